@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs every benchmark executable of a Release build folder, then the
+# comparison scripts (ours beside a reference tool) that sit next to this file.
+set -euo pipefail
+build=${1:?usage: run.sh BUILD_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+for exe in "$build"/bench/bench_*; do
+  [ -x "$exe" ] || continue
+  echo "== $(basename "$exe")"
+  "$exe" --benchmark_min_time=0.2
+done
+for script in "$here"/compare_*.sh; do
+  [ -x "$script" ] || continue
+  echo "== $(basename "$script")"
+  "$script" "$build"
+done

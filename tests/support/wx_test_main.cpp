@@ -1,0 +1,16 @@
+// GoogleTest main for tests of the GUI-free layers: starts wxBase with a
+// console application object, so queued events can be pumped explicitly
+// (VeskTest::PumpPendingEvents) without an event loop or a display.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    wxAppConsole::SetInstance(new wxAppConsole);
+    wxInitializer init(argc, argv);
+    if (!init.IsOk())
+        return 2;
+    return RUN_ALL_TESTS();
+}
