@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "project/change_record.h"
+#include "project/stroke.h"
 #include "project/sync_event.h"
 #include "project/sync_scope.h"
 #include "project/system_state.h"
@@ -136,6 +137,17 @@ void CProject::SetSystemParam(int id, const ParamValue& value)
     CSyncScope scope(this);
     if (CSystem::Instance().SetParam(id, value))
         AddChange(CChangeRecord::SystemParam(id));
+}
+
+ParamSetResult CProject::SetStrokeParam(CStroke* stroke, int id, const ParamValue& value)
+{
+    if (!stroke)
+        return ParamSetResult::kInvalid;
+    CSyncScope scope(this);
+    const ParamSetResult result = stroke->SetParam(id, value);
+    if (result == ParamSetResult::kSet)
+        AddChange(CChangeRecord::StrokeParam(stroke->GetGlobalId(), id));
+    return result;
 }
 
 } // namespace Project

@@ -19,6 +19,7 @@
 
 namespace Project {
 
+class CStroke;
 class CSyncEvent;
 
 class CProject : public wxEvtHandler, public ISyncHandler, public CModifiable {
@@ -53,6 +54,10 @@ public:
     // The process-wide system state, reached through any project.
     const ParamValue& GetSystemParam(int id) const;
     void SetSystemParam(int id, const ParamValue& value);
+
+    // Stroke parameters: the setter records a stroke parameter change when the
+    // value changed; the position-aware setter keeps the positions in order.
+    ParamSetResult SetStrokeParam(CStroke* stroke, int id, const ParamValue& value);
 
     CFocus& GetFocus() { return m_focus; }
     const CFocus& GetFocus() const { return m_focus; }
