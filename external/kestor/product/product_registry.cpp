@@ -40,6 +40,8 @@ void CProductRegistry::Reset()
     m_currentProductId = 0;
     m_acceptOtherProducts = false;
     m_relaxedChecks = false;
+    m_rows = {};
+    m_hasRows = false;
 }
 
 CProductBase* GetCurrentProduct()
