@@ -163,6 +163,56 @@ public:
     CFocus& GetFocus() { return m_focus; }
     const CFocus& GetFocus() const { return m_focus; }
 
+    // Focus queries. The focused-object getters give the placeholder of the
+    // kind when nothing is focused and null when the focused id names nothing.
+    const CFocusIds& GetFocusIds() const;
+    int GetFocusedZoneId() const { return m_focus.GetZoneId(); }
+    int GetFocusedStrokeId() const { return m_focus.GetStrokeId(); }
+    int GetFocusedNoteId() const { return m_focus.GetNoteNumber(); }
+    int GetFocusedMediaId() const { return m_focus.GetMediaId(); }
+    CZone* GetFocusedZone();
+    CStroke* GetFocusedStroke();
+    CNote* GetFocusedNote();
+    CMediaFile* GetFocusedMedia();
+    bool HasFocus() const;
+    bool IsFocusComplete() const { return HasFocus(); }
+    bool HasFocusedMedia() const;
+    bool IsOnlyMediaFocused() const;
+
+    // Focus moves; each reports what moved as focus parameter records.
+    bool FocusStroke(int strokeId, bool focusOnly);
+    bool FocusZone(int zoneId);
+    bool FocusKey(int key, bool keepSelection);
+    bool FocusMedia(int mediaId);
+    void ClearFocus();
+    void StepFocus(int count, bool includeDisabled);
+    void FocusPreviousZone(bool includeDisabled);
+    void FocusNextZone(bool includeDisabled);
+    bool FocusLastZone();
+    void Refocus(int how, int key, int mediaId);
+
+    // Selection changes (kind 0 zones, 1 strokes).
+    bool AddToSelection(int kind, int id);
+    bool RemoveFromSelection(int kind, int id);
+    bool SetSelection(int kind, const std::vector<int>& ids);
+    bool SelectRange(int kind, int fromId, int toId);
+    bool SelectAll();
+    bool ResetSelectionToFocus();
+    void ExtendStrokeSelection(int direction);
+
+    // Selection queries.
+    bool IsSelected(int kind, int id) const { return m_focus.IsSelected(kind, id); }
+    const std::vector<int>& GetSelection(int kind) const { return m_focus.Selection(kind); }
+    bool HasMultipleSelected(int kind) const { return m_focus.Selection(kind).size() > 1; }
+    int GetPreviousSelected(int kind, int id) const;
+    bool IsKeySelected(int key) const;
+    bool IsSelectionContiguous(int kind);
+
+    // One focus parameter record per bit of the focus change mask.
+    void PostFocusChanges(unsigned mask);
+    // Makes the stroke the only enabled stroke of the zone (recorded changes).
+    void SelectZoneStroke(int zoneId, int strokeId);
+
     // Stand-ins returned by the focus getters when nothing of a kind is focused.
     CNote* GetPlaceholderNote() { return &m_placeholderNote; }
     CZone* GetPlaceholderZone() { return &m_placeholderZone; }
