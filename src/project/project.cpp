@@ -11,11 +11,14 @@
 #include "project/sync_event.h"
 #include "project/sync_scope.h"
 #include "project/system_state.h"
+#include "project/zone_layout.h"
+#include "project/zone_stroke_fixers.h"
 
 namespace Project {
 
 CProject::CProject(const wxString& path)
-    : m_path(path), m_instrument(std::make_unique<CInstrument>()), m_focus(this)
+    : m_path(path), m_instrument(std::make_unique<CInstrument>()), m_focus(this),
+      m_layout(std::make_unique<CZoneLayout>(*this))
 {
     const Kestor::Product::CLimits& limits = ModelLimits();
     m_creatorName = limits.GetApplicationName();
@@ -408,6 +411,46 @@ void CProject::SortZones()
                      [](const auto& a, const auto& b) { return CZone::HigherRootKey(a.get(), b.get()); });
     for (const auto& z : m_zones)
         z->SortStrokes();
+    m_layout->Normalise();
+    CValidateZones validate(this);
+    CFixAllZoneStrokes fix(this, 0);
+}
+
+void CProject::SetZoneParamPlain(CZone* zone, int id, const ParamValue& value)
+{
+    if (!zone)
+        return;
+    CSyncScope scope(this);
+    if (zone->SetParam(id, value) == ParamSetResult::kSet)
+        AddChange(CChangeRecord::ZoneParam(zone->GetId(), id));
+}
+
+void CProject::SetZoneParam(CZone* zone, int id, const ParamValue& value)
+{
+    if (!zone)
+        return;
+    if (CZoneLayout::IsKeyParam(id)) {
+        m_layout->SetKeyParam(*zone, id, value.AsInt());
+        return;
+    }
+    SetZoneParamPlain(zone, id, value);
+}
+
+void CProject::ShiftZoneParamPair(CZone* a, int paramA, CZone* b, int paramB, int delta)
+{
+    if (!a || !b)
+        return;
+    auto shift = [this, delta](CZone* z, int p) {
+        const ParamValue& v = z->GetParam(p);
+        SetZoneParam(z, p, ParamValue(v.GetType(), v.GetNumber() + delta));
+    };
+    if (delta < 0) {
+        shift(a, paramA);
+        shift(b, paramB);
+    } else {
+        shift(b, paramB);
+        shift(a, paramA);
+    }
 }
 
 int CProject::FindFreeRootKey(int key, int direction, bool single) const

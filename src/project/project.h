@@ -25,6 +25,7 @@
 namespace Project {
 
 class CSyncEvent;
+class CZoneLayout;
 class IProjMan;
 
 class CProject : public wxEvtHandler, public ISyncHandler, public CModifiable {
@@ -142,8 +143,16 @@ public:
     std::unique_ptr<CZone> ReleaseZone(int zoneId);
     CMediaFile* AdoptMedia(std::unique_ptr<CMediaFile> media);
     std::unique_ptr<CMediaFile> ReleaseMedia(int mediaId);
-    // Descending root key (stable), then the stroke order of every zone.
+    // Restores the zone order (descending root key), the stroke order of every
+    // zone, the key ranges, and at most one enabled stroke per zone.
     void SortZones();
+    CZoneLayout& GetLayout() { return *m_layout; }
+
+    // Zone parameters: the plain setter records a change and applies no
+    // layout rule; the zone setter passes key parameters to the layout.
+    void SetZoneParamPlain(CZone* zone, int id, const ParamValue& value);
+    void SetZoneParam(CZone* zone, int id, const ParamValue& value);
+    void ShiftZoneParamPair(CZone* a, int paramA, CZone* b, int paramB, int delta);
 
     // The first key from key on, upward (direction 0) or downward (1), whose
     // zone is missing or has room (one stroke when single); -1 off the keyboard.
@@ -247,6 +256,7 @@ private:
     int32_t m_deliverNow = 0;
 
     IProjMan* m_projMan = nullptr;
+    std::unique_ptr<CZoneLayout> m_layout;
 
     wxDECLARE_EVENT_TABLE();
 };
