@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "kestor/product/limits.h"
 #include "project/change_record.h"
@@ -582,23 +583,36 @@ void CProject::Diff(const CProject& other, CSyncDescriptor& out) const
             out.AddRecord(CChangeRecord::NoteParam(notes[i]->GetNo(), id));
     }
 
+    // Lookups by id through maps built once (the first object with an id
+    // wins, as in GetMedia and GetZone): a large project has thousands of media files.
+    std::unordered_map<int, const CMediaFile*> mediaHere, mediaThere;
+    for (const auto& m : m_media)
+        mediaHere.emplace(m->GetId(), m.get());
+    for (const auto& m : other.m_media)
+        mediaThere.emplace(m->GetId(), m.get());
     for (const auto& m : m_media) {
-        const CMediaFile* o = other.GetMedia(m->GetId());
-        if (!o) {
+        auto found = mediaThere.find(m->GetId());
+        if (found == mediaThere.end()) {
             out.AddRecord(CChangeRecord(kRemoved, kMedia, m->GetId()));
             continue;
         }
         ids.clear();
-        m->Diff(*o, ids);
+        m->Diff(*found->second, ids);
         for (int id : ids)
             out.AddRecord(CChangeRecord::MediaParam(m->GetId(), id));
     }
     for (const auto& m : other.m_media)
-        if (!GetMedia(m->GetId()))
+        if (!mediaHere.count(m->GetId()))
             out.AddRecord(CChangeRecord(kAdded, kMedia, m->GetId()));
 
+    std::unordered_map<int, const CZone*> zonesHere, zonesThere;
+    for (const auto& z : m_zones)
+        zonesHere.emplace(z->GetId(), z.get());
+    for (const auto& z : other.m_zones)
+        zonesThere.emplace(z->GetId(), z.get());
     for (const auto& z : m_zones) {
-        const CZone* o = other.GetZone(z->GetId());
+        auto found = zonesThere.find(z->GetId());
+        const CZone* o = found == zonesThere.end() ? nullptr : found->second;
         if (!o) {
             out.AddRecord(CChangeRecord(kRemoved, kZone, z->GetId()));
             for (const auto& s : z->GetStrokes())
@@ -625,7 +639,7 @@ void CProject::Diff(const CProject& other, CSyncDescriptor& out) const
                 out.AddRecord(CChangeRecord(kAdded, kStroke, s->GetGlobalId()));
     }
     for (const auto& z : other.m_zones) {
-        if (GetZone(z->GetId()))
+        if (zonesHere.count(z->GetId()))
             continue;
         out.AddRecord(CChangeRecord(kAdded, kZone, z->GetId()));
         for (const auto& s : z->GetStrokes())
