@@ -20,6 +20,22 @@ TEST(TypeTag, MadeFromTextAndCompared)
     EXPECT_TRUE(CTag().IsWildcard());
     EXPECT_EQ(L"*", CTag().ToString());
     EXPECT_EQ(L"", CTag("").ToString());
+    EXPECT_TRUE(CTag("").IsEmpty());
+    EXPECT_TRUE(CTag(wxString(L"\u0101bc")).IsEmpty());  // not an 8-bit text
+    EXPECT_EQ(L"\u00e9t\u00e9", CTag(wxString(L"\u00e9t\u00e9")).ToString());
+}
+
+TEST(TypeTag, PackedAsThirtyTwoBits)
+{
+    EXPECT_EQ(0x4342494Eu, CTag("CBIN").ToInt());
+    EXPECT_EQ(0x4342494Eu, CTag::TextToInt(L"CBINARY"));
+    EXPECT_EQ(L"CBIN", CTag::IntToText(0x4342494Eu));
+    EXPECT_TRUE(CTag::FromInt(0x00414243u).IsEmpty());
+    const CTag ab = CTag::FromInt(0x41420000u);
+    EXPECT_EQ(CTag("AB"), ab);
+    EXPECT_EQ(0x41420000u, ab.ToInt());
+    EXPECT_EQ(0x76627000u, CTag("vbp").ToInt());
+    EXPECT_EQ(0u, CTag::Empty().ToInt());
 }
 
 TEST(FileSpec, VersionWindows)

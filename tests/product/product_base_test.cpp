@@ -103,7 +103,7 @@ TEST(ProductBase, BaseCapabilitiesAndContentVersion)
     EXPECT_EQ(L"Success", base.GetCheckMessage());
     EXPECT_EQ(&Kestor::FileStream::IConvert::GetDefault(), &base.GetConverter());
     int32_t bank = 7, location = 8;
-    EXPECT_EQ(1, base.GetConverter().Convert(CTag("vklt"), 0, 0, 1, 2, bank, location));
+    EXPECT_EQ(1, base.GetConverter().ConvertLocation(CTag("vklt"), 0, 0, 1, 2, bank, location));
     EXPECT_EQ(7, bank);
     EXPECT_TRUE(base.IsContentVersionSupported(0));
     EXPECT_FALSE(base.IsContentVersionSupported(1));

@@ -6,7 +6,10 @@ namespace {
 
 class CConvertNothing final : public IConvert {
 public:
-    int Convert(const CTag&, int, uint32_t, int32_t, int32_t, int32_t&, int32_t&) override { return 1; }
+    int32_t ConvertLocation(const CTag&, int32_t, int32_t, int32_t, int32_t, int32_t&, int32_t&) override
+    {
+        return 1;
+    }
 };
 
 }  // namespace
