@@ -25,6 +25,15 @@ TEST(TypeTag, MadeFromTextAndCompared)
     EXPECT_EQ(L"\u00e9t\u00e9", CTag(wxString(L"\u00e9t\u00e9")).ToString());
 }
 
+TEST(TypeTag, SharedTags)
+{
+    EXPECT_EQ(CTag("vklt"), GetPianoTypeTag());
+    EXPECT_EQ(CTag("vsmp"), GetSampLibTypeTag());
+    EXPECT_EQ(L"vbp", GetVbpTypeTag().ToString());
+    EXPECT_EQ(CTag("vpip"), GetPipeTypeTag());
+    EXPECT_EQ(CTag("vpdl"), GetPedalTypeTag());
+}
+
 TEST(TypeTag, PackedAsThirtyTwoBits)
 {
     EXPECT_EQ(0x4342494Eu, CTag("CBIN").ToInt());

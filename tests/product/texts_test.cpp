@@ -38,6 +38,7 @@ TEST(Categories, NamesAndCounts)
 TEST(Categories, KeysAndTheFixedList)
 {
     EXPECT_EQ(9u * 65536u + 2u, MakeCategoryKey({9, 2}));
+    EXPECT_EQ(9u * 65536u + 2u, MakeCategoryKey(9, 258));
     EXPECT_EQ(SCategoryPair(9, 2), SplitCategoryKey(9u * 65536u + 2u));
     EXPECT_EQ(SCategoryPair(9, 2), SplitCategoryKey(9u * 65536u + 0xAB00u + 2u));
 
@@ -51,6 +52,9 @@ TEST(Categories, KeysAndTheFixedList)
         EXPECT_EQ(SCategoryPair(expected[n][0], static_cast<uint8_t>(expected[n][1])), i.GetEntry()) << n;
     }
     EXPECT_EQ(26, n);
+    SCategoryIndex last = SCategoryIndex::End();
+    EXPECT_EQ(SCategoryPair(0, 0), (--last).GetEntry());
+    EXPECT_EQ(25, last.position);
     EXPECT_FALSE(SCategoryIndex::End().IsValid());
     EXPECT_EQ(SCategoryPair(), SCategoryIndex(-1).GetEntry());
 }

@@ -90,6 +90,11 @@ uint32_t MakeCategoryKey(const SCategoryPair& pair)
     return (pair.category << 16) | pair.subcategory;
 }
 
+uint32_t MakeCategoryKey(uint32_t category, uint32_t subcategory)
+{
+    return (category << 16) | (subcategory & 0xFF);
+}
+
 SCategoryPair SplitCategoryKey(uint32_t key)
 {
     return SCategoryPair(key >> 16, static_cast<uint8_t>(key & 0xFF));

@@ -32,6 +32,11 @@ struct SCategoryIndex {
         ++position;
         return *this;
     }
+    SCategoryIndex& operator--()
+    {
+        --position;
+        return *this;
+    }
     bool operator!=(const SCategoryIndex& other) const { return position != other.position; }
     bool operator==(const SCategoryIndex& other) const { return position == other.position; }
     bool IsValid() const { return position >= 0 && position < CATEGORY_LIST_SIZE; }
@@ -49,6 +54,7 @@ uint32_t SubcategoryCount(uint32_t category);
 wxString SubcategoryName(uint32_t category, uint32_t subcategory, bool shortName = false);
 
 uint32_t MakeCategoryKey(const SCategoryPair& pair);
+uint32_t MakeCategoryKey(uint32_t category, uint32_t subcategory);  // only the sub-category's low byte counts
 SCategoryPair SplitCategoryKey(uint32_t key);
 
 // Long names, "Strings Solo" (category first) or "Solo Strings"; the category

@@ -1,5 +1,7 @@
 #include "kestor/product/checks.h"
 
+#include "kestor/product/file_spec.h"
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -90,7 +92,7 @@ CCheckOldPedalSounds::CCheckOldPedalSounds() : CCheck(4, L"No error message will
 
 bool CCheckOldPedalSounds::CheckFile(IContentFile& file)
 {
-    if (file.GetTypeTag() == CTag("vklt") && file.GetStatus() != 0) {
+    if (file.GetTypeTag() == GetPianoTypeTag() && file.GetStatus() != 0) {
         m_status = static_cast<int32_t>(file.GetStatus());
         return false;
     }
@@ -104,7 +106,7 @@ bool CCheckOldPedalSounds::Check(IContentPartition& partition)
         found = !CheckFile(partition.GetFile(i));
     if (!found)
         return true;
-    const CTag piano("vklt");
+    const CTag& piano = GetPianoTypeTag();
     for (uint32_t i = 0; i < partition.GetFileCount(); ++i) {
         IContentFile& file = partition.GetFile(i);
         if (file.GetTypeTag() == piano)

@@ -1,5 +1,7 @@
 #include "kestor/product/file_spec.h"
 
+#include "kestor/base/constants.h"
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -133,6 +135,36 @@ bool CFileSpecList::HasExtension(const wxString& extension) const
         if ((*this)[i].GetExtension() == extension)
             return true;
     return false;
+}
+
+const CTag& GetPianoTypeTag()
+{
+    static const CTag tag{wxString(EXT_VKLT)};
+    return tag;
+}
+
+const CTag& GetSampLibTypeTag()
+{
+    static const CTag tag{wxString(EXT_VSMP)};
+    return tag;
+}
+
+const CTag& GetVbpTypeTag()
+{
+    static const CTag tag{wxString(EXT_VBP)};
+    return tag;
+}
+
+const CTag& GetPipeTypeTag()
+{
+    static const CTag tag{wxString(EXT_VPIP)};
+    return tag;
+}
+
+const CTag& GetPedalTypeTag()
+{
+    static const CTag tag{wxString(EXT_VPDL)};
+    return tag;
 }
 
 }  // namespace Kestor::Product

@@ -1,5 +1,7 @@
 #include "kestor/product/partition.h"
 
+#include "kestor/base/constants.h"
+
 #include <algorithm>
 
 using Kestor::FileStream::CTag;
@@ -225,12 +227,12 @@ void SPartition::SetBankOrder(int32_t b0, int32_t b1, int32_t b2, int32_t b3, in
 
 void SPartition::AddConvertSpecVsmp()
 {
-    m_convertSpecs.Add(CFileSpec(L"vsmp", CTag("vsmp")));
+    m_convertSpecs.Add(CFileSpec(EXT_VSMP, GetSampLibTypeTag()));
 }
 
 void SPartition::AddConvertSpecVsmp3()
 {
-    m_convertSpecs.Add(CFileSpec(L"vsmp3", CTag("vsmp")));
+    m_convertSpecs.Add(CFileSpec(EXT_VSMP3, GetSampLibTypeTag()));
 }
 
 wxString SPartition::GetCategoryName(uint32_t id) const
@@ -375,12 +377,6 @@ wxString GetStandardCategoryName(int32_t id)
     if (id < 0 || id >= static_cast<int32_t>(std::size(names)))
         return L"Undefined";
     return names[id];
-}
-
-const CTag& GetPianoTypeTag()
-{
-    static const CTag tag("vklt");
-    return tag;
 }
 
 }  // namespace Kestor::Product

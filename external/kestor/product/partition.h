@@ -191,7 +191,5 @@ bool CategoryItemLess(const SCategoryItem& a, const SCategoryItem& b);
 // The standard name of a category id of the models' category lists; "" for
 // -1 (0xFFFFFFFF), "Undefined" for an unknown id.
 wxString GetStandardCategoryName(int32_t id);
-// The piano type tag "vklt" shared by all models.
-const Kestor::FileStream::CTag& GetPianoTypeTag();
 
 }  // namespace Kestor::Product

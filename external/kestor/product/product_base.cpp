@@ -1,5 +1,7 @@
 #include "kestor/product/product_base.h"
 
+#include "kestor/base/constants.h"
+
 #include "kestor/base/text_helpers.h"
 #include "kestor/product/file_convert.h"
 
@@ -203,7 +205,7 @@ wxString CProductBase::GetFileTypeByTag(const CTag& tag) const
 
 bool CProductBase::HasPianoOrSampLib() const
 {
-    return HasPartition(L"Piano") || HasPartition(L"Samp Lib");
+    return HasPartition(PARTITION_PIANO) || HasPartition(PARTITION_SAMP_LIB);
 }
 
 bool CProductBase::SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
