@@ -73,29 +73,27 @@ TEST(Categories, TextBuilders)
 TEST(PartitionTexts, CommonForms)
 {
     SPartition partition(PT_PROGRAM, L"Program", L"program");
-    wxString out;
     struct Version { uint32_t version; const wchar_t* text; };
     const Version versions[] = {{0xFFFFFFFF, L""}, {7, L"7"},     {99, L"99"},      {100, L"1.0"},
                                 {310, L"3.1"},     {300, L"3.0"}, {305, L"3.05"},   {1234, L"12.34"}};
     for (const auto& v : versions)
-        EXPECT_EQ(v.text, partition.FormatVersion(out, v.version)) << v.version;
+        EXPECT_EQ(v.text, partition.FormatVersion(v.version)) << v.version;
     struct Size { uint32_t size; const wchar_t* text; };
     const Size sizes[] = {{0, L"0 B"}, {4095, L"4095 B"}, {4096, L"4 KB"}, {999999, L"977 KB"},
                           {1000000, L"1.0 MB"}};
     for (const auto& s : sizes)
-        EXPECT_EQ(s.text, partition.FormatSize(out, s.size)) << s.size;
-    EXPECT_EQ(L"1", partition.FormatLocation(out, 0));
-    EXPECT_EQ(L"Undefined", partition.FormatCategory(out, 3));
-    EXPECT_EQ(L"A_b 1.2", partition.FormatName(out, L"A_b 1.2"));
-    EXPECT_EQ(L"", partition.FormatInfo(out, L"A_b_c"));
+        EXPECT_EQ(s.text, partition.FormatSize(s.size)) << s.size;
+    EXPECT_EQ(L"1", partition.FormatLocation(0));
+    EXPECT_EQ(L"Undefined", partition.FormatCategory(3));
+    EXPECT_EQ(L"A_b 1.2", partition.FormatName(L"A_b 1.2"));
+    EXPECT_EQ(L"", partition.FormatInfo(L"A_b_c"));
 }
 
 TEST(PartitionTexts, PianoAndSampleLibraryForms)
 {
     SPartitionPianoV5 piano;
-    wxString out;
-    EXPECT_EQ(L"Bright Upright ", piano.FormatName(out, L"Bright Upright 6.1"));
-    EXPECT_EQ(L"Upright6", piano.FormatName(out, L"Upright6"));
+    EXPECT_EQ(L"Bright Upright ", piano.FormatName(L"Bright Upright 6.1"));
+    EXPECT_EQ(L"Upright6", piano.FormatName(L"Upright6"));
     EXPECT_EQ(L"Concert ", StripVersionSuffix(L"Concert 5.12"));
     EXPECT_EQ(L".12", StripVersionSuffix(L".12"));
     EXPECT_EQ(L"Concert 5.x", StripVersionSuffix(L"Concert 5.x"));
@@ -113,15 +111,15 @@ TEST(PartitionTexts, PianoAndSampleLibraryForms)
 
     SPartitionSampLibV1 v1;
     SPartitionSampLibV4 v4;
-    EXPECT_EQ(L"Str Violin", v1.FormatName(out, L"Str_Violin_Bowed v3"));
-    EXPECT_EQ(L"Bowed ", v1.FormatInfo(out, L"Str_Violin_Bowed v3"));
-    EXPECT_EQ(L"Str Violin", v4.FormatName(out, L"Str_Violin_Bowed v3"));
-    EXPECT_EQ(L"Str", v4.FormatName(out, L"Str_Violin"));
-    EXPECT_EQ(L"Bowed v3", v4.FormatInfo(out, L"Str_Violin_Bowed v3"));
+    EXPECT_EQ(L"Str Violin", v1.FormatName(L"Str_Violin_Bowed v3"));
+    EXPECT_EQ(L"Bowed ", v1.FormatInfo(L"Str_Violin_Bowed v3"));
+    EXPECT_EQ(L"Str Violin", v4.FormatName(L"Str_Violin_Bowed v3"));
+    EXPECT_EQ(L"Str", v4.FormatName(L"Str_Violin"));
+    EXPECT_EQ(L"Bowed v3", v4.FormatInfo(L"Str_Violin_Bowed v3"));
 
-    EXPECT_EQ(L"Acoustic Piano", v4.FormatCategory(out, MakeCategoryKey({8, 1})));
-    EXPECT_EQ(L"Ensemble Strings", v4.FormatCategory(out, MakeCategoryKey({9, 2})));
-    EXPECT_EQ(L"Effects", v4.FormatCategory(out, MakeCategoryKey({4, 0})));
-    EXPECT_EQ(L"Piano", v1.FormatCategory(out, MakeCategoryKey({8, 0})));
-    EXPECT_EQ(L"", v4.FormatCategory(out, 0xFFFFFFFF));
+    EXPECT_EQ(L"Acoustic Piano", v4.FormatCategory(MakeCategoryKey({8, 1})));
+    EXPECT_EQ(L"Ensemble Strings", v4.FormatCategory(MakeCategoryKey({9, 2})));
+    EXPECT_EQ(L"Effects", v4.FormatCategory(MakeCategoryKey({4, 0})));
+    EXPECT_EQ(L"Piano", v1.FormatCategory(MakeCategoryKey({8, 0})));
+    EXPECT_EQ(L"", v4.FormatCategory(0xFFFFFFFF));
 }

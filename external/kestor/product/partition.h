@@ -90,12 +90,12 @@ public:
     SPartition& operator=(const SPartition&) = delete;
 
     // Column texts (IFormatter).
-    wxString& FormatLocation(wxString& out, uint32_t location) override;
-    wxString& FormatCategory(wxString& out, uint32_t category) override;
-    wxString& FormatName(wxString& out, const wxString& name) override;
-    wxString& FormatInfo(wxString& out, const wxString& name) override;
-    wxString& FormatVersion(wxString& out, uint32_t version) override;
-    wxString& FormatSize(wxString& out, uint32_t size) override;
+    wxString FormatLocation(uint32_t location) const override;
+    wxString FormatCategory(int32_t category) const override;
+    wxString FormatName(const wxString& name) const override;
+    wxString FormatInfo(const wxString& name) const override;
+    wxString FormatVersion(uint32_t version) const override;
+    wxString FormatSize(uint32_t size) const override;
     ~SPartition() override;
 
     // 0 when the local file may be downloaded into the partition; otherwise a
@@ -144,8 +144,10 @@ public:
     wxString DescribeFileType(const Kestor::FileStream::CTag& tag, uint32_t version) const;
     SFileFilter GetFileDialogFilter() const;
     SFileFilter GetBundleDialogFilter() const;
+    // Fills the settings of the partition's librarian panel; leaves the
+    // option bytes 9 and 11 as the caller set them.
     void GetViewInfo(const SPartitionInfoFlags& info, uint32_t protocolVersion,
-                     Kestor::FileManager::View::SViewSettings& settings);
+                     Kestor::FileManager::View::SViewSettings& settings) const;
 
     CFileSpecList m_fileSpecs;
     CFileSpecList m_convertSpecs;

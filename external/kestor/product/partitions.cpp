@@ -77,10 +77,9 @@ SPartitionPiano::SPartitionPiano(const CFileSpec& spec) : SPartitionFlash(PT_PIA
     m_hasCategories = false;
 }
 
-wxString& SPartitionPiano::FormatName(wxString& out, const wxString& name)
+wxString SPartitionPiano::FormatName(const wxString& name) const
 {
-    out = StripVersionSuffix(name);
-    return out;
+    return StripVersionSuffix(name);
 }
 
 SPartitionPianoV5::SPartitionPianoV5() : SPartitionPiano(CFileSpec(EXT_VKLT, GetPianoTypeTag(), 500, 599, L"5.x")) {}
@@ -102,22 +101,19 @@ SPartitionSampLib::SPartitionSampLib(const CFileSpec& spec)
     m_hasCategories = false;
 }
 
-wxString& SPartitionSampLib::FormatCategory(wxString& out, uint32_t category)
+wxString SPartitionSampLib::FormatCategory(int32_t category) const
 {
-    out = FormatSampleCategory(category);
-    return out;
+    return FormatSampleCategory(static_cast<uint32_t>(category));
 }
 
-wxString& SPartitionSampLib::FormatName(wxString& out, const wxString& name)
+wxString SPartitionSampLib::FormatName(const wxString& name) const
 {
-    out = FormatSampleName(name, 0);
-    return out;
+    return FormatSampleName(name, 0);
 }
 
-wxString& SPartitionSampLib::FormatInfo(wxString& out, const wxString& name)
+wxString SPartitionSampLib::FormatInfo(const wxString& name) const
 {
-    out = FormatSampleInfo(name);
-    return out;
+    return FormatSampleInfo(name);
 }
 
 SPartitionSampLibV1::SPartitionSampLibV1()
@@ -136,16 +132,14 @@ SPartitionSampLibV3::SPartitionSampLibV3()
     m_hasCategories = true;
 }
 
-wxString& SPartitionSampLibV3::FormatName(wxString& out, const wxString& name)
+wxString SPartitionSampLibV3::FormatName(const wxString& name) const
 {
-    out = FormatSampleName(name, 1);
-    return out;
+    return FormatSampleName(name, 1);
 }
 
-wxString& SPartitionSampLibV3::FormatInfo(wxString& out, const wxString& name)
+wxString SPartitionSampLibV3::FormatInfo(const wxString& name) const
 {
-    out = FormatSampleInfoV3(name);
-    return out;
+    return FormatSampleInfoV3(name);
 }
 
 SPartitionSampLibV4::SPartitionSampLibV4()
