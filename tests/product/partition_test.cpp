@@ -49,6 +49,12 @@ TEST(Partition, SampleLibraryGenerations)
     EXPECT_EQ(0u, v2.CheckVersion(CTag("vsmp"), 250));
     EXPECT_EQ(L"vsmp", v2.DescribeFileType(CTag("vsmp"), 250));
 
+    EXPECT_TRUE(v4.IsPartOfBackup());
+    EXPECT_EQ(0u, v4.GetConversionVersion());
+    SPartitionProgram program(CFileSpec(L"vb2p", CTag("vb2p")));
+    program.m_checks.Add(CCheckFileVersion(6, L"convert"));
+    EXPECT_EQ(6u, program.GetConversionVersion());
+
     SPartitionPianoV6 piano;
     EXPECT_EQ(2u, piano.m_fileSpecs.GetCount());
     EXPECT_EQ(0u, piano.CheckVersion(GetPianoTypeTag(), 650));

@@ -79,6 +79,13 @@ TEST(ProductBase, FileTypeTexts)
     EXPECT_EQ(L"Vesk Brom 3 sample", model.GetFileTypeByTag(CTag("vsmp")));
     EXPECT_EQ(L"Unknown File Type: abcd", model.GetFileTypeByTag(CTag("abcd")));
     EXPECT_TRUE(model.HasPianoOrSampLib());
+    EXPECT_TRUE(model.HasPianoAndSampLib());
+
+    CProductBase samplesOnly(L"Samples", SCaps{});
+    samplesOnly.AddPartition(new SPartitionSampLibV4());
+    EXPECT_TRUE(samplesOnly.HasPianoOrSampLib());
+    EXPECT_FALSE(samplesOnly.HasPianoAndSampLib());
+    EXPECT_EQ(&samplesOnly.FindPartition(L"Samp Lib"), &samplesOnly.GetPartitionByName(L"Samp Lib"));
 }
 
 TEST(ProductBase, SetFileSpecVersionsReplacesTheSpec)

@@ -250,6 +250,14 @@ int32_t SPartition::GetBankByDisplayIndex(int32_t position) const
     return position;
 }
 
+uint32_t SPartition::GetConversionVersion() const
+{
+    for (std::size_t i = 0; i < m_checks.GetCount(); ++i)
+        if (const auto* check = dynamic_cast<const CCheckFileVersion*>(&m_checks[i]))
+            return check->GetMinVersion();
+    return 0;
+}
+
 int SPartition::GetIconIndex() const
 {
     switch (m_type) {

@@ -56,7 +56,8 @@ public:
         std::vector<wxString> partitions;  // filled only for a shared slot
     };
 
-    // Dependency slots of the partition's files.
+    // Dependency slots of the partition's files. The slot texts name the
+    // partitions a slot refers to (the kinds) and the labels (the sub-kinds).
     struct SNaming {
         uint32_t slotCount = 0;
         bool slotsLabelled = false;
@@ -101,6 +102,10 @@ public:
     // 0 when the local file may be downloaded into the partition; otherwise a
     // result code with the message filled. version: the file's format version.
     virtual uint32_t CheckLocalFile(uint32_t version, const ILocalFileInfo& file, wxString& message);
+    uint32_t CheckFile(uint32_t version, const ILocalFileInfo& file, wxString& message)
+    {
+        return CheckLocalFile(version, file, message);
+    }
     virtual bool HasCategories() const;
     virtual uint32_t GetNoneCategory() const;
     virtual void SortCategories();
@@ -134,6 +139,11 @@ public:
     int32_t GetDisplayIndexOfBank(int32_t bank) const;
     int32_t GetBankByDisplayIndex(int32_t position) const;
     int GetIconIndex() const;
+    // The partition is saved by a backup.
+    bool IsPartOfBackup() const { return m_inBackup; }
+    // The lowest file version that needs no conversion: the minimum of the
+    // partition's version check, 0 when it has none.
+    uint32_t GetConversionVersion() const;
 
     // Admission: 0 accepted, 3 version not supported, 4 type not supported, 5 other.
     uint32_t CheckExtension(const wxString& extension) const;

@@ -208,6 +208,11 @@ bool CProductBase::HasPianoOrSampLib() const
     return HasPartition(PARTITION_PIANO) || HasPartition(PARTITION_SAMP_LIB);
 }
 
+bool CProductBase::HasPianoAndSampLib() const
+{
+    return HasPartition(PARTITION_PIANO) && HasPartition(PARTITION_SAMP_LIB);
+}
+
 bool CProductBase::SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
                                        uint32_t max, const wxString& description)
 {

@@ -87,12 +87,21 @@ public:
     // "Vesk Brom 3 program", or "Unknown File Type: x".
     wxString GetFileTypeByTag(const Kestor::FileStream::CTag& tag) const;
     bool HasPianoOrSampLib() const;
+    // True when the model has both a "Piano" and a "Samp Lib" partition.
+    bool HasPianoAndSampLib() const;
     // Replaces the spec of that extension in a partition's file types.
     bool SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
                              uint32_t max, const wxString& description);
 
     // The partition lookups answer when nothing matches.
     static SPartition& GetEmptyPartition();
+
+    // The names the librarian and the protocol manager know these operations by.
+    SPartition& GetPartitionByIndex(uint32_t index) { return GetPartition(index); }
+    SPartition& GetPartitionByName(const wxString& name) { return FindPartition(name); }
+    bool NeedsTranscode(const ILocalFileInfo& file) { return NeedsConversion(file); }
+    const SDependencySupport& GetBundleOptions() const { return GetDependencySupport(); }
+    bool IsLegacyContentVersion(uint32_t version) const { return AcceptsArchiveContentVersion(version); }
 
 protected:
     SCaps m_versionInfo;
