@@ -138,11 +138,16 @@ std::vector<wxString> SlotTexts(const SPartition& partition)
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Partition, DependencySlotsAndNouns)
 {
-    struct Case { uint32_t perPartition; int32_t sharing; int32_t style; std::vector<wxString> slots; };
+    struct Case {
+        uint32_t perPartition;
+        int32_t sharing;
+        int32_t style;
+        std::vector<wxString> slots;
+    };
     const Case cases[] = {
         {1, 1, 0, {L"Piano/Samp Lib"}},
         {1, 2, 0, {L"Piano", L"Samp Lib"}},
@@ -209,17 +214,17 @@ TEST(Partition, ViewSettings)
     samples.GetViewInfo({true, false, false}, 6, view);
     EXPECT_EQ(&samples, view.formatter);
     EXPECT_TRUE(view.substitution);
-    EXPECT_TRUE(view.categoryListOrder);  // sample library
-    EXPECT_TRUE(view.transferCommands);   // not a song
-    EXPECT_TRUE(view.duplicateCommand);   // property flag 12
+    EXPECT_TRUE(view.categoryListOrder); // sample library
+    EXPECT_TRUE(view.transferCommands);  // not a song
+    EXPECT_TRUE(view.duplicateCommand);  // property flag 12
     EXPECT_FALSE(view.duplicateNamesAllowed);
-    EXPECT_FALSE(view.categoryEditable);  // no categories listed
-    EXPECT_TRUE(view.cleanAndFormat);     // protocol 5 or later
+    EXPECT_FALSE(view.categoryEditable); // no categories listed
+    EXPECT_TRUE(view.cleanAndFormat);    // protocol 5 or later
     EXPECT_TRUE(view.infoColumn);
     EXPECT_EQ(L"sample", view.itemWord);
     EXPECT_EQ(L"program", view.itemWordAlt);
     EXPECT_EQ(L"programs", view.itemWordPlural);
-    EXPECT_TRUE(view.spare9);  // left as the caller set them
+    EXPECT_TRUE(view.spare9); // left as the caller set them
     EXPECT_TRUE(view.secondViewUpdates);
 
     samples.GetViewInfo({false, false, true}, 6, view);
@@ -230,10 +235,10 @@ TEST(Partition, ViewSettings)
     EXPECT_TRUE(view.categoryEditable);
     EXPECT_TRUE(view.focusSupported);
     EXPECT_FALSE(view.cleanAndFormat);
-    EXPECT_TRUE(view.spannedFiles);  // the partition's current flag
+    EXPECT_TRUE(view.spannedFiles); // the partition's current flag
     EXPECT_FALSE(view.substitution);
     EXPECT_FALSE(view.dateColumn);
-    EXPECT_TRUE(view.duplicateNamesAllowed);  // property flag 16
+    EXPECT_TRUE(view.duplicateNamesAllowed); // property flag 16
     EXPECT_EQ(L"sample", view.itemWordAlt);
     EXPECT_EQ(L"samples", view.itemWordPlural);
 
@@ -265,7 +270,7 @@ SLibraryPeek FactoryLibrary(const wxString& path)
     return {3, path.Contains(L"factory")};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Partition, VersionThreeFactoryLibrariesAreRefused)
 {

@@ -8,13 +8,15 @@ using Kestor::FileStream::CTag;
 
 TEST(Categories, NamesAndCounts)
 {
-    const wchar_t* longNames[] = {L"Undefined", L"Bass", L"Drums", L"Accordion/Harm", L"Effects",
-                                  L"Guitar/Plucked", L"Organ", L"Percussion", L"Piano", L"Strings",
-                                  L"Synth", L"Choir", L"Brass", L"Orchestral", L"Misc", L"User",
-                                  L"Mellotron", L"Rhythmic", L"Wind"};
-    const wchar_t* shortNames[] = {L"Undef", L"Bass", L"Drums", L"Accord/Harm", L"FX", L"Gtr/Pluck",
-                                   L"Organ", L"Perc", L"Piano", L"Strings", L"Syn", L"Choir", L"Brass",
-                                   L"Orchest", L"Misc", L"User", L"Mello", L"Rhythm", L"Wind"};
+    const wchar_t* longNames[] = {L"Undefined", L"Bass",           L"Drums", L"Accordion/Harm",
+                                  L"Effects",   L"Guitar/Plucked", L"Organ", L"Percussion",
+                                  L"Piano",     L"Strings",        L"Synth", L"Choir",
+                                  L"Brass",     L"Orchestral",     L"Misc",  L"User",
+                                  L"Mellotron", L"Rhythmic",       L"Wind"};
+    const wchar_t* shortNames[] = {L"Undef",     L"Bass",  L"Drums",  L"Accord/Harm", L"FX",
+                                   L"Gtr/Pluck", L"Organ", L"Perc",   L"Piano",       L"Strings",
+                                   L"Syn",       L"Choir", L"Brass",  L"Orchest",     L"Misc",
+                                   L"User",      L"Mello", L"Rhythm", L"Wind"};
     const uint32_t counts[] = {1, 4, 4, 4, 1, 4, 4, 3, 4, 4, 8, 3, 3, 1, 1, 1, 1, 1, 3};
     for (uint32_t c = 0; c < 19; ++c) {
         EXPECT_EQ(longNames[c], CategoryName(c, false));
@@ -42,10 +44,10 @@ TEST(Categories, KeysAndTheFixedList)
     EXPECT_EQ(SCategoryPair(9, 2), SplitCategoryKey(9u * 65536u + 2u));
     EXPECT_EQ(SCategoryPair(9, 2), SplitCategoryKey(9u * 65536u + 0xAB00u + 2u));
 
-    const uint32_t expected[26][2] = {{9, 2},  {9, 1},  {12, 2}, {12, 1}, {18, 2}, {18, 1}, {13, 0},
-                                      {1, 0},  {5, 0},  {7, 1},  {8, 0},  {6, 0},  {3, 0},  {11, 0},
-                                      {9, 3},  {16, 0}, {10, 4}, {10, 1}, {10, 7}, {10, 3}, {17, 0},
-                                      {2, 0},  {4, 0},  {14, 0}, {15, 0}, {0, 0}};
+    const uint32_t expected[26][2] = {{9, 2}, {9, 1},  {12, 2}, {12, 1}, {18, 2}, {18, 1}, {13, 0},
+                                      {1, 0}, {5, 0},  {7, 1},  {8, 0},  {6, 0},  {3, 0},  {11, 0},
+                                      {9, 3}, {16, 0}, {10, 4}, {10, 1}, {10, 7}, {10, 3}, {17, 0},
+                                      {2, 0}, {4, 0},  {14, 0}, {15, 0}, {0, 0}};
     int n = 0;
     for (SCategoryIndex i = SCategoryIndex::Begin(); i != SCategoryIndex::End(); ++i, ++n) {
         ASSERT_TRUE(i.IsValid());
@@ -73,14 +75,20 @@ TEST(Categories, TextBuilders)
 TEST(PartitionTexts, CommonForms)
 {
     SPartition partition(PT_PROGRAM, L"Program", L"program");
-    struct Version { uint32_t version; const wchar_t* text; };
-    const Version versions[] = {{0xFFFFFFFF, L""}, {7, L"7"},     {99, L"99"},      {100, L"1.0"},
-                                {310, L"3.1"},     {300, L"3.0"}, {305, L"3.05"},   {1234, L"12.34"}};
+    struct Version {
+        uint32_t version;
+        const wchar_t* text;
+    };
+    const Version versions[] = {{0xFFFFFFFF, L""}, {7, L"7"},     {99, L"99"},    {100, L"1.0"},
+                                {310, L"3.1"},     {300, L"3.0"}, {305, L"3.05"}, {1234, L"12.34"}};
     for (const auto& v : versions)
         EXPECT_EQ(v.text, partition.FormatVersion(v.version)) << v.version;
-    struct Size { uint32_t size; const wchar_t* text; };
-    const Size sizes[] = {{0, L"0 B"}, {4095, L"4095 B"}, {4096, L"4 KB"}, {999999, L"977 KB"},
-                          {1000000, L"1.0 MB"}};
+    struct Size {
+        uint32_t size;
+        const wchar_t* text;
+    };
+    const Size sizes[] = {
+        {0, L"0 B"}, {4095, L"4095 B"}, {4096, L"4 KB"}, {999999, L"977 KB"}, {1000000, L"1.0 MB"}};
     for (const auto& s : sizes)
         EXPECT_EQ(s.text, partition.FormatSize(s.size)) << s.size;
     EXPECT_EQ(L"1", partition.FormatLocation(0));

@@ -14,7 +14,7 @@ wxString DownloadAdvice()
            L" and download it to your Vesk unit.";
 }
 
-}  // namespace
+} // namespace
 
 CCheckFileCnt::CCheckFileCnt(const wxString& noun, uint32_t count)
     : CCheck(1, wxString::Format(L"Warning: This partition does not contain %u %ss.", count, noun) +
@@ -88,7 +88,9 @@ bool CCheckFileVersion::Check(IContentPartition& partition)
     return true;
 }
 
-CCheckOldPedalSounds::CCheckOldPedalSounds() : CCheck(4, L"No error message will be printed for this check") {}
+CCheckOldPedalSounds::CCheckOldPedalSounds() : CCheck(4, L"No error message will be printed for this check")
+{
+}
 
 bool CCheckOldPedalSounds::CheckFile(IContentFile& file)
 {
@@ -128,4 +130,4 @@ bool CCheckList::Run(IContentPartition& partition)
     return true;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

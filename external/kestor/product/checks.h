@@ -104,4 +104,4 @@ private:
     int32_t m_resultCode = 0;
 };
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -12,7 +12,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 IConvert& IConvert::GetDefault()
 {
@@ -20,4 +20,4 @@ IConvert& IConvert::GetDefault()
     return converter;
 }
 
-}  // namespace Kestor::FileStream
+} // namespace Kestor::FileStream

@@ -21,4 +21,4 @@ public:
     static IConvert& GetDefault();
 };
 
-}  // namespace Kestor::FileStream
+} // namespace Kestor::FileStream

@@ -18,7 +18,7 @@ bool ExtensionMatches(const wxString& asked, const CFileSpec& spec)
     return asked == L"*" || asked == spec.GetExtension();
 }
 
-}  // namespace
+} // namespace
 
 CFileSpec::CFileSpec(const CTag& tag) : CFileSpec(tag.ToString(), tag) {}
 
@@ -167,4 +167,4 @@ const CTag& GetPedalTypeTag()
     return tag;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

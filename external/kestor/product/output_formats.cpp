@@ -12,7 +12,7 @@ namespace {
 
 COutputFormatList* g_list = nullptr;
 
-}  // namespace
+} // namespace
 
 COutputFormatList& COutputFormatList::Get()
 {
@@ -81,4 +81,4 @@ int32_t FindCategoryIndex(int32_t category, int32_t subcategory)
     return -1;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

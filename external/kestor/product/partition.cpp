@@ -34,7 +34,7 @@ uint32_t AdmissionCode(uint32_t listAnswer)
     }
 }
 
-}  // namespace
+} // namespace
 
 wxString SPartition::SNaming::GetSlotText(uint32_t i) const
 {
@@ -160,7 +160,8 @@ void SPartition::SetReferencedPartitions(const SBundleSpec& bundle, const SNamin
     } else {
         m_naming.slotWord = spec.word;
         for (uint32_t c = 1; c <= spec.slotsPerPartition; ++c) {
-            const wxString label = spec.labelStyle == 1 ? wxString(wxUniChar(64 + c)) : wxString::Format(L"%u", c);
+            const wxString label =
+                spec.labelStyle == 1 ? wxString(wxUniChar(64 + c)) : wxString::Format(L"%u", c);
             for (SPartition* partition : referenced)
                 AppendSlot(partition->GetName(), label, {});
         }
@@ -368,13 +369,53 @@ bool CategoryItemLess(const SCategoryItem& a, const SCategoryItem& b)
 
 wxString GetStandardCategoryName(int32_t id)
 {
-    static const wchar_t* const names[] = {
-        L"Acoustic", L"Bass", L"Wind", L"Drum/Perc", L"Fantasy", L"FX", L"Lead", L"Organ", L"Pad", L"Piano",
-        L"Guitar/Plucked", L"String", L"Synth", L"Vocal", L"User", L"User 2", L"User 3", L"None", L"B3",
-        L"Farf", L"Vx", L"Grand", L"Upright", L"EPiano", L"Wurl", L"Clav/Hps", L"Pipe", L"Clavinet",
-        L"Harpsichord", L"EGrand", L"Arpeggio", L"Pedal", L"Split", L"ClkSync", L"Brass", L"Sequence",
-        L"Accordion/Harm", L"Wind", L"Orchestral", L"Keys", L"Misc", L"Combi", L"Guitar", L"User",
-        L"Synth Bass", L"Synth Classic", L"Synth Pad"};
+    static const wchar_t* const names[] = {L"Acoustic",
+                                           L"Bass",
+                                           L"Wind",
+                                           L"Drum/Perc",
+                                           L"Fantasy",
+                                           L"FX",
+                                           L"Lead",
+                                           L"Organ",
+                                           L"Pad",
+                                           L"Piano",
+                                           L"Guitar/Plucked",
+                                           L"String",
+                                           L"Synth",
+                                           L"Vocal",
+                                           L"User",
+                                           L"User 2",
+                                           L"User 3",
+                                           L"None",
+                                           L"B3",
+                                           L"Farf",
+                                           L"Vx",
+                                           L"Grand",
+                                           L"Upright",
+                                           L"EPiano",
+                                           L"Wurl",
+                                           L"Clav/Hps",
+                                           L"Pipe",
+                                           L"Clavinet",
+                                           L"Harpsichord",
+                                           L"EGrand",
+                                           L"Arpeggio",
+                                           L"Pedal",
+                                           L"Split",
+                                           L"ClkSync",
+                                           L"Brass",
+                                           L"Sequence",
+                                           L"Accordion/Harm",
+                                           L"Wind",
+                                           L"Orchestral",
+                                           L"Keys",
+                                           L"Misc",
+                                           L"Combi",
+                                           L"Guitar",
+                                           L"User",
+                                           L"Synth Bass",
+                                           L"Synth Classic",
+                                           L"Synth Pad"};
     if (id == -1)
         return wxString();
     if (id < 0 || id >= static_cast<int32_t>(std::size(names)))
@@ -382,4 +423,4 @@ wxString GetStandardCategoryName(int32_t id)
     return names[id];
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

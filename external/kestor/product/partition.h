@@ -24,8 +24,8 @@ struct SCategoryItem {
 // Bundle file type: kind 0 none, 1 files are packed with the files they use.
 struct SBundleSpec {
     uint8_t kind = 0;
-    wxString description;  // "Program Bundle"
-    wxString extension;    // without the dot: the file extension followed by "bundle"
+    wxString description; // "Program Bundle"
+    wxString extension;   // without the dot: the file extension followed by "bundle"
 };
 
 // Partition type codes.
@@ -51,9 +51,9 @@ public:
     static constexpr uint32_t kMaxSlots = 8;
 
     struct SSlot {
-        uint32_t nameIndex = 0;   // into SNaming::partitionNames
-        uint32_t labelIndex = 0;  // into SNaming::labels
-        std::vector<wxString> partitions;  // filled only for a shared slot
+        uint32_t nameIndex = 0;           // into SNaming::partitionNames
+        uint32_t labelIndex = 0;          // into SNaming::labels
+        std::vector<wxString> partitions; // filled only for a shared slot
     };
 
     // Dependency slots of the partition's files. The slot texts name the
@@ -74,16 +74,16 @@ public:
         SNamingSpec() = default;
         SNamingSpec(SPartition* first, SPartition* second, uint32_t slotsPerPartition, int32_t sharing,
                     const wxString& word, int32_t labelStyle)
-            : first(first), second(second), slotsPerPartition(slotsPerPartition), sharing(sharing), word(word),
-              labelStyle(labelStyle)
+            : first(first), second(second), slotsPerPartition(slotsPerPartition), sharing(sharing),
+              word(word), labelStyle(labelStyle)
         {
         }
         SPartition* first = nullptr;
         SPartition* second = nullptr;
         uint32_t slotsPerPartition = 0;
-        int32_t sharing = 0;  // 1: one slot refers to either partition
+        int32_t sharing = 0; // 1: one slot refers to either partition
         wxString word;
-        int32_t labelStyle = 0;  // 1 letters, otherwise numbers
+        int32_t labelStyle = 0; // 1 letters, otherwise numbers
     };
 
     SPartition(uint32_t type, const wxString& name, const wxString& itemNoun);
@@ -204,4 +204,4 @@ bool CategoryItemLess(const SCategoryItem& a, const SCategoryItem& b);
 // -1 (0xFFFFFFFF), "Undefined" for an unknown id.
 wxString GetStandardCategoryName(int32_t id);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -67,7 +67,8 @@ SPartitionSettings::SPartitionSettings(const wxString& name, const CFileSpec& sp
 {
 }
 
-SPartitionPiano::SPartitionPiano(const CFileSpec& spec) : SPartitionFlash(PT_PIANO, PARTITION_PIANO, L"piano", spec)
+SPartitionPiano::SPartitionPiano(const CFileSpec& spec)
+    : SPartitionFlash(PT_PIANO, PARTITION_PIANO, L"piano", spec)
 {
     m_inBackup = true;
     m_hidden = false;
@@ -82,7 +83,10 @@ wxString SPartitionPiano::FormatName(const wxString& name) const
     return StripVersionSuffix(name);
 }
 
-SPartitionPianoV5::SPartitionPianoV5() : SPartitionPiano(CFileSpec(EXT_VKLT, GetPianoTypeTag(), 500, 599, L"5.x")) {}
+SPartitionPianoV5::SPartitionPianoV5()
+    : SPartitionPiano(CFileSpec(EXT_VKLT, GetPianoTypeTag(), 500, 599, L"5.x"))
+{
+}
 
 SPartitionPianoV6::SPartitionPianoV6()
 {
@@ -152,10 +156,11 @@ uint32_t SPartitionSampLibV4_NotV3Factory::CheckLocalFile(uint32_t version, cons
                                                           wxString& message)
 {
     if (version >= 300 && version <= 399 && PeekLibrary(file.GetFullPath()).instrumentFlag) {
-        message = L"VSMP v3 Factory Library files are not supported.\nPlease use VSMP v4 Factory Library files.";
+        message =
+            L"VSMP v3 Factory Library files are not supported.\nPlease use VSMP v4 Factory Library files.";
         return 3;
     }
     return 0;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

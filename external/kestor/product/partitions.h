@@ -120,4 +120,4 @@ wxString FormatSampleInfoV3(const wxString& name);
 // "Acoustic Piano": sub-category and category of a category key; "" for all bits set.
 wxString FormatSampleCategory(uint32_t key);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -25,7 +25,7 @@ inline constexpr uint32_t OS_VERSION_NONE = 0xEFFFFFFF;
 // What a model is made for.
 struct SCaps {
     int32_t productId = 0;
-    uint32_t osVersion = 0;  // times 100: 1.30 is 130
+    uint32_t osVersion = 0; // times 100: 1.30 is 130
     uint32_t buildNumber = 0;
     uint32_t fileTransferVersion = 0;
     uint32_t hardwareValue = 0;
@@ -119,7 +119,7 @@ protected:
     uint32_t m_lowestKey = 0;
 
 private:
-    std::vector<std::unique_ptr<SPartition>> m_duplicates;  // partitions whose name was taken already
+    std::vector<std::unique_ptr<SPartition>> m_duplicates; // partitions whose name was taken already
 };
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

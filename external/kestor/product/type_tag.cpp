@@ -16,7 +16,7 @@ CTag::CTag(const wxString& text) : m_chars{0, 0, 0, 0, 0}
 {
     for (const wxUniChar c : text)
         if (c.GetValue() > 0xFF)
-            return;  // not an 8-bit text: the empty tag
+            return; // not an 8-bit text: the empty tag
     int i = 0;
     for (auto it = text.begin(); it != text.end() && i < 4; ++it, ++i)
         m_chars[i] = static_cast<char>(static_cast<unsigned char>((*it).GetValue()));
@@ -82,4 +82,4 @@ bool CTag::IsEmpty() const
     return *this == Empty();
 }
 
-}  // namespace Kestor::FileStream
+} // namespace Kestor::FileStream

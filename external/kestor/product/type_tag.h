@@ -42,4 +42,4 @@ private:
     char m_chars[5];
 };
 
-}  // namespace Kestor::FileStream
+} // namespace Kestor::FileStream

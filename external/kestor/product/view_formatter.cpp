@@ -8,4 +8,4 @@ const CFormatDummy& CFormatDummy::Get()
     return formatter;
 }
 
-}  // namespace Kestor::FileManager::View
+} // namespace Kestor::FileManager::View

@@ -12,12 +12,12 @@ namespace Kestor::FileManager::View {
 // Turns a file's raw values into the texts of the file-list columns.
 class IFormatter {
 public:
-    virtual wxString FormatLocation(uint32_t location) const = 0;  // location inside its bank, from 0
-    virtual wxString FormatCategory(int32_t category) const = 0;   // -1: none
+    virtual wxString FormatLocation(uint32_t location) const = 0; // location inside its bank, from 0
+    virtual wxString FormatCategory(int32_t category) const = 0;  // -1: none
     virtual wxString FormatName(const wxString& name) const = 0;
     virtual wxString FormatInfo(const wxString& name) const = 0;
-    virtual wxString FormatVersion(uint32_t version) const = 0;  // all bits set: none
-    virtual wxString FormatSize(uint32_t size) const = 0;        // bytes
+    virtual wxString FormatVersion(uint32_t version) const = 0; // all bits set: none
+    virtual wxString FormatSize(uint32_t size) const = 0;       // bytes
     virtual ~IFormatter() = default;
 };
 
@@ -69,4 +69,4 @@ struct SViewSettings {
     bool duplicateNamesAllowed = true;
 };
 
-}  // namespace Kestor::FileManager::View
+} // namespace Kestor::FileManager::View
