@@ -64,6 +64,15 @@ TEST(UsbFrame, GoldenFramesAreReproducedByteForByte)
         EXPECT_EQ(c.expected, c.written) << c.name;
 }
 
+TEST(UsbFrame, FramesCanBeBuiltWithoutAProtocolObject)
+{
+    std::uint8_t buffer[8192] = {};
+    CBitStreamO stream(buffer, sizeof buffer * 8);
+    CPortUSBBase::WriteFrameHeader(stream, 7, 0, 0);
+    EXPECT_EQ(18u, CPortUSBBase::CompleteFrame(stream));
+    EXPECT_EQ(kVersionQuery, Bytes(buffer, buffer + 18));
+}
+
 TEST(UsbFrame, WriteReturnsTheLengthThatIsSent)
 {
     CTestUSBPort port;

@@ -44,10 +44,7 @@ std::uint32_t CPortUSBBase::ParseFrame(CBitStreamI& stream)
 
 void CPortUSBBase::WriteHeader(CProtocolBase* protocol, CBitStreamO& stream, std::uint32_t code, bool* sevenBit)
 {
-    stream.SetPosition(32);
-    stream.WriteU32(protocol ? protocol->GetProtocolId() : 0);
-    stream.WriteU32(protocol ? protocol->GetVersion() : 0);
-    stream.WriteU32(code);
+    WriteFrameHeader(stream, protocol ? protocol->GetProtocolId() : 0, protocol ? protocol->GetVersion() : 0, code);
     if (sevenBit)
         *sevenBit = false;
 }
@@ -62,6 +59,21 @@ void CPortUSBBase::ReadTrailer(CProtocolBase* protocol, CBitStreamI& stream)
 
 void CPortUSBBase::FinishFrame(CProtocolBase* protocol, CBitStreamO& stream)
 {
+    CompleteFrame(stream);
+}
+
+void CPortUSBBase::WriteFrameHeader(CBitStreamO& stream, std::uint32_t protocolId, std::uint32_t version,
+                                    std::uint32_t code)
+{
+    // The length word stays open until the payload is known.
+    stream.SetPosition(32);
+    stream.WriteU32(protocolId);
+    stream.WriteU32(version);
+    stream.WriteU32(code);
+}
+
+std::uint32_t CPortUSBBase::CompleteFrame(CBitStreamO& stream)
+{
     const std::uint32_t pad = (8 - stream.GetPosition() % 8) % 8;
     stream.WriteBits(0, pad);
     const std::uint32_t bytes = stream.GetPosition() / 8;
@@ -70,6 +82,7 @@ void CPortUSBBase::FinishFrame(CProtocolBase* protocol, CBitStreamO& stream)
     // taken over what exists and the send refuses it anyway.
     const std::uint32_t covered = std::min(bytes, stream.GetSize() / 8);
     stream.WriteU16(FrameCrc(stream.GetBuffer(), covered));
+    return stream.GetPosition() / 8;
 }
 
 }  // namespace Druvo::Port

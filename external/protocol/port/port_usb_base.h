@@ -29,6 +29,13 @@ public:
     void ReadTrailer(CProtocolBase* protocol, CBitStreamI& stream) override;
     // Pads the payload to a whole byte, writes the length word and appends the CRC-16.
     void FinishFrame(CProtocolBase* protocol, CBitStreamO& stream) override;
+
+    // The same two steps without a protocol object, for code that frames a
+    // message of its own (the USB layer's version query when a port closes).
+    // CompleteFrame returns the frame's length in bytes.
+    static void WriteFrameHeader(CBitStreamO& stream, std::uint32_t protocolId, std::uint32_t version,
+                                 std::uint32_t code);
+    static std::uint32_t CompleteFrame(CBitStreamO& stream);
 };
 
 }  // namespace Druvo::Port
