@@ -76,19 +76,16 @@ namespace Kestor::Widget {
 
 CFileDialog::CFileDialog(wxWindow* parent, const wxString& message, const wxString& folder,
                          const wxString& fileName, const CFileDialogFilter& filter, long style, const wxSize& size)
-    : wxFileDialog(parent, message, folder, DefaultFile(folder, fileName), filter.GetWildcard(), style,
+    : wxFileDialog(parent, message, folder, DefaultFile(fileName), filter.GetWildcard(), style,
                    wxDefaultPosition, size, "filedlg"),
       m_filter(filter),
       m_isSave((style & wxFD_SAVE) != 0)
 {
 }
 
-wxString CFileDialog::DefaultFile(const wxString& folder, const wxString& fileName)
+wxString CFileDialog::DefaultFile(const wxString& fileName)
 {
-    const wxString separator(wxFileName::GetPathSeparator());
-    if (fileName.empty())
-        return folder + separator;
-    return folder + separator + wxFileName(fileName).GetFullName();
+    return fileName.empty() ? wxString() : wxFileName(fileName).GetFullName();
 }
 
 wxString CFileDialog::CorrectPath(const wxString& path, const CFileDialogFilter& filter, bool isSave)
@@ -102,7 +99,12 @@ wxString CFileDialog::CorrectPath(const wxString& path, const CFileDialogFilter&
 
 wxString CFileDialog::GetPath() const
 {
-    return CorrectPath(wxFileDialog::GetPath(), m_filter, m_isSave);
+    return CorrectPath(GetChosenPath(), m_filter, m_isSave);
+}
+
+wxString CFileDialog::GetChosenPath() const
+{
+    return wxFileDialog::GetPath();
 }
 
 int CFileDialog::RunDialog()
@@ -124,7 +126,7 @@ int CFileDialog::ShowModal()
         const int result = RunDialog();
         if (result != wxID_OK || !m_isSave)
             return result;
-        const wxString chosen = wxFileDialog::GetPath();
+        const wxString chosen = GetChosenPath();
         const wxString target = GetPath();
         // The toolkit only checked the name as typed; the name we changed
         // must be checked again before anything overwrites it.

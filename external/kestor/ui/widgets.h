@@ -62,14 +62,16 @@ public:
 
     // The save-path rule on its own.
     static wxString CorrectPath(const wxString& path, const CFileDialogFilter& filter, bool isSave);
-    // The default file the dialog opens with: folder, separator, file name.
-    static wxString DefaultFile(const wxString& folder, const wxString& fileName);
+    // The name the dialog opens with: the file name's name and extension
+    // (the folder is the dialog's default folder).
+    static wxString DefaultFile(const wxString& fileName);
 
 protected:
     // Asks whether an existing file may be replaced.
     virtual bool ConfirmOverwrite(const wxString& path);
-    // The toolkit dialog's own modal run.
+    // The toolkit dialog's own modal run and the path it reports.
     virtual int RunDialog();
+    virtual wxString GetChosenPath() const;
 
 private:
     CFileDialogFilter m_filter;
