@@ -325,3 +325,52 @@ TEST(MultiThreadBase, ZeroJobsAndFinishBeforeInit)
     runner.Finish(0);  // nothing running: the short wait
     EXPECT_EQ(CMultiThreadBase::SETTLE_MS, runner.armedMs);
 }
+
+namespace {
+
+class CChattyJob : public CThreadBase {
+public:
+    int Run() override
+    {
+        PostProgress(42);
+        PostMessage("halfway");
+        return 0;
+    }
+};
+
+// A pool that also listens to its jobs' progress and messages.
+class CListeningPool : public CThreadHandler {
+public:
+    explicit CListeningPool(IThreadHandler* owner) : CThreadHandler(1, owner)
+    {
+        Bind(wxEVT_THREAD, [this](wxThreadEvent& e) {
+            if (e.GetId() == THREAD_EVENT_PROGRESS)
+                progress = e.GetInt();
+            else if (e.GetId() == THREAD_EVENT_MESSAGE)
+                message = e.GetString();
+            e.Skip();
+        });
+    }
+    int progress = 0;
+    wxString message;
+};
+
+class CCountingOwner : public IThreadHandler {
+public:
+    void OnThreadDone(int result, CThreadBase*) override { results.push_back(result); }
+    void OnThreadsStopped() override {}
+    std::vector<int> results;
+};
+
+}  // namespace
+
+TEST(ThreadPool, ProgressAndMessagesReachHandlersOfDerivedPools)
+{
+    CCountingOwner owner;
+    CListeningPool pool(&owner);
+    ASSERT_EQ(0, pool.Start(new CChattyJob));
+    ASSERT_TRUE(PumpUntil([&] { return owner.results.size() == 1; }));
+    EXPECT_EQ(0, owner.results[0]);
+    EXPECT_EQ(42, pool.progress);
+    EXPECT_EQ("halfway", pool.message);
+}

@@ -167,8 +167,10 @@ void CThreadHandler::ReleaseSlot(CThreadBase* thread)
 
 void CThreadHandler::OnThreadEvent(wxThreadEvent& event)
 {
-    if (event.GetId() != THREAD_EVENT_FINISHED)
-        return;  // started, progress and messages need nothing here
+    if (event.GetId() != THREAD_EVENT_FINISHED) {
+        event.Skip();  // started, progress and messages are for whoever wants them
+        return;
+    }
     const SThreadTag tag = event.GetPayload<SThreadTag>();
     CThreadBase* thread = nullptr;
     if (tag.index >= 0 && tag.index < MAX_THREADS && m_slots[tag.index] == tag.thread && tag.thread &&

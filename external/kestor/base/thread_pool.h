@@ -103,9 +103,12 @@ public:
     // Stops and joins every job still in a slot, without reporting them.
     void JoinAll();
 
+protected:
+    // Frees the thread's slot without touching the thread.
+    void ReleaseSlot(CThreadBase* thread);
+
 private:
     void OnThreadEvent(wxThreadEvent& event);
-    void ReleaseSlot(CThreadBase* thread);
 
     IThreadHandler* m_owner;
     int m_running = 0;
