@@ -61,7 +61,7 @@ void BM_RunJobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 64);
 }
 
-}  // namespace
+} // namespace
 
 // 0 means one thread per processor.
 BENCHMARK(BM_RunJobs)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

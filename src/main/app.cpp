@@ -11,7 +11,10 @@ const wxString kAppName = "Vesk Sample Editor";
 
 class CMainFrame : public wxFrame {
 public:
-    CMainFrame() : wxFrame(nullptr, wxID_ANY, kAppName) { Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this); }
+    CMainFrame() : wxFrame(nullptr, wxID_ANY, kAppName)
+    {
+        Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    }
 
 private:
     void OnClose(wxCloseEvent& event)

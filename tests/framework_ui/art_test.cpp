@@ -34,7 +34,7 @@ TEST(Art, EveryIconIsDrawnAtEverySizeWithTransparency)
             }
         }
     }
-    EXPECT_EQ(size_t(ICON_COUNT), distinct.size());  // no two icons look the same
+    EXPECT_EQ(size_t(ICON_COUNT), distinct.size()); // no two icons look the same
 }
 
 TEST(Art, BitmapsFollowContentScaleAndAreKept)
@@ -44,13 +44,14 @@ TEST(Art, BitmapsFollowContentScaleAndAreKept)
         int nominal;
         double scale;
         int size;
-    } const cases[] = {{32, 1.0, 32}, {32, 1.25, 32}, {32, 1.5, 64}, {32, 2.0, 64}, {16, 2.0, 32}, {48, 2.0, 96}};
+    } const cases[] = {{32, 1.0, 32}, {32, 1.25, 32}, {32, 1.5, 64},
+                       {32, 2.0, 64}, {16, 2.0, 32},  {48, 2.0, 96}};
     for (const auto& c : cases) {
         const wxBitmap& bitmap = GetBitmap(cache, c.nominal, ICON_FOLDER, c.scale);
         EXPECT_EQ(c.size, bitmap.GetWidth()) << c.nominal << " at " << c.scale;
     }
     EXPECT_EQ(&GetBitmap(cache, 32, ICON_WARNING, 1.0), &GetBitmap(cache, 32, ICON_WARNING, 1.0));
-    EXPECT_EQ(16, GetBitmap16(cache, ICON_TIP).GetWidth());  // no top window: scale 1
+    EXPECT_EQ(16, GetBitmap16(cache, ICON_TIP).GetWidth()); // no top window: scale 1
     EXPECT_FALSE(GetBitmap(cache, 32, ICON_COUNT, 1.0).IsOk());
     EXPECT_FALSE(GetBitmap(cache, 32, -1, 1.0).IsOk());
 
@@ -62,7 +63,7 @@ TEST(Art, BitmapsFollowContentScaleAndAreKept)
     wxImageList* large = GetImageList(cache, 2.0);
     EXPECT_EQ(wxSize(32, 32), large->GetSize());
 
-    Kestor::CAppExit::RunExitHooks();  // frees the cache
+    Kestor::CAppExit::RunExitHooks(); // frees the cache
     EXPECT_NE(nullptr, GetIconCache());
 }
 

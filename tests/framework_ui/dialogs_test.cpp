@@ -36,7 +36,7 @@ int RunModal(CDlgMsg& dlg, std::function<void()> action)
     return dlg.ShowModal();
 }
 
-}  // namespace
+} // namespace
 
 TEST(DlgMsg, ButtonsIconsAndCloseResults)
 {
@@ -45,7 +45,7 @@ TEST(DlgMsg, ButtonsIconsAndCloseResults)
         EXPECT_EQ((std::vector<wxString>{"OK"}), ButtonLabels(dlg));
         EXPECT_EQ(wxID_OK, dlg.GetCloseResult());
         EXPECT_EQ(nullptr, dlg.FindWindow("staticBitmap"));
-        dlg.SetButtonText(CDlgMsg::BUTTON_CANCEL, "Nope");  // no such button: nothing
+        dlg.SetButtonText(CDlgMsg::BUTTON_CANCEL, "Nope"); // no such button: nothing
         EXPECT_EQ((std::vector<wxString>{"OK"}), ButtonLabels(dlg));
         EXPECT_EQ(wxID_OK, RunModal(dlg, [&] { dlg.Close(); }));
     }
@@ -57,10 +57,10 @@ TEST(DlgMsg, ButtonsIconsAndCloseResults)
         dlg.SetButtonText(CDlgMsg::BUTTON_YES, "Substitute");
         dlg.SetButtonText(CDlgMsg::BUTTON_NO, "Just Download");
         EXPECT_EQ((std::vector<wxString>{"Substitute", "Just Download", "Cancel"}), ButtonLabels(dlg));
-        EXPECT_EQ(wxID_NO, RunModal(dlg, [&] { 
-            wxCommandEvent click(wxEVT_BUTTON, CDlgMsg::ID_BUTTON_NO);
-            dlg.ProcessWindowEvent(click);
-         }));
+        EXPECT_EQ(wxID_NO, RunModal(dlg, [&] {
+                      wxCommandEvent click(wxEVT_BUTTON, CDlgMsg::ID_BUTTON_NO);
+                      dlg.ProcessWindowEvent(click);
+                  }));
     }
     {
         CDlgMsg dlg(nullptr, "Yes or no", "Caption", wxYES_NO | wxICON_EXCLAMATION | wxICON_HAND);
@@ -77,7 +77,7 @@ TEST(DlgMsg, ButtonsIconsAndCloseResults)
         wxWindow* text = dlg.FindWindow("staticText");
         ASSERT_NE(nullptr, text);
         EXPECT_LE(text->GetSize().x, Kestor::Art::ScaleInt(350));
-        EXPECT_GT(text->GetSize().y, text->GetCharHeight() * 2);  // wrapped over several lines
+        EXPECT_GT(text->GetSize().y, text->GetCharHeight() * 2); // wrapped over several lines
     }
 }
 
@@ -123,8 +123,7 @@ class CScriptedDialog : public CFileDialog {
 public:
     CScriptedDialog(const CFileDialogFilter& filter, std::vector<wxString> picks, bool replace)
         : CFileDialog(nullptr, "Save", "/tmp", "", filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT),
-          m_picks(std::move(picks)),
-          m_replace(replace)
+          m_picks(std::move(picks)), m_replace(replace)
     {
     }
     std::vector<wxString> asked;
@@ -151,7 +150,7 @@ private:
     wxString m_current;
 };
 
-}  // namespace
+} // namespace
 
 TEST(FileDialog, AppendedExtensionAsksBeforeOverwritingExistingTarget)
 {
@@ -163,7 +162,7 @@ TEST(FileDialog, AppendedExtensionAsksBeforeOverwritingExistingTarget)
     CScriptedDialog refuse(filter, {base, base + "2"}, false);
     EXPECT_EQ(wxID_OK, refuse.ShowModal());
     EXPECT_EQ((std::vector<wxString>{base + ".abc"}), refuse.asked);
-    EXPECT_EQ(2, refuse.runs);  // shown again after the refusal
+    EXPECT_EQ(2, refuse.runs); // shown again after the refusal
     EXPECT_EQ(base + "2.abc", refuse.GetPath());
 
     CScriptedDialog agree(filter, {base}, true);

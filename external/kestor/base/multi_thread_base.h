@@ -67,4 +67,4 @@ private:
     int m_result = 0;
 };
 
-}  // namespace Kestor::Thread
+} // namespace Kestor::Thread

@@ -70,7 +70,7 @@ private:
 
     void Post(int id, int value, const wxString& text);
     void Entry();
-    bool Launch();  // starts the thread; false when it cannot be created
+    bool Launch(); // starts the thread; false when it cannot be created
     void Join();
 
     std::atomic<bool> m_stop{false};
@@ -118,4 +118,4 @@ private:
     unsigned m_nextSerial = 0;
 };
 
-}  // namespace Kestor::Thread
+} // namespace Kestor::Thread

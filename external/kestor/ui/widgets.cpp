@@ -7,10 +7,9 @@
 namespace Kestor::Widget {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CStaticText, wxStaticText);
-wxBEGIN_EVENT_TABLE(CStaticText, wxStaticText)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CStaticText, wxStaticText) wxEND_EVENT_TABLE()
 
-CStaticText::CStaticText(wxWindow* parent, wxWindowID id, const wxString& label)
+    CStaticText::CStaticText(wxWindow* parent, wxWindowID id, const wxString& label)
     : wxStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, "staticText")
 {
 }
@@ -33,7 +32,7 @@ void SetFontBold(wxWindow* window, bool bold)
     window->SetFont(font);
 }
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget
 
 CFileDialogFilter::CFileDialogFilter(const wxString& description, const wxString& extension)
     : m_description(description)
@@ -75,11 +74,11 @@ wxString CFileDialogFilter::GetWildcard() const
 namespace Kestor::Widget {
 
 CFileDialog::CFileDialog(wxWindow* parent, const wxString& message, const wxString& folder,
-                         const wxString& fileName, const CFileDialogFilter& filter, long style, const wxSize& size)
+                         const wxString& fileName, const CFileDialogFilter& filter, long style,
+                         const wxSize& size)
     : wxFileDialog(parent, message, folder, DefaultFile(fileName), filter.GetWildcard(), style,
                    wxDefaultPosition, size, "filedlg"),
-      m_filter(filter),
-      m_isSave((style & wxFD_SAVE) != 0)
+      m_filter(filter), m_isSave((style & wxFD_SAVE) != 0)
 {
 }
 
@@ -136,4 +135,4 @@ int CFileDialog::ShowModal()
     }
 }
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget

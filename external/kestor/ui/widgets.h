@@ -24,7 +24,7 @@ private:
 void AddFontSize(wxWindow* window, int points);
 void SetFontBold(wxWindow* window, bool bold);
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget
 
 // A description and extensions (without "*.", no two equal ignoring case).
 class CFileDialogFilter {
@@ -78,4 +78,4 @@ private:
     bool m_isSave;
 };
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget
