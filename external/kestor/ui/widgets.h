@@ -1,4 +1,4 @@
-// Small pieces of the framework's widget layer: the static text class the
+// Small items of the framework's widget layer: the static text class the
 // layouts name for their labels, the file dialog with its filter record and
 // save-path rule, and two font helpers.
 #pragma once
