@@ -1,0 +1,56 @@
+#include "kestor/audiofile/byte_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+namespace Kestor::RIFF {
+
+CFileByteSource::CFileByteSource(const wxString& path, const char* mode)
+{
+    // Callers test IsOpen and report failures their own way.
+    wxLogNull noLog;
+    errno = 0;
+    m_file = std::make_unique<wxFFile>();
+    if (!m_file->Open(path, mode)) {
+        m_openError = wxString::FromUTF8(std::strerror(errno));
+        m_file.reset();
+        return;
+    }
+    const wxFileOffset length = m_file->Length();
+    m_length = length > 0 ? static_cast<int64_t>(length) : 0;
+}
+
+CFileByteSource::~CFileByteSource() = default;
+
+bool CFileByteSource::IsOpen() const
+{
+    return m_file && m_file->IsOpened();
+}
+
+size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
+{
+    if (!IsOpen() || position < 0 || position >= m_length || length == 0)
+        return 0;
+    const int64_t available = m_length - position;
+    if (static_cast<uint64_t>(length) > static_cast<uint64_t>(available))
+        length = static_cast<size_t>(available);
+    if (!m_file->Seek(static_cast<wxFileOffset>(position)))
+        return 0;
+    return m_file->Read(buffer, length);
+}
+
+size_t CMemoryByteSource::ReadAt(int64_t position, void* buffer, size_t length)
+{
+    if (position < 0 || static_cast<uint64_t>(position) >= m_size || length == 0)
+        return 0;
+    const size_t available = m_size - static_cast<size_t>(position);
+    if (length > available)
+        length = available;
+    std::memcpy(buffer, m_data + position, length);
+    return length;
+}
+
+} // namespace Kestor::RIFF

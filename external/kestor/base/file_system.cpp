@@ -1,0 +1,283 @@
+#include "kestor/base/file_system.h"
+
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kestor::FileSystem {
+
+namespace {
+
+std::string ToNative(const wxString& path)
+{
+    return std::string(path.fn_str());
+}
+
+// Absolute path with "." and ".." resolved textually and no trailing
+// separator (except for the root); symbolic links are not resolved.
+wxString NormalizedPath(const wxString& path)
+{
+    wxFileName name(path, wxPATH_UNIX);
+    name.MakeAbsolute();
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE, wxEmptyString, wxPATH_UNIX);
+    wxString full = name.GetFullPath(wxPATH_UNIX);
+    while (full.length() > 1 && full.EndsWith("/"))
+        full.RemoveLast();
+    return full;
+}
+
+wxString RealPath(const wxString& path)
+{
+    char* resolved = ::realpath(ToNative(path).c_str(), nullptr);
+    if (!resolved)
+        return wxEmptyString;
+    const wxString result(resolved, *wxConvFileName);
+    ::free(resolved);
+    return result;
+}
+
+bool IsSameOrAncestor(const wxString& folder, const wxString& path)
+{
+    if (folder.empty() || path.empty())
+        return false;
+    if (folder == path || folder == "/")
+        return true;
+    return path.StartsWith(folder + "/");
+}
+
+// Folders that must never be removed as a whole: the root, anything directly
+// below it, the home folder and the folders that hold it.
+bool IsProtectedFolder(const wxString& path)
+{
+    const wxString normalized = NormalizedPath(path);
+    if (normalized.Freq('/') < 2)  // "/" or "/name"
+        return true;
+    const wxString real = RealPath(normalized);
+    if (!real.empty() && real.Freq('/') < 2)
+        return true;
+    const wxString home = wxGetHomeDir();
+    if (!home.empty()) {
+        const wxString homeNorm = NormalizedPath(home);
+        const wxString homeReal = RealPath(homeNorm);
+        for (const wxString& candidate : {normalized, real}) {
+            if (IsSameOrAncestor(candidate, homeNorm) || IsSameOrAncestor(candidate, homeReal))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Depth-first removal that never follows symbolic links; stops at the first failure.
+bool RemoveTree(const std::string& path)
+{
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlink(path.c_str()) == 0;
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return false;
+    bool ok = true;
+    while (ok) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        ok = RemoveTree(path + "/" + name);
+    }
+    ::closedir(dir);
+    return ok && ::rmdir(path.c_str()) == 0;
+}
+
+}  // namespace
+
+wxDirTraverseResult wxDirTraverserDetailed::OnFile(const wxString& filename)
+{
+    if (m_files)
+        m_files->Add(filename);
+    return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult wxDirTraverserDetailed::OnDir(const wxString& dirname)
+{
+    if (m_folders)
+        m_folders->Add(dirname);
+    return wxDIR_CONTINUE;
+}
+
+bool CreateFolder(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    if (FolderExists(path))
+        return true;
+    wxLogNull noLog;
+    wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    return FolderExists(path);
+}
+
+bool FolderExists(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    return wxDirExists(path);
+}
+
+bool FileExists(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    struct stat info;
+    return ::stat(ToNative(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+void TraverseFolder(const wxString& root, wxArrayString* folders, wxArrayString* files)
+{
+    if (!FolderExists(root))
+        return;
+    wxLogNull noLog;  // unreadable sub-folders are skipped quietly
+    wxDir dir(root);
+    if (!dir.IsOpened())
+        return;
+    wxDirTraverserDetailed traverser(files, folders);
+    dir.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN | wxDIR_NO_FOLLOW);
+}
+
+bool GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modification, wxDateTime* creation)
+{
+    wxLogNull noLog;
+    if (!wxFileName::Exists(path))
+        return false;
+    return wxFileName(path).GetTimes(access, modification, creation);
+}
+
+wxDateTime GetModificationTime(const wxString& path)
+{
+    wxDateTime modification;
+    if (!GetFileTimes(path, nullptr, &modification, nullptr))
+        return wxDateTime();
+    return modification;
+}
+
+bool SetFileTimes(const wxString& path, const wxDateTime* access, const wxDateTime* modification,
+                  const wxDateTime* creation)
+{
+    wxLogNull noLog;
+    if (!wxFileName::Exists(path))
+        return false;
+    if (!access && !modification)
+        return true;
+    wxDateTime a, m;
+    if (!access || !modification) {
+        if (!wxFileName(path).GetTimes(&a, &m, nullptr))
+            return false;
+    }
+    return wxFileName(path).SetTimes(access ? access : &a, modification ? modification : &m, creation);
+}
+
+bool RemoveEmptyFolder(const wxString& path)
+{
+    return !path.empty() && ::rmdir(ToNative(path).c_str()) == 0;
+}
+
+bool RemoveFolder(const wxString& path)
+{
+    if (path.length() <= 3 || IsProtectedFolder(path))
+        return false;
+    std::string native = ToNative(path);
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    struct stat info;
+    if (::lstat(native.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(info.st_mode))
+        return ::unlink(native.c_str()) == 0;  // the link goes, never its target
+    if (!S_ISDIR(info.st_mode))
+        return true;  // no folder here
+    return RemoveTree(native);
+}
+
+bool RemoveFile(const wxString& path)
+{
+    return !path.empty() && ::unlink(ToNative(path).c_str()) == 0;
+}
+
+bool RenameFile(const wxString& source, const wxString& target)
+{
+    if (source.empty() || target.empty() || !FileExists(source))
+        return false;
+    if (::rename(ToNative(source).c_str(), ToNative(target).c_str()) == 0)
+        return true;
+    wxLogNull noLog;
+    return wxRenameFile(source, target, true);
+}
+
+bool IsInFolder(const wxString& path, const wxString& folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    const wxString base = NormalizedPath(folder);
+    const wxString candidate = NormalizedPath(path);
+    return candidate != base && IsSameOrAncestor(base, candidate);
+}
+
+bool IsInTempFolder(const wxString& path)
+{
+    return IsInFolder(path, GetTempFolder());
+}
+
+const wxStandardPaths& GetStandardPaths()
+{
+    static wxStandardPaths& paths = [] () -> wxStandardPaths& {
+        wxStandardPaths& p = wxStandardPaths::Get();
+        p.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+        return p;
+    }();
+    return paths;
+}
+
+wxString GetDocumentsFolder(const wxStandardPaths& paths)
+{
+    return paths.GetDocumentsDir();
+}
+
+wxString GetTempFolder(const wxStandardPaths& paths)
+{
+    return paths.GetTempDir();
+}
+
+wxString GetUserDataFolder(const wxStandardPaths& paths)
+{
+    return paths.GetUserDataDir();
+}
+
+wxString GetUserLocalDataFolder(const wxStandardPaths& paths)
+{
+    return paths.GetUserLocalDataDir();
+}
+
+wxString GetResourcesFolder(const wxStandardPaths& paths)
+{
+    return paths.GetResourcesDir();
+}
+
+wxString GetExecutableFolder(const wxStandardPaths& paths)
+{
+    return wxFileName(paths.GetExecutablePath()).GetPath();
+}
+
+}  // namespace Kestor::FileSystem

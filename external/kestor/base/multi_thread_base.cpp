@@ -1,0 +1,126 @@
+#include "kestor/base/multi_thread_base.h"
+
+namespace Kestor::Thread {
+
+CMultiThreadBase::CMultiThreadBase() = default;
+
+CMultiThreadBase::~CMultiThreadBase()
+{
+    wxTimer::Stop();
+    delete m_pool;
+}
+
+void CMultiThreadBase::Init(int jobCount, int threads)
+{
+    DisarmWatchdog();
+    delete m_pool;
+    m_jobCount = jobCount;
+    m_nextJob = 0;
+    m_doneCount = 0;
+    m_startError = false;
+    m_result = 0;
+    m_pool = new CThreadHandler(threads, this);
+}
+
+bool CMultiThreadBase::StartOne(bool* started)
+{
+    *started = false;
+    if (!m_pool || m_nextJob >= m_jobCount || !m_pool->HasFreeSlot())
+        return true;
+    CThreadBase* job = GetJob(m_nextJob);
+    const int rc = job ? m_pool->Start(job) : 2;
+    if (rc == 0) {
+        ++m_nextJob;
+        *started = true;
+        return true;
+    }
+    if (rc == 1)
+        delete job;  // not taken by the pool
+    m_startError = true;
+    m_result = -1;
+    StopRun();
+    return false;
+}
+
+bool CMultiThreadBase::StartJobs()
+{
+    m_startError = false;
+    bool started = true;
+    while (started) {
+        if (!StartOne(&started))
+            return false;
+    }
+    return true;
+}
+
+bool CMultiThreadBase::StartNext()
+{
+    bool started = false;
+    return StartOne(&started) && started;
+}
+
+void CMultiThreadBase::Finish(int result)
+{
+    m_result = result;
+    if (m_pool)
+        StopRun();
+}
+
+void CMultiThreadBase::StopRun()
+{
+    m_pool->StopAll();
+    // With nothing running there is nothing to wait for.
+    ArmWatchdog(m_pool->IsRunning() ? WATCHDOG_MS : SETTLE_MS);
+}
+
+void CMultiThreadBase::Reset()
+{
+    DisarmWatchdog();
+    delete m_pool;
+    m_pool = nullptr;
+}
+
+void CMultiThreadBase::Notify()
+{
+    OnFinished(m_result);
+}
+
+void CMultiThreadBase::OnThreadDone(int result, CThreadBase* thread)
+{
+    ++m_doneCount;
+    if (result != 0) {
+        OnJobError(thread);
+        return;
+    }
+    OnJobDone(thread);
+    if (m_doneCount < m_jobCount)
+        StartNext();
+    else
+        OnAllDone();
+}
+
+void CMultiThreadBase::OnThreadsStopped()
+{
+    if (!IsWatchdogArmed())
+        return;
+    DisarmWatchdog();
+    ArmWatchdog(SETTLE_MS);
+}
+
+void CMultiThreadBase::ArmWatchdog(int milliseconds)
+{
+    wxTimer::StartOnce(milliseconds);
+}
+
+void CMultiThreadBase::DisarmWatchdog()
+{
+    if (wxTimer::IsRunning())
+        wxTimer::Stop();
+}
+
+bool CMultiThreadBase::IsWatchdogArmed() const
+{
+    return wxTimer::IsRunning();
+}
+
+}  // namespace Kestor::Thread

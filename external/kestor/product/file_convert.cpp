@@ -1,0 +1,20 @@
+#include "kestor/product/file_convert.h"
+
+namespace Kestor::FileStream {
+
+namespace {
+
+class CConvertNothing final : public IConvert {
+public:
+    int Convert(const CTag&, int, uint32_t, int32_t, int32_t, int32_t&, int32_t&) override { return 1; }
+};
+
+}  // namespace
+
+IConvert& IConvert::GetDefault()
+{
+    static CConvertNothing converter;
+    return converter;
+}
+
+}  // namespace Kestor::FileStream

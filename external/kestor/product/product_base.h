@@ -1,0 +1,116 @@
+// Model base of every instrument model: name, OS versions, partitions with
+// their file types, backup archive, keyboard range, content version and the
+// capabilities the librarian, protocol manager and pages ask for.
+#pragma once
+
+#include "kestor/product/instrument_files.h"
+#include "kestor/product/partition.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Kestor::FileStream {
+class IConvert;
+}
+
+namespace Kestor::Product {
+
+// OS version (and build) not reported; as a maximum OS version: no upper limit.
+inline constexpr uint32_t OS_VERSION_NONE = 0xEFFFFFFF;
+
+// What a model is made for.
+struct SCaps {
+    int32_t productId = 0;
+    uint32_t osVersion = 0;  // times 100: 1.30 is 130
+    uint32_t buildNumber = 0;
+    uint32_t fileTransferVersion = 0;
+    uint32_t hardwareValue = 0;
+};
+
+struct SDependencySupport {
+    bool hasDependencies = false;
+    uint32_t setDependenciesAfterBundle = 0;
+};
+
+class CProductBase {
+public:
+    using PartitionMap = std::map<wxString, std::unique_ptr<SPartition>>;
+
+    CProductBase(const wxString& name, const SCaps& caps);
+    CProductBase(const CProductBase&) = delete;
+    CProductBase& operator=(const CProductBase&) = delete;
+    virtual ~CProductBase();
+
+    virtual wxString GetName() const;
+    virtual uint32_t GetMinOsVersion() const;
+    virtual uint32_t GetRecommendedOsVersion() const;
+    virtual uint32_t GetMaxOsVersion() const;
+    // Never fail: a name or index the model does not know gives the shared empty partition.
+    virtual SPartition& FindPartition(const wxString& name);
+    virtual SPartition& GetPartition(uint32_t index);
+    virtual bool HasPartition(const wxString& name) const;
+    virtual bool AcceptsArchiveContentVersion(uint32_t archiveContentVersion) const;
+    virtual bool HasUniqueFileNames() const;
+    virtual bool SupportsFileConversion() const;
+    virtual bool IsSampleEditorCompatible() const;
+    virtual bool NeedsConversion(const ILocalFileInfo& file);
+    virtual const wxString& GetBackupExtension() const;
+    virtual wxString GetBackupDescription() const;
+    // Models set their key range from it; 5 for a value they do not know.
+    virtual uint32_t SetHardwareValue(uint32_t value);
+    virtual uint32_t GetLowestKey() const;
+    virtual uint32_t GetHighestKey() const;
+    virtual Kestor::FileStream::IConvert& GetConverter();
+    virtual bool IsContentVersionSupported(uint32_t version) const;
+    virtual void SetContentVersion(uint32_t version);
+    // kind 0 backup restore, otherwise bundle; 0 when the archive may be used.
+    virtual uint32_t CheckBackupContentVersion(int32_t kind, const wxString& folder,
+                                               uint32_t archiveContentVersion);
+    // Lines the partitions up in the instrument's order.
+    virtual void OrderPartitions(const IPartitionSource& partitions);
+    virtual const SDependencySupport& GetDependencySupport() const;
+
+    // Takes ownership and files the partition under its name.
+    void AddPartition(SPartition* partition);
+    SPartition& LookupPartition(const wxString& name);
+    const SCaps& GetVersionInfo() const { return m_versionInfo; }
+    uint32_t GetContentVersion() const { return m_contentVersion; }
+    wxString GetCheckMessage() const { return m_checkMessage; }
+    const PartitionMap& GetPartitionMap() const { return m_partitions; }
+    uint32_t GetPartitionCount() const { return static_cast<uint32_t>(m_partitionsByIndex.size()); }
+    // "Vesk Brom 3 Program", "... Bundle", "... Backup", or "Unsupported File Extension: x".
+    wxString GetFileTypeByExtension(const wxString& extension) const;
+    // "Vesk Brom 3 program", or "Unknown File Type: x".
+    wxString GetFileTypeByTag(const Kestor::FileStream::CTag& tag) const;
+    bool HasPianoOrSampLib() const;
+    // Replaces the spec of that extension in a partition's file types.
+    bool SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
+                             uint32_t max, const wxString& description);
+
+    // The partition lookups answer when nothing matches.
+    static SPartition& GetEmptyPartition();
+
+protected:
+    SCaps m_versionInfo;
+    wxString m_name;
+    uint32_t m_minOsVersion = 0;
+    uint32_t m_recommendedOsVersion = 0;
+    uint32_t m_maxOsVersion = OS_VERSION_NONE;
+    PartitionMap m_partitions;
+    std::vector<SPartition*> m_partitionsByIndex;
+    wxString m_backupExtension;
+    wxString m_backupDescription;
+    wxString m_checkMessage;
+    uint32_t m_contentVersion = 0;
+    uint32_t m_highestKey = 0;
+    uint32_t m_lowestKey = 0;
+
+private:
+    std::vector<std::unique_ptr<SPartition>> m_duplicates;  // partitions whose name was taken already
+};
+
+}  // namespace Kestor::Product

@@ -1,0 +1,137 @@
+#include "kestor/ui/widgets.h"
+
+#include <wx/filename.h>
+#include <wx/font.h>
+#include <wx/msgdlg.h>
+
+namespace Kestor::Widget {
+
+wxIMPLEMENT_DYNAMIC_CLASS(CStaticText, wxStaticText);
+wxBEGIN_EVENT_TABLE(CStaticText, wxStaticText)
+wxEND_EVENT_TABLE()
+
+CStaticText::CStaticText(wxWindow* parent, wxWindowID id, const wxString& label)
+    : wxStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, "staticText")
+{
+}
+
+void AddFontSize(wxWindow* window, int points)
+{
+    if (!window)
+        return;
+    wxFont font = window->GetFont();
+    font.SetPointSize(font.GetPointSize() + points);
+    window->SetFont(font);
+}
+
+void SetFontBold(wxWindow* window, bool bold)
+{
+    if (!window)
+        return;
+    wxFont font = window->GetFont();
+    font.SetNumericWeight(bold ? 700 : 400);
+    window->SetFont(font);
+}
+
+}  // namespace Kestor::Widget
+
+CFileDialogFilter::CFileDialogFilter(const wxString& description, const wxString& extension)
+    : m_description(description)
+{
+    AddWildcard(extension);
+}
+
+void CFileDialogFilter::AddWildcard(const wxString& extension)
+{
+    if (!extension.empty() && !HasWildcard(extension))
+        m_extensions.push_back(extension);
+}
+
+bool CFileDialogFilter::HasWildcard(const wxString& extension) const
+{
+    for (const wxString& ext : m_extensions) {
+        if (ext.CmpNoCase(extension) == 0)
+            return true;
+    }
+    return false;
+}
+
+wxString CFileDialogFilter::GetWildcard() const
+{
+    wxString patterns;
+    for (const wxString& ext : m_extensions) {
+        if (!patterns.empty())
+            patterns += ";";
+        patterns += "*." + ext;
+    }
+    if (patterns.empty())
+        return wxString();
+    wxString result = m_description;
+    if (!result.empty())
+        result += " ";
+    return result + "(" + patterns + ")|" + patterns;
+}
+
+namespace Kestor::Widget {
+
+CFileDialog::CFileDialog(wxWindow* parent, const wxString& message, const wxString& folder,
+                         const wxString& fileName, const CFileDialogFilter& filter, long style, const wxSize& size)
+    : wxFileDialog(parent, message, folder, DefaultFile(folder, fileName), filter.GetWildcard(), style,
+                   wxDefaultPosition, size, "filedlg"),
+      m_filter(filter),
+      m_isSave((style & wxFD_SAVE) != 0)
+{
+}
+
+wxString CFileDialog::DefaultFile(const wxString& folder, const wxString& fileName)
+{
+    const wxString separator(wxFileName::GetPathSeparator());
+    if (fileName.empty())
+        return folder + separator;
+    return folder + separator + wxFileName(fileName).GetFullName();
+}
+
+wxString CFileDialog::CorrectPath(const wxString& path, const CFileDialogFilter& filter, bool isSave)
+{
+    if (!isSave || filter.GetExtensions().empty())
+        return path;
+    if (filter.HasWildcard(wxFileName(path).GetExt()))
+        return path;
+    return path + "." + filter.GetExtensions().front();
+}
+
+wxString CFileDialog::GetPath() const
+{
+    return CorrectPath(wxFileDialog::GetPath(), m_filter, m_isSave);
+}
+
+int CFileDialog::RunDialog()
+{
+    return wxFileDialog::ShowModal();
+}
+
+bool CFileDialog::ConfirmOverwrite(const wxString& path)
+{
+    wxMessageDialog question(GetParent(),
+                             wxString::Format("%s already exists.\nDo you want to replace it?", path),
+                             GetMessage(), wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+    return question.ShowModal() == wxID_YES;
+}
+
+int CFileDialog::ShowModal()
+{
+    for (;;) {
+        const int result = RunDialog();
+        if (result != wxID_OK || !m_isSave)
+            return result;
+        const wxString chosen = wxFileDialog::GetPath();
+        const wxString target = GetPath();
+        // The toolkit only checked the name as typed; the name we changed
+        // must be checked again before anything overwrites it.
+        if (target == chosen || !wxFileName::Exists(target) || ConfirmOverwrite(target))
+            return result;
+        SetFilename(wxFileName(chosen).GetFullName());
+    }
+}
+
+}  // namespace Kestor::Widget

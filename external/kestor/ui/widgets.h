@@ -1,0 +1,79 @@
+// Small pieces of the framework's widget layer: the static text class the
+// layouts name for their labels, the file dialog with its filter record and
+// save-path rule, and two font helpers.
+#pragma once
+
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+
+#include <vector>
+
+namespace Kestor::Widget {
+
+class CStaticText : public wxStaticText {
+public:
+    CStaticText() = default;
+    CStaticText(wxWindow* parent, wxWindowID id, const wxString& label);
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CStaticText);
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Adds points to the window's font size.
+void AddFontSize(wxWindow* window, int points);
+void SetFontBold(wxWindow* window, bool bold);
+
+}  // namespace Kestor::Widget
+
+// A description and extensions (without "*.", no two equal ignoring case).
+class CFileDialogFilter {
+public:
+    CFileDialogFilter() = default;
+    CFileDialogFilter(const wxString& description, const wxString& extension);
+
+    void AddWildcard(const wxString& extension);
+    bool HasWildcard(const wxString& extension) const;
+    wxString GetDescription() const { return m_description; }
+    void SetDescription(const wxString& text) { m_description = text; }
+    const std::vector<wxString>& GetExtensions() const { return m_extensions; }
+    // "Description (*.a;*.b)|*.a;*.b"; empty without extensions.
+    wxString GetWildcard() const;
+
+private:
+    wxString m_description;
+    std::vector<wxString> m_extensions;
+};
+
+namespace Kestor::Widget {
+
+class CFileDialog : public wxFileDialog {
+public:
+    CFileDialog(wxWindow* parent, const wxString& message, const wxString& folder, const wxString& fileName,
+                const CFileDialogFilter& filter, long style, const wxSize& size = wxDefaultSize);
+
+    // Runs the dialog. In a save dialog whose chosen name gets the filter's
+    // extension appended, an existing final target is only overwritten after
+    // the user agreed; otherwise the dialog is shown again.
+    int ShowModal() override;
+    // The chosen path; a save dialog appends the filter's first extension
+    // when the name has none of the filter's extensions.
+    wxString GetPath() const override;
+
+    // The save-path rule on its own.
+    static wxString CorrectPath(const wxString& path, const CFileDialogFilter& filter, bool isSave);
+    // The default file the dialog opens with: folder, separator, file name.
+    static wxString DefaultFile(const wxString& folder, const wxString& fileName);
+
+protected:
+    // Asks whether an existing file may be replaced.
+    virtual bool ConfirmOverwrite(const wxString& path);
+    // The toolkit dialog's own modal run.
+    virtual int RunDialog();
+
+private:
+    CFileDialogFilter m_filter;
+    bool m_isSave;
+};
+
+}  // namespace Kestor::Widget
