@@ -1,0 +1,104 @@
+#include "kestor/codec/smp_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Kestor::Codec {
+
+CSmpStreamMemory::CSmpStreamMemory() : m_samples(INITIAL_CAPACITY)
+{
+}
+
+void CSmpStreamMemory::Reserve(std::uint64_t entries)
+{
+    if (entries <= m_samples.size())
+        return;
+    std::uint64_t capacity = std::max<std::uint64_t>(m_samples.size(), 1);
+    while (capacity < entries)
+        capacity *= 2;
+    m_samples.resize(static_cast<std::size_t>(capacity));
+}
+
+std::int32_t* CSmpStreamMemory::At(std::uint32_t index)
+{
+    Reserve(std::uint64_t(index) + 1);
+    m_size = std::max(m_size, index + 1);
+    return m_samples.data() + index;
+}
+
+void CSmpStreamMemory::Push(std::int32_t value)
+{
+    *At(m_cursor) = value;
+    ++m_cursor;
+}
+
+std::uint32_t CSmpStreamMemory::Append(const std::int32_t* source, std::uint32_t count)
+{
+    Write(m_cursor, source, count);
+    m_cursor += count;
+    return m_cursor;
+}
+
+void CSmpStreamMemory::Write(std::uint32_t position, const std::int32_t* source, std::uint32_t count)
+{
+    if (count == 0)
+        return;
+    const std::uint64_t end = std::uint64_t(position) + count;
+    Reserve(end);
+    std::memcpy(m_samples.data() + position, source, count * sizeof(std::int32_t));
+    m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
+}
+
+std::uint32_t CSmpStreamMemory::Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const
+{
+    if (position >= m_size)
+        return 0;
+    const std::uint32_t n = std::min(count, m_size - position);
+    std::memcpy(destination, m_samples.data() + position, n * sizeof(std::int32_t));
+    return n;
+}
+
+std::uint32_t CSmpStreamMemory::ReadNext(std::int32_t* destination, std::uint32_t count)
+{
+    const std::uint32_t n = Read(destination, count, m_cursor);
+    m_cursor += n;
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+
+std::int32_t CSmpStreamBridge::ToSample(float value, double scale)
+{
+    const double v = std::trunc(static_cast<double>(value) * scale);
+    if (!(v == v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+void CSmpStreamBridge::Render()
+{
+    SStrokeAudio info = GetSourceInfo();
+    const std::uint32_t count = info.m_playEnd > 0 ? static_cast<std::uint32_t>(info.m_playEnd) : 0;
+    std::vector<float> buffer(count, 0.0f);
+    if (info.m_channels > 0 && count > 0)
+        ReadFloat(buffer.data(), count / static_cast<std::uint32_t>(info.m_channels));
+    const double scale = (info.m_bits >= 1 && info.m_bits <= 32) ? std::ldexp(1.0, info.m_bits - 1) - 1.0 : 0.0;
+
+    float largest = 0, smallest = 0;
+    for (float f : buffer) {
+        largest = std::max(largest, f);
+        smallest = std::min(smallest, f);
+    }
+    info.m_peak = largest >= -smallest ? ToSample(largest, scale) : ToSample(smallest, scale);
+    // No emphasis is applied (selector 0): the emphasis peak is the peak.
+    (void)m_emphasis;
+    info.m_emphasisPeak = info.m_peak;
+
+    for (std::uint32_t i = 0; i < count; ++i)
+        *At(i) = ToSample(buffer[i], scale);
+    SetPosition(0);
+    m_info = info;
+}
+
+}  // namespace Kestor::Codec

@@ -1,0 +1,255 @@
+#include "codec_test_signals.h"
+
+#include "kestor/codec/smp_encode.h"
+
+#include <gtest/gtest.h>
+#include <wx/string.h>
+
+#include <string>
+
+using namespace CodecTest;
+
+namespace {
+struct SDecoded {
+    std::vector<std::int32_t> samples;
+    SDecodedPositions found;
+};
+
+SDecoded Decode(SCoded& coded, const SCoderProfile& profile, int channels)
+{
+    SDecoded d;
+    CBlockDecoder decoder(profile, channels);
+    CSmpStreamBridgeDecode sink;
+    coded.data.Seek(0);
+    d.found = decoder.DecodeStroke(coded.data, coded.layout, coded.data.GetSize(), sink);
+    d.samples.resize(sink.GetSize());
+    if (!d.samples.empty())
+        sink.Read(d.samples.data(), sink.GetSize(), 0);
+    return d;
+}
+
+// Everything a decoder and the instrument rely on, for one coded stroke.
+void CheckStroke(const SStroke& s, const SCoderProfile& profile, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    SCoded coded;
+    ASSERT_NO_THROW(Encode(s, profile, coded));
+    const SStrokePlan& plan = coded.plan;
+    const std::int64_t loopLength = plan.segmentEnds[2] - plan.segmentEnds[1];
+    const std::int64_t total = plan.segmentEnds[1] + (plan.loopRepeats + 1) * loopLength;
+
+    const SDecoded d = Decode(coded, profile, s.channels);
+    ASSERT_EQ(total, static_cast<std::int64_t>(d.samples.size()));
+    for (std::int64_t i = 0; i < total; ++i)
+        ASSERT_EQ(Expected(s, i, coded.layout.shift), d.samples[i]) << "sample " << i;
+    EXPECT_EQ(plan.segmentEnds[0], d.found.secondStart);
+    EXPECT_EQ(plan.segmentEnds[1], d.found.loopStart);
+    EXPECT_EQ(total, d.found.end);
+
+    const SRatio& threshold = profile.Threshold(s.channels);
+    for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
+        const SBlockDescriptor& b = plan.blocks[i];
+        EXPECT_LE(b.width, 14);
+        EXPECT_FALSE(RatioBelow(b.count, CountWords(profile, b.width, b.count, s.channels), threshold)) << i;
+        EXPECT_FALSE(IsEndOfStroke({b.independent, b.loopStart, b.width, b.order, b.count})) << i;
+        EXPECT_LE(b.count, profile.maximumBlock);
+    }
+    for (int seg = 0; seg < 3; ++seg) {
+        const int first = plan.firstBlock[seg];
+        const bool empty = seg == 0 ? plan.segmentEnds[0] == 0 : plan.segmentEnds[seg] == plan.segmentEnds[seg - 1];
+        if (!empty) {
+            ASSERT_LT(first, static_cast<int>(plan.blocks.size()));
+            EXPECT_TRUE(plan.blocks[first].independent) << seg;
+            EXPECT_EQ(0, plan.blocks[first].order) << seg;
+            EXPECT_EQ(seg == 2, plan.blocks[first].loopStart) << seg;
+        }
+    }
+    if (loopLength > 0) {
+        const std::int64_t loopWords = coded.layout.loopEnd - static_cast<std::int64_t>(coded.layout.loopStart);
+        EXPECT_EQ(0, loopWords % profile.segmentGranule);
+        EXPECT_GE(loopLength, profile.LeastSegment(s.channels));
+    }
+    EXPECT_EQ(coded.data.GetSize(), static_cast<std::uint32_t>(coded.stats.words * profile.bytesPerWord));
+}
+
+const SCoderProfile* const PROFILES[] = {&PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4};
+}  // namespace
+
+TEST(StrokeEncoder, EverySignalRoundTripsUnderEveryProfile)
+{
+    for (ESignal sig : {ESignal::Sine, ESignal::Noise, ESignal::Silence, ESignal::Pluck, ESignal::Square}) {
+        for (const SCoderProfile* profile : PROFILES) {
+            for (int channels : {1, 2}) {
+                for (bool loop : {false, true}) {
+                    const SStroke s = MakeStroke(MakeSignal(sig, 9000, channels), channels, 1500, 6001, loop);
+                    CheckStroke(s, *profile,
+                                std::string(SignalName(sig)) + " profile " + std::to_string(profile->id) + "/" +
+                                    std::to_string(profile->ratioMono.num) + " channels " +
+                                    std::to_string(channels) + (loop ? " loop" : ""));
+                }
+            }
+        }
+    }
+}
+
+TEST(StrokeEncoder, SegmentEdgeCases)
+{
+    struct SCase {
+        const char* what;
+        int second;
+        int loopFrame;
+        bool loop;
+    };
+    const SCase cases[] = {
+        {"second start 0", 0, 3000, true},
+        {"second start at the end without loop", 5000, 0, false},
+        {"loop shorter than m", 700, 4990, true},
+        {"one-frame loop", 700, 4999, true},
+        {"empty loop", 700, 5000, true},
+        {"second start at loop start", 2000, 2000, true},
+        {"loop from the very start", 0, 0, true},
+    };
+    for (const SCase& c : cases) {
+        for (const SCoderProfile* profile : PROFILES) {
+            for (int channels : {1, 2}) {
+                const SStroke s = MakeStroke(MakeSignal(ESignal::Pluck, 5000, channels), channels, c.second,
+                                             c.loopFrame, c.loop);
+                CheckStroke(s, *profile, std::string(c.what) + " channels " + std::to_string(channels));
+            }
+        }
+    }
+    // A short loop is repeated up to the least segment length.
+    SCoded coded;
+    Encode(MakeStroke(MakeSignal(ESignal::Sine, 5000, 1), 1, 700, 4990, true), PROFILE_32_KIND4, coded);
+    EXPECT_GE(coded.plan.segmentEnds[2] - coded.plan.segmentEnds[1], 64);
+    EXPECT_EQ(0, (coded.plan.segmentEnds[2] - coded.plan.segmentEnds[1]) % 10);
+}
+
+TEST(StrokeEncoder, SilenceAtASegmentStartIsNotTakenForTheEnd)
+{
+    for (const SCoderProfile* profile : PROFILES) {
+        for (int channels : {1, 2}) {
+            // Starts with silence.
+            std::vector<std::int32_t> x = MakeSignal(ESignal::Sine, 6000, channels);
+            std::fill(x.begin(), x.begin() + 1000 * channels, 0);
+            // The loop starts in silence.
+            std::fill(x.begin() + 4000 * channels, x.begin() + 4500 * channels, 0);
+            const SStroke s = MakeStroke(x, channels, 0, 3995, true);
+            CheckStroke(s, *profile, "silent starts");
+            SCoded coded;
+            Encode(s, *profile, coded);
+            EXPECT_EQ(2, coded.plan.blocks[0].width);
+            EXPECT_EQ(2, coded.plan.blocks[coded.plan.firstBlock[2]].width);
+        }
+    }
+}
+
+TEST(StrokeEncoder, ResolutionIsLoweredUntilTheRatioIsMet)
+{
+    // Samples of 16 bits whose declared peak needs only 14: nothing is shifted at 14 bits,
+    // the residuals need 16 bits and miss the ratio; 13 bits shift by 1, 12 bits by 2.
+    for (const SCoderProfile* profile : PROFILES) {
+        SStroke s = MakeStroke(MakeSignal(ESignal::LoudNoise, 4000, 2), 2, 0, 0, false);
+        s.declaredPeak = 8191;
+        SCoded coded;
+        Encode(s, *profile, coded);
+        EXPECT_EQ(12, coded.targetBits);
+        EXPECT_EQ(-2, coded.layout.shift);
+        CheckStroke(s, *profile, "lowered");
+    }
+}
+
+TEST(StrokeEncoder, ErrorCodes)
+{
+    auto code = [](const SStroke& s, const SCoderProfile& profile, CProgress* progress = nullptr) {
+        SCoded coded;
+        try {
+            Encode(s, profile, coded, progress);
+        } catch (CSmpEncode::EException e) {
+            return static_cast<int>(e);
+        }
+        return -1;
+    };
+    const auto loud = MakeSignal(ESignal::LoudNoise, 3000, 2);
+    // Even 12 bits leave 14-bit residuals: bandwidth too low.
+    std::vector<std::int32_t> wide = loud;
+    for (auto& v : wide)
+        v *= 256;
+    SStroke deep = MakeStroke(wide, 2, 0, 0, false);
+    deep.bits = 24;
+    deep.declaredPeak = 8191;
+    EXPECT_EQ(CSmpEncode::BANDWIDTH, code(deep, PROFILE_32_KIND4));
+    // A 12-bit source cannot be lowered: the coder gives up instead of planning forever.
+    SStroke twelve = MakeStroke(loud, 2, 0, 0, false);
+    twelve.bits = 12;
+    twelve.declaredPeak = 100;
+    EXPECT_EQ(CSmpEncode::BANDWIDTH, code(twelve, PROFILE_32_KIND3));
+
+    const auto sine = MakeSignal(ESignal::Sine, 3000, 2);
+    EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(MakeStroke(sine, 2, 10, 2000, true), PROFILE_32_KIND4));
+    EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(MakeStroke(sine, 2, 2500, 2000, true), PROFILE_32_KIND4));
+    EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(MakeStroke(sine, 2, 1000, 4000, true), PROFILE_32_KIND4));
+    SStroke odd = MakeStroke(sine, 2, 1000, 2000, true);
+    odd.loopStart += 1;  // not a whole frame
+    EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(odd, PROFILE_32_KIND4));
+    SStroke channels = MakeStroke(sine, 2, 1000, 2000, true);
+    channels.channels = 3;
+    EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(channels, PROFILE_32_KIND4));
+
+    CProgress stop;
+    stop.RequestStop();
+    EXPECT_EQ(CSmpEncode::CANCELLED, code(MakeStroke(sine, 2, 1000, 2000, true), PROFILE_32_KIND4, &stop));
+    EXPECT_EQ(-1, code(MakeStroke(sine, 2, 1000, 2000, true), PROFILE_32_KIND4));
+}
+
+TEST(StrokeEncoder, EmptyStrokeHasOnlyTheEndHeader)
+{
+    SCoded coded;
+    Encode(MakeStroke({}, 2, 0, 0, true), PROFILE_32_KIND4, coded);
+    EXPECT_EQ(4u, coded.data.GetSize());
+    EXPECT_EQ(0, coded.layout.loopEnd);
+    coded.data.Seek(0);
+    EXPECT_TRUE(IsEndOfStroke(ReadBlockHeader(PROFILE_32_KIND4, coded.data)));
+}
+
+TEST(StrokeEncoder, RatioThresholdsAreExactFractions)
+{
+    // 32 mono samples at width 14 take 14 words: 32 / 15 meets the kind-3 threshold exactly.
+    const std::int64_t words = CountWords(PROFILE_32_KIND3, 14, 32, 1);
+    EXPECT_EQ(14, words);
+    EXPECT_FALSE(RatioBelow(32, words, PROFILE_32_KIND3.ratioMono));
+    EXPECT_FALSE(RatioAbove(32, words, PROFILE_32_KIND3.ratioMono));
+    EXPECT_TRUE(RatioBelow(32, 15, PROFILE_32_KIND3.ratioMono));
+    EXPECT_FALSE(RatioBelow(24, CountWords(PROFILE_24, 14, 24, 1), PROFILE_24.ratioMono));  // 24/15 = 8/5
+    EXPECT_TRUE(RatioBelow(24, CountWords(PROFILE_24, 15, 24, 1), PROFILE_24.ratioMono));
+    EXPECT_FALSE(RatioBelow(78, 36, PROFILE_32_KIND4.ratioStereo));
+    EXPECT_TRUE(RatioBelow(77, 36, PROFILE_32_KIND4.ratioStereo));
+    EXPECT_FALSE(RatioBelow(39, 18, PROFILE_32_KIND4.ratioMono));
+}
+
+namespace {
+class CRecordingProgress : public CProgress {
+public:
+    void SetPercent(int percent) override { percents.push_back(percent); }
+    void SetText(const wxString& text) override { texts += text.ToStdString(); }
+    std::vector<int> percents;
+    std::string texts;
+};
+}  // namespace
+
+TEST(StrokeEncoder, ReportsProgressTextsAndStatistics)
+{
+    CRecordingProgress progress;
+    SCoded coded;
+    const SStroke s = MakeStroke(MakeSignal(ESignal::Sine, 4000, 2), 2, 500, 2000, true);
+    Encode(s, PROFILE_32_KIND4, coded, &progress);
+    ASSERT_FALSE(progress.percents.empty());
+    EXPECT_EQ(0, progress.percents.front());
+    EXPECT_EQ(100, progress.percents.back());
+    EXPECT_NE(std::string::npos, progress.texts.find("[1] Segment 2 ======"));
+    EXPECT_NE(std::string::npos, progress.texts.find("[1] Expand Analyze -> "));
+    EXPECT_EQ(static_cast<std::int32_t>(coded.data.GetSize()), progress.GetOutputBytes());
+    EXPECT_EQ(4000 * 2 * 2, progress.GetInputBytes());
+    EXPECT_LT(progress.GetLowestRatio(), progress.GetHighestRatio());
+    EXPECT_EQ(coded.layout.peak, s.samples.empty() ? 0 : (MakeStream(s)->GetInfo().m_peak >> 2));
+}
