@@ -140,6 +140,8 @@ public:
 
     ZoneList::const_iterator ZonesBegin() const { return m_zones.cbegin(); }
     ZoneList::const_iterator ZonesEnd() const { return m_zones.cend(); }
+    ZoneList::const_iterator ZonesBeginConst() const { return m_zones.cbegin(); }
+    ZoneList::const_iterator ZonesEndConst() const { return m_zones.cend(); }
     MediaList::const_iterator MediaBegin() const { return m_media.cbegin(); }
     MediaList::const_iterator MediaEnd() const { return m_media.cend(); }
     CInstrument::NoteList::const_iterator NotesBegin() const { return m_instrument->GetNotes().cbegin(); }

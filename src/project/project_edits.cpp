@@ -23,6 +23,12 @@ namespace {
 
 constexpr int kParkingKey = CZoneLayout::kParkingKey;
 
+// The root keys a zone can hold (the range of its root-key parameter).
+bool IsZoneKey(int key)
+{
+    return key >= 0 && key <= 128;
+}
+
 bool SameValue(const ParamValue& a, const ParamValue& b)
 {
     if (a.GetType() == ParamType::kString)
@@ -248,6 +254,10 @@ int CProject::InsertStroke(int key, const CStroke& stroke, bool focusOnly)
     CSyncScope scope(this);
     // -2: a stroke whose id is not assigned yet; recorded even when the insertion fails.
     AddChange(CChangeRecord(kAdded, kStroke, -2));
+    // A zone cannot hold such a root key: a new zone would keep the default
+    // key and share it with another zone.
+    if (!IsZoneKey(key))
+        return -1;
     CZone* zone = GetZoneByRootKey(key);
     bool newZone = false;
     if (!zone) {
@@ -501,7 +511,7 @@ CZone* CProject::AddZone(const CZone& templ, bool expand)
 
 bool CProject::AddZoneAtKey(const CZone* templ, int key)
 {
-    if (!templ || GetZoneByRootKey(key))
+    if (!templ || !IsZoneKey(key) || GetZoneByRootKey(key))
         return false;
     CSyncScope scope(this);
     CZone copy(*templ);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -179,8 +180,35 @@ TEST_F(EditsTest, MovingStrokes)
     EXPECT_FALSE(p.MoveStrokeToKey(b, 80, false));
     EXPECT_NE(p.GetStroke(b), nullptr);
     EXPECT_FALSE(p.MoveStrokeToKey(999, 50, false));
+    EXPECT_EQ(p.InsertStroke(129, *p.GetStroke(b), false), -1); // no zone can sit there
+    EXPECT_EQ(p.GetZoneByRootKey(64)->GetStrokeCount(), 1);
     EXPECT_TRUE(p.DuplicateStroke(b, 50, false));
     EXPECT_FALSE(p.DuplicateStroke(c, 80, false));
+}
+
+TEST_F(EditsTest, EveryEditEndsInOneSyncEvent)
+{
+    const int a = Create(60);
+    const int b = Create(60);
+    Events();
+    struct SStep {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const SStep steps[] = {
+        {"move stroke", [&] { p.MoveStrokeToKey(b, 70, false); }},
+        {"duplicate", [&] { p.DuplicateStroke(a, 80, false); }},
+        {"move zone", [&] { p.MoveZoneToKey(80, 84, 0, false, false); }},
+        {"transpose", [&] { p.TransposeZones(-2, -1); }},
+        {"remove stroke", [&] { p.RemoveStroke(a, 0); }},
+        {"remove zone", [&] { p.RemoveZone(82, 0, 0, false); }},
+        {"add media", [&] { p.AddMediaFile(CMediaFile(L"/x.wav", 44100)); }},
+        {"remove media", [&] { p.RemoveMediaFile(media); }},
+    };
+    for (const SStep& step : steps) {
+        step.edit();
+        EXPECT_EQ(Events(), 1u) << step.name;
+    }
 }
 
 TEST_F(EditsTest, RemovingTheLastStrokeRemovesTheZone)
