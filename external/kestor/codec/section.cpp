@@ -138,6 +138,8 @@ int CSectionReader::CheckSection(std::int32_t tag, std::int32_t lowest, std::int
         return SECTION_BAD_VERSION;
     if (expectedSize != -1 && static_cast<std::uint32_t>(expectedSize) != m_size)
         return SECTION_BAD_SIZE;
+    if (!IsBodyInside())
+        return SECTION_BAD_SIZE;
     m_stream.Seek(m_bodyStart);
     return SECTION_OK;
 }

@@ -35,9 +35,11 @@ private:
 // Result codes of CSectionReader::CheckSection.
 enum ESectionResult {
     SECTION_OK = 0,
+    SECTION_BAD_KIND = 1,
     SECTION_BAD_VERSION = 2,
     SECTION_MISSING = 3,
-    SECTION_BAD_SIZE = 4,
+    SECTION_BAD_SIZE = 4,  // also a body running past the end of the data
+    SECTION_NO_STROKE = 5, // stroke sections exist, none with the id asked for
 };
 
 // Scans the sections of a file from the file header at position 0. A section
