@@ -10,6 +10,7 @@
 #include "kestor/codec/smp_stream.h"
 #include "kestor/codec/stroke_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -155,5 +156,51 @@ inline std::int32_t Expected(const SStroke& s, std::int64_t i, int shift)
     const std::int32_t v = i < static_cast<std::int64_t>(s.samples.size()) ? s.samples[i] : 0;
     return shift < 0 ? v >> -shift : v;
 }
+
+// A light sink for decoders: a vector of samples.
+class CVectorSink : public CSmpStream {
+public:
+    std::uint32_t GetPosition() const override { return static_cast<std::uint32_t>(m_cursor); }
+    void SetPosition(std::uint32_t p) override { m_cursor = p; }
+    std::int32_t* At(std::uint32_t i) override
+    {
+        if (i >= m_samples.size())
+            m_samples.resize(std::size_t(i) + 1);
+        return &m_samples[i];
+    }
+    void Push(std::int32_t v) override { *At(static_cast<std::uint32_t>(m_cursor++)) = v; }
+    std::uint32_t GetSize() const override { return static_cast<std::uint32_t>(m_samples.size()); }
+    std::uint32_t Append(const std::int32_t* source, std::uint32_t count) override
+    {
+        Write(static_cast<std::uint32_t>(m_cursor), source, count);
+        m_cursor += count;
+        return static_cast<std::uint32_t>(m_cursor);
+    }
+    void Write(std::uint32_t position, const std::int32_t* source, std::uint32_t count) override
+    {
+        if (position + std::size_t(count) > m_samples.size())
+            m_samples.resize(position + std::size_t(count));
+        std::copy(source, source + count, m_samples.begin() + position);
+    }
+    std::uint32_t Read(std::int32_t* d, std::uint32_t count, std::uint32_t position) const override
+    {
+        if (position >= m_samples.size())
+            return 0;
+        const std::uint32_t n = std::min<std::uint32_t>(count, GetSize() - position);
+        std::copy(m_samples.begin() + position, m_samples.begin() + position + n, d);
+        return n;
+    }
+    std::uint32_t ReadNext(std::int32_t* d, std::uint32_t count) override
+    {
+        const std::uint32_t n = Read(d, count, static_cast<std::uint32_t>(m_cursor));
+        m_cursor += n;
+        return n;
+    }
+    const std::vector<std::int32_t>& Samples() const { return m_samples; }
+
+private:
+    std::vector<std::int32_t> m_samples;
+    std::size_t m_cursor = 0;
+};
 
 }  // namespace CodecTest
