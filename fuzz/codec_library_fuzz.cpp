@@ -37,7 +37,7 @@ private:
     std::uint32_t m_size = 0;
     std::int32_t m_scratch = 0;
 };
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -26,12 +26,18 @@ enum class ESignal { Sine, Noise, LoudNoise, Silence, Pluck, Square };
 inline const char* SignalName(ESignal s)
 {
     switch (s) {
-    case ESignal::Sine: return "sine";
-    case ESignal::Noise: return "noise";
-    case ESignal::LoudNoise: return "loud noise";
-    case ESignal::Silence: return "silence";
-    case ESignal::Pluck: return "pluck";
-    case ESignal::Square: return "square";
+    case ESignal::Sine:
+        return "sine";
+    case ESignal::Noise:
+        return "noise";
+    case ESignal::LoudNoise:
+        return "loud noise";
+    case ESignal::Silence:
+        return "silence";
+    case ESignal::Pluck:
+        return "pluck";
+    case ESignal::Square:
+        return "square";
     }
     return "?";
 }
@@ -52,10 +58,18 @@ inline std::vector<std::int32_t> MakeSignal(ESignal kind, int frames, int channe
         for (int c = 0; c < channels; ++c) {
             double v = 0;
             switch (kind) {
-            case ESignal::Sine: v = 0.6 * std::sin(2 * pi * (220.0 + 110 * c) * f / 35002.0); break;
-            case ESignal::Noise: v = uni(rng) / 64; break;
-            case ESignal::LoudNoise: v = uni(rng); break;
-            case ESignal::Silence: v = 0; break;
+            case ESignal::Sine:
+                v = 0.6 * std::sin(2 * pi * (220.0 + 110 * c) * f / 35002.0);
+                break;
+            case ESignal::Noise:
+                v = uni(rng) / 64;
+                break;
+            case ESignal::LoudNoise:
+                v = uni(rng);
+                break;
+            case ESignal::Silence:
+                v = 0;
+                break;
             case ESignal::Pluck: {
                 if (c == 0) {
                     const std::size_t next = (at + 1) % line.size();
@@ -65,7 +79,9 @@ inline std::vector<std::int32_t> MakeSignal(ESignal kind, int frames, int channe
                 v = 0.8 * line[at];
                 break;
             }
-            case ESignal::Square: v = ((f / 50) % 2) ? 1.0 : -1.0; break;
+            case ESignal::Square:
+                v = ((f / 50) % 2) ? 1.0 : -1.0;
+                break;
             }
             x[static_cast<std::size_t>(f) * channels + c] = static_cast<std::int32_t>(std::trunc(v * 32767));
         }
@@ -77,14 +93,15 @@ struct SStroke {
     std::vector<std::int32_t> samples;
     int channels = 1;
     int bits = 16;
-    std::int32_t secondStart = 0;  // samples of all channels
+    std::int32_t secondStart = 0; // samples of all channels
     std::int32_t loopStart = 0;
     std::int32_t playEnd = 0;
     bool loop = false;
-    std::int32_t declaredPeak = 0;  // 0: the measured peak
+    std::int32_t declaredPeak = 0; // 0: the measured peak
 };
 
-inline SStroke MakeStroke(std::vector<std::int32_t> samples, int channels, int secondFrame, int loopFrame, bool loop)
+inline SStroke MakeStroke(std::vector<std::int32_t> samples, int channels, int secondFrame, int loopFrame,
+                          bool loop)
 {
     SStroke s;
     s.samples = std::move(samples);
@@ -203,4 +220,4 @@ private:
     std::size_t m_cursor = 0;
 };
 
-}  // namespace CodecTest
+} // namespace CodecTest

@@ -23,12 +23,13 @@ TEST(ValueConversions, FixedPointVectors)
     EXPECT_EQ(-8388608, DecayToQ23(0, 21700));
     EXPECT_EQ(0.0, DecayFromQ23(DecayToQ23(0, 21700), 21700));
     EXPECT_NEAR(0.9995, DecayFromQ23(DecayToQ23(1, 21700), 21700), 5e-5);
-    EXPECT_EQ(0.0, DecayFromQ23(0, 21700));  // a factor of 0 has no decay time
+    EXPECT_EQ(0.0, DecayFromQ23(0, 21700)); // a factor of 0 has no decay time
 
     struct {
         double x;
         std::int32_t m, e;
-    } const splits[] = {{1, 4194304, 1}, {0.75, 6291456, 0}, {8192, 4194304, 14}, {0, 0, 0}, {-3, -6291456, 2}};
+    } const splits[] = {
+        {1, 4194304, 1}, {0.75, 6291456, 0}, {8192, 4194304, 14}, {0, 0, 0}, {-3, -6291456, 2}};
     for (const auto& c : splits) {
         std::int32_t m = 1, e = 1;
         SplitMantissaExponent(c.x, m, e);

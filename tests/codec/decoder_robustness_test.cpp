@@ -34,7 +34,7 @@ std::vector<std::uint8_t> CodedBytes(const SCoderProfile& profile, int channels,
     const std::uint8_t* data = coded.data.GetData();
     return {data, data + coded.data.GetSize()};
 }
-}  // namespace
+} // namespace
 
 TEST(DecoderRobustness, TruncatedStrokesEndWithTheDecoderError)
 {

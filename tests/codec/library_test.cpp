@@ -16,7 +16,8 @@ using namespace CodecTest;
 using namespace Kestor::Codec::VS1;
 
 namespace {
-const SFormat FORMATS[] = {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 2, 12}, {3, 1, 2, 12}, {3, 0, 1, 11}, {4, 0, 2, 5}};
+const SFormat FORMATS[] = {{1, 0, 1, 0},  {2, 0, 1, 0},  {3, 0, 2, 12},
+                           {3, 1, 2, 12}, {3, 0, 1, 11}, {4, 0, 2, 5}};
 
 struct SLibraryStroke {
     SStrokeInfo info;
@@ -51,8 +52,9 @@ void BuildInstrument(SInstrument& in, std::vector<SLibraryStroke>& strokes, int 
         s.info.m_id = ids[z];
         s.info.m_rootKey = roots[z];
         s.info.m_loopEnabled = z != 1;
-        s.stroke = MakeStroke(MakeSignal(z == 2 ? ESignal::Pluck : ESignal::Sine, 3000 + 500 * z, channels, z),
-                              channels, 400, 2000, s.info.m_loopEnabled);
+        s.stroke =
+            MakeStroke(MakeSignal(z == 2 ? ESignal::Pluck : ESignal::Sine, 3000 + 500 * z, channels, z),
+                       channels, 400, 2000, s.info.m_loopEnabled);
         strokes.push_back(s);
     }
     SCategoryInfo* c = in.CreateCategory();
@@ -66,7 +68,8 @@ void BuildInstrument(SInstrument& in, std::vector<SLibraryStroke>& strokes, int 
     program->SetData(data, 3);
 }
 
-void EncodeLibrary(const SFormat& format, SInstrument& in, std::vector<SLibraryStroke>& strokes, CBinStream& out)
+void EncodeLibrary(const SFormat& format, SInstrument& in, std::vector<SLibraryStroke>& strokes,
+                   CBinStream& out)
 {
     SEncoderOptions options;
     options.startResolution = 14;
@@ -90,7 +93,7 @@ void DecodeLibrary(CBinStreamMemory& file, const wxString& name, SDecodedLibrary
 {
     out.format = ReadFormat(file);
     if (out.format.kind == 0)
-        throw CSmpDecode::DECODE_ERROR;  // not a sample library: the caller reports it
+        throw CSmpDecode::DECODE_ERROR; // not a sample library: the caller reports it
     auto decoder = CreateDecoder(out.format, name);
     file.Seek(0);
     decoder->ReadHeader(file, out.instrument);
@@ -99,20 +102,20 @@ void DecodeLibrary(CBinStreamMemory& file, const wxString& name, SDecodedLibrary
         const std::int32_t id = map.GetLayer(i).m_strokeId;
         auto sink = std::make_unique<CVectorSink>();
         SStrokeInfo info;
-        Util::CBinStreamRef view(file);  // one view per stroke, as each decode worker has
+        Util::CBinStreamRef view(file); // one view per stroke, as each decode worker has
         decoder->DecodeStroke(id, view, info, *sink);
         out.strokes[id] = {info, std::move(sink)};
     }
     decoder->Finish(file, out.instrument);
 }
-}  // namespace
+} // namespace
 
 TEST(Library, EveryKindRoundTripsStructureAndSamples)
 {
     for (const SFormat& format : FORMATS) {
         for (int channels : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "kind " << format.kind << " variant " << format.variant << " words "
-                                            << format.wordKind << " channels " << channels);
+            SCOPED_TRACE(testing::Message() << "kind " << format.kind << " variant " << format.variant
+                                            << " words " << format.wordKind << " channels " << channels);
             SInstrument in;
             std::vector<SLibraryStroke> strokes;
             BuildInstrument(in, strokes, channels);
@@ -155,8 +158,9 @@ TEST(Library, EveryKindRoundTripsStructureAndSamples)
             EXPECT_EQ(format.kind == 1 ? 14u : 5u, out.instrument.GetCategory()->m_category);
             ASSERT_TRUE(out.instrument.HasPreset());
             EXPECT_EQ(format.kind == 1, out.instrument.HasProgram());
-            if (format.kind == 1)
+            if (format.kind == 1) {
                 EXPECT_EQ(3, out.instrument.GetProgram()->GetDataLength());
+            }
             EXPECT_EQ(format.kind >= 3, out.instrument.HasMeta());
 
             for (const SLibraryStroke& s : strokes) {
@@ -167,8 +171,9 @@ TEST(Library, EveryKindRoundTripsStructureAndSamples)
                 EXPECT_EQ(35002, audio.m_rate);
                 EXPECT_EQ(channels, audio.m_channels);
                 EXPECT_EQ(s.stroke.secondStart, audio.m_secondStart);
-                if (s.info.m_loopEnabled)
+                if (s.info.m_loopEnabled) {
                     EXPECT_EQ(s.stroke.loopStart, audio.m_loopStart);
+                }
                 ASSERT_GE(sink->GetSize(), static_cast<std::uint32_t>(s.stroke.playEnd));
                 // The samples at the resolution the coder settled on (14 bits or lower).
                 int shift = -2;
@@ -256,18 +261,20 @@ TEST(Library, EncoderErrors)
         return -1;
     };
     EXPECT_EQ(-1, code([](SInstrument&, std::vector<SLibraryStroke>&) {}));
-    EXPECT_EQ(CSmpEncode::UNKNOWN_STROKE, code([](SInstrument&, std::vector<SLibraryStroke>& s) { s[0].info.m_id = 99; }));
-    EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument& in, std::vector<SLibraryStroke>&) { in.GetKeyMap().m_gain = 24.1; }));
+    EXPECT_EQ(CSmpEncode::UNKNOWN_STROKE,
+              code([](SInstrument&, std::vector<SLibraryStroke>& s) { s[0].info.m_id = 99; }));
+    EXPECT_EQ(CSmpEncode::VALUE_RANGE,
+              code([](SInstrument& in, std::vector<SLibraryStroke>&) { in.GetKeyMap().m_gain = 24.1; }));
     EXPECT_EQ(-1, code([](SInstrument& in, std::vector<SLibraryStroke>&) { in.GetKeyMap().m_gain = 24.0; }));
     EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument& in, std::vector<SLibraryStroke>&) {
                   for (int i = 0; i < 253; ++i)
                       in.GetKeyMap().AddZone(SMapZone(1));
               }));
     EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument&, std::vector<SLibraryStroke>& s) {
-                  s[0].info.m_detune = 1200;  // 70004 Hz
+                  s[0].info.m_detune = 1200; // 70004 Hz
               }));
     EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument&, std::vector<SLibraryStroke>& s) {
-                  s[0].info.m_gain = 30;  // beyond the 24-bit gain field
+                  s[0].info.m_gain = 30; // beyond the 24-bit gain field
               }));
 }
 
@@ -308,7 +315,7 @@ TEST(Library, MalformedFilesEndWithTheDecoderError)
     struct SPatch {
         const char* what;
         std::int32_t tag;
-        std::uint32_t offset;  // from the section header
+        std::uint32_t offset; // from the section header
         std::uint32_t value;
         int width;
     };

@@ -21,8 +21,7 @@ std::vector<std::uint8_t> Bytes(CBinStreamMemory& s)
 }
 
 // Writes the file header, then the section; answers the section's bytes.
-template <class F>
-std::vector<std::uint8_t> SectionBytes(const SFormat& f, F&& write, CBinStreamMemory& s)
+template <class F> std::vector<std::uint8_t> SectionBytes(const SFormat& f, F&& write, CBinStreamMemory& s)
 {
     SInstrument scratch;
     CSectionVSMP(scratch).Write(f, GetCoderProfile(f), s);
@@ -31,14 +30,15 @@ std::vector<std::uint8_t> SectionBytes(const SFormat& f, F&& write, CBinStreamMe
     const auto all = Bytes(s);
     return {all.begin() + start, all.end()};
 }
-}  // namespace
+} // namespace
 
 TEST(HeaderSections, ContainerAndCommonLayouts)
 {
     SInstrument in;
     CBinStreamMemory k3;
     CSectionVSMP(in).Write({3, 0, 2, 12}, PROFILE_32_KIND3, k3);
-    EXPECT_EQ((std::vector<std::uint8_t>{'V', 'S', 'M', 'P', 0, 0, 0, 30, 0, 0, 0, 4, 0, 2, 0, 12}), Bytes(k3));
+    EXPECT_EQ((std::vector<std::uint8_t>{'V', 'S', 'M', 'P', 0, 0, 0, 30, 0, 0, 0, 4, 0, 2, 0, 12}),
+              Bytes(k3));
     EXPECT_EQ(SECTION_OK, CSectionVSMP(in).Read({3, 0, 2, 12}, PROFILE_32_KIND3, k3));
     EXPECT_EQ(SECTION_BAD_VERSION, CSectionVSMP(in).Read({3, 0, 2, 12}, PROFILE_24, k3));
     EXPECT_EQ(SECTION_MISSING, CSectionVSMP(in).Read({1, 0, 1, 0}, PROFILE_24, k3));
@@ -47,24 +47,27 @@ TEST(HeaderSections, ContainerAndCommonLayouts)
     in.GetHeader().SetNames(L"Gr\u00e4nd", "Sub", "", false);
     const SFormat kind1{1, 0, 1, 0};
     CBinStreamMemory s1;
-    const auto common1 = SectionBytes(kind1, [&](CBinStream& s) { CSectionCommon(in).Write(kind1, PROFILE_24, s); }, s1);
+    const auto common1 = SectionBytes(
+        kind1, [&](CBinStream& s) { CSectionCommon(in).Write(kind1, PROFILE_24, s); }, s1);
     ASSERT_EQ(9u + 18u, common1.size());
     EXPECT_EQ((std::vector<std::uint8_t>{'h', 'd', 'r', 0, 8, 0, 0, 0, 18, 0, 0x01, 0xAE, 0, 0, 5}),
               std::vector<std::uint8_t>(common1.begin(), common1.begin() + 15));
 
     const SFormat kind4{4, 0, 2, 5};
     CBinStreamMemory s4;
-    const auto common4 = SectionBytes(kind4, [&](CBinStream& s) { CSectionCommon(in).Write(kind4, PROFILE_32_KIND4, s); }, s4);
+    const auto common4 = SectionBytes(
+        kind4, [&](CBinStream& s) { CSectionCommon(in).Write(kind4, PROFILE_32_KIND4, s); }, s4);
     // converter id u8, build u16, app build u24, name version u24, flags u8, then the names.
     const std::size_t name = 12 + 10;
     EXPECT_EQ((std::vector<std::uint8_t>{'G', 'r', '_', 'n', 'd', 0}),
               std::vector<std::uint8_t>(common4.begin() + name, common4.begin() + name + 6));
-    EXPECT_EQ(12u + 10u + 99u + 3u, common4.size());  // 109-byte body, 3 zero bytes to a whole word
+    EXPECT_EQ(12u + 10u + 99u + 3u, common4.size()); // 109-byte body, 3 zero bytes to a whole word
 
     // Reading kind 1 names the instrument from the file name.
     SInstrument back;
     CLegacyZoneTable zones(kind1);
-    EXPECT_EQ(SECTION_OK, CSectionCommon(back, "Choir_Soft_Warm 1.25.vsmp", &zones).Read(kind1, PROFILE_24, s1));
+    EXPECT_EQ(SECTION_OK,
+              CSectionCommon(back, "Choir_Soft_Warm 1.25.vsmp", &zones).Read(kind1, PROFILE_24, s1));
     EXPECT_EQ("Choir", back.GetHeader().GetNameMain());
     EXPECT_EQ("Soft", back.GetHeader().GetNameSub());
     EXPECT_EQ("Warm", back.GetHeader().GetNameAux());
@@ -82,12 +85,14 @@ TEST(HeaderSections, CategoryByKind)
     c->m_origin = "o";
     const SFormat kind2{2, 0, 1, 0}, kind4{4, 0, 2, 5};
     CBinStreamMemory s2, s4;
-    const auto b2 = SectionBytes(kind2, [&](CBinStream& s) { CSectionCategory(in).Write(kind2, PROFILE_24, s); }, s2);
+    const auto b2 = SectionBytes(
+        kind2, [&](CBinStream& s) { CSectionCategory(in).Write(kind2, PROFILE_24, s); }, s2);
     EXPECT_EQ(7, b2[9]);
     EXPECT_EQ(0, b2[10]);
     EXPECT_EQ(64, b2[14]);
     EXPECT_EQ(1, b2[15 + 64]);
-    const auto b4 = SectionBytes(kind4, [&](CBinStream& s) { CSectionCategory(in).Write(kind4, PROFILE_32_KIND4, s); }, s4);
+    const auto b4 = SectionBytes(
+        kind4, [&](CBinStream& s) { CSectionCategory(in).Write(kind4, PROFILE_32_KIND4, s); }, s4);
     EXPECT_EQ(17, b4[12]);
     EXPECT_EQ(2, b4[13]);
 
@@ -122,8 +127,9 @@ TEST(MapSection, Version12SortsZonesAndDerivesBottomNotes)
     map.m_keyDetune[1] = 1;
     const SFormat f{3, 0, 2, 12};
     CBinStreamMemory s;
-    SectionBytes(f, [&](CBinStream& st) { CSectionMap(in).Write(f, PROFILE_32_KIND3, st); }, s);
-    s.Seek(16 + 12 + 9);  // detune of key 0
+    SectionBytes(
+        f, [&](CBinStream& st) { CSectionMap(in).Write(f, PROFILE_32_KIND3, st); }, s);
+    s.Seek(16 + 12 + 9); // detune of key 0
     EXPECT_EQ(-128, s.ReadS24());
     SInstrument back;
     ASSERT_EQ(SECTION_OK, CSectionMap(back).Read(f, PROFILE_32_KIND3, s));
@@ -146,7 +152,8 @@ TEST(MapSection, Version12SortsZonesAndDerivesBottomNotes)
 
     SInstrument emptyIn, emptyBack;
     CBinStreamMemory e;
-    SectionBytes(f, [&](CBinStream& st) { CSectionMap(emptyIn).Write(f, PROFILE_32_KIND3, st); }, e);
+    SectionBytes(
+        f, [&](CBinStream& st) { CSectionMap(emptyIn).Write(f, PROFILE_32_KIND3, st); }, e);
     EXPECT_EQ(SECTION_OK, CSectionMap(emptyBack).Read(f, PROFILE_32_KIND3, e));
     EXPECT_EQ(0, emptyBack.GetKeyMap().GetZoneCount());
 }
@@ -172,10 +179,10 @@ TEST(StrokeSection, DataLandsOnTheLoopGranule)
     s.Seek(4096 + 12 + 6);
     EXPECT_EQ(48000, s.ReadU16());
     s.Seek(4096 + 12 + 18);
-    EXPECT_EQ(1052u, s.ReadU32());  // start: v = 1051, one zero word before the data
+    EXPECT_EQ(1052u, s.ReadU32()); // start: v = 1051, one zero word before the data
     EXPECT_EQ(0x800000u, s.ReadU24());
     s.Seek(4096 + 12 + 36);
-    EXPECT_EQ(1152u, s.ReadU32());  // loop start on a multiple of 32
+    EXPECT_EQ(1152u, s.ReadU32()); // loop start on a multiple of 32
     EXPECT_EQ(0x800000u, s.ReadU24());
     s.Seek(4 * 1052);
     EXPECT_EQ(0u, s.ReadU32());
@@ -210,7 +217,8 @@ TEST(PresetSection, BodiesByKindAndRevision)
         SFormat format;
         std::uint32_t body;
     };
-    const SCase cases[] = {{{1, 0, 1, 0}, 9}, {{3, 0, 2, 11}, 9}, {{3, 0, 2, 12}, 24}, {{4, 0, 2, 5}, 105}, {{4, 0, 2, 3}, 0}};
+    const SCase cases[] = {
+        {{1, 0, 1, 0}, 9}, {{3, 0, 2, 11}, 9}, {{3, 0, 2, 12}, 24}, {{4, 0, 2, 5}, 105}, {{4, 0, 2, 3}, 0}};
     for (const SCase& c : cases) {
         SInstrument in;
         SPresetBlock* p = in.CreatePreset();
@@ -221,7 +229,8 @@ TEST(PresetSection, BodiesByKindAndRevision)
         p->m_extended.m_w3[2] = 9;
         const SCoderProfile& profile = GetCoderProfile(c.format);
         CBinStreamMemory s;
-        const auto bytes = SectionBytes(c.format, [&](CBinStream& st) { CSectionPreset(in).Write(c.format, profile, st); }, s);
+        const auto bytes = SectionBytes(
+            c.format, [&](CBinStream& st) { CSectionPreset(in).Write(c.format, profile, st); }, s);
         const std::uint32_t header = c.format.kind >= 3 ? 12 : 9;
         const std::uint32_t word = profile.bytesPerWord;
         EXPECT_EQ((header + c.body + word - 1) / word * word, bytes.size());
@@ -232,7 +241,7 @@ TEST(PresetSection, BodiesByKindAndRevision)
         const SPresetBlock* q = back.GetPreset();
         if (c.body == 9) {
             EXPECT_EQ(102u, q->m_values.m_values[1]);
-            EXPECT_EQ(0u, q->m_codes.m_codes[0]);  // the block's own codes stay 0
+            EXPECT_EQ(0u, q->m_codes.m_codes[0]); // the block's own codes stay 0
         } else if (c.body == 24) {
             EXPECT_EQ(41u, q->m_values.m_values[12]);
             EXPECT_EQ(2u, q->m_codes.m_codes[5]);

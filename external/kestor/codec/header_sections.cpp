@@ -215,10 +215,14 @@ int CSectionCommon::Read(const SFormat& format, const SCoderProfile& profile, CB
 std::uint32_t MapCategoryForOldFormat(std::uint32_t category)
 {
     switch (category) {
-    case 16: return 14;
-    case 17: return 7;
-    case 18: return 12;
-    default: return category;
+    case 16:
+        return 14;
+    case 17:
+        return 7;
+    case 18:
+        return 12;
+    default:
+        return category;
     }
 }
 
@@ -288,4 +292,4 @@ int CSectionCategory::Read(const SFormat& format, const SCoderProfile& profile, 
     return SECTION_OK;
 }
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1

@@ -46,7 +46,7 @@ void CodesToValues(const SPresetCodes& codes, std::array<std::uint32_t, 24>& v)
     if (c[1] < 4)
         v[3] = release[c[1]];
 }
-}  // namespace
+} // namespace
 
 void ToPresetValues(const SPresetCodes& codes, SPresetValues& values)
 {
@@ -81,7 +81,8 @@ void ToExtended(const SPresetValues& values, SPresetExtended& e)
     e.m_u1 = {v[3], v[3], v[3]};
     e.m_u2 = {0, 0, 0};
     const std::uint32_t s = v[14] == 1 ? 4 : v[14] == 2 ? 8 : v[14] == 3 ? 12 : 0;
-    e.m_u3 = {v[12], std::min<std::uint32_t>(v[12] + 2 * s, 127), std::min<std::uint32_t>(v[12] + 4 * s, 127)};
+    e.m_u3 = {v[12], std::min<std::uint32_t>(v[12] + 2 * s, 127),
+              std::min<std::uint32_t>(v[12] + 4 * s, 127)};
     e.m_f1 = false;
     e.m_e5 = 0;
 }
@@ -102,7 +103,7 @@ int ListPosition(std::int32_t key)
     }
     return -1;
 }
-}  // namespace
+} // namespace
 
 bool CompareByListPosition(std::int32_t a, std::int32_t b)
 {
@@ -124,12 +125,12 @@ bool CompareByName(std::int32_t a, std::int32_t b)
     if (a == b)
         return false;
     using Kestor::Product::CategorySubcategoryText;
-    const wxScopedCharBuffer ta =
-        CategorySubcategoryText(static_cast<std::uint32_t>(a) >> 16, static_cast<std::uint32_t>(a) & 0xFF, true)
-            .To8BitData();
-    const wxScopedCharBuffer tb =
-        CategorySubcategoryText(static_cast<std::uint32_t>(b) >> 16, static_cast<std::uint32_t>(b) & 0xFF, true)
-            .To8BitData();
+    const wxScopedCharBuffer ta = CategorySubcategoryText(static_cast<std::uint32_t>(a) >> 16,
+                                                          static_cast<std::uint32_t>(a) & 0xFF, true)
+                                      .To8BitData();
+    const wxScopedCharBuffer tb = CategorySubcategoryText(static_cast<std::uint32_t>(b) >> 16,
+                                                          static_cast<std::uint32_t>(b) & 0xFF, true)
+                                      .To8BitData();
     const char* sa = ta.data() ? ta.data() : "";
     const char* sb = tb.data() ? tb.data() : "";
     for (int i = 0; i < 24; ++i) {
@@ -143,4 +144,4 @@ bool CompareByName(std::int32_t a, std::int32_t b)
     return false;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

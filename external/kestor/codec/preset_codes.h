@@ -28,4 +28,4 @@ bool CompareByListPosition(std::int32_t a, std::int32_t b);
 // -1 is no category: texts of the categories compared byte by byte.
 bool CompareByName(std::int32_t a, std::int32_t b);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -56,7 +56,7 @@ bool TakeVersion(wxString& aux, bool allowV, int& major, int& minor)
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 bool SplitSampleFileName(const wxString& text, wxString& main, wxString& sub, wxString& aux, int& major,
                          int& minor)
@@ -94,4 +94,4 @@ bool SplitSampleFileName(const wxString& text, wxString& main, wxString& sub, wx
     return true;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -11,4 +11,4 @@ namespace Kestor::Codec {
 bool SplitSampleFileName(const wxString& text, wxString& main, wxString& sub, wxString& aux, int& major,
                          int& minor);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

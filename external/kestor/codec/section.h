@@ -60,7 +60,7 @@ public:
     // Bytes between the position and the end of the current body (0 outside it).
     std::uint32_t GetRemaining() const;
 
-    bool IsValid() const { return m_valid; }  // a section header is current
+    bool IsValid() const { return m_valid; } // a section header is current
     std::int32_t GetTag() const { return m_tag; }
     std::int32_t GetVersion() const { return m_version; }
     std::uint32_t GetSize() const { return m_size; }
@@ -87,4 +87,4 @@ private:
     std::uint32_t m_bodyStart = 0;
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -29,4 +29,4 @@ wxString ReadTextField(CBinStream& stream);
 void WriteZeros(CBinStream& stream, std::uint32_t count);
 void Skip(CBinStream& stream, std::uint32_t count);
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1

@@ -42,12 +42,18 @@ void ReadSettings(CBinStream& s, SKeyMap& map)
 std::int32_t MapVersionRange(int kind, std::int32_t& highest)
 {
     switch (kind) {
-    case 1: highest = 9; return 8;
-    case 2: highest = 10; return 10;
-    default: highest = 21; return 12;
+    case 1:
+        highest = 9;
+        return 8;
+    case 2:
+        highest = 10;
+        return 10;
+    default:
+        highest = 21;
+        return 12;
     }
 }
-}  // namespace
+} // namespace
 
 void CSectionMap::Write(const SFormat& format, const SCoderProfile& profile, CBinStream& stream)
 {
@@ -252,4 +258,4 @@ int CSectionMap::Read(const SFormat& format, const SCoderProfile& profile, CBinS
     return SECTION_OK;
 }
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1

@@ -22,7 +22,7 @@ EPresetBody BodyOf(const SFormat& f)
 }
 
 constexpr std::uint32_t MAX_PROGRAM_DATA = 1048576;
-}  // namespace
+} // namespace
 
 void CSectionPreset::Write(const SFormat& format, const SCoderProfile& profile, CBinStream& stream)
 {
@@ -107,7 +107,7 @@ int CSectionPreset::Read(const SFormat& format, const SCoderProfile& profile, CB
         ToCodes(block->m_values, block->m_codes);
         break;
     case EPresetBody::Extended: {
-        if (reader.GetRemaining() < 91)  // everything up to F2
+        if (reader.GetRemaining() < 91) // everything up to F2
             return SECTION_BAD_SIZE;
         SPresetExtended& e = block->m_extended;
         e.m_x[21] = stream.ReadU8();
@@ -246,4 +246,4 @@ int CSectionMeta::Read(const SFormat& format, const SCoderProfile& profile, CBin
     return SECTION_OK;
 }
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1

@@ -24,7 +24,7 @@ std::uint32_t FixedHeaderLength(int kind)
 {
     return kind == 1 ? 96 : kind == 2 ? 60 : 108;
 }
-}  // namespace
+} // namespace
 
 CSectionStroke::CSectionStroke(SStrokeRecord& record, const SNormalisation& normalisation)
     : m_strokeId(-1), m_info(record.m_info), m_audio(record.m_audio), m_layout(record.m_layout),
@@ -32,8 +32,8 @@ CSectionStroke::CSectionStroke(SStrokeRecord& record, const SNormalisation& norm
 {
 }
 
-CSectionStroke::CSectionStroke(std::int32_t strokeId, SStrokeInfo& info, SStrokeAudio& audio, SStrokeLayout& layout,
-                               CLegacyZoneTable* zones)
+CSectionStroke::CSectionStroke(std::int32_t strokeId, SStrokeInfo& info, SStrokeAudio& audio,
+                               SStrokeLayout& layout, CLegacyZoneTable* zones)
     : m_strokeId(strokeId), m_info(info), m_audio(audio), m_layout(layout), m_zones(zones)
 {
 }
@@ -65,7 +65,8 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
     const std::uint64_t v = (std::uint64_t(start) + FixedHeaderLength(format.kind)) / word;
     const std::uint64_t a = (granule - (m_layout.loopStart + v) % granule) % granule;
     const std::uint64_t base = v + a;
-    CheckRange(static_cast<std::int64_t>(base + static_cast<std::uint32_t>(m_layout.loopEnd)), 0, 0xFFFFFFFFll);
+    CheckRange(static_cast<std::int64_t>(base + static_cast<std::uint32_t>(m_layout.loopEnd)), 0,
+               0xFFFFFFFFll);
 
     CSectionHeaderWriter header(profile, format, id, stream);
     stream.WriteU32(static_cast<std::uint32_t>(m_info.m_id));
@@ -103,8 +104,8 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
         stream.WriteU16(0);
         stream.WriteU8(0);
         WriteZeros(stream, 16);
-        stream.WriteU32(0);  // extra
-        stream.WriteU8(0);   // shift
+        stream.WriteU32(0); // extra
+        stream.WriteU8(0);  // shift
         WriteZeros(stream, attack ? 5 : 10);
     } else if (format.kind == 1) {
         WriteZeros(stream, 36);
@@ -198,8 +199,10 @@ int CSectionStroke::Read(const SFormat& format, const SCoderProfile& profile, CB
         20.0 * std::log10(m_layout.scaledGain * std::pow(2.0, m_layout.exponent - 24 + 14) / 8388608.0 *
                           std::pow(10.0, 0.9)));
     // The stroke's data must start inside its own section, after the fixed header.
-    const std::uint64_t dataStart = std::uint64_t(static_cast<std::uint32_t>(m_layout.start)) * profile.bytesPerWord;
-    const std::uint64_t fixedEnd = std::uint64_t(reader.GetBodyStart()) - headerLength + FixedHeaderLength(format.kind);
+    const std::uint64_t dataStart =
+        std::uint64_t(static_cast<std::uint32_t>(m_layout.start)) * profile.bytesPerWord;
+    const std::uint64_t fixedEnd =
+        std::uint64_t(reader.GetBodyStart()) - headerLength + FixedHeaderLength(format.kind);
     if (dataStart < fixedEnd || dataStart >= reader.GetBodyEnd())
         return SECTION_BAD_SIZE;
     m_bodyEnd = static_cast<std::uint32_t>(reader.GetBodyEnd());
@@ -207,4 +210,4 @@ int CSectionStroke::Read(const SFormat& format, const SCoderProfile& profile, CB
     return SECTION_OK;
 }
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1

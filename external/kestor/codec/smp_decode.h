@@ -27,7 +27,8 @@ public:
     virtual void ReadHeader(CBinStream& stream, SInstrument& instrument) = 0;
     // Decodes one stroke into sink and fills its information; one stroke per thread at a time,
     // each with its own stream over the file's bytes.
-    virtual void DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInfo& info, CSmpStream& sink) = 0;
+    virtual void DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInfo& info,
+                              CSmpStream& sink) = 0;
     // The closing sections.
     virtual void Finish(CBinStream& stream, SInstrument& instrument) = 0;
 };
@@ -36,4 +37,4 @@ public:
 // name is the file's name: the oldest generations keep the instrument name only there.
 std::unique_ptr<CSmpDecode> CreateDecoder(const SFormat& format, const wxString& name);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

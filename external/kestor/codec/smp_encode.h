@@ -18,8 +18,8 @@ class CSmpEncode {
 public:
     // Thrown by the encoder; the encode run turns them into its results.
     enum EException {
-        LOOP_GRANULE = 0,   // the loop failed to reach its granule
-        BANDWIDTH = 1,      // no resolution down to 12 bits reaches the ratio, or a width above 14 bits
+        LOOP_GRANULE = 0, // the loop failed to reach its granule
+        BANDWIDTH = 1,    // no resolution down to 12 bits reaches the ratio, or a width above 14 bits
         CANCELLED = 2,
         INVALID_LOOP = 4,   // invalid loop settings
         UNKNOWN_STROKE = 5, // the stroke is not part of the instrument
@@ -40,4 +40,4 @@ public:
 std::unique_ptr<CSmpEncode> CreateEncoder(const SFormat& format, const SEncoderOptions& options,
                                           CProgress* progress);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

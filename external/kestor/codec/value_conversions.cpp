@@ -16,7 +16,7 @@ std::int32_t Saturate(double v)
         return INT32_MIN;
     return static_cast<std::int32_t>(v);
 }
-}  // namespace
+} // namespace
 
 std::int32_t DbToQ20(double db)
 {
@@ -56,7 +56,7 @@ double DecayFromQ23(std::int32_t word, double rate)
     const auto negative = static_cast<std::int32_t>(low | 0xFF000000u);
     const double m = -static_cast<double>(negative) / 8388608.0;
     if (m <= 0 || m >= 1 || !(rate > 0))
-        return 0.0;  // a factor of 0 or 1 has no finite decay time
+        return 0.0; // a factor of 0 or 1 has no finite decay time
     return 1.0 / ((std::log10(m) / std::log10(0.01)) * rate);
 }
 
@@ -88,4 +88,4 @@ double PowerOfTwo(int n)
     return std::ldexp(1.0, n - 1);
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -19,4 +19,4 @@ void SplitMantissaExponent(double x, std::int32_t& mantissa, std::int32_t& expon
 double JoinMantissaExponent(std::int32_t mantissa, std::int32_t exponent);
 double PowerOfTwo(int n);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

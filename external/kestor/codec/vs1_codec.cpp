@@ -12,7 +12,8 @@
 
 namespace Kestor::Codec {
 
-std::unique_ptr<CSmpEncode> CreateEncoder(const SFormat& format, const SEncoderOptions& options, CProgress* progress)
+std::unique_ptr<CSmpEncode> CreateEncoder(const SFormat& format, const SEncoderOptions& options,
+                                          CProgress* progress)
 {
     if (format.kind >= 1 && format.kind <= 4)
         return std::make_unique<VS1::CEncode>(format, options, progress);
@@ -26,7 +27,7 @@ std::unique_ptr<CSmpDecode> CreateDecoder(const SFormat& format, const wxString&
     return std::make_unique<Void::CDecode>();
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec
 
 namespace Kestor::Codec::VS1 {
 
@@ -112,7 +113,8 @@ void CEncode::Finish(CBinStream& out)
 
 // ---------------------------------------------------------------------------
 
-CDecode::CDecode(const wxString& name) : m_name(name), m_profile(&GetCoderProfile(SFormat{})), m_zones(SFormat{})
+CDecode::CDecode(const wxString& name)
+    : m_name(name), m_profile(&GetCoderProfile(SFormat{})), m_zones(SFormat{})
 {
 }
 
@@ -190,4 +192,4 @@ void CDecode::Finish(CBinStream& stream, SInstrument& instrument)
     m_zones.Reset(m_format);
 }
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1

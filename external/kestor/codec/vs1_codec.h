@@ -48,7 +48,8 @@ public:
     explicit CDecode(const wxString& name);
 
     void ReadHeader(CBinStream& stream, SInstrument& instrument) override;
-    void DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInfo& info, CSmpStream& sink) override;
+    void DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInfo& info,
+                      CSmpStream& sink) override;
     void Finish(CBinStream& stream, SInstrument& instrument) override;
 
     const SFormat& GetFormat() const { return m_format; }
@@ -61,7 +62,7 @@ private:
     CLegacyZoneTable m_zones;
 };
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1
 
 namespace Kestor::Codec::Void {
 
@@ -79,4 +80,4 @@ public:
     void Finish(CBinStream&, SInstrument&) override {}
 };
 
-}  // namespace Kestor::Codec::Void
+} // namespace Kestor::Codec::Void

@@ -14,7 +14,7 @@
 namespace Kestor::Codec {
 class CBinStream;
 struct SCoderProfile;
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec
 
 namespace Kestor::Codec::VS1 {
 
@@ -44,7 +44,8 @@ class CSectionCommon : public CSectionGBase {
 public:
     // fileName: the name of the file read (kinds 1 and 2 take the instrument name from it);
     // zones: the run's legacy zone table, emptied when a kind-1 or kind-2 section is read.
-    CSectionCommon(SInstrument& instrument, const wxString& fileName = wxString(), CLegacyZoneTable* zones = nullptr)
+    CSectionCommon(SInstrument& instrument, const wxString& fileName = wxString(),
+                   CLegacyZoneTable* zones = nullptr)
         : CSectionGBase(instrument), m_fileName(fileName), m_zones(zones)
     {
     }
@@ -65,7 +66,10 @@ public:
 
 class CSectionMap : public CSectionGBase {
 public:
-    CSectionMap(SInstrument& instrument, CLegacyZoneTable* zones = nullptr) : CSectionGBase(instrument), m_zones(zones) {}
+    CSectionMap(SInstrument& instrument, CLegacyZoneTable* zones = nullptr)
+        : CSectionGBase(instrument), m_zones(zones)
+    {
+    }
     int Read(const SFormat& format, const SCoderProfile& profile, CBinStream& stream) override;
     void Write(const SFormat& format, const SCoderProfile& profile, CBinStream& stream) override;
 
@@ -101,7 +105,7 @@ public:
 // Level normalisation of the stroke sections of one file.
 struct SNormalisation {
     bool on = true;
-    std::int32_t filePeak = 1;  // largest absolute peak among the file's strokes; never 0
+    std::int32_t filePeak = 1; // largest absolute peak among the file's strokes; never 0
 };
 
 class CSectionStroke : public CSectionBase {
@@ -132,4 +136,4 @@ private:
 std::uint32_t MapCategoryForOldFormat(std::uint32_t category);
 std::uint32_t MapSubcategoryForOldFormat(std::uint32_t category, std::uint32_t subCategory);
 
-}  // namespace Kestor::Codec::VS1
+} // namespace Kestor::Codec::VS1
