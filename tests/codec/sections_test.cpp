@@ -3,6 +3,7 @@
 #include "kestor/codec/format.h"
 #include "kestor/codec/instrument.h"
 #include "kestor/codec/section.h"
+#include "kestor/codec/smp_encode.h"
 #include "kestor/codec/vs1_sections.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +252,34 @@ TEST(PresetSection, BodiesByKindAndRevision)
             EXPECT_EQ(9u, q->m_extended.m_w3[2]);
         }
     }
+}
+
+TEST(HeaderSections, Kind2TakesAMissingNameVersionFromTheFileName)
+{
+    SInstrument in;
+    in.GetHeader().SetNames("Choir", "Soft", "Warm", true);
+    const SFormat kind2{2, 0, 1, 0};
+    CBinStreamMemory s;
+    SectionBytes(kind2, [&](CBinStream& st) { CSectionCommon(in).Write(kind2, PROFILE_24, st); }, s);
+    SInstrument back;
+    CLegacyZoneTable zones(kind2);
+    ASSERT_EQ(SECTION_OK, CSectionCommon(back, "Choir_Soft_Warm 1.25.vsmp", &zones).Read(kind2, PROFILE_24, s));
+    EXPECT_EQ(25u, back.GetHeader().GetNameVersion());
+    EXPECT_TRUE(back.GetHeader().GetInstrumentFlag());
+    EXPECT_EQ("Warm", back.GetHeader().GetNameAux());
+}
+
+TEST(MapSection, CountsThatDoNotFitTheirFieldsFailTheWrite)
+{
+    SInstrument in;
+    SKeyMap& map = in.GetKeyMap();
+    map.AddZone(SMapZone(60));
+    for (int i = 0; i < 65536; ++i)
+        map.AddLayer(SMapLayer(i));
+    const SFormat f{4, 0, 2, 5};
+    CBinStreamMemory s;
+    EXPECT_THROW(CSectionMap(in).Write(f, PROFILE_32_KIND4, s), CSmpEncode::EException);
+    map.m_zones[0].m_layerCount = 65535;
+    CBinStreamMemory ok;
+    EXPECT_NO_THROW(CSectionMap(in).Write(f, PROFILE_32_KIND4, ok));
 }
