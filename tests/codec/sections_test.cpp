@@ -260,10 +260,12 @@ TEST(HeaderSections, Kind2TakesAMissingNameVersionFromTheFileName)
     in.GetHeader().SetNames("Choir", "Soft", "Warm", true);
     const SFormat kind2{2, 0, 1, 0};
     CBinStreamMemory s;
-    SectionBytes(kind2, [&](CBinStream& st) { CSectionCommon(in).Write(kind2, PROFILE_24, st); }, s);
+    SectionBytes(
+        kind2, [&](CBinStream& st) { CSectionCommon(in).Write(kind2, PROFILE_24, st); }, s);
     SInstrument back;
     CLegacyZoneTable zones(kind2);
-    ASSERT_EQ(SECTION_OK, CSectionCommon(back, "Choir_Soft_Warm 1.25.vsmp", &zones).Read(kind2, PROFILE_24, s));
+    ASSERT_EQ(SECTION_OK,
+              CSectionCommon(back, "Choir_Soft_Warm 1.25.vsmp", &zones).Read(kind2, PROFILE_24, s));
     EXPECT_EQ(25u, back.GetHeader().GetNameVersion());
     EXPECT_TRUE(back.GetHeader().GetInstrumentFlag());
     EXPECT_EQ("Warm", back.GetHeader().GetNameAux());
@@ -282,4 +284,34 @@ TEST(MapSection, CountsThatDoNotFitTheirFieldsFailTheWrite)
     map.m_zones[0].m_layerCount = 65535;
     CBinStreamMemory ok;
     EXPECT_NO_THROW(CSectionMap(in).Write(f, PROFILE_32_KIND4, ok));
+}
+
+TEST(HeaderSections, BodyLengthsByKind)
+{
+    struct SCase {
+        SFormat format;
+        std::uint32_t common;   // body bytes before the zero fill
+        std::uint32_t category; // with empty texts
+    };
+    const SCase cases[] = {
+        {{1, 0, 1, 0}, 18, 0}, {{2, 0, 1, 0}, 111, 7}, {{3, 0, 2, 12}, 109, 8}, {{4, 0, 2, 5}, 109, 8}};
+    for (const SCase& c : cases) {
+        SInstrument in;
+        in.CreateCategory();
+        const SCoderProfile& profile = GetCoderProfile(c.format);
+        const std::uint32_t header = c.format.kind >= 3 ? 12 : 9;
+        const std::uint32_t word = profile.bytesPerWord;
+        auto padded = [&](std::uint32_t body) { return (header + body + word - 1) / word * word; };
+        CBinStreamMemory a, b;
+        EXPECT_EQ(padded(c.common),
+                  SectionBytes(
+                      c.format, [&](CBinStream& s) { CSectionCommon(in).Write(c.format, profile, s); }, a)
+                      .size())
+            << c.format.kind;
+        EXPECT_EQ(padded(c.category),
+                  SectionBytes(
+                      c.format, [&](CBinStream& s) { CSectionCategory(in).Write(c.format, profile, s); }, b)
+                      .size())
+            << c.format.kind;
+    }
 }
