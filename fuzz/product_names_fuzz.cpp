@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (name.GetMain().length() > text.length() || name.GetAux().length() > text.length())
         std::abort();
     for (int32_t generation = 0; generation <= 5; ++generation)
-        FormatInstrumentName(generation, name.GetMain(), name.GetSub(), name.GetAux(), name.GetMinorVersion());
+        FormatInstrumentName(generation, name.GetMain(), name.GetSub(), name.GetAux(),
+                             name.GetMinorVersion());
 
     SInstrumentNameParts parts;
     parts.main = name.GetMain();

@@ -1,6 +1,9 @@
 // Entry point of the program: the application object and its main frame.
-#include <wx/app.h>
+#include "kestor/ui/application.h"
+#include "kestor/ui/art.h"
+
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 
 namespace {
 const wxString kAppName = "Vesk Sample Editor";
@@ -8,17 +11,46 @@ const wxString kAppName = "Vesk Sample Editor";
 
 class CMainFrame : public wxFrame {
 public:
-    CMainFrame() : wxFrame(nullptr, wxID_ANY, kAppName, wxDefaultPosition, wxSize(1024, 720)) {}
+    CMainFrame() : wxFrame(nullptr, wxID_ANY, kAppName)
+    {
+        Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    }
+
+private:
+    void OnClose(wxCloseEvent& event)
+    {
+        if (auto* app = Kestor::CApplication::Get())
+            app->SaveWindowGeometry(GetPosition(), GetSize(), IsMaximized());
+        event.Skip();
+    }
 };
 
-class CApp : public wxApp {
+class CApp : public Kestor::CApplication {
 public:
+    CApp() : CApplication(kAppName, 430, 1580, 0) {}
+
     bool OnInit() override
     {
-        SetAppName(kAppName);
+        CApplication::OnInit();
+        if (IsAnotherInstanceRunning()) {
+            wxMessageBox(kAppName + " is already running.", kAppName, wxOK | wxICON_INFORMATION);
+            CApplication::OnExit();
+            return false;
+        }
+        const wxSize size = Kestor::Art::ScaleSize(1024, 720);
+        SetMinSize(size);
+        SetDefaultSize(size);
+
         auto* frame = new CMainFrame;
+        wxPoint pos;
+        wxSize frameSize;
+        bool maximized = false;
+        LoadWindowGeometry(pos, frameSize, &maximized);
+        frame->SetMinSize(GetMinSize());
+        frame->SetSize(wxRect(pos, frameSize));
+        frame->Maximize(maximized);
         frame->Show();
-        frame->Raise();
+        RaiseWindow(frame);
         return true;
     }
 };

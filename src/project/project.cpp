@@ -1,34 +1,53 @@
 #include "project/project.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "kestor/product/limits.h"
 #include "project/change_record.h"
+#include "project/model_limits.h"
+#include "project/param_tables.h"
+#include "project/proj_man.h"
 #include "project/sync_event.h"
 #include "project/sync_scope.h"
 #include "project/system_state.h"
 
 namespace Project {
 
-namespace {
-typedef void (wxEvtHandler::*SyncEventFunction)(CSyncEvent&);
-} // namespace
-
-// clang-format off
-wxBEGIN_EVENT_TABLE(CProject, wxEvtHandler)
-    wx__DECLARE_EVT1(EVT_SYNC, wxID_ANY, wxEVENT_HANDLER_CAST(SyncEventFunction, CProject::OnSyncEvent))
-wxEND_EVENT_TABLE()
-    // clang-format on
-
-    CProject::CProject(const wxString& path)
-    : m_path(path), m_focus(this)
+CProject::CProject(const wxString& path)
+    : m_path(path), m_instrument(std::make_unique<CInstrument>()), m_focus(this)
 {
+    const Kestor::Product::CLimits& limits = ModelLimits();
+    m_creatorName = limits.GetApplicationName();
+    m_creatorVersion = limits.GetVersionText();
     CSystem::Instance();
+}
+
+CProject::CProject(const CProject& other)
+    : wxEvtHandler(), ISyncHandler(), CModifiable(), m_addStatus(other.m_addStatus),
+      m_strokeIdCounter(other.m_strokeIdCounter), m_zoneIdCounter(other.m_zoneIdCounter),
+      m_mediaIdCounter(other.m_mediaIdCounter), m_maxStrength(other.m_maxStrength),
+      m_minStrength(other.m_minStrength), m_path(other.m_path), m_creatorName(other.m_creatorName),
+      m_creatorVersion(other.m_creatorVersion),
+      m_instrument(std::make_unique<CInstrument>(*other.m_instrument)), m_focus(this)
+{
+    m_zones.reserve(other.m_zones.size());
+    for (const auto& z : other.m_zones)
+        m_zones.push_back(std::make_unique<CZone>(*z));
+    m_media.reserve(other.m_media.size());
+    for (const auto& m : other.m_media)
+        m_media.push_back(std::make_unique<CMediaFile>(*m));
+    CFocusIds ids;
+    other.m_focus.CopyOut(ids);
+    m_focus.CopyIn(ids);
 }
 
 CProject::~CProject()
 {
     CSyncScope::CancelScopesOf(this);
 }
+
+// Change machinery -----------------------------------------------------------
 
 void CProject::BeginChange()
 {
@@ -77,16 +96,16 @@ void CProject::Refresh(ESync level)
 
 void CProject::PostSync(const CSyncDescriptor& descriptor)
 {
-    auto fresh = std::make_unique<CSyncDescriptor>();
-    *fresh = descriptor; // level and records; the filters stay fresh
     if (m_nesting > 0 && m_openDescriptor) {
-        // Inside an open change the records join it.
+        // Inside an open change the records join it instead of replacing
+        // what the change has recorded so far.
         for (const CChangeRecord& r : descriptor.GetRecords())
             m_openDescriptor->AddRecord(r);
         m_openDescriptor->RaiseLevel(descriptor.GetLevel());
         return;
     }
-    m_openDescriptor = std::move(fresh);
+    m_openDescriptor = std::make_unique<CSyncDescriptor>();
+    *m_openDescriptor = descriptor; // level and records; the filters stay fresh
     m_deliverNow = 0;
     m_nesting = 1;
     EndChange(0);
@@ -122,8 +141,102 @@ void CProject::OnSyncEvent(CSyncEvent& event)
 {
     if (event.GetSender() != this)
         return;
+    // The count is read again before each call: a view added meanwhile is told too.
     for (size_t i = 0; i < m_views.size(); ++i)
         m_views[i]->OnSync(this, event.GetDescriptor());
+}
+
+// Modification ---------------------------------------------------------------
+
+int64_t CProject::GetModifyDate() const
+{
+    int64_t date = std::max(CModifiable::GetModifyDate(), m_instrument->GetModifyDate());
+    for (const auto& z : m_zones)
+        date = std::max(date, z->GetModifyDate());
+    return date;
+}
+
+bool CProject::IsModified() const
+{
+    if (CModifiable::IsModified() || m_instrument->IsModified())
+        return true;
+    for (const auto& m : m_media)
+        if (m->IsModified())
+            return true;
+    for (const auto& z : m_zones)
+        if (z->IsModified())
+            return true;
+    return false;
+}
+
+void CProject::SetModified(bool modified)
+{
+    CModifiable::SetModified(modified);
+    for (const auto& z : m_zones)
+        z->SetModified(modified);
+    m_instrument->SetModified(modified);
+    for (const auto& m : m_media)
+        m->SetModified(modified);
+}
+
+// Document data --------------------------------------------------------------
+
+void CProject::SetCreatorProduct(const wxString& name, const wxString& version)
+{
+    m_creatorName = name;
+    m_creatorVersion = version;
+}
+
+double CProject::GetLoopDecayHi() const
+{
+    return GetInstrumentParam(InstrumentParam::kLoopDecayHi).GetNumber();
+}
+double CProject::GetLoopDecayLo() const
+{
+    return GetInstrumentParam(InstrumentParam::kLoopDecayLo).GetNumber();
+}
+int CProject::GetCategory() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategoryCategory).AsInt();
+}
+int CProject::GetSubCategory() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategorySubCategory).AsInt();
+}
+int CProject::GetCategoryTimbre() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategoryTimbre).AsInt();
+}
+int CProject::GetCategoryEnvelope() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategoryEnvelope).AsInt();
+}
+int CProject::GetCategoryMotion() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategoryMotion).AsInt();
+}
+wxString CProject::GetCategoryOrigin() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategoryOrigin).GetText();
+}
+wxString CProject::GetCategoryProduction() const
+{
+    return GetInstrumentParam(InstrumentParam::kCategoryProduction).GetText();
+}
+int CProject::GetDetune() const
+{
+    return GetInstrumentParam(InstrumentParam::kDetune).AsInt();
+}
+double CProject::GetGain() const
+{
+    return GetInstrumentParam(InstrumentParam::kGain).GetNumber();
+}
+
+void CProject::SetInstrumentParam(int id, const ParamValue& value)
+{
+    CSyncScope scope(this);
+    if (m_instrument->SetParam(id, value))
+        AddChange(CChangeRecord::InstrumentParam(id));
 }
 
 const ParamValue& CProject::GetSystemParam(int id) const
@@ -137,5 +250,353 @@ void CProject::SetSystemParam(int id, const ParamValue& value)
     if (CSystem::Instance().SetParam(id, value))
         AddChange(CChangeRecord::SystemParam(id));
 }
+
+// Ids and lookups ------------------------------------------------------------
+
+void CProject::RecomputeIdCounters()
+{
+    m_mediaIdCounter = 0;
+    for (const auto& m : m_media)
+        m_mediaIdCounter = std::max(m_mediaIdCounter, m->GetId());
+    m_zoneIdCounter = CZone::GetIdBase();
+    m_strokeIdCounter = 0;
+    for (const auto& z : m_zones) {
+        m_zoneIdCounter = std::max(m_zoneIdCounter, z->GetId());
+        for (const auto& s : z->GetStrokes())
+            m_strokeIdCounter = std::max(m_strokeIdCounter, s->GetGlobalId());
+    }
+}
+
+CZone* CProject::GetZone(int zoneId) const
+{
+    for (const auto& z : m_zones)
+        if (z->GetId() == zoneId)
+            return z.get();
+    return nullptr;
+}
+
+CZone* CProject::GetZoneAtKey(int key) const
+{
+    for (const auto& z : m_zones)
+        if (z->GetParam(ZoneParam::kIsEnabled).AsBool() && z->GetParam(ZoneParam::kBtmNote).AsInt() <= key &&
+            key <= z->GetParam(ZoneParam::kTopNote).AsInt())
+            return z.get();
+    return nullptr;
+}
+
+CZone* CProject::GetZoneByRootKey(int key) const
+{
+    for (const auto& z : m_zones)
+        if (z->GetRootKey() == key)
+            return z.get();
+    return nullptr;
+}
+
+CZone* CProject::GetZoneOfStroke(int strokeId) const
+{
+    for (const auto& z : m_zones)
+        if (z->FindStroke(strokeId))
+            return z.get();
+    return nullptr;
+}
+
+CStroke* CProject::GetStroke(int strokeId) const
+{
+    for (const auto& z : m_zones)
+        if (CStroke* s = z->FindStroke(strokeId))
+            return s;
+    return nullptr;
+}
+
+CMediaFile* CProject::GetMedia(int mediaId) const
+{
+    for (const auto& m : m_media)
+        if (m->GetId() == mediaId)
+            return m.get();
+    return nullptr;
+}
+
+CMediaFile* CProject::FindMediaByName(const wxString& path) const
+{
+    for (const auto& m : m_media) {
+        const wxString& name = m->GetParam(AudioFileParam::kFullName).GetText();
+        if (name.length() == path.length() && name.compare(path) == 0)
+            return m.get();
+    }
+    return nullptr;
+}
+
+int CProject::GetEnabledZoneCount() const
+{
+    return static_cast<int>(std::count_if(m_zones.begin(), m_zones.end(), [](const auto& z) {
+        return z->GetParam(ZoneParam::kIsEnabled).AsBool();
+    }));
+}
+
+int CProject::GetStrokeCount() const
+{
+    int count = 0;
+    for (const auto& z : m_zones)
+        count += z->GetStrokeCount();
+    return count;
+}
+
+int CProject::GetEnabledStrokeCount() const
+{
+    int count = 0;
+    for (const auto& z : m_zones)
+        if (z->GetParam(ZoneParam::kIsEnabled).AsBool())
+            count += z->GetEnabledStrokeCount();
+    return count;
+}
+
+bool CProject::IsStrokePlayable(int strokeId) const
+{
+    const CZone* zone = GetZoneOfStroke(strokeId);
+    const CStroke* stroke = zone ? zone->FindStroke(strokeId) : nullptr;
+    if (!stroke)
+        return false;
+    const CMediaFile* media = GetMedia(stroke->GetParam(StrokeParam::kFileID).AsInt());
+    return media && stroke->GetParam(StrokeParam::kIsEnabled).AsBool() &&
+           zone->GetParam(ZoneParam::kIsEnabled).AsBool() &&
+           media->GetParam(AudioFileParam::kIsEnabled).AsBool();
+}
+
+CZone* CProject::AdoptZone(std::unique_ptr<CZone> zone)
+{
+    if (!zone)
+        return nullptr;
+    m_zones.push_back(std::move(zone));
+    return m_zones.back().get();
+}
+
+std::unique_ptr<CZone> CProject::ReleaseZone(int zoneId)
+{
+    for (auto it = m_zones.begin(); it != m_zones.end(); ++it) {
+        if ((*it)->GetId() == zoneId) {
+            std::unique_ptr<CZone> zone = std::move(*it);
+            m_zones.erase(it);
+            return zone;
+        }
+    }
+    return nullptr;
+}
+
+CMediaFile* CProject::AdoptMedia(std::unique_ptr<CMediaFile> media)
+{
+    if (!media)
+        return nullptr;
+    m_media.push_back(std::move(media));
+    return m_media.back().get();
+}
+
+std::unique_ptr<CMediaFile> CProject::ReleaseMedia(int mediaId)
+{
+    for (auto it = m_media.begin(); it != m_media.end(); ++it) {
+        if ((*it)->GetId() == mediaId) {
+            std::unique_ptr<CMediaFile> media = std::move(*it);
+            m_media.erase(it);
+            return media;
+        }
+    }
+    return nullptr;
+}
+
+void CProject::SortZones()
+{
+    std::stable_sort(m_zones.begin(), m_zones.end(),
+                     [](const auto& a, const auto& b) { return CZone::HigherRootKey(a.get(), b.get()); });
+    for (const auto& z : m_zones)
+        z->SortStrokes();
+}
+
+int CProject::FindFreeRootKey(int key, int direction, bool single) const
+{
+    if (direction != 0 && direction != 1)
+        return -1;
+    const Kestor::Product::CLimits& limits = ModelLimits();
+    const int capacity = single ? 1 : limits.GetMaxStrokesPerZone();
+    for (;;) {
+        const CZone* zone = GetZoneByRootKey(key);
+        if (!zone || zone->GetStrokeCount() < capacity)
+            return key;
+        key += direction == 0 ? 1 : -1;
+        if (key > limits.GetHighestKey() || key < limits.GetLowestKey())
+            return -1;
+    }
+}
+
+// Stroke parameters ----------------------------------------------------------
+
+ParamSetResult CProject::SetStrokeParam(CStroke* stroke, int id, const ParamValue& value)
+{
+    if (!stroke)
+        return ParamSetResult::kInvalid;
+    CSyncScope scope(this);
+    const ParamSetResult result = stroke->SetParam(id, value);
+    if (result == ParamSetResult::kSet)
+        AddChange(CChangeRecord::StrokeParam(stroke->GetGlobalId(), id));
+    return result;
+}
+
+void CProject::SetStrokePosition(CStroke* stroke, int id, const ParamValue& value)
+{
+    if (!stroke)
+        return;
+    CSyncScope scope(this);
+    auto num = [stroke](int p) { return stroke->GetParam(p).GetNumber(); };
+    auto set = [this, stroke, &value](int p, double v) {
+        SetStrokeParam(stroke, p, ParamValue(value.GetType(), v));
+    };
+    const double v = value.GetNumber();
+    const bool locked =
+        id == StrokeParam::kStart || id == StrokeParam::kStartSecondary || id == StrokeParam::kLoopStart;
+    if (locked)
+        stroke->LockEdit();
+    switch (id) {
+    case StrokeParam::kStart: {
+        double w = v;
+        if (w < num(StrokeParam::kBegin))
+            w = num(StrokeParam::kBegin);
+        else if (w > num(StrokeParam::kEnd))
+            w = num(StrokeParam::kEnd);
+        set(StrokeParam::kStart, w);
+        if (num(StrokeParam::kStartSecondary) < w)
+            set(StrokeParam::kStartSecondary, w);
+        if (num(StrokeParam::kLoopStart) < w)
+            set(StrokeParam::kLoopStart, w);
+        break;
+    }
+    case StrokeParam::kStartSecondary: {
+        double w = v;
+        if (w < num(StrokeParam::kStart))
+            w = num(StrokeParam::kStart);
+        else if (w > num(StrokeParam::kStop))
+            w = num(StrokeParam::kStop);
+        if (!stroke->GetParam(StrokeParam::kLoopEnabled).AsBool() && num(StrokeParam::kLoopStart) < w)
+            set(StrokeParam::kLoopStart, w);
+        set(StrokeParam::kStartSecondary, w);
+        break;
+    }
+    case StrokeParam::kLoopStart: {
+        double w = v;
+        if (w < num(StrokeParam::kStart))
+            w = num(StrokeParam::kStart);
+        else if (w > num(StrokeParam::kEnd))
+            w = num(StrokeParam::kEnd);
+        if (w < num(StrokeParam::kStartSecondary))
+            set(StrokeParam::kStartSecondary, w);
+        if (num(StrokeParam::kStop) < w)
+            set(StrokeParam::kStop, w);
+        set(StrokeParam::kLoopStart, w);
+        break;
+    }
+    case StrokeParam::kLoopLengthLong:
+        SetStrokeParam(stroke, id, value);
+        if (num(StrokeParam::kLoopXFadeLengthLong) > v)
+            SetStrokeParam(stroke, StrokeParam::kLoopXFadeLengthLong, value);
+        break;
+    default:
+        SetStrokeParam(stroke, id, value);
+        break;
+    }
+    if (locked)
+        stroke->UnlockEdit();
+}
+
+// Comparison -----------------------------------------------------------------
+
+void CProject::Diff(const CProject& other, CSyncDescriptor& out) const
+{
+    out = CSyncDescriptor();
+    for (EObjectType t : {kSystem, kFocus, kInstrument, kPreset})
+        out.SetFilter(t, kSingleObjectId);
+    for (EObjectType t : {kZone, kStroke, kNote, kMedia})
+        out.ClearFilter(t);
+    std::vector<int> ids;
+
+    m_focus.GetParams().Diff(other.m_focus.GetParams(), ids);
+    for (int id : ids)
+        out.AddRecord(CChangeRecord::FocusParam(id));
+
+    ids.clear();
+    m_instrument->Diff(*other.m_instrument, ids);
+    for (int id : ids)
+        out.AddRecord(CChangeRecord::InstrumentParam(id));
+
+    ids.clear();
+    m_instrument->GetPreset().DiffParams(other.m_instrument->GetPreset(), ids);
+    for (int id : ids)
+        out.AddRecord(CChangeRecord::PresetParam(id));
+
+    // Notes pair by position; a longer list's extra notes have no partner.
+    const auto& notes = m_instrument->GetNotes();
+    const auto& otherNotes = other.m_instrument->GetNotes();
+    for (size_t i = 0; i < notes.size() && i < otherNotes.size(); ++i) {
+        ids.clear();
+        notes[i]->Diff(*otherNotes[i], ids);
+        for (int id : ids)
+            out.AddRecord(CChangeRecord::NoteParam(notes[i]->GetNo(), id));
+    }
+
+    for (const auto& m : m_media) {
+        const CMediaFile* o = other.GetMedia(m->GetId());
+        if (!o) {
+            out.AddRecord(CChangeRecord(kRemoved, kMedia, m->GetId()));
+            continue;
+        }
+        ids.clear();
+        m->Diff(*o, ids);
+        for (int id : ids)
+            out.AddRecord(CChangeRecord::MediaParam(m->GetId(), id));
+    }
+    for (const auto& m : other.m_media)
+        if (!GetMedia(m->GetId()))
+            out.AddRecord(CChangeRecord(kAdded, kMedia, m->GetId()));
+
+    for (const auto& z : m_zones) {
+        const CZone* o = other.GetZone(z->GetId());
+        if (!o) {
+            out.AddRecord(CChangeRecord(kRemoved, kZone, z->GetId()));
+            for (const auto& s : z->GetStrokes())
+                out.AddRecord(CChangeRecord(kRemoved, kStroke, s->GetGlobalId()));
+            continue;
+        }
+        ids.clear();
+        z->DiffParams(*o, ids);
+        for (int id : ids)
+            out.AddRecord(CChangeRecord::ZoneParam(z->GetId(), id));
+        for (const auto& s : z->GetStrokes()) {
+            const CStroke* os = o->FindStroke(s->GetGlobalId());
+            if (!os) {
+                out.AddRecord(CChangeRecord(kRemoved, kStroke, s->GetGlobalId()));
+                continue;
+            }
+            ids.clear();
+            s->DiffParams(*os, ids);
+            for (int id : ids)
+                out.AddRecord(CChangeRecord::StrokeParam(s->GetGlobalId(), id));
+        }
+        for (const auto& s : o->GetStrokes())
+            if (!z->FindStroke(s->GetGlobalId()))
+                out.AddRecord(CChangeRecord(kAdded, kStroke, s->GetGlobalId()));
+    }
+    for (const auto& z : other.m_zones) {
+        if (GetZone(z->GetId()))
+            continue;
+        out.AddRecord(CChangeRecord(kAdded, kZone, z->GetId()));
+        for (const auto& s : z->GetStrokes())
+            out.AddRecord(CChangeRecord(kAdded, kStroke, s->GetGlobalId()));
+    }
+}
+
+namespace {
+typedef void (wxEvtHandler::*SyncEventFunction)(CSyncEvent&);
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CProject, wxEvtHandler)
+    wx__DECLARE_EVT1(EVT_SYNC, wxID_ANY, wxEVENT_HANDLER_CAST(SyncEventFunction, CProject::OnSyncEvent))
+wxEND_EVENT_TABLE()
 
 } // namespace Project

@@ -42,7 +42,7 @@ private:
 
 using Log = std::vector<std::pair<char, int>>;
 
-}  // namespace
+} // namespace
 
 TEST(EventHandlerEx, PostWithoutChainQueuesOnItselfStampedWithItsId)
 {
@@ -51,7 +51,7 @@ TEST(EventHandlerEx, PostWithoutChainQueuesOnItselfStampedWithItsId)
     EXPECT_EQ(&self, self.GetHead());
     wxThreadEvent event(wxEVT_THREAD, 7);
     self.PostEvent(event);
-    EXPECT_TRUE(log.empty());  // queued, not delivered yet
+    EXPECT_TRUE(log.empty()); // queued, not delivered yet
     VeskTest::PumpPendingEvents();
     EXPECT_EQ((Log{{'S', 3}}), log);
 }
@@ -92,19 +92,19 @@ TEST(EventHandlerEx, RemoveHandlerUnlinksWhereverItSits)
     CRecorder a(&log, 'A', false), b(&log, 'B', false), c(&log, 'C', false), stranger(&log, 'X', false);
     self.PushHandler(&a);
     self.PushHandler(&b);
-    self.PushHandler(&c);  // chain: C, B, A, self
+    self.PushHandler(&c); // chain: C, B, A, self
 
     EXPECT_FALSE(self.RemoveHandler(&stranger));
     EXPECT_FALSE(self.RemoveHandler(&self));
     EXPECT_EQ(&c, self.GetHead());
 
-    EXPECT_TRUE(self.RemoveHandler(&b));  // middle
+    EXPECT_TRUE(self.RemoveHandler(&b)); // middle
     EXPECT_EQ(&a, c.GetNextHandler());
     EXPECT_EQ(&c, a.GetPreviousHandler());
     EXPECT_EQ(nullptr, b.GetNextHandler());
     EXPECT_EQ(nullptr, b.GetPreviousHandler());
 
-    EXPECT_TRUE(self.RemoveHandler(&c));  // head: its successor becomes the head
+    EXPECT_TRUE(self.RemoveHandler(&c)); // head: its successor becomes the head
     EXPECT_EQ(&a, self.GetHead());
     EXPECT_TRUE(self.RemoveHandler(&a));
     EXPECT_EQ(&self, self.GetHead());

@@ -39,7 +39,7 @@ public:
     bool Remove() override { return false; }
 };
 
-}  // namespace
+} // namespace
 
 TEST(FileCollection, FilterTakesOutClutterOnlyAndKeepsOrder)
 {
@@ -48,7 +48,7 @@ TEST(FileCollection, FilterTakesOutClutterOnlyAndKeepsOrder)
     for (const char* p : {"/d/b.wav", "/d/Thumbs.db", "/d/DESKTOP.INI", "/d/desktop.ini.bak", "/d/._kick.wav",
                           "/d/.DS_Store", "/d/a.wav", "/d/thumbs.DB"})
         paths.Add(p);
-    c.AddPath("/d/._early.wav");  // added without a filter, taken out by the next one
+    c.AddPath("/d/._early.wav"); // added without a filter, taken out by the next one
     EXPECT_EQ(1u, c.Size());
     c.AddPaths(paths);
     EXPECT_EQ((std::vector<std::string>{"b.wav", "desktop.ini.bak", "a.wav"}), Names(c));
@@ -71,7 +71,7 @@ TEST(FileCollection, AddFolderOneLevelAndWholeTree)
     one.AddFolder(W(scratch.Path()), CFileCollection::FOLDER_ONE_LEVEL);
     auto names = Names(one);
     std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"kick.wav", "noext"}), names);  // "*.*" means every file
+    EXPECT_EQ((std::vector<std::string>{"kick.wav", "noext"}), names); // "*.*" means every file
     EXPECT_TRUE(one.IsScanned());
 
     CFileCollection tree;
@@ -99,7 +99,7 @@ TEST(FileCollection, FromPathsScansFoldersAddsFilesSkipsTheRest)
     std::unique_ptr<CFileCollection> c(CFileCollection::FromPaths(alone));
     EXPECT_EQ((std::vector<std::string>{"Thumbs.db"}), Names(*c));
 
-    alone.Add(W(scratch / "folder"));  // its filter also takes out the earlier file
+    alone.Add(W(scratch / "folder")); // its filter also takes out the earlier file
     c.reset(CFileCollection::FromPaths(alone));
     EXPECT_EQ((std::vector<std::string>{"kick.wav"}), Names(*c));
 }
@@ -143,12 +143,9 @@ TEST(FileCollection, CommonFolder)
         std::vector<const char*> paths;
         const char* expected;
     } const cases[] = {
-        {{"/a/b/x.wav", "/a/b/y.wav"}, "/a/b/"},
-        {{"/a/b/x.wav"}, "/a/b/"},
-        {{"/a/bc/x.wav", "/a/bd/y.wav"}, "/a/"},
-        {{"/a/b/c/x.wav", "/a/b/y.wav"}, "/a/b/"},
-        {{"/a/x.wav", "/b/y.wav"}, "/"},
-        {{}, ""},
+        {{"/a/b/x.wav", "/a/b/y.wav"}, "/a/b/"}, {{"/a/b/x.wav"}, "/a/b/"},
+        {{"/a/bc/x.wav", "/a/bd/y.wav"}, "/a/"}, {{"/a/b/c/x.wav", "/a/b/y.wav"}, "/a/b/"},
+        {{"/a/x.wav", "/b/y.wav"}, "/"},         {{}, ""},
     };
     for (const auto& tc : cases) {
         CFileCollection c;

@@ -25,7 +25,7 @@ void Touch(const fs::path& p, const std::string& content = "x")
     std::ofstream(p) << content;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FileSystem, CreateFolderMakesMissingParentsAndAcceptsExistingOnes)
 {
@@ -34,10 +34,10 @@ TEST(FileSystem, CreateFolderMakesMissingParentsAndAcceptsExistingOnes)
     EXPECT_TRUE(CreateFolder(W(deep)));
     EXPECT_TRUE(fs::is_directory(deep));
     Touch(deep / "keep.txt");
-    EXPECT_TRUE(CreateFolder(W(deep)));  // existing: untouched
+    EXPECT_TRUE(CreateFolder(W(deep))); // existing: untouched
     EXPECT_TRUE(fs::exists(deep / "keep.txt"));
     EXPECT_FALSE(CreateFolder(""));
-    EXPECT_FALSE(CreateFolder(W(deep / "keep.txt" / "sub")));  // a file is in the way
+    EXPECT_FALSE(CreateFolder(W(deep / "keep.txt" / "sub"))); // a file is in the way
 }
 
 TEST(FileSystem, ExistenceTests)
@@ -88,7 +88,7 @@ TEST(FileSystem, RemoveFolderDeletesTreeWithoutFollowingLinks)
     EXPECT_TRUE(fs::exists(outside / "precious.txt"));
 
     EXPECT_TRUE(RemoveFolder(W(scratch / "never-there")));
-    EXPECT_TRUE(RemoveEmptyFolder(W(outside)) == false);  // not empty
+    EXPECT_TRUE(RemoveEmptyFolder(W(outside)) == false); // not empty
     fs::remove(outside / "precious.txt");
     EXPECT_TRUE(RemoveEmptyFolder(W(outside)));
 }
@@ -104,7 +104,7 @@ TEST(FileSystem, TraverseFolderListsHiddenEntriesFolderBeforeContents)
     Touch(scratch / "top.wav");
     Touch(scratch / "sub" / ".hidden");
     Touch(scratch / "sub" / "inner" / "deep.aif");
-    folders.Add("kept");  // lists are appended to, never cleared
+    folders.Add("kept"); // lists are appended to, never cleared
     TraverseFolder(W(scratch.Path()), &folders, &files);
     ASSERT_EQ(3u, folders.size());
     EXPECT_EQ("kept", folders[0]);
@@ -146,11 +146,9 @@ TEST(FileSystem, IsInFolderIsAPrefixTestEndingAtASeparator)
         const char* path;
         bool inside;
     } const cases[] = {
-        {"/tmp/vesk/a.wav", true},        {"/tmp/vesk/sub/", true},
-        {"/tmp/vesk", false},             {"/tmp/vesk/", false},
-        {"/tmp/vesk2/a.wav", false},      {"/home/u/tmp/vesk/a.wav", false},
-        {"/tmp/vesk/../other/a", false},  {"/tmp/vesk/./x", true},
-        {"", false},
+        {"/tmp/vesk/a.wav", true},       {"/tmp/vesk/sub/", true},    {"/tmp/vesk", false},
+        {"/tmp/vesk/", false},           {"/tmp/vesk2/a.wav", false}, {"/home/u/tmp/vesk/a.wav", false},
+        {"/tmp/vesk/../other/a", false}, {"/tmp/vesk/./x", true},     {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.inside, IsInFolder(c.path, "/tmp/vesk")) << c.path;

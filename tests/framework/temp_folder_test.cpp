@@ -35,16 +35,16 @@ private:
     int m_id;
 };
 
-}  // namespace
+} // namespace
 
 TEST(AppExit, HooksRunOnceInRegistrationOrder)
 {
-    Kestor::CAppExit::RunExitHooks();  // start from an empty list
+    Kestor::CAppExit::RunExitHooks(); // start from an empty list
     std::vector<int> log;
     {
         CRecordingHook a(&log, 1), b(&log, 2), c(&log, 3);
         CRecordingHook* gone = new CRecordingHook(&log, 99);
-        delete gone;  // a destroyed hook leaves the list
+        delete gone; // a destroyed hook leaves the list
         EXPECT_EQ(3, Kestor::CAppExit::GetHookCount());
         Kestor::CAppExit::RunExitHooks();
         EXPECT_EQ((std::vector<int>{1, 2, 3}), log);
@@ -108,7 +108,7 @@ TEST(TempFolder, KeptFoldersSurviveOwnerAndGoAtExit)
     }
     EXPECT_TRUE(fs::is_directory(a));
     EXPECT_TRUE(fs::is_directory(b));
-    fs::remove_all(gone);  // removed by someone else: skipped quietly
+    fs::remove_all(gone); // removed by someone else: skipped quietly
     Kestor::CAppExit::RunExitHooks();
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(fs::exists(b));

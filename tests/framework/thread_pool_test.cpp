@@ -46,7 +46,8 @@ struct SGate {
 
 class CGateJob : public CThreadBase {
 public:
-    CGateJob(SGate* gate, int index, int result = 0, bool honoursStop = true, std::atomic<int>* alive = nullptr)
+    CGateJob(SGate* gate, int index, int result = 0, bool honoursStop = true,
+             std::atomic<int>* alive = nullptr)
         : m_index(index), m_gate(gate), m_result(result), m_honoursStop(honoursStop), m_alive(alive)
     {
         if (m_alive)
@@ -63,7 +64,7 @@ public:
         while (!m_gate->open && !(m_honoursStop && IsStopRequested()))
             m_gate->cv.wait_for(lock, std::chrono::milliseconds(1));
         if (m_honoursStop && IsStopRequested())
-            return 0;  // ended early: the thread turns this into a stopped result
+            return 0; // ended early: the thread turns this into a stopped result
         m_output = m_index * 10;
         return m_result;
     }
@@ -96,7 +97,7 @@ public:
     std::function<void()> onDone;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ThreadPool, ThreadCountDefaultsToProcessorsAndIsCapped)
 {
@@ -117,7 +118,7 @@ TEST(ThreadPool, ResultsReachOwnerWithThreadIntactThenThreadIsGone)
     EXPECT_EQ(0, pool.Start(new CGateJob(&gate, 2, 5, true, &alive)));
     EXPECT_FALSE(pool.HasFreeSlot());
     auto* extra = new CGateJob(&gate, 3);
-    EXPECT_EQ(1, pool.Start(extra));  // refused, not taken
+    EXPECT_EQ(1, pool.Start(extra)); // refused, not taken
     delete extra;
     EXPECT_EQ(1, pool.Start(nullptr));
 
@@ -142,7 +143,7 @@ TEST(ThreadPool, StopAllRefusesStartsStopsJobsAndReportsTheLastEnd)
     idle.StopAll();
     EXPECT_FALSE(idle.HasFreeSlot());
     VeskTest::PumpPendingEvents();
-    EXPECT_EQ(0, owner.stopped);  // nothing was running
+    EXPECT_EQ(0, owner.stopped); // nothing was running
 
     CThreadHandler pool(4, &owner);
     for (int i = 0; i < 3; ++i)
@@ -152,7 +153,7 @@ TEST(ThreadPool, StopAllRefusesStartsStopsJobsAndReportsTheLastEnd)
     ASSERT_TRUE(PumpUntil([&] { return owner.stopped == 1; }));
     ASSERT_EQ(3u, owner.done.size());
     for (const auto& d : owner.done)
-        EXPECT_EQ(CThreadBase::RESULT_STOPPED, d.result);  // a stopped job never reports success
+        EXPECT_EQ(CThreadBase::RESULT_STOPPED, d.result); // a stopped job never reports success
 }
 
 TEST(ThreadPool, DestroyingPoolStopsAndJoinsWorkingJobsWithoutReports)
@@ -178,7 +179,7 @@ public:
     explicit CTestRunner(SGate* gate) : m_gate(gate) {}
     ~CTestRunner() override
     {
-        m_gate->Open();  // let jobs that ignore stop requests end
+        m_gate->Open(); // let jobs that ignore stop requests end
         Reset();
     }
 
@@ -227,7 +228,7 @@ private:
     SGate* m_gate;
 };
 
-}  // namespace
+} // namespace
 
 TEST(MultiThreadBase, KeepsPoolFullAndReportsEveryJobThenAllDone)
 {
@@ -257,7 +258,7 @@ TEST(MultiThreadBase, CancelStopsRunningJobsThenFinishesOnce)
     EXPECT_TRUE(runner.armed);
     EXPECT_EQ(CMultiThreadBase::WATCHDOG_MS, runner.armedMs);
     ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && runner.log.size() == 4; }));
-    EXPECT_EQ(4u, runner.asked.size());  // nothing new started
+    EXPECT_EQ(4u, runner.asked.size()); // nothing new started
     for (const auto& entry : runner.log)
         EXPECT_EQ(0u, entry.rfind("error", 0)) << entry;
     EXPECT_EQ(CMultiThreadBase::SETTLE_MS, runner.armedMs);
@@ -276,7 +277,7 @@ TEST(MultiThreadBase, JobIgnoringStopIsCutShortByWatchdog)
     runner.Finish(7);
     VeskTest::PumpPendingEvents();
     EXPECT_EQ(CMultiThreadBase::WATCHDOG_MS, runner.armedMs);
-    runner.Fire();  // the 5 s watchdog fired
+    runner.Fire(); // the 5 s watchdog fired
     EXPECT_EQ((std::vector<int>{7}), runner.finished);
 }
 
@@ -289,7 +290,8 @@ TEST(MultiThreadBase, JobErrorStopsTheRunWithItsCode)
     runner.Init(6, 3);
     ASSERT_TRUE(runner.StartJobs());
     gate.Open();
-    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && runner.armedMs == CMultiThreadBase::SETTLE_MS; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return runner.Running() == 0 && runner.armedMs == CMultiThreadBase::SETTLE_MS; }));
     EXPECT_NE(runner.log.end(), std::find(runner.log.begin(), runner.log.end(), "error0"));
     runner.Fire();
     EXPECT_EQ((std::vector<int>{3}), runner.finished);
@@ -304,8 +306,9 @@ TEST(MultiThreadBase, FailedStartEndsRunWithMinusOne)
     EXPECT_FALSE(runner.StartJobs());
     EXPECT_TRUE(runner.HasStartError());
     EXPECT_EQ((std::vector<int>{0, 1}), runner.asked);
-    EXPECT_EQ(CMultiThreadBase::WATCHDOG_MS, runner.armedMs);  // job 0 still runs
-    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && runner.armedMs == CMultiThreadBase::SETTLE_MS; }));
+    EXPECT_EQ(CMultiThreadBase::WATCHDOG_MS, runner.armedMs); // job 0 still runs
+    ASSERT_TRUE(
+        PumpUntil([&] { return runner.Running() == 0 && runner.armedMs == CMultiThreadBase::SETTLE_MS; }));
     EXPECT_EQ(2u, runner.asked.size());
     EXPECT_TRUE(runner.HasStartError());
     runner.Fire();
@@ -316,12 +319,61 @@ TEST(MultiThreadBase, ZeroJobsAndFinishBeforeInit)
 {
     SGate gate;
     CTestRunner runner(&gate);
-    runner.Finish(7);  // no pool: nothing to stop, nothing reported
+    runner.Finish(7); // no pool: nothing to stop, nothing reported
     EXPECT_FALSE(runner.armed);
     runner.Init(0);
     EXPECT_TRUE(runner.StartJobs());
     EXPECT_TRUE(runner.asked.empty());
     EXPECT_TRUE(runner.log.empty());
-    runner.Finish(0);  // nothing running: the short wait
+    runner.Finish(0); // nothing running: the short wait
     EXPECT_EQ(CMultiThreadBase::SETTLE_MS, runner.armedMs);
+}
+
+namespace {
+
+class CChattyJob : public CThreadBase {
+public:
+    int Run() override
+    {
+        PostProgress(42);
+        PostMessage("halfway");
+        return 0;
+    }
+};
+
+// A pool that also listens to its jobs' progress and messages.
+class CListeningPool : public CThreadHandler {
+public:
+    explicit CListeningPool(IThreadHandler* owner) : CThreadHandler(1, owner)
+    {
+        Bind(wxEVT_THREAD, [this](wxThreadEvent& e) {
+            if (e.GetId() == THREAD_EVENT_PROGRESS)
+                progress = e.GetInt();
+            else if (e.GetId() == THREAD_EVENT_MESSAGE)
+                message = e.GetString();
+            e.Skip();
+        });
+    }
+    int progress = 0;
+    wxString message;
+};
+
+class CCountingOwner : public IThreadHandler {
+public:
+    void OnThreadDone(int result, CThreadBase*) override { results.push_back(result); }
+    void OnThreadsStopped() override {}
+    std::vector<int> results;
+};
+
+} // namespace
+
+TEST(ThreadPool, ProgressAndMessagesReachHandlersOfDerivedPools)
+{
+    CCountingOwner owner;
+    CListeningPool pool(&owner);
+    ASSERT_EQ(0, pool.Start(new CChattyJob));
+    ASSERT_TRUE(PumpUntil([&] { return owner.results.size() == 1; }));
+    EXPECT_EQ(0, owner.results[0]);
+    EXPECT_EQ(42, pool.progress);
+    EXPECT_EQ("halfway", pool.message);
 }

@@ -32,8 +32,9 @@ public:
 class WindowGeometry : public ::testing::Test {
 protected:
     WindowGeometry()
-        : m_config(std::make_unique<wxFileConfig>("VeskTest", wxEmptyString, wxString((m_dir / "settings.ini").string()),
-                                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE))
+        : m_config(std::make_unique<wxFileConfig>("VeskTest", wxEmptyString,
+                                                  wxString((m_dir / "settings.ini").string()), wxEmptyString,
+                                                  wxCONFIG_USE_LOCAL_FILE))
     {
         m_geometry.SetMinSize({1024, 720});
         m_geometry.SetDefaultSize({1024, 720});
@@ -52,7 +53,7 @@ protected:
     CWindowGeometry m_geometry;
 };
 
-}  // namespace
+} // namespace
 
 TEST(WindowGeometryDefaults, LimitsBeforeTheShellSetsItsOwn)
 {
@@ -132,7 +133,7 @@ TEST_F(WindowGeometry, SaveKeepsFrameOnADisplay)
     EXPECT_EQ(0, m_config->ReadLong("/Window/PosY", -1));
     EXPECT_EQ(1500, m_config->ReadLong("/Window/SizeX", -1));
 
-    m_displays.rects.clear();  // no display at all: the default size is saved
+    m_displays.rects.clear(); // no display at all: the default size is saved
     m_geometry.Save(m_config.get(), m_displays, {5, 5}, {1500, 900}, false);
     EXPECT_EQ(1024, m_config->ReadLong("/Window/SizeX", -1));
     EXPECT_EQ(720, m_config->ReadLong("/Window/SizeY", -1));

@@ -27,7 +27,7 @@ private:
     wxAppConsole* m_app;
 };
 
-}  // namespace
+} // namespace
 
 TEST(Application, IdentityAndVersionText)
 {
@@ -44,8 +44,8 @@ TEST(Application, IdentityAndVersionText)
         int build;
         int branchBuild;
     } const cases[] = {
-        {"beta,7", "beta", 0, 7},  {"a,b,12", "a,b", 0, 12}, {"1580", "", 1580, 0},
-        {"15x", "", 15, 0},        {"x", "", 0, 0},          {"", "", 0, 0},
+        {"beta,7", "beta", 0, 7}, {"a,b,12", "a,b", 0, 12}, {"1580", "", 1580, 0},
+        {"15x", "", 15, 0},       {"x", "", 0, 0},          {"", "", 0, 0},
     };
     for (const auto& c : cases) {
         CApplication app("Vesk Sample Editor", 430, wxString(c.text));
@@ -102,7 +102,7 @@ TEST(Application, StartUpSetsDefaultsAndExitRunsHooksAndWritesSettings)
     app.OnExit();
     EXPECT_EQ(1, runs);
     EXPECT_EQ(nullptr, wxConfigBase::Get(false));
-    EXPECT_TRUE(wxFileExists(file));  // written when the store was deleted
+    EXPECT_TRUE(wxFileExists(file)); // written when the store was deleted
     app.OnExit();
     EXPECT_EQ(1, runs);
     wxConfigBase::Set(previous);
@@ -134,5 +134,5 @@ TEST(Application, SecondInstanceOfSameUserIsRefused)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));
     EXPECT_FALSE(first.IsAnotherInstanceRunning());
-    first.OnExit();  // releases the lock
+    first.OnExit(); // releases the lock
 }

@@ -62,17 +62,22 @@ wxString Made(const SCaps& caps, uint32_t expected)
     return model ? model->GetName() : wxString(L"<null>");
 }
 
-}  // namespace
+} // namespace
 
 TEST(ProductFactory, ChoosesVariantsAndRefuses)
 {
-    struct Case { int32_t id; uint32_t os, build, hw; uint32_t result; const wchar_t* model; };
+    struct Case {
+        int32_t id;
+        uint32_t os, build, hw;
+        uint32_t result;
+        const wchar_t* model;
+    };
     const Case cases[] = {
-        {7, 249, 0, 0, 0, L"Old"},  {7, 250, 0, 0, 0, L"New"},  {7, 99, 0, 0, 2, L""},
-        {7, 1, 1, 0, 0, L"New"},    {7, 1, 2, 0, 2, L""},       {7, OS_VERSION_NONE, 0, 0, 0, L"New"},
-        {9, 0, 0, 0, 0, L"Old"},    {35, 0, 0, 0, 1, L""},      {35, 0, 0, 4, 1, L""},
-        {35, 0, 0, 2, 0, L"Old"},   {39, 50, 0, 0, 2, L""},     {39, 1, 1, 0, 2, L""},
-        {39, 100, 0, 0, 0, L"Old"}, {99, 0, 0, 0, 1, L""},      {-5, 0, 0, 0, 1, L""},
+        {7, 249, 0, 0, 0, L"Old"},        {7, 250, 0, 0, 0, L"New"}, {7, 99, 0, 0, 2, L""},
+        {7, 1, 1, 0, 0, L"New"},          {7, 1, 2, 0, 2, L""},      {7, OS_VERSION_NONE, 0, 0, 0, L"New"},
+        {9, 0, 0, 0, 0, L"Old"},          {35, 0, 0, 0, 1, L""},     {35, 0, 0, 4, 1, L""},
+        {35, 0, 0, 2, 0, L"Old"},         {39, 50, 0, 0, 2, L""},    {39, 1, 1, 0, 2, L""},
+        {39, 100, 0, 0, 0, L"Old"},       {99, 0, 0, 0, 1, L""},     {-5, 0, 0, 0, 1, L""},
         {7, 0xFFFFFFFF, 0, 0, 0, L"New"},
     };
     for (const auto& c : cases)
@@ -94,7 +99,7 @@ TEST(ProductFactory, RegistrySetsCurrentProduct)
     EXPECT_EQ(0u, registry.SetCurrentProduct(SCaps{7, 300, 5, 6, 42}));
     ASSERT_NE(nullptr, registry.GetCurrentProduct());
     EXPECT_EQ(L"New", registry.GetCurrentProduct()->GetName());
-    EXPECT_EQ(42u, registry.GetCurrentProduct()->GetLowestKey());  // hardware value handed on
+    EXPECT_EQ(42u, registry.GetCurrentProduct()->GetLowestKey()); // hardware value handed on
     EXPECT_EQ(7, registry.GetCurrentProductId());
 
     EXPECT_EQ(1u, registry.SetCurrentProduct(SCaps{99, 0, 0, 0, 0}));

@@ -41,4 +41,4 @@ struct SFakeLocalFile : Kestor::Product::ILocalFileInfo {
     wxString ext, name, path;
 };
 
-}  // namespace ProductTest
+} // namespace ProductTest

@@ -20,24 +20,53 @@ TEST(TypeTag, MadeFromTextAndCompared)
     EXPECT_TRUE(CTag().IsWildcard());
     EXPECT_EQ(L"*", CTag().ToString());
     EXPECT_EQ(L"", CTag("").ToString());
+    EXPECT_TRUE(CTag("").IsEmpty());
+    EXPECT_TRUE(CTag(wxString(L"\u0101bc")).IsEmpty()); // not an 8-bit text
+    EXPECT_EQ(L"\u00e9t\u00e9", CTag(wxString(L"\u00e9t\u00e9")).ToString());
+}
+
+TEST(TypeTag, SharedTags)
+{
+    EXPECT_EQ(CTag("vklt"), GetPianoTypeTag());
+    EXPECT_EQ(CTag("vsmp"), GetSampLibTypeTag());
+    EXPECT_EQ(L"vbp", GetVbpTypeTag().ToString());
+    EXPECT_EQ(CTag("vpip"), GetPipeTypeTag());
+    EXPECT_EQ(CTag("vpdl"), GetPedalTypeTag());
+}
+
+TEST(TypeTag, PackedAsThirtyTwoBits)
+{
+    EXPECT_EQ(0x4342494Eu, CTag("CBIN").ToInt());
+    EXPECT_EQ(0x4342494Eu, CTag::TextToInt(L"CBINARY"));
+    EXPECT_EQ(L"CBIN", CTag::IntToText(0x4342494Eu));
+    EXPECT_TRUE(CTag::FromInt(0x00414243u).IsEmpty());
+    const CTag ab = CTag::FromInt(0x41420000u);
+    EXPECT_EQ(CTag("AB"), ab);
+    EXPECT_EQ(0x41420000u, ab.ToInt());
+    EXPECT_EQ(0x76627000u, CTag("vbp").ToInt());
+    EXPECT_EQ(0u, CTag::Empty().ToInt());
 }
 
 TEST(FileSpec, VersionWindows)
 {
-    struct Case { int32_t min, max; bool sampLib; uint32_t version; bool accepted; };
+    struct Case {
+        int32_t min, max;
+        bool sampLib;
+        uint32_t version;
+        bool accepted;
+    };
     const Case cases[] = {
-        {-1, -1, false, 0xFFFFFFFF, true}, {-1, -1, false, 0, true},
-        {400, 499, false, 400, true},      {400, 499, false, 499, true},
-        {400, 499, false, 399, false},     {400, 499, false, 500, false},
-        {0, 199, false, 0xFFFFFFFF, false}, {0, 199, true, 0xFFFFFFFF, true},
-        {0, 199, true, 200, false},        {-1, 199, false, 0, true},
-        {100, -1, false, 0xFFFFFFFF, true},
+        {-1, -1, false, 0xFFFFFFFF, true},  {-1, -1, false, 0, true},           {400, 499, false, 400, true},
+        {400, 499, false, 499, true},       {400, 499, false, 399, false},      {400, 499, false, 500, false},
+        {0, 199, false, 0xFFFFFFFF, false}, {0, 199, true, 0xFFFFFFFF, true},   {0, 199, true, 200, false},
+        {-1, 199, false, 0, true},          {100, -1, false, 0xFFFFFFFF, true},
     };
     for (const auto& c : cases) {
         const CFileSpec plain(L"x", CTag("x"), c.min, c.max, L"");
         const CFileSpecSampLib lib(L"x", CTag("x"), c.min, c.max, L"");
         const CFileSpec& spec = c.sampLib ? static_cast<const CFileSpec&>(lib) : plain;
-        EXPECT_EQ(c.accepted, spec.IsVersionSupported(c.version)) << c.min << ".." << c.max << " " << c.version;
+        EXPECT_EQ(c.accepted, spec.IsVersionSupported(c.version))
+            << c.min << ".." << c.max << " " << c.version;
         std::unique_ptr<CFileSpec> clone(spec.Clone());
         EXPECT_EQ(c.accepted, clone->IsVersionSupported(c.version));
     }
@@ -100,7 +129,7 @@ TEST(FileSpecList, CopiesOwnTheirSpecs)
     CFileSpecList copy(list);
     list.Clear();
     ASSERT_EQ(1u, copy.GetCount());
-    EXPECT_TRUE(copy[0].IsVersionSupported(0xFFFFFFFF));  // still the sample-library kind
+    EXPECT_TRUE(copy[0].IsVersionSupported(0xFFFFFFFF)); // still the sample-library kind
 }
 
 namespace {
@@ -111,7 +140,7 @@ wxString Advice()
            L" and download it to your Vesk unit.";
 }
 
-}  // namespace
+} // namespace
 
 TEST(Checks, FileCounts)
 {
@@ -134,18 +163,26 @@ TEST(Checks, FileStatusMessageFollowsFirstBadFile)
 {
     CCheckFileStatus check(L"sample");
     EXPECT_EQ(0, check.GetResultCode());
-    EXPECT_EQ(L"Warning: One or more samples seem to be broken.\nPlease delete the broken sounds and restart your "
-              L"Vesk unit.",
-              check.GetMessage());
-    struct Case { uint32_t status; const wchar_t* message; };
+    EXPECT_EQ(
+        L"Warning: One or more samples seem to be broken.\nPlease delete the broken sounds and restart your "
+        L"Vesk unit.",
+        check.GetMessage());
+    struct Case {
+        uint32_t status;
+        const wchar_t* message;
+    };
     const Case cases[] = {
-        {3, L"Warning: One or more samples are not supported.\nPlease replace those samples, or upgrade the OS in "
+        {3, L"Warning: One or more samples are not supported.\nPlease replace those samples, or upgrade the "
+            L"OS in "
             L"your Vesk unit."},
-        {4, L"Warning: One or more samples are not supported.\nPlease replace those samples, or upgrade the OS in "
+        {4, L"Warning: One or more samples are not supported.\nPlease replace those samples, or upgrade the "
+            L"OS in "
             L"your Vesk unit."},
-        {2, L"Warning: One or more samples are broken.\nPlease delete the broken samples and restart your Vesk "
-            L"unit."},
-        {7, L"Warning: One or more samples seem to be broken.\nPlease delete the broken samples and restart your "
+        {2,
+         L"Warning: One or more samples are broken.\nPlease delete the broken samples and restart your Vesk "
+         L"unit."},
+        {7, L"Warning: One or more samples seem to be broken.\nPlease delete the broken samples and restart "
+            L"your "
             L"Vesk unit."},
     };
     for (const auto& c : cases) {

@@ -11,22 +11,44 @@ using namespace Kestor::Product;
 
 TEST(NoteNames, NameKeys)
 {
-    struct Case { int key; const wchar_t* name; };
-    const Case cases[] = {{60, L"C4"}, {61, L"C#4"}, {17, L"F0"}, {108, L"C8"}, {0, L"C-1"},
-                          {11, L"B-1"}, {22, L"A#0"}, {127, L"G9"}, {-1, L""}, {-13, L""}};
+    struct Case {
+        int key;
+        const wchar_t* name;
+    };
+    const Case cases[] = {{60, L"C4"},  {61, L"C#4"}, {17, L"F0"},  {108, L"C8"}, {0, L"C-1"},
+                          {11, L"B-1"}, {22, L"A#0"}, {127, L"G9"}, {-1, L""},    {-13, L""}};
     for (const auto& c : cases)
         EXPECT_EQ(wxString(c.name), NoteName(c.key)) << c.key;
 }
 
 TEST(NoteNames, ParseKeepsItsQuirks)
 {
-    struct Case { const wchar_t* text; int key; };
+    struct Case {
+        const wchar_t* text;
+        int key;
+    };
     const Case cases[] = {
-        {L"F0", 17}, {L"C8", 108}, {L"C#4", 61}, {L"Db4", 61}, {L"Eb3", 51}, {L"c4", 60},
-        {L"B#3", 60}, {L"Cb4", 59}, {L"b3", 58}, {L"B3", 59}, {L"", -1}, {L"X5", -1},
-        {L"H3", -1}, {L"C-1", 24}, {L"A10", 21}, {L"AC3", 48}, {L"C#b4", 60},
+        {L"F0", 17},
+        {L"C8", 108},
+        {L"C#4", 61},
+        {L"Db4", 61},
+        {L"Eb3", 51},
+        {L"c4", 60},
+        {L"B#3", 60},
+        {L"Cb4", 59},
+        {L"b3", 58},
+        {L"B3", 59},
+        {L"", -1},
+        {L"X5", -1},
+        {L"H3", -1},
+        {L"C-1", 24},
+        {L"A10", 21},
+        {L"AC3", 48},
+        {L"C#b4", 60},
         // No octave digit at the end: names no key.
-        {L"C", -1}, {L"F#", -1}, {L"C4 ", -1},
+        {L"C", -1},
+        {L"F#", -1},
+        {L"C4 ", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.key, ParseNoteName(c.text)) << c.text;

@@ -13,7 +13,13 @@ using namespace Kestor::Product;
 
 TEST(InstrumentName, Parsing)
 {
-    struct Case { const wchar_t* text; const wchar_t* main; const wchar_t* sub; const wchar_t* aux; int major, minor; };
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* main;
+        const wchar_t* sub;
+        const wchar_t* aux;
+        int major, minor;
+    };
     const Case cases[] = {
         {L"Strings_Violin_Bowed v3", L"Strings", L"Violin", L"Bowed", 1, 30},
         {L"Strings_Violin_Bowed 2.4", L"Strings", L"Violin", L"Bowed", 2, 40},
@@ -54,7 +60,11 @@ TEST(InstrumentName, FitTwoLineDisplay)
     parts.main = L"A Very Long Main Name";
     parts.category = 9;
     parts.subcategory = 1;
-    struct Case { const wchar_t* sub; uint32_t status; const wchar_t* line; };
+    struct Case {
+        const wchar_t* sub;
+        uint32_t status;
+        const wchar_t* line;
+    };
     const Case cases[] = {
         {L"Violin", NAME_TRUNCATED, L"VioliSoloStrings"},
         {L"Cello", NAME_COMPRESSED, L"CelloSoloStrings"},
@@ -150,13 +160,32 @@ TEST(OutputFormats, CategoryChoices)
     wxArrayString choices;
     choices.Add(L"stale");
     FillCategoryChoices(choices);
-    const wchar_t* expected[] = {
-        L"Strings Ensemble", L"Strings Solo",   L"Brass Ensemble", L"Brass Solo",       L"Wind Ensemble",
-        L"Wind Solo",        L"Orchestral",     L"Bass",           L"Guitar/Plucked",   L"Percussion Tuned",
-        L"Piano",            L"Organ",          L"Accordion/Harm", L"Choir",            L"Strings Analog",
-        L"Mellotron",        L"Synth Classic",  L"Synth Pad",      L"Synth Lead",       L"Synth Bass",
-        L"Rhythmic",         L"Drums",          L"Effects",        L"Misc",             L"User",
-        L"Undefined"};
+    const wchar_t* expected[] = {L"Strings Ensemble",
+                                 L"Strings Solo",
+                                 L"Brass Ensemble",
+                                 L"Brass Solo",
+                                 L"Wind Ensemble",
+                                 L"Wind Solo",
+                                 L"Orchestral",
+                                 L"Bass",
+                                 L"Guitar/Plucked",
+                                 L"Percussion Tuned",
+                                 L"Piano",
+                                 L"Organ",
+                                 L"Accordion/Harm",
+                                 L"Choir",
+                                 L"Strings Analog",
+                                 L"Mellotron",
+                                 L"Synth Classic",
+                                 L"Synth Pad",
+                                 L"Synth Lead",
+                                 L"Synth Bass",
+                                 L"Rhythmic",
+                                 L"Drums",
+                                 L"Effects",
+                                 L"Misc",
+                                 L"User",
+                                 L"Undefined"};
     ASSERT_EQ(26u, choices.size());
     for (size_t i = 0; i < 26; ++i)
         EXPECT_EQ(expected[i], choices[i]);
@@ -191,14 +220,18 @@ TEST(ModelTables, ProgramCategoryLists)
 
 TEST(ModelTables, BankOfCategory)
 {
-    struct Case { int32_t category, sub; uint32_t rows; int32_t bank; };
+    struct Case {
+        int32_t category, sub;
+        uint32_t rows;
+        int32_t bank;
+    };
     const Case cases[] = {
-        {9, 2, 26, 16},  {9, 5, 26, 25},  {9, -1, 26, 15}, {18, 1, 26, 23}, {18, 1, 24, 23},
-        {40, 0, 26, 25}, {3, 7, 26, 0},   {12, 1, 26, 3},  {15, 0, 24, 22}, {0, 0, 24, 23},
-        {10, 1, 24, 21}, {10, 2, 26, 25},
+        {9, 2, 26, 16}, {9, 5, 26, 25}, {9, -1, 26, 15}, {18, 1, 26, 23}, {18, 1, 24, 23}, {40, 0, 26, 25},
+        {3, 7, 26, 0},  {12, 1, 26, 3}, {15, 0, 24, 22}, {0, 0, 24, 23},  {10, 1, 24, 21}, {10, 2, 26, 25},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.bank, FindBankOfCategory(c.category, c.sub, c.rows)) << c.category << "/" << c.sub << " " << c.rows;
+        EXPECT_EQ(c.bank, FindBankOfCategory(c.category, c.sub, c.rows))
+            << c.category << "/" << c.sub << " " << c.rows;
     EXPECT_EQ(15, GetCategoryBankRow(24, 26).category);
     EXPECT_EQ(0, GetCategoryBankRow(23, 24).category);
 }

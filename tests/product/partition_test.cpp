@@ -49,6 +49,12 @@ TEST(Partition, SampleLibraryGenerations)
     EXPECT_EQ(0u, v2.CheckVersion(CTag("vsmp"), 250));
     EXPECT_EQ(L"vsmp", v2.DescribeFileType(CTag("vsmp"), 250));
 
+    EXPECT_TRUE(v4.IsPartOfBackup());
+    EXPECT_EQ(0u, v4.GetConversionVersion());
+    SPartitionProgram program(CFileSpec(L"vb2p", CTag("vb2p")));
+    program.m_checks.Add(CCheckFileVersion(6, L"convert"));
+    EXPECT_EQ(6u, program.GetConversionVersion());
+
     SPartitionPianoV6 piano;
     EXPECT_EQ(2u, piano.m_fileSpecs.GetCount());
     EXPECT_EQ(0u, piano.CheckVersion(GetPianoTypeTag(), 650));
@@ -132,11 +138,16 @@ std::vector<wxString> SlotTexts(const SPartition& partition)
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 TEST(Partition, DependencySlotsAndNouns)
 {
-    struct Case { uint32_t perPartition; int32_t sharing; int32_t style; std::vector<wxString> slots; };
+    struct Case {
+        uint32_t perPartition;
+        int32_t sharing;
+        int32_t style;
+        std::vector<wxString> slots;
+    };
     const Case cases[] = {
         {1, 1, 0, {L"Piano/Samp Lib"}},
         {1, 2, 0, {L"Piano", L"Samp Lib"}},
@@ -184,38 +195,57 @@ TEST(Partition, NinthDependencySlotIsDropped)
 
 TEST(Partition, ViewSettings)
 {
+    using Kestor::FileManager::View::CFormatDummy;
+    using Kestor::FileManager::View::SViewSettings;
+    SViewSettings view;
+    EXPECT_EQ(&CFormatDummy::Get(), view.formatter);
+    EXPECT_EQ(L"", view.formatter->FormatName(L"x"));
+    EXPECT_TRUE(view.versionColumn);
+    EXPECT_EQ(L"sounds", view.itemWordPlural);
+
     SPartitionSampLibV4 samples;
     SPartitionProgram program(CFileSpec(L"a", CTag("a")));
     program.AddCategory(1, L"Bass");
     program.m_current = true;
     program.SetReferencedPartitions({}, {&samples, nullptr, 1, 0, L"", 0});
 
-    Kestor::FileManager::View::SViewSettings view;
+    view.spare9 = true;
+    view.secondViewUpdates = true;
     samples.GetViewInfo({true, false, false}, 6, view);
     EXPECT_EQ(&samples, view.formatter);
-    EXPECT_TRUE(view.substitute);
-    EXPECT_TRUE(view.sampleLibrary);
-    EXPECT_TRUE(view.notSong);
-    EXPECT_TRUE(view.propertyFlag12);
-    EXPECT_FALSE(view.categorySettable);  // no categories listed
-    EXPECT_EQ(L"program", view.relatedWord);
-    EXPECT_EQ(L"programs", view.relatedPlural);
+    EXPECT_TRUE(view.substitution);
+    EXPECT_TRUE(view.categoryListOrder); // sample library
+    EXPECT_TRUE(view.transferCommands);  // not a song
+    EXPECT_TRUE(view.duplicateCommand);  // property flag 12
+    EXPECT_FALSE(view.duplicateNamesAllowed);
+    EXPECT_FALSE(view.categoryEditable); // no categories listed
+    EXPECT_TRUE(view.cleanAndFormat);    // protocol 5 or later
+    EXPECT_TRUE(view.infoColumn);
     EXPECT_EQ(L"sample", view.itemWord);
+    EXPECT_EQ(L"program", view.itemWordAlt);
+    EXPECT_EQ(L"programs", view.itemWordPlural);
+    EXPECT_TRUE(view.spare9); // left as the caller set them
+    EXPECT_TRUE(view.secondViewUpdates);
 
     samples.GetViewInfo({false, false, true}, 6, view);
-    EXPECT_FALSE(view.substitute);
-    EXPECT_TRUE(view.hasDependencies);
+    EXPECT_FALSE(view.substitution);
+    EXPECT_TRUE(view.dependencies);
 
     program.GetViewInfo({false, true, false}, 4, view);
-    EXPECT_TRUE(view.categorySettable);
-    EXPECT_TRUE(view.selectInInstrument);
-    EXPECT_FALSE(view.protocolAtLeast5);
-    EXPECT_TRUE(view.current);
-    EXPECT_FALSE(view.substitute);
-    EXPECT_FALSE(view.showDate);
-    EXPECT_TRUE(view.propertyFlag16);
-    EXPECT_EQ(L"sample", view.relatedWord);
-    EXPECT_EQ(L"samples", view.relatedPlural);
+    EXPECT_TRUE(view.categoryEditable);
+    EXPECT_TRUE(view.focusSupported);
+    EXPECT_FALSE(view.cleanAndFormat);
+    EXPECT_TRUE(view.spannedFiles); // the partition's current flag
+    EXPECT_FALSE(view.substitution);
+    EXPECT_FALSE(view.dateColumn);
+    EXPECT_TRUE(view.duplicateNamesAllowed); // property flag 16
+    EXPECT_EQ(L"sample", view.itemWordAlt);
+    EXPECT_EQ(L"samples", view.itemWordPlural);
+
+    SPartition song(PT_SONG, L"Song", L"song");
+    song.GetViewInfo({}, 6, view);
+    EXPECT_TRUE(view.deepDependencyCheck);
+    EXPECT_FALSE(view.transferCommands);
 }
 
 TEST(Partition, StandardCategoryNames)
@@ -240,7 +270,7 @@ SLibraryPeek FactoryLibrary(const wxString& path)
     return {3, path.Contains(L"factory")};
 }
 
-}  // namespace
+} // namespace
 
 TEST(Partition, VersionThreeFactoryLibrariesAreRefused)
 {

@@ -31,7 +31,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(ProductBase, PartitionLookupsNeverFail)
 {
@@ -45,7 +45,7 @@ TEST(ProductBase, PartitionLookupsNeverFail)
     EXPECT_EQ(13u, missing.GetType());
     EXPECT_EQ(L"", missing.GetName());
     EXPECT_EQ(L"file", missing.GetItemNoun());
-    EXPECT_EQ(&missing, &model.GetPartition(0));  // not ordered yet
+    EXPECT_EQ(&missing, &model.GetPartition(0)); // not ordered yet
 
     ProductTest::SFakeSource source;
     source.names = {L"Program", L"Unknown", L"Piano", L"Samp Lib"};
@@ -62,15 +62,15 @@ TEST(ProductBase, PartitionLookupsNeverFail)
 TEST(ProductBase, FileTypeTexts)
 {
     CTestModel model;
-    struct Case { const wchar_t* extension; const wchar_t* text; };
+    struct Case {
+        const wchar_t* extension;
+        const wchar_t* text;
+    };
     const Case cases[] = {
-        {L"vb3p", L"Vesk Brom 3 Program"},
-        {L"vsmp4", L"Vesk Brom 3 Sample"},
-        {L"vklt", L"Vesk Brom 3 Piano"},
-        {L"vb3pbundle", L"Vesk Brom 3 Program Bundle"},
-        {L"vb3b", L"Vesk Brom 3 Backup"},
-        {L"VSMP4", L"Unsupported File Extension: VSMP4"},
-        {L"*", L"Vesk Brom 3 Piano"},  // the first partition in name order
+        {L"vb3p", L"Vesk Brom 3 Program"}, {L"vsmp4", L"Vesk Brom 3 Sample"},
+        {L"vklt", L"Vesk Brom 3 Piano"},   {L"vb3pbundle", L"Vesk Brom 3 Program Bundle"},
+        {L"vb3b", L"Vesk Brom 3 Backup"},  {L"VSMP4", L"Unsupported File Extension: VSMP4"},
+        {L"*", L"Vesk Brom 3 Piano"}, // the first partition in name order
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, model.GetFileTypeByExtension(c.extension)) << c.extension;
@@ -79,6 +79,13 @@ TEST(ProductBase, FileTypeTexts)
     EXPECT_EQ(L"Vesk Brom 3 sample", model.GetFileTypeByTag(CTag("vsmp")));
     EXPECT_EQ(L"Unknown File Type: abcd", model.GetFileTypeByTag(CTag("abcd")));
     EXPECT_TRUE(model.HasPianoOrSampLib());
+    EXPECT_TRUE(model.HasPianoAndSampLib());
+
+    CProductBase samplesOnly(L"Samples", SCaps{});
+    samplesOnly.AddPartition(new SPartitionSampLibV4());
+    EXPECT_TRUE(samplesOnly.HasPianoOrSampLib());
+    EXPECT_FALSE(samplesOnly.HasPianoAndSampLib());
+    EXPECT_EQ(&samplesOnly.FindPartition(L"Samp Lib"), &samplesOnly.GetPartitionByName(L"Samp Lib"));
 }
 
 TEST(ProductBase, SetFileSpecVersionsReplacesTheSpec)
@@ -103,7 +110,7 @@ TEST(ProductBase, BaseCapabilitiesAndContentVersion)
     EXPECT_EQ(L"Success", base.GetCheckMessage());
     EXPECT_EQ(&Kestor::FileStream::IConvert::GetDefault(), &base.GetConverter());
     int32_t bank = 7, location = 8;
-    EXPECT_EQ(1, base.GetConverter().Convert(CTag("vklt"), 0, 0, 1, 2, bank, location));
+    EXPECT_EQ(1, base.GetConverter().ConvertLocation(CTag("vklt"), 0, 0, 1, 2, bank, location));
     EXPECT_EQ(7, bank);
     EXPECT_TRUE(base.IsContentVersionSupported(0));
     EXPECT_FALSE(base.IsContentVersionSupported(1));
@@ -116,11 +123,12 @@ TEST(ProductBase, BaseCapabilitiesAndContentVersion)
     EXPECT_EQ(L"Success", base.GetCheckMessage());
     base.SetContentVersion(2);
     EXPECT_EQ(1u, base.CheckBackupContentVersion(0, L"/tmp", 1));
-    EXPECT_EQ(L"The backup archive you have selected does not match the content version of the connected "
-              L"instrument (archive is v1, instrument is v2).\n\nMake sure you are using the latest version of "
-              L"both Vesk Sound Manager and the instrument OS.\n\nDownload the latest software from " +
-                  GetMakerWebAddress() + L".",
-              base.GetCheckMessage());
+    EXPECT_EQ(
+        L"The backup archive you have selected does not match the content version of the connected "
+        L"instrument (archive is v1, instrument is v2).\n\nMake sure you are using the latest version of "
+        L"both Vesk Sound Manager and the instrument OS.\n\nDownload the latest software from " +
+            GetMakerWebAddress() + L".",
+        base.GetCheckMessage());
 }
 
 TEST(ProductRegistry, StartsWithGenericAndHoldsNoneAfterRefusal)

@@ -13,7 +13,7 @@ std::vector<CAppExit*>& ExitHooks()
     return hooks;
 }
 
-}  // namespace
+} // namespace
 
 CAppExit::CAppExit()
 {
@@ -46,4 +46,4 @@ int CAppExit::GetHookCount()
     return static_cast<int>(ExitHooks().size());
 }
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -26,4 +26,4 @@ public:
     static int GetHookCount();
 };
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -78,4 +78,4 @@ bool CEventHandlerEx::SendEvent(wxEvent& event)
     return GetHead()->ProcessEvent(event);
 }
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -45,4 +45,4 @@ private:
     int m_id;
 };
 
-}  // namespace Kestor
+} // namespace Kestor

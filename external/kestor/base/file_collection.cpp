@@ -17,7 +17,7 @@ bool IsClutter(const wxString& fullName)
            fullName.CmpNoCase("Thumbs.db") == 0 || fullName.CmpNoCase(".DS_Store") == 0;
 }
 
-}  // namespace
+} // namespace
 
 CFile::CFile(const wxString& path) : m_path(path) {}
 
@@ -81,7 +81,7 @@ void CFileCollection::AddFile(const CFile& file)
 void CFileCollection::AddFolder(const wxString& path, int mode)
 {
     m_scanned = true;
-    wxLogNull noLog;  // unreadable folders add nothing
+    wxLogNull noLog; // unreadable folders add nothing
     if (mode == FOLDER_ONE_LEVEL) {
         wxArrayString found;
         wxDir dir(path);
@@ -103,7 +103,7 @@ void CFileCollection::AddFolder(const wxString& path, int mode)
             dir.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_NO_FOLLOW);
         }
         for (const wxString& file : found) {
-            if (!FolderExists(file))  // links to folders are listed as files; leave them out
+            if (!FolderExists(file)) // links to folders are listed as files; leave them out
                 m_files.push_back(new CFile(file));
         }
     }
@@ -200,7 +200,7 @@ wxFileName CFileCollection::GetCommonFolder() const
     }
     const size_t separators = first.Left(common).Freq(wxFileName::GetPathSeparator());
     if (separators == 0)
-        return wxFileName();  // nothing shared, not even the root
+        return wxFileName(); // nothing shared, not even the root
     const wxFileName firstName(first);
     const wxArrayString& dirs = firstName.GetDirs();
     wxFileName result;
@@ -210,4 +210,4 @@ wxFileName CFileCollection::GetCommonFolder() const
     return result;
 }
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

@@ -40,7 +40,9 @@ class CFileCollection {
 public:
     class Iterator {
     public:
-        Iterator(const CFileCollection* collection, size_t index) : m_collection(collection), m_index(index) {}
+        Iterator(const CFileCollection* collection, size_t index) : m_collection(collection), m_index(index)
+        {
+        }
         bool operator==(const Iterator& other) const { return m_index == other.m_index; }
         bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
         CFile& operator*() const { return *m_collection->m_files.at(m_index); }
@@ -111,4 +113,4 @@ private:
     bool m_userFlag = false;
 };
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

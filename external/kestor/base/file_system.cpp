@@ -60,7 +60,7 @@ bool IsSameOrAncestor(const wxString& folder, const wxString& path)
 bool IsProtectedFolder(const wxString& path)
 {
     const wxString normalized = NormalizedPath(path);
-    if (normalized.Freq('/') < 2)  // "/" or "/name"
+    if (normalized.Freq('/') < 2) // "/" or "/name"
         return true;
     const wxString real = RealPath(normalized);
     if (!real.empty() && real.Freq('/') < 2)
@@ -103,7 +103,7 @@ bool RemoveTree(const std::string& path)
     return ok && ::rmdir(path.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 wxDirTraverseResult wxDirTraverserDetailed::OnFile(const wxString& filename)
 {
@@ -149,7 +149,7 @@ void TraverseFolder(const wxString& root, wxArrayString* folders, wxArrayString*
 {
     if (!FolderExists(root))
         return;
-    wxLogNull noLog;  // unreadable sub-folders are skipped quietly
+    wxLogNull noLog; // unreadable sub-folders are skipped quietly
     wxDir dir(root);
     if (!dir.IsOpened())
         return;
@@ -205,9 +205,9 @@ bool RemoveFolder(const wxString& path)
     if (::lstat(native.c_str(), &info) != 0)
         return errno == ENOENT;
     if (S_ISLNK(info.st_mode))
-        return ::unlink(native.c_str()) == 0;  // the link goes, never its target
+        return ::unlink(native.c_str()) == 0; // the link goes, never its target
     if (!S_ISDIR(info.st_mode))
-        return true;  // no folder here
+        return true; // no folder here
     return RemoveTree(native);
 }
 
@@ -242,7 +242,7 @@ bool IsInTempFolder(const wxString& path)
 
 const wxStandardPaths& GetStandardPaths()
 {
-    static wxStandardPaths& paths = [] () -> wxStandardPaths& {
+    static wxStandardPaths& paths = []() -> wxStandardPaths& {
         wxStandardPaths& p = wxStandardPaths::Get();
         p.SetFileLayout(wxStandardPaths::FileLayout_XDG);
         return p;
@@ -280,4 +280,4 @@ wxString GetExecutableFolder(const wxStandardPaths& paths)
     return wxFileName(paths.GetExecutablePath()).GetPath();
 }
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

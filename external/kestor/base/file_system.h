@@ -15,7 +15,9 @@ namespace Kestor::FileSystem {
 // Collects the full paths of the files and folders a traversal visits.
 class wxDirTraverserDetailed : public wxDirTraverser {
 public:
-    wxDirTraverserDetailed(wxArrayString* files, wxArrayString* folders) : m_files(files), m_folders(folders) {}
+    wxDirTraverserDetailed(wxArrayString* files, wxArrayString* folders) : m_files(files), m_folders(folders)
+    {
+    }
     wxDirTraverseResult OnFile(const wxString& filename) override;
     wxDirTraverseResult OnDir(const wxString& dirname) override;
 
@@ -69,4 +71,4 @@ wxString GetResourcesFolder(const wxStandardPaths& paths = GetStandardPaths());
 // Without a trailing separator.
 wxString GetExecutableFolder(const wxStandardPaths& paths = GetStandardPaths());
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

@@ -35,7 +35,7 @@ bool CMultiThreadBase::StartOne(bool* started)
         return true;
     }
     if (rc == 1)
-        delete job;  // not taken by the pool
+        delete job; // not taken by the pool
     m_startError = true;
     m_result = -1;
     StopRun();
@@ -123,4 +123,4 @@ bool CMultiThreadBase::IsWatchdogArmed() const
     return wxTimer::IsRunning();
 }
 
-}  // namespace Kestor::Thread
+} // namespace Kestor::Thread

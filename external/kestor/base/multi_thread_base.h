@@ -10,6 +10,8 @@
 
 namespace Kestor::Thread {
 
+// A derived class whose jobs read its members must call Reset() in its own
+// destructor, so that no job outlives the data it works on.
 class CMultiThreadBase : public wxTimer, public IThreadHandler {
 public:
     // Watchdog delays: after a finish, and once the last worker has ended.
@@ -65,4 +67,4 @@ private:
     int m_result = 0;
 };
 
-}  // namespace Kestor::Thread
+} // namespace Kestor::Thread

@@ -16,7 +16,7 @@ namespace {
 std::mutex s_keptMutex;
 std::vector<wxString> s_keptFolders;
 
-}  // namespace
+} // namespace
 
 CTempFolder::CTempFolder(int keep) : m_keep(keep)
 {
@@ -102,4 +102,4 @@ void CExitHook::OnExit()
     }
 }
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

@@ -39,7 +39,7 @@ private:
 
     int m_keep;
     wxString m_path;
-    bool m_owned = false;  // this object created the folder at m_path
+    bool m_owned = false; // this object created the folder at m_path
 };
 
 // Removes the kept temporary folders when the application exits.
@@ -48,4 +48,4 @@ public:
     void OnExit() override;
 };
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

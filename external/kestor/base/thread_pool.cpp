@@ -19,7 +19,7 @@ struct SThreadTag {
     unsigned serial = 0;
 };
 
-}  // namespace
+} // namespace
 
 struct CThreadBase::SImpl {
     std::thread thread;
@@ -152,7 +152,7 @@ void CThreadHandler::JoinAll()
         CThreadBase* doomed = thread;
         thread = nullptr;
         --m_running;
-        doomed->Join();  // before the derived job's members go
+        doomed->Join(); // before the derived job's members go
         delete doomed;
     }
     // Their queued notices now name threads that are gone.
@@ -167,22 +167,24 @@ void CThreadHandler::ReleaseSlot(CThreadBase* thread)
 
 void CThreadHandler::OnThreadEvent(wxThreadEvent& event)
 {
-    if (event.GetId() != THREAD_EVENT_FINISHED)
-        return;  // started, progress and messages need nothing here
+    if (event.GetId() != THREAD_EVENT_FINISHED) {
+        event.Skip(); // started, progress and messages are for whoever wants them
+        return;
+    }
     const SThreadTag tag = event.GetPayload<SThreadTag>();
     CThreadBase* thread = nullptr;
     if (tag.index >= 0 && tag.index < MAX_THREADS && m_slots[tag.index] == tag.thread && tag.thread &&
         tag.thread->m_serial == tag.serial)
         thread = tag.thread;
     if (!thread)
-        return;  // a notice from a thread that was joined without a report
+        return; // a notice from a thread that was joined without a report
     ReleaseSlot(thread);
     if (m_owner)
         m_owner->OnThreadDone(event.GetInt(), thread);
-    thread->Join();  // quick: the job has posted its last event already
+    thread->Join(); // quick: the job has posted its last event already
     delete thread;
     if (m_stopping && m_running == 0 && m_owner)
         m_owner->OnThreadsStopped();
 }
 
-}  // namespace Kestor::Thread
+} // namespace Kestor::Thread

@@ -70,7 +70,7 @@ private:
 
     void Post(int id, int value, const wxString& text);
     void Entry();
-    bool Launch();  // starts the thread; false when it cannot be created
+    bool Launch(); // starts the thread; false when it cannot be created
     void Join();
 
     std::atomic<bool> m_stop{false};
@@ -103,9 +103,12 @@ public:
     // Stops and joins every job still in a slot, without reporting them.
     void JoinAll();
 
+protected:
+    // Frees the thread's slot without touching the thread.
+    void ReleaseSlot(CThreadBase* thread);
+
 private:
     void OnThreadEvent(wxThreadEvent& event);
-    void ReleaseSlot(CThreadBase* thread);
 
     IThreadHandler* m_owner;
     int m_running = 0;
@@ -115,4 +118,4 @@ private:
     unsigned m_nextSerial = 0;
 };
 
-}  // namespace Kestor::Thread
+} // namespace Kestor::Thread

@@ -26,7 +26,7 @@ bool ReadInt(wxConfigBase* config, const wxString& key, int* value)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 CWindowGeometry::CWindowGeometry() = default;
 
@@ -37,7 +37,8 @@ bool CWindowGeometry::HasStored(wxConfigBase* config) const
            ReadInt(config, WINDOW_SIZE_X, &w) && w > 0 && ReadInt(config, WINDOW_SIZE_Y, &h) && h > 0;
 }
 
-int CWindowGeometry::CenterOnDisplay(const IDisplayLookup& displays, SGeomPoint& pos, const SGeomSize& size) const
+int CWindowGeometry::CenterOnDisplay(const IDisplayLookup& displays, SGeomPoint& pos,
+                                     const SGeomSize& size) const
 {
     SGeomRect rect;
     const int index = displays.FindDisplay(pos, &rect);
@@ -113,4 +114,4 @@ void CWindowGeometry::Save(wxConfigBase* config, const IDisplayLookup& displays,
     config->Write(WINDOW_SIZE_Y, s.height);
 }
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -74,4 +74,4 @@ private:
     SGeomSize m_maxSize{-1, -1};
 };
 
-}  // namespace Kestor
+} // namespace Kestor

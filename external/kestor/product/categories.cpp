@@ -10,12 +10,15 @@ struct SNames {
 };
 
 constexpr SNames kCategories[CATEGORY_COUNT] = {
-    {L"Undefined", L"Undef"},  {L"Bass", L"Bass"},           {L"Drums", L"Drums"},
-    {L"Accordion/Harm", L"Accord/Harm"}, {L"Effects", L"FX"}, {L"Guitar/Plucked", L"Gtr/Pluck"},
-    {L"Organ", L"Organ"},      {L"Percussion", L"Perc"},     {L"Piano", L"Piano"},
-    {L"Strings", L"Strings"},  {L"Synth", L"Syn"},           {L"Choir", L"Choir"},
-    {L"Brass", L"Brass"},      {L"Orchestral", L"Orchest"},  {L"Misc", L"Misc"},
-    {L"User", L"User"},        {L"Mellotron", L"Mello"},     {L"Rhythmic", L"Rhythm"},
+    {L"Undefined", L"Undef"}, {L"Bass", L"Bass"},
+    {L"Drums", L"Drums"},     {L"Accordion/Harm", L"Accord/Harm"},
+    {L"Effects", L"FX"},      {L"Guitar/Plucked", L"Gtr/Pluck"},
+    {L"Organ", L"Organ"},     {L"Percussion", L"Perc"},
+    {L"Piano", L"Piano"},     {L"Strings", L"Strings"},
+    {L"Synth", L"Syn"},       {L"Choir", L"Choir"},
+    {L"Brass", L"Brass"},     {L"Orchestral", L"Orchest"},
+    {L"Misc", L"Misc"},       {L"User", L"User"},
+    {L"Mellotron", L"Mello"}, {L"Rhythmic", L"Rhythm"},
     {L"Wind", L"Wind"},
 };
 
@@ -28,9 +31,9 @@ constexpr SNames kOrgan[] = {{L"", L""}, {L"Pipe", L""}, {L"Transistor", L""}, {
 constexpr SNames kPercussion[] = {{L"", L""}, {L"Tuned", L"Tuned"}, {L"Percussive", L""}};
 constexpr SNames kPiano[] = {{L"", L""}, {L"Acoustic", L""}, {L"Electric", L""}, {L"Synth", L""}};
 constexpr SNames kStrings[] = {{L"", L""}, {L"Solo", L"Solo"}, {L"Ensemble", L"Ensem"}, {L"Analog", L"Ana"}};
-constexpr SNames kSynth[] = {{L"Misc", L"Misc"},   {L"Pad", L"Pad"},           {L"FX", L"FX"},
-                             {L"Bass", L"Bass"},   {L"Classic", L"Cla"},       {L"Rhythmic", L"Rhy"},
-                             {L"Brass", L"Bra"},   {L"Lead", L"Lead"}};
+constexpr SNames kSynth[] = {{L"Misc", L"Misc"}, {L"Pad", L"Pad"},     {L"FX", L"FX"},
+                             {L"Bass", L"Bass"}, {L"Classic", L"Cla"}, {L"Rhythmic", L"Rhy"},
+                             {L"Brass", L"Bra"}, {L"Lead", L"Lead"}};
 constexpr SNames kSoloEnsemble[] = {{L"", L""}, {L"Solo", L"Solo"}, {L"Ensemble", L"Ensem"}};
 
 struct SSubTable {
@@ -38,16 +41,15 @@ struct SSubTable {
     uint32_t count;
 };
 
-template <std::size_t N>
-constexpr SSubTable Table(const SNames (&names)[N])
+template <std::size_t N> constexpr SSubTable Table(const SNames (&names)[N])
 {
     return {names, static_cast<uint32_t>(N)};
 }
 
 constexpr SSubTable kSubcategories[CATEGORY_COUNT] = {
-    Table(kNone),   Table(kBass),         Table(kDrums),        Table(kAccordion), Table(kNone),
-    Table(kGuitar), Table(kOrgan),        Table(kPercussion),   Table(kPiano),     Table(kStrings),
-    Table(kSynth),  Table(kSoloEnsemble), Table(kSoloEnsemble), Table(kNone),      Table(kNone),
+    Table(kNone),   Table(kBass),         Table(kDrums),        Table(kAccordion),    Table(kNone),
+    Table(kGuitar), Table(kOrgan),        Table(kPercussion),   Table(kPiano),        Table(kStrings),
+    Table(kSynth),  Table(kSoloEnsemble), Table(kSoloEnsemble), Table(kNone),         Table(kNone),
     Table(kNone),   Table(kNone),         Table(kNone),         Table(kSoloEnsemble),
 };
 
@@ -57,7 +59,7 @@ constexpr SCategoryPair kCategoryList[CATEGORY_LIST_SIZE] = {
     {10, 7}, {10, 3}, {17, 0}, {2, 0},  {4, 0},  {14, 0}, {15, 0}, {0, 0},
 };
 
-}  // namespace
+} // namespace
 
 SCategoryPair SCategoryIndex::GetEntry() const
 {
@@ -90,6 +92,11 @@ uint32_t MakeCategoryKey(const SCategoryPair& pair)
     return (pair.category << 16) | pair.subcategory;
 }
 
+uint32_t MakeCategoryKey(uint32_t category, uint32_t subcategory)
+{
+    return (category << 16) | (subcategory & 0xFF);
+}
+
 SCategoryPair SplitCategoryKey(uint32_t key)
 {
     return SCategoryPair(key >> 16, static_cast<uint8_t>(key & 0xFF));
@@ -111,4 +118,4 @@ wxString CategoryDisplayText(uint32_t category, uint32_t subcategory, bool categ
     return categoryFirst ? cat + sub : sub + cat;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -13,7 +13,10 @@ inline constexpr int32_t CATEGORY_LIST_SIZE = 26;
 
 struct SCategoryPair {
     constexpr SCategoryPair() = default;
-    constexpr SCategoryPair(uint32_t category, uint8_t subcategory) : category(category), subcategory(subcategory) {}
+    constexpr SCategoryPair(uint32_t category, uint8_t subcategory)
+        : category(category), subcategory(subcategory)
+    {
+    }
     bool operator==(const SCategoryPair& other) const
     {
         return category == other.category && subcategory == other.subcategory;
@@ -30,6 +33,11 @@ struct SCategoryIndex {
     SCategoryIndex& operator++()
     {
         ++position;
+        return *this;
+    }
+    SCategoryIndex& operator--()
+    {
+        --position;
         return *this;
     }
     bool operator!=(const SCategoryIndex& other) const { return position != other.position; }
@@ -49,6 +57,7 @@ uint32_t SubcategoryCount(uint32_t category);
 wxString SubcategoryName(uint32_t category, uint32_t subcategory, bool shortName = false);
 
 uint32_t MakeCategoryKey(const SCategoryPair& pair);
+uint32_t MakeCategoryKey(uint32_t category, uint32_t subcategory); // only the sub-category's low byte counts
 SCategoryPair SplitCategoryKey(uint32_t key);
 
 // Long names, "Strings Solo" (category first) or "Solo Strings"; the category
@@ -57,4 +66,4 @@ wxString CategorySubcategoryText(uint32_t category, uint32_t subcategory, bool c
 // Short names joined without a blank: "StringsSolo" or "SoloStrings".
 wxString CategoryDisplayText(uint32_t category, uint32_t subcategory, bool categoryFirst);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

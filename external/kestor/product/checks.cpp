@@ -1,5 +1,7 @@
 #include "kestor/product/checks.h"
 
+#include "kestor/product/file_spec.h"
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -12,7 +14,7 @@ wxString DownloadAdvice()
            L" and download it to your Vesk unit.";
 }
 
-}  // namespace
+} // namespace
 
 CCheckFileCnt::CCheckFileCnt(const wxString& noun, uint32_t count)
     : CCheck(1, wxString::Format(L"Warning: This partition does not contain %u %ss.", count, noun) +
@@ -86,11 +88,13 @@ bool CCheckFileVersion::Check(IContentPartition& partition)
     return true;
 }
 
-CCheckOldPedalSounds::CCheckOldPedalSounds() : CCheck(4, L"No error message will be printed for this check") {}
+CCheckOldPedalSounds::CCheckOldPedalSounds() : CCheck(4, L"No error message will be printed for this check")
+{
+}
 
 bool CCheckOldPedalSounds::CheckFile(IContentFile& file)
 {
-    if (file.GetTypeTag() == CTag("vklt") && file.GetStatus() != 0) {
+    if (file.GetTypeTag() == GetPianoTypeTag() && file.GetStatus() != 0) {
         m_status = static_cast<int32_t>(file.GetStatus());
         return false;
     }
@@ -104,7 +108,7 @@ bool CCheckOldPedalSounds::Check(IContentPartition& partition)
         found = !CheckFile(partition.GetFile(i));
     if (!found)
         return true;
-    const CTag piano("vklt");
+    const CTag& piano = GetPianoTypeTag();
     for (uint32_t i = 0; i < partition.GetFileCount(); ++i) {
         IContentFile& file = partition.GetFile(i);
         if (file.GetTypeTag() == piano)
@@ -126,4 +130,4 @@ bool CCheckList::Run(IContentPartition& partition)
     return true;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

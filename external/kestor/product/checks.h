@@ -71,6 +71,7 @@ class CCheckFileVersion : public CCheck {
 public:
     CCheckFileVersion(uint32_t minVersion, const wxString& message);
     CCheck* Clone() const override { return new CCheckFileVersion(*this); }
+    uint32_t GetMinVersion() const { return m_minVersion; }
     bool CheckFile(IContentFile& file) override;
     bool Check(IContentPartition& partition) override;
 
@@ -103,4 +104,4 @@ private:
     int32_t m_resultCode = 0;
 };
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

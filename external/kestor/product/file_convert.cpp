@@ -6,10 +6,13 @@ namespace {
 
 class CConvertNothing final : public IConvert {
 public:
-    int Convert(const CTag&, int, uint32_t, int32_t, int32_t, int32_t&, int32_t&) override { return 1; }
+    int32_t ConvertLocation(const CTag&, int32_t, int32_t, int32_t, int32_t, int32_t&, int32_t&) override
+    {
+        return 1;
+    }
 };
 
-}  // namespace
+} // namespace
 
 IConvert& IConvert::GetDefault()
 {
@@ -17,4 +20,4 @@ IConvert& IConvert::GetDefault()
     return converter;
 }
 
-}  // namespace Kestor::FileStream
+} // namespace Kestor::FileStream

@@ -1,5 +1,5 @@
 // Converter of bank and location numbers that an instrument model offers to
-// the instrument file streams.
+// the instrument file streams. The models derive from it, so it lives below them.
 #pragma once
 
 #include "kestor/product/type_tag.h"
@@ -10,16 +10,15 @@ namespace Kestor::FileStream {
 
 class IConvert {
 public:
+    // Maps a file's bank and location into the model's numbering. streamType:
+    // 0 plain instrument file, 1 "CBIN" container, 2 "CVBP" container.
+    // 0 when translated (newBank and newLocation set), any other answer when not.
+    virtual int32_t ConvertLocation(const CTag& tag, int32_t streamType, int32_t category, int32_t bank,
+                                    int32_t location, int32_t& newBank, int32_t& newLocation) = 0;
     virtual ~IConvert() = default;
 
-    // Maps a file's bank and location into the model's numbering. streamKind:
-    // 0 plain instrument file, 1 "CBIN" container, 2 "CVBP" container.
-    // 0 when handled (newBank and newLocation set), 1 when not.
-    virtual int Convert(const CTag& tag, int streamKind, uint32_t category, int32_t bank, int32_t location,
-                        int32_t& newBank, int32_t& newLocation) = 0;
-
-    // The shared converter that handles nothing (answers 1 for every file).
+    // The shared converter that translates nothing (answers 1 for every file).
     static IConvert& GetDefault();
 };
 
-}  // namespace Kestor::FileStream
+} // namespace Kestor::FileStream

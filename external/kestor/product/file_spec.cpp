@@ -1,5 +1,7 @@
 #include "kestor/product/file_spec.h"
 
+#include "kestor/base/constants.h"
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -16,7 +18,7 @@ bool ExtensionMatches(const wxString& asked, const CFileSpec& spec)
     return asked == L"*" || asked == spec.GetExtension();
 }
 
-}  // namespace
+} // namespace
 
 CFileSpec::CFileSpec(const CTag& tag) : CFileSpec(tag.ToString(), tag) {}
 
@@ -135,4 +137,34 @@ bool CFileSpecList::HasExtension(const wxString& extension) const
     return false;
 }
 
-}  // namespace Kestor::Product
+const CTag& GetPianoTypeTag()
+{
+    static const CTag tag{wxString(EXT_VKLT)};
+    return tag;
+}
+
+const CTag& GetSampLibTypeTag()
+{
+    static const CTag tag{wxString(EXT_VSMP)};
+    return tag;
+}
+
+const CTag& GetVbpTypeTag()
+{
+    static const CTag tag{wxString(EXT_VBP)};
+    return tag;
+}
+
+const CTag& GetPipeTypeTag()
+{
+    static const CTag tag{wxString(EXT_VPIP)};
+    return tag;
+}
+
+const CTag& GetPedalTypeTag()
+{
+    static const CTag tag{wxString(EXT_VPDL)};
+    return tag;
+}
+
+} // namespace Kestor::Product

@@ -71,4 +71,11 @@ public:
     bool HasExtension(const wxString& extension) const;
 };
 
-}  // namespace Kestor::Product
+// Type tags of the file types several models share, made once from their extensions.
+const Kestor::FileStream::CTag& GetPianoTypeTag();   // "vklt"
+const Kestor::FileStream::CTag& GetSampLibTypeTag(); // "vsmp", every sample-library generation
+const Kestor::FileStream::CTag& GetVbpTypeTag();     // "vbp"
+const Kestor::FileStream::CTag& GetPipeTypeTag();    // "vpip"
+const Kestor::FileStream::CTag& GetPedalTypeTag();   // "vpdl"
+
+} // namespace Kestor::Product

@@ -38,4 +38,4 @@ bool CGeneric::IsContentVersionSupported(uint32_t) const
 
 void CGeneric::OrderPartitions(const IPartitionSource&) {}
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -16,7 +16,7 @@ public:
     void OrderPartitions(const IPartitionSource& partitions) override;
 
 private:
-    SPartition* m_generic;  // owned by the partition map
+    SPartition* m_generic; // owned by the partition map
 };
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -14,7 +14,7 @@ wxString& MakerWebAddress()
     return address;
 }
 
-}  // namespace
+} // namespace
 
 void SFileFilter::AddWildcard(const wxString& extension)
 {
@@ -42,4 +42,4 @@ void SetMakerWebAddress(const wxString& address)
     MakerWebAddress() = address;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -22,7 +22,7 @@ public:
     virtual uint32_t GetStatus() const = 0;
     virtual void SetStatus(uint32_t status) = 0;
     virtual Kestor::FileStream::CTag GetTypeTag() const = 0;
-    virtual uint32_t GetVersion() const = 0;  // 0xFFFFFFFF: none stated
+    virtual uint32_t GetVersion() const = 0; // 0xFFFFFFFF: none stated
 };
 
 // The files of one instrument partition, in location order.
@@ -30,7 +30,7 @@ class IContentPartition {
 public:
     virtual ~IContentPartition() = default;
     virtual uint32_t GetFileCount() const = 0;
-    virtual IContentFile& GetFile(uint32_t index) = 0;  // index below GetFileCount
+    virtual IContentFile& GetFile(uint32_t index) = 0; // index below GetFileCount
 };
 
 // The partitions the instrument reported, in its order (OrderPartitions).
@@ -46,7 +46,7 @@ class ILocalFileInfo {
 public:
     virtual ~ILocalFileInfo() = default;
     virtual wxString GetExt() const = 0;  // without the dot, case as stored
-    virtual wxString GetName() const = 0;  // without folder and extension
+    virtual wxString GetName() const = 0; // without folder and extension
     virtual wxString GetFullPath() const = 0;
 };
 
@@ -55,7 +55,7 @@ public:
 struct SPartitionInfoFlags {
     bool flag12 = false;
     bool flag16 = false;
-    bool flag20 = false;  // files refer to files of other partitions
+    bool flag20 = false; // files refer to files of other partitions
 };
 
 // A file-dialog filter: description and extensions without the dot.
@@ -85,4 +85,4 @@ SLibraryPeek PeekLibrary(const wxString& path);
 wxString GetMakerWebAddress();
 void SetMakerWebAddress(const wxString& address);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

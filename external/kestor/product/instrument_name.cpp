@@ -9,12 +9,12 @@ namespace Kestor::Product {
 namespace {
 
 constexpr uint8_t kNormalWidths[96] = {
-    4, 2, 4, 6, 6, 6, 6, 2, 3, 3, 6, 6, 3, 4, 2, 4,  // 32
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 4, 4, 4, 6,  // 48
-    6, 6, 6, 6, 6, 6, 6, 6, 6, 4, 6, 6, 6, 6, 6, 6,  // 64
-    6, 6, 6, 6, 6, 6, 6, 8, 6, 6, 6, 3, 5, 3, 5, 7,  // 80
-    2, 6, 6, 6, 6, 6, 4, 6, 6, 2, 6, 6, 2, 8, 6, 6,  // 96
-    6, 6, 6, 6, 4, 6, 6, 6, 6, 6, 6, 3, 2, 4, 8, 6,  // 112
+    4, 2, 4, 6, 6, 6, 6, 2, 3, 3, 6, 6, 3, 4, 2, 4, // 32
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 2, 3, 4, 4, 4, 6, // 48
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 4, 6, 6, 6, 6, 6, 6, // 64
+    6, 6, 6, 6, 6, 6, 6, 8, 6, 6, 6, 3, 5, 3, 5, 7, // 80
+    2, 6, 6, 6, 6, 6, 4, 6, 6, 2, 6, 6, 2, 8, 6, 6, // 96
+    6, 6, 6, 6, 4, 6, 6, 6, 6, 6, 6, 3, 2, 4, 8, 6, // 112
 };
 
 constexpr uint8_t kCondensedWidths[96] = {
@@ -68,7 +68,7 @@ bool FitToWidth(const wxString& text, bool condensed, wxString& fitted)
     return count < text.length();
 }
 
-}  // namespace
+} // namespace
 
 SInstrumentName::SInstrumentName(const wxString& name) : m_text(name)
 {
@@ -122,8 +122,8 @@ SInstrumentName::SInstrumentName(const wxString& name) : m_text(name)
     }
 }
 
-wxString FormatInstrumentName(int32_t generation, const wxString& main, const wxString& sub, const wxString& aux,
-                              int32_t minor)
+wxString FormatInstrumentName(int32_t generation, const wxString& main, const wxString& sub,
+                              const wxString& aux, int32_t minor)
 {
     switch (generation) {
     case 1:
@@ -148,7 +148,8 @@ uint32_t FitInstrumentName(int32_t mode, const SInstrumentNameParts& parts, SNam
         first.text = parts.main.Left(kLineLength);
         first.status = parts.main.length() > kLineLength ? NAME_TRUNCATED : NAME_FITS;
 
-        const wxString k = CategoryDisplayText(static_cast<uint32_t>(parts.category), parts.subcategory, false);
+        const wxString k =
+            CategoryDisplayText(static_cast<uint32_t>(parts.category), parts.subcategory, false);
         const int room = 15 - static_cast<int>(k.length());
         wxString s;
         uint32_t status = NAME_ERROR;
@@ -160,7 +161,8 @@ uint32_t FitInstrumentName(int32_t mode, const SInstrumentNameParts& parts, SNam
             s = parts.sub.Left(static_cast<size_t>(room + 1));
             status = parts.sub.length() > static_cast<size_t>(room + 1) ? NAME_TRUNCATED : NAME_COMPRESSED;
         }
-        const int blanks = static_cast<int>(kLineLength) - static_cast<int>(s.length()) - static_cast<int>(k.length());
+        const int blanks =
+            static_cast<int>(kLineLength) - static_cast<int>(s.length()) - static_cast<int>(k.length());
         second->text = s + wxString(L' ', static_cast<size_t>(std::max(blanks, 0))) + k;
         second->status = status;
         return std::max(first.status, second->status);
@@ -201,4 +203,4 @@ SRgb NameStatusColour(uint32_t status)
     }
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

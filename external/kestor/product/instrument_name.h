@@ -26,7 +26,7 @@ private:
     wxString m_sub;
     wxString m_aux;
     int32_t m_major = 0;
-    int32_t m_minor = 0;  // hundredths: "v3" and "2.3" give 30, "3.05" gives 5
+    int32_t m_minor = 0; // hundredths: "v3" and "2.3" give 30, "3.05" gives 5
 };
 
 struct SInstrumentNameParts {
@@ -48,12 +48,12 @@ enum ENameFitStatus : uint32_t {
 
 struct SNameFit {
     uint32_t status = NAME_ERROR;
-    wxString text;  // as the display will show it
+    wxString text; // as the display will show it
 };
 
 // The name text of a file generation (1 to 4); "ERROR" for any other.
-wxString FormatInstrumentName(int32_t generation, const wxString& main, const wxString& sub, const wxString& aux,
-                              int32_t minor);
+wxString FormatInstrumentName(int32_t generation, const wxString& main, const wxString& sub,
+                              const wxString& aux, int32_t minor);
 
 // Fits the name to the display. Modes 0 and 1: two lines of 16 characters
 // (both results needed: first line the main part, second the sub part with
@@ -80,4 +80,4 @@ struct SRgb {
 // Colour of a name monitor: 0 white, 1 orange, any other red.
 SRgb NameStatusColour(uint32_t status);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

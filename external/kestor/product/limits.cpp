@@ -18,7 +18,7 @@ SApplicationInfo& AppInfo()
     return info;
 }
 
-}  // namespace
+} // namespace
 
 CLimits::CLimits() : m_lowestKey(ParseNoteName(L"F0")), m_highestKey(ParseNoteName(L"C8")) {}
 
@@ -118,4 +118,4 @@ wxString MakeRelativePath(const wxString& fullPath)
     return result;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -11,7 +11,7 @@ namespace Kestor::Product {
 // start-up (SetApplicationInfo) instead of being asked for them.
 struct SApplicationInfo {
     wxString name;
-    unsigned version = 0;  // times 100: 430 is 4.30
+    unsigned version = 0; // times 100: 430 is 4.30
     unsigned build = 0;
 };
 
@@ -65,4 +65,4 @@ bool KeyGreater(int a, int b);
 // gives "media/t.wav"; a file without folder comes back unchanged.
 wxString MakeRelativePath(const wxString& fullPath);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

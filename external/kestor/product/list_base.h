@@ -6,8 +6,7 @@
 
 namespace Kestor::Product {
 
-template <class T>
-class CListBase {
+template <class T> class CListBase {
 public:
     CListBase() = default;
     CListBase(const CListBase& other) { CopyFrom(other); }
@@ -53,4 +52,4 @@ private:
     std::vector<T*> m_items;
 };
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -7,8 +7,8 @@ namespace Kestor::Product {
 namespace {
 
 constexpr SCategoryBankRow kBanks[CATEGORY_BANK_ROWS] = {
-    {3, -1},  {1, -1},  {12, 2}, {12, 1}, {11, -1}, {2, -1}, {4, -1},  {5, -1}, {16, -1},
-    {14, -1}, {13, -1}, {6, -1}, {7, -1}, {8, -1},  {17, -1}, {9, 3},  {9, 2},  {9, 1},
+    {3, -1},  {1, -1},  {12, 2}, {12, 1}, {11, -1}, {2, -1},  {4, -1},  {5, -1}, {16, -1},
+    {14, -1}, {13, -1}, {6, -1}, {7, -1}, {8, -1},  {17, -1}, {9, 3},   {9, 2},  {9, 1},
     {10, 3},  {10, 4},  {10, 7}, {10, 1}, {18, 2},  {18, 1},  {15, -1}, {0, -1},
 };
 
@@ -18,7 +18,7 @@ void AddStandard(SPartition& partition, std::initializer_list<int32_t> ids)
         partition.AddCategory(static_cast<uint32_t>(id), GetStandardCategoryName(id));
 }
 
-}  // namespace
+} // namespace
 
 void AddProgramCategoriesA(SPartition& partition)
 {
@@ -67,4 +67,4 @@ int32_t FindBankOfCategory(int32_t category, int32_t subcategory, uint32_t rowCo
     return static_cast<int32_t>(rowCount - 1);
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -21,7 +21,7 @@ struct SCategoryBankRow {
 };
 
 inline constexpr uint32_t CATEGORY_BANK_ROWS = 26;
-inline constexpr uint32_t CATEGORY_BANK_ROWS_SHORT = 24;  // without the two Wind rows
+inline constexpr uint32_t CATEGORY_BANK_ROWS_SHORT = 24; // without the two Wind rows
 
 // Row n of the table (26 rows, or the 24-row table without the Wind rows).
 SCategoryBankRow GetCategoryBankRow(uint32_t row, uint32_t rowCount = CATEGORY_BANK_ROWS);
@@ -30,4 +30,4 @@ SCategoryBankRow GetCategoryBankRow(uint32_t row, uint32_t rowCount = CATEGORY_B
 // (the last row) when no row matches.
 int32_t FindBankOfCategory(int32_t category, int32_t subcategory, uint32_t rowCount = CATEGORY_BANK_ROWS);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

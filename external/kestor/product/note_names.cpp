@@ -12,7 +12,7 @@ int PitchClass(int key)
     return key % 12;
 }
 
-}  // namespace
+} // namespace
 
 int IsWhiteKey(int key)
 {
@@ -70,4 +70,4 @@ int ParseNoteName(const wxString& text)
     return octave * 12 + 12 + pitch + sharp - flat;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -21,4 +21,4 @@ wxString NoteName(int key);
 // in a digit.
 int ParseNoteName(const wxString& text);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

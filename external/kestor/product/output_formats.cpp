@@ -1,5 +1,7 @@
 #include "kestor/product/output_formats.h"
 
+#include "kestor/base/constants.h"
+
 #include "kestor/product/categories.h"
 
 #include <stdexcept>
@@ -10,7 +12,7 @@ namespace {
 
 COutputFormatList* g_list = nullptr;
 
-}  // namespace
+} // namespace
 
 COutputFormatList& COutputFormatList::Get()
 {
@@ -51,10 +53,10 @@ const SFormatSpec& COutputFormatList::GetSpec(int32_t index) const
 wxString COutputFormatList::GetExtensionOfVersion(int32_t version)
 {
     if (version == 4)
-        return L"vsmp4";
+        return EXT_VSMP4;
     if (version == 3)
-        return L"vsmp3";
-    return L"vsmp";
+        return EXT_VSMP3;
+    return EXT_VSMP;
 }
 
 void FillCategoryChoices(wxArrayString& choices)
@@ -79,4 +81,4 @@ int32_t FindCategoryIndex(int32_t category, int32_t subcategory)
     return -1;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

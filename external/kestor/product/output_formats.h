@@ -58,4 +58,4 @@ void FillCategoryChoices(wxArrayString& choices);
 // the sub-category counts); -1 when absent.
 int32_t FindCategoryIndex(int32_t category, int32_t subcategory);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

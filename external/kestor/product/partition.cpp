@@ -1,5 +1,7 @@
 #include "kestor/product/partition.h"
 
+#include "kestor/base/constants.h"
+
 #include <algorithm>
 
 using Kestor::FileStream::CTag;
@@ -32,7 +34,7 @@ uint32_t AdmissionCode(uint32_t listAnswer)
     }
 }
 
-}  // namespace
+} // namespace
 
 wxString SPartition::SNaming::GetSlotText(uint32_t i) const
 {
@@ -52,53 +54,45 @@ SPartition::SPartition(uint32_t type, const wxString& name, const wxString& item
 
 SPartition::~SPartition() = default;
 
-wxString& SPartition::FormatLocation(wxString& out, uint32_t location)
+wxString SPartition::FormatLocation(uint32_t location) const
 {
-    out = wxString::Format(L"%u", location + 1);
-    return out;
+    return wxString::Format(L"%u", location + 1);
 }
 
-wxString& SPartition::FormatCategory(wxString& out, uint32_t category)
+wxString SPartition::FormatCategory(int32_t category) const
 {
-    out = GetCategoryName(category);
-    return out;
+    return GetCategoryName(static_cast<uint32_t>(category));
 }
 
-wxString& SPartition::FormatName(wxString& out, const wxString& name)
+wxString SPartition::FormatName(const wxString& name) const
 {
-    out = name;
-    return out;
+    return name;
 }
 
-wxString& SPartition::FormatInfo(wxString& out, const wxString&)
+wxString SPartition::FormatInfo(const wxString&) const
 {
-    out.clear();
-    return out;
+    return wxString();
 }
 
-wxString& SPartition::FormatVersion(wxString& out, uint32_t version)
+wxString SPartition::FormatVersion(uint32_t version) const
 {
-    if (version == 0xFFFFFFFFu) {
-        out.clear();
-    } else if (version < 100) {
-        out = wxString::Format(L"%u", version);
-    } else {
-        out = wxString::Format(L"%u.%02u", version / 100, version % 100);
-        if (out.EndsWith(L"0"))
-            out.RemoveLast();
-    }
-    return out;
+    if (version == 0xFFFFFFFFu)
+        return wxString();
+    if (version < 100)
+        return wxString::Format(L"%u", version);
+    wxString text = wxString::Format(L"%u.%02u", version / 100, version % 100);
+    if (text.EndsWith(L"0"))
+        text.RemoveLast();
+    return text;
 }
 
-wxString& SPartition::FormatSize(wxString& out, uint32_t size)
+wxString SPartition::FormatSize(uint32_t size) const
 {
     if (size < 4096)
-        out = wxString::Format(L"%u B", size);
-    else if (size >= 1000000)
-        out = wxString::Format(L"%.1f MB", size / 1048576.0);
-    else
-        out = wxString::Format(L"%.0f KB", size / 1024.0);
-    return out;
+        return wxString::Format(L"%u B", size);
+    if (size >= 1000000)
+        return wxString::Format(L"%.1f MB", size / 1048576.0);
+    return wxString::Format(L"%.0f KB", size / 1024.0);
 }
 
 uint32_t SPartition::CheckLocalFile(uint32_t, const ILocalFileInfo&, wxString&)
@@ -166,7 +160,8 @@ void SPartition::SetReferencedPartitions(const SBundleSpec& bundle, const SNamin
     } else {
         m_naming.slotWord = spec.word;
         for (uint32_t c = 1; c <= spec.slotsPerPartition; ++c) {
-            const wxString label = spec.labelStyle == 1 ? wxString(wxUniChar(64 + c)) : wxString::Format(L"%u", c);
+            const wxString label =
+                spec.labelStyle == 1 ? wxString(wxUniChar(64 + c)) : wxString::Format(L"%u", c);
             for (SPartition* partition : referenced)
                 AppendSlot(partition->GetName(), label, {});
         }
@@ -225,12 +220,12 @@ void SPartition::SetBankOrder(int32_t b0, int32_t b1, int32_t b2, int32_t b3, in
 
 void SPartition::AddConvertSpecVsmp()
 {
-    m_convertSpecs.Add(CFileSpec(L"vsmp", CTag("vsmp")));
+    m_convertSpecs.Add(CFileSpec(EXT_VSMP, GetSampLibTypeTag()));
 }
 
 void SPartition::AddConvertSpecVsmp3()
 {
-    m_convertSpecs.Add(CFileSpec(L"vsmp3", CTag("vsmp")));
+    m_convertSpecs.Add(CFileSpec(EXT_VSMP3, GetSampLibTypeTag()));
 }
 
 wxString SPartition::GetCategoryName(uint32_t id) const
@@ -254,6 +249,14 @@ int32_t SPartition::GetBankByDisplayIndex(int32_t position) const
     if (m_bankOrderEnabled && position >= 0 && position < 6)
         return m_bankOrder[position];
     return position;
+}
+
+uint32_t SPartition::GetConversionVersion() const
+{
+    for (std::size_t i = 0; i < m_checks.GetCount(); ++i)
+        if (const auto* check = dynamic_cast<const CCheckFileVersion*>(&m_checks[i]))
+            return check->GetMinVersion();
+    return 0;
 }
 
 int SPartition::GetIconIndex() const
@@ -325,28 +328,31 @@ SFileFilter SPartition::GetBundleDialogFilter() const
 }
 
 void SPartition::GetViewInfo(const SPartitionInfoFlags& info, uint32_t protocolVersion,
-                             Kestor::FileManager::View::SViewSettings& settings)
+                             Kestor::FileManager::View::SViewSettings& settings) const
 {
     settings.formatter = this;
-    settings.showDate = m_showDate;
-    settings.showInfo = m_showInfo;
-    settings.showCategory = m_hasCategories;
-    settings.showVersion = m_showVersion;
-    settings.categorySettable = protocolVersion >= 4 && HasCategories();
-    settings.selectInInstrument = protocolVersion >= 4;
-    settings.hasDependencies = info.flag20;
-    settings.protocolAtLeast5 = protocolVersion >= 5;
-    settings.locationBased = m_locationBased;
-    settings.current = m_current;
-    settings.substitute = protocolVersion >= 6 && !info.flag20 && m_soundPartition;
+    // Option bytes, in order (9 and 11 are the caller's).
+    settings.dateColumn = m_showDate;
+    settings.infoColumn = m_showInfo;
+    settings.categoryColumn = m_hasCategories;
+    settings.versionColumn = m_showVersion;
+    settings.categoryEditable = protocolVersion >= 4 && HasCategories();
+    settings.focusSupported = protocolVersion >= 4;
+    settings.dependencies = info.flag20;
+    settings.cleanAndFormat = protocolVersion >= 5;
+    settings.anyBankDrop = m_locationBased;
+    settings.spannedFiles = m_current;
+    settings.substitution = protocolVersion >= 6 && !info.flag20 && m_soundPartition;
+    // Words: the partition's own, then those of the partitions on the other side.
     settings.itemWord = m_itemNoun;
-    settings.relatedWord = m_soundPartition ? m_usedByNouns : m_usesNouns;
-    settings.relatedPlural = m_soundPartition ? m_usedByNounsPlural : m_usesNounsPlural;
-    settings.sampleLibrary = m_type == PT_SAMP_LIB;
-    settings.song = m_type == PT_SONG;
-    settings.propertyFlag12 = info.flag12;
-    settings.notSong = m_type != PT_SONG;
-    settings.propertyFlag16 = info.flag16;
+    settings.itemWordAlt = m_soundPartition ? m_usedByNouns : m_usesNouns;
+    settings.itemWordPlural = m_soundPartition ? m_usedByNounsPlural : m_usesNounsPlural;
+    // Flag bytes, in order.
+    settings.categoryListOrder = m_type == PT_SAMP_LIB;
+    settings.deepDependencyCheck = m_type == PT_SONG;
+    settings.duplicateCommand = info.flag12;
+    settings.transferCommands = m_type != PT_SONG;
+    settings.duplicateNamesAllowed = info.flag16;
 }
 
 bool CategoryItemLess(const SCategoryItem& a, const SCategoryItem& b)
@@ -363,13 +369,53 @@ bool CategoryItemLess(const SCategoryItem& a, const SCategoryItem& b)
 
 wxString GetStandardCategoryName(int32_t id)
 {
-    static const wchar_t* const names[] = {
-        L"Acoustic", L"Bass", L"Wind", L"Drum/Perc", L"Fantasy", L"FX", L"Lead", L"Organ", L"Pad", L"Piano",
-        L"Guitar/Plucked", L"String", L"Synth", L"Vocal", L"User", L"User 2", L"User 3", L"None", L"B3",
-        L"Farf", L"Vx", L"Grand", L"Upright", L"EPiano", L"Wurl", L"Clav/Hps", L"Pipe", L"Clavinet",
-        L"Harpsichord", L"EGrand", L"Arpeggio", L"Pedal", L"Split", L"ClkSync", L"Brass", L"Sequence",
-        L"Accordion/Harm", L"Wind", L"Orchestral", L"Keys", L"Misc", L"Combi", L"Guitar", L"User",
-        L"Synth Bass", L"Synth Classic", L"Synth Pad"};
+    static const wchar_t* const names[] = {L"Acoustic",
+                                           L"Bass",
+                                           L"Wind",
+                                           L"Drum/Perc",
+                                           L"Fantasy",
+                                           L"FX",
+                                           L"Lead",
+                                           L"Organ",
+                                           L"Pad",
+                                           L"Piano",
+                                           L"Guitar/Plucked",
+                                           L"String",
+                                           L"Synth",
+                                           L"Vocal",
+                                           L"User",
+                                           L"User 2",
+                                           L"User 3",
+                                           L"None",
+                                           L"B3",
+                                           L"Farf",
+                                           L"Vx",
+                                           L"Grand",
+                                           L"Upright",
+                                           L"EPiano",
+                                           L"Wurl",
+                                           L"Clav/Hps",
+                                           L"Pipe",
+                                           L"Clavinet",
+                                           L"Harpsichord",
+                                           L"EGrand",
+                                           L"Arpeggio",
+                                           L"Pedal",
+                                           L"Split",
+                                           L"ClkSync",
+                                           L"Brass",
+                                           L"Sequence",
+                                           L"Accordion/Harm",
+                                           L"Wind",
+                                           L"Orchestral",
+                                           L"Keys",
+                                           L"Misc",
+                                           L"Combi",
+                                           L"Guitar",
+                                           L"User",
+                                           L"Synth Bass",
+                                           L"Synth Classic",
+                                           L"Synth Pad"};
     if (id == -1)
         return wxString();
     if (id < 0 || id >= static_cast<int32_t>(std::size(names)))
@@ -377,10 +423,4 @@ wxString GetStandardCategoryName(int32_t id)
     return names[id];
 }
 
-const CTag& GetPianoTypeTag()
-{
-    static const CTag tag("vklt");
-    return tag;
-}
-
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

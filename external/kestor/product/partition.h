@@ -24,8 +24,8 @@ struct SCategoryItem {
 // Bundle file type: kind 0 none, 1 files are packed with the files they use.
 struct SBundleSpec {
     uint8_t kind = 0;
-    wxString description;  // "Program Bundle"
-    wxString extension;    // without the dot: the file extension followed by "bundle"
+    wxString description; // "Program Bundle"
+    wxString extension;   // without the dot: the file extension followed by "bundle"
 };
 
 // Partition type codes.
@@ -51,12 +51,13 @@ public:
     static constexpr uint32_t kMaxSlots = 8;
 
     struct SSlot {
-        uint32_t nameIndex = 0;   // into SNaming::partitionNames
-        uint32_t labelIndex = 0;  // into SNaming::labels
-        std::vector<wxString> partitions;  // filled only for a shared slot
+        uint32_t nameIndex = 0;           // into SNaming::partitionNames
+        uint32_t labelIndex = 0;          // into SNaming::labels
+        std::vector<wxString> partitions; // filled only for a shared slot
     };
 
-    // Dependency slots of the partition's files.
+    // Dependency slots of the partition's files. The slot texts name the
+    // partitions a slot refers to (the kinds) and the labels (the sub-kinds).
     struct SNaming {
         uint32_t slotCount = 0;
         bool slotsLabelled = false;
@@ -73,16 +74,16 @@ public:
         SNamingSpec() = default;
         SNamingSpec(SPartition* first, SPartition* second, uint32_t slotsPerPartition, int32_t sharing,
                     const wxString& word, int32_t labelStyle)
-            : first(first), second(second), slotsPerPartition(slotsPerPartition), sharing(sharing), word(word),
-              labelStyle(labelStyle)
+            : first(first), second(second), slotsPerPartition(slotsPerPartition), sharing(sharing),
+              word(word), labelStyle(labelStyle)
         {
         }
         SPartition* first = nullptr;
         SPartition* second = nullptr;
         uint32_t slotsPerPartition = 0;
-        int32_t sharing = 0;  // 1: one slot refers to either partition
+        int32_t sharing = 0; // 1: one slot refers to either partition
         wxString word;
-        int32_t labelStyle = 0;  // 1 letters, otherwise numbers
+        int32_t labelStyle = 0; // 1 letters, otherwise numbers
     };
 
     SPartition(uint32_t type, const wxString& name, const wxString& itemNoun);
@@ -90,17 +91,21 @@ public:
     SPartition& operator=(const SPartition&) = delete;
 
     // Column texts (IFormatter).
-    wxString& FormatLocation(wxString& out, uint32_t location) override;
-    wxString& FormatCategory(wxString& out, uint32_t category) override;
-    wxString& FormatName(wxString& out, const wxString& name) override;
-    wxString& FormatInfo(wxString& out, const wxString& name) override;
-    wxString& FormatVersion(wxString& out, uint32_t version) override;
-    wxString& FormatSize(wxString& out, uint32_t size) override;
+    wxString FormatLocation(uint32_t location) const override;
+    wxString FormatCategory(int32_t category) const override;
+    wxString FormatName(const wxString& name) const override;
+    wxString FormatInfo(const wxString& name) const override;
+    wxString FormatVersion(uint32_t version) const override;
+    wxString FormatSize(uint32_t size) const override;
     ~SPartition() override;
 
     // 0 when the local file may be downloaded into the partition; otherwise a
     // result code with the message filled. version: the file's format version.
     virtual uint32_t CheckLocalFile(uint32_t version, const ILocalFileInfo& file, wxString& message);
+    uint32_t CheckFile(uint32_t version, const ILocalFileInfo& file, wxString& message)
+    {
+        return CheckLocalFile(version, file, message);
+    }
     virtual bool HasCategories() const;
     virtual uint32_t GetNoneCategory() const;
     virtual void SortCategories();
@@ -134,6 +139,11 @@ public:
     int32_t GetDisplayIndexOfBank(int32_t bank) const;
     int32_t GetBankByDisplayIndex(int32_t position) const;
     int GetIconIndex() const;
+    // The partition is saved by a backup.
+    bool IsPartOfBackup() const { return m_inBackup; }
+    // The lowest file version that needs no conversion: the minimum of the
+    // partition's version check, 0 when it has none.
+    uint32_t GetConversionVersion() const;
 
     // Admission: 0 accepted, 3 version not supported, 4 type not supported, 5 other.
     uint32_t CheckExtension(const wxString& extension) const;
@@ -144,8 +154,10 @@ public:
     wxString DescribeFileType(const Kestor::FileStream::CTag& tag, uint32_t version) const;
     SFileFilter GetFileDialogFilter() const;
     SFileFilter GetBundleDialogFilter() const;
+    // Fills the settings of the partition's librarian panel; leaves the
+    // option bytes 9 and 11 as the caller set them.
     void GetViewInfo(const SPartitionInfoFlags& info, uint32_t protocolVersion,
-                     Kestor::FileManager::View::SViewSettings& settings);
+                     Kestor::FileManager::View::SViewSettings& settings) const;
 
     CFileSpecList m_fileSpecs;
     CFileSpecList m_convertSpecs;
@@ -191,7 +203,5 @@ bool CategoryItemLess(const SCategoryItem& a, const SCategoryItem& b);
 // The standard name of a category id of the models' category lists; "" for
 // -1 (0xFFFFFFFF), "Undefined" for an unknown id.
 wxString GetStandardCategoryName(int32_t id);
-// The piano type tag "vklt" shared by all models.
-const Kestor::FileStream::CTag& GetPianoTypeTag();
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

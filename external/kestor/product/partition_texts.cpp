@@ -26,7 +26,7 @@ size_t CountOf(const wxString& text, wxUniChar c)
     return static_cast<size_t>(text.Freq(c));
 }
 
-}  // namespace
+} // namespace
 
 wxString StripVersionSuffix(const wxString& text)
 {
@@ -101,4 +101,4 @@ wxString FormatSampleCategory(uint32_t key)
     return category;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -1,5 +1,7 @@
 #include "kestor/product/partitions.h"
 
+#include "kestor/base/constants.h"
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -28,7 +30,7 @@ SPartitionROMFlash::SPartitionROMFlash(uint32_t type, const wxString& name, cons
 }
 
 SPartitionPedal::SPartitionPedal()
-    : SPartitionROMFlash(PT_PIANO_PEDAL, L"Piano Pedal", L"file", CFileSpec(L"vpdl", CTag("vpdl")))
+    : SPartitionROMFlash(PT_PIANO_PEDAL, L"Piano Pedal", L"file", CFileSpec(EXT_VPDL, GetPedalTypeTag()))
 {
     m_hasCategories = false;
 }
@@ -65,7 +67,8 @@ SPartitionSettings::SPartitionSettings(const wxString& name, const CFileSpec& sp
 {
 }
 
-SPartitionPiano::SPartitionPiano(const CFileSpec& spec) : SPartitionFlash(PT_PIANO, L"Piano", L"piano", spec)
+SPartitionPiano::SPartitionPiano(const CFileSpec& spec)
+    : SPartitionFlash(PT_PIANO, PARTITION_PIANO, L"piano", spec)
 {
     m_inBackup = true;
     m_hidden = false;
@@ -75,21 +78,23 @@ SPartitionPiano::SPartitionPiano(const CFileSpec& spec) : SPartitionFlash(PT_PIA
     m_hasCategories = false;
 }
 
-wxString& SPartitionPiano::FormatName(wxString& out, const wxString& name)
+wxString SPartitionPiano::FormatName(const wxString& name) const
 {
-    out = StripVersionSuffix(name);
-    return out;
+    return StripVersionSuffix(name);
 }
 
-SPartitionPianoV5::SPartitionPianoV5() : SPartitionPiano(CFileSpec(L"vklt", CTag("vklt"), 500, 599, L"5.x")) {}
+SPartitionPianoV5::SPartitionPianoV5()
+    : SPartitionPiano(CFileSpec(EXT_VKLT, GetPianoTypeTag(), 500, 599, L"5.x"))
+{
+}
 
 SPartitionPianoV6::SPartitionPianoV6()
 {
-    m_fileSpecs.Add(CFileSpec(L"vklt", CTag("vklt"), 600, 699, L"6.x"));
+    m_fileSpecs.Add(CFileSpec(EXT_VKLT, GetPianoTypeTag(), 600, 699, L"6.x"));
 }
 
 SPartitionSampLib::SPartitionSampLib(const CFileSpec& spec)
-    : SPartitionFlash(PT_SAMP_LIB, L"Samp Lib", L"sample", spec)
+    : SPartitionFlash(PT_SAMP_LIB, PARTITION_SAMP_LIB, L"sample", spec)
 {
     m_inBackup = true;
     m_hidden = false;
@@ -100,66 +105,62 @@ SPartitionSampLib::SPartitionSampLib(const CFileSpec& spec)
     m_hasCategories = false;
 }
 
-wxString& SPartitionSampLib::FormatCategory(wxString& out, uint32_t category)
+wxString SPartitionSampLib::FormatCategory(int32_t category) const
 {
-    out = FormatSampleCategory(category);
-    return out;
+    return FormatSampleCategory(static_cast<uint32_t>(category));
 }
 
-wxString& SPartitionSampLib::FormatName(wxString& out, const wxString& name)
+wxString SPartitionSampLib::FormatName(const wxString& name) const
 {
-    out = FormatSampleName(name, 0);
-    return out;
+    return FormatSampleName(name, 0);
 }
 
-wxString& SPartitionSampLib::FormatInfo(wxString& out, const wxString& name)
+wxString SPartitionSampLib::FormatInfo(const wxString& name) const
 {
-    out = FormatSampleInfo(name);
-    return out;
+    return FormatSampleInfo(name);
 }
 
 SPartitionSampLibV1::SPartitionSampLibV1()
-    : SPartitionSampLib(CFileSpecSampLib(L"vsmp", CTag("vsmp"), 0, 199, L"1.x"))
+    : SPartitionSampLib(CFileSpecSampLib(EXT_VSMP, GetSampLibTypeTag(), 0, 199, L"1.x"))
 {
 }
 
 SPartitionSampLibV2::SPartitionSampLibV2()
-    : SPartitionSampLib(CFileSpecSampLib(L"vsmp", CTag("vsmp"), 0, 299, L"1.x or 2.x"))
+    : SPartitionSampLib(CFileSpecSampLib(EXT_VSMP, GetSampLibTypeTag(), 0, 299, L"1.x or 2.x"))
 {
 }
 
 SPartitionSampLibV3::SPartitionSampLibV3()
-    : SPartitionSampLib(CFileSpec(L"vsmp3", CTag("vsmp"), 300, 399, L"3.x"))
+    : SPartitionSampLib(CFileSpec(EXT_VSMP3, GetSampLibTypeTag(), 300, 399, L"3.x"))
 {
     m_hasCategories = true;
 }
 
-wxString& SPartitionSampLibV3::FormatName(wxString& out, const wxString& name)
+wxString SPartitionSampLibV3::FormatName(const wxString& name) const
 {
-    out = FormatSampleName(name, 1);
-    return out;
+    return FormatSampleName(name, 1);
 }
 
-wxString& SPartitionSampLibV3::FormatInfo(wxString& out, const wxString& name)
+wxString SPartitionSampLibV3::FormatInfo(const wxString& name) const
 {
-    out = FormatSampleInfoV3(name);
-    return out;
+    return FormatSampleInfoV3(name);
 }
 
 SPartitionSampLibV4::SPartitionSampLibV4()
 {
-    m_fileSpecs.Remove(CFileSpec(L"vsmp3", CTag("vsmp")));
-    m_fileSpecs.Add(CFileSpec(L"vsmp4", CTag("vsmp"), 400, 499, L"4.x"));
+    m_fileSpecs.Remove(CFileSpec(EXT_VSMP3, GetSampLibTypeTag()));
+    m_fileSpecs.Add(CFileSpec(EXT_VSMP4, GetSampLibTypeTag(), 400, 499, L"4.x"));
 }
 
 uint32_t SPartitionSampLibV4_NotV3Factory::CheckLocalFile(uint32_t version, const ILocalFileInfo& file,
                                                           wxString& message)
 {
     if (version >= 300 && version <= 399 && PeekLibrary(file.GetFullPath()).instrumentFlag) {
-        message = L"VSMP v3 Factory Library files are not supported.\nPlease use VSMP v4 Factory Library files.";
+        message =
+            L"VSMP v3 Factory Library files are not supported.\nPlease use VSMP v4 Factory Library files.";
         return 3;
     }
     return 0;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -58,7 +58,7 @@ public:
 class SPartitionPiano : public SPartitionFlash {
 public:
     explicit SPartitionPiano(const CFileSpec& spec);
-    wxString& FormatName(wxString& out, const wxString& name) override;
+    wxString FormatName(const wxString& name) const override;
 };
 
 class SPartitionPianoV5 : public SPartitionPiano {
@@ -74,9 +74,9 @@ public:
 class SPartitionSampLib : public SPartitionFlash {
 public:
     explicit SPartitionSampLib(const CFileSpec& spec);
-    wxString& FormatCategory(wxString& out, uint32_t category) override;
-    wxString& FormatName(wxString& out, const wxString& name) override;
-    wxString& FormatInfo(wxString& out, const wxString& name) override;
+    wxString FormatCategory(int32_t category) const override;
+    wxString FormatName(const wxString& name) const override;
+    wxString FormatInfo(const wxString& name) const override;
 };
 
 class SPartitionSampLibV1 : public SPartitionSampLib {
@@ -92,8 +92,8 @@ public:
 class SPartitionSampLibV3 : public SPartitionSampLib {
 public:
     SPartitionSampLibV3();
-    wxString& FormatName(wxString& out, const wxString& name) override;
-    wxString& FormatInfo(wxString& out, const wxString& name) override;
+    wxString FormatName(const wxString& name) const override;
+    wxString FormatInfo(const wxString& name) const override;
 };
 
 class SPartitionSampLibV4 : public SPartitionSampLibV3 {
@@ -120,4 +120,4 @@ wxString FormatSampleInfoV3(const wxString& name);
 // "Acoustic Piano": sub-category and category of a category key; "" for all bits set.
 wxString FormatSampleCategory(uint32_t key);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

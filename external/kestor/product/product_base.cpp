@@ -1,5 +1,7 @@
 #include "kestor/product/product_base.h"
 
+#include "kestor/base/constants.h"
+
 #include "kestor/base/text_helpers.h"
 #include "kestor/product/file_convert.h"
 
@@ -122,7 +124,8 @@ void CProductBase::SetContentVersion(uint32_t version)
     m_contentVersion = version;
 }
 
-uint32_t CProductBase::CheckBackupContentVersion(int32_t kind, const wxString&, uint32_t archiveContentVersion)
+uint32_t CProductBase::CheckBackupContentVersion(int32_t kind, const wxString&,
+                                                 uint32_t archiveContentVersion)
 {
     if (kind != 0) {
         if (archiveContentVersion == 0xFFFFFFFFu)
@@ -131,13 +134,14 @@ uint32_t CProductBase::CheckBackupContentVersion(int32_t kind, const wxString&, 
     }
     if (IsContentVersionSupported(archiveContentVersion))
         return 0;
-    m_checkMessage = wxString::Format(
-                         L"The backup archive you have selected does not match the content version of the "
-                         L"connected instrument (archive is v%u, instrument is v%u).\n\nMake sure you are using "
-                         L"the latest version of both Vesk Sound Manager and the instrument OS.\n\nDownload the "
-                         L"latest software from ",
-                         archiveContentVersion, m_contentVersion) +
-                     GetMakerWebAddress() + L".";
+    m_checkMessage =
+        wxString::Format(
+            L"The backup archive you have selected does not match the content version of the "
+            L"connected instrument (archive is v%u, instrument is v%u).\n\nMake sure you are using "
+            L"the latest version of both Vesk Sound Manager and the instrument OS.\n\nDownload the "
+            L"latest software from ",
+            archiveContentVersion, m_contentVersion) +
+        GetMakerWebAddress() + L".";
     return 1;
 }
 
@@ -203,7 +207,12 @@ wxString CProductBase::GetFileTypeByTag(const CTag& tag) const
 
 bool CProductBase::HasPianoOrSampLib() const
 {
-    return HasPartition(L"Piano") || HasPartition(L"Samp Lib");
+    return HasPartition(PARTITION_PIANO) || HasPartition(PARTITION_SAMP_LIB);
+}
+
+bool CProductBase::HasPianoAndSampLib() const
+{
+    return HasPartition(PARTITION_PIANO) && HasPartition(PARTITION_SAMP_LIB);
 }
 
 bool CProductBase::SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
@@ -220,4 +229,4 @@ bool CProductBase::SetFileSpecVersions(const wxString& partitionName, const wxSt
     return true;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

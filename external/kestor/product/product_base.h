@@ -25,7 +25,7 @@ inline constexpr uint32_t OS_VERSION_NONE = 0xEFFFFFFF;
 // What a model is made for.
 struct SCaps {
     int32_t productId = 0;
-    uint32_t osVersion = 0;  // times 100: 1.30 is 130
+    uint32_t osVersion = 0; // times 100: 1.30 is 130
     uint32_t buildNumber = 0;
     uint32_t fileTransferVersion = 0;
     uint32_t hardwareValue = 0;
@@ -87,12 +87,21 @@ public:
     // "Vesk Brom 3 program", or "Unknown File Type: x".
     wxString GetFileTypeByTag(const Kestor::FileStream::CTag& tag) const;
     bool HasPianoOrSampLib() const;
+    // True when the model has both a "Piano" and a "Samp Lib" partition.
+    bool HasPianoAndSampLib() const;
     // Replaces the spec of that extension in a partition's file types.
     bool SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
                              uint32_t max, const wxString& description);
 
     // The partition lookups answer when nothing matches.
     static SPartition& GetEmptyPartition();
+
+    // The names the librarian and the protocol manager know these operations by.
+    SPartition& GetPartitionByIndex(uint32_t index) { return GetPartition(index); }
+    SPartition& GetPartitionByName(const wxString& name) { return FindPartition(name); }
+    bool NeedsTranscode(const ILocalFileInfo& file) { return NeedsConversion(file); }
+    const SDependencySupport& GetBundleOptions() const { return GetDependencySupport(); }
+    bool IsLegacyContentVersion(uint32_t version) const { return AcceptsArchiveContentVersion(version); }
 
 protected:
     SCaps m_versionInfo;
@@ -110,7 +119,7 @@ protected:
     uint32_t m_lowestKey = 0;
 
 private:
-    std::vector<std::unique_ptr<SPartition>> m_duplicates;  // partitions whose name was taken already
+    std::vector<std::unique_ptr<SPartition>> m_duplicates; // partitions whose name was taken already
 };
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -15,7 +15,7 @@ const SProductFactoryRow* FindRow(std::span<const SProductFactoryRow> rows, int3
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 uint32_t MakeOsVariant(const SCaps& caps, std::unique_ptr<CProductBase>& out, bool firstExempt,
                        std::initializer_list<ProductConstructor> variants)
@@ -110,7 +110,8 @@ std::unique_ptr<CProductBase> CProductRegistry::CreateProduct(int32_t productId)
     return model;
 }
 
-uint32_t CProductRegistry::GetSupportedOsVersions(int32_t productId, uint32_t& min, uint32_t& recommended) const
+uint32_t CProductRegistry::GetSupportedOsVersions(int32_t productId, uint32_t& min,
+                                                  uint32_t& recommended) const
 {
     const SProductFactoryRow* row = FindRow(GetFactoryRows(), productId);
     if (row && row->osVersions)
@@ -144,4 +145,4 @@ bool GetSupportedOsVersions(int32_t productId, uint32_t& min, uint32_t& recommen
     return CProductRegistry::Get().GetSupportedOsVersions(productId, min, recommended) == 0;
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

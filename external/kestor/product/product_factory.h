@@ -29,8 +29,7 @@ struct SProductFactoryRow {
 std::span<const SProductFactoryRow> GetProductFactoryRows();
 
 // Building blocks of the rows. Every model class has a constructor taking the SCaps.
-template <class TModel>
-std::unique_ptr<CProductBase> ConstructProduct(const SCaps& caps)
+template <class TModel> std::unique_ptr<CProductBase> ConstructProduct(const SCaps& caps)
 {
     return std::make_unique<TModel>(caps);
 }
@@ -45,8 +44,7 @@ bool GetVariantOsVersions(int32_t productId, uint32_t& min, uint32_t& recommende
                           std::initializer_list<ProductConstructor> variants);
 
 // A model made for every caps.
-template <class TModel>
-uint32_t MakeAlways(const SCaps& caps, std::unique_ptr<CProductBase>& out)
+template <class TModel> uint32_t MakeAlways(const SCaps& caps, std::unique_ptr<CProductBase>& out)
 {
     out = std::make_unique<TModel>(caps);
     return 0;
@@ -59,8 +57,7 @@ uint32_t MakeOsLadder(const SCaps& caps, std::unique_ptr<CProductBase>& out)
     return MakeOsVariant(caps, out, FirstExempt, {&ConstructProduct<TVariants>...});
 }
 
-template <class... TVariants>
-bool LadderOsVersions(int32_t productId, uint32_t& min, uint32_t& recommended)
+template <class... TVariants> bool LadderOsVersions(int32_t productId, uint32_t& min, uint32_t& recommended)
 {
     return GetVariantOsVersions(productId, min, recommended, {&ConstructProduct<TVariants>...});
 }
@@ -80,4 +77,4 @@ uint32_t SetCurrentProduct(const SCaps& caps);
 std::unique_ptr<CProductBase> CreateProduct(int32_t productId);
 bool GetSupportedOsVersions(int32_t productId, uint32_t& min, uint32_t& recommended);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -14,4 +14,4 @@ std::span<const SProductFactoryRow> GetProductFactoryRows()
     return {};
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

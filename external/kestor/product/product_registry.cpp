@@ -15,7 +15,7 @@ std::unique_ptr<CProductBase> MakeStartupProduct()
     return std::make_unique<CProductBase>(L"Generic", caps);
 }
 
-}  // namespace
+} // namespace
 
 CProductRegistry::CProductRegistry() : m_current(MakeStartupProduct()) {}
 
@@ -74,4 +74,4 @@ void SetAcceptOtherProducts(bool on)
     CProductRegistry::Get().SetAcceptOtherProducts(on);
 }
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

@@ -71,4 +71,4 @@ void SetRelaxedChecks(bool on);
 bool GetAcceptOtherProducts();
 void SetAcceptOtherProducts(bool on);
 
-}  // namespace Kestor::Product
+} // namespace Kestor::Product

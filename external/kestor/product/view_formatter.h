@@ -1,6 +1,6 @@
 // Column texts and panel settings of the librarian's partition views. The
-// instrument models' partition descriptions implement the formatter, so it is
-// declared here, below both.
+// instrument models' partition descriptions implement the formatter and fill
+// the settings, so both are declared here, below the models and the views.
 #pragma once
 
 #include <wx/string.h>
@@ -9,65 +9,64 @@
 
 namespace Kestor::FileManager::View {
 
+// Turns a file's raw values into the texts of the file-list columns.
 class IFormatter {
 public:
-    virtual wxString& FormatLocation(wxString& out, uint32_t location) = 0;  // location counted from 0
-    virtual wxString& FormatCategory(wxString& out, uint32_t category) = 0;
-    virtual wxString& FormatName(wxString& out, const wxString& name) = 0;
-    virtual wxString& FormatInfo(wxString& out, const wxString& name) = 0;
-    virtual wxString& FormatVersion(wxString& out, uint32_t version) = 0;  // all bits set: none
-    virtual wxString& FormatSize(wxString& out, uint32_t size) = 0;
+    virtual wxString FormatLocation(uint32_t location) const = 0; // location inside its bank, from 0
+    virtual wxString FormatCategory(int32_t category) const = 0;  // -1: none
+    virtual wxString FormatName(const wxString& name) const = 0;
+    virtual wxString FormatInfo(const wxString& name) const = 0;
+    virtual wxString FormatVersion(uint32_t version) const = 0; // all bits set: none
+    virtual wxString FormatSize(uint32_t size) const = 0;       // bytes
     virtual ~IFormatter() = default;
 };
 
-// The formatter whose every text is empty.
+// The formatter whose every text is empty; one shared instance serves every
+// default view-settings record.
 class CFormatDummy final : public IFormatter {
 public:
-    wxString& FormatLocation(wxString& out, uint32_t) override { return Clear(out); }
-    wxString& FormatCategory(wxString& out, uint32_t) override { return Clear(out); }
-    wxString& FormatName(wxString& out, const wxString&) override { return Clear(out); }
-    wxString& FormatInfo(wxString& out, const wxString&) override { return Clear(out); }
-    wxString& FormatVersion(wxString& out, uint32_t) override { return Clear(out); }
-    wxString& FormatSize(wxString& out, uint32_t) override { return Clear(out); }
+    wxString FormatLocation(uint32_t) const override { return wxString(); }
+    wxString FormatCategory(int32_t) const override { return wxString(); }
+    wxString FormatName(const wxString&) const override { return wxString(); }
+    wxString FormatInfo(const wxString&) const override { return wxString(); }
+    wxString FormatVersion(uint32_t) const override { return wxString(); }
+    wxString FormatSize(uint32_t) const override { return wxString(); }
 
-private:
-    static wxString& Clear(wxString& out)
-    {
-        out.clear();
-        return out;
-    }
+    static const CFormatDummy& Get();
 };
 
-// Settings of one librarian partition panel.
+// How one partition is shown in the librarian. Filled by the partition
+// description (SPartition::GetViewInfo) and copied field by field; the
+// formatter is shared, not owned.
 struct SViewSettings {
-    IFormatter* formatter = nullptr;
+    const IFormatter* formatter = &CFormatDummy::Get();
 
-    // Option flags.
-    bool showDate = false;
-    bool showInfo = false;
-    bool showCategory = false;
-    bool showVersion = false;
-    bool categorySettable = false;
-    bool selectInInstrument = false;
-    bool hasDependencies = false;  // property flag 20 of the partition information
-    bool protocolAtLeast5 = false;
-    bool locationBased = false;
-    bool option10 = false;  // set by the librarian page, not by the partition
-    bool current = false;
-    bool option12 = false;  // set by the librarian page, not by the partition
-    bool substitute = false;
+    // The 13 option bytes, in order.
+    bool dateColumn = false;
+    bool infoColumn = false;
+    bool categoryColumn = false;
+    bool versionColumn = true;
+    bool categoryEditable = false;
+    bool focusSupported = false;
+    bool dependencies = false;
+    bool cleanAndFormat = false;
+    bool anyBankDrop = false;
+    bool spare9 = false;
+    bool spannedFiles = false;
+    bool secondViewUpdates = false;
+    bool substitution = false;
 
     // Words.
-    wxString itemWord;
-    wxString relatedWord;
-    wxString relatedPlural;
+    wxString itemWord = L"sound";
+    wxString itemWordAlt = L"sound";
+    wxString itemWordPlural = L"sounds";
 
-    // Kinds and further property flags.
-    bool sampleLibrary = false;
-    bool song = false;
-    bool propertyFlag12 = false;
-    bool notSong = false;
-    bool propertyFlag16 = false;
+    // The 5 flag bytes, in order.
+    bool categoryListOrder = false;
+    bool deepDependencyCheck = false;
+    bool duplicateCommand = false;
+    bool transferCommands = true;
+    bool duplicateNamesAllowed = true;
 };
 
-}  // namespace Kestor::FileManager::View
+} // namespace Kestor::FileManager::View

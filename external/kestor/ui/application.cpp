@@ -74,13 +74,15 @@ void AddImageHandler(wxImageHandler* handler)
         wxImage::AddHandler(handler);
 }
 
-}  // namespace
+} // namespace
 
 wxIMPLEMENT_CLASS(CApplication, wxApp);
-wxBEGIN_EVENT_TABLE(CApplication, wxApp)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CApplication, wxApp) wxEND_EVENT_TABLE()
 
-CApplication::CApplication() : CApplication("Application") {}
+    CApplication::CApplication()
+    : CApplication("Application")
+{
+}
 
 CApplication::CApplication(const wxString& name) : CApplication(name, 0, 0, 0) {}
 
@@ -167,7 +169,7 @@ bool CApplication::IsAnotherInstanceRunning()
         if (!m_checker->Create(lockName, m_lockFolder) && !m_checker->Create(lockName, m_lockFolder)) {
             delete m_checker;
             m_checker = nullptr;
-            return false;  // a broken lock never stops the program
+            return false; // a broken lock never stops the program
         }
     }
     return m_checker->IsAnotherRunning();
@@ -266,4 +268,4 @@ void CApplication::ClampSize(const wxPoint& pos, wxSize& size) const
     size = wxSize(s.width, s.height);
 }
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -88,4 +88,4 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-}  // namespace Kestor
+} // namespace Kestor

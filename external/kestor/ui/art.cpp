@@ -166,8 +166,8 @@ public:
         Pen(wxColour(90, 90, 100), r * 0.45);
         for (int i = 0; i < 8; ++i) {
             const double a = i * M_PI / 4;
-            m_gc->StrokeLine(cx + std::cos(a) * r * 0.6, cy + std::sin(a) * r * 0.6, cx + std::cos(a) * r * 1.15,
-                             cy + std::sin(a) * r * 1.15);
+            m_gc->StrokeLine(cx + std::cos(a) * r * 0.6, cy + std::sin(a) * r * 0.6,
+                             cx + std::cos(a) * r * 1.15, cy + std::sin(a) * r * 1.15);
         }
         Pen(wxColour(90, 90, 100), r * 0.35);
         Brush(wxColour(250, 250, 250));
@@ -177,7 +177,7 @@ public:
     void Label(const wxString& text, double y, int size)
     {
         if (size < 32)
-            return;  // unreadable at small sizes
+            return; // unreadable at small sizes
         wxFont font(wxFontInfo(wxSize(0, 7)).Family(wxFONTFAMILY_SWISS).Bold());
         m_gc->SetFont(font, wxColour(40, 40, 50));
         double w = 0, h = 0;
@@ -358,7 +358,7 @@ void Paint(CPainter& p, int index, int size)
     }
 }
 
-}  // namespace
+} // namespace
 
 wxImage DrawIcon(int index, int size)
 {
@@ -371,7 +371,7 @@ wxImage DrawIcon(int index, int size)
         gc->Scale(size / 32.0, size / 32.0);
         CPainter painter(gc.get());
         Paint(painter, index, size);
-        gc.reset();  // writes the drawing back into the image
+        gc.reset(); // writes the drawing back into the image
     }
     return image;
 }
@@ -481,4 +481,4 @@ void CExitHook::OnExit()
     s_cache = nullptr;
 }
 
-}  // namespace Kestor::Art
+} // namespace Kestor::Art

@@ -15,7 +15,7 @@ namespace Kestor::Art {
 
 enum EIcon {
     ICON_FILE = 0,
-    ICON_FILE_SAMPLES,         // waveform and keyboard symbols
+    ICON_FILE_SAMPLES, // waveform and keyboard symbols
     ICON_WARNING,
     ICON_TIP,
     ICON_FOLDER,
@@ -75,4 +75,4 @@ public:
     void OnExit() override;
 };
 
-}  // namespace Kestor::Art
+} // namespace Kestor::Art

@@ -12,34 +12,32 @@ namespace Kestor {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDlgMsg, wxDialog);
 
-wxBEGIN_EVENT_TABLE(CDlgMsg, wxDialog)
-    EVT_BUTTON(CDlgMsg::ID_BUTTON_OK, CDlgMsg::OnButton)
-    EVT_BUTTON(CDlgMsg::ID_BUTTON_YES, CDlgMsg::OnButton)
-    EVT_BUTTON(CDlgMsg::ID_BUTTON_NO, CDlgMsg::OnButton)
-    EVT_BUTTON(CDlgMsg::ID_BUTTON_CANCEL, CDlgMsg::OnButton)
-    EVT_CLOSE(CDlgMsg::OnClose)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CDlgMsg, wxDialog) EVT_BUTTON(CDlgMsg::ID_BUTTON_OK, CDlgMsg::OnButton)
+    EVT_BUTTON(CDlgMsg::ID_BUTTON_YES, CDlgMsg::OnButton) EVT_BUTTON(CDlgMsg::ID_BUTTON_NO, CDlgMsg::OnButton)
+        EVT_BUTTON(CDlgMsg::ID_BUTTON_CANCEL, CDlgMsg::OnButton) EVT_CLOSE(CDlgMsg::OnClose)
+            wxEND_EVENT_TABLE()
 
-namespace {
-
-wxArtID IconArt(long style)
+                namespace
 {
-    if (style & wxICON_EXCLAMATION)
-        return wxART_WARNING;
-    if (style & wxICON_HAND)
-        return wxART_ERROR;
-    if (style & wxICON_INFORMATION)
-        return wxART_INFORMATION;
-    if (style & wxICON_QUESTION)
-        return wxART_QUESTION;
-    return wxART_MISSING_IMAGE;
-}
 
-}  // namespace
+    wxArtID IconArt(long style)
+    {
+        if (style & wxICON_EXCLAMATION)
+            return wxART_WARNING;
+        if (style & wxICON_HAND)
+            return wxART_ERROR;
+        if (style & wxICON_INFORMATION)
+            return wxART_INFORMATION;
+        if (style & wxICON_QUESTION)
+            return wxART_QUESTION;
+        return wxART_MISSING_IMAGE;
+    }
+
+} // namespace
 
 CDlgMsg::CDlgMsg(wxWindow* parent, const wxString& message, const wxString& title, long style)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX,
-               "dialog"),
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
       m_style(style)
 {
     const int border = Art::ScaleInt(10);
@@ -51,10 +49,12 @@ CDlgMsg::CDlgMsg(wxWindow* parent, const wxString& message, const wxString& titl
 
     if (style & (wxICON_EXCLAMATION | wxICON_HAND | wxICON_INFORMATION | wxICON_QUESTION)) {
         const wxBitmap bitmap = wxArtProvider::GetBitmap(IconArt(style), wxART_MESSAGE_BOX);
-        auto* icon = new wxStaticBitmap(this, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
+        auto* icon =
+            new wxStaticBitmap(this, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
         content->Add(icon, 0, wxTOP | wxLEFT | wxRIGHT, 2 * border);
     }
-    auto* text = new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxSize(width, -1), 0, "staticText");
+    auto* text =
+        new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxSize(width, -1), 0, "staticText");
     text->Wrap(width);
     content->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2 * border);
 
@@ -65,8 +65,8 @@ CDlgMsg::CDlgMsg(wxWindow* parent, const wxString& message, const wxString& titl
     row->AddStretchSpacer(1);
     main->Add(row, 0, wxEXPAND, 0);
     auto addButton = [&](int index, int id, const wxString& label) {
-        m_buttons[index] = new wxButton(this, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
-                                        "button");
+        m_buttons[index] =
+            new wxButton(this, id, label, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
         row->Add(m_buttons[index], 0, wxALL, border);
     };
     if (m_style & wxOK) {
@@ -123,4 +123,4 @@ void CDlgMsg::OnClose(wxCloseEvent&)
     EndModal(GetCloseResult());
 }
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -34,4 +34,4 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-}  // namespace Kestor
+} // namespace Kestor

@@ -7,10 +7,9 @@
 namespace Kestor::Widget {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CStaticText, wxStaticText);
-wxBEGIN_EVENT_TABLE(CStaticText, wxStaticText)
-wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CStaticText, wxStaticText) wxEND_EVENT_TABLE()
 
-CStaticText::CStaticText(wxWindow* parent, wxWindowID id, const wxString& label)
+    CStaticText::CStaticText(wxWindow* parent, wxWindowID id, const wxString& label)
     : wxStaticText(parent, id, label, wxDefaultPosition, wxDefaultSize, 0, "staticText")
 {
 }
@@ -33,7 +32,7 @@ void SetFontBold(wxWindow* window, bool bold)
     window->SetFont(font);
 }
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget
 
 CFileDialogFilter::CFileDialogFilter(const wxString& description, const wxString& extension)
     : m_description(description)
@@ -75,20 +74,17 @@ wxString CFileDialogFilter::GetWildcard() const
 namespace Kestor::Widget {
 
 CFileDialog::CFileDialog(wxWindow* parent, const wxString& message, const wxString& folder,
-                         const wxString& fileName, const CFileDialogFilter& filter, long style, const wxSize& size)
-    : wxFileDialog(parent, message, folder, DefaultFile(folder, fileName), filter.GetWildcard(), style,
+                         const wxString& fileName, const CFileDialogFilter& filter, long style,
+                         const wxSize& size)
+    : wxFileDialog(parent, message, folder, DefaultFile(fileName), filter.GetWildcard(), style,
                    wxDefaultPosition, size, "filedlg"),
-      m_filter(filter),
-      m_isSave((style & wxFD_SAVE) != 0)
+      m_filter(filter), m_isSave((style & wxFD_SAVE) != 0)
 {
 }
 
-wxString CFileDialog::DefaultFile(const wxString& folder, const wxString& fileName)
+wxString CFileDialog::DefaultFile(const wxString& fileName)
 {
-    const wxString separator(wxFileName::GetPathSeparator());
-    if (fileName.empty())
-        return folder + separator;
-    return folder + separator + wxFileName(fileName).GetFullName();
+    return fileName.empty() ? wxString() : wxFileName(fileName).GetFullName();
 }
 
 wxString CFileDialog::CorrectPath(const wxString& path, const CFileDialogFilter& filter, bool isSave)
@@ -102,7 +98,12 @@ wxString CFileDialog::CorrectPath(const wxString& path, const CFileDialogFilter&
 
 wxString CFileDialog::GetPath() const
 {
-    return CorrectPath(wxFileDialog::GetPath(), m_filter, m_isSave);
+    return CorrectPath(GetChosenPath(), m_filter, m_isSave);
+}
+
+wxString CFileDialog::GetChosenPath() const
+{
+    return wxFileDialog::GetPath();
 }
 
 int CFileDialog::RunDialog()
@@ -124,7 +125,7 @@ int CFileDialog::ShowModal()
         const int result = RunDialog();
         if (result != wxID_OK || !m_isSave)
             return result;
-        const wxString chosen = wxFileDialog::GetPath();
+        const wxString chosen = GetChosenPath();
         const wxString target = GetPath();
         // The toolkit only checked the name as typed; the name we changed
         // must be checked again before anything overwrites it.
@@ -134,4 +135,4 @@ int CFileDialog::ShowModal()
     }
 }
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget

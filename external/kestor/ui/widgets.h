@@ -1,4 +1,4 @@
-// Small pieces of the framework's widget layer: the static text class the
+// Small items of the framework's widget layer: the static text class the
 // layouts name for their labels, the file dialog with its filter record and
 // save-path rule, and two font helpers.
 #pragma once
@@ -24,7 +24,7 @@ private:
 void AddFontSize(wxWindow* window, int points);
 void SetFontBold(wxWindow* window, bool bold);
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget
 
 // A description and extensions (without "*.", no two equal ignoring case).
 class CFileDialogFilter {
@@ -62,18 +62,20 @@ public:
 
     // The save-path rule on its own.
     static wxString CorrectPath(const wxString& path, const CFileDialogFilter& filter, bool isSave);
-    // The default file the dialog opens with: folder, separator, file name.
-    static wxString DefaultFile(const wxString& folder, const wxString& fileName);
+    // The name the dialog opens with: the file name's name and extension
+    // (the folder is the dialog's default folder).
+    static wxString DefaultFile(const wxString& fileName);
 
 protected:
     // Asks whether an existing file may be replaced.
     virtual bool ConfirmOverwrite(const wxString& path);
-    // The toolkit dialog's own modal run.
+    // The toolkit dialog's own modal run and the path it reports.
     virtual int RunDialog();
+    virtual wxString GetChosenPath() const;
 
 private:
     CFileDialogFilter m_filter;
     bool m_isSave;
 };
 
-}  // namespace Kestor::Widget
+} // namespace Kestor::Widget

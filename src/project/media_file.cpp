@@ -1,0 +1,85 @@
+#include "project/media_file.h"
+
+#include <wx/filename.h>
+
+#include "kestor/audiofile/audio_file_reader.h"
+#include "project/param_tables.h"
+
+namespace Project {
+
+CMediaFile::CMediaFile() : m_params(AudioFileParamTable()) {}
+
+CMediaFile::CMediaFile(const wxString& fullPath) : CMediaFile()
+{
+    SetParam(AudioFileParam::kFullName, ParamValue(fullPath));
+    UpdateSampleRate();
+}
+
+CMediaFile::CMediaFile(const wxString& fullPath, int sampleRate) : CMediaFile()
+{
+    SetParam(AudioFileParam::kFullName, ParamValue(fullPath));
+    SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(sampleRate));
+}
+
+int CMediaFile::GetId() const
+{
+    return m_params.Value(AudioFileParam::kId).AsInt();
+}
+
+wxString CMediaFile::GetFullName() const
+{
+    return m_params.Value(AudioFileParam::kFullName).GetText();
+}
+
+wxString CMediaFile::GetDisplayName() const
+{
+    const wxString full = GetFullName();
+    if (full.empty())
+        return "Name Unknown";
+    // Projects made on other systems may carry either separator.
+    const size_t cut = full.find_last_of("/\\");
+    const wxString last = cut == wxString::npos ? full : full.substr(cut + 1);
+    const wxFileName name(last, wxPATH_UNIX);
+    return name.GetExt().empty() ? name.GetName() : name.GetName() + "." + name.GetExt();
+}
+
+int CMediaFile::GetSampleRate()
+{
+    if (m_params.Value(AudioFileParam::kSampleRate).AsInt() == -1)
+        UpdateSampleRate();
+    return m_params.Value(AudioFileParam::kSampleRate).AsInt();
+}
+
+ParamSetResult CMediaFile::SetParam(int id, const ParamValue& value)
+{
+    const ParamSetResult result = m_params.Set(id, value);
+    if (result == ParamSetResult::kSet)
+        SetModified(true);
+    return result;
+}
+
+void CMediaFile::SetFullName(const wxString& fullPath)
+{
+    SetParam(AudioFileParam::kFullName, ParamValue(fullPath));
+    SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(-1));
+    UpdateSampleRate();
+}
+
+void CMediaFile::SetId(int id)
+{
+    SetModified(true);
+    SetParam(AudioFileParam::kId, ParamValue::Int32(id));
+}
+
+void CMediaFile::UpdateSampleRate()
+{
+    const wxString path = GetFullName();
+    if (path.empty() || !wxFileName::FileExists(path))
+        return;
+    CAudioFileReader reader(path);
+    if (reader.IsValid())
+        SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(reader.GetSampleRate()));
+    reader.Close();
+}
+
+} // namespace Project

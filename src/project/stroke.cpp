@@ -1,0 +1,128 @@
+#include "project/stroke.h"
+
+#include "project/param_tables.h"
+
+namespace Project {
+
+namespace {
+
+const int kPositionOrder[] = {StrokeParam::kBegin,           StrokeParam::kEnd,           StrokeParam::kStart,
+                              StrokeParam::kStartSecondary,  StrokeParam::kLoopStart,     StrokeParam::kStop,
+                              StrokeParam::kLoopLengthShort, StrokeParam::kLoopLengthLong};
+
+// The secondary start keeps at least this many frames after the start.
+constexpr double kSecondaryStartDistance = 92;
+
+} // namespace
+
+CStroke::CStroke() : m_params(StrokeParamTable()) {}
+
+CStroke::CStroke(int globalId) : m_globalId(globalId), m_params(StrokeParamTable()) {}
+
+CStroke::CStroke(const CStroke& other)
+    : CModifiable(), m_globalId(other.m_globalId), m_params(other.m_params), m_lockCount(other.m_lockCount),
+      m_pending(other.m_pending)
+{
+}
+
+void CStroke::SetGlobalId(int id)
+{
+    m_globalId = id;
+    SetModified(true);
+}
+
+bool CStroke::IsPositionParam(int id)
+{
+    for (int p : kPositionOrder)
+        if (p == id)
+            return true;
+    return false;
+}
+
+ParamSetResult CStroke::SetParam(int id, const ParamValue& value)
+{
+    if (m_lockCount <= 0)
+        return SetParamClamped(id, value);
+    // Raised before the value is checked: a refused or equal position write
+    // still asks for the clamps at release.
+    if (!m_pending && IsPositionParam(id))
+        m_pending = true;
+    return StoreParam(id, value);
+}
+
+double CStroke::ClampedPosition(int id, double v) const
+{
+    switch (id) {
+    case StrokeParam::kStart:
+        if (v < Num(StrokeParam::kBegin))
+            return Num(StrokeParam::kBegin);
+        if (v > Num(StrokeParam::kLoopStart))
+            return Num(StrokeParam::kLoopStart);
+        return v;
+    case StrokeParam::kStartSecondary: {
+        const double low = Num(StrokeParam::kStart) + kSecondaryStartDistance;
+        if (v < low)
+            return low;
+        if (v > Num(StrokeParam::kLoopStart))
+            return Num(StrokeParam::kLoopStart);
+        return v;
+    }
+    case StrokeParam::kLoopStart:
+    case StrokeParam::kStop:
+        if (v < Num(StrokeParam::kStartSecondary))
+            return Num(StrokeParam::kStartSecondary);
+        if (v > Num(StrokeParam::kEnd))
+            return Num(StrokeParam::kEnd);
+        return v;
+    case StrokeParam::kLoopLengthShort:
+    case StrokeParam::kLoopLengthLong:
+        if (Num(StrokeParam::kLoopStart) + v > Num(StrokeParam::kEnd))
+            return Num(StrokeParam::kEnd) - Num(StrokeParam::kLoopStart);
+        return v;
+    default:
+        return v;
+    }
+}
+
+ParamSetResult CStroke::SetParamClamped(int id, const ParamValue& value)
+{
+    if (value.GetType() == ParamType::kString || !IsPositionParam(id))
+        return StoreParam(id, value);
+    return StoreParam(id, ParamValue(value.GetType(), ClampedPosition(id, value.GetNumber())));
+}
+
+ParamSetResult CStroke::StoreParam(int id, const ParamValue& value)
+{
+    const ParamSetResult result = m_params.Set(id, value);
+    if (result == ParamSetResult::kSet)
+        SetModified(true);
+    return result;
+}
+
+void CStroke::UnlockEdit()
+{
+    --m_lockCount;
+    if (m_lockCount == 0 && m_pending) {
+        m_pending = false;
+        ApplyPendingClamps();
+    }
+}
+
+void CStroke::ApplyPendingClamps()
+{
+    for (int id : kPositionOrder) {
+        const ParamValue& current = m_params.Value(id);
+        StoreParam(id, ParamValue(current.GetType(), ClampedPosition(id, current.GetNumber())));
+    }
+}
+
+bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)
+{
+    const int fa = a->GetParam(StrokeParam::kFileID).AsInt();
+    const int fb = b->GetParam(StrokeParam::kFileID).AsInt();
+    if (fa != fb)
+        return fa < fb;
+    return a->Num(StrokeParam::kStart) < b->Num(StrokeParam::kStart);
+}
+
+} // namespace Project

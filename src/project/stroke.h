@@ -1,0 +1,61 @@
+// One sample take inside a zone: the media file it plays, its positions in
+// that file, loop, fade, gain, tuning and strength values. Position writes
+// are clamped to keep the positions in order, or deferred while the stroke's
+// edit lock is held.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "project/modifiable.h"
+#include "project/param_value.h"
+
+namespace Project {
+
+class CStroke : public CModifiable {
+public:
+    CStroke();
+    explicit CStroke(int globalId);
+    // A copy starts unmodified with date 0; it keeps the id, the values, the
+    // lock count and the pending flag.
+    CStroke(const CStroke& other);
+    CStroke& operator=(const CStroke&) = delete;
+
+    const ParamValue& GetParam(int id) const { return m_params.Value(id); }
+    const ParamDescriptor& GetParamDescriptor(int id) const { return m_params.Descriptor(id); }
+    const ParamSet& GetParams() const { return m_params; }
+
+    int GetGlobalId() const { return m_globalId; }
+    // Stores the id and marks the stroke modified.
+    void SetGlobalId(int id);
+
+    // The setter of all editing code: clamped at once when unlocked, stored
+    // as given (and the clamp deferred) while locked.
+    ParamSetResult SetParam(int id, const ParamValue& value);
+    ParamSetResult SetParamClamped(int id, const ParamValue& value);
+    ParamSetResult StoreParam(int id, const ParamValue& value);
+
+    void LockEdit() { ++m_lockCount; }
+    void UnlockEdit();
+    bool IsEditLocked() const { return m_lockCount > 0; }
+    bool HasPendingClamps() const { return m_pending; }
+    void ApplyPendingClamps();
+
+    void DiffParams(const CStroke& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }
+
+    // Order of the strokes in a zone: media id, then start position.
+    static bool LessByFileAndStart(const CStroke* a, const CStroke* b);
+    // The eight position parameters, in the order the deferred clamps walk them.
+    static bool IsPositionParam(int id);
+
+private:
+    double Num(int id) const { return m_params.Value(id).GetNumber(); }
+    double ClampedPosition(int id, double v) const;
+
+    int32_t m_globalId = -1;
+    ParamSet m_params;
+    int32_t m_lockCount = 0;
+    bool m_pending = false;
+};
+
+} // namespace Project

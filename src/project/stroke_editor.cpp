@@ -1,0 +1,45 @@
+#include "project/stroke_editor.h"
+
+#include "project/project.h"
+#include "project/stroke.h"
+#include "project/sync_scope.h"
+
+namespace Project {
+
+CStrokeEditor::CStrokeEditor(CProject* project, CStroke* stroke)
+    : m_scope(project ? std::make_unique<CSyncScope>(project, 0) : nullptr), m_project(project),
+      m_stroke(stroke)
+{
+    if (m_stroke)
+        m_stroke->LockEdit();
+}
+
+CStrokeEditor::CStrokeEditor(CStroke* stroke) : m_stroke(stroke)
+{
+    if (m_stroke)
+        m_stroke->LockEdit();
+}
+
+CStrokeEditor::~CStrokeEditor()
+{
+    // The lock goes first (its deferred clamps may change positions), then the scope.
+    if (m_stroke)
+        m_stroke->UnlockEdit();
+    m_scope.reset();
+}
+
+const ParamValue& CStrokeEditor::GetParam(int id) const
+{
+    return m_stroke ? m_stroke->GetParam(id) : EmptyParamValue();
+}
+
+ParamSetResult CStrokeEditor::SetParam(int id, const ParamValue& value)
+{
+    if (!m_stroke)
+        return ParamSetResult::kInvalid;
+    if (m_project)
+        return m_project->SetStrokeParam(m_stroke, id, value);
+    return m_stroke->SetParam(id, value);
+}
+
+} // namespace Project

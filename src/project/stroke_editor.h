@@ -1,0 +1,34 @@
+// A scoped edit of one stroke: holds the stroke's edit lock (so position
+// clamps run once, on the final values) and, with a project, one change
+// scope, so all its writes end in one sync event after the lock is gone.
+#pragma once
+
+#include <memory>
+
+#include "project/param_value.h"
+
+namespace Project {
+
+class CProject;
+class CStroke;
+class CSyncScope;
+
+class CStrokeEditor {
+public:
+    CStrokeEditor(CProject* project, CStroke* stroke);
+    // Without a project: the writes are not recorded.
+    explicit CStrokeEditor(CStroke* stroke);
+    ~CStrokeEditor();
+    CStrokeEditor(const CStrokeEditor&) = delete;
+    CStrokeEditor& operator=(const CStrokeEditor&) = delete;
+
+    const ParamValue& GetParam(int id) const;
+    ParamSetResult SetParam(int id, const ParamValue& value);
+
+private:
+    std::unique_ptr<CSyncScope> m_scope;
+    CProject* m_project = nullptr;
+    CStroke* m_stroke;
+};
+
+} // namespace Project

@@ -1,0 +1,190 @@
+#include "project/zone.h"
+
+#include <algorithm>
+
+#include "project/param_tables.h"
+#include "project/stroke_editor.h"
+
+namespace Project {
+
+CZone::CZone() : m_params(ZoneParamTable()) {}
+
+CZone::CZone(int rootKey) : CZone()
+{
+    SetParam(ZoneParam::kRootKey, ParamValue::Int32(rootKey));
+}
+
+CZone::CZone(const CZone& other) : CModifiable(other), m_id(other.m_id), m_params(other.m_params)
+{
+    m_strokes.reserve(other.m_strokes.size());
+    for (const auto& s : other.m_strokes)
+        m_strokes.push_back(std::make_unique<CStroke>(*s));
+}
+
+CZone::~CZone() = default;
+
+int64_t CZone::GetModifyDate() const
+{
+    int64_t date = CModifiable::GetModifyDate();
+    for (const auto& s : m_strokes)
+        date = std::max(date, s->GetModifyDate());
+    return date;
+}
+
+bool CZone::IsModified() const
+{
+    if (CModifiable::IsModified())
+        return true;
+    return std::any_of(m_strokes.begin(), m_strokes.end(), [](const auto& s) { return s->IsModified(); });
+}
+
+void CZone::SetModified(bool modified)
+{
+    CModifiable::SetModified(modified);
+    for (const auto& s : m_strokes)
+        s->CModifiable::SetModified(modified);
+}
+
+ParamSetResult CZone::SetParam(int id, const ParamValue& value)
+{
+    const ParamSetResult result = m_params.Set(id, value);
+    if (result == ParamSetResult::kSet)
+        SetModified(true);
+    return result;
+}
+
+int CZone::GetRootKey() const
+{
+    return m_params.Value(ZoneParam::kRootKey).AsInt();
+}
+
+int CZone::GetEnabledStrokeCount() const
+{
+    return static_cast<int>(std::count_if(m_strokes.begin(), m_strokes.end(), [](const auto& s) {
+        return s->GetParam(StrokeParam::kIsEnabled).AsBool();
+    }));
+}
+
+CStroke* CZone::FindStroke(int globalId) const
+{
+    for (const auto& s : m_strokes)
+        if (s->GetGlobalId() == globalId)
+            return s.get();
+    return nullptr;
+}
+
+CStroke* CZone::AddStrokeCopy(const CStroke& stroke)
+{
+    m_strokes.push_back(std::make_unique<CStroke>(stroke));
+    CStroke* copy = m_strokes.back().get();
+    copy->SetModified(true);
+    SetModified(true);
+    return copy;
+}
+
+CStroke* CZone::AdoptStroke(std::unique_ptr<CStroke> stroke)
+{
+    return AdoptStroke(std::move(stroke), m_strokes.size());
+}
+
+CStroke* CZone::AdoptStroke(std::unique_ptr<CStroke> stroke, size_t position)
+{
+    if (!stroke)
+        return nullptr;
+    position = std::min(position, m_strokes.size());
+    CStroke* s = stroke.get();
+    m_strokes.insert(m_strokes.begin() + static_cast<long>(position), std::move(stroke));
+    return s;
+}
+
+std::unique_ptr<CStroke> CZone::ReleaseStroke(int globalId)
+{
+    for (auto it = m_strokes.begin(); it != m_strokes.end(); ++it) {
+        if ((*it)->GetGlobalId() == globalId) {
+            std::unique_ptr<CStroke> s = std::move(*it);
+            m_strokes.erase(it);
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+bool CZone::RemoveStroke(int globalId)
+{
+    return ReleaseStroke(globalId) != nullptr;
+}
+
+uint16_t CZone::ScaleStrength(int lowest, int highest, int strength)
+{
+    if (strength < lowest)
+        return 0;
+    if (strength > highest)
+        return 32768;
+    if (highest == lowest)
+        return 1;
+    // In 64 bits: the difference of two 32-bit strengths times 32766 does not fit 32.
+    const int64_t scaled = (int64_t(strength) - lowest) * 32766 / (int64_t(highest) - lowest);
+    return static_cast<uint16_t>(1 + scaled);
+}
+
+bool CZone::HigherRootKey(const CZone* a, const CZone* b)
+{
+    return a->GetRootKey() > b->GetRootKey();
+}
+
+void CZone::SortStrokes()
+{
+    std::stable_sort(m_strokes.begin(), m_strokes.end(), [](const auto& a, const auto& b) {
+        return CStroke::LessByFileAndStart(a.get(), b.get());
+    });
+
+    int lowest = 16777215;
+    int highest = -16777215;
+    for (const auto& s : m_strokes) {
+        const int strength = s->GetParam(StrokeParam::kStrength).AsInt();
+        lowest = std::min(lowest, strength);
+        highest = std::max(highest, strength);
+    }
+
+    uint16_t previous[3] = {32767, 32767, 32767};
+    for (const auto& s : m_strokes) {
+        CStrokeEditor editor(s.get());
+        const uint16_t scaled = ScaleStrength(lowest, highest, s->GetParam(StrokeParam::kStrength).AsInt());
+        if (s->GetParam(StrokeParam::kRelStrength).AsInt() != scaled &&
+            !s->GetParam(StrokeParam::kRelStrengthEdited).AsBool())
+            editor.SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(scaled));
+        const int type = s->GetParam(StrokeParam::kStrokeType).AsInt();
+        if (type < 0 || type > 2)
+            continue;
+        const int r = s->GetParam(StrokeParam::kRelStrength).AsInt();
+        const int q = previous[type];
+        const uint16_t top = static_cast<uint16_t>(static_cast<int>(r + (q - r) * 0.5));
+        if (s->GetParam(StrokeParam::kRelStrengthTop).AsInt() != top &&
+            !s->GetParam(StrokeParam::kRelStrengthTopEdited).AsBool())
+            editor.SetParam(StrokeParam::kRelStrengthTop, ParamValue::UInt16(top));
+        previous[type] = static_cast<uint16_t>(r);
+    }
+
+    // Make the relative strengths distinct within the zone. A value that cannot
+    // be raised any further (65535) is left as it is, so the walk always ends.
+    for (const auto& a : m_strokes) {
+        bool restart = true;
+        while (restart) {
+            restart = false;
+            for (const auto& b : m_strokes) {
+                if (b.get() == a.get() || b->GetGlobalId() == a->GetGlobalId())
+                    continue;
+                const int value = a->GetParam(StrokeParam::kRelStrength).AsInt();
+                if (b->GetParam(StrokeParam::kRelStrength).AsInt() != value)
+                    continue;
+                CStrokeEditor editor(a.get());
+                if (editor.SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(value + 1)) ==
+                    ParamSetResult::kSet)
+                    restart = true;
+                break;
+            }
+        }
+    }
+}
+
+} // namespace Project

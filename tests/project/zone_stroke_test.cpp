@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/stroke.h"
+#include "project/stroke_editor.h"
+#include "project/zone.h"
+#include "test_support.h"
+#include "test_view.h"
+
+using namespace Project;
+
+namespace {
+
+ParamValue D(double v)
+{
+    return ParamValue::Double(v);
+}
+
+// A stroke with begin 0, end 10000, start 100, secondary 500, loop start 1000, stop 9000.
+std::unique_ptr<CStroke> MakeStroke(int id)
+{
+    auto s = std::make_unique<CStroke>(id);
+    CStrokeEditor e(s.get());
+    e.SetParam(StrokeParam::kEnd, D(10000));
+    e.SetParam(StrokeParam::kStart, D(100));
+    e.SetParam(StrokeParam::kStartSecondary, D(500));
+    e.SetParam(StrokeParam::kLoopStart, D(1000));
+    e.SetParam(StrokeParam::kStop, D(9000));
+    e.SetParam(StrokeParam::kLoopLengthLong, D(4100));
+    return s;
+}
+
+double Get(const CStroke& s, int id)
+{
+    return s.GetParam(id).GetNumber();
+}
+
+} // namespace
+
+TEST(Stroke, NewStrokeDefaults)
+{
+    CStroke s;
+    EXPECT_EQ(s.GetGlobalId(), -1);
+    EXPECT_EQ(s.GetParam(StrokeParam::kFileID).AsInt(), 0);
+    EXPECT_EQ(Get(s, StrokeParam::kBegin), 0);
+    EXPECT_EQ(Get(s, StrokeParam::kLoopLengthLong), 4100);
+    EXPECT_EQ(s.GetParam(StrokeParam::kLoopXFadeShort).AsInt(), 10);
+    EXPECT_EQ(s.GetParam(StrokeParam::kShortLoopUsesPitch).AsInt(), 1);
+    EXPECT_EQ(Get(s, StrokeParam::kFadeInLength), 9600);
+    EXPECT_EQ(Get(s, StrokeParam::kFadeOutLength), 9600);
+    EXPECT_EQ(Get(s, StrokeParam::kGain), 1);
+    EXPECT_EQ(s.GetParam(StrokeParam::kVelocityMax).AsInt(), 127);
+    EXPECT_FALSE(s.GetParam(StrokeParam::kIsEnabled).AsBool());
+    EXPECT_FALSE(s.IsModified());
+    EXPECT_STREQ(s.GetParamDescriptor(StrokeParam::kBegin).key, "m_begin");
+}
+
+TEST(Stroke, ClampedSetTable)
+{
+    struct SCase {
+        const char* name;
+        int id;
+        double value;
+        double stored;
+    };
+    const SCase cases[] = {
+        {"begin is free", StrokeParam::kBegin, 5000, 5000},
+        {"start below begin", StrokeParam::kStart, -10, 0},
+        {"start above loop start", StrokeParam::kStart, 2000, 1000},
+        {"start inside", StrokeParam::kStart, 300, 300},
+        {"secondary below start + 92", StrokeParam::kStartSecondary, 150, 192},
+        {"secondary above loop start", StrokeParam::kStartSecondary, 1500, 1000},
+        {"loop start below secondary", StrokeParam::kLoopStart, 200, 500},
+        {"loop start above end", StrokeParam::kLoopStart, 20000, 10000},
+        {"stop below secondary", StrokeParam::kStop, 100, 500},
+        {"long loop past the end", StrokeParam::kLoopLengthLong, 10000, 9000},
+        {"long loop fits", StrokeParam::kLoopLengthLong, 3000, 3000},
+        {"short loop past the end", StrokeParam::kLoopLengthShort, 9500, 9000},
+        {"gain unclamped", StrokeParam::kGain, 7, 7},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = MakeStroke(1);
+        EXPECT_FALSE(s->IsEditLocked());
+        s->SetParam(c.id, D(c.value));
+        EXPECT_EQ(Get(*s, c.id), c.stored);
+    }
+    // The lower bound wins when the bounds cross.
+    auto s = MakeStroke(1);
+    s->SetParam(StrokeParam::kStart, D(950));
+    s->SetParam(StrokeParam::kStartSecondary, D(960));
+    EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 1042);
+
+    // With the loop start above the end a loop-length clamp is negative: refused.
+    auto t = MakeStroke(1);
+    t->SetParam(StrokeParam::kEnd, D(500));
+    EXPECT_EQ(t->SetParam(StrokeParam::kLoopLengthLong, D(100)), ParamSetResult::kInvalid);
+    EXPECT_EQ(Get(*t, StrokeParam::kLoopLengthLong), 4100);
+}
+
+TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
+{
+    auto s = MakeStroke(1);
+    s->LockEdit();
+    s->LockEdit();
+    s->SetParam(StrokeParam::kLoopStart, D(200));
+    EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200);
+    s->UnlockEdit();
+    EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200); // still locked
+    s->UnlockEdit();
+    // The walk clamps the secondary start down to the new loop start first.
+    EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 200);
+    EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200);
+    EXPECT_FALSE(s->HasPendingClamps());
+    // Unlocked, the same write is raised to the secondary start at once.
+    auto unlocked = MakeStroke(1);
+    unlocked->SetParam(StrokeParam::kLoopStart, D(200));
+    EXPECT_EQ(Get(*unlocked, StrokeParam::kLoopStart), 500);
+
+    // Only position writes raise the flag, even when the value is equal.
+    s->LockEdit();
+    s->SetParam(StrokeParam::kGain, D(2));
+    EXPECT_FALSE(s->HasPendingClamps());
+    s->SetParam(StrokeParam::kEnd, D(10000));
+    EXPECT_TRUE(s->HasPendingClamps());
+    s->UnlockEdit();
+
+    // Sequential: each clamp sees the ones before it.
+    auto t = MakeStroke(1);
+    {
+        CStrokeEditor e(t.get());
+        e.SetParam(StrokeParam::kBegin, D(2000));
+        e.SetParam(StrokeParam::kLoopLengthLong, D(9500));
+    }
+    EXPECT_EQ(Get(*t, StrokeParam::kStart), 2000);          // the lower bound wins
+    EXPECT_EQ(Get(*t, StrokeParam::kStartSecondary), 2092); // against the clamped start
+    EXPECT_EQ(Get(*t, StrokeParam::kLoopStart), 2092);
+    EXPECT_EQ(Get(*t, StrokeParam::kLoopLengthLong), 7908); // against the clamped loop start
+
+    // A release without a lock leaves the count at -1: behaves as unlocked.
+    CStroke u;
+    u.UnlockEdit();
+    EXPECT_FALSE(u.IsEditLocked());
+    u.SetParam(StrokeParam::kEnd, D(100));
+    u.SetParam(StrokeParam::kStop, D(500));
+    EXPECT_EQ(Get(u, StrokeParam::kStop), 100);
+}
+
+TEST(Stroke, CopiesStartUnmodified)
+{
+    auto s = MakeStroke(7);
+    EXPECT_TRUE(s->IsModified());
+    CStroke copy(*s);
+    EXPECT_FALSE(copy.IsModified());
+    EXPECT_EQ(copy.GetModifyDate(), 0);
+    EXPECT_EQ(copy.GetGlobalId(), 7);
+    std::vector<int> ids;
+    copy.DiffParams(*s, ids);
+    EXPECT_TRUE(ids.empty());
+    copy.SetGlobalId(8);
+    EXPECT_TRUE(copy.IsModified());
+}
+
+TEST(Zone, ConstructionAndModification)
+{
+    CZone z;
+    EXPECT_EQ(z.GetId(), -1);
+    EXPECT_EQ(z.GetRootKey(), 64);
+    EXPECT_FALSE(z.GetParam(ZoneParam::kIsEnabled).AsBool());
+    EXPECT_EQ(z.GetParam(ZoneParam::kBtmNote).AsInt(), 0);
+    EXPECT_EQ(z.GetParam(ZoneParam::kTopNote).AsInt(), 0);
+    EXPECT_EQ(z.GetParam(ZoneParam::kImagingL).GetNumber(), 1);
+    EXPECT_EQ(z.GetParam(ZoneParam::kImagingR2L).GetNumber(), 0);
+    EXPECT_EQ(z.GetParam(ZoneParam::kImagingR).GetNumber(), 1);
+    EXPECT_FALSE(z.IsModified());
+    EXPECT_EQ(CZone::GetIdBase(), 128);
+
+    CZone keyed(60);
+    EXPECT_EQ(keyed.GetRootKey(), 60);
+    EXPECT_TRUE(keyed.IsModified());
+    CZone refused(129);
+    EXPECT_EQ(refused.GetRootKey(), 64);
+    EXPECT_FALSE(refused.IsModified());
+
+    // A zone is modified when one stroke is; its date is the latest.
+    z.AdoptStroke(std::make_unique<CStroke>(1));
+    z.AdoptStroke(std::make_unique<CStroke>(2));
+    EXPECT_FALSE(z.IsModified());
+    z.GetStrokeAt(1)->SetParam(StrokeParam::kGain, D(2));
+    EXPECT_TRUE(z.IsModified());
+    EXPECT_EQ(z.GetModifyDate(), z.GetStrokeAt(1)->GetModifyDate());
+    z.SetModified(false);
+    EXPECT_FALSE(z.GetStrokeAt(1)->IsModified());
+    z.SetParam(ZoneParam::kZoneMode, ParamValue::Int32(1));
+    EXPECT_TRUE(z.GetStrokeAt(0)->IsModified());
+
+    CZone copy(z);
+    EXPECT_TRUE(copy.IsModified()); // its own flag comes with it
+    EXPECT_EQ(copy.GetStrokeCount(), 2);
+    EXPECT_NE(copy.GetStrokeAt(0), z.GetStrokeAt(0));
+
+    EXPECT_EQ(z.FindStroke(2), z.GetStrokeAt(1));
+    EXPECT_EQ(z.FindStroke(9), nullptr);
+    EXPECT_FALSE(z.RemoveStroke(9));
+    EXPECT_TRUE(z.RemoveStroke(1));
+    EXPECT_EQ(z.GetStrokeCount(), 1);
+    EXPECT_EQ(z.GetStrokeAt(0)->GetGlobalId(), 2);
+    z.SetModified(false);
+    CStroke* added = z.AddStrokeCopy(*copy.GetStrokeAt(0));
+    EXPECT_TRUE(added->IsModified());
+    EXPECT_TRUE(z.GetStrokeAt(0)->IsModified());
+    added->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
+    EXPECT_EQ(z.GetEnabledStrokeCount(), 1);
+    EXPECT_TRUE(CZone::HigherRootKey(&keyed, &refused) == false);
+    EXPECT_TRUE(CZone::HigherRootKey(&refused, &keyed));
+}
+
+TEST(Zone, ScaleStrengthBoundsAndNoOverflow)
+{
+    EXPECT_EQ(CZone::ScaleStrength(10, 20, 9), 0);
+    EXPECT_EQ(CZone::ScaleStrength(10, 20, 21), 32768);
+    EXPECT_EQ(CZone::ScaleStrength(10, 20, 10), 1);
+    EXPECT_EQ(CZone::ScaleStrength(10, 20, 20), 32767);
+    EXPECT_EQ(CZone::ScaleStrength(10, 20, 15), 16384);
+    EXPECT_EQ(CZone::ScaleStrength(5, 5, 5), 1);
+    EXPECT_EQ(CZone::ScaleStrength(-2000000000, 2000000000, 2000000000), 32767);
+    EXPECT_EQ(CZone::ScaleStrength(-2000000000, 2000000000, 0), 16384);
+}
+
+TEST(Zone, SortStrokesWorkedExamples)
+{
+    auto rel = [](const CZone& z, size_t i) {
+        return z.GetStrokeAt(i)->GetParam(StrokeParam::kRelStrength).AsInt();
+    };
+    auto top = [](const CZone& z, size_t i) {
+        return z.GetStrokeAt(i)->GetParam(StrokeParam::kRelStrengthTop).AsInt();
+    };
+    {
+        CZone z(60);
+        for (int id = 1; id <= 3; ++id)
+            z.AdoptStroke(std::make_unique<CStroke>(id));
+        z.SortStrokes();
+        EXPECT_EQ(rel(z, 0), 2);
+        EXPECT_EQ(rel(z, 1), 3);
+        EXPECT_EQ(rel(z, 2), 1);
+        EXPECT_EQ(top(z, 0), 16384);
+        EXPECT_EQ(top(z, 1), 1);
+        EXPECT_EQ(top(z, 2), 1);
+    }
+    {
+        CZone z(60);
+        for (int id = 1; id <= 2; ++id) {
+            auto s = std::make_unique<CStroke>(id);
+            s->SetParam(StrokeParam::kStrength, ParamValue::Int32(id * 10));
+            s->SetParam(StrokeParam::kLoopStart, D(100));
+            s->SetParam(StrokeParam::kStart, D(id)); // keeps this order
+            z.AdoptStroke(std::move(s));
+        }
+        z.SortStrokes();
+        EXPECT_EQ(rel(z, 0), 1);
+        EXPECT_EQ(rel(z, 1), 32767);
+        EXPECT_EQ(top(z, 0), 16384);
+        EXPECT_EQ(top(z, 1), 16384);
+    }
+}
+
+TEST(Zone, SortStrokesOrdersByFileAndStartAndRespectsHandEdits)
+{
+    CZone z(60);
+    const int files[] = {3, 1, 1};
+    const double starts[] = {0, 50, 10};
+    for (int i = 0; i < 3; ++i) {
+        auto s = std::make_unique<CStroke>(i + 1);
+        s->SetParam(StrokeParam::kFileID, ParamValue::Int32(files[i]));
+        s->SetParam(StrokeParam::kEnd, D(1000));
+        s->SetParam(StrokeParam::kLoopStart, D(100));
+        s->SetParam(StrokeParam::kStart, D(starts[i]));
+        s->SetParam(StrokeParam::kStrength, ParamValue::Int32(1000 * (i + 1)));
+        z.AdoptStroke(std::move(s));
+    }
+    // A hand-edited value equal to another one is still made distinct.
+    z.GetStrokeAt(0)->SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(1));
+    z.GetStrokeAt(0)->SetParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
+    z.SortStrokes();
+    EXPECT_EQ(z.GetStrokeAt(0)->GetGlobalId(), 3);
+    EXPECT_EQ(z.GetStrokeAt(1)->GetGlobalId(), 2);
+    EXPECT_EQ(z.GetStrokeAt(2)->GetGlobalId(), 1);
+    EXPECT_EQ(z.GetStrokeAt(0)->GetParam(StrokeParam::kRelStrength).AsInt(), 32767);
+    EXPECT_EQ(z.GetStrokeAt(1)->GetParam(StrokeParam::kRelStrength).AsInt(), 16384);
+    EXPECT_EQ(z.GetStrokeAt(2)->GetParam(StrokeParam::kRelStrength).AsInt(), 1); // edited: kept
+    // Another stroke landing on the edited value: the edited one is raised.
+    z.GetStrokeAt(1)->SetParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
+    z.GetStrokeAt(1)->SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(1));
+    z.SortStrokes();
+    EXPECT_EQ(z.GetStrokeAt(1)->GetParam(StrokeParam::kRelStrength).AsInt(), 2);
+    EXPECT_EQ(z.GetStrokeAt(2)->GetParam(StrokeParam::kRelStrength).AsInt(), 1);
+}
+
+TEST(Zone, SortStrokesEndsWhenValuesCannotBeSeparated)
+{
+    CZone z(60);
+    for (int id = 1; id <= 3; ++id) {
+        auto s = std::make_unique<CStroke>(id);
+        s->SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(65535));
+        s->SetParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
+        s->SetParam(StrokeParam::kStrength, ParamValue::Int32(5));
+        z.AdoptStroke(std::move(s));
+    }
+    z.SortStrokes(); // must return
+    EXPECT_EQ(z.GetStrokeAt(0)->GetParam(StrokeParam::kRelStrength).AsInt(), 65535);
+}
+
+TEST(StrokeEditor, OneEventAfterTheLockIsGone)
+{
+    VeskTest::PumpPendingEvents();
+    CProject project("p");
+    ProjectTest::CRecordingView view;
+    project.AddView(&view);
+    auto s = MakeStroke(5);
+    {
+        CStrokeEditor e(&project, s.get());
+        e.SetParam(StrokeParam::kStart, D(2000)); // clamped to the loop start at release
+        e.SetParam(StrokeParam::kGain, D(0.5));
+        e.SetParam(StrokeParam::kDetune, ParamValue::Int32(3));
+        EXPECT_EQ(e.GetParam(StrokeParam::kStart).GetNumber(), 2000);
+    }
+    EXPECT_EQ(Get(*s, StrokeParam::kStart), 1000);
+    VeskTest::PumpPendingEvents();
+    ASSERT_EQ(view.syncs.size(), 1u);
+    EXPECT_EQ(view.syncs[0].GetRecords(),
+              (std::vector<CChangeRecord>{CChangeRecord::StrokeParam(5, StrokeParam::kStart),
+                                          CChangeRecord::StrokeParam(5, StrokeParam::kGain),
+                                          CChangeRecord::StrokeParam(5, StrokeParam::kDetune)}));
+    {
+        CStrokeEditor e(s.get());
+        e.SetParam(StrokeParam::kGain, D(0.25));
+    }
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(view.syncs.size(), 1u);
+}
