@@ -303,6 +303,13 @@ TEST(ArchiveConversion, BromThreeRebanksProgramsFiveToFourAndFails)
         L"Backup_ConvertProgramBanks: Failed to translate file meta data for "));
     EXPECT_EQ(ListFiles(tooFar), (Files{"Program_X/z.vb3f"}));
 
+    // A bank number that would wrap around in 32 bits is refused as well.
+    const fs::path huge = dir / "huge";
+    fs::create_directories(huge / "Program");
+    ModelsTest::CTextFileTools::Write(huge / "Program" / "h.vb3f", 85899346, 0);
+    EXPECT_EQ(brom3.CheckBackupContentVersion(0, Wx(huge), 4), 2u);
+    EXPECT_TRUE(brom3.GetCheckMessage().StartsWith(L"Backup_ConvertProgramBanks: Failed to translate"));
+
     // A folder in the way of the working folder is never replaced.
     const fs::path blocked = dir / "blocked";
     ModelsTest::CTextFileTools::Write(

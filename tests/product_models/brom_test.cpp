@@ -137,6 +137,9 @@ TEST(Brom, Brom2PartitionsByProtocolAndOs)
     EXPECT_EQ(ft7.FindPartition(L"Piano").FormatLocation(8), L"9");
     EXPECT_EQ(ft7.FindPartition(L"Piano").FormatLocation(9), L"A");
     EXPECT_EQ(ft7.FindPartition(L"Piano").FormatLocation(10), L"B");
+    EXPECT_EQ(ft7.FindPartition(L"Piano").FormatLocation(34), L"Z");
+    EXPECT_EQ(ft6.FindPartition(L"Piano").FormatLocation(70), L"~");
+    EXPECT_EQ(ft6.FindPartition(L"Piano").FormatLocation(0xFFFFFFF0u), L"4294967281");
     EXPECT_EQ(ft7.FindPartition(L"Program").FormatLocation(12), L"03:3");
 }
 

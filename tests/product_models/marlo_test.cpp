@@ -208,6 +208,8 @@ TEST(Marlo, PianoBankMapsAndLocations)
                      {9, L"5B", L"03:2", L"32", L"10"},     {98, L"50A", L"25:3", L"253", L"99"},
                      {99, L"50B", L"25:4", L"254", L"A0"},  {108, L"55A", L"28:1", L"281", L"A9"},
                      {109, L"55B", L"28:2", L"282", L"B0"}, {120, L"61A", L"31:1", L"311", L"C1"}};
+    EXPECT_EQ(m5.FindPartition(L"Samp Lib").FormatLocation(358), L"Z9");
+    EXPECT_EQ(m5.FindPartition(L"Samp Lib").FormatLocation(359), L"360");
     for (const SLocation& l : locations) {
         EXPECT_EQ(m3.FindPartition(L"Program").FormatLocation(l.location), l.m3);
         EXPECT_EQ(hp.FindPartition(L"Program").FormatLocation(l.location), l.m4);

@@ -177,17 +177,18 @@ uint32_t CBrom3::Backup_ConvertProgramBanks(const wxString& folder, uint32_t arc
             m_checkMessage = L"Backup_ConvertProgramBanks: Failed to get file meta data for " + path;
             return 2;
         }
-        // A file without bank or location cannot be placed: translating it
-        // would wrap around to a huge bank.
-        const uint32_t index = fromPerBank * static_cast<uint32_t>(bank) + static_cast<uint32_t>(location);
-        const uint32_t newBank = index / toPerBank;
-        const uint32_t newLocation = index % toPerBank;
+        // A file without bank or location cannot be placed, and a huge bank
+        // must not wrap around to a small one.
+        const uint64_t index = uint64_t(fromPerBank) * uint32_t(bank) + uint32_t(location);
+        const uint64_t newBank = index / toPerBank;
+        const uint64_t newLocation = index % toPerBank;
         if (bank < 0 || location < 0 || newBank > highestBank) {
             m_checkMessage = L"Backup_ConvertProgramBanks: Failed to translate file meta data for " + path;
             return 2;
         }
-        const wxString bankFolder = program + wxFileName::GetPathSeparator() +
-                                    wxString::Format(L"Bank %c", static_cast<wchar_t>(L'A' + newBank));
+        const wxString bankFolder =
+            program + wxFileName::GetPathSeparator() +
+            wxString::Format(L"Bank %c", static_cast<wchar_t>(L'A' + static_cast<uint32_t>(newBank)));
         if (!Kestor::FileSystem::FolderExists(bankFolder) && !Kestor::FileSystem::CreateFolder(bankFolder)) {
             m_checkMessage = L"Backup_ConvertProgramBanks: Unable to create dir " + bankFolder;
             return 2;

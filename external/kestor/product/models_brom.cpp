@@ -37,10 +37,15 @@ bool IsNewerContainer(const ILocalFileInfo& file)
     return kind == 1 || kind == 3 || kind == 4;
 }
 
+// "1" to "9", then "A", "B" ...; a location past the printable characters
+// (no instrument has one) is shown as its number.
 wxString PianoLocationText(uint32_t location)
 {
-    const uint32_t code = location <= 8 ? location + 49 : location + 56;
-    return wxString(wxUniChar(code));
+    if (location <= 8)
+        return wxString(wxUniChar(location + 49));
+    if (location <= 0x7E - 56)
+        return wxString(wxUniChar(location + 56));
+    return wxString::Format(L"%u", location + 1);
 }
 
 // Paged programs: "%02d" of the location when flat, else page and slot.

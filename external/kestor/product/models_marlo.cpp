@@ -86,11 +86,10 @@ CPartitionProgramM4::CPartitionProgramM4() : CPartitionProgramM3HP(TagSpec("vm4p
 
 wxString SPartitionSampLibMarlo5_V2::FormatLocation(uint32_t location) const
 {
-    if (location < 99)
+    // Past "Z9" (no instrument has such a location) the number is shown.
+    if (location < 99 || location >= 99 + 26 * 10)
         return wxString::Format(L"%u", location + 1);
-    else
-        return wxString::Format(L"%c%u", static_cast<wchar_t>(L'A' + (location - 99) / 10),
-                                (location - 99) % 10);
+    return wxString::Format(L"%c%u", static_cast<wchar_t>(L'A' + (location - 99) / 10), (location - 99) % 10);
 }
 
 wxString SPartitionProgramVM6::FormatLocation(uint32_t location) const

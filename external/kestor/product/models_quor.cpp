@@ -6,6 +6,8 @@
 
 #include <wx/filename.h>
 
+#include <cstdint>
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -71,8 +73,9 @@ int32_t CQuor4Base::ConvertLocation(const CTag& tag, int32_t, int32_t, int32_t b
 {
     if (tag != m_performanceTag)
         return 1;
-    // A file that names no bank or location (a plain stream) keeps it.
-    if (bank < 0 || location < 0)
+    // A file that names no bank or location (a plain stream) keeps it, and so
+    // does one whose numbers lie beyond any bank the instrument has.
+    if (bank < 0 || location < 0 || bank == INT32_MAX || location > INT32_MAX - 50)
         return 1;
     newBank = bank;
     newLocation = location;
