@@ -132,7 +132,14 @@ TEST(FactoryRows, CurrentProductGetsTheHardwareValue)
     ASSERT_NE(brom3, nullptr);
     EXPECT_TRUE(brom3->RenamesPianoBanks());
 
+    ModelsTest::SPartitionList list;
+    list.names = {L"Piano (Native)", L"Piano"};
+    GetCurrentProduct()->OrderPartitions(list);
+    ASSERT_FALSE(list.hooks[1].expired());
+
+    // Changing the current product leaves no hook behind on the piano partition.
     EXPECT_EQ(SetCurrentProduct(Caps(99, 100)), 1u);
+    EXPECT_TRUE(list.hooks[1].expired());
     EXPECT_EQ(GetCurrentProduct(), nullptr);
     EXPECT_EQ(GetCurrentProductId(), 99);
     EXPECT_EQ(SetCurrentProduct(Caps(39, 50)), 2u);
