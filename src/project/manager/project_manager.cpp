@@ -1,0 +1,420 @@
+// The project manager: project life, opening and saving.
+#include "project/manager/project_manager.h"
+
+#include <optional>
+
+#include "kestor/base/file_system.h"
+#include "project/file/project_file.h"
+#include "project/manager/file_names.h"
+#include "project/manager/shell_hooks.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/sync_scope.h"
+#include "project/zone_stroke_fixers.h"
+
+using namespace ProjectNames;
+
+namespace {
+CProjectManager* g_manager = nullptr;
+
+const wxString kExtension = "vsmpproj";
+const wxString kOldExtension = "vsiproj";
+const wxString kInitialName = "Instrument";
+const wxString kAppTitle = "Vesk Sample Editor";
+} // namespace
+
+CProjectManager::CProjectManager(Project::IView* view, IProjectUI* ui, IProjectSettings* settings,
+                                 IAudioCaches* caches)
+    : m_view(view), m_ui(ui), m_settings(settings), m_caches(caches)
+{
+    g_manager = this;
+    ResetProject(true);
+    UpdateTitle();
+}
+
+CProjectManager::~CProjectManager()
+{
+    ClearCaches();
+    m_project.reset();
+    if (g_manager == this)
+        g_manager = nullptr;
+}
+
+CProjectManager* CProjectManager::Get()
+{
+    return g_manager;
+}
+
+wxString CProjectManager::GetProjectPath() const
+{
+    return m_project->GetPath();
+}
+
+wxString CProjectManager::GetProjectFileExtension()
+{
+    return kExtension;
+}
+
+void CProjectManager::GetProjectFileExtensions(wxArrayString& list)
+{
+    list.Clear();
+    list.Add(kExtension);
+    list.Add(kOldExtension);
+}
+
+bool CProjectManager::IsProjectFileExtension(const wxString& extension)
+{
+    return extension == kExtension || extension == kOldExtension;
+}
+
+void CProjectManager::ClearCaches()
+{
+    if (m_caches)
+        m_caches->ClearAll();
+}
+
+void CProjectManager::Adopt(std::unique_ptr<Project::CProject> project)
+{
+    m_project = std::move(project);
+    m_project->AddView(this);
+    m_project->SetProjMan(this);
+}
+
+void CProjectManager::ResetProject(bool announce)
+{
+    if (m_viewsNotified) {
+        m_viewsNotified = false;
+        m_project->NotifyProjectClosed();
+    }
+    m_project.reset();
+    Adopt(std::make_unique<Project::CProject>(kInitialName));
+    if (announce && !m_viewsNotified) {
+        m_viewsNotified = true;
+        m_project->NotifyProjectOpened();
+    }
+}
+
+int CProjectManager::NewProject(int mode)
+{
+    if (mode == 1) {
+        ClearCaches();
+        ResetProject(true);
+        m_savedToFile = false;
+        m_hasProjectFile = false;
+        UpdateTitle();
+    }
+    return kDone;
+}
+
+void CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
+{
+    Project::CSyncDescriptor descriptor;
+    m_project->Diff(snapshot, descriptor);
+    // The restored state keeps the current file: a snapshot from before a save
+    // must not send the next save to the placeholder path of a new project.
+    const wxString path = m_project->GetPath();
+    const bool modified = m_project->IsModified();
+    m_project.reset();
+    Adopt(std::unique_ptr<Project::CProject>(Project::CProject::Clone(snapshot)));
+    m_project->SetPath(path);
+    // An undo is a change against the file as much as an edit is.
+    m_project->SetModified(modified || !descriptor.IsEmpty());
+    m_project->PostSync(descriptor);
+}
+
+void CProjectManager::UpdateTitle()
+{
+    m_ui->SetTitle(wxString::Format("%s - %s", NameOf(GetProjectPath()), kAppTitle));
+}
+
+wxString CProjectManager::InstrumentName() const
+{
+    return m_project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
+}
+
+wxString CProjectManager::InstrumentFileName() const
+{
+    return SafeFileName(InstrumentName()) + "." + kExtension;
+}
+
+bool CProjectManager::IsInTempFolder(const wxString& path) const
+{
+    const wxString temp = m_settings->GetTempFolder();
+    if (temp.empty() || path.empty())
+        return false;
+    return path == temp || Kestor::FileSystem::IsInFolder(path, temp);
+}
+
+wxString CProjectManager::GetWorkFolder() const
+{
+    const wxString temp = m_settings->GetTempFolder();
+    if (!temp.empty() && Kestor::FileSystem::FolderExists(temp))
+        return temp;
+    return m_settings->GetWorkingDir();
+}
+
+int CProjectManager::Open(const wxString& path)
+{
+    // The extension is tested first: a file that is no project never costs
+    // the user the project that is open.
+    if (!IsProjectFileExtension(ExtensionOf(path)))
+        return kNotProjectFile;
+
+    ClearCaches();
+    ResetProject(false);
+    m_savedToFile = false;
+    m_hasProjectFile = false;
+    UpdateTitle();
+
+    m_ui->EnableUI(false);
+    m_ui->SetProgress(0);
+
+    using Project::ProjectFileError;
+    ProjectFileError code = ProjectFileError::kSuccess;
+    std::unique_ptr<Project::CProject> loaded;
+    if (!Kestor::FileSystem::FileExists(path)) {
+        code = ProjectFileError::kFileNotFound;
+    } else {
+        int32_t version = -1;
+        if (Project::ReadProjectFileVersion(path, version) != ProjectFileError::kSuccess)
+            version = -1;
+        if (version >= 38 && version <= 48)
+            code = ProjectFileError::kObsoleteBeta;
+        else if (version >= 10 && version <= 54)
+            loaded = Project::LoadProjectFile(path, code);
+        else
+            code = ProjectFileError::kUnsupportedVersion;
+    }
+    m_lastError = static_cast<int>(code);
+    if (code == ProjectFileError::kSuccess && loaded) {
+        loaded->SetPath(path);
+        Adopt(std::move(loaded));
+    } else if (code == ProjectFileError::kSuccess) {
+        code = ProjectFileError::kCannotOpen;
+        m_lastError = static_cast<int>(code);
+    }
+
+    // The repairs and the announcement end in one sync of the opened project.
+    std::optional<Project::CSyncScope> scope;
+    scope.emplace(m_project.get());
+    m_ui->SetProgress(5);
+
+    if (code == ProjectFileError::kSuccess) {
+        FindMissingMedia({m_ui, 5, 9});
+        const int mediaCount = m_project->GetMediaCount();
+        int i = 0;
+        for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
+            if (m_caches)
+                m_caches->PrepareThumb(**it);
+            ++i;
+            m_ui->SetProgress(10 + 39 * i / mediaCount);
+        }
+        const int strokeCount = m_project->GetStrokeCount();
+        int n = 0;
+        for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd(); ++z) {
+            for (const auto& stroke : (*z)->GetStrokes()) {
+                if (m_caches && m_project->GetMedia(stroke->GetParam(Project::StrokeParam::kFileID).AsInt()))
+                    m_caches->PrepareStroke(*m_project, *stroke);
+                ++n;
+                m_ui->SetProgress(50 + 39 * n / strokeCount);
+            }
+        }
+        CFixAllZoneStrokes(m_project.get(), 0);
+        ValidateSamplePointers({m_ui, 93, 94});
+        ApplyHighKeyHiCut();
+        UpdateTitle();
+        m_settings->SetProjectFileDir(FolderOf(path));
+        m_savedToFile = true;
+        m_hasProjectFile = true;
+    }
+
+    m_ui->EnableUI(true);
+
+    {
+        Project::CSyncScope second(m_project.get());
+        m_project->FocusLastZone();
+        if (code != ProjectFileError::kSuccess) {
+            ResetProject(true);
+        } else if (!m_viewsNotified) {
+            m_viewsNotified = true;
+            m_project->NotifyProjectOpened();
+        }
+    }
+    scope.reset();
+    // A change that the repairs made is a change against the file.
+    if (code != ProjectFileError::kSuccess) {
+        m_ui->ShowMessage("Open failed",
+                          wxString::Format("Unable to open project file %s: %s.\n\n%s.", path,
+                                           Project::ProjectFileErrorText(code),
+                                           Project::ProjectFileErrorAdvice(code)),
+                          EMessageIcon::kError);
+        return kFailed;
+    }
+    return kDone;
+}
+
+int CProjectManager::OpenWithDialog(const wxString& startFolder)
+{
+    wxString folder =
+        IsInTempFolder(startFolder) ? m_settings->GetDefaultProjectDir() : m_settings->GetProjectFileDir();
+    if (folder.empty())
+        folder = m_settings->GetWorkingDir();
+    SFileDialogRequest request;
+    request.caption = "Open Project..";
+    request.folder = folder;
+    request.wildcard = wxString::Format("Vesk Sample Project file (*.%s;*.%s)|*.%s;*.%s", kExtension,
+                                        kOldExtension, kExtension, kOldExtension);
+    request.mustExist = true;
+    wxString chosen;
+    if (!m_ui->ChooseFileToOpen(request, chosen))
+        return kCancelled;
+    return Open(chosen);
+}
+
+int CProjectManager::Save(const wxString& folder, bool ordinarySave)
+{
+    if (!(m_hasProjectFile && m_savedToFile))
+        return SaveAsWithDialog(folder, ordinarySave);
+    const wxString target = Join(m_settings->GetProjectFileDir(), InstrumentFileName());
+    return ConfirmAndSave(target, m_settings->GetProjectFileDir(), ordinarySave);
+}
+
+// Saves to the target, asking first when that would write over a project
+// file other than the current one; No leads to the Save As dialog.
+int CProjectManager::ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave)
+{
+    if (target != GetProjectPath() && Kestor::FileSystem::FileExists(target) && !IsInTempFolder(target)) {
+        const EAnswer answer = m_ui->Ask(
+            "Overwrite project",
+            wxString::Format("The project %s already exist.\n\nDo you want to overwrite?", target), false);
+        if (answer != EAnswer::kYes)
+            return SaveAsWithDialog(folder, ordinarySave);
+    }
+    return SaveProject(target, ordinarySave);
+}
+
+int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
+{
+    SFileDialogRequest request;
+    if (m_hasProjectFile) {
+        request.folder = m_settings->GetProjectFileDir();
+    } else {
+        request.folder = m_settings->GetDefaultProjectDir();
+        if (request.folder.empty())
+            request.folder = folder;
+    }
+    request.fileName = InstrumentFileName();
+    request.caption = ordinarySave ? "Save As.." : "Consolidate Project..";
+    request.wildcard = wxString::Format("Vesk Sample Project file (*.%s)|*.%s", kExtension, kExtension);
+    request.confirmOverwrite = !ordinarySave;
+    wxString chosen;
+    bool createFolder = false;
+    if (!m_ui->ChooseFileToSave(request, chosen, createFolder))
+        return kCancelled;
+
+    wxString targetFolder = FolderOf(chosen);
+    const wxString fileName = MakeAsciiName(FullNameOf(chosen));
+    if (createFolder) {
+        targetFolder = Join(targetFolder, MakeAsciiName(NameOf(chosen)));
+        if (!Kestor::FileSystem::FolderExists(targetFolder))
+            wxMkdir(targetFolder);
+    }
+    wxString target = Join(targetFolder, fileName);
+    if (ExtensionOf(target) != kExtension)
+        target += "." + kExtension;
+    // A dialog that asked about the chosen file has asked about the target.
+    if (request.confirmOverwrite && target == chosen)
+        return SaveProject(target, ordinarySave);
+    return ConfirmAndSave(target, folder, ordinarySave);
+}
+
+int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySave)
+{
+    wxString path = requestedPath;
+    // A project read from the older extension is written under the current
+    // one, beside the old file; only the extension is rewritten.
+    if (ExtensionOf(path) == kOldExtension)
+        path = path.Left(path.length() - kOldExtension.length()) + kExtension;
+
+    const wxString folder = FolderOf(path);
+    const bool inTemp = IsInTempFolder(folder);
+    if (!inTemp)
+        ConsolidateMedia(folder, !ordinarySave);
+
+    const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path);
+    m_lastError = static_cast<int>(code);
+    if (code != Project::ProjectFileError::kSuccess) {
+        m_ui->ShowMessage("Save project",
+                          wxString::Format("Unable to save project: %s\n\n%s.",
+                                           Project::ProjectFileErrorText(code),
+                                           Project::ProjectFileErrorAdvice(code)),
+                          EMessageIcon::kError);
+        return kFailed;
+    }
+    m_project->SetPath(path);
+    UpdateTitle();
+    m_savedToFile = true;
+    if (!inTemp)
+        m_hasProjectFile = true;
+    m_settings->SetProjectFileDir(folder);
+    if (!inTemp)
+        m_settings->AddFileToHistory(path);
+    return kDone;
+}
+
+int CProjectManager::AskToSave(const wxString& folder)
+{
+    const bool tempOnly = m_savedToFile && !m_hasProjectFile;
+    if (!m_project->IsModified() && !tempOnly)
+        return kNotSaved;
+    EAnswer answer;
+    if (m_hasProjectFile) {
+        answer = m_ui->Ask("Save Changes",
+                           wxString::Format("The project %s has changed.\n\nDo you want to save the changes?",
+                                            GetProjectPath()),
+                           true);
+    } else {
+        const wxString name = tempOnly ? NameOf(GetProjectPath()) : InstrumentName();
+        answer = m_ui->Ask(
+            "Save Project",
+            wxString::Format("The project %s has not been saved yet.\n\nDo you want to save?", name), true);
+    }
+    if (answer == EAnswer::kYes)
+        return Save(folder, true);
+    return answer == EAnswer::kNo ? kNotSaved : kCancelled;
+}
+
+int CProjectManager::SaveAsInstrumentName()
+{
+    if (m_savedToFile && InstrumentName() == NameOf(GetProjectPath()) && !FolderOf(GetProjectPath()).empty())
+        return SaveProject(GetProjectPath(), true);
+    const wxString folder = m_hasProjectFile ? m_settings->GetProjectFileDir() : GetWorkFolder();
+    const wxString target = Join(folder, InstrumentFileName());
+    if (Kestor::FileSystem::FileExists(target) && !IsInTempFolder(target)) {
+        const EAnswer answer = m_ui->Ask(
+            "Overwrite project",
+            wxString::Format("The project %s already exist.\n\nDo you want to overwrite?", target), false);
+        if (answer == EAnswer::kYes)
+            return SaveProject(target, true);
+        return SaveAsWithDialog(m_settings->GetProjectFileDir(), true);
+    }
+    return SaveProject(target, true);
+}
+
+void CProjectManager::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
+{
+    if (project == m_project.get() && m_view)
+        m_view->OnSync(project, descriptor);
+}
+
+void CProjectManager::OnProjectOpened(Project::CProject* project)
+{
+    if (m_view)
+        m_view->OnProjectOpened(project);
+}
+
+void CProjectManager::OnProjectClosed(Project::CProject* project)
+{
+    if (m_view)
+        m_view->OnProjectClosed(project);
+}

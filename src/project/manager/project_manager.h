@@ -1,0 +1,124 @@
+// The owner of the one current project: creates, opens, saves and closes it
+// with every question and message, keeps the window title, the project
+// folders of the settings and the recent-projects list up to date, copies
+// media into the project's "Media" folder, repairs projects after reading
+// them, names the instrument, and relays the project's notifications to the
+// main view. GUI thread only; reached through CProjectManager::Get.
+#pragma once
+
+#include <memory>
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include "project/proj_man.h"
+#include "project/sync_handler.h"
+
+class IAudioCaches;
+class IProjectSettings;
+class IProjectUI;
+
+// Spread of the progress of one repair step.
+struct ProgressRange {
+    IProjectUI* ui;
+    int first;
+    int last;
+};
+
+class CProjectManager : public Project::IView, public Project::IProjMan {
+public:
+    // Results of the file operations.
+    enum : int {
+        kDone = 0,
+        kNotSaved = 1,
+        kCancelled = 2,
+        kFailed = 3,
+        kNotProjectFile = 4,
+    };
+
+    // ui and settings must outlive the manager; caches may be null.
+    CProjectManager(Project::IView* view, IProjectUI* ui, IProjectSettings* settings,
+                    IAudioCaches* caches = nullptr);
+    ~CProjectManager() override;
+    CProjectManager(const CProjectManager&) = delete;
+    CProjectManager& operator=(const CProjectManager&) = delete;
+
+    static CProjectManager* Get();
+
+    Project::CProject* GetProject() const { return m_project.get(); }
+    wxString GetProjectPath() const;
+    bool IsSavedToFile() const { return m_savedToFile; }
+    bool HasProjectFile() const { return m_hasProjectFile; }
+    int GetLastError() const { return m_lastError; }
+
+    static wxString GetProjectFileExtension();
+    static void GetProjectFileExtensions(wxArrayString& list);
+    static bool IsProjectFileExtension(const wxString& extension);
+
+    // Project life.
+    int NewProject(int mode);
+    void ResetProject(bool announce);
+    // Replaces the current project by a copy of the snapshot, which stays the
+    // caller's; the differences arrive as the next, queued sync.
+    void RestoreSnapshot(const Project::CProject& snapshot);
+    void UpdateTitle();
+
+    // Files: the results above.
+    int Open(const wxString& path);
+    int OpenWithDialog(const wxString& startFolder);
+    int Save(const wxString& folder, bool ordinarySave);
+    int SaveAsWithDialog(const wxString& folder, bool ordinarySave);
+    int SaveProject(const wxString& path, bool ordinarySave);
+    int AskToSave(const wxString& folder);
+    int SaveAsInstrumentName();
+
+    // Media folder, consolidation and repair.
+    static wxString GetMediaFolder(const wxString& folder);
+    static wxString GetEncodedSuffix() { return " encoded"; }
+    wxString GetEncodedFolder() const;
+    bool IsInMediaFolder(const wxString& path) const;
+    bool IsConsolidated() const;
+    int Consolidate();
+    int ConsolidateMedia(const wxString& projectFolder, bool all);
+    void FindMissingMedia(const ProgressRange& range);
+    void ValidateSamplePointers(const ProgressRange& range);
+    void ApplyHighKeyHiCut();
+
+    // Instrument naming.
+    void NameInstrumentAfterMedia();
+    void EnsureInstrumentName();
+    bool IsInstrumentNamedAsProject() const;
+    void NameInstrument(const wxString& folder, const wxString& baseName);
+
+    // Shell services on paths.
+    bool IsInTempFolder(const wxString& path) const;
+    wxString GetWorkFolder() const;
+
+    // Project::IView: the relay to the main view.
+    void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
+    void OnProjectOpened(Project::CProject* project) override;
+    void OnProjectClosed(Project::CProject* project) override;
+
+    // Project::IProjMan.
+    void OnMediaAdded(int mediaId) override;
+    void OnStrokeAdded(int strokeId) override;
+    void OnStrokeRemoved(int strokeId) override;
+
+private:
+    void Adopt(std::unique_ptr<Project::CProject> project);
+    void ClearCaches();
+    wxString InstrumentName() const;
+    wxString InstrumentFileName() const;
+    int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
+    bool CopyOver(const wxString& source, const wxString& target);
+
+    std::unique_ptr<Project::CProject> m_project;
+    Project::IView* m_view;
+    IProjectUI* m_ui;
+    IProjectSettings* m_settings;
+    IAudioCaches* m_caches;
+    bool m_savedToFile = false;
+    bool m_hasProjectFile = false;
+    int m_lastError = 0;
+    bool m_viewsNotified = false;
+};

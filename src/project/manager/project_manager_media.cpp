@@ -1,0 +1,350 @@
+// The project manager: the "Media" folder, consolidation and the repairs that
+// follow reading a project file.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/base/file_system.h"
+#include "project/manager/file_names.h"
+#include "project/manager/project_manager.h"
+#include "project/manager/shell_hooks.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/stroke_editor.h"
+#include "project/sync_scope.h"
+
+using namespace ProjectNames;
+
+namespace {
+
+const wxString kMediaFolderName = "Media";
+constexpr double kMinStartDistance = 92.0;
+constexpr int kHighKey = 108;
+constexpr double kHiCutFrequency = 10000.0;
+
+// True when both files can be read and hold the same bytes.
+bool SameContents(const wxString& a, const wxString& b)
+{
+    FILE* fa = std::fopen(a.utf8_str(), "rb");
+    FILE* fb = fa ? std::fopen(b.utf8_str(), "rb") : nullptr;
+    bool same = fa && fb;
+    std::vector<char> ba(65536), bb(65536);
+    while (same) {
+        const size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+        const size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+        if (na != nb || std::ferror(fa) || std::ferror(fb) ||
+            !std::equal(ba.begin(), ba.begin() + na, bb.begin()))
+            same = false;
+        else if (na == 0)
+            break;
+    }
+    if (fa)
+        std::fclose(fa);
+    if (fb)
+        std::fclose(fb);
+    return same;
+}
+
+// Copies the source into a temporary file beside the target, flushes it to
+// disk and only then moves it into place: over an existing target when
+// overwrite is set, else only when the target does not exist. A failed copy
+// leaves the target as it was.
+bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite)
+{
+    const std::string src = source.utf8_string();
+    const std::string dst = target.utf8_string();
+    std::string temp = dst + ".copy-XXXXXX";
+    const int out = mkstemp(temp.data());
+    if (out < 0)
+        return false;
+    FILE* in = std::fopen(src.c_str(), "rb");
+    bool ok = in != nullptr;
+    std::vector<char> buffer(65536);
+    while (ok) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (n == 0) {
+            ok = !std::ferror(in);
+            break;
+        }
+        size_t done = 0;
+        while (ok && done < n) {
+            const ssize_t w = write(out, buffer.data() + done, n - done);
+            if (w <= 0)
+                ok = false;
+            else
+                done += static_cast<size_t>(w);
+        }
+    }
+    if (in)
+        std::fclose(in);
+    ok = ok && fsync(out) == 0;
+    ok = close(out) == 0 && ok;
+    if (ok) {
+        if (overwrite)
+            ok = std::rename(temp.c_str(), dst.c_str()) == 0;
+        else
+            ok = link(temp.c_str(), dst.c_str()) == 0; // never replaces a file
+    }
+    unlink(temp.c_str()); // after a rename there is nothing left to remove
+    if (ok) {
+        const std::string folder = FolderOf(target).utf8_string();
+        const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+wxString CProjectManager::GetMediaFolder(const wxString& folder)
+{
+    return Join(folder, kMediaFolderName);
+}
+
+wxString CProjectManager::GetEncodedFolder() const
+{
+    wxString folder = FolderOf(GetProjectPath());
+    if (!folder.empty() && folder.Last() != '/')
+        folder += '/';
+    return folder + NameOf(GetProjectPath()) + GetEncodedSuffix() + "/";
+}
+
+bool CProjectManager::IsInMediaFolder(const wxString& path) const
+{
+    return FolderOf(path) == GetMediaFolder(FolderOf(GetProjectPath()));
+}
+
+bool CProjectManager::IsConsolidated() const
+{
+    if (!m_hasProjectFile)
+        return false;
+    const wxString media = GetMediaFolder(FolderOf(GetProjectPath()));
+    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
+        const wxString path = (*it)->GetFullName();
+        if (path != Join(media, FullNameOf(path)))
+            return false;
+    }
+    return true;
+}
+
+int CProjectManager::Consolidate()
+{
+    return Save(m_settings->GetProjectFileDir(), false);
+}
+
+bool CProjectManager::CopyOver(const wxString& source, const wxString& target)
+{
+    return CopyFileSafely(source, target, true);
+}
+
+int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
+{
+    const wxString media = GetMediaFolder(projectFolder);
+    bool haveFolder = Kestor::FileSystem::FolderExists(media);
+    int result = 0;
+    const int count = m_project->GetMediaCount();
+    for (int index = 0; index < count; ++index) {
+        Project::CMediaFile* file = m_project->GetMediaFiles()[static_cast<size_t>(index)].get();
+        const wxString source = file->GetFullName();
+        const bool takesPart = all || IsInTempFolder(source);
+        if (takesPart && !Kestor::FileSystem::FileExists(source)) {
+            result = 2;
+        } else if (takesPart) {
+            if (!haveFolder) {
+                Kestor::FileSystem::CreateFolder(media);
+                haveFolder = Kestor::FileSystem::FolderExists(media);
+            }
+            wxString target = Join(media, FullNameOf(source));
+            // Another media file of the project already took this name in the
+            // media folder: this one gets a name of its own.
+            auto takenByOther = [&](const wxString& path) {
+                for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
+                    if (it->get() != file && (*it)->GetFullName() == path)
+                        return true;
+                return false;
+            };
+            if (target != source && Kestor::FileSystem::FileExists(target) && takenByOther(target) &&
+                !SameContents(source, target)) {
+                const wxString name = NameOf(source);
+                const wxString ext = ExtensionOf(source);
+                for (int i = 2; i <= 999; ++i) {
+                    wxString candidate = Join(media, wxString::Format("%s %d", name, i));
+                    if (!ext.empty())
+                        candidate += "." + ext;
+                    if (!takenByOther(candidate) &&
+                        (!Kestor::FileSystem::FileExists(candidate) || SameContents(source, candidate))) {
+                        target = candidate;
+                        break;
+                    }
+                }
+            }
+            if (target == source) {
+                // in place already
+            } else if (Kestor::FileSystem::FileExists(target)) {
+                if (SameContents(source, target)) {
+                    file->SetFullName(target);
+                } else if (!takenByOther(target)) {
+                    const EAnswer answer = m_ui->Ask(
+                        "Overwrite file",
+                        wxString::Format("The media file %s already exist.\n\nDo you want to overwrite?",
+                                         target),
+                        false);
+                    if (answer == EAnswer::kYes && CopyOver(source, target))
+                        file->SetFullName(target);
+                }
+            } else if (CopyFileSafely(source, target, false)) {
+                file->SetFullName(target);
+            }
+        }
+        m_project->RefreshAll();
+    }
+    return result;
+}
+
+void CProjectManager::FindMissingMedia(const ProgressRange& range)
+{
+    wxString lastFolder;
+    const int count = m_project->GetMediaCount();
+    for (int k = 0; k < count; ++k) {
+        Project::CMediaFile* file = m_project->GetMediaFiles()[static_cast<size_t>(k)].get();
+        const wxString path = file->GetFullName();
+        if (!Kestor::FileSystem::FileExists(path)) {
+            const wxString beside = Join(lastFolder, FullNameOf(path));
+            if (!lastFolder.empty() && Kestor::FileSystem::FileExists(beside)) {
+                file->SetFullName(beside);
+            } else {
+                SFileDialogRequest request;
+                request.caption =
+                    wxString::Format("Cannot find file %s, please select it..", FullNameOf(path));
+                request.folder = FolderOf(path);
+                request.fileName = FullNameOf(path);
+                request.wildcard = GetAudioFileDialogFilter();
+                request.mustExist = true;
+                wxString chosen;
+                if (!m_ui->ChooseFileToOpen(request, chosen))
+                    break;
+                file->SetFullName(chosen);
+                lastFolder = FolderOf(chosen);
+            }
+        }
+        if (range.ui)
+            range.ui->SetProgress(range.first + (range.last - range.first) * k / count);
+    }
+
+    int removed = 0;
+    bool again = true;
+    while (again) {
+        again = false;
+        for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
+            if (!Kestor::FileSystem::FileExists((*it)->GetFullName())) {
+                m_project->RemoveMediaFile((*it)->GetId());
+                ++removed;
+                again = true;
+                break;
+            }
+        }
+    }
+    if (removed > 0)
+        m_ui->ShowMessage("Missing files removed",
+                          wxString::Format("The %d missing files was removed from project.", removed),
+                          EMessageIcon::kInformation);
+}
+
+void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
+{
+    using namespace Project;
+    wxString detail;
+    wxString warnDetail;
+    int total = 0;
+    bool warn = false;
+    const int strokeCount = m_project->GetStrokeCount();
+    int n = 0;
+    for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd(); ++z) {
+        CZone* zone = z->get();
+        for (const auto& strokePtr : zone->GetStrokes()) {
+            CStroke* stroke = strokePtr.get();
+            const double begin = stroke->GetParam(StrokeParam::kBegin).GetNumber();
+            const double start = stroke->GetParam(StrokeParam::kStart).GetNumber();
+            const double start2 = stroke->GetParam(StrokeParam::kStartSecondary).GetNumber();
+            const double loopStart = stroke->GetParam(StrokeParam::kLoopStart).GetNumber();
+            const double loopLength = stroke->GetParam(StrokeParam::kShortLoopEnabled).AsBool()
+                                          ? stroke->GetParam(StrokeParam::kLoopLengthShort).GetNumber()
+                                          : stroke->GetParam(StrokeParam::kLoopLengthLong).GetNumber();
+            const double loopEnd = loopStart + loopLength;
+            const double stop = stroke->GetParam(StrokeParam::kStop).GetNumber();
+            const double end = stroke->GetParam(StrokeParam::kEnd).GetNumber();
+            const bool looped = stroke->GetParam(StrokeParam::kLoopEnabled).AsBool();
+
+            bool failed = false;
+            auto check = [&](bool fails, const char* label) {
+                if (fails) {
+                    detail = label;
+                    ++total;
+                    failed = true;
+                }
+            };
+            check(begin > start, "begin > start");
+            check(loopEnd > stop, "loopStop > stop");
+            check(start > start2 - kMinStartDistance, "start > start2");
+            check(start2 > loopStart, "start2 > loopBegin");
+            if (looped)
+                check(loopEnd > end, "loopBegin + len > end");
+            else
+                check(stop > end, "stop > end");
+
+            if (failed) {
+                bool corrected = false;
+                detail += wxString::Format(" - root key %d  [tot:%d]",
+                                           static_cast<int>(zone->GetParam(ZoneParam::kRootKey).GetNumber()),
+                                           total);
+                {
+                    CStrokeEditor editor(m_project.get(), stroke);
+                    if (loopEnd > stop && end > loopEnd) {
+                        editor.SetParam(StrokeParam::kStop, ParamValue::Double(loopEnd));
+                        corrected = true;
+                    }
+                    if (start > start2 - kMinStartDistance || start2 > loopStart) {
+                        editor.SetParam(StrokeParam::kStartSecondary,
+                                        ParamValue::Double((loopStart + start) / 2));
+                        corrected = true;
+                    }
+                }
+                // Any stroke left uncorrected is reported, not only the last one.
+                if (!corrected) {
+                    warn = true;
+                    warnDetail = detail;
+                }
+            }
+            ++n;
+            if (range.ui && strokeCount > 0)
+                range.ui->SetProgress(range.first + (range.last - range.first) * n / strokeCount);
+        }
+    }
+    if (warn)
+        m_ui->ShowMessage("Document structure warning",
+                          wxString::Format("Found Bad Sample Pointers in Project [%s]", warnDetail),
+                          EMessageIcon::kError);
+}
+
+void CProjectManager::ApplyHighKeyHiCut()
+{
+    const wxString path = GetProjectPath();
+    const int pos = path.Find('2', true);
+    if (pos == wxNOT_FOUND || path.length() - static_cast<size_t>(pos) != 11)
+        return;
+    Project::CSyncScope scope(m_project.get());
+    for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd(); ++z) {
+        if ((*z)->GetParam(Project::ZoneParam::kRootKey).GetNumber() >= kHighKey) {
+            m_project->SetZoneParamAt(z, Project::ZoneParam::kEqHiCutEnable, Project::ParamValue::Bool(true));
+            m_project->SetZoneParamAt(z, Project::ZoneParam::kEqHiCutFreq,
+                                      Project::ParamValue::Double(kHiCutFrequency));
+        }
+    }
+}

@@ -1,0 +1,172 @@
+// Undo history from whole-project snapshots.
+#include "project/manager/undo_history.h"
+
+#include <algorithm>
+
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+
+namespace {
+CUndoHistory* g_history = nullptr;
+constexpr uint32_t kNoCrc = 0xFFFFFFFFu;
+} // namespace
+
+CUndoHistory::CUndoHistory()
+{
+    g_history = this;
+}
+
+CUndoHistory::~CUndoHistory()
+{
+    if (g_history == this)
+        g_history = nullptr;
+}
+
+CUndoHistory* CUndoHistory::Get()
+{
+    return g_history;
+}
+
+void CUndoHistory::Destroy()
+{
+    delete g_history;
+    g_history = nullptr;
+}
+
+void CUndoHistory::SetHandler(IUndoUI* ui)
+{
+    m_ui = ui;
+    if (m_ui)
+        m_ui->OnUndoStateChanged();
+}
+
+void CUndoHistory::Changed()
+{
+    if (m_ui)
+        m_ui->OnUndoStateChanged();
+}
+
+void CUndoHistory::NoteCrc(const Project::CProject& project)
+{
+    const uint32_t crc = project.GetInstrumentParam(Project::InstrumentParam::kCrcProj).AsUInt();
+    if (crc == kNoCrc)
+        return;
+    if (!m_crcs.empty() && m_crcs.back() == crc)
+        return;
+    m_crcs.push_back(crc);
+}
+
+bool CUndoHistory::HasProjectCrc(uint32_t crc) const
+{
+    return std::find(m_crcs.begin(), m_crcs.end(), crc) != m_crcs.end();
+}
+
+void CUndoHistory::SkipNextSync()
+{
+    if (m_skip == 0)
+        m_skip = 1;
+}
+
+void CUndoHistory::Clear()
+{
+    m_undo.clear();
+    m_redo.clear();
+    m_crcs.clear();
+}
+
+void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
+{
+    using namespace Project;
+    NoteCrc(*project);
+    const size_t records = descriptor.GetRecords().size();
+    bool take = false;
+    if (m_skip > 0) {
+        --m_skip;
+    } else if (!project->HasFocus()) {
+    } else if (records == 1 && descriptor.IsFocusParamChanged(FocusParam::kNoteID)) {
+    } else if (records == 1 && descriptor.IsSystemParamChanged(SystemParam::kVsmpSize)) {
+    } else if (records == 1 && (descriptor.IsInstrumentParamChanged(InstrumentParam::kCrc) ||
+                                descriptor.IsInstrumentParamChanged(InstrumentParam::kCrcProj))) {
+    } else if (records == 2 && descriptor.IsInstrumentParamChanged(InstrumentParam::kCrc) &&
+               descriptor.IsInstrumentParamChanged(InstrumentParam::kCrcProj)) {
+    } else if (descriptor.IsEmpty()) {
+    } else if (descriptor.IsGraphLevel()) {
+        CSyncDescriptor copy(descriptor);
+        for (EObjectType type : {kStroke, kZone}) {
+            if (copy.GetFilter(type) != kFilterAllChanged)
+                copy.SetFilter(type, kFilterAnyRecord);
+        }
+        take = copy.GetFilter(kStroke) == kFilterAllChanged || copy.GetFilter(kZone) == kFilterAllChanged ||
+               copy.WasParamChanged(kStroke) || copy.WasParamChanged(kZone);
+    } else {
+        take = true;
+    }
+    if (take)
+        TakeSnapshot(*project);
+    m_restoring = false;
+}
+
+void CUndoHistory::Snapshot()
+{
+    m_skip = 0;
+    CProjectManager* manager = CProjectManager::Get();
+    if (manager) {
+        NoteCrc(*manager->GetProject());
+        TakeSnapshot(*manager->GetProject());
+    }
+    m_restoring = false;
+}
+
+void CUndoHistory::TakeSnapshot(const Project::CProject& project)
+{
+    bool differs = true;
+    if (!m_undo.empty()) {
+        Project::CSyncDescriptor d;
+        m_undo.back()->Diff(project, d);
+        differs = !d.IsEmpty();
+    }
+    if (differs)
+        Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(project)));
+    if (!m_restoring)
+        m_redo.clear();
+    Changed();
+}
+
+void CUndoHistory::Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot)
+{
+    snapshot->SetInstrumentParamScoped(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(kNoCrc));
+    if (static_cast<int>(stack.size()) >= kDepth)
+        stack.erase(stack.begin());
+    stack.push_back(std::move(snapshot));
+}
+
+void CUndoHistory::Undo()
+{
+    if (m_undo.size() > 1) {
+        std::unique_ptr<Project::CProject> top = std::move(m_undo.back());
+        m_undo.pop_back();
+        Push(m_redo, std::move(top));
+        std::unique_ptr<Project::CProject> previous = std::move(m_undo.back());
+        m_undo.pop_back();
+        Restore(std::move(previous));
+    }
+    Changed();
+}
+
+void CUndoHistory::Redo()
+{
+    if (!m_redo.empty()) {
+        std::unique_ptr<Project::CProject> top = std::move(m_redo.back());
+        m_redo.pop_back();
+        Restore(std::move(top));
+    }
+    Changed();
+}
+
+void CUndoHistory::Restore(std::unique_ptr<Project::CProject> snapshot)
+{
+    m_restoring = true;
+    if (CProjectManager* manager = CProjectManager::Get())
+        manager->RestoreSnapshot(*snapshot);
+}

@@ -1,0 +1,334 @@
+// Creating, opening, saving and closing projects.
+#include "manager_fixture.h"
+
+#include "project/file/project_file.h"
+#include "project/manager/file_names.h"
+
+using namespace ManagerTest;
+
+namespace {
+
+class DocumentsTest : public ManagerTestBase {
+protected:
+    // A real project file of a project named as given, written beside the manager's.
+    fs::path WriteProject(const fs::path& path, const wxString& name = "Saved")
+    {
+        Project::CProject p(W(path));
+        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(name));
+        fs::create_directories(path.parent_path());
+        EXPECT_EQ(Project::SaveProjectFile(p, W(path)), Project::ProjectFileError::kSuccess);
+        return path;
+    }
+};
+
+TEST_F(DocumentsTest, NewProjectIsCalledInstrumentAndAnnounced)
+{
+    EXPECT_EQ(ui.title, "Instrument - Vesk Sample Editor");
+    EXPECT_EQ(manager->GetProjectPath(), "Instrument");
+    EXPECT_EQ(Name(), "Instrument");
+    EXPECT_FALSE(manager->IsSavedToFile());
+    EXPECT_FALSE(manager->HasProjectFile());
+    EXPECT_EQ(view.opened, 1);
+    EXPECT_EQ(CProjectManager::Get(), manager.get());
+
+    EXPECT_EQ(manager->NewProject(0), 0);
+    EXPECT_EQ(view.closed, 0);
+    EXPECT_EQ(manager->NewProject(1), 0);
+    EXPECT_EQ(view.closed, 1);
+    EXPECT_EQ(view.opened, 2);
+}
+
+TEST_F(DocumentsTest, ProjectFileExtensionsCompareExactly)
+{
+    wxArrayString list;
+    list.Add("junk");
+    CProjectManager::GetProjectFileExtensions(list);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0], "vsmpproj");
+    EXPECT_EQ(list[1], "vsiproj");
+    struct {
+        const char* ext;
+        bool accepted;
+    } const rows[] = {{"vsmpproj", true},   {"vsiproj", true}, {"VSMPPROJ", false},
+                      {".vsmpproj", false}, {"", false},       {"wav", false}};
+    for (const auto& r : rows)
+        EXPECT_EQ(CProjectManager::IsProjectFileExtension(r.ext), r.accepted) << r.ext;
+}
+
+TEST_F(DocumentsTest, OpeningAnotherExtensionKeepsTheCurrentProject)
+{
+    SetName("Keep me");
+    Project::CProject* before = &P();
+    EXPECT_EQ(manager->Open(W(dir / "x.VSMPPROJ")), 4);
+    EXPECT_EQ(&P(), before);
+    EXPECT_EQ(Name(), "Keep me");
+    EXPECT_EQ(view.closed, 0);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.uiEnabled);
+}
+
+TEST_F(DocumentsTest, OpeningAMissingFileShowsTheErrorAndLeavesAnEmptyProject)
+{
+    const wxString path = W(dir / "projects" / "gone.vsmpproj");
+    EXPECT_EQ(manager->Open(path), 3);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Open failed");
+    EXPECT_EQ(ui.messages[0].text, "Unable to open project file " + path +
+                                       ": File does not exist.\n\nPlease check if file has been moved or "
+                                       "renamed, and try again.");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+    EXPECT_EQ(manager->GetProjectPath(), "Instrument");
+    EXPECT_FALSE(manager->IsSavedToFile());
+    EXPECT_FALSE(manager->HasProjectFile());
+    EXPECT_TRUE(ui.uiEnabled);
+    EXPECT_EQ(view.opened, 2);
+    EXPECT_EQ(view.closed, 1);
+}
+
+TEST_F(DocumentsTest, VersionsOutsideTheReadRangeAreRefused)
+{
+    const fs::path good = WriteProject(dir / "projects" / "v.vsmpproj");
+    const std::string text = ReadFile(good);
+    const std::string line = "m_fileFormatVersion = 54";
+    ASSERT_NE(text.find(line), std::string::npos);
+    struct {
+        int version;
+        wxString error;
+    } const rows[] = {{40, "Obsolete beta project version"},
+                      {9, "Unsupported file version"},
+                      {55, "Unsupported file version"}};
+    for (const auto& r : rows) {
+        std::string changed = text;
+        changed.replace(changed.find(line), line.size(),
+                        "m_fileFormatVersion = " + std::to_string(r.version));
+        WriteFile(good, changed);
+        ui.messages.clear();
+        EXPECT_EQ(manager->Open(W(good)), 3) << r.version;
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.messages[0].text.Contains(": " + r.error + ".")) << ui.messages[0].text;
+    }
+    WriteFile(good, "KOVAEditorProject {\nnonsense\n");
+    ui.messages.clear();
+    EXPECT_EQ(manager->Open(W(good)), 3);
+    EXPECT_EQ(manager->GetLastError(), 7);
+}
+
+TEST_F(DocumentsTest, OpenSetsFlagsTitleAndProjectFolder)
+{
+    const fs::path file = WriteProject(dir / "elsewhere" / "Song.vsmpproj", "Song");
+    EXPECT_EQ(manager->Open(W(file)), 0);
+    EXPECT_EQ(manager->GetProjectPath(), W(file));
+    EXPECT_EQ(Name(), "Song");
+    EXPECT_TRUE(manager->IsSavedToFile());
+    EXPECT_TRUE(manager->HasProjectFile());
+    EXPECT_EQ(ui.title, "Song - Vesk Sample Editor");
+    EXPECT_EQ(settings.projectFileDir, W(dir / "elsewhere"));
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(ui.uiEnabled);
+    EXPECT_EQ(ui.progress.front(), 0);
+    EXPECT_FALSE(P().IsModified());
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(view.opened, 2);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 1); // nothing changed: no question
+    EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(DocumentsTest, SaveWithoutFileProposesTheNameInTheDefaultFolder)
+{
+    ui.dialogAnswers.push_back({}); // dismissed
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 2);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].caption, "Save As..");
+    EXPECT_EQ(ui.dialogs[0].folder, settings.defaultProjectDir);
+    EXPECT_EQ(ui.dialogs[0].fileName, "Instrument.vsmpproj");
+    EXPECT_EQ(ui.dialogs[0].wildcard, "Vesk Sample Project file (*.vsmpproj)|*.vsmpproj");
+    EXPECT_FALSE(ui.dialogs[0].confirmOverwrite);
+
+    const wxString target = W(dir / "default" / "Instrument.vsmpproj");
+    ui.dialogAnswers.push_back({target});
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_TRUE(fs::exists(dir / "default" / "Instrument.vsmpproj"));
+    EXPECT_EQ(manager->GetProjectPath(), target);
+    EXPECT_TRUE(manager->HasProjectFile());
+    EXPECT_EQ(settings.projectFileDir, W(dir / "default"));
+    ASSERT_EQ(settings.history.size(), 1u);
+    EXPECT_EQ(settings.history[0], target);
+    EXPECT_FALSE(P().IsModified());
+
+    // The next Save writes the same file without a dialog.
+    SetName("Instrument");
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_EQ(ui.dialogs.size(), 2u);
+    EXPECT_EQ(settings.history.size(), 2u);
+}
+
+TEST_F(DocumentsTest, SaveAsMakesAsciiNamesAndTheProjectFolder)
+{
+    struct {
+        const char* chosen; // UTF-8, in the projects folder
+        bool createFolder;
+        const char* written; // relative to the projects folder
+    } const rows[] = {
+        {"M\xc3\xbcller Bass.vsmpproj", false, "Muller Bass.vsmpproj"},
+        {"M\xc3\xbcller Bass", true, "Muller Bass/Muller Bass.vsmpproj"},
+        {"song.txt", false, "song.txt.vsmpproj"},
+        {"\xc3\x84rger \xc3\x9f.vsmpproj", false, "Arger _.vsmpproj"},
+    };
+    for (const auto& r : rows) {
+        ui.dialogAnswers.push_back(
+            {wxString::FromUTF8(r.chosen).Prepend(W(dir / "projects") + "/"), r.createFolder});
+        EXPECT_EQ(manager->SaveAsWithDialog(settings.projectFileDir, true), 0) << r.written;
+        EXPECT_TRUE(fs::exists(dir / "projects" / r.written)) << r.written;
+        EXPECT_EQ(manager->GetProjectPath(), W(dir / "projects" / r.written));
+    }
+}
+
+TEST_F(DocumentsTest, AnOldExtensionIsOpenedButNeverWritten)
+{
+    const fs::path old = WriteProject(dir / "p.vsiproj" / "Old.vsiproj", "Old");
+    const std::string oldBytes = ReadFile(old);
+    ASSERT_EQ(manager->Open(W(old)), 0);
+    EXPECT_EQ(manager->SaveProject(manager->GetProjectPath(), true), 0);
+    // Only the extension changes, never the folder that holds the same text.
+    EXPECT_TRUE(fs::exists(dir / "p.vsiproj" / "Old.vsmpproj"));
+    EXPECT_EQ(manager->GetProjectPath(), W(dir / "p.vsiproj" / "Old.vsmpproj"));
+    EXPECT_EQ(ReadFile(old), oldBytes);
+}
+
+TEST_F(DocumentsTest, SaveFollowsTheInstrumentName)
+{
+    const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");
+    const std::string aBytes = ReadFile(a);
+    ASSERT_EQ(manager->Open(W(a)), 0);
+    SetName("B");
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_TRUE(fs::exists(dir / "projects" / "B.vsmpproj"));
+    EXPECT_EQ(ReadFile(a), aBytes);
+    EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(DocumentsTest, SaveOverAnotherProjectAsksFirst)
+{
+    const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");
+    const fs::path b = WriteProject(dir / "projects" / "B.vsmpproj", "Other B");
+    const std::string bBytes = ReadFile(b);
+    ASSERT_EQ(manager->Open(W(a)), 0);
+    SetName("B");
+    ui.answers.push_back(EAnswer::kNo);
+    ui.dialogAnswers.push_back({}); // and the Save As dialog is dismissed
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 2);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].caption, "Overwrite project");
+    EXPECT_EQ(ReadFile(b), bBytes); // the user's other project is untouched
+
+    ui.answers.push_back(EAnswer::kYes);
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_NE(ReadFile(b), bBytes);
+}
+
+TEST_F(DocumentsTest, InstrumentNamesNeverEscapeTheFolder)
+{
+    SetName("../../evil");
+    EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
+    EXPECT_TRUE(fs::exists(dir / "apptemp" / "____evil.vsmpproj")) << manager->GetProjectPath();
+    EXPECT_FALSE(fs::exists(dir / "evil.vsmpproj"));
+    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "evil.vsmpproj"));
+    struct {
+        const char* name;
+        const char* file;
+    } const rows[] = {{"a/b", "a_b"},    {"..", "_"},           {"...x", "_.x"},
+                      {"  ", "Unnamed"}, {".hidden", "hidden"}, {"Piano 2", "Piano 2"}};
+    for (const auto& r : rows)
+        EXPECT_EQ(ProjectNames::SafeFileName(r.name), r.file) << r.name;
+}
+
+TEST_F(DocumentsTest, SaveIntoTheTempFolderIsNoProjectFile)
+{
+    EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
+    EXPECT_EQ(manager->GetProjectPath(), W(dir / "apptemp" / "Instrument.vsmpproj"));
+    EXPECT_TRUE(manager->IsSavedToFile());
+    EXPECT_FALSE(manager->HasProjectFile());
+    EXPECT_TRUE(settings.history.empty());
+    EXPECT_EQ(settings.projectFileDir, W(dir / "apptemp"));
+
+    // Unchanged but only in the temp folder: the question names the file.
+    ui.answers.push_back(EAnswer::kCancel);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 2);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].caption, "Save Project");
+    EXPECT_EQ(ui.questions[0].text, "The project Instrument has not been saved yet.\n\nDo you want to save?");
+    EXPECT_TRUE(ui.questions[0].withCancel);
+}
+
+TEST_F(DocumentsTest, AskToSaveAnswers)
+{
+    // Unchanged new project: nothing to ask.
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 1);
+    SetName("Strings");
+    ui.answers.push_back(EAnswer::kNo);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 1);
+    EXPECT_EQ(ui.questions.back().text,
+              "The project Strings has not been saved yet.\n\nDo you want to save?");
+    ui.answers.push_back(EAnswer::kCancel);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 2);
+    ui.answers.push_back(EAnswer::kYes);
+    ui.dialogAnswers.push_back({W(dir / "projects" / "Strings.vsmpproj")});
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 0);
+    EXPECT_TRUE(fs::exists(dir / "projects" / "Strings.vsmpproj"));
+
+    SetName("Strings");
+    P().SetModified(true);
+    ui.answers.push_back(EAnswer::kNo);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 1);
+    EXPECT_EQ(ui.questions.back().caption, "Save Changes");
+    EXPECT_EQ(ui.questions.back().text, "The project " + manager->GetProjectPath() +
+                                            " has changed.\n\nDo you want to save the changes?");
+}
+
+TEST_F(DocumentsTest, SaveAsInstrumentNameNeverOverwritesWithoutYes)
+{
+    const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");
+    const fs::path b = WriteProject(dir / "projects" / "B.vsmpproj", "B");
+    const std::string bBytes = ReadFile(b);
+    ASSERT_EQ(manager->Open(W(a)), 0);
+    SetName("B");
+    ui.answers.push_back(EAnswer::kNo);
+    ui.dialogAnswers.push_back({W(dir / "projects" / "C.vsmpproj")});
+    EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
+    EXPECT_EQ(ui.questions[0].text, "The project " + W(b) + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(ReadFile(b), bBytes);
+    EXPECT_TRUE(fs::exists(dir / "projects" / "C.vsmpproj"));
+}
+
+TEST_F(DocumentsTest, AFailedSaveChangesNothing)
+{
+    const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");
+    ASSERT_EQ(manager->Open(W(a)), 0);
+    const std::string aBytes = ReadFile(a);
+    SetName("A");
+    P().SetInstrumentParam(Project::InstrumentParam::kCategoryOrigin, Project::ParamValue(wxString("x\ny")));
+    const wxString title = ui.title;
+    const auto history = settings.history.size();
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 3);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Save project");
+    EXPECT_TRUE(ui.messages[0].text.StartsWith("Unable to save project: "));
+    EXPECT_EQ(ReadFile(a), aBytes);
+    EXPECT_EQ(ui.title, title);
+    EXPECT_EQ(settings.history.size(), history);
+    EXPECT_TRUE(P().IsModified());
+}
+
+TEST_F(DocumentsTest, SyncsOfAReplacedProjectDoNotReachTheView)
+{
+    SetName("Before");
+    P().SetInstrumentParam(Project::InstrumentParam::kGain, Project::ParamValue::Double(0.5));
+    Project::CProject stale(wxString("stale"));
+    const int before = view.syncs;
+    manager->OnSync(&stale, Project::CSyncDescriptor());
+    EXPECT_EQ(view.syncs, before);
+    manager->OnSync(&P(), Project::CSyncDescriptor());
+    EXPECT_EQ(view.syncs, before + 1);
+}
+
+} // namespace
