@@ -1,0 +1,287 @@
+// The media folder, consolidation and the repairs after opening.
+#include "manager_fixture.h"
+
+#include "../project/project_fixture.h"
+#include "project/file/project_file.h"
+
+using namespace ManagerTest;
+
+namespace {
+
+class MediaTest : public ManagerTestBase {
+protected:
+    // Every file of the scratch folder with its bytes, to prove nothing was lost.
+    std::map<fs::path, std::string> Snapshot(const fs::path& root)
+    {
+        std::map<fs::path, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_regular_file())
+                files[e.path()] = ReadFile(e.path());
+        return files;
+    }
+    // Every file that was there is still there with the same bytes.
+    void ExpectNothingLost(const std::map<fs::path, std::string>& before)
+    {
+        for (const auto& [path, bytes] : before) {
+            ASSERT_TRUE(fs::exists(path)) << path;
+            EXPECT_EQ(ReadFile(path), bytes) << path;
+        }
+    }
+    wxString MediaPath(int index) { return P().GetMediaFiles()[static_cast<size_t>(index)]->GetFullName(); }
+};
+
+TEST_F(MediaTest, ConsolidationCopiesEveryMediaFileBesideTheProject)
+{
+    WriteFile(dir / "a" / "kick.wav", "kick");
+    WriteFile(dir / "b" / "snare.wav", "snare");
+    WriteFile(dir / "c" / "d" / "hat.wav", "hat");
+    AddMedia(dir / "a" / "kick.wav");
+    AddMedia(dir / "b" / "snare.wav");
+    AddMedia(dir / "c" / "d" / "hat.wav");
+    const auto before = Snapshot(dir.Path());
+    SetName("Kit");
+    ui.dialogAnswers.push_back({W(dir / "projects" / "Kit.vsmpproj")});
+    EXPECT_EQ(manager->Consolidate(), 0);
+    EXPECT_EQ(ui.dialogs[0].caption, "Consolidate Project..");
+    EXPECT_TRUE(ui.dialogs[0].confirmOverwrite);
+    const fs::path media = dir / "projects" / "Media";
+    EXPECT_EQ(ReadFile(media / "kick.wav"), "kick");
+    EXPECT_EQ(ReadFile(media / "snare.wav"), "snare");
+    EXPECT_EQ(ReadFile(media / "hat.wav"), "hat");
+    EXPECT_EQ(MediaPath(0), W(media / "kick.wav"));
+    EXPECT_TRUE(manager->IsConsolidated());
+    EXPECT_TRUE(manager->IsInMediaFolder(W(media / "kick.wav")));
+    EXPECT_FALSE(manager->IsInMediaFolder(W(media / "sub" / "kick.wav")));
+    EXPECT_EQ(manager->GetEncodedFolder(), W(dir / "projects") + "/Kit encoded/");
+    ExpectNothingLost(before);
+    EXPECT_TRUE(ui.questions.empty());
+
+    // The written file refers to the copies.
+    Project::ProjectFileError error;
+    auto reread = Project::LoadProjectFile(W(dir / "projects" / "Kit.vsmpproj"), error);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetMediaFiles()[1]->GetFullName(), W(media / "snare.wav"));
+}
+
+TEST_F(MediaTest, AnOrdinarySaveCopiesOnlyRecordings)
+{
+    WriteFile(dir / "apptemp" / "take1.wav", "take");
+    WriteFile(dir / "a" / "kick.wav", "kick");
+    AddMedia(dir / "apptemp" / "take1.wav");
+    AddMedia(dir / "a" / "kick.wav");
+    EXPECT_EQ(Name(), "Instrument"); // a recording names nothing
+    ui.dialogAnswers.push_back({W(dir / "projects" / "Rec.vsmpproj")});
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_EQ(ReadFile(dir / "projects" / "Media" / "take1.wav"), "take");
+    EXPECT_FALSE(fs::exists(dir / "projects" / "Media" / "kick.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "a" / "kick.wav"));
+    EXPECT_FALSE(manager->IsConsolidated());
+}
+
+TEST_F(MediaTest, ExistingTargetsAreComparedByContent)
+{
+    const fs::path media = dir / "projects" / "Media";
+    WriteFile(dir / "a" / "same.wav", "1234");
+    WriteFile(media / "same.wav", "1234");
+    WriteFile(dir / "a" / "size.wav", "abcd");
+    WriteFile(media / "size.wav", "wxyz"); // same size, other content: the user's own file
+    WriteFile(dir / "a" / "long.wav", "long source");
+    WriteFile(media / "long.wav", "x");
+    AddMedia(dir / "a" / "same.wav");
+    AddMedia(dir / "a" / "size.wav");
+    AddMedia(dir / "a" / "long.wav");
+    const auto before = Snapshot(dir.Path());
+
+    ui.answers = {EAnswer::kNo, EAnswer::kNo};
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    ASSERT_EQ(ui.questions.size(), 2u);
+    EXPECT_EQ(ui.questions[0].caption, "Overwrite file");
+    EXPECT_EQ(ui.questions[0].text,
+              "The media file " + W(media / "size.wav") + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(MediaPath(0), W(media / "same.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "a" / "size.wav"));
+    EXPECT_EQ(MediaPath(2), W(dir / "a" / "long.wav"));
+    ExpectNothingLost(before);
+
+    ui.answers = {EAnswer::kYes, EAnswer::kYes};
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    EXPECT_EQ(ReadFile(media / "size.wav"), "abcd");
+    EXPECT_EQ(ReadFile(media / "long.wav"), "long source");
+    EXPECT_EQ(MediaPath(1), W(media / "size.wav"));
+    // A media file in place is neither copied nor asked about.
+    ui.questions.clear();
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(MediaTest, TwoMediaFilesOfOneNameGetTwoCopies)
+{
+    WriteFile(dir / "a" / "loop.wav", "first");
+    WriteFile(dir / "b" / "loop.wav", "second");
+    AddMedia(dir / "a" / "loop.wav");
+    AddMedia(dir / "b" / "loop.wav");
+    const auto before = Snapshot(dir.Path());
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    const fs::path media = dir / "projects" / "Media";
+    EXPECT_EQ(MediaPath(0), W(media / "loop.wav"));
+    EXPECT_EQ(MediaPath(1), W(media / "loop 2.wav"));
+    EXPECT_EQ(ReadFile(media / "loop.wav"), "first");
+    EXPECT_EQ(ReadFile(media / "loop 2.wav"), "second");
+    EXPECT_TRUE(ui.questions.empty());
+    ExpectNothingLost(before);
+}
+
+TEST_F(MediaTest, AMissingSourceIsSkipped)
+{
+    AddMedia(dir / "a" / "gone.wav");
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 2);
+    EXPECT_EQ(MediaPath(0), W(dir / "a" / "gone.wav"));
+}
+
+class RepairTest : public MediaTest {
+protected:
+    // Saves a project with media files at the paths and opens it again.
+    int SaveAndOpen(const std::vector<fs::path>& media, const fs::path& file)
+    {
+        Project::CProject p(W(file));
+        int key = 60;
+        for (const auto& m : media) {
+            auto* f = ProjectTest::AddMedia(p, W(m).wc_str());
+            ProjectTest::AddZone(p, key++, 1, f->GetId());
+        }
+        fs::create_directories(file.parent_path());
+        EXPECT_EQ(Project::SaveProjectFile(p, W(file)), Project::ProjectFileError::kSuccess);
+        return manager->Open(W(file));
+    }
+};
+
+TEST_F(RepairTest, MissingFilesAreLookedForBesideTheLastChoice)
+{
+    WriteFile(dir / "moved" / "one.wav", "1");
+    WriteFile(dir / "moved" / "two.wav", "2");
+    ui.dialogAnswers.push_back({W(dir / "moved" / "one.wav")});
+    EXPECT_EQ(
+        SaveAndOpen({dir / "old" / "one.wav", dir / "old" / "two.wav"}, dir / "projects" / "M.vsmpproj"), 0);
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].caption, "Cannot find file one.wav, please select it..");
+    EXPECT_EQ(ui.dialogs[0].folder, W(dir / "old"));
+    EXPECT_EQ(ui.dialogs[0].fileName, "one.wav");
+    EXPECT_TRUE(ui.dialogs[0].mustExist);
+    EXPECT_EQ(MediaPath(0), W(dir / "moved" / "one.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "moved" / "two.wav"));
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(RepairTest, CancelRemovesEveryMissingFile)
+{
+    WriteFile(dir / "here.wav", "h");
+    ui.dialogAnswers.push_back({}); // cancel at the first question
+    EXPECT_EQ(
+        SaveAndOpen({dir / "x" / "a.wav", dir.Path() / "here.wav", dir / "x" / "b.wav", dir / "x" / "c.wav"},
+                    dir / "projects" / "R.vsmpproj"),
+        0);
+    EXPECT_EQ(ui.dialogs.size(), 1u);
+    ASSERT_EQ(P().GetMediaCount(), 1);
+    EXPECT_EQ(MediaPath(0), W(dir.Path() / "here.wav"));
+    EXPECT_EQ(P().GetStrokeCount(), 1);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Missing files removed");
+    EXPECT_EQ(ui.messages[0].text, "The 3 missing files was removed from project.");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+}
+
+// begin, start, start2, loopStart, loopLength, stop, end, looped
+struct SPointers {
+    double v[7];
+    bool looped;
+};
+
+class PointerTest : public MediaTest {
+protected:
+    void Open(const std::vector<SPointers>& strokes, const char* name = "P.vsmpproj")
+    {
+        using namespace Project;
+        const fs::path file = dir / "projects" / name;
+        CProject p(W(file));
+        WriteFile(dir / "s.wav", "s");
+        auto* f = ProjectTest::AddMedia(p, W(dir.Path() / "s.wav").wc_str());
+        int key = 60;
+        for (const auto& s : strokes) {
+            CZone* z = ProjectTest::AddZone(p, key++, 1, f->GetId());
+            CStroke* st = z->GetStrokeAt(0);
+            const int ids[] = {
+                StrokeParam::kBegin,     StrokeParam::kStart,          StrokeParam::kStartSecondary,
+                StrokeParam::kLoopStart, StrokeParam::kLoopLengthLong, StrokeParam::kStop,
+                StrokeParam::kEnd};
+            st->SetParam(StrokeParam::kEnd, ParamValue::Double(1e9));
+            st->SetParam(StrokeParam::kStop, ParamValue::Double(1e9));
+            for (int i = 6; i >= 0; --i)
+                st->StoreParam(ids[i], ParamValue::Double(s.v[i]));
+            st->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(s.looped));
+        }
+        ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
+        ASSERT_EQ(manager->Open(W(file)), 0);
+    }
+    double Param(int key, int id)
+    {
+        return P().GetZoneByRootKey(key)->GetStrokeAt(0)->GetParam(id).GetNumber();
+    }
+};
+
+TEST_F(PointerTest, AStartTooCloseToTheSecondaryStartIsCorrectedQuietly)
+{
+    Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}});
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1500);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PointerTest, AnUncorrectedStrokeIsReported)
+{
+    Open({{{2000, 1000, 1500, 2000, 500, 3000, 4000}, true}});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Document structure warning");
+    EXPECT_EQ(ui.messages[0].text,
+              "Found Bad Sample Pointers in Project [begin > start - root key 60  [tot:1]]");
+}
+
+TEST_F(PointerTest, AnUncorrectedStrokeIsReportedEvenWhenALaterOneWasCorrected)
+{
+    // Zones are kept in descending root key: 61 is checked before 60.
+    Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true}});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text,
+              "Found Bad Sample Pointers in Project [begin > start - root key 61  [tot:1]]");
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1500);
+}
+
+TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
+{
+    Open({{{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}});
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 3500);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PointerTest, HighZonesOfSomePathsGetTheHiCut)
+{
+    struct {
+        const char* name;
+        bool hiCut;
+    } const rows[] = {{"x2a.vsmpproj", true}, {"x2.vsmpproj", false}, {"none.vsmpproj", false}};
+    using namespace Project;
+    for (const auto& r : rows) {
+        const fs::path file = dir / "projects" / r.name;
+        CProject p(W(file));
+        WriteFile(dir / "s.wav", "s");
+        auto* f = ProjectTest::AddMedia(p, W(dir.Path() / "s.wav").wc_str());
+        ProjectTest::AddZone(p, 108, 1, f->GetId());
+        ProjectTest::AddZone(p, 100, 1, f->GetId());
+        ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        CZone* high = P().GetZoneByRootKey(108);
+        ASSERT_TRUE(high);
+        EXPECT_EQ(high->GetParam(ZoneParam::kEqHiCutEnable).AsBool(), r.hiCut) << r.name;
+        EXPECT_FALSE(P().GetZoneByRootKey(100)->GetParam(ZoneParam::kEqHiCutEnable).AsBool());
+    }
+}
+
+} // namespace
