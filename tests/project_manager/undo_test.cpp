@@ -1,0 +1,212 @@
+// Undo and redo from whole-project snapshots.
+#include "manager_fixture.h"
+
+#include "../project/project_fixture.h"
+#include "project/sync_scope.h"
+
+using namespace ManagerTest;
+using namespace Project;
+
+namespace {
+
+class CCountingUndoUI : public IUndoUI {
+public:
+    void OnUndoStateChanged() override { ++calls; }
+    int calls = 0;
+};
+
+class UndoTest : public ManagerTestBase {
+protected:
+    void SetUp() override
+    {
+        history = new CUndoHistory;
+        ManagerTestBase::SetUp();
+        history->SetHandler(&undoUI);
+        WriteFile(dir / "a.wav", "a");
+        const int media = AddMedia(dir / "a.wav");
+        CZone* zone = ProjectTest::AddZone(P(), 60, 2, media);
+        P().FocusStroke(zone->GetStrokeAt(0)->GetGlobalId(), false);
+        P().FocusKey(60, false);
+        VeskTest::PumpPendingEvents();
+        ASSERT_TRUE(P().HasFocus());
+        history->Clear();
+    }
+    void TearDown() override
+    {
+        ManagerTestBase::TearDown();
+        CUndoHistory::Destroy();
+    }
+    // One edit of the focused zone, delivered.
+    void Edit(double freq)
+    {
+        {
+            CSyncScope scope(&P());
+            P().SetZoneParamAt(P().ZonesBegin(), ZoneParam::kEqHiCutFreq, ParamValue::Double(freq));
+        }
+        VeskTest::PumpPendingEvents();
+    }
+    double Freq() { return (*P().ZonesBegin())->GetParam(ZoneParam::kEqHiCutFreq).GetNumber(); }
+    void Undo()
+    {
+        history->Undo();
+        VeskTest::PumpPendingEvents();
+    }
+    void Redo()
+    {
+        history->Redo();
+        VeskTest::PumpPendingEvents();
+    }
+
+    CUndoHistory* history = nullptr;
+    CCountingUndoUI undoUI;
+};
+
+TEST_F(UndoTest, CreationAndHandler)
+{
+    EXPECT_EQ(CUndoHistory::Get(), history);
+    EXPECT_GE(undoUI.calls, 1); // called when set
+    EXPECT_FALSE(history->CanUndo());
+    EXPECT_FALSE(history->CanRedo());
+    const int calls = undoUI.calls;
+    Undo(); // one snapshot or none: nothing changes, the UI still hears
+    EXPECT_EQ(undoUI.calls, calls + 1);
+}
+
+TEST_F(UndoTest, EditsUndoAndRedo)
+{
+    history->Snapshot();
+    Edit(3000);
+    Edit(4000);
+    EXPECT_EQ(history->GetUndoCount(), 3);
+    EXPECT_TRUE(history->CanUndo());
+    Undo();
+    EXPECT_EQ(Freq(), 3000);
+    EXPECT_TRUE(history->CanRedo());
+    Undo();
+    EXPECT_NE(Freq(), 3000);
+    EXPECT_FALSE(history->CanUndo());
+    Redo();
+    EXPECT_EQ(Freq(), 3000);
+    Redo();
+    EXPECT_EQ(Freq(), 4000);
+    EXPECT_FALSE(history->CanRedo());
+    EXPECT_EQ(history->GetUndoCount(), 3);
+
+    Undo();
+    EXPECT_TRUE(history->CanRedo());
+    Edit(5000); // a new edit empties the redo stack
+    EXPECT_FALSE(history->CanRedo());
+    Undo();
+    EXPECT_EQ(Freq(), 3000);
+}
+
+TEST_F(UndoTest, ThirtyOneEditsKeepThirty)
+{
+    for (int i = 0; i < 31; ++i)
+        Edit(2000 + 100 * i);
+    EXPECT_EQ(history->GetUndoCount(), CUndoHistory::kDepth);
+    for (int i = 0; i < 40; ++i)
+        Undo();
+    // The oldest reachable state is the second edit.
+    EXPECT_EQ(Freq(), 2100);
+    EXPECT_EQ(history->GetRedoCount(), 29);
+}
+
+TEST_F(UndoTest, RestoreKeepsTheCurrentFileAndMarksTheChange)
+{
+    Edit(3000);
+    Edit(4000);
+    P().SetPath("/some/where/Saved.vsmpproj");
+    P().SetModified(false);
+    Undo();
+    EXPECT_EQ(manager->GetProjectPath(), "/some/where/Saved.vsmpproj");
+    EXPECT_TRUE(P().IsModified());
+}
+
+TEST_F(UndoTest, SyncsThatAreNoEdits)
+{
+    history->Snapshot();
+    const int base = history->GetUndoCount();
+    auto deliver = [&](const CSyncDescriptor& d) { history->OnProjectSync(&P(), d); };
+    const int zoneId = P().GetFocusedZoneId();
+
+    CSyncDescriptor note;
+    note.AddRecord(CChangeRecord::FocusParam(FocusParam::kNoteID));
+    Edit(3000); // make the project differ from the top
+    history->SkipNextSync();
+    history->SkipNextSync(); // twice skips one sync only
+    deliver(note);
+    EXPECT_EQ(history->GetUndoCount(), base + 1);
+
+    struct {
+        const char* what;
+        std::vector<CChangeRecord> records;
+        ESync level;
+        bool snapshot;
+    } const rows[] = {
+        {"note focus", {CChangeRecord::FocusParam(FocusParam::kNoteID)}, ESync::kNone, false},
+        {"vsmpSize", {CChangeRecord::SystemParam(SystemParam::kVsmpSize)}, ESync::kNone, false},
+        {"crc", {CChangeRecord::InstrumentParam(InstrumentParam::kCrc)}, ESync::kNone, false},
+        {"crc pair",
+         {CChangeRecord::InstrumentParam(InstrumentParam::kCrc),
+          CChangeRecord::InstrumentParam(InstrumentParam::kCrcProj)},
+         ESync::kNone,
+         false},
+        {"empty", {}, ESync::kNone, false},
+        {"graph focus", {CChangeRecord::FocusParam(FocusParam::kZoneID)}, ESync::kGraph, false},
+        {"graph zone", {CChangeRecord::ZoneParam(zoneId, ZoneParam::kEqHiCutFreq)}, ESync::kGraph, true},
+        {"plain zone", {CChangeRecord::ZoneParam(zoneId, ZoneParam::kEqHiCutFreq)}, ESync::kNone, true},
+    };
+    for (const auto& r : rows) {
+        // Each row sees a project that differs from the top snapshot.
+        {
+            CSyncScope scope(&P());
+            P().SetZoneParamAt(P().ZonesBegin(), ZoneParam::kEqHiCutFreq, ParamValue::Double(Freq() + 1));
+        }
+        history->SkipNextSync(); // the edit's own sync
+        VeskTest::PumpPendingEvents();
+        const int before = history->GetUndoCount();
+        CSyncDescriptor d(r.level);
+        for (const auto& rec : r.records)
+            d.AddRecord(rec);
+        deliver(d);
+        EXPECT_EQ(history->GetUndoCount(), before + (r.snapshot ? 1 : 0)) << r.what;
+    }
+}
+
+TEST_F(UndoTest, AnEqualStateIsStoredOnceButStillClearsRedo)
+{
+    Edit(3000);
+    Edit(4000);
+    Undo();
+    ASSERT_TRUE(history->CanRedo());
+    const int count = history->GetUndoCount();
+    history->Snapshot(); // equal to the top
+    EXPECT_EQ(history->GetUndoCount(), count);
+    EXPECT_FALSE(history->CanRedo());
+}
+
+TEST_F(UndoTest, ProjectChecksumsAreNoted)
+{
+    for (uint32_t crc : {5u, 5u, 7u, 0xFFFFFFFFu, 5u}) {
+        P().SetInstrumentParamScoped(InstrumentParam::kCrcProj, ParamValue::UInt32(crc));
+        VeskTest::PumpPendingEvents();
+    }
+    EXPECT_EQ(history->GetProjectCrcs(), (std::vector<uint32_t>{5, 7, 5}));
+    EXPECT_TRUE(history->HasProjectCrc(7));
+    EXPECT_FALSE(history->HasProjectCrc(0xFFFFFFFFu));
+    history->Clear();
+    EXPECT_FALSE(history->HasProjectCrc(5));
+}
+
+TEST_F(UndoTest, StoredSnapshotsHaveNoLibraryChecksum)
+{
+    P().SetInstrumentParamScoped(InstrumentParam::kCrc, ParamValue::UInt32(1234));
+    VeskTest::PumpPendingEvents();
+    Edit(3000);
+    Edit(4000);
+    Undo();
+    EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0xFFFFFFFFu);
+}
+
+} // namespace
