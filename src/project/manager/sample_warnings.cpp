@@ -5,6 +5,7 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_descriptor.h"
+#include "project/sync_scope.h"
 #include "project/zone.h"
 
 namespace {
@@ -51,6 +52,7 @@ void CSampleWarnings::Destroy()
 
 void CSampleWarnings::ClearStrokesOf(Project::CProject& project, Project::CZone& zone)
 {
+    Project::CSyncScope scope(&project);
     for (const auto& stroke : zone.GetStrokes())
         project.SetStrokeParamAs(stroke.get(), Project::StrokeParam::kStrokeWarnInfo,
                                  Project::ParamValue::Int32(0), 0);
@@ -59,6 +61,7 @@ void CSampleWarnings::ClearStrokesOf(Project::CProject& project, Project::CZone&
 void CSampleWarnings::ClearAll()
 {
     if (Project::CProject* project = CurrentProject()) {
+        Project::CSyncScope scope(project);
         for (auto z = project->ZonesBegin(); z != project->ZonesEnd(); ++z)
             ClearStrokesOf(*project, **z);
     }
@@ -76,9 +79,11 @@ void CSampleWarnings::ClearStroke(int strokeId)
 {
     Project::CProject* project = CurrentProject();
     Project::CStroke* stroke = project ? FindStroke(*project, strokeId) : nullptr;
-    if (stroke)
+    if (stroke) {
+        Project::CSyncScope scope(project);
         project->SetStrokeParamAs(stroke, Project::StrokeParam::kStrokeWarnInfo,
                                   Project::ParamValue::Int32(0), 0);
+    }
 }
 
 bool CSampleWarnings::ZoneHasWarning(int rootKey) const

@@ -1,6 +1,8 @@
 // The zone clipboard.
 #include "project/manager/zone_clipboard.h"
 
+#include <map>
+
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
@@ -76,9 +78,19 @@ const Project::CZone* CZoneClipboard::GetZoneForPaste()
     CProject* project = manager ? manager->GetProject() : nullptr;
     if (!project)
         return m_zone.get();
+    // Media ids this paste has moved: the later strokes of the same file follow.
+    std::map<int, int> moved;
+    auto repoint = [](CStroke* stroke, int id) {
+        CStrokeEditor editor(stroke);
+        editor.SetParam(StrokeParam::kFileID, ParamValue::Int32(id));
+    };
     for (const auto& strokePtr : m_zone->GetStrokes()) {
         CStroke* stroke = strokePtr.get();
         const int fileId = stroke->GetParam(StrokeParam::kFileID).AsInt();
+        if (auto it = moved.find(fileId); it != moved.end()) {
+            repoint(stroke, it->second);
+            continue;
+        }
         CMediaFile* held = nullptr;
         for (const auto& media : m_media) {
             if (media->GetId() == fileId) {
@@ -100,11 +112,9 @@ const Project::CZone* CZoneClipboard::GetZoneForPaste()
                 continue;
             newId = existing->GetId();
         }
-        {
-            CStrokeEditor editor(stroke);
-            editor.SetParam(StrokeParam::kFileID, ParamValue::Int32(newId));
-        }
+        repoint(stroke, newId);
         held->SetId(newId);
+        moved[fileId] = newId;
     }
     return m_zone.get();
 }
