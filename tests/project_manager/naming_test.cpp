@@ -1,0 +1,137 @@
+// Naming the instrument and the project's hooks.
+#include "manager_fixture.h"
+
+#include "../project/project_fixture.h"
+#include "project/manager/file_names.h"
+#include "project/manager/instrument_naming.h"
+
+using namespace ManagerTest;
+
+namespace {
+
+class CTakenNames : public IGetGlobalName {
+public:
+    bool Exists(const wxString& name) const override
+    {
+        for (const auto& n : taken)
+            if (n == name)
+                return true;
+        return false;
+    }
+    std::vector<wxString> taken;
+};
+
+TEST(MakeUniqueNameTest, FirstFreeCandidate)
+{
+    CTakenNames names;
+    EXPECT_EQ(MakeUniqueName(names, "A"), "A");
+    names.taken = {"A"};
+    EXPECT_EQ(MakeUniqueName(names, "A"), "A 2");
+    names.taken = {"A", "A 2", "A 4"};
+    EXPECT_EQ(MakeUniqueName(names, "A"), "A 3");
+    names.taken = {"A"};
+    for (int i = 2; i <= 999; ++i)
+        names.taken.push_back(wxString::Format("A %d", i));
+    EXPECT_EQ(MakeUniqueName(names, "A"), "");
+}
+
+TEST(FileNamesTest, PartsAndAsciiNames)
+{
+    using namespace ProjectNames;
+    EXPECT_EQ(FolderOf("/p/Song.vsmpproj"), "/p");
+    EXPECT_EQ(FolderOf("Instrument"), "");
+    EXPECT_EQ(NameOf("/p/Song.x.vsmpproj"), "Song.x");
+    EXPECT_EQ(ExtensionOf("/p.q/Song"), "");
+    EXPECT_EQ(Join("/p/", "a"), "/p/a");
+    EXPECT_EQ(MakeAsciiName(wxString::FromUTF8("\xc3\xa2\xc3\x85\xc3\xbf\xc3\x9d\xc3\x8c\xe2\x82\xac")),
+              "aAyYI_");
+}
+
+class NamingTest : public ManagerTestBase {};
+
+TEST_F(NamingTest, TheFirstMediaFileNamesANewInstrument)
+{
+    WriteFile(dir / "apptemp" / "Strings.vsmpproj", "taken");
+    AddMedia(dir / "samples" / "Strings.wav");
+    EXPECT_EQ(Name(), "Strings 2");
+    AddMedia(dir / "samples" / "Other.wav"); // only the first one names
+    EXPECT_EQ(Name(), "Strings 2");
+
+    manager->NewProject(1);
+    fs::create_directories(dir / "apptemp" / "Strings 2");
+    AddMedia(dir / "samples" / "Strings.wav");
+    EXPECT_EQ(Name(), "Strings 3");
+}
+
+TEST_F(NamingTest, NamesThatStay)
+{
+    AddMedia(dir / "apptemp" / "rec.wav"); // a recording
+    EXPECT_EQ(Name(), "Instrument");
+
+    manager->NewProject(1);
+    SetName("instrument");
+    AddMedia(dir / "a.wav");
+    EXPECT_EQ(Name(), "instrument");
+
+    manager->NewProject(1);
+    ASSERT_EQ(manager->SaveAsInstrumentName(), 0); // saved into the temp folder
+    AddMedia(dir / "a.wav");
+    EXPECT_EQ(Name(), "Instrument");
+}
+
+TEST_F(NamingTest, EnsureInstrumentName)
+{
+    SetName("Unnamed");
+    manager->EnsureInstrumentName();
+    EXPECT_EQ(Name(), "Unnamed");
+    SetName("");
+    manager->EnsureInstrumentName();
+    EXPECT_EQ(Name(), "Unnamed");
+    WriteFile(dir / "projects" / "Unnamed.vsmpproj", "x");
+    SetName("");
+    manager->EnsureInstrumentName();
+    EXPECT_EQ(Name(), "Unnamed 2");
+}
+
+TEST_F(NamingTest, InstrumentNamedAsProjectIsCaseSensitive)
+{
+    SetName("Strings");
+    ui.dialogAnswers.push_back({W(dir / "projects" / "Strings.vsmpproj")});
+    ASSERT_EQ(manager->SaveAsWithDialog(settings.projectFileDir, true), 0);
+    EXPECT_TRUE(manager->IsInstrumentNamedAsProject());
+    SetName("strings");
+    EXPECT_FALSE(manager->IsInstrumentNamedAsProject());
+}
+
+class CRecordingCaches : public IAudioCaches {
+public:
+    void ClearAll() override { ++cleared; }
+    void RemovePitch(int strokeId) override { removed.push_back(strokeId); }
+    void PrepareStroke(Project::CProject&, const Project::CStroke& s) override
+    {
+        prepared.push_back(s.GetGlobalId());
+    }
+    void PrepareThumb(const Project::CMediaFile& m) override { thumbs.push_back(m.GetId()); }
+    int cleared = 0;
+    std::vector<int> removed, prepared, thumbs;
+};
+
+TEST_F(NamingTest, StrokeHooksReachTheCaches)
+{
+    CRecordingCaches caches;
+    manager.reset();
+    manager = std::make_unique<CProjectManager>(&view, &ui, &settings, &caches);
+    const int media = AddMedia(dir / "a.wav");
+    const int stroke = P().CreateStroke(media, 1.0f, 60, 0, 0, 1000, 0, 1000, false, 0, 100, true, 0, false);
+    ASSERT_GT(stroke, 0);
+    EXPECT_EQ(caches.prepared, std::vector<int>{stroke});
+    P().RemoveStroke(stroke, 0);
+    EXPECT_EQ(caches.removed, std::vector<int>{stroke});
+    const int before = caches.cleared;
+    manager->NewProject(1);
+    EXPECT_EQ(caches.cleared, before + 1);
+    manager.reset();
+    EXPECT_EQ(caches.cleared, before + 2);
+}
+
+} // namespace
