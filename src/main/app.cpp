@@ -1,29 +1,13 @@
 // Entry point of the program: the application object and its main frame.
 #include "kestor/ui/application.h"
 #include "kestor/ui/art.h"
+#include "main_frame.h"
 
-#include <wx/frame.h>
 #include <wx/msgdlg.h>
 
 namespace {
 const wxString kAppName = "Vesk Sample Editor";
 }
-
-class CMainFrame : public wxFrame {
-public:
-    CMainFrame() : wxFrame(nullptr, wxID_ANY, kAppName)
-    {
-        Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
-    }
-
-private:
-    void OnClose(wxCloseEvent& event)
-    {
-        if (auto* app = Kestor::CApplication::Get())
-            app->SaveWindowGeometry(GetPosition(), GetSize(), IsMaximized());
-        event.Skip();
-    }
-};
 
 class CApp : public Kestor::CApplication {
 public:
@@ -41,7 +25,7 @@ public:
         SetMinSize(size);
         SetDefaultSize(size);
 
-        auto* frame = new CMainFrame;
+        auto* frame = new CMainFrame(kAppName);
         wxPoint pos;
         wxSize frameSize;
         bool maximized = false;
