@@ -34,6 +34,14 @@ uint8_t* CEmbeddedProgram::Allocate(uint64_t count)
     return m_buffer.get();
 }
 
+void CEmbeddedProgram::SetBytes(const uint8_t* bytes, uint64_t count)
+{
+    uint8_t* buffer = Allocate(count);
+    if (bytes && count)
+        std::memcpy(buffer, bytes, count);
+    SetModified(true);
+}
+
 const char* const CEmbeddedStyle::kKeys[kValueCount] = {
     "attack1",  "attack2",   "decay1",    "decay2",    "sustain", "release1", "release2", "release3",
     "release4", "ampvelamt", "fltvelamt", "fltcutoff", "fltkbt",  "fltslope", "monomode", "monomodearg"};

@@ -42,6 +42,8 @@ public:
 
     // Replaces the buffer with one of count bytes for the caller to fill.
     uint8_t* Allocate(uint64_t count);
+    // Replaces the buffer with a copy of the bytes and marks the program modified.
+    void SetBytes(const uint8_t* bytes, uint64_t count);
     uint8_t* GetBuffer() { return m_buffer.get(); }
     const uint8_t* GetBuffer() const { return m_buffer.get(); }
     uint64_t GetCount() const { return m_count; }

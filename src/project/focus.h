@@ -11,6 +11,8 @@
 namespace Project {
 
 class CProject;
+class CStroke;
+class CZone;
 
 // Bits of the focus change mask.
 enum EFocusChange : unsigned {
@@ -64,6 +66,23 @@ public:
     void SetStrokeId(int32_t id) { m_strokeId = id; }
     void AdvanceSelectionCounter() { ++m_selectionCounter; }
 
+    // Cores of the focus and selection operations: they change the ids and
+    // lists, commit, and return the focus change mask; they open no change.
+    unsigned AddToSelection(int kind, int id, bool noCascade);
+    unsigned RemoveFromSelection(int kind, int id);
+    unsigned SetSelection(int kind, const std::vector<int>& ids);
+    unsigned SelectRange(int kind, const std::vector<int>& ids, bool noCascade);
+    unsigned ResetSelectionToFocus();
+    unsigned Clear();
+    unsigned FocusStroke(const CZone& zone, const CStroke& stroke, int note);
+    unsigned FocusZone(const CZone& zone, int note);
+    unsigned FocusKey(int key);
+    unsigned FocusMedia(int mediaId);
+    bool IsSelected(int kind, int id) const;
+    // Stable sort of the zone selection by root key, highest first (lowest
+    // first when ascending).
+    void SortSelectedZones(bool ascending);
+
     // The selection lists by kind (0 zones, 1 strokes) and their range lists.
     std::vector<int>& Selection(int kind) { return kind == 0 ? m_zoneSelection : m_strokeSelection; }
     const std::vector<int>& Selection(int kind) const
@@ -74,6 +93,10 @@ public:
     const std::vector<int>& Range(int kind) const { return kind == 0 ? m_zoneRange : m_strokeRange; }
 
 private:
+    bool Append(int kind, int id);
+    bool ReplaceRange(int kind, const std::vector<int>& ids);
+    unsigned RemoveFromSelection(int kind, int id, bool cascadeToStrokes);
+
     CProject* m_project;
     ParamSet m_params;
     int32_t m_mediaId = -1;

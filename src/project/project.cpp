@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "kestor/product/limits.h"
 #include "project/change_record.h"
@@ -11,11 +12,14 @@
 #include "project/sync_event.h"
 #include "project/sync_scope.h"
 #include "project/system_state.h"
+#include "project/zone_layout.h"
+#include "project/zone_stroke_fixers.h"
 
 namespace Project {
 
 CProject::CProject(const wxString& path)
-    : m_path(path), m_instrument(std::make_unique<CInstrument>()), m_focus(this)
+    : m_path(path), m_instrument(std::make_unique<CInstrument>()), m_focus(this),
+      m_layout(std::make_unique<CZoneLayout>(*this))
 {
     const Kestor::Product::CLimits& limits = ModelLimits();
     m_creatorName = limits.GetApplicationName();
@@ -408,6 +412,46 @@ void CProject::SortZones()
                      [](const auto& a, const auto& b) { return CZone::HigherRootKey(a.get(), b.get()); });
     for (const auto& z : m_zones)
         z->SortStrokes();
+    m_layout->Normalise();
+    CValidateZones validate(this);
+    CFixAllZoneStrokes fix(this, 0);
+}
+
+void CProject::SetZoneParamPlain(CZone* zone, int id, const ParamValue& value)
+{
+    if (!zone)
+        return;
+    CSyncScope scope(this);
+    if (zone->SetParam(id, value) == ParamSetResult::kSet)
+        AddChange(CChangeRecord::ZoneParam(zone->GetId(), id));
+}
+
+void CProject::SetZoneParam(CZone* zone, int id, const ParamValue& value)
+{
+    if (!zone)
+        return;
+    if (CZoneLayout::IsKeyParam(id)) {
+        m_layout->SetKeyParam(*zone, id, value.AsInt());
+        return;
+    }
+    SetZoneParamPlain(zone, id, value);
+}
+
+void CProject::ShiftZoneParamPair(CZone* a, int paramA, CZone* b, int paramB, int delta)
+{
+    if (!a || !b)
+        return;
+    auto shift = [this, delta](CZone* z, int p) {
+        const ParamValue& v = z->GetParam(p);
+        SetZoneParam(z, p, ParamValue(v.GetType(), v.GetNumber() + delta));
+    };
+    if (delta < 0) {
+        shift(a, paramA);
+        shift(b, paramB);
+    } else {
+        shift(b, paramB);
+        shift(a, paramA);
+    }
 }
 
 int CProject::FindFreeRootKey(int key, int direction, bool single) const
@@ -539,23 +583,36 @@ void CProject::Diff(const CProject& other, CSyncDescriptor& out) const
             out.AddRecord(CChangeRecord::NoteParam(notes[i]->GetNo(), id));
     }
 
+    // Lookups by id through maps built once (the first object with an id
+    // wins, as in GetMedia and GetZone): a large project has thousands of media files.
+    std::unordered_map<int, const CMediaFile*> mediaHere, mediaThere;
+    for (const auto& m : m_media)
+        mediaHere.emplace(m->GetId(), m.get());
+    for (const auto& m : other.m_media)
+        mediaThere.emplace(m->GetId(), m.get());
     for (const auto& m : m_media) {
-        const CMediaFile* o = other.GetMedia(m->GetId());
-        if (!o) {
+        auto found = mediaThere.find(m->GetId());
+        if (found == mediaThere.end()) {
             out.AddRecord(CChangeRecord(kRemoved, kMedia, m->GetId()));
             continue;
         }
         ids.clear();
-        m->Diff(*o, ids);
+        m->Diff(*found->second, ids);
         for (int id : ids)
             out.AddRecord(CChangeRecord::MediaParam(m->GetId(), id));
     }
     for (const auto& m : other.m_media)
-        if (!GetMedia(m->GetId()))
+        if (!mediaHere.count(m->GetId()))
             out.AddRecord(CChangeRecord(kAdded, kMedia, m->GetId()));
 
+    std::unordered_map<int, const CZone*> zonesHere, zonesThere;
+    for (const auto& z : m_zones)
+        zonesHere.emplace(z->GetId(), z.get());
+    for (const auto& z : other.m_zones)
+        zonesThere.emplace(z->GetId(), z.get());
     for (const auto& z : m_zones) {
-        const CZone* o = other.GetZone(z->GetId());
+        auto found = zonesThere.find(z->GetId());
+        const CZone* o = found == zonesThere.end() ? nullptr : found->second;
         if (!o) {
             out.AddRecord(CChangeRecord(kRemoved, kZone, z->GetId()));
             for (const auto& s : z->GetStrokes())
@@ -582,7 +639,7 @@ void CProject::Diff(const CProject& other, CSyncDescriptor& out) const
                 out.AddRecord(CChangeRecord(kAdded, kStroke, s->GetGlobalId()));
     }
     for (const auto& z : other.m_zones) {
-        if (GetZone(z->GetId()))
+        if (zonesHere.count(z->GetId()))
             continue;
         out.AddRecord(CChangeRecord(kAdded, kZone, z->GetId()));
         for (const auto& s : z->GetStrokes())

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <wx/event.h>
@@ -25,7 +26,17 @@
 namespace Project {
 
 class CSyncEvent;
+class CZoneLayout;
 class IProjMan;
+
+// Outcome of the last stroke creation.
+enum EAddStatus : int32_t {
+    kAddOk = 0,        // created and inserted
+    kAddPending = 1,   // no creation has finished yet
+    kAddNoKey = 2,     // the key lies off the keyboard, or no key with room was found
+    kAddNotPlaced = 3, // another key would have been needed, or the zone was full
+    kAddNoMedia = 4,   // no media file has the id
+};
 
 class CProject : public wxEvtHandler, public ISyncHandler, public CModifiable {
 public:
@@ -129,6 +140,8 @@ public:
 
     ZoneList::const_iterator ZonesBegin() const { return m_zones.cbegin(); }
     ZoneList::const_iterator ZonesEnd() const { return m_zones.cend(); }
+    ZoneList::const_iterator ZonesBeginConst() const { return m_zones.cbegin(); }
+    ZoneList::const_iterator ZonesEndConst() const { return m_zones.cend(); }
     MediaList::const_iterator MediaBegin() const { return m_media.cbegin(); }
     MediaList::const_iterator MediaEnd() const { return m_media.cend(); }
     CInstrument::NoteList::const_iterator NotesBegin() const { return m_instrument->GetNotes().cbegin(); }
@@ -142,8 +155,16 @@ public:
     std::unique_ptr<CZone> ReleaseZone(int zoneId);
     CMediaFile* AdoptMedia(std::unique_ptr<CMediaFile> media);
     std::unique_ptr<CMediaFile> ReleaseMedia(int mediaId);
-    // Descending root key (stable), then the stroke order of every zone.
+    // Restores the zone order (descending root key), the stroke order of every
+    // zone, the key ranges, and at most one enabled stroke per zone.
     void SortZones();
+    CZoneLayout& GetLayout() { return *m_layout; }
+
+    // Zone parameters: the plain setter records a change and applies no
+    // layout rule; the zone setter passes key parameters to the layout.
+    void SetZoneParamPlain(CZone* zone, int id, const ParamValue& value);
+    void SetZoneParam(CZone* zone, int id, const ParamValue& value);
+    void ShiftZoneParamPair(CZone* a, int paramA, CZone* b, int paramB, int delta);
 
     // The first key from key on, upward (direction 0) or downward (1), whose
     // zone is missing or has room (one stroke when single); -1 off the keyboard.
@@ -162,6 +183,128 @@ public:
 
     CFocus& GetFocus() { return m_focus; }
     const CFocus& GetFocus() const { return m_focus; }
+
+    // Focus queries. The focused-object getters give the placeholder of the
+    // kind when nothing is focused and null when the focused id names nothing.
+    const CFocusIds& GetFocusIds() const;
+    int GetFocusedZoneId() const { return m_focus.GetZoneId(); }
+    int GetFocusedStrokeId() const { return m_focus.GetStrokeId(); }
+    int GetFocusedNoteId() const { return m_focus.GetNoteNumber(); }
+    int GetFocusedMediaId() const { return m_focus.GetMediaId(); }
+    CZone* GetFocusedZone();
+    CStroke* GetFocusedStroke();
+    CNote* GetFocusedNote();
+    CMediaFile* GetFocusedMedia();
+    bool HasFocus() const;
+    bool IsFocusComplete() const { return HasFocus(); }
+    bool HasFocusedMedia() const;
+    bool IsOnlyMediaFocused() const;
+
+    // Focus moves; each reports what moved as focus parameter records.
+    bool FocusStroke(int strokeId, bool focusOnly);
+    bool FocusZone(int zoneId);
+    bool FocusKey(int key, bool keepSelection);
+    bool FocusMedia(int mediaId);
+    void ClearFocus();
+    void StepFocus(int count, bool includeDisabled);
+    void FocusPreviousZone(bool includeDisabled);
+    void FocusNextZone(bool includeDisabled);
+    bool FocusLastZone();
+    void Refocus(int how, int key, int mediaId);
+
+    // Selection changes (kind 0 zones, 1 strokes).
+    bool AddToSelection(int kind, int id);
+    bool RemoveFromSelection(int kind, int id);
+    bool SetSelection(int kind, const std::vector<int>& ids);
+    bool SelectRange(int kind, int fromId, int toId);
+    bool SelectAll();
+    bool ResetSelectionToFocus();
+    void ExtendStrokeSelection(int direction);
+
+    // Selection queries.
+    bool IsSelected(int kind, int id) const { return m_focus.IsSelected(kind, id); }
+    const std::vector<int>& GetSelection(int kind) const { return m_focus.Selection(kind); }
+    bool HasMultipleSelected(int kind) const { return m_focus.Selection(kind).size() > 1; }
+    int GetPreviousSelected(int kind, int id) const;
+    bool IsKeySelected(int key) const;
+    bool IsSelectionContiguous(int kind);
+
+    // Edits of media files, notes, the instrument and the preset.
+    int AddMediaFile(const CMediaFile& media);
+    int GetMediaCount() const { return static_cast<int>(m_media.size()); }
+    CMediaFile* GetMediaOfStroke(int strokeId) const;
+    int GetMediaFolders(std::vector<wxString>& folders) const;
+    void SetMediaParam(int mediaId, int id, const ParamValue& value);
+    void SetMediaEnabled(int mediaId, bool enable);
+    void SetFocusedMediaParam(int id, const ParamValue& value);
+    bool RemoveMediaFile(int mediaId);
+    double GetNoteGain(int key) const { return m_instrument->GetKeyGain(key); }
+    double GetNoteMacroGain(int key) const { return m_instrument->GetKeyMacroGain(key); }
+    void SetNoteParam(int key, int id, const ParamValue& value);
+    void SetNoteParamAt(CInstrument::NoteList::const_iterator note, int id, const ParamValue& value);
+    void ResetNoteParamAt(CInstrument::NoteList::const_iterator note, int id);
+    void SetFocusedNoteParam(int id, const ParamValue& value);
+    void SetInstrumentParamScoped(int id, const ParamValue& value) { SetInstrumentParam(id, value); }
+    CEmbeddedPreset& GetPreset() { return m_instrument->GetPreset(); }
+    void SetPresetParam(int id, const ParamValue& value);
+
+    // Edits of strokes.
+    int CreateStroke(int mediaId, float strength, int key, int strokeType, double begin, double end,
+                     double start, double stop, bool loopEnabled, double loopStart, double loopLength,
+                     bool exactKey, int direction, bool keepKey);
+    int InsertStroke(int key, const CStroke& stroke, bool focusOnly);
+    int InsertStrokeScoped(int key, const CStroke& stroke, bool focusOnly);
+    bool DuplicateFocusedStroke(int key, bool keepFocus);
+    bool DuplicateStroke(int strokeId, int key, bool keepFocus);
+    bool MoveStrokeToKey(int strokeId, int key, bool keepFocus);
+    bool MoveSelectedStrokesToKey(int key, bool keepFocus);
+    void SetStrokeEnabled(int strokeId, bool enable);
+    bool RemoveStroke(int strokeId, int refocusMode);
+    void RemoveStrokesOfMedia(int mediaId, int refocusMode, std::vector<int>* removed);
+    void SetStrokeParamAs(CStroke* stroke, int id, const ParamValue& value, int mode);
+    void ResetStrokeParam(CStroke* stroke, int id);
+    void SetSelectedStrokesParam(int id, const ParamValue& value, int mode);
+    void ResetSelectedStrokesParam(int id, int mode);
+    bool GetCommonStrokeParam(int id, ParamValue& out) const;
+    const ParamDescriptor& GetStrokeParamDescriptor(const CStroke* stroke, int id) const;
+    void GetStrokesOfMedia(int mediaId, std::vector<int>& ids) const;
+    CStroke* GetFirstStrokeAtKey(int key) const;
+
+    // Edits of zones.
+    std::pair<CZone*, CZone*> GetZoneNeighbours(const CZone* zone) const;
+    std::vector<int>::const_iterator SelectionBegin(int kind) const
+    {
+        return m_focus.Selection(kind).cbegin();
+    }
+    std::vector<int>::const_iterator SelectionEnd(int kind) const { return m_focus.Selection(kind).cend(); }
+    CZone* AddZone(const CZone& zone, bool expand);
+    bool AddZoneAtKey(const CZone* zone, int key);
+    bool CopySelectedZonesToKey(int key);
+    bool PasteZone(const CZone& zone, int key);
+    bool MoveZoneToKey(int oldRoot, int newRoot, int mode, bool leaveGap, bool stretch);
+    bool MoveSelectedZonesToKey(int key, int mode, bool leaveGap, bool stretch);
+    void MoveFocusedZoneEdge(int id, double value, bool alone);
+    void TransposeZones(int semitones, int fromKey);
+    void SetZoneEnabled(CZone* zone, bool enable, bool closeGap);
+    void SetZoneEnabledWithStrokes(CZone* zone, bool enable, bool closeGap);
+    bool IsZonePlayable(const CZone* zone) const;
+    bool ExpandZone(int key, bool keepEdge);
+    bool DetachZoneFromLower(int key);
+    bool DetachZoneFromUpper(int key);
+    bool JoinZoneWithLower(int key);
+    bool JoinZoneWithUpper(int key);
+    void FitZoneRanges(int key);
+    void FitZoneRangesKeepOuter(int key);
+    void FillZoneGap(int key);
+    void SetZoneParamAt(ZoneList::const_iterator zone, int id, const ParamValue& value);
+    void SetSelectedZonesParam(int id, const ParamValue& value);
+    bool GetCommonZoneParam(int id, ParamValue& out) const;
+    bool RemoveZone(int key, int refocusMode, int removeMedia, bool keepGap);
+
+    // One focus parameter record per bit of the focus change mask.
+    void PostFocusChanges(unsigned mask);
+    // Makes the stroke the only enabled stroke of the zone (recorded changes).
+    void SelectZoneStroke(int zoneId, int strokeId);
 
     // Stand-ins returned by the focus getters when nothing of a kind is focused.
     CNote* GetPlaceholderNote() { return &m_placeholderNote; }
@@ -197,6 +340,7 @@ private:
     int32_t m_deliverNow = 0;
 
     IProjMan* m_projMan = nullptr;
+    std::unique_ptr<CZoneLayout> m_layout;
 
     wxDECLARE_EVENT_TABLE();
 };

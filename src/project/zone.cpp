@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kestor/product/limits.h"
+#include "project/model_limits.h"
 #include "project/param_tables.h"
 #include "project/stroke_editor.h"
 
@@ -125,6 +127,42 @@ uint16_t CZone::ScaleStrength(int lowest, int highest, int strength)
     // In 64 bits: the difference of two 32-bit strengths times 32766 does not fit 32.
     const int64_t scaled = (int64_t(strength) - lowest) * 32766 / (int64_t(highest) - lowest);
     return static_cast<uint16_t>(1 + scaled);
+}
+
+int CZone::GetBottomKey() const
+{
+    return m_params.Value(ZoneParam::kBtmNote).AsInt();
+}
+int CZone::GetTopKey() const
+{
+    return m_params.Value(ZoneParam::kTopNote).AsInt();
+}
+bool CZone::IsEnabled() const
+{
+    return m_params.Value(ZoneParam::kIsEnabled).AsBool();
+}
+
+int CZone::ClampBottomEdge(const CZone* lower, int value) const
+{
+    const int floor = lower ? lower->GetRootKey() + 1 : ModelLimits().GetLowestKey();
+    if (value < floor)
+        return floor;
+    return std::min(value, GetRootKey());
+}
+
+int CZone::ClampTopEdge(const CZone* upper, int value) const
+{
+    const Kestor::Product::CLimits& limits = ModelLimits();
+    const int root = GetRootKey();
+    const int span = root + limits.GetDefaultZoneSpan();
+    int ceiling;
+    if (upper)
+        ceiling = span < upper->GetRootKey() - 1 ? span : upper->GetRootKey() - 1;
+    else
+        ceiling = span < limits.GetHighestKey() ? span : limits.GetHighestKey();
+    if (value < root)
+        return root;
+    return std::min(value, ceiling);
 }
 
 bool CZone::HigherRootKey(const CZone* a, const CZone* b)

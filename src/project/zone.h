@@ -68,6 +68,16 @@ public:
     // Orders the strokes by media file and start and derives their relative strengths.
     void SortStrokes();
     static uint16_t ScaleStrength(int lowest, int highest, int strength);
+    // Edge clamps against a neighbour (or the keyboard's ends without one):
+    // the bottom stays above the lower neighbour's root and at most at the
+    // root; the top stays at least at the root, below the upper neighbour's
+    // root and within the zone span.
+    int ClampBottomEdge(const CZone* lower, int value) const;
+    int ClampTopEdge(const CZone* upper, int value) const;
+    int GetBottomKey() const;
+    int GetTopKey() const;
+    bool IsEnabled() const;
+
     // Descending root key: the order of the project's zones.
     static bool HigherRootKey(const CZone* a, const CZone* b);
 

@@ -7,41 +7,20 @@
 #include "project/project.h"
 #include "project/stroke_editor.h"
 #include "project/sync_scope.h"
+#include "project_fixture.h"
 #include "test_support.h"
 #include "test_view.h"
 
 using namespace Project;
 using Records = std::vector<CChangeRecord>;
+using ProjectTest::AddMedia;
+using ProjectTest::AddZone;
 
 namespace {
 
 ParamValue D(double v)
 {
     return ParamValue::Double(v);
-}
-
-// Puts a zone with the given root key and strokes into the project, as the edits will.
-CZone* AddZone(CProject& p, int rootKey, int strokes, int mediaId = 1)
-{
-    auto zone = std::make_unique<CZone>(rootKey);
-    zone->SetId(p.NewZoneId());
-    zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
-    zone->SetParam(ZoneParam::kBtmNote, ParamValue::Int32(rootKey));
-    zone->SetParam(ZoneParam::kTopNote, ParamValue::Int32(rootKey));
-    for (int i = 0; i < strokes; ++i) {
-        auto s = std::make_unique<CStroke>(p.NewStrokeId());
-        s->SetParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
-        s->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(i == 0));
-        zone->AdoptStroke(std::move(s));
-    }
-    return p.AdoptZone(std::move(zone));
-}
-
-CMediaFile* AddMedia(CProject& p, const wchar_t* path)
-{
-    auto m = std::make_unique<CMediaFile>(path, 44100);
-    m->SetId(p.NewMediaId());
-    return p.AdoptMedia(std::move(m));
 }
 
 // A stroke over frames 0 .. 48000 with its positions in order.
