@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -346,6 +347,19 @@ ProjectFileError ProjectFileContext::OpenForWrite(bool overwrite)
 
     m_targetPath = NativePath(m_fullPath);
     if (m_targetPath.empty() || m_targetPath.back() == '/')
+        return ProjectFileError::kCannotOpen;
+    // A link is followed, so that the file it names is replaced, not the link.
+    struct stat link {};
+    if (::lstat(m_targetPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(m_targetPath.c_str(), nullptr);
+        if (real) {
+            m_targetPath = real;
+            std::free(real);
+        }
+    }
+    // A file the user may not write stays as it is, although the folder would
+    // let the rename replace it.
+    if (::access(m_targetPath.c_str(), F_OK) == 0 && ::access(m_targetPath.c_str(), W_OK) != 0)
         return ProjectFileError::kCannotOpen;
     const std::string folder = FolderOf(m_targetPath);
     const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." + NameOf(m_targetPath) +
