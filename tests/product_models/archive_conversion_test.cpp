@@ -156,7 +156,13 @@ TEST(ArchiveConversion, LayoutChecksOfQuorTolleKeltAndSello2)
                   L"The backup archive you have selected does not match the Samp Lib bank "
                   L"configuration of the connected instrument.\n\nMay the force be with you.");
     }
-    // The base check of the Tolle refuses other content versions.
+    // The base check of the Tolle and the Brom 4 refuses other content versions.
+    CBrom4 brom4(Caps(46, 100));
+    EXPECT_EQ(brom4.CheckBackupContentVersion(0, Wx(oldSamples), 0), 0u);
+    EXPECT_EQ(brom4.CheckBackupContentVersion(0, Wx(oldSamples), 1), 1u);
+    EXPECT_NE(brom4.GetCheckMessage().Find(L"(archive is v1, instrument is v0)"), wxNOT_FOUND);
+    EXPECT_EQ(brom4.CheckBackupContentVersion(1, Wx(oldSamples), 0xFFFFFFFF), 0u);
+    EXPECT_EQ(ListFiles(oldSamples), Files{});
     CTolle tolle(Caps(43, 150));
     EXPECT_EQ(tolle.CheckBackupContentVersion(0, Wx(oldSamples), 1), 1u);
     EXPECT_EQ(tolle.CheckBackupContentVersion(0, Wx(oldSamples), 0), 0u);
