@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -122,6 +123,15 @@ TEST(LayoutProperty, RandomEditsKeepTheLayoutConsistent)
             // next layout edit; the rules are checked once everything is sorted.
             p.SortZones();
             ASSERT_TRUE(Consistent(p)) << "after step " << step << ", operation " << op;
+            ASSERT_FALSE(p.IsChangeOpen());
+            ASSERT_EQ(CSyncScope::GetOpenScopeCount(), 0);
+            if (step % 50 == 0) {
+                std::unique_ptr<CProject> copy(CProject::Clone(p));
+                CSyncDescriptor d;
+                p.Diff(*copy, d);
+                ASSERT_TRUE(d.IsEmpty());
+                ASSERT_TRUE(Consistent(*copy));
+            }
         }
         VeskTest::PumpPendingEvents();
     }
