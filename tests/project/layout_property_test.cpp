@@ -75,7 +75,7 @@ TEST(LayoutProperty, RandomEditsKeepTheLayoutConsistent)
             return p.GetZones()[static_cast<size_t>(pick(0, p.GetZoneCount() - 1))]->GetRootKey();
         };
         for (int step = 0; step < 300; ++step) {
-            const int op = pick(0, 11);
+            const int op = pick(0, 14);
             switch (op) {
             case 0:
             case 1:
@@ -117,6 +117,36 @@ TEST(LayoutProperty, RandomEditsKeepTheLayoutConsistent)
                 p.FocusKey(pick(17, 108), false);
                 p.ExtendStrokeSelection(pick(-1, 1));
                 p.StepFocus(pick(-2, 2), false);
+                break;
+            case 12: {
+                const int kind = pick(0, 1);
+                const int id =
+                    kind == 0 ? (p.GetZoneByRootKey(anyRoot()) ? p.GetZoneByRootKey(anyRoot())->GetId() : 0)
+                              : anyStroke();
+                switch (pick(0, 3)) {
+                case 0:
+                    p.AddToSelection(kind, id);
+                    break;
+                case 1:
+                    p.RemoveFromSelection(kind, id);
+                    break;
+                case 2:
+                    p.SelectRange(kind, p.GetFocusedStrokeId(), id);
+                    break;
+                default:
+                    p.SelectAll();
+                    break;
+                }
+                break;
+            }
+            case 13:
+                p.MoveSelectedZonesToKey(pick(17, 108), pick(0, 1), false, false);
+                break;
+            case 14:
+                if (pick(0, 1))
+                    p.CopySelectedZonesToKey(pick(17, 108));
+                else
+                    p.MoveSelectedStrokesToKey(pick(17, 108), false);
                 break;
             }
             // A zone disabled without its range closed may overlap until the
