@@ -15,11 +15,11 @@ void SetCounters(benchmark::State& state, std::int64_t samples, std::uint32_t by
     const double perIteration = static_cast<double>(samples);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * samples);
     state.counters["xRealTime"] = benchmark::Counter(perIteration / (RATE * CHANNELS) * state.iterations(),
-                                                      benchmark::Counter::kIsRate);
+                                                     benchmark::Counter::kIsRate);
     state.counters["bits/sample"] = 8.0 * bytes / perIteration;
     state.SetLabel(signal);
 }
-}  // namespace
+} // namespace
 
 static void BM_Encode(benchmark::State& state)
 {

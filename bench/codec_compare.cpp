@@ -43,8 +43,7 @@ void WriteWav(const std::string& path, const std::vector<std::int32_t>& x, int c
         PutLE(f, static_cast<std::uint32_t>(v) & 0xFFFF, 2);
 }
 
-template <class F>
-double SecondsPerRun(F&& run)
+template <class F> double SecondsPerRun(F&& run)
 {
     using Clock = std::chrono::steady_clock;
     int runs = 0;
@@ -57,7 +56,7 @@ double SecondsPerRun(F&& run)
     } while (elapsed < 0.3);
     return elapsed / runs;
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -93,8 +92,8 @@ int main(int argc, char** argv)
         // The samples kept: the first play-end samples, back at 16 bits.
         std::vector<std::int32_t> kept(x.size());
         for (std::size_t i = 0; i < x.size(); ++i)
-            kept[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(*sink.At(static_cast<std::uint32_t>(i)))
-                                                << -coded.layout.shift);
+            kept[i] = static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(*sink.At(static_cast<std::uint32_t>(i))) << -coded.layout.shift);
         WriteWav(dir + "/" + SIGNAL_NAMES[signal] + ".wav", kept, channels);
         const double audio = static_cast<double>(x.size()) / (RATE * channels);
         std::printf("%s %.1f %.1f %.3f\n", SIGNAL_NAMES[signal], audio / encode, audio / decode,

@@ -44,9 +44,15 @@ inline std::vector<std::int32_t> MakeSignal(int kind, int frames, int channels)
         for (int c = 0; c < channels; ++c) {
             double v = 0;
             switch (kind) {
-            case 0: v = 0.6 * std::sin(2 * pi * (220.0 + 110 * c) * f / RATE); break;
-            case 1: v = uni(rng) / 64; break;
-            case 2: v = 0; break;
+            case 0:
+                v = 0.6 * std::sin(2 * pi * (220.0 + 110 * c) * f / RATE);
+                break;
+            case 1:
+                v = uni(rng) / 64;
+                break;
+            case 2:
+                v = 0;
+                break;
             case 3:
                 if (c == 0) {
                     const std::size_t next = (at + 1) % line.size();
@@ -55,7 +61,9 @@ inline std::vector<std::int32_t> MakeSignal(int kind, int frames, int channels)
                 }
                 v = 0.8 * line[at];
                 break;
-            case 4: v = ((f / 50) % 2) ? 1.0 : -1.0; break;
+            case 4:
+                v = ((f / 50) % 2) ? 1.0 : -1.0;
+                break;
             }
             x[static_cast<std::size_t>(f) * channels + c] = static_cast<std::int32_t>(std::trunc(v * 32767));
         }
@@ -113,4 +121,4 @@ inline std::uint32_t DecodeStroke(SCodedStroke& coded, const SCoderProfile& prof
     return static_cast<std::uint32_t>(decoder.DecodeStroke(view, coded.layout, view.GetSize(), sink).samples);
 }
 
-}  // namespace CodecBench
+} // namespace CodecBench

@@ -30,7 +30,10 @@ public:
         m_size += count;
         return m_size;
     }
-    void Write(std::uint32_t, const std::int32_t* source, std::uint32_t count) override { Append(source, count); }
+    void Write(std::uint32_t, const std::int32_t* source, std::uint32_t count) override
+    {
+        Append(source, count);
+    }
     std::uint32_t Read(std::int32_t*, std::uint32_t, std::uint32_t) const override { return 0; }
     std::uint32_t ReadNext(std::int32_t*, std::uint32_t) override { return 0; }
 
@@ -39,7 +42,7 @@ private:
     std::uint32_t m_sum = 0;
     std::int32_t m_scratch = 0;
 };
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -11,13 +11,13 @@ TEST(BinStream, WindowBoundaryStoresOnceAndValuesStraddleIt)
         s.WriteU8(i & 0xFF);
     EXPECT_EQ(4096u, s.GetPosition());
     EXPECT_EQ(4096u, s.GetSize());
-    s.WriteU8(0xAB);  // the 4097th byte starts a new window
+    s.WriteU8(0xAB); // the 4097th byte starts a new window
     EXPECT_EQ(4097u, s.GetSize());
 
     CBinStreamMemory t;
     for (int i = 0; i < 4094; ++i)
         t.WriteU8(0);
-    t.WriteU32(0x11223344);  // straddles 4096
+    t.WriteU32(0x11223344); // straddles 4096
     t.WriteU24(0xABCDEF);
     t.Seek(4094);
     EXPECT_EQ(0x11223344u, t.ReadU32());
@@ -49,10 +49,10 @@ TEST(BinStream, WritesInsideALoadedWindowSurviveASeekBack)
     for (int i = 0; i < 100; ++i)
         s.WriteU8(i);
     s.Seek(0);
-    EXPECT_EQ(0u, s.ReadU8());  // loads the window
+    EXPECT_EQ(0u, s.ReadU8()); // loads the window
     s.Seek(10);
     s.WriteU16(0xFFFF);
-    s.Seek(5);  // inside the window: the written bytes past the cursor must not be lost
+    s.Seek(5); // inside the window: the written bytes past the cursor must not be lost
     EXPECT_EQ(100u, s.GetSize());
     s.Seek(10);
     EXPECT_EQ(0xFFFFu, s.ReadU16());
@@ -105,6 +105,6 @@ TEST(BinStream, AppendKeepsTheSourcePositionAndViewsReadIndependently)
     EXPECT_EQ(0xEE, b.ReadU8());
     EXPECT_EQ(0, b.ReadU8());
     EXPECT_EQ(9001u, a.GetSize());
-    a.WriteU8(1);  // a view stores nothing
+    a.WriteU8(1); // a view stores nothing
     EXPECT_EQ(9001u, a.GetSize());
 }

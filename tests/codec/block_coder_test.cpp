@@ -19,13 +19,13 @@ std::vector<std::uint8_t> Bytes(CBinStreamMemory& s)
     const std::uint8_t* d = s.GetData();
     return {d, d + n};
 }
-}  // namespace
+} // namespace
 
 TEST(BlockCoder, ValueWidths)
 {
-    const std::pair<std::int32_t, int> cases[] = {{0, 1},  {-1, 1},     {1, 2},      {-2, 2},     {2, 3},
-                                                  {3, 3},  {-3, 3},     {-4, 3},     {4, 4},      {8191, 14},
-                                                  {-8192, 14}, {8192, 15}, {INT32_MAX, 32}, {INT32_MIN, 32}};
+    const std::pair<std::int32_t, int> cases[] = {
+        {0, 1},  {-1, 1}, {1, 2},     {-2, 2},     {2, 3},     {3, 3},          {-3, 3},
+        {-4, 3}, {4, 4},  {8191, 14}, {-8192, 14}, {8192, 15}, {INT32_MAX, 32}, {INT32_MIN, 32}};
     for (auto [v, w] : cases)
         EXPECT_EQ(w, ValueWidth(v)) << v;
 }
@@ -39,7 +39,7 @@ TEST(BlockCoder, HeaderWordsAndEndOfStroke)
     CBinStreamMemory s32, s24;
     WriteBlockHeader(EndOfStrokeHeader(PROFILE_32_KIND4, 2), PROFILE_32_KIND4, s32);
     WriteBlockHeader(EndOfStrokeHeader(PROFILE_24, 2), PROFILE_24, s24);
-    EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x80, 0x00, 64}), Bytes(s32));  // top byte zero
+    EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x80, 0x00, 64}), Bytes(s32)); // top byte zero
     EXPECT_EQ((std::vector<std::uint8_t>{0x80, 0x00, 48}), Bytes(s24));
     s32.Seek(0);
     const SBlockHeader end = ReadBlockHeader(PROFILE_32_KIND4, s32);
@@ -69,14 +69,15 @@ TEST(BlockCoder, TwelveBitResidualsFillThreeAndFourWords)
     EXPECT_EQ(0xFE, b[2]);
     EXPECT_EQ(0x10, b[3]);
     // the ninth residual (0x108) fills the top 12 bits of the last word, then zeros
-    EXPECT_EQ((std::vector<std::uint8_t>{0x10, 0x80, 0x00, 0x00}), std::vector<std::uint8_t>(b.end() - 4, b.end()));
+    EXPECT_EQ((std::vector<std::uint8_t>{0x10, 0x80, 0x00, 0x00}),
+              std::vector<std::uint8_t>(b.end() - 4, b.end()));
     EXPECT_EQ(3, CountWords(PROFILE_32_KIND3, 12, 8, 1));
     EXPECT_EQ(4, CountWords(PROFILE_32_KIND3, 12, 9, 1));
 }
 
 TEST(BlockCoder, ChannelWordsKeepEachWordToOneChannel)
 {
-    const std::int32_t r[] = {0x1111, 0x2222, 0x3333, 0x4444};  // L0 R0 L1 R1
+    const std::int32_t r[] = {0x1111, 0x2222, 0x3333, 0x4444}; // L0 R0 L1 R1
     CBinStreamMemory s;
     EXPECT_EQ(2, PackResiduals(s, PROFILE_32_KIND4, 16, r, 4, 2));
     EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x11, 0x33, 0x33, 0x22, 0x22, 0x44, 0x44}), Bytes(s));
@@ -143,7 +144,8 @@ void CheckBlocksRoundTrip(const SCoderProfile& profile, int channels, const std:
             ASSERT_LE(width, 16);
             SBlockHeader h{order == 0, false, width, order, count};
             WriteBlockHeader(h, profile, stream);
-            const int words = PackResiduals(stream, profile, width, a.residuals[order].data(), count, channels);
+            const int words =
+                PackResiduals(stream, profile, width, a.residuals[order].data(), count, channels);
             EXPECT_EQ(CountWords(profile, width, count, channels), words);
             headers.push_back(h);
             all.insert(all.end(), x.begin(), x.end());
@@ -161,7 +163,7 @@ void CheckBlocksRoundTrip(const SCoderProfile& profile, int channels, const std:
         at += h.count;
     }
 }
-}  // namespace
+} // namespace
 
 TEST(BlockCoder, BlocksDecodeToTheirSamplesUnderEveryProfile)
 {
@@ -224,7 +226,7 @@ TEST(BlockCoder, StrokeDecodingStopsAtTheEndHeaderOrFailsWithoutOne)
         CBlockDecoder decoder(PROFILE_24, 2);
         CSmpStreamBridgeDecode sink;
         SStrokeLayout layout;
-        layout.loopEnd = 9;  // 3 x 64 / 24 = 8 words + header
+        layout.loopEnd = 9; // 3 x 64 / 24 = 8 words + header
         s.Seek(0);
         const SDecodedPositions found = decoder.DecodeStroke(s, layout, size, sink);
         EXPECT_EQ(64, found.samples);

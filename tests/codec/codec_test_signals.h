@@ -10,6 +10,7 @@
 #include "kestor/codec/smp_stream.h"
 #include "kestor/codec/stroke_encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -25,12 +26,18 @@ enum class ESignal { Sine, Noise, LoudNoise, Silence, Pluck, Square };
 inline const char* SignalName(ESignal s)
 {
     switch (s) {
-    case ESignal::Sine: return "sine";
-    case ESignal::Noise: return "noise";
-    case ESignal::LoudNoise: return "loud noise";
-    case ESignal::Silence: return "silence";
-    case ESignal::Pluck: return "pluck";
-    case ESignal::Square: return "square";
+    case ESignal::Sine:
+        return "sine";
+    case ESignal::Noise:
+        return "noise";
+    case ESignal::LoudNoise:
+        return "loud noise";
+    case ESignal::Silence:
+        return "silence";
+    case ESignal::Pluck:
+        return "pluck";
+    case ESignal::Square:
+        return "square";
     }
     return "?";
 }
@@ -51,10 +58,18 @@ inline std::vector<std::int32_t> MakeSignal(ESignal kind, int frames, int channe
         for (int c = 0; c < channels; ++c) {
             double v = 0;
             switch (kind) {
-            case ESignal::Sine: v = 0.6 * std::sin(2 * pi * (220.0 + 110 * c) * f / 35002.0); break;
-            case ESignal::Noise: v = uni(rng) / 64; break;
-            case ESignal::LoudNoise: v = uni(rng); break;
-            case ESignal::Silence: v = 0; break;
+            case ESignal::Sine:
+                v = 0.6 * std::sin(2 * pi * (220.0 + 110 * c) * f / 35002.0);
+                break;
+            case ESignal::Noise:
+                v = uni(rng) / 64;
+                break;
+            case ESignal::LoudNoise:
+                v = uni(rng);
+                break;
+            case ESignal::Silence:
+                v = 0;
+                break;
             case ESignal::Pluck: {
                 if (c == 0) {
                     const std::size_t next = (at + 1) % line.size();
@@ -64,7 +79,9 @@ inline std::vector<std::int32_t> MakeSignal(ESignal kind, int frames, int channe
                 v = 0.8 * line[at];
                 break;
             }
-            case ESignal::Square: v = ((f / 50) % 2) ? 1.0 : -1.0; break;
+            case ESignal::Square:
+                v = ((f / 50) % 2) ? 1.0 : -1.0;
+                break;
             }
             x[static_cast<std::size_t>(f) * channels + c] = static_cast<std::int32_t>(std::trunc(v * 32767));
         }
@@ -76,14 +93,15 @@ struct SStroke {
     std::vector<std::int32_t> samples;
     int channels = 1;
     int bits = 16;
-    std::int32_t secondStart = 0;  // samples of all channels
+    std::int32_t secondStart = 0; // samples of all channels
     std::int32_t loopStart = 0;
     std::int32_t playEnd = 0;
     bool loop = false;
-    std::int32_t declaredPeak = 0;  // 0: the measured peak
+    std::int32_t declaredPeak = 0; // 0: the measured peak
 };
 
-inline SStroke MakeStroke(std::vector<std::int32_t> samples, int channels, int secondFrame, int loopFrame, bool loop)
+inline SStroke MakeStroke(std::vector<std::int32_t> samples, int channels, int secondFrame, int loopFrame,
+                          bool loop)
 {
     SStroke s;
     s.samples = std::move(samples);
@@ -156,4 +174,50 @@ inline std::int32_t Expected(const SStroke& s, std::int64_t i, int shift)
     return shift < 0 ? v >> -shift : v;
 }
 
-}  // namespace CodecTest
+// A light sink for decoders: a vector of samples.
+class CVectorSink : public CSmpStream {
+public:
+    std::uint32_t GetPosition() const override { return static_cast<std::uint32_t>(m_cursor); }
+    void SetPosition(std::uint32_t p) override { m_cursor = p; }
+    std::int32_t* At(std::uint32_t i) override
+    {
+        if (i >= m_samples.size())
+            m_samples.resize(std::size_t(i) + 1);
+        return &m_samples[i];
+    }
+    void Push(std::int32_t v) override { *At(static_cast<std::uint32_t>(m_cursor++)) = v; }
+    std::uint32_t GetSize() const override { return static_cast<std::uint32_t>(m_samples.size()); }
+    std::uint32_t Append(const std::int32_t* source, std::uint32_t count) override
+    {
+        Write(static_cast<std::uint32_t>(m_cursor), source, count);
+        m_cursor += count;
+        return static_cast<std::uint32_t>(m_cursor);
+    }
+    void Write(std::uint32_t position, const std::int32_t* source, std::uint32_t count) override
+    {
+        if (position + std::size_t(count) > m_samples.size())
+            m_samples.resize(position + std::size_t(count));
+        std::copy(source, source + count, m_samples.begin() + position);
+    }
+    std::uint32_t Read(std::int32_t* d, std::uint32_t count, std::uint32_t position) const override
+    {
+        if (position >= m_samples.size())
+            return 0;
+        const std::uint32_t n = std::min<std::uint32_t>(count, GetSize() - position);
+        std::copy(m_samples.begin() + position, m_samples.begin() + position + n, d);
+        return n;
+    }
+    std::uint32_t ReadNext(std::int32_t* d, std::uint32_t count) override
+    {
+        const std::uint32_t n = Read(d, count, static_cast<std::uint32_t>(m_cursor));
+        m_cursor += n;
+        return n;
+    }
+    const std::vector<std::int32_t>& Samples() const { return m_samples; }
+
+private:
+    std::vector<std::int32_t> m_samples;
+    std::size_t m_cursor = 0;
+};
+
+} // namespace CodecTest

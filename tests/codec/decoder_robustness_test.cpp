@@ -12,7 +12,7 @@ bool TryDecode(const std::vector<std::uint8_t>& bytes, const SCoderProfile& prof
                const SStrokeLayout& layout, std::uint32_t* samples = nullptr)
 {
     Util::CBinStreamRef stream(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-    CSmpStreamBridgeDecode sink;
+    CVectorSink sink;
     CBlockDecoder decoder(profile, channels);
     try {
         const SDecodedPositions found = decoder.DecodeStroke(stream, layout, stream.GetSize(), sink);
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> CodedBytes(const SCoderProfile& profile, int channels,
     const std::uint8_t* data = coded.data.GetData();
     return {data, data + coded.data.GetSize()};
 }
-}  // namespace
+} // namespace
 
 TEST(DecoderRobustness, TruncatedStrokesEndWithTheDecoderError)
 {

@@ -9,7 +9,8 @@ using namespace Kestor::Codec;
 
 namespace {
 // Writes a file header and the given sections, each with a body of bodyBytes bytes.
-void WriteFile(CBinStream& s, const SFormat& format, std::initializer_list<SSectionId> sections, int bodyBytes = 5)
+void WriteFile(CBinStream& s, const SFormat& format, std::initializer_list<SSectionId> sections,
+               int bodyBytes = 5)
 {
     const SCoderProfile& profile = GetCoderProfile(format);
     {
@@ -26,7 +27,7 @@ void WriteFile(CBinStream& s, const SFormat& format, std::initializer_list<SSect
         writer.Finish();
     }
 }
-}  // namespace
+} // namespace
 
 TEST(Format, DetectsEveryGenerationAndKeepsThePosition)
 {
@@ -36,12 +37,9 @@ TEST(Format, DetectsEveryGenerationAndKeepsThePosition)
         SFormat expected;
     };
     const SCase cases[] = {
-        {{4, 0, 2, 5}, 21, {4, 0, 2, 5}},
-        {{3, 0, 2, 12}, 12, {3, 0, 2, 12}},
-        {{3, 1, 2, 12}, 14, {3, 1, 2, 12}},
-        {{3, 0, 1, 11}, 12, {3, 0, 1, 11}},
-        {{2, 0, 1, 0}, 10, {2, 0, 1, 0}},
-        {{1, 0, 1, 0}, 9, {1, 0, 1, 0}},
+        {{4, 0, 2, 5}, 21, {4, 0, 2, 5}},   {{3, 0, 2, 12}, 12, {3, 0, 2, 12}},
+        {{3, 1, 2, 12}, 14, {3, 1, 2, 12}}, {{3, 0, 1, 11}, 12, {3, 0, 1, 11}},
+        {{2, 0, 1, 0}, 10, {2, 0, 1, 0}},   {{1, 0, 1, 0}, 9, {1, 0, 1, 0}},
     };
     for (const SCase& c : cases) {
         CBinStreamMemory s;
@@ -77,7 +75,7 @@ TEST(Format, RejectsUnknownVersionsAndAKind3FileWithoutMap)
     vsmp31.WriteU32(0x00020005);
     EXPECT_EQ(SFormat{}, ReadFormat(vsmp31));
 
-    for (std::uint32_t n = 0; n < 12; ++n) {  // every truncated header
+    for (std::uint32_t n = 0; n < 12; ++n) { // every truncated header
         CBinStreamMemory full, cut;
         WriteFile(full, {4, 0, 2, 5}, {});
         const std::uint8_t* data = full.GetData();
@@ -114,7 +112,7 @@ TEST(Section, BodiesArePaddedToWholeWordsAndTheSizePatched)
         const std::uint32_t fileHeader = header + (f.kind >= 3 ? 4 : 0);
         EXPECT_EQ(fileHeader + header + 5 + (word == 4 ? 3 : 1), s.GetSize());
         CSectionReader r(f.kind, s);
-        EXPECT_EQ(f.kind >= 3 ? 4u : 0u, r.GetSize());  // the file header keeps the id's size
+        EXPECT_EQ(f.kind >= 3 ? 4u : 0u, r.GetSize()); // the file header keeps the id's size
         ASSERT_EQ(SECTION_OK, r.CheckSection(Tags::HDR, CommonId(f).version, -1));
         EXPECT_EQ(word == 4 ? 8u : 6u, r.GetSize());
         EXPECT_EQ(0xA0, s.ReadU8());
@@ -153,7 +151,7 @@ TEST(Section, SizesThatWrapOrRunPastTheEndStopTheScan)
     for (std::uint32_t badSize : {0xFFFFFFFFu, 0x80000000u, 0xFFFFFFF0u, 1000u}) {
         CBinStreamMemory s;
         WriteFile(s, f, {CommonId(f), MapId(f)});
-        s.Seek(16 + 8);  // size word of the common section
+        s.Seek(16 + 8); // size word of the common section
         s.WriteU32(badSize);
         CSectionReader r(4, s);
         EXPECT_FALSE(r.FindSection(Tags::MAP)) << badSize;
@@ -171,15 +169,20 @@ TEST(Section, LegacyMapSizeIsCorrectedInKind1Files)
     const SFormat f{1, 0, 1, 0};
     const SCoderProfile& p = GetCoderProfile(f);
     CBinStreamMemory s;
-    { CSectionHeaderWriter h(p, f, FileHeaderId(f), s); }
+    {
+        CSectionHeaderWriter h(p, f, FileHeaderId(f), s);
+    }
     {
         CSectionHeaderWriter w(p, f, {Tags::MAP, 8, -1}, s);
         for (int i = 0; i < 783; ++i)
             s.WriteU8(0);
-        s.WriteU24(10);  // the stored size will be 30 bytes too large
+        s.WriteU24(10); // the stored size will be 30 bytes too large
         w.Finish();
     }
-    { CSectionHeaderWriter w(p, f, {Tags::STY, 5, -1}, s); s.WriteU8(1); }
+    {
+        CSectionHeaderWriter w(p, f, {Tags::STY, 5, -1}, s);
+        s.WriteU8(1);
+    }
     // Inflate the map size as old files did.
     s.Seek(9 + 5);
     const std::uint32_t size = 786;

@@ -44,7 +44,7 @@ TEST(Instrument, FreshStructureHasItsDefaults)
 TEST(Instrument, LayersCountIntoTheLastZone)
 {
     SKeyMap map;
-    map.AddLayer(SMapLayer(1));  // before any zone: no zone changes
+    map.AddLayer(SMapLayer(1)); // before any zone: no zone changes
     EXPECT_EQ(1, map.GetLayerCount());
     map.AddZone(SMapZone(60));
     map.AddLayer(SMapLayer(2));
@@ -68,7 +68,7 @@ TEST(Instrument, HeaderFlagsAndNames)
     SInstrumentHeader h;
     h.SetNames("Main", "Sub", "Aux", true);
     EXPECT_TRUE(h.GetInstrumentFlag());
-    h.SetNames(h.GetNameMain(), h.GetNameSub(), h.GetNameAux(), false);  // its own texts
+    h.SetNames(h.GetNameMain(), h.GetNameSub(), h.GetNameAux(), false); // its own texts
     EXPECT_EQ("Main", h.GetNameMain());
     EXPECT_FALSE(h.GetInstrumentFlag());
     for (int kind : {1, 2, 3, 0}) {
@@ -94,7 +94,7 @@ TEST(Instrument, LegacyZonesAreBuiltFromTheTable)
     table.AddEntry(11, 59);
     table.SetRoot(10, 60);
     table.SetRoot(11, 48);
-    table.SetRoot(99, 1);  // no such stroke: nothing changes
+    table.SetRoot(99, 1); // no such stroke: nothing changes
     EXPECT_EQ(1, table.GetEntries()[0].zone.m_zoneMode);
     SInstrument in;
     table.BuildZones(in);

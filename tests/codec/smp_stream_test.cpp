@@ -34,7 +34,8 @@ private:
 };
 
 // A stream of the sample values v(i) = i with the given loop.
-std::unique_ptr<CSmpStreamMemory> Ramp(std::uint32_t size, std::int32_t loopStart, std::int32_t playEnd, int bits = 16)
+std::unique_ptr<CSmpStreamMemory> Ramp(std::uint32_t size, std::int32_t loopStart, std::int32_t playEnd,
+                                       int bits = 16)
 {
     auto s = std::make_unique<CSmpStreamMemory>();
     for (std::uint32_t i = 0; i < size; ++i)
@@ -49,7 +50,7 @@ std::unique_ptr<CSmpStreamMemory> Ramp(std::uint32_t size, std::int32_t loopStar
     s->SetPosition(0);
     return s;
 }
-}  // namespace
+} // namespace
 
 TEST(SampleStream, BridgeRendersTruncatedSamplesAndThePeak)
 {
@@ -68,11 +69,11 @@ TEST(SampleStream, BridgeRendersTruncatedSamplesAndThePeak)
     full.Render();
     EXPECT_EQ(8388607, *full.At(0));
     EXPECT_GT(*full.At(1), 8388607);
-    EXPECT_EQ(INT32_MAX, *full.At(3));  // held inside the 32-bit range
+    EXPECT_EQ(INT32_MAX, *full.At(3)); // held inside the 32-bit range
 
     CFloatBridge tie({0.5f, -0.5f}, 1, 16);
     tie.Render();
-    EXPECT_EQ(16383, tie.GetInfo().m_peak);  // equal magnitudes report the positive value
+    EXPECT_EQ(16383, tie.GetInfo().m_peak); // equal magnitudes report the positive value
 }
 
 TEST(SampleStream, MemoryStreamCursorAndSize)
@@ -90,7 +91,7 @@ TEST(SampleStream, MemoryStreamCursorAndSize)
     EXPECT_EQ(4u, s.GetPosition());
     EXPECT_EQ(0u, s.Read(out, 1, 4));
     EXPECT_EQ(0u, s.Read(out, 1, 400));
-    *s.At(CSmpStreamMemory::INITIAL_CAPACITY + 5) = 7;  // grows
+    *s.At(CSmpStreamMemory::INITIAL_CAPACITY + 5) = 7; // grows
     EXPECT_EQ(CSmpStreamMemory::INITIAL_CAPACITY + 6, s.GetSize());
 }
 
@@ -110,7 +111,7 @@ TEST(SampleReader, ContinuesAtTheLoopStartPastThePlayEnd)
     EXPECT_EQ(expected, std::vector<std::int32_t>(p, p + 4096));
     EXPECT_EQ(5000u, r.GetFilled());
     EXPECT_EQ(2096u, r.GetPosition());
-    const std::int32_t* q = r.Read(10);  // served from the buffer
+    const std::int32_t* q = r.Read(10); // served from the buffer
     EXPECT_EQ(2096, q[0]);
 }
 
@@ -145,20 +146,20 @@ TEST(SampleReader, ShiftModesAndResolution)
     EXPECT_EQ(0, CSmpReader(*s, 16, {16, 2}).GetShift());
     EXPECT_EQ(-2, CSmpReader(*s, 16, {14, 0}).GetShift());
     EXPECT_EQ(0, CSmpReader(*s, 16, {14, 1}).GetShift());
-    info.m_peak = info.m_emphasisPeak = 1000;  // needs 11 bits
+    info.m_peak = info.m_emphasisPeak = 1000; // needs 11 bits
     s->SetInfo(info);
     CSmpReader quiet(*s, 16, {14, 2});
     EXPECT_EQ(0, quiet.GetShift());
     quiet.LowerResolution(10);
     EXPECT_EQ(10, quiet.GetTargetBits());
     EXPECT_EQ(-1, quiet.GetShift());
-    quiet.LowerResolution(16);  // not below the bit depth: nothing changes
+    quiet.LowerResolution(16); // not below the bit depth: nothing changes
     EXPECT_EQ(10, quiet.GetTargetBits());
     EXPECT_EQ(8192, quiet.GetFullScale());
-    EXPECT_EQ(250, quiet.GetScaledPeak());  // 1000 >> (16 - 14)
+    EXPECT_EQ(250, quiet.GetScaledPeak()); // 1000 >> (16 - 14)
     s->SetPosition(0);
     quiet.Seek(8);
-    EXPECT_EQ(4, quiet.Read(1)[0]);  // 8 >> 1
+    EXPECT_EQ(4, quiet.Read(1)[0]); // 8 >> 1
 }
 
 TEST(Progress, StatisticsAndReset)

@@ -56,7 +56,8 @@ void CheckStroke(const SStroke& s, const SCoderProfile& profile, const std::stri
     }
     for (int seg = 0; seg < 3; ++seg) {
         const int first = plan.firstBlock[seg];
-        const bool empty = seg == 0 ? plan.segmentEnds[0] == 0 : plan.segmentEnds[seg] == plan.segmentEnds[seg - 1];
+        const bool empty =
+            seg == 0 ? plan.segmentEnds[0] == 0 : plan.segmentEnds[seg] == plan.segmentEnds[seg - 1];
         if (!empty) {
             ASSERT_LT(first, static_cast<int>(plan.blocks.size()));
             EXPECT_TRUE(plan.blocks[first].independent) << seg;
@@ -65,7 +66,8 @@ void CheckStroke(const SStroke& s, const SCoderProfile& profile, const std::stri
         }
     }
     if (loopLength > 0) {
-        const std::int64_t loopWords = coded.layout.loopEnd - static_cast<std::int64_t>(coded.layout.loopStart);
+        const std::int64_t loopWords =
+            coded.layout.loopEnd - static_cast<std::int64_t>(coded.layout.loopStart);
         EXPECT_EQ(0, loopWords % profile.segmentGranule);
         EXPECT_GE(loopLength, profile.LeastSegment(s.channels));
     }
@@ -73,7 +75,7 @@ void CheckStroke(const SStroke& s, const SCoderProfile& profile, const std::stri
 }
 
 const SCoderProfile* const PROFILES[] = {&PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4};
-}  // namespace
+} // namespace
 
 TEST(StrokeEncoder, EverySignalRoundTripsUnderEveryProfile)
 {
@@ -83,8 +85,8 @@ TEST(StrokeEncoder, EverySignalRoundTripsUnderEveryProfile)
                 for (bool loop : {false, true}) {
                     const SStroke s = MakeStroke(MakeSignal(sig, 9000, channels), channels, 1500, 6001, loop);
                     CheckStroke(s, *profile,
-                                std::string(SignalName(sig)) + " profile " + std::to_string(profile->id) + "/" +
-                                    std::to_string(profile->ratioMono.num) + " channels " +
+                                std::string(SignalName(sig)) + " profile " + std::to_string(profile->id) +
+                                    "/" + std::to_string(profile->ratioMono.num) + " channels " +
                                     std::to_string(channels) + (loop ? " loop" : ""));
                 }
             }
@@ -101,12 +103,9 @@ TEST(StrokeEncoder, SegmentEdgeCases)
         bool loop;
     };
     const SCase cases[] = {
-        {"second start 0", 0, 3000, true},
-        {"second start at the end without loop", 5000, 0, false},
-        {"loop shorter than m", 700, 4990, true},
-        {"one-frame loop", 700, 4999, true},
-        {"empty loop", 700, 5000, true},
-        {"second start at loop start", 2000, 2000, true},
+        {"second start 0", 0, 3000, true},        {"second start at the end without loop", 5000, 0, false},
+        {"loop shorter than m", 700, 4990, true}, {"one-frame loop", 700, 4999, true},
+        {"empty loop", 700, 5000, true},          {"second start at loop start", 2000, 2000, true},
         {"loop from the very start", 0, 0, true},
     };
     for (const SCase& c : cases) {
@@ -190,7 +189,7 @@ TEST(StrokeEncoder, ErrorCodes)
     EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(MakeStroke(sine, 2, 2500, 2000, true), PROFILE_32_KIND4));
     EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(MakeStroke(sine, 2, 1000, 4000, true), PROFILE_32_KIND4));
     SStroke odd = MakeStroke(sine, 2, 1000, 2000, true);
-    odd.loopStart += 1;  // not a whole frame
+    odd.loopStart += 1; // not a whole frame
     EXPECT_EQ(CSmpEncode::INVALID_LOOP, code(odd, PROFILE_32_KIND4));
     SStroke channels = MakeStroke(sine, 2, 1000, 2000, true);
     channels.channels = 3;
@@ -220,7 +219,7 @@ TEST(StrokeEncoder, RatioThresholdsAreExactFractions)
     EXPECT_FALSE(RatioBelow(32, words, PROFILE_32_KIND3.ratioMono));
     EXPECT_FALSE(RatioAbove(32, words, PROFILE_32_KIND3.ratioMono));
     EXPECT_TRUE(RatioBelow(32, 15, PROFILE_32_KIND3.ratioMono));
-    EXPECT_FALSE(RatioBelow(24, CountWords(PROFILE_24, 14, 24, 1), PROFILE_24.ratioMono));  // 24/15 = 8/5
+    EXPECT_FALSE(RatioBelow(24, CountWords(PROFILE_24, 14, 24, 1), PROFILE_24.ratioMono)); // 24/15 = 8/5
     EXPECT_TRUE(RatioBelow(24, CountWords(PROFILE_24, 15, 24, 1), PROFILE_24.ratioMono));
     EXPECT_FALSE(RatioBelow(78, 36, PROFILE_32_KIND4.ratioStereo));
     EXPECT_TRUE(RatioBelow(77, 36, PROFILE_32_KIND4.ratioStereo));
@@ -235,7 +234,7 @@ public:
     std::vector<int> percents;
     std::string texts;
 };
-}  // namespace
+} // namespace
 
 TEST(StrokeEncoder, ReportsProgressTextsAndStatistics)
 {

@@ -6,9 +6,7 @@
 
 namespace Kestor::Codec {
 
-CBinStream::CBinStream() : m_window(new std::uint8_t[WINDOW_SIZE]())
-{
-}
+CBinStream::CBinStream() : m_window(new std::uint8_t[WINDOW_SIZE]()) {}
 
 CBinStream::~CBinStream()
 {
@@ -48,7 +46,7 @@ std::uint8_t CBinStream::ReadU8()
         Flush();
         m_fill = LoadBlock(m_base, WINDOW_SIZE, m_window);
         if (m_fill == 0) {
-            ++m_base;  // past the end of the data
+            ++m_base; // past the end of the data
             return 0;
         }
     }
@@ -142,9 +140,7 @@ void CBinStream::AppendStream(CBinStream& source)
 
 // ---------------------------------------------------------------------------
 
-CBinStreamMemory::CBinStreamMemory() : m_data(65536)
-{
-}
+CBinStreamMemory::CBinStreamMemory() : m_data(65536) {}
 
 CBinStreamMemory::~CBinStreamMemory()
 {
@@ -161,7 +157,7 @@ void CBinStreamMemory::StoreBlock(const std::uint8_t* bytes, std::uint32_t count
 {
     const std::uint64_t end = std::uint64_t(position) + count;
     if (end > 0xFFFFFFFFull)
-        return;  // a stream holds at most 4 GiB less one byte
+        return; // a stream holds at most 4 GiB less one byte
     if (end > m_data.size()) {
         std::size_t capacity = m_data.size();
         while (capacity < end)
@@ -172,7 +168,8 @@ void CBinStreamMemory::StoreBlock(const std::uint8_t* bytes, std::uint32_t count
     m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
 }
 
-std::uint32_t CBinStreamMemory::LoadBlock(std::uint32_t position, std::uint32_t count, std::uint8_t* destination)
+std::uint32_t CBinStreamMemory::LoadBlock(std::uint32_t position, std::uint32_t count,
+                                          std::uint8_t* destination)
 {
     if (position >= m_size)
         return 0;
@@ -197,9 +194,7 @@ CBinStreamRef::CBinStreamRef(CBinStreamMemory& source)
     m_size = source.GetSize();
 }
 
-CBinStreamRef::CBinStreamRef(const std::uint8_t* data, std::uint32_t size) : m_data(data), m_size(size)
-{
-}
+CBinStreamRef::CBinStreamRef(const std::uint8_t* data, std::uint32_t size) : m_data(data), m_size(size) {}
 
 std::uint32_t CBinStreamRef::LoadBlock(std::uint32_t position, std::uint32_t count, std::uint8_t* destination)
 {
@@ -210,5 +205,5 @@ std::uint32_t CBinStreamRef::LoadBlock(std::uint32_t position, std::uint32_t cou
     return n;
 }
 
-}  // namespace Util
-}  // namespace Kestor::Codec
+} // namespace Util
+} // namespace Kestor::Codec

@@ -21,7 +21,8 @@ public:
     virtual std::uint32_t GetSize() = 0;
     virtual void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position) = 0;
     // Copies up to count bytes from position; answers the number copied (0 at or past the end).
-    virtual std::uint32_t LoadBlock(std::uint32_t position, std::uint32_t count, std::uint8_t* destination) = 0;
+    virtual std::uint32_t LoadBlock(std::uint32_t position, std::uint32_t count,
+                                    std::uint8_t* destination) = 0;
 
     std::uint32_t GetPosition() const { return m_base + m_cursor; }
     void Seek(std::uint32_t position);
@@ -51,7 +52,7 @@ private:
     std::uint32_t m_cursor = 0;
     std::uint32_t m_base = 0;
     std::uint32_t m_fill = 0;
-    std::uint32_t m_dirtyEnd = 0;  // bytes [0, m_dirtyEnd) of the window hold written data
+    std::uint32_t m_dirtyEnd = 0; // bytes [0, m_dirtyEnd) of the window hold written data
     bool m_dirty = false;
     std::uint8_t* m_window;
 };
@@ -92,5 +93,5 @@ private:
     std::uint32_t m_size;
 };
 
-}  // namespace Util
-}  // namespace Kestor::Codec
+} // namespace Util
+} // namespace Kestor::Codec

@@ -12,9 +12,9 @@
 namespace Kestor::Codec {
 
 const std::int32_t PREDICTOR_ROWS[MAX_ORDER + 1][7] = {
-    {0, 0, 0, 0, 0, 0, 0},          {1, 0, 0, 0, 0, 0, 0},       {2, -1, 0, 0, 0, 0, 0},
-    {3, -3, 1, 0, 0, 0, 0},         {4, -6, 4, -1, 0, 0, 0},     {5, -10, 10, -5, 1, 0, 0},
-    {6, -15, 20, -15, 6, -1, 0},    {7, -21, 35, -35, 21, -7, 1},
+    {0, 0, 0, 0, 0, 0, 0},       {1, 0, 0, 0, 0, 0, 0},        {2, -1, 0, 0, 0, 0, 0},
+    {3, -3, 1, 0, 0, 0, 0},      {4, -6, 4, -1, 0, 0, 0},      {5, -10, 10, -5, 1, 0, 0},
+    {6, -15, 20, -15, 6, -1, 0}, {7, -21, 35, -35, 21, -7, 1},
 };
 
 int ValueWidth(std::int32_t value)
@@ -139,7 +139,7 @@ struct SAccumulator {
     std::uint64_t bits = 0;
     int held = 0;
 };
-}  // namespace
+} // namespace
 
 int PackResiduals(CBinStream& stream, const SCoderProfile& profile, int width, const std::int32_t* residuals,
                   int count, int channels)
@@ -210,7 +210,7 @@ void Unpack(const std::uint32_t* words, int wordStep, int wordBits, int width, i
         held -= width;
     }
 }
-}  // namespace
+} // namespace
 
 void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, std::int32_t* samples)
 {
@@ -229,7 +229,8 @@ void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, 
     if (UsesChannelWords(m_profile, n, m_channels)) {
         // Words alternate between the channels; each channel's words carry its own residuals.
         for (int c = 0; c < m_channels; ++c)
-            Unpack(m_words.data() + c, m_channels, W, header.width, n / m_channels, residuals + c, m_channels);
+            Unpack(m_words.data() + c, m_channels, W, header.width, n / m_channels, residuals + c,
+                   m_channels);
     } else {
         Unpack(m_words.data(), 1, W, header.width, n, residuals, 1);
     }
@@ -242,8 +243,8 @@ void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, 
         int& index = m_index[c];
         std::uint32_t prediction = 0;
         for (int i = 1; i <= order; ++i)
-            prediction += static_cast<std::uint32_t>(row[i - 1]) *
-                          static_cast<std::uint32_t>(ring[(index - i) & 31]);
+            prediction +=
+                static_cast<std::uint32_t>(row[i - 1]) * static_cast<std::uint32_t>(ring[(index - i) & 31]);
         const auto sample = static_cast<std::int32_t>(prediction + static_cast<std::uint32_t>(residuals[j]));
         ring[index] = sample;
         index = (index + 1) & 31;
@@ -272,7 +273,7 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
         if (position == loopEnd)
             found.end = n;
         if (std::uint64_t(position) + headerBytes > limit)
-            throw CSmpDecode::DECODE_ERROR;  // no end-of-stroke header before the limit
+            throw CSmpDecode::DECODE_ERROR; // no end-of-stroke header before the limit
         const SBlockHeader header = ReadBlockHeader(m_profile, stream);
         if (IsEndOfStroke(header))
             break;
@@ -284,4 +285,4 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
     return found;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

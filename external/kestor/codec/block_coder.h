@@ -13,8 +13,8 @@ class CSmpStream;
 struct SCoderProfile;
 struct SStrokeLayout;
 
-inline constexpr int MAX_ORDER = 7;          // highest predictor order a decoder accepts
-inline constexpr int MAX_ENCODER_ORDER = 4;  // the encoder chooses orders 0..4
+inline constexpr int MAX_ORDER = 7;         // highest predictor order a decoder accepts
+inline constexpr int MAX_ENCODER_ORDER = 4; // the encoder chooses orders 0..4
 inline constexpr int MAX_BLOCK_COUNT = 16383;
 
 // Coefficients c1..c7 of the fixed predictor of each order.
@@ -23,9 +23,9 @@ extern const std::int32_t PREDICTOR_ROWS[MAX_ORDER + 1][7];
 struct SBlockHeader {
     bool independent = false;
     bool loopStart = false;
-    int width = 1;   // 1..16
-    int order = 0;   // 0..15 in a header; 0..7 decodable
-    int count = 0;   // samples of all channels, 0..16383
+    int width = 1; // 1..16
+    int order = 0; // 0..15 in a header; 0..7 decodable
+    int count = 0; // samples of all channels, 0..16383
 
     bool operator==(const SBlockHeader&) const = default;
 };
@@ -38,7 +38,10 @@ SBlockHeader SplitHeaderWord(std::uint32_t word);
 // The header that ends a stroke: independent, width 1, order 0, count channels x block unit.
 SBlockHeader EndOfStrokeHeader(const SCoderProfile& profile, int channels);
 // A decoder recognises the end of a stroke by these fields alone.
-inline bool IsEndOfStroke(const SBlockHeader& h) { return h.independent && h.width == 1 && h.order == 0; }
+inline bool IsEndOfStroke(const SBlockHeader& h)
+{
+    return h.independent && h.width == 1 && h.order == 0;
+}
 
 void WriteBlockHeader(const SBlockHeader& header, const SCoderProfile& profile, CBinStream& stream);
 SBlockHeader ReadBlockHeader(const SCoderProfile& profile, CBinStream& stream);
@@ -102,4 +105,4 @@ private:
     std::vector<std::uint32_t> m_words;
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -23,7 +23,7 @@ struct SCoderProfile {
     SRatio ratioMono;
     SRatio ratioStereo;
     bool granuleForSegment[3];
-    bool channelWords;           // each residual word holds samples of one channel only
+    bool channelWords; // each residual word holds samples of one channel only
 
     const SRatio& Threshold(int channels) const { return channels >= 2 ? ratioStereo : ratioMono; }
     // Least segment length m (samples of all channels) a non-empty segment must reach.
@@ -50,4 +50,4 @@ inline bool RatioAbove(std::int64_t count, std::int64_t words, const SRatio& t)
     return count * t.den > t.num * (words + 1);
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

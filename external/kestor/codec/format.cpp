@@ -10,14 +10,19 @@ namespace {
 std::int32_t ByKind(const SFormat& f, std::int32_t k1, std::int32_t k2, std::int32_t k3, std::int32_t k4)
 {
     switch (f.kind) {
-    case 1: return k1;
-    case 2: return k2;
-    case 3: return k3;
-    case 4: return k4;
-    default: return 0;
+    case 1:
+        return k1;
+    case 2:
+        return k2;
+    case 3:
+        return k3;
+    case 4:
+        return k4;
+    default:
+        return 0;
     }
 }
-}  // namespace
+} // namespace
 
 SSectionId FileHeaderId(const SFormat& f)
 {
@@ -26,13 +31,34 @@ SSectionId FileHeaderId(const SFormat& f)
     return {Tags::VSS, f.kind == 2 ? 11 : 8, 0};
 }
 
-SSectionId CommonId(const SFormat& f) { return {Tags::HDR, ByKind(f, 8, 9, 10, 11), -1}; }
-SSectionId CategoryId(const SFormat& f) { return {Tags::CAT, ByKind(f, 4, 5, 7, 7), -1}; }
-SSectionId MapId(const SFormat& f) { return {Tags::MAP, ByKind(f, 9, 10, f.variant == 0 ? 12 : 14, 21), -1}; }
-SSectionId StrokeId(const SFormat& f) { return {Tags::STK, ByKind(f, 8, 9, f.variant == 0 ? 10 : 11, 11), -1}; }
-SSectionId PresetId(const SFormat& f) { return {Tags::STY, ByKind(f, 5, 5, 7, 17), -1}; }
-SSectionId ProgramId() { return {Tags::PAR, 9, -1}; }
-SSectionId MetaId() { return {Tags::META, 1, -1}; }
+SSectionId CommonId(const SFormat& f)
+{
+    return {Tags::HDR, ByKind(f, 8, 9, 10, 11), -1};
+}
+SSectionId CategoryId(const SFormat& f)
+{
+    return {Tags::CAT, ByKind(f, 4, 5, 7, 7), -1};
+}
+SSectionId MapId(const SFormat& f)
+{
+    return {Tags::MAP, ByKind(f, 9, 10, f.variant == 0 ? 12 : 14, 21), -1};
+}
+SSectionId StrokeId(const SFormat& f)
+{
+    return {Tags::STK, ByKind(f, 8, 9, f.variant == 0 ? 10 : 11, 11), -1};
+}
+SSectionId PresetId(const SFormat& f)
+{
+    return {Tags::STY, ByKind(f, 5, 5, 7, 17), -1};
+}
+SSectionId ProgramId()
+{
+    return {Tags::PAR, 9, -1};
+}
+SSectionId MetaId()
+{
+    return {Tags::META, 1, -1};
+}
 
 const SCoderProfile& GetCoderProfile(const SFormat& f)
 {
@@ -123,12 +149,17 @@ std::int32_t GetFileVersion(const SFormat& format, std::uint32_t nameVersion)
 {
     const auto v = static_cast<std::int32_t>(nameVersion);
     switch (format.kind) {
-    case 1: return 8;
-    case 2: return 200 + v;
-    case 3: return 300 + v;
-    case 4: return 400 + v;
-    default: return 0;
+    case 1:
+        return 8;
+    case 2:
+        return 200 + v;
+    case 3:
+        return 300 + v;
+    case 4:
+        return 400 + v;
+    default:
+        return 0;
     }
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

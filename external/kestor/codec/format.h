@@ -11,10 +11,10 @@ struct SCoderProfile;
 
 // Names one generation of the container. All zero names no format.
 struct SFormat {
-    std::int32_t kind = 0;      // 1..4; anything else selects the codec that does nothing
-    std::int32_t variant = 0;   // kind 3 only: 0 map 12 / stroke 10, 1 map 14 / stroke 11
-    std::int32_t wordKind = 0;  // 1 the 24-bit profile, 2 the 32-bit profile of the kind
-    std::int32_t revision = 0;  // content revision within a kind
+    std::int32_t kind = 0;     // 1..4; anything else selects the codec that does nothing
+    std::int32_t variant = 0;  // kind 3 only: 0 map 12 / stroke 10, 1 map 14 / stroke 11
+    std::int32_t wordKind = 0; // 1 the 24-bit profile, 2 the 32-bit profile of the kind
+    std::int32_t revision = 0; // content revision within a kind
 
     bool operator==(const SFormat&) const = default;
 };
@@ -31,7 +31,7 @@ constexpr std::int32_t MakeTag(const char* letters)
 struct SSectionId {
     std::int32_t tag = 0;
     std::int32_t version = 0;
-    std::int32_t size = -1;  // expected body size; -1 any
+    std::int32_t size = -1; // expected body size; -1 any
 };
 
 namespace Tags {
@@ -44,17 +44,17 @@ inline constexpr std::int32_t STK = MakeTag("stk");
 inline constexpr std::int32_t STY = MakeTag("sty");
 inline constexpr std::int32_t PAR = MakeTag("par");
 inline constexpr std::int32_t META = MakeTag("meta");
-}  // namespace Tags
+} // namespace Tags
 
 // Ids of the sections each generation writes (versions by kind and variant).
-SSectionId FileHeaderId(const SFormat& format);  // "VSS" 8/11 (size 0), "VSMP" 30/40 (size 4)
-SSectionId CommonId(const SFormat& format);      // "hdr" 8..11
-SSectionId CategoryId(const SFormat& format);    // "cat" 4, 5, 7, 7
-SSectionId MapId(const SFormat& format);         // "map" 9, 10, 12 or 14, 21
-SSectionId StrokeId(const SFormat& format);      // "stk" 8, 9, 10 or 11, 11
-SSectionId PresetId(const SFormat& format);      // "sty" 5, 5, 7, 17
-SSectionId ProgramId();                          // "par" 9
-SSectionId MetaId();                             // "meta" 1
+SSectionId FileHeaderId(const SFormat& format); // "VSS" 8/11 (size 0), "VSMP" 30/40 (size 4)
+SSectionId CommonId(const SFormat& format);     // "hdr" 8..11
+SSectionId CategoryId(const SFormat& format);   // "cat" 4, 5, 7, 7
+SSectionId MapId(const SFormat& format);        // "map" 9, 10, 12 or 14, 21
+SSectionId StrokeId(const SFormat& format);     // "stk" 8, 9, 10 or 11, 11
+SSectionId PresetId(const SFormat& format);     // "sty" 5, 5, 7, 17
+SSectionId ProgramId();                         // "par" 9
+SSectionId MetaId();                            // "meta" 1
 
 // The coder profile of a descriptor: the default profile outside kinds 1..4.
 const SCoderProfile& GetCoderProfile(const SFormat& format);
@@ -68,4 +68,4 @@ int SniffFormatKind(CBinStream& stream);
 // Version number for the output file's container header.
 std::int32_t GetFileVersion(const SFormat& format, std::uint32_t nameVersion);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

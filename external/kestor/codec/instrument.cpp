@@ -39,10 +39,14 @@ void SInstrumentHeader::SetPresetSource(int kind)
 int SInstrumentHeader::GetPresetSource() const
 {
     switch ((m_flags >> 1) & 3u) {
-    case 3: return 1;
-    case 2: return 2;
-    case 1: return 3;
-    default: return 0;
+    case 3:
+        return 1;
+    case 2:
+        return 2;
+    case 1:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -55,7 +59,7 @@ SKeyMap::SKeyMap()
         m_keyPairB[k] = {k, k};
     }
     for (int i = 9; i < 13; ++i)
-        m_settings[i] = 2;  // S10..S13
+        m_settings[i] = 2; // S10..S13
 }
 
 void SKeyMap::AddLayer(const SMapLayer& layer)
@@ -137,9 +141,7 @@ SMetaInfo* SInstrument::CreateMeta()
     return m_meta.get();
 }
 
-SStrokeRecord::SStrokeRecord() : m_data(std::make_unique<CBinStreamMemory>())
-{
-}
+SStrokeRecord::SStrokeRecord() : m_data(std::make_unique<CBinStreamMemory>()) {}
 
 SStrokeRecord::~SStrokeRecord() = default;
 
@@ -209,4 +211,4 @@ std::int32_t CLegacyZoneTable::ModeByteFor(const SKeyMap& keyMap)
     return 0;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

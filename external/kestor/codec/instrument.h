@@ -106,7 +106,7 @@ struct SMapLayer {
     void SetVelocityMax(std::int32_t v) { m_velocityMax = v; }
 
     std::int32_t m_strokeId;
-    double m_gain = 0;  // dB
+    double m_gain = 0; // dB
     std::int32_t m_detune = 0;
     std::int32_t m_relativeStrength = 32767;
     std::int32_t m_velocityMin = 0;
@@ -137,15 +137,15 @@ struct SKeyMap {
     std::int32_t GetKeyDetune(int key) const { return m_keyDetune[key]; }
     void SetKeyDetune(int key, std::int32_t v) { m_keyDetune[key] = v; }
 
-    double m_gain = 0;           // dB
-    std::int32_t m_detune = 0;   // cents
+    double m_gain = 0;         // dB
+    std::int32_t m_detune = 0; // cents
     std::array<double, 128> m_keyGain{};
     std::array<std::int32_t, 128> m_keyDetune{};
     std::array<SIntPair, 128> m_keyPairA;
     std::array<SIntPair, 128> m_keyPairB;
     std::uint32_t m_tailValue = 0;
-    std::array<std::uint32_t, 13> m_settings{};  // S1..S13
-    std::array<double, 4> m_levels{};            // L1..L4, dB
+    std::array<std::uint32_t, 13> m_settings{}; // S1..S13
+    std::array<double, 4> m_levels{};           // L1..L4, dB
     std::uint32_t m_settingValue = 0;
     bool m_settingFlag = false;
     std::vector<SMapZone> m_zones;
@@ -169,23 +169,23 @@ struct SProgramBlock {
     std::int32_t GetDataLength() const { return static_cast<std::int32_t>(m_data.size()); }
 
     std::array<char, 36> m_name{};
-    std::array<std::int32_t, 6> m_values{0, 0, -1, -1, 0, 0};  // P1..P6
+    std::array<std::int32_t, 6> m_values{0, 0, -1, -1, 0, 0}; // P1..P6
     std::vector<std::uint8_t> m_data;
 };
 
 struct SPresetCodes {
-    std::array<std::uint32_t, 9> m_codes{};  // C0..C8
+    std::array<std::uint32_t, 9> m_codes{}; // C0..C8
     void Clear() { m_codes.fill(0); }
 };
 
 struct SPresetValues {
     SPresetValues();
-    std::array<std::uint32_t, 24> m_values{};  // V0..V23
+    std::array<std::uint32_t, 24> m_values{}; // V0..V23
 };
 
 struct SPresetExtended {
     SPresetExtended();
-    std::array<std::uint32_t, 24> m_x{};  // copy of V0..V23
+    std::array<std::uint32_t, 24> m_x{}; // copy of V0..V23
     std::uint32_t m_e1 = 0;
     std::uint32_t m_e2 = 0;
     std::uint32_t m_mode = 6;
@@ -251,10 +251,10 @@ struct SStrokeInfo {
     std::int32_t m_id = -1;
     std::int32_t m_type = 0;
     std::int32_t m_rootKey = 64;
-    std::int32_t m_detune = 0;       // cents
-    float m_gain = 0;                // dB
+    std::int32_t m_detune = 0; // cents
+    float m_gain = 0;          // dB
     bool m_loopEnabled = false;
-    float m_loopDecay = 0;           // decay time
+    float m_loopDecay = 0; // decay time
     bool m_loopDecayEnabled = false;
     std::int32_t m_attackLength = 0;
     std::int32_t m_attackOption = 0;
@@ -294,7 +294,7 @@ struct SStrokeRecord {
     SStrokeInfo m_info;
     SStrokeAudio m_audio;
     SStrokeLayout m_layout;
-    std::unique_ptr<CBinStreamMemory> m_data;  // the stroke's coded blocks
+    std::unique_ptr<CBinStreamMemory> m_data; // the stroke's coded blocks
 };
 
 // Zones of the two oldest generations, whose map sections store none: collected
@@ -329,4 +329,4 @@ private:
     std::int32_t m_modeByte = 0;
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

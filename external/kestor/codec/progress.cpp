@@ -16,13 +16,15 @@ void CProgress::Reset()
 void CProgress::AddInputBytes(std::int32_t n)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_inputBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_inputBytes) + static_cast<std::uint32_t>(n));
+    m_inputBytes =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(m_inputBytes) + static_cast<std::uint32_t>(n));
 }
 
 void CProgress::AddOutputBytes(std::int32_t n)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_outputBytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_outputBytes) + static_cast<std::uint32_t>(n));
+    m_outputBytes =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(m_outputBytes) + static_cast<std::uint32_t>(n));
 }
 
 void CProgress::SetOutputBytes(std::int32_t n)
@@ -80,4 +82,4 @@ std::array<std::uint32_t, 8> CProgress::GetOrderHistogram() const
     return m_orders;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -33,7 +33,7 @@ public:
     std::int32_t GetOutputBytes() const;
     double GetLowestRatio() const;
     double GetHighestRatio() const;
-    std::array<std::uint32_t, 16> GetWidthHistogram() const;  // index = width 1..15
+    std::array<std::uint32_t, 16> GetWidthHistogram() const; // index = width 1..15
     std::array<std::uint32_t, 8> GetOrderHistogram() const;
 
 private:
@@ -47,4 +47,4 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

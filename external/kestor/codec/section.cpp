@@ -18,7 +18,7 @@ std::uint32_t HeaderLength(int kind)
 // In kind-1 files a "map" section of version 8 stores a size too large by three
 // times the 24-bit value found this many bytes into its body.
 constexpr std::uint32_t LEGACY_MAP_COUNT_OFFSET = 783;
-}  // namespace
+} // namespace
 
 CSectionHeaderWriter::CSectionHeaderWriter(const SCoderProfile& profile, const SFormat& format,
                                            const SSectionId& id, CBinStream& stream)
@@ -98,7 +98,7 @@ bool CSectionReader::ReadHeaderAt(std::uint32_t position)
             const std::uint64_t excess = 3ull * m_stream.ReadU24();
             m_stream.Seek(m_bodyStart);
             if (excess > m_size)
-                m_size = 0xFFFFFFFFu;  // a size that points backwards ends the scan here
+                m_size = 0xFFFFFFFFu; // a size that points backwards ends the scan here
             else
                 m_size -= static_cast<std::uint32_t>(excess);
         }
@@ -138,6 +138,8 @@ int CSectionReader::CheckSection(std::int32_t tag, std::int32_t lowest, std::int
         return SECTION_BAD_VERSION;
     if (expectedSize != -1 && static_cast<std::uint32_t>(expectedSize) != m_size)
         return SECTION_BAD_SIZE;
+    if (!IsBodyInside())
+        return SECTION_BAD_SIZE;
     m_stream.Seek(m_bodyStart);
     return SECTION_OK;
 }
@@ -158,4 +160,4 @@ std::uint32_t CSectionReader::GetRemaining() const
     return static_cast<std::uint32_t>(GetBodyEnd() - position);
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -35,9 +35,11 @@ private:
 // Result codes of CSectionReader::CheckSection.
 enum ESectionResult {
     SECTION_OK = 0,
+    SECTION_BAD_KIND = 1,
     SECTION_BAD_VERSION = 2,
     SECTION_MISSING = 3,
-    SECTION_BAD_SIZE = 4,
+    SECTION_BAD_SIZE = 4,  // also a body running past the end of the data
+    SECTION_NO_STROKE = 5, // stroke sections exist, none with the id asked for
 };
 
 // Scans the sections of a file from the file header at position 0. A section
@@ -58,7 +60,7 @@ public:
     // Bytes between the position and the end of the current body (0 outside it).
     std::uint32_t GetRemaining() const;
 
-    bool IsValid() const { return m_valid; }  // a section header is current
+    bool IsValid() const { return m_valid; } // a section header is current
     std::int32_t GetTag() const { return m_tag; }
     std::int32_t GetVersion() const { return m_version; }
     std::uint32_t GetSize() const { return m_size; }
@@ -85,4 +87,4 @@ private:
     std::uint32_t m_bodyStart = 0;
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -16,7 +16,7 @@ std::int32_t ShiftValue(std::int32_t value, int shift)
         return value >> std::min(-shift, 31);
     return value;
 }
-}  // namespace
+} // namespace
 
 CSmpReader::CSmpReader(CSmpStream& stream, std::uint32_t bufferSize, const SCoderSettings& settings)
     : m_stream(stream), m_settings(settings), m_targetBits(settings.targetResolution), m_buffer(bufferSize)
@@ -56,7 +56,8 @@ std::uint32_t CSmpReader::Wrap(std::uint64_t position) const
     // No wrap without a loop of positive length: reads past the data then give zeros.
     if (loopStart < 0 || playEnd <= loopStart || std::int64_t(position) <= loopStart)
         return static_cast<std::uint32_t>(std::min<std::uint64_t>(position, 0xFFFFFFFFu));
-    return static_cast<std::uint32_t>(loopStart + (std::int64_t(position) - loopStart) % (playEnd - loopStart));
+    return static_cast<std::uint32_t>(loopStart +
+                                      (std::int64_t(position) - loopStart) % (playEnd - loopStart));
 }
 
 const std::int32_t* CSmpReader::Read(std::uint32_t count)
@@ -129,4 +130,4 @@ void CSmpReader::FreeBuffer()
     m_filled = m_consumed = 0;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -12,8 +12,8 @@ struct SStrokeAudio;
 
 // Settings of one encode run that every reader of the run shares.
 struct SCoderSettings {
-    int targetResolution = 16;  // bits
-    int shiftMode = 2;          // 0: by the stream's bit depth; 2: by the bits its peak needs
+    int targetResolution = 16; // bits
+    int shiftMode = 2;         // 0: by the stream's bit depth; 2: by the bits its peak needs
 };
 
 class CSmpReader {
@@ -54,4 +54,4 @@ private:
     std::uint32_t m_position = 0;
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -6,9 +6,7 @@
 
 namespace Kestor::Codec {
 
-CSmpStreamMemory::CSmpStreamMemory() : m_samples(INITIAL_CAPACITY)
-{
-}
+CSmpStreamMemory::CSmpStreamMemory() : m_samples(INITIAL_CAPACITY) {}
 
 void CSmpStreamMemory::Reserve(std::uint64_t entries)
 {
@@ -50,7 +48,8 @@ void CSmpStreamMemory::Write(std::uint32_t position, const std::int32_t* source,
     m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
 }
 
-std::uint32_t CSmpStreamMemory::Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const
+std::uint32_t CSmpStreamMemory::Read(std::int32_t* destination, std::uint32_t count,
+                                     std::uint32_t position) const
 {
     if (position >= m_size)
         return 0;
@@ -83,7 +82,8 @@ void CSmpStreamBridge::Render()
     std::vector<float> buffer(count, 0.0f);
     if (info.m_channels > 0 && count > 0)
         ReadFloat(buffer.data(), count / static_cast<std::uint32_t>(info.m_channels));
-    const double scale = (info.m_bits >= 1 && info.m_bits <= 32) ? std::ldexp(1.0, info.m_bits - 1) - 1.0 : 0.0;
+    const double scale =
+        (info.m_bits >= 1 && info.m_bits <= 32) ? std::ldexp(1.0, info.m_bits - 1) - 1.0 : 0.0;
 
     float largest = 0, smallest = 0;
     for (float f : buffer) {
@@ -101,4 +101,4 @@ void CSmpStreamBridge::Render()
     m_info = info;
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

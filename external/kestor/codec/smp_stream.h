@@ -22,7 +22,8 @@ public:
     virtual std::uint32_t Append(const std::int32_t* source, std::uint32_t count) = 0;
     virtual void Write(std::uint32_t position, const std::int32_t* source, std::uint32_t count) = 0;
     // Copies min(count, size - position) samples; none when position is at or past the end.
-    virtual std::uint32_t Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const = 0;
+    virtual std::uint32_t Read(std::int32_t* destination, std::uint32_t count,
+                               std::uint32_t position) const = 0;
     virtual std::uint32_t ReadNext(std::int32_t* destination, std::uint32_t count) = 0;
 
     const SStrokeAudio& GetInfo() const { return m_info; }
@@ -85,4 +86,4 @@ public:
     bool ReadFloat(float*, std::uint32_t) override { return false; }
 };
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

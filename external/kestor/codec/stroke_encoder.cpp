@@ -25,9 +25,10 @@ struct SDecision {
     int order = 0;
     int width = 0;
 };
-}  // namespace
+} // namespace
 
-CStrokeEncoder::CStrokeEncoder(const SCoderProfile& profile, const SEncoderOptions& options, CProgress& progress)
+CStrokeEncoder::CStrokeEncoder(const SCoderProfile& profile, const SEncoderOptions& options,
+                               CProgress& progress)
     : m_profile(profile), m_options(options), m_progress(progress)
 {
 }
@@ -40,7 +41,8 @@ void CStrokeEncoder::ReportPercent(int percent)
     }
 }
 
-void CStrokeEncoder::Encode(CSmpReader& reader, const SStrokeInfo& info, CBinStream& out, SStrokeLayout& layout)
+void CStrokeEncoder::Encode(CSmpReader& reader, const SStrokeInfo& info, CBinStream& out,
+                            SStrokeLayout& layout)
 {
     m_reader = &reader;
     const SStrokeAudio& audio = reader.GetStreamInfo();
@@ -59,7 +61,8 @@ void CStrokeEncoder::Encode(CSmpReader& reader, const SStrokeInfo& info, CBinStr
     const std::int64_t ch = m_channels;
     const std::int64_t middleEnd = m_loop ? m_loopStart : m_playEnd;
     if (ch < 1 || ch > 2 || m_secondStart < 0 || m_playEnd < 0 || m_secondStart > middleEnd ||
-        middleEnd > m_playEnd || m_secondStart % ch != 0 || m_playEnd % ch != 0 || (m_loop && m_loopStart % ch != 0))
+        middleEnd > m_playEnd || m_secondStart % ch != 0 || m_playEnd % ch != 0 ||
+        (m_loop && m_loopStart % ch != 0))
         throw CSmpEncode::INVALID_LOOP;
 
     reader.LowerResolution(m_options.startResolution);
@@ -107,7 +110,8 @@ void CStrokeEncoder::Encode(CSmpReader& reader, const SStrokeInfo& info, CBinStr
             return;
         }
         const int bits = reader.GetTargetBits();
-        const auto failure = c <= MAX_PLANS_AT_ONE_RESOLUTION ? CSmpEncode::BANDWIDTH : CSmpEncode::LOOP_GRANULE;
+        const auto failure =
+            c <= MAX_PLANS_AT_ONE_RESOLUTION ? CSmpEncode::BANDWIDTH : CSmpEncode::LOOP_GRANULE;
         if (bits <= LEAST_RESOLUTION)
             throw failure;
         reader.LowerResolution(bits - 1);
@@ -274,13 +278,16 @@ int CStrokeEncoder::CheckSegment(int s)
     }
     const int id = m_plan.strokeId;
     const double optimal = samples ? double(residualBytes) / (2.0 * samples) : 0.0;
-    const double coded = samples ? double(residualBytes + blocks * m_profile.bytesPerWord) / (2.0 * samples) : 0.0;
-    m_progress.SetText(wxString::Format("[%d] Segment %d ==========================================\n", id, s));
+    const double coded =
+        samples ? double(residualBytes + blocks * m_profile.bytesPerWord) / (2.0 * samples) : 0.0;
+    m_progress.SetText(
+        wxString::Format("[%d] Segment %d ==========================================\n", id, s));
     m_progress.SetText(wxString::Format("[%d] CodedRatio (Optimal) %f\n", id, optimal));
     m_progress.SetText(wxString::Format("[%d] CodedRatio (True) %f\n", id, coded));
     const std::int64_t granule = m_profile.segmentGranule;
     m_plan.wordsNeeded[s] = (granule - words % granule) % granule;
-    m_progress.SetText(wxString::Format("[%d] Expand Analyze -> %d\n", id, static_cast<int>(m_plan.wordsNeeded[s])));
+    m_progress.SetText(
+        wxString::Format("[%d] Expand Analyze -> %d\n", id, static_cast<int>(m_plan.wordsNeeded[s])));
     m_plan.segmentWords[s] = words;
     return m_plan.wordsNeeded[s] ? 2 : 0;
 }
@@ -307,7 +314,8 @@ int CStrokeEncoder::ExpandSegment(int s)
                 const std::int64_t first = unit * firstUnits;
                 const std::int64_t rest = block.count - first;
                 if (first > 0 &&
-                    RatioAbove(first, CountWords(m_profile, block.width, int(first), m_channels), threshold) &&
+                    RatioAbove(first, CountWords(m_profile, block.width, int(first), m_channels),
+                               threshold) &&
                     RatioAbove(rest, CountWords(m_profile, block.width, int(rest), m_channels), threshold)) {
                     SBlockDescriptor head = block;
                     head.count = static_cast<int>(first);
@@ -318,7 +326,7 @@ int CStrokeEncoder::ExpandSegment(int s)
                         ++m_plan.firstBlock[t];
                     --b;
                     ++gained;
-                    ++i;  // the walk continues with the remainder
+                    ++i; // the walk continues with the remainder
                     continue;
                 }
             }
@@ -352,8 +360,8 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
     m_history = SAnalysisHistory{};
     const std::uint32_t base = out.GetPosition();
     const auto word = static_cast<std::uint32_t>(m_profile.bytesPerWord);
-    std::int64_t totalSamples = m_plan.segmentEnds[1] +
-                                (m_plan.loopRepeats + 1) * (m_plan.segmentEnds[2] - m_plan.segmentEnds[1]);
+    std::int64_t totalSamples =
+        m_plan.segmentEnds[1] + (m_plan.loopRepeats + 1) * (m_plan.segmentEnds[2] - m_plan.segmentEnds[1]);
     std::int64_t written = 0;
     std::uint32_t segmentStart[3] = {};
     const int count = static_cast<int>(m_plan.blocks.size());
@@ -406,4 +414,4 @@ void EncodeStrokeBlocks(CSmpReader& reader, const SStrokeInfo& info, const SCode
     encoder.Encode(reader, info, out, layout);
 }
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

@@ -19,7 +19,7 @@ struct SStrokeInfo;
 struct SStrokeLayout;
 
 struct SEncoderOptions {
-    int startResolution = 16;  // bits; every caller passes 14
+    int startResolution = 16; // bits; every caller passes 14
     bool order0Only = false;
     bool width16 = false;
     int shiftMode = 2;
@@ -53,7 +53,7 @@ struct SStrokePlan {
 // What the write pass produced.
 struct SStrokeCodingStats {
     std::int64_t blocks = 0;
-    std::int64_t words = 0;    // header and residual words, the end-of-stroke header included
+    std::int64_t words = 0; // header and residual words, the end-of-stroke header included
     std::int64_t samples = 0;
 };
 
@@ -102,4 +102,4 @@ void EncodeStrokeBlocks(CSmpReader& reader, const SStrokeInfo& info, const SCode
                         const SEncoderOptions& options, CProgress& progress, CBinStream& out,
                         SStrokeLayout& layout);
 
-}  // namespace Kestor::Codec
+} // namespace Kestor::Codec

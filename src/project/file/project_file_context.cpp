@@ -118,6 +118,14 @@ bool HoldsLineBreak(const wxString& text)
 
 // Strict UTF-8 decoding; false (with the output left partial) at the first
 // malformed, overlong or out-of-range sequence.
+// The decoders append to the text and drop every CR on the way, so that CR LF
+// ends a line like LF.
+void Put(std::wstring& out, wchar_t c)
+{
+    if (c != L'\r')
+        out.push_back(c);
+}
+
 bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out)
 {
     out.reserve(n);
@@ -125,7 +133,7 @@ bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out)
     while (i < n) {
         const unsigned c = p[i];
         if (c < 0x80) {
-            out.push_back(static_cast<wchar_t>(c));
+            Put(out, static_cast<wchar_t>(c));
             ++i;
             continue;
         }
@@ -178,7 +186,7 @@ void DecodeUtf16(const unsigned char* p, size_t n, bool bigEndian, std::wstring&
                 const uint32_t v = unit(i);
                 if (v >= 0xDC00 && v <= 0xDFFF) {
                     i += 2;
-                    out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
+                    Put(out, static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00)));
                     continue;
                 }
             }
@@ -186,7 +194,7 @@ void DecodeUtf16(const unsigned char* p, size_t n, bool bigEndian, std::wstring&
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             out.push_back(kReplacement);
         } else {
-            out.push_back(static_cast<wchar_t>(u));
+            Put(out, static_cast<wchar_t>(u));
         }
     }
 }
@@ -200,7 +208,7 @@ void DecodeUtf32(const unsigned char* p, size_t n, bool bigEndian, std::wstring&
                 ? (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) | p[i + 3]
                 : (uint32_t(p[i + 3]) << 24) | (uint32_t(p[i + 2]) << 16) | (uint32_t(p[i + 1]) << 8) | p[i];
         const bool valid = u <= 0x10FFFF && !(u >= 0xD800 && u <= 0xDFFF);
-        out.push_back(valid ? static_cast<wchar_t>(u) : kReplacement);
+        Put(out, valid ? static_cast<wchar_t>(u) : kReplacement);
     }
 }
 
@@ -215,6 +223,9 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
+    struct stat info {};
+    if (::fstat(::fileno(f), &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<size_t>(info.st_size));
     unsigned char chunk[65536];
     bool ok = true;
     for (;;) {
@@ -304,29 +315,25 @@ void ProjectFileContext::Decode(const unsigned char* p, size_t n)
     m_text.clear();
     m_position = 0;
     m_lineNumber = 0;
-    std::wstring decoded;
     if (n >= 4 && p[0] == 0x00 && p[1] == 0x00 && p[2] == 0xFE && p[3] == 0xFF) {
-        DecodeUtf32(p + 4, n - 4, true, decoded);
+        DecodeUtf32(p + 4, n - 4, true, m_text);
     } else if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0x00 && p[3] == 0x00) {
-        DecodeUtf32(p + 4, n - 4, false, decoded);
+        DecodeUtf32(p + 4, n - 4, false, m_text);
     } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        DecodeUtf16(p + 2, n - 2, true, decoded);
+        DecodeUtf16(p + 2, n - 2, true, m_text);
     } else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        DecodeUtf16(p + 2, n - 2, false, decoded);
+        DecodeUtf16(p + 2, n - 2, false, m_text);
     } else {
         const bool bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
         const unsigned char* body = bom ? p + 3 : p;
         const size_t size = bom ? n - 3 : n;
-        if (!DecodeUtf8(body, size, decoded)) {
+        if (!DecodeUtf8(body, size, m_text)) {
             // Not UTF-8: every byte is one ISO-8859-1 character.
-            decoded.assign(body, body + size);
+            m_text.clear();
+            for (size_t i = 0; i < size; ++i)
+                Put(m_text, body[i]);
         }
     }
-    // A CR is dropped wherever it stands, so CR LF ends a line like LF.
-    m_text.reserve(decoded.size());
-    for (wchar_t c : decoded)
-        if (c != L'\r')
-            m_text.push_back(c);
 }
 
 ProjectFileError ProjectFileContext::OpenForWrite(bool overwrite)

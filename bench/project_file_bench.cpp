@@ -1,0 +1,145 @@
+// Save and load of a large project (88 zones of 16 strokes) through the
+// project file, with the time per operation and the peak heap it needs.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include <unistd.h>
+
+#include <wx/init.h>
+
+#include "project/file/project_file.h"
+#include "project/media_file.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/zone.h"
+
+// Heap accounting: current and peak bytes, for the peak-memory counters.
+namespace {
+std::atomic<long long> g_current{0};
+std::atomic<long long> g_peak{0};
+
+void Account(long long delta)
+{
+    const long long now = g_current.fetch_add(delta) + delta;
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* p = std::malloc(size + 16);
+    if (!p)
+        throw std::bad_alloc();
+    *static_cast<std::size_t*>(p) = size;
+    Account(static_cast<long long>(size));
+    return static_cast<char*>(p) + 16;
+}
+
+void operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    char* base = static_cast<char*>(p) - 16;
+    Account(-static_cast<long long>(*reinterpret_cast<std::size_t*>(base)));
+    std::free(base);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+namespace {
+
+using namespace Project;
+
+struct SFolder {
+    SFolder()
+    {
+        char pattern[] = "/tmp/vesk_bench_XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~SFolder()
+    {
+        std::remove((path + "/large.vsmpproj").c_str());
+        rmdir(path.c_str());
+    }
+    std::string path;
+};
+
+std::unique_ptr<CProject> LargeProject(const wxString& path, int zones, int strokes)
+{
+    auto project = std::make_unique<CProject>(path);
+    CMediaFile* media = nullptr;
+    for (int z = 0; z < zones; ++z) {
+        CZone* zone = project->AdoptZone(std::make_unique<CZone>(108 - z));
+        zone->SetId(project->NewZoneId());
+        for (int s = 0; s < strokes; ++s) {
+            if (s % 4 == 0) {
+                media = project->AdoptMedia(
+                    std::make_unique<CMediaFile>(wxString::Format("/tmp/Media/take%d_%d.wav", z, s), 48000));
+                media->SetId(project->NewMediaId());
+            }
+            CStroke* stroke = zone->AdoptStroke(std::make_unique<CStroke>(project->NewStrokeId()));
+            stroke->StoreParam(StrokeParam::kFileID, ParamValue::Int32(media->GetId()));
+            stroke->StoreParam(StrokeParam::kEnd, ParamValue::Double(96000.5 + s));
+            stroke->StoreParam(StrokeParam::kStart, ParamValue::Double(10.25 * s));
+            stroke->StoreParam(StrokeParam::kStrength, ParamValue::Int32(100 * s));
+            stroke->StoreParam(StrokeParam::kGain, ParamValue::Double(1.0 + s / 16.0));
+        }
+    }
+    project->SortZones();
+    return project;
+}
+
+void BM_SaveLargeProject(benchmark::State& state)
+{
+    static wxInitializer initializer;
+    SFolder folder;
+    const wxString path = folder.path + "/large.vsmpproj";
+    auto project = LargeProject(path, 88, 16);
+    long long peak = 0;
+    for (auto _ : state) {
+        g_peak = g_current.load();
+        const long long base = g_current.load();
+        if (SaveProjectFile(*project, path) != ProjectFileError::kSuccess)
+            state.SkipWithError("save failed");
+        peak = std::max(peak, g_peak.load() - base);
+    }
+    state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_SaveLargeProject)->Unit(benchmark::kMillisecond);
+
+void BM_LoadLargeProject(benchmark::State& state)
+{
+    static wxInitializer initializer;
+    SFolder folder;
+    const wxString path = folder.path + "/large.vsmpproj";
+    {
+        auto project = LargeProject(path, 88, 16);
+        SaveProjectFile(*project, path);
+    }
+    long long peak = 0;
+    for (auto _ : state) {
+        g_peak = g_current.load();
+        const long long base = g_current.load();
+        ProjectFileError error = ProjectFileError::kSuccess;
+        auto loaded = LoadProjectFile(path, error);
+        if (!loaded)
+            state.SkipWithError("load failed");
+        peak = std::max(peak, g_peak.load() - base);
+        benchmark::DoNotOptimize(loaded.get());
+    }
+    state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_LoadLargeProject)->Unit(benchmark::kMillisecond);
+
+} // namespace

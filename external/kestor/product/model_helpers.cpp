@@ -1,0 +1,97 @@
+#include "kestor/product/model_helpers.h"
+
+#include "kestor/product/categories.h"
+#include "kestor/product/checks.h"
+#include "kestor/product/model_tables.h"
+#include "kestor/product/partition.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cerrno>
+
+using Kestor::FileStream::CTag;
+
+namespace Kestor::Product {
+
+CFileSpec TagSpec(const char* tag)
+{
+    return CFileSpec(CTag(tag));
+}
+
+void AddStandardCategories(SPartition& partition, std::initializer_list<int32_t> ids)
+{
+    for (const int32_t id : ids)
+        partition.AddCategory(static_cast<uint32_t>(id), GetStandardCategoryName(id));
+}
+
+void InsertCheckFirst(SPartition& partition, const CCheck& check)
+{
+    const CCheckList others = partition.m_checks;
+    partition.m_checks.Clear();
+    partition.m_checks.Add(check);
+    for (std::size_t i = 0; i < others.GetCount(); ++i)
+        partition.m_checks.Add(others[i]);
+}
+
+bool IsContainerPiano(const CTag& tag, int streamKind)
+{
+    return tag == GetPianoTypeTag() && (streamKind == 1 || streamKind == 2);
+}
+
+void MapSampleBank(int32_t categoryKey, int32_t bank, int32_t location, uint32_t rowCount, int32_t& newBank,
+                   int32_t& newLocation)
+{
+    const SCategoryPair pair = SplitCategoryKey(static_cast<uint32_t>(categoryKey));
+    newBank = FindBankOfCategory(static_cast<int32_t>(pair.category), pair.subcategory, rowCount);
+    newLocation = bank == newBank ? location : -1;
+}
+
+wxString ArchivePath(const wxString& folder, const wxString& relative)
+{
+    return folder + wxFileName::GetPathSeparator() + relative;
+}
+
+bool ArchiveFolderExists(const wxString& folder, const wxString& relative)
+{
+    return wxFileName::DirExists(ArchivePath(folder, relative));
+}
+
+bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason)
+{
+    if (!wxFileName::Exists(source)) {
+        reason = wxSysErrorMsgStr(ENOENT);
+        return false;
+    }
+    if (wxFileName::Exists(target)) {
+        reason = wxSysErrorMsgStr(EEXIST);
+        return false;
+    }
+    wxLogNull noLog;
+    if (wxRenameFile(source, target, false))
+        return true;
+    reason = wxSysErrorMsgStr(wxSysErrorCode());
+    return false;
+}
+
+bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
+                         wxString& message)
+{
+    const wxString oldPath = ArchivePath(folder, oldName);
+    if (!wxFileName::DirExists(oldPath))
+        return true;
+    wxString reason;
+    if (RenameWithoutReplacing(oldPath, ArchivePath(folder, newName), reason))
+        return true;
+    message = ArchiveConversionError(L"Unable to rename folder \"" + oldName + L"\" to \"" + newName +
+                                     L"\": " + reason + L".");
+    return false;
+}
+
+wxString ArchiveConversionError(const wxString& detail)
+{
+    return L"An error ocurred while converting backup archive: " + detail;
+}
+
+} // namespace Kestor::Product

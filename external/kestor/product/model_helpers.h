@@ -1,0 +1,55 @@
+// Building blocks shared by the model classes: category lists, check order,
+// piano files, sample banks by category, and the careful renaming of the
+// folders and files of an unpacked backup archive.
+#pragma once
+
+#include "kestor/product/file_spec.h"
+#include "kestor/product/type_tag.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+namespace Kestor::Product {
+
+class CCheck;
+class SPartition;
+
+// A file type known only by its four-character tag: extension = tag, no window.
+CFileSpec TagSpec(const char* tag);
+
+// Adds each id with its standard category name, in the order given.
+void AddStandardCategories(SPartition& partition, std::initializer_list<int32_t> ids);
+
+// Puts a copy of the check in front of the partition's checks.
+void InsertCheckFirst(SPartition& partition, const CCheck& check);
+
+// A piano file ("vklt") opened out of a container (stream kind 1 or 2).
+bool IsContainerPiano(const Kestor::FileStream::CTag& tag, int streamKind);
+
+// Sample libraries ("vsmp") sorted into banks by category: the bank of the
+// file's category (26- or 24-row table); the location is kept when the file
+// is in that bank already, otherwise none (-1).
+void MapSampleBank(int32_t categoryKey, int32_t bank, int32_t location, uint32_t rowCount, int32_t& newBank,
+                   int32_t& newLocation);
+
+// folder + separator + relative name.
+wxString ArchivePath(const wxString& folder, const wxString& relative);
+// Whether the relative folder exists inside the archive folder.
+bool ArchiveFolderExists(const wxString& folder, const wxString& relative);
+
+// Renames a file or folder, never over an existing one. False with a reason
+// when the target exists or the rename fails; the source is then untouched.
+bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason);
+
+// Renames folder/oldName to folder/newName. True when oldName does not exist
+// or the rename succeeded; false with a message (an existing target is never
+// replaced).
+bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
+                         wxString& message);
+
+// "An error ocurred while converting backup archive: " + detail.
+wxString ArchiveConversionError(const wxString& detail);
+
+} // namespace Kestor::Product

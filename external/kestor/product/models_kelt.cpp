@@ -1,0 +1,292 @@
+#include "kestor/product/models_kelt.h"
+
+#include "kestor/product/checks.h"
+#include "kestor/product/model_helpers.h"
+#include "kestor/product/model_tables.h"
+#include "kestor/product/product_factory.h"
+
+#include <wx/filename.h>
+
+using Kestor::FileStream::CTag;
+
+namespace Kestor::Product {
+
+namespace {
+
+constexpr SPianoBankMap kKeltBanks = {{3, 3, 2, 2, 4, 0, 1, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 3};
+constexpr SPianoBankMap kKelt2Banks = {{3, 0, 2, 3, 4, 0, 1, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 3};
+constexpr SPianoBankMap kKelt3Banks = {{3, 0, 2, 2, 4, 0, 1, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 3};
+constexpr SPianoBankMap kKelt4Banks = {{4, 0, 2, 2, 3, 0, 1, 3, 4, 4, 4, 4, 4, 4, 4, 5, 4}, 4};
+constexpr SPianoBankMap kKelt5Banks = {{5, 0, 2, 2, 3, 0, 1, 3, 5, 5, 5, 5, 5, 5, 4, 4, 5}, 5};
+
+// Pedal partition whose old pedal sounds are checked first.
+SPartitionPedal* MakeCheckedPedal()
+{
+    auto* pedal = new SPartitionPedal();
+    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
+    return pedal;
+}
+
+bool IsNewerContainer(const ILocalFileInfo& file)
+{
+    const int kind = PeekLibrary(file.GetFullPath()).formatKind;
+    return kind == 1 || kind == 3 || kind == 4;
+}
+
+} // namespace
+
+CPartitionProgramVK2::CPartitionProgramVK2()
+    : SPartitionUserE2P(PT_PROGRAM, L"Program", L"program", TagSpec("vk2p"))
+{
+}
+
+wxString CPartitionProgramVK2::FormatLocation(uint32_t location) const
+{
+    return wxString::Format(L"%02u:%u", location / 5 + 1, location % 5 + 1);
+}
+
+CPartitionProgramVK3::CPartitionProgramVK3()
+    : SPartitionUserE2P(PT_PROGRAM, L"Program", L"program", TagSpec("vk3p"))
+{
+}
+
+wxString CPartitionProgramVK3::FormatLocation(uint32_t location) const
+{
+    return wxString::Format(L"%1u%u", location / 5, location % 5 + 1);
+}
+
+wxString SPartitionProgramVK4::FormatLocation(uint32_t location) const
+{
+    return wxString::Format(L"%u%u", location / 5 + 1, location % 5 + 1);
+}
+
+CKelt::CKelt(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt", caps, kKeltBanks)
+{
+    m_minOsVersion = 100;
+    m_recommendedOsVersion = 148;
+    m_backupExtension = L"vkb";
+    m_backupDescription = L"Vesk Kelt Backup";
+
+    AddPartition(new SPartitionNative(L"Piano (Native)"));
+    AddPartition(new SPartitionPianoV5());
+    AddPartition(new SPartitionNative(L"Pedal (Native)"));
+    AddPartition(new SPartitionProgram(TagSpec("vkpg")));
+    AddPartition(new SPartitionLive(TagSpec("vkli")));
+    AddPartition(new SPartitionSettings(L"System", TagSpec("vksy")));
+}
+
+CKelt2::CKelt2(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 2", caps, kKelt2Banks)
+{
+    m_minOsVersion = 100;
+    m_recommendedOsVersion = 120;
+    m_backupExtension = L"vk2b";
+    m_backupDescription = L"Vesk Kelt 2 Backup";
+
+    AddPartition(new SPartitionNative(L"Piano (Native)"));
+    auto* piano = new SPartitionPianoV5();
+    AddPartition(piano);
+    AddPartition(new SPartitionNative(L"Piano Pedal (Native)"));
+    AddPartition(new SPartitionPedal());
+    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionSampLib* sampLib = nullptr;
+    if (caps.osVersion < 117 || caps.buildNumber < 222)
+        sampLib = new SPartitionSampLibV1();
+    else
+        sampLib = new SPartitionSampLibV2();
+    AddPartition(sampLib);
+    auto* program = new CPartitionProgramVK2();
+    program->m_hasCategories = false;
+    program->SetReferencedPartitions({1, L"Program Bundle", L"vk2pb"},
+                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
+    AddPartition(program);
+    AddPartition(new SPartitionLive(TagSpec("vk2l")));
+    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk2s")));
+}
+
+uint32_t CKelt2::SetHardwareValue(uint32_t value)
+{
+    switch (value & 0xFFFF) {
+    case 0:
+    case 1:
+        m_lowestKey = 28;
+        m_highestKey = 100;
+        return 0;
+    case 3:
+        m_lowestKey = 21;
+        m_highestKey = 108;
+        return 0;
+    default:
+        return 5;
+    }
+}
+
+CKelt3::CKelt3(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 3", caps, kKelt3Banks)
+{
+    m_minOsVersion = 100;
+    m_recommendedOsVersion = 122;
+    m_backupExtension = L"vk3b";
+    m_backupDescription = L"Vesk Kelt 3 Backup";
+
+    AddPartition(new SPartitionNative(L"Piano (Native)"));
+    SPartitionPiano* piano = nullptr;
+    if (caps.osVersion <= 122)
+        piano = new SPartitionPianoV5();
+    else
+        piano = new SPartitionPianoV6();
+    AddPartition(piano);
+    AddPartition(new SPartitionNative(L"Piano Pedal (Native)"));
+    AddPartition(new SPartitionPedal());
+    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    auto* sampLib = new SPartitionSampLibV2();
+    sampLib->m_hasCategories = true;
+    AddPartition(sampLib);
+    auto* program = new CPartitionProgramVK3();
+    program->m_hasCategories = false;
+    program->SetReferencedPartitions({1, L"Program Bundle", L"vk3pbundle"},
+                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
+    AddStandardCategories(*program, {21, 22});
+    program->AddCategory(23, L"EPiano1");
+    program->AddCategory(24, L"EPiano2");
+    AddStandardCategories(*program, {25, 14, 17});
+    AddPartition(program);
+    AddPartition(new SPartitionLive(TagSpec("vk3l")));
+    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk3s")));
+}
+
+uint32_t CKelt3::SetHardwareValue(uint32_t)
+{
+    return 0;
+}
+
+CKelt4::CKelt4(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 4", caps, kKelt4Banks)
+{
+    m_minOsVersion = 250;
+    m_recommendedOsVersion = 250;
+    m_backupExtension = L"vk4b";
+    m_backupDescription = L"Vesk Kelt 4 Backup";
+
+    AddPartition(new SPartitionNative(L"Piano (Native)"));
+    SPartitionPiano* piano = nullptr;
+    if (caps.osVersion <= 102)
+        piano = new SPartitionPianoV5();
+    else
+        piano = new SPartitionPianoV6();
+    AddPartition(piano);
+    AddPartition(new SPartitionNative(L"Pedal (Native)"));
+    AddPartition(MakeCheckedPedal());
+    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    auto* sampLib = new SPartitionSampLibV3();
+    sampLib->AddConvertSpecVsmp();
+    m_sampLib = sampLib;
+    AddPartition(sampLib);
+    auto* program = new SPartitionProgramVK4(TagSpec("vk4p"));
+    program->SetReferencedPartitions({1, L"Program Bundle", L"vk4pbundle"},
+                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
+    AddProgramCategoriesA(*program);
+    AddPartition(program);
+    AddPartition(new SPartitionLive(TagSpec("vk4l")));
+    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk4t")));
+    AddPartition(new SPartitionNative(L"E2P FFS"));
+}
+
+bool CKelt4::IsSampleEditorCompatible() const
+{
+    return m_versionInfo.osVersion >= 215 && m_versionInfo.buildNumber >= 283;
+}
+
+bool CKelt4::NeedsConversion(const ILocalFileInfo& file)
+{
+    return m_sampLib->IsConvertibleExtension(file.GetExt());
+}
+
+uint32_t CKelt4::SetHardwareValue(uint32_t value)
+{
+    m_lowestKey = 21;
+    m_highestKey = 108;
+    return (value & 0xFFFF) == 0 ? 0 : 5;
+}
+
+CKelt5::CKelt5(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 5", caps, kKelt5Banks)
+{
+    m_minOsVersion = 100;
+    m_recommendedOsVersion = 100;
+    m_backupExtension = L"vk5b";
+    m_backupDescription = L"Vesk Kelt 5 Backup";
+
+    AddPartition(new SPartitionNative(L"Piano (Native)"));
+    auto* piano = new SPartitionPianoV6();
+    AddPartition(piano);
+    AddPartition(new SPartitionNative(L"Pedal (Native)"));
+    AddPartition(MakeCheckedPedal());
+    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    auto* sampLib = new SPartitionSampLibV4();
+    sampLib->AddConvertSpecVsmp();
+    sampLib->AddConvertSpecVsmp3();
+    sampLib->m_locationBased = true;
+    sampLib->m_hasCategories = false;
+    m_sampLib = sampLib;
+    AddPartition(sampLib);
+    auto* program = new SPartitionProgramVK5(TagSpec("vk5p"));
+    program->SetReferencedPartitions({1, L"Program Bundle", L"vk5pbundle"},
+                                     SPartition::SNamingSpec(piano, sampLib, 2, 2, L"Slot", 1));
+    AddProgramCategoriesB(*program);
+    AddPartition(program);
+    AddPartition(new SPartitionLive(TagSpec("vk5l")));
+    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk5t")));
+    AddPartition(new SPartitionNative(L"E2P FFS"));
+}
+
+bool CKelt5::NeedsConversion(const ILocalFileInfo& file)
+{
+    return m_sampLib->IsConvertibleExtension(file.GetExt()) && IsNewerContainer(file);
+}
+
+uint32_t CKelt5::SetHardwareValue(uint32_t value)
+{
+    switch (value & 0xFFFF) {
+    case 0:
+        m_lowestKey = 21;
+        m_highestKey = 108;
+        return 0;
+    case 1:
+        m_lowestKey = 28;
+        m_highestKey = 100;
+        return 0;
+    default:
+        m_lowestKey = 21;
+        m_highestKey = 108;
+        return 5;
+    }
+}
+
+uint32_t CKelt5::CheckBackupContentVersion(int32_t kind, const wxString& folder, uint32_t)
+{
+    if (kind != 0)
+        return 0;
+    if (ArchiveFolderExists(folder, L"Samp Lib" + wxString(wxFileName::GetPathSeparator()) + L"Samples")) {
+        m_checkMessage =
+            L"The backup archive you have selected does not match the Samp Lib bank configuration "
+            L"of the connected instrument.\n\nMay the force be with you.";
+        return 1;
+    }
+    return 0;
+}
+
+int32_t CKelt5::ConvertLocation(const CTag& tag, int32_t streamKind, int32_t category, int32_t bank,
+                                int32_t location, int32_t& newBank, int32_t& newLocation)
+{
+    if (tag == GetPianoTypeTag())
+        return CPianoBankModel::ConvertLocation(tag, streamKind, category, bank, location, newBank,
+                                                newLocation);
+    if (tag != GetSampLibTypeTag() || streamKind != 1)
+        return 1;
+    MapSampleBank(category, bank, location, CATEGORY_BANK_ROWS, newBank, newLocation);
+    return 0;
+}
+
+uint32_t CreateKelt2(const SCaps& caps, std::unique_ptr<CProductBase>& out)
+{
+    return MakeOsLadder<true, CKelt2>(caps, out);
+}
+
+} // namespace Kestor::Product
