@@ -377,6 +377,9 @@ void CZoneLayout::Transpose(int semitones, int fromKey)
         if (!zone)
             continue;
         const int root = zone->GetRootKey();
+        // The zone of strokes not placed on the keyboard stays on its key.
+        if (root == kParkingKey)
+            continue;
         const bool take = fromKey == -1 || (semitones < 0 ? root < fromKey : root >= fromKey);
         if (take)
             MoveZone(*zone, root + semitones, false, false);

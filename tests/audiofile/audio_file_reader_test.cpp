@@ -26,43 +26,43 @@ TEST(WaveFile, ReadsTheHeaderOfUsualLayouts)
 {
     struct SCase {
         const char* name;
-        SWaveSpec spec;
+        SWaveShape shape;
     };
-    SWaveSpec list;
+    SWaveShape list;
     list.listChunkBetween = true;
-    SWaveSpec dataFirst;
+    SWaveShape dataFirst;
     dataFirst.dataFirst = true;
-    SWaveSpec fmt18;
+    SWaveShape fmt18;
     fmt18.fmtSize = 18;
-    SWaveSpec fmt40;
+    SWaveShape fmt40;
     fmt40.fmtSize = 40;
-    SWaveSpec mono24;
+    SWaveShape mono24;
     mono24.channels = 1;
     mono24.bits = 24;
     mono24.rate = 96000;
     mono24.frames = 7;
-    SWaveSpec float32;
+    SWaveShape float32;
     float32.format = 3;
     float32.bits = 32;
     float32.rate = 48000;
-    for (const SCase& c : {SCase{"plain", SWaveSpec{}}, SCase{"list between", list},
+    for (const SCase& c : {SCase{"plain", SWaveShape{}}, SCase{"list between", list},
                            SCase{"data first", dataFirst}, SCase{"fmt 18", fmt18}, SCase{"fmt 40", fmt40},
                            SCase{"mono 24", mono24}, SCase{"float", float32}}) {
         SCOPED_TRACE(c.name);
-        CWaveFile wave(Memory(MakeWave(c.spec)), "x.wav");
+        CWaveFile wave(Memory(MakeWave(c.shape)), "x.wav");
         ASSERT_TRUE(wave.IsValid()) << wave.GetErrorText();
         EXPECT_EQ(wave.GetStatus(), 0);
         EXPECT_EQ(wave.GetErrorText(), "Unknown");
-        EXPECT_EQ(wave.GetSampleRate(), c.spec.rate);
-        EXPECT_EQ(wave.GetChannels(), c.spec.channels);
-        EXPECT_EQ(wave.GetBitsPerSample(), c.spec.bits);
-        EXPECT_EQ(wave.GetFrameCount(), c.spec.frames);
+        EXPECT_EQ(wave.GetSampleRate(), c.shape.rate);
+        EXPECT_EQ(wave.GetChannels(), c.shape.channels);
+        EXPECT_EQ(wave.GetBitsPerSample(), c.shape.bits);
+        EXPECT_EQ(wave.GetFrameCount(), c.shape.frames);
     }
 }
 
 TEST(WaveFile, RefusesWhatItCannotUse)
 {
-    SWaveSpec extensible;
+    SWaveShape extensible;
     extensible.format = 0xFFFE;
     CWaveFile ext(Memory(MakeWave(extensible)), "x.wav");
     EXPECT_FALSE(ext.IsValid());
@@ -82,7 +82,7 @@ TEST(WaveFile, RefusesWhatItCannotUse)
     EXPECT_FALSE(h.IsValid());
     EXPECT_EQ(h.GetErrorText(), "Did not find both kIdFmt and kIdData chunks.");
 
-    SWaveSpec noChannels;
+    SWaveShape noChannels;
     noChannels.channels = 0;
     EXPECT_FALSE(CWaveFile(Memory(MakeWave(noChannels)), "x.wav").IsValid());
 
@@ -142,7 +142,7 @@ TEST(ChunkWalker, SkipsPadBytesAndStopsAtTheFormEnd)
 // parsers must neither crash nor read outside the bytes (the sanitizers watch).
 TEST(ChunkWalker, MalformedFilesNeverReadOutOfBounds)
 {
-    SWaveSpec list;
+    SWaveShape list;
     list.listChunkBetween = true;
     const Bytes files[] = {MakeWave(list), MakeAiff({})};
     for (const Bytes& whole : files) {
@@ -175,7 +175,7 @@ TEST(ChunkWalker, MalformedFilesNeverReadOutOfBounds)
 TEST(AiffFile, ReadsTheHeaderAndRoundsTheRate)
 {
     for (uint32_t rate : {22050u, 44100u, 48000u, 96000u}) {
-        SAiffSpec s;
+        SAiffShape s;
         s.rate = rate;
         CAIFFFile a(Memory(MakeAiff(s)), "x.aif");
         ASSERT_TRUE(a.IsValid());
@@ -192,13 +192,13 @@ TEST(AiffFile, ReadsTheHeaderAndRoundsTheRate)
     const uint8_t r2p32[10] = {0x40, 0x1F, 0x80, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(CAIFFFile::RateFromExtended(r2p32), 0);
 
-    SAiffSpec ssndFirst;
+    SAiffShape ssndFirst;
     ssndFirst.ssndFirst = true;
     EXPECT_TRUE(CAIFFFile(Memory(MakeAiff(ssndFirst)), "x.aif").IsValid());
-    SAiffSpec aifc;
+    SAiffShape aifc;
     aifc.formType = "AIFC";
     EXPECT_FALSE(CAIFFFile(Memory(MakeAiff(aifc)), "x.aif").IsValid());
-    SAiffSpec noChannels;
+    SAiffShape noChannels;
     noChannels.channels = 0;
     EXPECT_FALSE(CAIFFFile(Memory(MakeAiff(noChannels)), "x.aif").IsValid());
 }
@@ -206,7 +206,7 @@ TEST(AiffFile, ReadsTheHeaderAndRoundsTheRate)
 TEST(AudioFileReader, ChoosesTheReaderByExtension)
 {
     VeskTest::CScratchDir dir;
-    SWaveSpec w48;
+    SWaveShape w48;
     w48.rate = 48000;
     WriteFile(dir / "take.wav", MakeWave(w48));
     WriteFile(dir / "TAKE.AIFF", MakeAiff({}));

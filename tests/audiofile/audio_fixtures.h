@@ -37,7 +37,7 @@ inline void PutId(Bytes& b, const char* id)
     b.insert(b.end(), id, id + 4);
 }
 
-struct SWaveSpec {
+struct SWaveShape {
     uint16_t format = 1;
     uint16_t channels = 2;
     uint32_t rate = 44100;
@@ -48,7 +48,7 @@ struct SWaveSpec {
     uint32_t fmtSize = 16;
 };
 
-inline Bytes MakeWave(const SWaveSpec& s)
+inline Bytes MakeWave(const SWaveShape& s)
 {
     const uint16_t align = static_cast<uint16_t>(s.channels * s.bits / 8);
     Bytes fmt;
@@ -106,7 +106,7 @@ inline void PutExtendedRate(Bytes& b, uint32_t rate)
     PutBe32(b, 0);
 }
 
-struct SAiffSpec {
+struct SAiffShape {
     uint16_t channels = 2;
     uint16_t bits = 16;
     uint32_t rate = 44100;
@@ -115,7 +115,7 @@ struct SAiffSpec {
     const char* formType = "AIFF";
 };
 
-inline Bytes MakeAiff(const SAiffSpec& s)
+inline Bytes MakeAiff(const SAiffShape& s)
 {
     Bytes comm;
     PutId(comm, "COMM");

@@ -22,8 +22,8 @@ TEST(MediaFile, NewMediaFileHasTheDefaults)
 TEST(MediaFile, ReadsTheSampleRateFromTheFile)
 {
     VeskTest::CScratchDir dir;
-    AudioFixtures::SWaveSpec w44;
-    AudioFixtures::SWaveSpec w48;
+    AudioFixtures::SWaveShape w44;
+    AudioFixtures::SWaveShape w48;
     w48.rate = 48000;
     const wxString path44 = (dir / "Take 01.wav").string();
     const wxString path48 = (dir / "b.wav").string();

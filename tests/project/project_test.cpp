@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "kestor/product/limits.h"
 #include "project/change_record.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -65,6 +66,18 @@ TEST(Project, NewProjectState)
     EXPECT_EQ(p.NewZoneId(), 129);
     EXPECT_EQ(p.NewStrokeId(), 1);
     EXPECT_EQ(p.NewMediaId(), 1);
+}
+
+TEST(Project, NewProjectTakesTheApplicationAsCreator)
+{
+    const Kestor::Product::SApplicationInfo saved = Kestor::Product::CLimits::GetApplicationInfo();
+    Kestor::Product::CLimits::SetApplicationInfo({"Vesk Sample Editor", 430, 7});
+    CProject p("Instrument");
+    EXPECT_EQ(p.GetCreatorProductName(), "Vesk Sample Editor");
+    EXPECT_EQ(p.GetCreatorProductVersion(), "v4.30_b7");
+    std::unique_ptr<CProject> copy(CProject::Clone(p));
+    EXPECT_EQ(copy->GetCreatorProductVersion(), "v4.30_b7");
+    Kestor::Product::CLimits::SetApplicationInfo(saved);
 }
 
 TEST(Project, LookupsAndCounts)

@@ -475,3 +475,17 @@ TEST(ProjectFileReading, WrittenFileReadsBack)
     EXPECT_EQ(in.Expect("}"), ProjectFileError::kSuccess);
     EXPECT_EQ(in.GetFolder(), Wx(dir.Path()));
 }
+
+TEST(ProjectFileWriting, SavingThroughALinkReplacesTheFileItNames)
+{
+    VeskTest::CScratchDir dir;
+    fs::create_directories(dir / "real");
+    WriteBytes(dir / "real" / "p.vsmpproj", "old\n");
+    fs::create_symlink(dir / "real" / "p.vsmpproj", dir / "link.vsmpproj");
+    ProjectFileContext out(Wx(dir / "link.vsmpproj"));
+    ASSERT_EQ(out.OpenForWrite(true), ProjectFileError::kSuccess);
+    EXPECT_EQ(out.WriteInt("x", 2), ProjectFileError::kSuccess);
+    ASSERT_EQ(out.Commit(), ProjectFileError::kSuccess);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.vsmpproj"));
+    EXPECT_EQ(ReadBytes(dir / "real" / "p.vsmpproj"), "x = 2\n");
+}

@@ -149,9 +149,12 @@ TEST_F(ProjectFileLegacy, Version12)
     EXPECT_EQ(zone.GetId(), 188);
     EXPECT_EQ(zone.GetRootKey(), 60);
     EXPECT_EQ(zone.GetParam(ZoneParam::kTopNote).AsInt(), 72);
-    EXPECT_EQ(zone.GetParam(ZoneParam::kBtmNote).AsInt(), 0);
+    // No bottom-note line before version 50: the zone layout run after
+    // loading gives the zone its key range, which stamps it (and its strokes)
+    // with the time of loading.
+    EXPECT_EQ(zone.GetParam(ZoneParam::kBtmNote).AsInt(), 17);
     EXPECT_TRUE(zone.GetParam(ZoneParam::kIsEnabled).AsBool());
-    EXPECT_EQ(zone.CModifiable::GetModifyDate(), 1010);
+    EXPECT_EQ(zone.CModifiable::GetModifyDate(), kFixedDate);
     ASSERT_EQ(zone.GetStrokeCount(), 1);
     const CStroke& s = *zone.GetStrokeAt(0);
     EXPECT_EQ(s.GetGlobalId(), 3);
@@ -163,7 +166,7 @@ TEST_F(ProjectFileLegacy, Version12)
     EXPECT_EQ(Num(s, StrokeParam::kVelocityMax), 127);
     EXPECT_EQ(Num(s, StrokeParam::kGain), 0.75);
     EXPECT_EQ(Num(s, StrokeParam::kRelStrength), 100); // edited by hand: kept
-    EXPECT_EQ(s.CModifiable::GetModifyDate(), 1011);
+    EXPECT_EQ(s.CModifiable::GetModifyDate(), kFixedDate);
 
     const CInstrument& inst = *project->GetInstrument();
     EXPECT_EQ(inst.GetParam(InstrumentParam::kName).GetText(), wxString(L"Old Piano"));

@@ -244,3 +244,23 @@ TEST_F(ProjectFileMalformed, UnstorableTextIsRefusedBeforeWriting)
         ++entries;
     EXPECT_EQ(entries, 2u); // small.vsmpproj of the fixture and p.vsmpproj
 }
+
+// A zone's and a stroke's date stand in three blocks; the last one read wins.
+TEST_F(ProjectFileMalformed, LaterDatesWin)
+{
+    std::string text = m_valid;
+    const std::string zoneDate = "    m_strokes.size = 1\n    m_modifyDate = 1700000000\n";
+    text.replace(text.find(zoneDate), zoneDate.size(), "    m_strokes.size = 1\n    m_modifyDate = 11\n");
+    const std::string mapDate = "        m_strokes.size = 1\n        m_modifyDate = 1700000000\n";
+    text.replace(text.find(mapDate), mapDate.size(),
+                 "        m_strokes.size = 1\n        m_modifyDate = 33\n");
+    const std::string mediaDate = "        m_isEnabled = 1\n        m_modifyDate = 1700000000\n";
+    text.replace(text.find(mediaDate), mediaDate.size(),
+                 "        m_isEnabled = 1\n        m_modifyDate = 44\n");
+    std::unique_ptr<CProject> project;
+    ASSERT_EQ(LoadText(text, &project), ProjectFileError::kSuccess);
+    EXPECT_EQ(project->GetZones()[0]->CModifiable::GetModifyDate(), 33);
+    EXPECT_EQ(project->GetMedia(1)->GetModifyDate(), 44);
+    // Nothing in the project reads as modified, and the creator is the file's.
+    EXPECT_FALSE(project->IsModified());
+}

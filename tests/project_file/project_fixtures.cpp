@@ -169,7 +169,7 @@ std::unique_ptr<CProject> SmallProject(const fs::path& path)
     inst.ClearNotes();
     inst.AddNote(std::make_unique<CNote>(60))->SetParam(NoteParam::kGain, ParamValue::Double(0.5));
     inst.AddNote(std::make_unique<CNote>(61));
-    CZone* zone = AddZone(*project, 60, 17, 108);
+    CZone* zone = AddZone(*project, 60, 17, 84);
     CStroke* stroke = AddStroke(*project, *zone, kick->GetId(), 10, 0);
     SetStroke(*stroke, StrokeParam::kIsEnabled, ParamValue::Bool(true));
     project->SortZones();

@@ -41,7 +41,7 @@ constexpr int32_t kZoneIdVersion = 50;    // zones by id; "m_crc"; no legacy id 
 
 const char kHeader[] = "KOVAEditorProject {";
 
-// Older files raised the map gain by 6 dB when playing, to at most 9 dB.
+// Files before version 21 stored the map gain 6 dB lower: it is raised, to at most 9 dB.
 double ConvertedMapGain(double gain)
 {
     return std::pow(10.0, std::min(9.0, 20.0 * std::log10(gain) + 6.0) / 20.0);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -240,31 +241,6 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
     return ok;
 }
 
-// Flushes a folder's entry table to disk; failures are of no consequence
-// once the rename has happened, so none is reported.
-void SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 ProjectFileContext::ProjectFileContext(const wxString& fullPath) : m_fullPath(fullPath) {}
@@ -276,12 +252,7 @@ ProjectFileContext::~ProjectFileContext()
 
 void ProjectFileContext::CloseOutput()
 {
-    if (m_output) {
-        std::fclose(m_output);
-        m_output = nullptr;
-        ::unlink(m_tempPath.c_str());
-    }
-    m_tempPath.clear();
+    m_writer.Discard();
 }
 
 wxString ProjectFileContext::GetFolder() const
@@ -339,61 +310,17 @@ void ProjectFileContext::Decode(const unsigned char* p, size_t n)
 ProjectFileError ProjectFileContext::OpenForWrite(bool overwrite)
 {
     CloseOutput();
-    m_writeFailed = false;
     m_indent = 0;
     if (!overwrite && Kestor::FileSystem::FileExists(m_fullPath))
         return ProjectFileError::kFileExists;
-
-    m_targetPath = NativePath(m_fullPath);
-    if (m_targetPath.empty() || m_targetPath.back() == '/')
+    if (m_writer.Open(m_fullPath) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok)
         return ProjectFileError::kCannotOpen;
-    const std::string folder = FolderOf(m_targetPath);
-    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." + NameOf(m_targetPath) +
-                               ".tmp" + std::to_string(::getpid()) + "_";
-    static unsigned s_counter = 0;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_tempPath = prefix + std::to_string(++s_counter);
-        fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        m_tempPath.clear();
-        return ProjectFileError::kCannotOpen;
-    }
-    // The saved file keeps the permissions of the one it replaces.
-    struct stat old {};
-    if (::stat(m_targetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd, old.st_mode & 07777);
-    m_output = ::fdopen(fd, "wb");
-    if (!m_output) {
-        ::close(fd);
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        return ProjectFileError::kCannotOpen;
-    }
     return ProjectFileError::kSuccess;
 }
 
 ProjectFileError ProjectFileContext::Commit()
 {
-    if (!m_output)
-        return ProjectFileError::kWriteError;
-    FILE* f = m_output;
-    m_output = nullptr;
-    bool ok = !m_writeFailed && std::fflush(f) == 0 && !std::ferror(f);
-    ok = ok && ::fsync(::fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    ok = ok && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
-    if (!ok) {
-        ::unlink(m_tempPath.c_str());
-        m_tempPath.clear();
-        return ProjectFileError::kWriteError;
-    }
-    m_tempPath.clear();
-    SyncFolder(FolderOf(m_targetPath));
-    return ProjectFileError::kSuccess;
+    return m_writer.Commit() ? ProjectFileError::kSuccess : ProjectFileError::kWriteError;
 }
 
 // ---------------------------------------------------------------- writing
@@ -406,13 +333,7 @@ std::string ProjectFileContext::IndentPrefix() const
 
 ProjectFileError ProjectFileContext::Emit(const std::string& line)
 {
-    if (!m_output || m_writeFailed)
-        return ProjectFileError::kWriteError;
-    if (std::fwrite(line.data(), 1, line.size(), m_output) != line.size()) {
-        m_writeFailed = true;
-        return ProjectFileError::kWriteError;
-    }
-    return ProjectFileError::kSuccess;
+    return m_writer.Write(line) ? ProjectFileError::kSuccess : ProjectFileError::kWriteError;
 }
 
 ProjectFileError ProjectFileContext::WriteLine(const wxString& text)

@@ -20,6 +20,7 @@
 
 #include <wx/string.h>
 
+#include "kestor/base/safe_file_writer.h"
 #include "project/file/project_file_error.h"
 
 namespace Project {
@@ -121,10 +122,7 @@ private:
     size_t m_lineNumber = 0;
 
     // Writing.
-    FILE* m_output = nullptr;
-    std::string m_tempPath;
-    std::string m_targetPath;
-    bool m_writeFailed = false;
+    Kestor::FileSystem::CSafeFileWriter m_writer;
 };
 
 } // namespace Project

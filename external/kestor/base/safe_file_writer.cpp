@@ -1,0 +1,127 @@
+#include "kestor/base/safe_file_writer.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kestor::FileSystem {
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Flushes a folder's entry table to disk; once the rename has happened a
+// failure here changes nothing for the caller, so none is reported.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
+{
+    Discard();
+    m_failed = false;
+    m_targetPath = std::string(target.fn_str());
+    if (m_targetPath.empty() || m_targetPath.back() == '/')
+        return EOpen::CannotCreate;
+    struct stat link {};
+    if (::lstat(m_targetPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(m_targetPath.c_str(), nullptr)) {
+            m_targetPath = real;
+            std::free(real);
+        }
+    }
+    // A file the user may not write stays as it is, although the folder would
+    // let the rename replace it.
+    if (::access(m_targetPath.c_str(), F_OK) == 0 && ::access(m_targetPath.c_str(), W_OK) != 0)
+        return EOpen::NotWritable;
+
+    const std::string folder = FolderOf(m_targetPath);
+    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." + NameOf(m_targetPath) +
+                               ".tmp" + std::to_string(::getpid()) + "_";
+    static std::atomic<unsigned> s_counter{0};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        m_tempPath = prefix + std::to_string(++s_counter);
+        fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        m_tempPath.clear();
+        return EOpen::CannotCreate;
+    }
+    struct stat old {};
+    if (::stat(m_targetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
+    m_output = ::fdopen(fd, "wb");
+    if (!m_output) {
+        ::close(fd);
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return EOpen::CannotCreate;
+    }
+    return EOpen::Ok;
+}
+
+bool CSafeFileWriter::Write(const void* data, std::size_t size)
+{
+    if (!m_output || m_failed)
+        return false;
+    if (size && std::fwrite(data, 1, size, m_output) != size)
+        m_failed = true;
+    return !m_failed;
+}
+
+bool CSafeFileWriter::Commit()
+{
+    if (!m_output)
+        return false;
+    std::FILE* f = m_output;
+    m_output = nullptr;
+    bool ok = !m_failed && std::fflush(f) == 0 && !std::ferror(f);
+    ok = ok && ::fsync(::fileno(f)) == 0;
+    ok = (std::fclose(f) == 0) && ok;
+    ok = ok && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
+    if (!ok) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+        return false;
+    }
+    m_tempPath.clear();
+    SyncFolder(FolderOf(m_targetPath));
+    return true;
+}
+
+void CSafeFileWriter::Discard()
+{
+    if (m_output) {
+        std::fclose(m_output);
+        m_output = nullptr;
+        ::unlink(m_tempPath.c_str());
+    }
+    m_tempPath.clear();
+}
+
+}  // namespace Kestor::FileSystem

@@ -1,0 +1,52 @@
+// The one way the program writes a file over an existing one: the data goes to
+// a temporary file beside the target, which Commit flushes, syncs to disk and
+// renames over the target before syncing the folder. Until Commit succeeds the
+// target is untouched; a writer destroyed or discarded without a commit
+// removes its temporary file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+#include <wx/string.h>
+
+namespace Kestor::FileSystem {
+
+class CSafeFileWriter {
+public:
+    enum class EOpen {
+        Ok,
+        NotWritable,    // the target exists and may not be written by this user
+        CannotCreate,   // no temporary file can be made in the target's folder
+    };
+
+    CSafeFileWriter() = default;
+    CSafeFileWriter(const CSafeFileWriter&) = delete;
+    CSafeFileWriter& operator=(const CSafeFileWriter&) = delete;
+    ~CSafeFileWriter() { Discard(); }
+
+    // Starts writing a new content for `target`. A symbolic link is followed,
+    // so the file it names is replaced, not the link; the new file keeps the
+    // permissions of the one it replaces.
+    EOpen Open(const wxString& target);
+    bool IsOpen() const { return m_output != nullptr; }
+
+    // False once any write has failed; later writes are ignored.
+    bool Write(const void* data, std::size_t size);
+    bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
+
+    // Flushes, syncs and renames over the target; false (target untouched,
+    // temporary file removed) when any write or step failed.
+    bool Commit();
+    // Drops what was written; the target stays as it was.
+    void Discard();
+
+private:
+    std::FILE* m_output = nullptr;
+    std::string m_tempPath;
+    std::string m_targetPath;
+    bool m_failed = false;
+};
+
+}  // namespace Kestor::FileSystem

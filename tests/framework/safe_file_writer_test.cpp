@@ -1,0 +1,103 @@
+#include "kestor/base/safe_file_writer.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using Kestor::FileSystem::CSafeFileWriter;
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every entry of the folder: a writer must leave no temporary file behind.
+std::size_t EntryCount(const fs::path& folder)
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+}  // namespace
+
+TEST(SafeFileWriter, CommitReplacesTheTargetAndLeavesNothingElse)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path target = dir / "song.vsmpproj";
+    WriteAll(target, "old content");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    CSafeFileWriter writer;
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+    EXPECT_TRUE(writer.Write("new "));
+    EXPECT_TRUE(writer.Write(std::string("content")));
+    EXPECT_EQ("old content", ReadAll(target));  // untouched until the commit
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ("new content", ReadAll(target));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+              fs::status(target).permissions() & fs::perms::all);
+    EXPECT_EQ(1u, EntryCount(dir.Path()));
+}
+
+TEST(SafeFileWriter, DiscardOrDestructionKeepsTheOldFile)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path target = dir / "keep.txt";
+    WriteAll(target, "precious");
+    {
+        CSafeFileWriter writer;
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+        writer.Write("half a fi");
+    }  // destroyed without a commit
+    CSafeFileWriter writer;
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+    writer.Write("other");
+    writer.Discard();
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ("precious", ReadAll(target));
+    EXPECT_EQ(1u, EntryCount(dir.Path()));
+}
+
+TEST(SafeFileWriter, NewFileAndLinkedTarget)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path fresh = dir / "fresh.txt";
+    CSafeFileWriter writer;
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(fresh.string()));
+    ASSERT_TRUE(writer.Commit());  // an empty file is a valid content
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_EQ("", ReadAll(fresh));
+
+    // A link is kept, and the file it names gets the new content.
+    const fs::path real = dir / "real.txt";
+    const fs::path link = dir / "link.txt";
+    WriteAll(real, "before");
+    fs::create_symlink(real, link);
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(link.string()));
+    writer.Write("after");
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ("after", ReadAll(real));
+}
+
+TEST(SafeFileWriter, MissingFolderCannotBeWritten)
+{
+    VeskTest::CScratchDir dir;
+    CSafeFileWriter writer;
+    EXPECT_EQ(CSafeFileWriter::EOpen::CannotCreate, writer.Open((dir / "no/such/folder.txt").string()));
+    EXPECT_EQ(CSafeFileWriter::EOpen::CannotCreate, writer.Open(""));
+    EXPECT_FALSE(writer.Write("x"));
+    EXPECT_FALSE(writer.Commit());
+}
