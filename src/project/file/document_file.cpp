@@ -155,11 +155,11 @@ ProjectFileError SaveMediaFile(ProjectFileContext& context, const CMediaFile& me
 ProjectFileError LoadMediaFile(ProjectFileContext& context, CMediaFile& media)
 {
     PF_TRY(context.Expect("audio_file {"));
-    PF_TRY(ReadParamLine(context, StoredParams(media), AudioFileParam::kId));
+    PF_TRY(ReadParamLine(context, media.GetStoredParams(), AudioFileParam::kId));
     wxString stored;
     PF_TRY(context.ReadKeyValue("m_fullName", stored));
     media.SetParam(AudioFileParam::kFullName, ParamValue(MediaPathFromFile(stored, context.GetFolder())));
-    PF_TRY(ReadParamLine(context, StoredParams(media), AudioFileParam::kSampleRate));
+    PF_TRY(ReadParamLine(context, media.GetStoredParams(), AudioFileParam::kSampleRate));
     PF_TRY(ReadModifyDate(context, media));
     return context.Expect("}");
 }
@@ -175,7 +175,7 @@ ProjectFileError SaveMediaFileMap(ProjectFileContext& context, const CMediaFile&
 
 ProjectFileError LoadMediaFileMap(ProjectFileContext& context, CMediaFile& media)
 {
-    PF_TRY(ReadParamLine(context, StoredParams(media), AudioFileParam::kIsEnabled));
+    PF_TRY(ReadParamLine(context, media.GetStoredParams(), AudioFileParam::kIsEnabled));
     return ReadModifyDate(context, media);
 }
 
@@ -197,8 +197,8 @@ ProjectFileError LoadNote(ProjectFileContext& context, CInstrument& instrument)
     int32_t number = -1;
     PF_TRY(context.ReadInt("m_no", number));
     CNote* note = instrument.AddNote(std::make_unique<CNote>(number));
-    PF_TRY(ReadParamLine(context, StoredParams(*note), NoteParam::kGain));
-    PF_TRY(ReadParamLine(context, StoredParams(*note), NoteParam::kDetune));
+    PF_TRY(ReadParamLine(context, note->GetStoredParams(), NoteParam::kGain));
+    PF_TRY(ReadParamLine(context, note->GetStoredParams(), NoteParam::kDetune));
     PF_TRY(ReadModifyDate(context, *note));
     return context.Expect("}");
 }
@@ -231,7 +231,7 @@ ProjectFileError SaveInstrument(ProjectFileContext& context, const CProject& pro
 ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project)
 {
     CInstrument& instrument = *project.GetInstrument();
-    ParamSet& params = StoredParams(instrument);
+    ParamSet& params = instrument.GetStoredParams();
     const int32_t version = context.GetVersion();
     PF_TRY(context.Expect("instrument {"));
     int32_t unused = 0;
@@ -304,7 +304,7 @@ ProjectFileError SaveInstrumentMap(ProjectFileContext& context, const CProject& 
 ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& project)
 {
     CInstrument& instrument = *project.GetInstrument();
-    ParamSet& params = StoredParams(instrument);
+    ParamSet& params = instrument.GetStoredParams();
     const int32_t version = context.GetVersion();
     // The note list is rebuilt from the file.
     instrument.ClearNotes();

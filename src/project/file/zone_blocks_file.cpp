@@ -83,13 +83,13 @@ ProjectFileError SaveStrokeMap(ProjectFileContext& context, const CStroke& strok
 
 ProjectFileError LoadStrokeCommon(ProjectFileContext& context, CStroke& stroke)
 {
-    PF_TRY(ReadParamSlots(context, StoredParams(stroke), kStrokeCommonFirst, kStrokeCommonLast));
+    PF_TRY(ReadParamSlots(context, stroke.GetStoredParams(), kStrokeCommonFirst, kStrokeCommonLast));
     return ReadModifyDate(context, stroke);
 }
 
 ProjectFileError LoadStrokeMap(ProjectFileContext& context, CStroke& stroke)
 {
-    PF_TRY(ReadParamSlots(context, StoredParams(stroke), kStrokeMapFirst, kStrokeMapLast));
+    PF_TRY(ReadParamSlots(context, stroke.GetStoredParams(), kStrokeMapFirst, kStrokeMapLast));
     return ReadModifyDate(context, stroke);
 }
 
@@ -146,7 +146,7 @@ ProjectFileError LoadZoneInstrument(ProjectFileContext& context, CZone& zone, CP
 
 ProjectFileError LoadZoneMap(ProjectFileContext& context, CZone& zone, CProject& project)
 {
-    PF_TRY(ReadParamSlots(context, StoredParams(zone), kZoneMapFirst, kZoneMapLast));
+    PF_TRY(ReadParamSlots(context, zone.GetStoredParams(), kZoneMapFirst, kZoneMapLast));
     int32_t count = 0;
     PF_TRY(context.ReadInt("m_strokes.size", count));
     PF_TRY(ReadModifyDate(context, zone));
