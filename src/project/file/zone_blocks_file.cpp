@@ -8,6 +8,7 @@
 #include "project/file/block_support.h"
 #include "project/file/param_lines.h"
 #include "project/file/project_blocks.h"
+#include "project/file/project_file.h"
 #include "project/file/project_file_context.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -129,6 +130,8 @@ ProjectFileError LoadZoneCommon(ProjectFileContext& context, CZone& zone)
         PF_TRY(context.Expect("common_stroke {"));
         int32_t globalId = 0;
         PF_TRY(context.ReadInt("m_globalID", globalId));
+        if (globalId > kMaxStoredId)
+            return ProjectFileError::kOutOfRange;
         CStroke* stroke = zone.AdoptStroke(std::make_unique<CStroke>(globalId));
         PF_TRY(LoadStrokeCommon(context, *stroke));
         PF_TRY(context.Expect("}"));
