@@ -54,7 +54,7 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
     const double rate = std::trunc(std::pow(2.0, m_info.m_detune / 1200.0) * m_audio.m_rate);
     CheckRange(scaledGain, 0, 0xFFFFFF);
     CheckRange(gainExponent, 0, 255);
-    CheckRange(static_cast<std::int64_t>(rate), 0, 65535);
+    CheckRealRange(rate, 0, 65535);
     CheckRange(m_audio.m_channels, 0, 255);
     const std::int32_t decay =
         m_info.m_loopDecayEnabled ? DecayToQ23(m_info.m_loopDecay, DECAY_RATE) : -8388608;
