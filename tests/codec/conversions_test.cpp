@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace Kestor::Codec;
 
@@ -38,6 +39,20 @@ TEST(ValueConversions, FixedPointVectors)
         EXPECT_DOUBLE_EQ(c.x, JoinMantissaExponent(m, e));
     }
     EXPECT_EQ(8.0, PowerOfTwo(4));
+}
+
+TEST(ValueConversions, ExtremeInputsKeepTheirMagnitude)
+{
+    // Cents in 1/256 semitone outgrow 32 bits; the value must not wrap into the field's range.
+    EXPECT_EQ(4294967296ll, CentsToQ8(1677721600));
+    EXPECT_EQ(-5497558138ll, CentsToQ8(INT32_MIN));
+    EXPECT_EQ(5497558136ll, CentsToQ8(INT32_MAX));
+    EXPECT_EQ(INT32_MAX, DbToQ20(1e9));
+    EXPECT_EQ(0, DbToQ20(-1e9));
+    EXPECT_EQ(-838860800, Q8ToCents(INT32_MIN));
+    EXPECT_EQ(0.0, PowerOfTwo(INT32_MIN));
+    EXPECT_TRUE(std::isinf(PowerOfTwo(INT32_MAX)));
+    EXPECT_EQ(0.5, PowerOfTwo(0));
 }
 
 TEST(SampleFileName, SplitsNamePartsAndVersions)

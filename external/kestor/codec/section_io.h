@@ -25,6 +25,13 @@ inline void CheckRealRange(double value, double low, double high)
         throw CSmpEncode::VALUE_RANGE;
 }
 
+// A value that is not a number has no field value at all.
+inline void CheckNumber(double value)
+{
+    if (value != value)
+        throw CSmpEncode::VALUE_RANGE;
+}
+
 // A Q20 gain in its 24 bits; +24.08 dB or more does not fit.
 void WriteGainQ20(CBinStream& stream, double db);
 double ReadGainQ20(CBinStream& stream);

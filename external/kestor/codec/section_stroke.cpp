@@ -44,6 +44,7 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
         return;
     const SSectionId id = StrokeId(format);
     // Gain: the stroke gain times the level normaliser, as a mantissa and a power of two.
+    CheckNumber(m_info.m_gain);
     const std::int64_t g = DbToQ20(m_info.m_gain);
     const double peak = m_normalisation.filePeak == 0 ? 1.0 : std::fabs(double(m_normalisation.filePeak));
     const double normaliser = m_normalisation.on ? 8192.0 / peak : 1.0;
