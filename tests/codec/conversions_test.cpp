@@ -76,6 +76,15 @@ TEST(SampleFileName, SplitsNamePartsAndVersions)
         {"Grand_Bright.VSMP", "Grand", "S", "Bright", 9, 9},
         {"Grand_Bright 2.5", "Grand", "S", "Bright", 2, 50},
         {"a_b_c_d", "a_b_c_d", "S", "A", 9, 9},
+        {"Choir_Soft_v3", "Choir", "Soft", "", 1, 30},
+        {"Choir_Soft_.5 ", "Choir", "Soft", "", 9, 50},
+        {"Choir_Soft_Warm vx", "Choir", "Soft", "Warm vx", 1, 9},
+        // Two parts know no "v" suffix and keep trailing blanks unless a suffix is cut.
+        {"Grand_Bright v2", "Grand", "S", "Bright v2", 9, 9},
+        {"Grand_Bright  ", "Grand", "S", "Bright  ", 9, 9},
+        {"Grand_Bright 3.05  ", "Grand", "S", "Bright 3.05  ", 9, 9},
+        {"Grand_Bright 3.05", "Grand", "S", "Bright", 3, 5},
+        {"Grand_.5", "Grand", "S", ".5", 9, 9},
     };
     for (const SCase& c : cases) {
         wxString main = "M", sub = "S", aux = "A";
