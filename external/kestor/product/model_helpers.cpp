@@ -4,6 +4,7 @@
 #include "kestor/product/checks.h"
 #include "kestor/product/model_tables.h"
 #include "kestor/product/partition.h"
+#include "kestor/product/partitions.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -33,6 +34,13 @@ void InsertCheckFirst(SPartition& partition, const CCheck& check)
     partition.m_checks.Add(check);
     for (std::size_t i = 0; i < others.GetCount(); ++i)
         partition.m_checks.Add(others[i]);
+}
+
+SPartitionPedal* MakeCheckedPedal()
+{
+    auto* pedal = new SPartitionPedal();
+    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
+    return pedal;
 }
 
 bool IsContainerPiano(const CTag& tag, int streamKind)

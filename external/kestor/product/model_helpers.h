@@ -15,6 +15,7 @@ namespace Kestor::Product {
 
 class CCheck;
 class SPartition;
+class SPartitionPedal;
 
 // A file type known only by its four-character tag: extension = tag, no window.
 CFileSpec TagSpec(const char* tag);
@@ -24,6 +25,9 @@ void AddStandardCategories(SPartition& partition, std::initializer_list<int32_t>
 
 // Puts a copy of the check in front of the partition's checks.
 void InsertCheckFirst(SPartition& partition, const CCheck& check);
+
+// A new pedal partition whose old pedal sounds are checked first.
+SPartitionPedal* MakeCheckedPedal();
 
 // A piano file ("vklt") opened out of a container (stream kind 1 or 2).
 bool IsContainerPiano(const Kestor::FileStream::CTag& tag, int streamKind);

@@ -1,6 +1,5 @@
 #include "kestor/product/models_marlo.h"
 
-#include "kestor/product/checks.h"
 #include "kestor/product/model_helpers.h"
 #include "kestor/product/model_tables.h"
 #include "kestor/product/product_factory.h"
@@ -21,12 +20,6 @@ void AddMarloCategories(SPartition& partition)
     partition.AddCategory(23, L"EPiano1");
     partition.AddCategory(24, L"EPiano2");
     AddStandardCategories(partition, {25, 14, 17});
-}
-
-void SetKeys(uint32_t& lowest, uint32_t& highest, uint32_t low, uint32_t high)
-{
-    lowest = low;
-    highest = high;
 }
 
 // The partitions the Marlo 3 and the Marlo 3 HP share around their piano,
@@ -112,10 +105,10 @@ uint32_t CMarlo3Base::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     default:
         return 5;
@@ -153,7 +146,7 @@ uint32_t CMarlo3HP::SetHardwareValue(uint32_t value)
 {
     if ((value & 0xFFFF) != 3)
         return 5;
-    SetKeys(m_lowestKey, m_highestKey, 29, 101);
+    SetKeyRange(29, 101);
     return 0;
 }
 
@@ -189,11 +182,11 @@ uint32_t CMarlo4::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     case 2:
     case 3:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     default:
         return 5;
@@ -244,11 +237,11 @@ uint32_t CMarlo5::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 0:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     case 1:
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     default:
         return 5;
@@ -294,9 +287,7 @@ CMarlo6::CMarlo6(const SCaps& caps) : CPianoBankModel(L"Vesk Marlo 6", caps, kMa
         piano = new SPartitionPianoV6();
     AddPartition(piano);
     AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    auto* pedal = new SPartitionPedal();
-    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
-    AddPartition(pedal);
+    AddPartition(MakeCheckedPedal());
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
@@ -317,20 +308,15 @@ bool CMarlo6::IsSampleEditorCompatible() const
     return m_versionInfo.osVersion >= 215 && m_versionInfo.buildNumber >= 607;
 }
 
-bool CMarlo6::NeedsConversion(const ILocalFileInfo& file)
-{
-    return m_sampLib->IsConvertibleExtension(file.GetExt());
-}
-
 uint32_t CMarlo6::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 0:
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 28, 100);
+        SetKeyRange(28, 100);
         return 0;
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     default:
         return 5;
