@@ -5,6 +5,7 @@
 #include "kestor/product/model_tables.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/partitions.h"
+#include "kestor/product/product_base.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -41,6 +42,34 @@ SPartitionPedal* MakeCheckedPedal()
     auto* pedal = new SPartitionPedal();
     InsertCheckFirst(*pedal, CCheckOldPedalSounds());
     return pedal;
+}
+
+SPartitionPiano* MakePiano(bool version5)
+{
+    if (version5)
+        return new SPartitionPianoV5();
+    return new SPartitionPianoV6();
+}
+
+SPartitionSampLibV4* MakeLocationSampLib()
+{
+    auto* sampLib = new SPartitionSampLibV4();
+    sampLib->AddConvertSpecVsmp();
+    sampLib->AddConvertSpecVsmp3();
+    sampLib->m_locationBased = true;
+    sampLib->m_hasCategories = false;
+    return sampLib;
+}
+
+SPartitionSampLib* AddSoundPartitions(CProductBase& model, SPartitionPiano* piano, SPartitionSampLib* sampLib)
+{
+    model.AddPartition(new SPartitionNative(L"Piano (Native)"));
+    model.AddPartition(piano);
+    model.AddPartition(new SPartitionNative(L"Pedal (Native)"));
+    model.AddPartition(MakeCheckedPedal());
+    model.AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    model.AddPartition(sampLib);
+    return sampLib;
 }
 
 bool IsContainerPiano(const CTag& tag, int streamKind)

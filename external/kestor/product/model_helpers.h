@@ -14,8 +14,12 @@
 namespace Kestor::Product {
 
 class CCheck;
+class CProductBase;
 class SPartition;
 class SPartitionPedal;
+class SPartitionPiano;
+class SPartitionSampLib;
+class SPartitionSampLibV4;
 
 // A file type known only by its four-character tag: extension = tag, no window.
 CFileSpec TagSpec(const char* tag);
@@ -28,6 +32,19 @@ void InsertCheckFirst(SPartition& partition, const CCheck& check);
 
 // A new pedal partition whose old pedal sounds are checked first.
 SPartitionPedal* MakeCheckedPedal();
+
+// A new piano partition of version 6, or of version 5 when version5 is true.
+SPartitionPiano* MakePiano(bool version5);
+
+// A new version-4 sample partition of the models that keep samples by
+// location: "vsmp" and "vsmp3" files are converted, no categories.
+SPartitionSampLibV4* MakeLocationSampLib();
+
+// Adds "Piano (Native)", the piano partition, "Pedal (Native)", a checked
+// pedal partition, "Samp Lib (Native)" and the sample partition to the model,
+// in that order; answers the sample partition.
+SPartitionSampLib* AddSoundPartitions(CProductBase& model, SPartitionPiano* piano,
+                                      SPartitionSampLib* sampLib);
 
 // A piano file ("vklt") opened out of a container (stream kind 1 or 2).
 bool IsContainerPiano(const Kestor::FileStream::CTag& tag, int streamKind);

@@ -293,20 +293,10 @@ CBrom3::CBrom3(const SCaps& caps)
     m_backupExtension = L"vb3b";
     m_backupDescription = L"Vesk Brom 3 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion > 160)
-        piano = new SPartitionPianoV6();
-    else
-        piano = new SPartitionPianoV5();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 160);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
 
     auto* swave = new SPartitionROMFlash(PT_NATIVE, L"SWave", L"file", CFileSpec(L"vsmp3", CTag("vsmp")));
     swave->m_checks.Add(CCheckFileCnt(L"SWave file", 8));
@@ -420,19 +410,9 @@ CBrom4::CBrom4(const SCaps& caps) : CCategorySampleModel(L"Vesk Brom 4", caps, k
     m_backupExtension = L"vb4b";
     m_backupDescription = L"Vesk Brom 4 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    auto* piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    auto* sampLib = new SPartitionSampLibV4();
-    sampLib->AddConvertSpecVsmp();
-    sampLib->AddConvertSpecVsmp3();
-    sampLib->m_locationBased = true;
-    sampLib->m_hasCategories = false;
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    SPartitionPiano* piano = MakePiano(false);
+    SPartitionSampLib* sampLib = MakeLocationSampLib();
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
 
     auto* program = new CPartitionPagedVB3(TagSpec("vb4p"), 8, false);
     program->SetBundleSpec({1, L"Program Bundle", L"vb4pbundle"});

@@ -109,11 +109,7 @@ CKelt3::CKelt3(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 3", caps, kKelt3
     m_backupDescription = L"Vesk Kelt 3 Backup";
 
     AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 122)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 122);
     AddPartition(piano);
     AddPartition(new SPartitionNative(L"Piano Pedal (Native)"));
     AddPartition(new SPartitionPedal());
@@ -146,20 +142,10 @@ CKelt4::CKelt4(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 4", caps, kKelt4
     m_backupExtension = L"vk4b";
     m_backupDescription = L"Vesk Kelt 4 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 102)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 102);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
     auto* program = new SPartitionProgramVK4(TagSpec("vk4p"));
     program->SetReferencedPartitions({1, L"Program Bundle", L"vk4pbundle"},
                                      SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
@@ -189,19 +175,9 @@ CKelt5::CKelt5(const SCaps& caps) : CCategorySamplePiano(L"Vesk Kelt 5", caps, k
     m_backupExtension = L"vk5b";
     m_backupDescription = L"Vesk Kelt 5 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    auto* piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    auto* sampLib = new SPartitionSampLibV4();
-    sampLib->AddConvertSpecVsmp();
-    sampLib->AddConvertSpecVsmp3();
-    sampLib->m_locationBased = true;
-    sampLib->m_hasCategories = false;
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    SPartitionPiano* piano = MakePiano(false);
+    SPartitionSampLib* sampLib = MakeLocationSampLib();
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
     auto* program = new SPartitionProgramVK5(TagSpec("vk5p"));
     program->SetReferencedPartitions({1, L"Program Bundle", L"vk5pbundle"},
                                      SPartition::SNamingSpec(piano, sampLib, 2, 2, L"Slot", 1));

@@ -202,11 +202,7 @@ CMarlo5::CMarlo5(const SCaps& caps) : CPianoBankModel(L"Vesk Marlo 5", caps, kMa
     m_backupDescription = L"Vesk Marlo 5 Backup";
 
     AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 144)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 144);
     AddPartition(piano);
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
     auto* sampLib = new SPartitionSampLibMarlo5_V2();
@@ -279,20 +275,10 @@ CMarlo6::CMarlo6(const SCaps& caps) : CPianoBankModel(L"Vesk Marlo 6", caps, kMa
     m_backupExtension = L"vm6b";
     m_backupDescription = L"Vesk Marlo 6 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 120)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 120);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
     auto* program = new SPartitionProgramVM6(TagSpec("vm6p"));
     program->SetReferencedPartitions({1, L"Program Bundle", L"vm6pbundle"},
                                      SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));

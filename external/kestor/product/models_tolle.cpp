@@ -15,13 +15,8 @@ SPartition* AddTollePartitions(CProductBase& model, SPartitionSampLib* sampLib, 
                                const SBundleSpec& bundle, uint32_t slotsPerPartition, const char* liveTag,
                                const char* settingsTag)
 {
-    model.AddPartition(new SPartitionNative(L"Piano (Native)"));
-    auto* piano = new SPartitionPianoV6();
-    model.AddPartition(piano);
-    model.AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    model.AddPartition(MakeCheckedPedal());
-    model.AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    model.AddPartition(sampLib);
+    SPartitionPiano* piano = MakePiano(false);
+    AddSoundPartitions(model, piano, sampLib);
     program->SetReferencedPartitions(
         bundle, SPartition::SNamingSpec(piano, sampLib, slotsPerPartition, 2, L"Slot", 1));
     model.AddPartition(program);
@@ -79,11 +74,7 @@ CTolle2::CTolle2(const SCaps& caps) : CCategorySamplePiano(L"Vesk Tolle 2", caps
     m_backupExtension = L"vt2b";
     m_backupDescription = L"Vesk Tolle 2 Backup";
 
-    auto* sampLib = new SPartitionSampLibV4();
-    sampLib->AddConvertSpecVsmp();
-    sampLib->AddConvertSpecVsmp3();
-    sampLib->m_locationBased = true;
-    sampLib->m_hasCategories = false;
+    SPartitionSampLib* sampLib = MakeLocationSampLib();
     auto* program = new SPartitionProgramVT2(TagSpec("vt2p"));
     AddProgramCategoriesB(*program);
     m_sampLib =
