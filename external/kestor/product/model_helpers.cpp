@@ -72,6 +72,21 @@ SPartitionSampLib* AddSoundPartitions(CProductBase& model, SPartitionPiano* pian
     return sampLib;
 }
 
+SPartitionSampLib* AddPianoModelPartitions(CProductBase& model, SPartitionPiano* piano,
+                                           SPartitionSampLib* sampLib, SPartition* program,
+                                           const SBundleSpec& bundle, uint32_t slotsPerPartition,
+                                           const char* liveTag, const char* settingsTag)
+{
+    AddSoundPartitions(model, piano, sampLib);
+    program->SetReferencedPartitions(
+        bundle, SPartition::SNamingSpec(piano, sampLib, slotsPerPartition, 2, L"Slot", 1));
+    model.AddPartition(program);
+    model.AddPartition(new SPartitionLive(TagSpec(liveTag)));
+    model.AddPartition(new SPartitionSettings(L"Settings", TagSpec(settingsTag)));
+    model.AddPartition(new SPartitionNative(L"E2P FFS"));
+    return sampLib;
+}
+
 bool IsContainerPiano(const CTag& tag, int streamKind)
 {
     return tag == GetPianoTypeTag() && (streamKind == 1 || streamKind == 2);

@@ -20,6 +20,7 @@ class SPartitionPedal;
 class SPartitionPiano;
 class SPartitionSampLib;
 class SPartitionSampLibV4;
+struct SBundleSpec;
 
 // A file type known only by its four-character tag: extension = tag, no window.
 CFileSpec TagSpec(const char* tag);
@@ -45,6 +46,15 @@ SPartitionSampLibV4* MakeLocationSampLib();
 // in that order; answers the sample partition.
 SPartitionSampLib* AddSoundPartitions(CProductBase& model, SPartitionPiano* piano,
                                       SPartitionSampLib* sampLib);
+
+// The partition set of the pianos that convert samples: the sound partitions
+// above, then the program partition, whose bundles name slotsPerPartition
+// slots of the piano and the sample partition each, "Live", "Settings" and
+// "E2P FFS". Answers the sample partition.
+SPartitionSampLib* AddPianoModelPartitions(CProductBase& model, SPartitionPiano* piano,
+                                           SPartitionSampLib* sampLib, SPartition* program,
+                                           const SBundleSpec& bundle, uint32_t slotsPerPartition,
+                                           const char* liveTag, const char* settingsTag);
 
 // A piano file ("vklt") opened out of a container (stream kind 1 or 2).
 bool IsContainerPiano(const Kestor::FileStream::CTag& tag, int streamKind);

@@ -145,15 +145,10 @@ CKelt4::CKelt4(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 4", caps, kKelt4
     SPartitionPiano* piano = MakePiano(caps.osVersion <= 102);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
     auto* program = new SPartitionProgramVK4(TagSpec("vk4p"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vk4pbundle"},
-                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
     AddProgramCategoriesA(*program);
-    AddPartition(program);
-    AddPartition(new SPartitionLive(TagSpec("vk4l")));
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk4t")));
-    AddPartition(new SPartitionNative(L"E2P FFS"));
+    m_sampLib = AddPianoModelPartitions(*this, piano, sampLib, program, {1, L"Program Bundle", L"vk4pbundle"},
+                                        1, "vk4l", "vk4t");
 }
 
 bool CKelt4::IsSampleEditorCompatible() const
@@ -177,15 +172,10 @@ CKelt5::CKelt5(const SCaps& caps) : CCategorySamplePiano(L"Vesk Kelt 5", caps, k
 
     SPartitionPiano* piano = MakePiano(false);
     SPartitionSampLib* sampLib = MakeLocationSampLib();
-    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
     auto* program = new SPartitionProgramVK5(TagSpec("vk5p"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vk5pbundle"},
-                                     SPartition::SNamingSpec(piano, sampLib, 2, 2, L"Slot", 1));
     AddProgramCategoriesB(*program);
-    AddPartition(program);
-    AddPartition(new SPartitionLive(TagSpec("vk5l")));
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk5t")));
-    AddPartition(new SPartitionNative(L"E2P FFS"));
+    m_sampLib = AddPianoModelPartitions(*this, piano, sampLib, program, {1, L"Program Bundle", L"vk5pbundle"},
+                                        2, "vk5l", "vk5t");
 }
 
 uint32_t CreateKelt2(const SCaps& caps, std::unique_ptr<CProductBase>& out)

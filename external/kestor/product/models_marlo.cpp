@@ -278,15 +278,10 @@ CMarlo6::CMarlo6(const SCaps& caps) : CPianoBankModel(L"Vesk Marlo 6", caps, kMa
     SPartitionPiano* piano = MakePiano(caps.osVersion <= 120);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
     auto* program = new SPartitionProgramVM6(TagSpec("vm6p"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vm6pbundle"},
-                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
     AddProgramCategoriesA(*program);
-    AddPartition(program);
-    AddPartition(new SPartitionLive(TagSpec("vm6l")));
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vm6t")));
-    AddPartition(new SPartitionNative(L"E2P FFS"));
+    m_sampLib = AddPianoModelPartitions(*this, piano, sampLib, program, {1, L"Program Bundle", L"vm6pbundle"},
+                                        1, "vm6l", "vm6t");
 }
 
 bool CMarlo6::IsSampleEditorCompatible() const

@@ -9,23 +9,6 @@ namespace {
 
 constexpr SPianoBankMap kTollePianoBanks = {{5, 0, 2, 2, 3, 0, 1, 3, 5, 5, 5, 5, 5, 5, 4, 4, 5}, 5};
 
-// The partitions both Tolle models share, with the sound partitions and the
-// program partition given; answers the sample partition.
-SPartition* AddTollePartitions(CProductBase& model, SPartitionSampLib* sampLib, SPartitionProgram* program,
-                               const SBundleSpec& bundle, uint32_t slotsPerPartition, const char* liveTag,
-                               const char* settingsTag)
-{
-    SPartitionPiano* piano = MakePiano(false);
-    AddSoundPartitions(model, piano, sampLib);
-    program->SetReferencedPartitions(
-        bundle, SPartition::SNamingSpec(piano, sampLib, slotsPerPartition, 2, L"Slot", 1));
-    model.AddPartition(program);
-    model.AddPartition(new SPartitionLive(TagSpec(liveTag)));
-    model.AddPartition(new SPartitionSettings(L"Settings", TagSpec(settingsTag)));
-    model.AddPartition(new SPartitionNative(L"E2P FFS"));
-    return sampLib;
-}
-
 } // namespace
 
 wxString SPartitionProgramTolle::FormatLocation(uint32_t location) const
@@ -50,8 +33,8 @@ CTolle::CTolle(const SCaps& caps) : CPianoBankModel(L"Vesk Tolle", caps, kTolleP
     sampLib->AddConvertSpecVsmp();
     auto* program = new SPartitionProgramTolle(TagSpec("vtp"));
     AddProgramCategoriesA(*program);
-    m_sampLib =
-        AddTollePartitions(*this, sampLib, program, {1, L"Program Bundle", L"vtpbundle"}, 1, "vtl", "vts");
+    m_sampLib = AddPianoModelPartitions(*this, MakePiano(false), sampLib, program,
+                                        {1, L"Program Bundle", L"vtpbundle"}, 1, "vtl", "vts");
 }
 
 bool CTolle::IsSampleEditorCompatible() const
@@ -77,8 +60,8 @@ CTolle2::CTolle2(const SCaps& caps) : CCategorySamplePiano(L"Vesk Tolle 2", caps
     SPartitionSampLib* sampLib = MakeLocationSampLib();
     auto* program = new SPartitionProgramVT2(TagSpec("vt2p"));
     AddProgramCategoriesB(*program);
-    m_sampLib =
-        AddTollePartitions(*this, sampLib, program, {1, L"Program Bundle", L"vt2pbundle"}, 2, "vt2l", "vt2t");
+    m_sampLib = AddPianoModelPartitions(*this, MakePiano(false), sampLib, program,
+                                        {1, L"Program Bundle", L"vt2pbundle"}, 2, "vt2l", "vt2t");
 }
 
 } // namespace Kestor::Product
