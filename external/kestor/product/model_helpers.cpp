@@ -87,6 +87,25 @@ SPartitionSampLib* AddPianoModelPartitions(CProductBase& model, SPartitionPiano*
     return sampLib;
 }
 
+void AddQuorPartitions(CProductBase& model, const CFileSpec& performance, const char* programTag,
+                       const char* settingsTag, std::initializer_list<int32_t> categories)
+{
+    const SPartition::SNamingSpec noSlots(nullptr, nullptr, 1, 1, L"Slot", 1);
+    auto* paged = new SPartitionUserE2P(PT_PAGED_PROGRAM, L"Performance", L"performance", performance);
+    paged->SetReferencedPartitions({1, L"Performance Bundle", performance.GetExtension() + L"bundle"},
+                                   noSlots);
+    AddStandardCategories(*paged, categories);
+    model.AddPartition(paged);
+
+    const CFileSpec programSpec = TagSpec(programTag);
+    auto* program = new SPartitionProgram(programSpec);
+    program->SetReferencedPartitions({1, L"Program Bundle", programSpec.GetExtension() + L"bundle"}, noSlots);
+    AddStandardCategories(*program, categories);
+    model.AddPartition(program);
+
+    model.AddPartition(new SPartitionSettings(L"Settings", TagSpec(settingsTag)));
+}
+
 bool IsContainerPiano(const CTag& tag, int streamKind)
 {
     return tag == GetPianoTypeTag() && (streamKind == 1 || streamKind == 2);

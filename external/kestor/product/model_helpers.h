@@ -56,6 +56,13 @@ SPartitionSampLib* AddPianoModelPartitions(CProductBase& model, SPartitionPiano*
                                            const SBundleSpec& bundle, uint32_t slotsPerPartition,
                                            const char* liveTag, const char* settingsTag);
 
+// The partitions of the Quor synthesizers: "Performance" (paged programs of
+// the given file type) and "Program" of the program tag, each with bundles of
+// its own (the extension followed by "bundle") and the standard categories
+// given, then "Settings" of the settings tag.
+void AddQuorPartitions(CProductBase& model, const CFileSpec& performance, const char* programTag,
+                       const char* settingsTag, std::initializer_list<int32_t> categories);
+
 // A piano file ("vklt") opened out of a container (stream kind 1 or 2).
 bool IsContainerPiano(const Kestor::FileStream::CTag& tag, int streamKind);
 

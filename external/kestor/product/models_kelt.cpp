@@ -158,9 +158,7 @@ bool CKelt4::IsSampleEditorCompatible() const
 
 uint32_t CKelt4::SetHardwareValue(uint32_t value)
 {
-    m_lowestKey = 21;
-    m_highestKey = 108;
-    return (value & 0xFFFF) == 0 ? 0 : 5;
+    return SetFullKeyboard(value);
 }
 
 CKelt5::CKelt5(const SCaps& caps) : CCategorySamplePiano(L"Vesk Kelt 5", caps, kKelt5Banks)

@@ -44,9 +44,7 @@ bool CTolle::IsSampleEditorCompatible() const
 
 uint32_t CTolle::SetHardwareValue(uint32_t value)
 {
-    m_lowestKey = 21;
-    m_highestKey = 108;
-    return (value & 0xFFFF) == 0 ? 0 : 5;
+    return SetFullKeyboard(value);
 }
 
 CTolle2::CTolle2(const SCaps& caps) : CCategorySamplePiano(L"Vesk Tolle 2", caps, kTollePianoBanks)

@@ -33,6 +33,12 @@ int32_t CPianoBankModel::ConvertLocation(const Kestor::FileStream::CTag& tag, in
     return 0;
 }
 
+uint32_t CPianoBankModel::SetFullKeyboard(uint32_t value)
+{
+    SetKeyRange(21, 108);
+    return (value & 0xFFFF) == 0 ? 0 : 5;
+}
+
 bool CCategorySampleModel::NeedsConversion(const ILocalFileInfo& file)
 {
     if (!CPianoBankModel::NeedsConversion(file))
@@ -56,13 +62,11 @@ int32_t CCategorySampleModel::ConvertLocation(const Kestor::FileStream::CTag& ta
 
 uint32_t CCategorySamplePiano::SetHardwareValue(uint32_t value)
 {
-    const uint32_t hardware = value & 0xFFFF;
-    if (hardware == 1) {
+    if ((value & 0xFFFF) == 1) {
         SetKeyRange(28, 100);
         return 0;
     }
-    SetKeyRange(21, 108);
-    return hardware == 0 ? 0 : 5;
+    return SetFullKeyboard(value);
 }
 
 uint32_t CCategorySamplePiano::CheckBackupContentVersion(int32_t kind, const wxString& folder, uint32_t)

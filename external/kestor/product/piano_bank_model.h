@@ -31,6 +31,9 @@ public:
                             int32_t bank, int32_t location, int32_t& newBank, int32_t& newLocation) override;
 
 protected:
+    // The 88-key keyboard, keys 21 to 108: 0 for hardware 0, 5 for any other.
+    uint32_t SetFullKeyboard(uint32_t value);
+
     const SPianoBankMap& m_pianoBanks;
     // The sample partition whose files are converted (owned by the partition
     // map); set by the constructors of the models that convert samples.
