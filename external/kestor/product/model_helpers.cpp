@@ -51,6 +51,13 @@ SPartitionPiano* MakePiano(bool version5)
     return new SPartitionPianoV6();
 }
 
+SPartitionSampLib* MakeSampLibV1OrV2(const SCaps& caps, uint32_t minOs, uint32_t minBuild)
+{
+    if (caps.osVersion < minOs || caps.buildNumber < minBuild)
+        return new SPartitionSampLibV1();
+    return new SPartitionSampLibV2();
+}
+
 SPartitionSampLibV4* MakeLocationSampLib()
 {
     auto* sampLib = new SPartitionSampLibV4();

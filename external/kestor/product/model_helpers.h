@@ -21,6 +21,7 @@ class SPartitionPiano;
 class SPartitionSampLib;
 class SPartitionSampLibV4;
 struct SBundleSpec;
+struct SCaps;
 
 // A file type known only by its four-character tag: extension = tag, no window.
 CFileSpec TagSpec(const char* tag);
@@ -36,6 +37,10 @@ SPartitionPedal* MakeCheckedPedal();
 
 // A new piano partition of version 6, or of version 5 when version5 is true.
 SPartitionPiano* MakePiano(bool version5);
+
+// A new sample partition of version 1 for an OS below minOs or a build below
+// minBuild, otherwise of version 2.
+SPartitionSampLib* MakeSampLibV1OrV2(const SCaps& caps, uint32_t minOs, uint32_t minBuild);
 
 // A new version-4 sample partition of the models that keep samples by
 // location: "vsmp" and "vsmp3" files are converted, no categories.

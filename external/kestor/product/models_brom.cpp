@@ -204,11 +204,7 @@ CBrom2::CBrom2(const SCaps& caps) : CPianoBankModel(L"Vesk Brom 2", caps, kBrom2
     if (newProtocol)
         AddPartition(MakeCheckedPedal());
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    SPartitionSampLib* sampLib = nullptr;
-    if (caps.osVersion >= 173 && caps.buildNumber >= 771)
-        sampLib = new SPartitionSampLibV2();
-    else
-        sampLib = new SPartitionSampLibV1();
+    SPartitionSampLib* sampLib = MakeSampLibV1OrV2(caps, 173, 771);
     sampLib->m_hasCategories = caps.osVersion >= 172 && caps.buildNumber >= 768;
     AddPartition(sampLib);
 

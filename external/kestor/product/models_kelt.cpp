@@ -69,11 +69,7 @@ CKelt2::CKelt2(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 2", caps, kKelt2
     AddPartition(new SPartitionNative(L"Piano Pedal (Native)"));
     AddPartition(new SPartitionPedal());
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    SPartitionSampLib* sampLib = nullptr;
-    if (caps.osVersion < 117 || caps.buildNumber < 222)
-        sampLib = new SPartitionSampLibV1();
-    else
-        sampLib = new SPartitionSampLibV2();
+    SPartitionSampLib* sampLib = MakeSampLibV1OrV2(caps, 117, 222);
     AddPartition(sampLib);
     auto* program = new CPartitionProgramVK2();
     program->m_hasCategories = false;

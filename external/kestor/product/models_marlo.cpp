@@ -46,13 +46,6 @@ void AddMarlo3Partitions(CProductBase& model, SPartitionPiano* piano, SPartition
     model.AddPartition(presets);
 }
 
-SPartitionSampLib* MakeSampLibV1OrV2(const SCaps& caps, uint32_t minOs, uint32_t minBuild)
-{
-    if (caps.osVersion < minOs || caps.buildNumber < minBuild)
-        return new SPartitionSampLibV1();
-    return new SPartitionSampLibV2();
-}
-
 } // namespace
 
 CPartitionProgramM3::CPartitionProgramM3()
