@@ -306,6 +306,8 @@ TEST_F(DocumentsTest, AFailedSaveChangesNothing)
     ASSERT_EQ(manager->Open(W(a)), 0);
     const std::string aBytes = ReadFile(a);
     SetName("A");
+    WriteFile(dir / "apptemp" / "take.wav", "take"); // a recording an ordinary save would copy
+    AddMedia(dir / "apptemp" / "take.wav");
     P().SetInstrumentParam(Project::InstrumentParam::kCategoryOrigin, Project::ParamValue(wxString("x\ny")));
     const wxString title = ui.title;
     const auto history = settings.history.size();
@@ -317,6 +319,8 @@ TEST_F(DocumentsTest, AFailedSaveChangesNothing)
     EXPECT_EQ(ui.title, title);
     EXPECT_EQ(settings.history.size(), history);
     EXPECT_TRUE(P().IsModified());
+    EXPECT_FALSE(fs::exists(dir / "projects" / "Media"));
+    EXPECT_EQ(P().GetMediaFiles()[0]->GetFullName(), W(dir / "apptemp" / "take.wav"));
 }
 
 TEST_F(DocumentsTest, SyncsOfAReplacedProjectDoNotReachTheView)
