@@ -29,6 +29,9 @@ public:
         m_params.Diff(other.m_params, ids);
     }
     const ParamSet& GetParams() const { return m_params; }
+    // For the file readers, which store values as the file holds them: writes
+    // through it mark nothing modified, record nothing and clamp nothing.
+    ParamSet& GetStoredParams() { return m_params; }
 
 private:
     ParamSet m_params;

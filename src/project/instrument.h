@@ -33,6 +33,9 @@ public:
 
     const ParamValue& GetParam(int id) const { return m_params.Value(id); }
     const ParamSet& GetParams() const { return m_params; }
+    // For the file readers, which store values as the file holds them: writes
+    // through it mark nothing modified, record nothing and clamp nothing.
+    ParamSet& GetStoredParams() { return m_params; }
     // True when the value changed; a changed macro anchor recomputes the key gains.
     bool SetParam(int id, const ParamValue& value);
     bool ResetParam(int id) { return SetParam(id, m_params.Descriptor(id).defaultValue); }

@@ -31,6 +31,9 @@ public:
     int GetSampleRate();
     const ParamValue& GetParam(int id) const { return m_params.Value(id); }
     const ParamSet& GetParams() const { return m_params; }
+    // For the file readers, which store values as the file holds them: writes
+    // through it mark nothing modified, record nothing and clamp nothing.
+    ParamSet& GetStoredParams() { return m_params; }
     void Diff(const CMediaFile& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }
 
     // Each marks the media file modified when a value changed.

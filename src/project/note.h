@@ -20,6 +20,9 @@ public:
     int GetNo() const { return m_keyNumber; }
     const ParamValue& GetParam(int id) const { return m_params.Value(id); }
     const ParamSet& GetParams() const { return m_params; }
+    // For the file readers, which store values as the file holds them: writes
+    // through it mark nothing modified, record nothing and clamp nothing.
+    ParamSet& GetStoredParams() { return m_params; }
     // Does nothing on an empty note; marks the note modified when the value changed.
     ParamSetResult SetParam(int id, const ParamValue& value);
     ParamSetResult ResetParam(int id) { return SetParam(id, m_params.Descriptor(id).defaultValue); }

@@ -103,10 +103,12 @@ public:
     const ParamValue& GetSystemParam(int id) const;
     void SetSystemParam(int id, const ParamValue& value);
 
-    // Ids: each New... adds one to its counter and returns it.
-    int NewZoneId() { return ++m_zoneIdCounter; }
-    int NewStrokeId() { return ++m_strokeIdCounter; }
-    int NewMediaId() { return ++m_mediaIdCounter; }
+    // Ids: each New... adds one to its counter and returns it. A counter never
+    // wraps: at the largest int it stays there. (Ids are handed out one by one
+    // and the file reader refuses ids above 2^30, so no project gets near it.)
+    int NewZoneId() { return NextId(m_zoneIdCounter); }
+    int NewStrokeId() { return NextId(m_strokeIdCounter); }
+    int NewMediaId() { return NextId(m_mediaIdCounter); }
     void RecomputeIdCounters();
     int GetZoneIdCounter() const { return m_zoneIdCounter; }
     int GetStrokeIdCounter() const { return m_strokeIdCounter; }
@@ -313,6 +315,8 @@ public:
     CMediaFile* GetPlaceholderMedia() { return &m_placeholderMedia; }
 
 private:
+    static int32_t NextId(int32_t& counter) { return counter < INT32_MAX ? ++counter : counter; }
+
     CNote m_placeholderNote;
     CZone m_placeholderZone;
     CStroke m_placeholderStroke;

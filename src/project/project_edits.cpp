@@ -366,13 +366,16 @@ void CProject::SetStrokeEnabled(int strokeId, bool enable)
     if (!stroke || !zone || !media)
         return;
     CSyncScope scope(this);
-    stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(enable));
-    if (enable) {
-        zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
-        media->SetParam(AudioFileParam::kIsEnabled, ParamValue::Bool(true));
-    } else if (zone->GetEnabledStrokeCount() == 0) {
-        zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(false));
+    // Every value that changes is recorded, so that a stroke switched on or
+    // off on its own reaches the views like any other edit.
+    if (stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(enable)) == ParamSetResult::kSet)
+        AddChange(CChangeRecord::StrokeParam(strokeId, StrokeParam::kIsEnabled));
+    if (enable || zone->GetEnabledStrokeCount() == 0) {
+        if (zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(enable)) == ParamSetResult::kSet)
+            AddChange(CChangeRecord::ZoneParam(zone->GetId(), ZoneParam::kIsEnabled));
     }
+    if (enable && media->SetParam(AudioFileParam::kIsEnabled, ParamValue::Bool(true)) == ParamSetResult::kSet)
+        AddChange(CChangeRecord::MediaParam(media->GetId(), AudioFileParam::kIsEnabled));
     SortZones();
 }
 

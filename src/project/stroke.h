@@ -24,6 +24,9 @@ public:
     const ParamValue& GetParam(int id) const { return m_params.Value(id); }
     const ParamDescriptor& GetParamDescriptor(int id) const { return m_params.Descriptor(id); }
     const ParamSet& GetParams() const { return m_params; }
+    // For the file readers, which store values as the file holds them: writes
+    // through it mark nothing modified, record nothing and clamp nothing.
+    ParamSet& GetStoredParams() { return m_params; }
 
     int GetGlobalId() const { return m_globalId; }
     // Stores the id and marks the stroke modified.

@@ -1,6 +1,8 @@
 #include "project/zone.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "kestor/product/limits.h"
 #include "project/model_limits.h"
@@ -8,6 +10,70 @@
 #include "project/stroke_editor.h"
 
 namespace Project {
+
+namespace {
+
+// Makes the relative strengths of a zone's strokes distinct. In stroke order,
+// a stroke that shares its value with a stroke of another global id takes the
+// lowest higher value that no such stroke holds; when there is none up to
+// 65535 it ends at 65535. (This is what raising the value by one and walking
+// the zone again, until no other stroke holds it, comes to: that walk takes
+// cubic time in the number of strokes, this one at most quadratic.) Hand
+// edits are not looked at and the tops are not recomputed.
+void MakeRelativeStrengthsDistinct(const CZone::StrokeList& strokes)
+{
+    constexpr int kHighest = 65535;
+    const auto valueOf = [](const CStroke& s) { return s.GetParam(StrokeParam::kRelStrength).AsInt(); };
+    const auto idValue = [](int id, int value) {
+        return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(id)) << 32 |
+                                    static_cast<uint32_t>(value));
+    };
+    // Strokes that hold each value; strokes of each global id; and, for ids
+    // that several strokes share (a stroke never makes way for its own id),
+    // those of them that hold each value.
+    std::unordered_map<int, int> holders;
+    std::unordered_map<int, int> idCounts;
+    std::unordered_map<int64_t, int> sharedIdHolders;
+    for (const auto& s : strokes) {
+        ++holders[valueOf(*s)];
+        ++idCounts[s->GetGlobalId()];
+    }
+    for (const auto& s : strokes)
+        if (idCounts[s->GetGlobalId()] > 1)
+            ++sharedIdHolders[idValue(s->GetGlobalId(), valueOf(*s))];
+
+    for (const auto& s : strokes) {
+        const int id = s->GetGlobalId();
+        const bool sharedId = idCounts[id] > 1;
+        const int current = valueOf(*s);
+        const auto heldByOthers = [&](int value) {
+            const auto all = holders.find(value);
+            if (all == holders.end())
+                return false;
+            int own = value == current ? 1 : 0;
+            if (sharedId) {
+                const auto found = sharedIdHolders.find(idValue(id, value));
+                own = found == sharedIdHolders.end() ? 0 : found->second;
+            }
+            return all->second > own;
+        };
+        int value = current;
+        while (value < kHighest && heldByOthers(value))
+            ++value;
+        if (value == current)
+            continue;
+        CStrokeEditor editor(s.get());
+        editor.SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(static_cast<uint16_t>(value)));
+        --holders[current];
+        ++holders[value];
+        if (sharedId) {
+            --sharedIdHolders[idValue(id, current)];
+            ++sharedIdHolders[idValue(id, value)];
+        }
+    }
+}
+
+} // namespace
 
 CZone::CZone() : m_params(ZoneParamTable()) {}
 
@@ -203,26 +269,7 @@ void CZone::SortStrokes()
         previous[type] = static_cast<uint16_t>(r);
     }
 
-    // Make the relative strengths distinct within the zone. A value that cannot
-    // be raised any further (65535) is left as it is, so the walk always ends.
-    for (const auto& a : m_strokes) {
-        bool restart = true;
-        while (restart) {
-            restart = false;
-            for (const auto& b : m_strokes) {
-                if (b.get() == a.get() || b->GetGlobalId() == a->GetGlobalId())
-                    continue;
-                const int value = a->GetParam(StrokeParam::kRelStrength).AsInt();
-                if (b->GetParam(StrokeParam::kRelStrength).AsInt() != value)
-                    continue;
-                CStrokeEditor editor(a.get());
-                if (editor.SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(value + 1)) ==
-                    ParamSetResult::kSet)
-                    restart = true;
-                break;
-            }
-        }
-    }
+    MakeRelativeStrengthsDistinct(m_strokes);
 }
 
 } // namespace Project

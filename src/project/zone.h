@@ -31,6 +31,9 @@ public:
 
     const ParamValue& GetParam(int id) const { return m_params.Value(id); }
     const ParamSet& GetParams() const { return m_params; }
+    // For the file readers, which store values as the file holds them: writes
+    // through it mark nothing modified, record nothing and clamp nothing.
+    ParamSet& GetStoredParams() { return m_params; }
     // Marks the zone (and so its strokes) modified when the value changed.
     ParamSetResult SetParam(int id, const ParamValue& value);
     void DiffParams(const CZone& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }

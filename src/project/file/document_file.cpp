@@ -155,11 +155,16 @@ ProjectFileError SaveMediaFile(ProjectFileContext& context, const CMediaFile& me
 ProjectFileError LoadMediaFile(ProjectFileContext& context, CMediaFile& media)
 {
     PF_TRY(context.Expect("audio_file {"));
-    PF_TRY(ReadParamLine(context, StoredParams(media), AudioFileParam::kId));
+    ParamSet& params = media.GetStoredParams();
+    PF_TRY(ReadParamLine(context, params, AudioFileParam::kId));
+    if (media.GetId() > kMaxStoredId) {
+        params.Set(AudioFileParam::kId, params.Descriptor(AudioFileParam::kId).defaultValue);
+        return ProjectFileError::kOutOfRange;
+    }
     wxString stored;
     PF_TRY(context.ReadKeyValue("m_fullName", stored));
     media.SetParam(AudioFileParam::kFullName, ParamValue(MediaPathFromFile(stored, context.GetFolder())));
-    PF_TRY(ReadParamLine(context, StoredParams(media), AudioFileParam::kSampleRate));
+    PF_TRY(ReadParamLine(context, params, AudioFileParam::kSampleRate));
     PF_TRY(ReadModifyDate(context, media));
     return context.Expect("}");
 }
@@ -175,7 +180,7 @@ ProjectFileError SaveMediaFileMap(ProjectFileContext& context, const CMediaFile&
 
 ProjectFileError LoadMediaFileMap(ProjectFileContext& context, CMediaFile& media)
 {
-    PF_TRY(ReadParamLine(context, StoredParams(media), AudioFileParam::kIsEnabled));
+    PF_TRY(ReadParamLine(context, media.GetStoredParams(), AudioFileParam::kIsEnabled));
     return ReadModifyDate(context, media);
 }
 
@@ -197,8 +202,8 @@ ProjectFileError LoadNote(ProjectFileContext& context, CInstrument& instrument)
     int32_t number = -1;
     PF_TRY(context.ReadInt("m_no", number));
     CNote* note = instrument.AddNote(std::make_unique<CNote>(number));
-    PF_TRY(ReadParamLine(context, StoredParams(*note), NoteParam::kGain));
-    PF_TRY(ReadParamLine(context, StoredParams(*note), NoteParam::kDetune));
+    PF_TRY(ReadParamLine(context, note->GetStoredParams(), NoteParam::kGain));
+    PF_TRY(ReadParamLine(context, note->GetStoredParams(), NoteParam::kDetune));
     PF_TRY(ReadModifyDate(context, *note));
     return context.Expect("}");
 }
@@ -231,7 +236,7 @@ ProjectFileError SaveInstrument(ProjectFileContext& context, const CProject& pro
 ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project)
 {
     CInstrument& instrument = *project.GetInstrument();
-    ParamSet& params = StoredParams(instrument);
+    ParamSet& params = instrument.GetStoredParams();
     const int32_t version = context.GetVersion();
     PF_TRY(context.Expect("instrument {"));
     int32_t unused = 0;
@@ -304,7 +309,7 @@ ProjectFileError SaveInstrumentMap(ProjectFileContext& context, const CProject& 
 ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& project)
 {
     CInstrument& instrument = *project.GetInstrument();
-    ParamSet& params = StoredParams(instrument);
+    ParamSet& params = instrument.GetStoredParams();
     const int32_t version = context.GetVersion();
     // The note list is rebuilt from the file.
     instrument.ClearNotes();
@@ -418,14 +423,14 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
         PF_TRY(context.Expect("common_zone {"));
         int32_t key = 0;
         PF_TRY(ReadZoneKey(context, key));
+        // Older files keyed the zones by their root key: the id is the id base plus the key.
+        const int64_t id = version >= kZoneIdVersion ? key : int64_t{CZone::GetIdBase()} + key;
+        if (id > kMaxStoredId)
+            return ProjectFileError::kOutOfRange;
         auto created = std::make_unique<CZone>();
-        if (version >= kZoneIdVersion) {
-            created->SetId(key);
-        } else {
-            // Older files keyed the zones by their root key.
-            created->SetId(CZone::GetIdBase() + key);
+        created->SetId(static_cast<int32_t>(id));
+        if (version < kZoneIdVersion)
             created->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key));
-        }
         CZone* zone = project.AdoptZone(std::move(created));
         PF_TRY(LoadZoneCommon(context, *zone));
         if (version < kZoneIdVersion)

@@ -129,7 +129,7 @@ ProjectFileError ReadEmbeddedPreset(ProjectFileContext& context, CEmbeddedPreset
             preset.ResetParam(id);
             continue;
         }
-        PF_TRY(ReadParamLine(context, StoredParams(preset), id));
+        PF_TRY(ReadParamLine(context, preset.GetStoredParams(), id));
     }
     return context.Expect("}");
 }

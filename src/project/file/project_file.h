@@ -16,6 +16,13 @@ namespace Project {
 class CProject;
 class ProjectFileContext;
 
+// The largest zone id, stroke global id or media id a file may carry; a
+// larger one fails the read with kOutOfRange, so the id counters recounted
+// from a file always leave room for new ids. Projects hand ids out one by one
+// (zones from 129, strokes and media files from 1), so real files stay far
+// below it.
+inline constexpr int32_t kMaxStoredId = 1 << 30;
+
 // Writes the whole outer block into a context opened for writing. Changes
 // nothing in the project.
 ProjectFileError SaveProject(ProjectFileContext& context, const CProject& project);

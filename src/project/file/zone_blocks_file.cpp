@@ -8,6 +8,7 @@
 #include "project/file/block_support.h"
 #include "project/file/param_lines.h"
 #include "project/file/project_blocks.h"
+#include "project/file/project_file.h"
 #include "project/file/project_file_context.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -83,13 +84,13 @@ ProjectFileError SaveStrokeMap(ProjectFileContext& context, const CStroke& strok
 
 ProjectFileError LoadStrokeCommon(ProjectFileContext& context, CStroke& stroke)
 {
-    PF_TRY(ReadParamSlots(context, StoredParams(stroke), kStrokeCommonFirst, kStrokeCommonLast));
+    PF_TRY(ReadParamSlots(context, stroke.GetStoredParams(), kStrokeCommonFirst, kStrokeCommonLast));
     return ReadModifyDate(context, stroke);
 }
 
 ProjectFileError LoadStrokeMap(ProjectFileContext& context, CStroke& stroke)
 {
-    PF_TRY(ReadParamSlots(context, StoredParams(stroke), kStrokeMapFirst, kStrokeMapLast));
+    PF_TRY(ReadParamSlots(context, stroke.GetStoredParams(), kStrokeMapFirst, kStrokeMapLast));
     return ReadModifyDate(context, stroke);
 }
 
@@ -129,6 +130,8 @@ ProjectFileError LoadZoneCommon(ProjectFileContext& context, CZone& zone)
         PF_TRY(context.Expect("common_stroke {"));
         int32_t globalId = 0;
         PF_TRY(context.ReadInt("m_globalID", globalId));
+        if (globalId > kMaxStoredId)
+            return ProjectFileError::kOutOfRange;
         CStroke* stroke = zone.AdoptStroke(std::make_unique<CStroke>(globalId));
         PF_TRY(LoadStrokeCommon(context, *stroke));
         PF_TRY(context.Expect("}"));
@@ -146,7 +149,7 @@ ProjectFileError LoadZoneInstrument(ProjectFileContext& context, CZone& zone, CP
 
 ProjectFileError LoadZoneMap(ProjectFileContext& context, CZone& zone, CProject& project)
 {
-    PF_TRY(ReadParamSlots(context, StoredParams(zone), kZoneMapFirst, kZoneMapLast));
+    PF_TRY(ReadParamSlots(context, zone.GetStoredParams(), kZoneMapFirst, kZoneMapLast));
     int32_t count = 0;
     PF_TRY(context.ReadInt("m_strokes.size", count));
     PF_TRY(ReadModifyDate(context, zone));
