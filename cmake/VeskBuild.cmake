@@ -13,9 +13,10 @@ endif()
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
 if(VESK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+  # GCC's "undefined" leaves out float-to-integer overflow: ask for it too.
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 if(VESK_FUZZ)
