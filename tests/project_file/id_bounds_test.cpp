@@ -107,8 +107,10 @@ TEST_F(ProjectFileIds, LowAndNegativeIdsAreKept)
     EXPECT_EQ(project->GetMediaIdCounter(), 0);
 }
 
-// Files older than version 50 name a zone by its key: the id is 128 plus the key.
-TEST_F(ProjectFileIds, LegacyZoneKeysBeyondTheBoundAreRefused)
+// Files older than version 50 name a zone by its key: the id is 128 plus the
+// key, and the key is the zone's root key. A key that is no root key (outside
+// 0 .. 128) is refused, which also keeps the id far below the bound.
+TEST_F(ProjectFileIds, LegacyZoneKeysOutsideTheRootKeysAreRefused)
 {
     const auto load = [&](const std::string& key) {
         const std::string text = "KOVAEditorProject {\n m_fileFormatVersion = 30\n m_createdByProdName = x\n"
@@ -122,9 +124,9 @@ TEST_F(ProjectFileIds, LegacyZoneKeysBeyondTheBoundAreRefused)
         CProject project(Wx(dir / "legacy.vsiproj"));
         return LoadProject(context, project);
     };
-    EXPECT_EQ(load("2147483647"), ProjectFileError::kOutOfRange);
-    EXPECT_EQ(load("1073741697"), ProjectFileError::kOutOfRange); // 128 + key = 2^30 + 1
+    for (const char* key : {"2147483647", "1073741697", "1073741696", "129", "-1", "-2147483648"})
+        EXPECT_EQ(load(key), ProjectFileError::kOutOfRange) << key;
     // Taken: the read goes on and meets the end of the text.
-    EXPECT_EQ(load("1073741696"), ProjectFileError::kParseError);
-    EXPECT_EQ(load("-2147483648"), ProjectFileError::kParseError);
+    for (const char* key : {"0", "60", "126", "128"})
+        EXPECT_EQ(load(key), ProjectFileError::kParseError) << key;
 }

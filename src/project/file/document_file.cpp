@@ -429,8 +429,10 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
             return ProjectFileError::kOutOfRange;
         auto created = std::make_unique<CZone>();
         created->SetId(static_cast<int32_t>(id));
-        if (version < kZoneIdVersion)
-            created->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key));
+        // A key that no zone may be rooted on is refused like any value out of range.
+        if (version < kZoneIdVersion &&
+            created->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key)) == ParamSetResult::kInvalid)
+            return ProjectFileError::kOutOfRange;
         CZone* zone = project.AdoptZone(std::move(created));
         PF_TRY(LoadZoneCommon(context, *zone));
         if (version < kZoneIdVersion)
