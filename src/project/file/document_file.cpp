@@ -477,7 +477,9 @@ bool HoldsUnstorableText(const CProject& project)
 
 ProjectFileError SaveProjectFile(CProject& project, const wxString& path)
 {
-    if (HoldsUnstorableText(project))
+    const CEmbeddedProgram& program = project.GetInstrument()->GetProgram();
+    const uint64_t programBytes = program.GetBuffer() ? program.GetCount() : 0;
+    if (HoldsUnstorableText(project) || programBytes > kMaxStoredProgramBytes)
         return ProjectFileError::kInvalidParameter;
     ProjectFileContext context(path);
     PF_TRY(context.OpenForWrite(true));
