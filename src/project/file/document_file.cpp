@@ -119,21 +119,11 @@ ProjectFileError ReadIds(ProjectFileContext& context, ParamSet& params, const in
     return ProjectFileError::kSuccess;
 }
 
-bool HoldsLineBreak(const wxString& text)
-{
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-        const wxChar c = *it;
-        if (c == L'\n' || c == L'\r' || c == 0)
-            return true;
-    }
-    return false;
-}
-
 bool SetHoldsLineBreak(const ParamSet& params)
 {
     for (uint32_t slot = 0; slot < params.GetCount(); ++slot) {
         const ParamValue& value = params.ValueAtSlot(slot);
-        if (value.GetType() == ParamType::kString && HoldsLineBreak(value.GetText()))
+        if (value.GetType() == ParamType::kString && ProjectFileContext::HoldsLineBreak(value.GetText()))
             return true;
     }
     return false;
@@ -465,7 +455,8 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
 
 bool HoldsUnstorableText(const CProject& project)
 {
-    if (HoldsLineBreak(project.GetCreatorProductName()) || HoldsLineBreak(project.GetCreatorProductVersion()))
+    if (ProjectFileContext::HoldsLineBreak(project.GetCreatorProductName()) ||
+        ProjectFileContext::HoldsLineBreak(project.GetCreatorProductVersion()))
         return true;
     if (SetHoldsLineBreak(project.GetInstrument()->GetParams()))
         return true;
