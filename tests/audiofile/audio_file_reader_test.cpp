@@ -203,6 +203,47 @@ TEST(AiffFile, ReadsTheHeaderAndRoundsTheRate)
     EXPECT_FALSE(CAIFFFile(Memory(MakeAiff(noChannels)), "x.aif").IsValid());
 }
 
+TEST(AiffFile, RequiresPositiveChannelsAndSampleSize)
+{
+    // COMM holds both as signed 16-bit values; no frames, so no sample data.
+    struct SCase {
+        uint16_t channels;
+        uint16_t bits;
+        bool valid;
+    } const cases[] = {
+        {2, 16, true},       {0xFFFE, 0xFFF0, false}, // -2 x -16: a positive frame size all the same
+        {0xFFFE, 16, false}, {2, 0xFFF0, false},      {0, 16, false},
+        {2, 0, false},       {1, 4, false}, // under one byte a frame
+    };
+    VeskTest::CScratchDir dir;
+    for (const SCase& c : cases) {
+        SAiffShape shape;
+        shape.channels = c.channels;
+        shape.bits = c.bits;
+        shape.frames = 0;
+        const Bytes bytes = MakeAiff(shape);
+        EXPECT_EQ(CAIFFFile(Memory(bytes), "x.aif").IsValid(), c.valid) << c.channels << " " << c.bits;
+
+        WriteFile(dir / "take.aif", bytes);
+        CAudioFileReader reader(wxString((dir / "take.aif").string()));
+        EXPECT_EQ(reader.IsValid(), c.valid);
+        EXPECT_EQ(reader.GetChannels(), c.valid ? int32_t(c.channels) : 0);
+        EXPECT_EQ(reader.GetBitsPerSample(), c.valid ? int32_t(c.bits) : 0);
+    }
+}
+
+TEST(WaveFile, RequiresBitsPerSample)
+{
+    // Bits per sample 0 behind a block align of 4.
+    Bytes bytes = MakeWave({});
+    ASSERT_EQ(bytes[34], 16);
+    bytes[34] = 0;
+    CWaveFile wave(Memory(bytes), "x.wav");
+    EXPECT_FALSE(wave.IsValid());
+    EXPECT_EQ(wave.GetStatus(), 2);
+    EXPECT_EQ(wave.GetErrorText(), "Audio format has no channels, no block align or no bits per sample.");
+}
+
 TEST(AudioFileReader, ChoosesTheReaderByExtension)
 {
     VeskTest::CScratchDir dir;

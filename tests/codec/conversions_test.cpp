@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 using namespace Kestor::Codec;
 
@@ -40,6 +41,20 @@ TEST(ValueConversions, FixedPointVectors)
     EXPECT_EQ(8.0, PowerOfTwo(4));
 }
 
+TEST(ValueConversions, ExtremeInputsKeepTheirMagnitude)
+{
+    // Cents in 1/256 semitone outgrow 32 bits; the value must not wrap into the field's range.
+    EXPECT_EQ(4294967296ll, CentsToQ8(1677721600));
+    EXPECT_EQ(-5497558138ll, CentsToQ8(INT32_MIN));
+    EXPECT_EQ(5497558136ll, CentsToQ8(INT32_MAX));
+    EXPECT_EQ(INT32_MAX, DbToQ20(1e9));
+    EXPECT_EQ(0, DbToQ20(-1e9));
+    EXPECT_EQ(-838860800, Q8ToCents(INT32_MIN));
+    EXPECT_EQ(0.0, PowerOfTwo(INT32_MIN));
+    EXPECT_TRUE(std::isinf(PowerOfTwo(INT32_MAX)));
+    EXPECT_EQ(0.5, PowerOfTwo(0));
+}
+
 TEST(SampleFileName, SplitsNamePartsAndVersions)
 {
     struct SCase {
@@ -61,6 +76,15 @@ TEST(SampleFileName, SplitsNamePartsAndVersions)
         {"Grand_Bright.VSMP", "Grand", "S", "Bright", 9, 9},
         {"Grand_Bright 2.5", "Grand", "S", "Bright", 2, 50},
         {"a_b_c_d", "a_b_c_d", "S", "A", 9, 9},
+        {"Choir_Soft_v3", "Choir", "Soft", "", 1, 30},
+        {"Choir_Soft_.5 ", "Choir", "Soft", "", 9, 50},
+        {"Choir_Soft_Warm vx", "Choir", "Soft", "Warm vx", 1, 9},
+        // Two parts know no "v" suffix and keep trailing blanks unless a suffix is cut.
+        {"Grand_Bright v2", "Grand", "S", "Bright v2", 9, 9},
+        {"Grand_Bright  ", "Grand", "S", "Bright  ", 9, 9},
+        {"Grand_Bright 3.05  ", "Grand", "S", "Bright 3.05  ", 9, 9},
+        {"Grand_Bright 3.05", "Grand", "S", "Bright", 3, 5},
+        {"Grand_.5", "Grand", "S", ".5", 9, 9},
     };
     for (const SCase& c : cases) {
         wxString main = "M", sub = "S", aux = "A";

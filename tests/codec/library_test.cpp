@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <map>
 
 using namespace CodecTest;
@@ -276,6 +278,18 @@ TEST(Library, EncoderErrors)
     EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument&, std::vector<SLibraryStroke>& s) {
                   s[0].info.m_gain = 30; // beyond the 24-bit gain field
               }));
+    // Values whose fixed-point form would wrap, or that are not numbers, never become a field.
+    EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument& in, std::vector<SLibraryStroke>&) {
+                  in.GetKeyMap().m_detune = 1677721600; // 2^32 in 1/256 semitone
+              }));
+    EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument& in, std::vector<SLibraryStroke>&) {
+                  in.GetKeyMap().m_detune = INT32_MIN;
+              }));
+    EXPECT_EQ(CSmpEncode::VALUE_RANGE, code([](SInstrument& in, std::vector<SLibraryStroke>&) {
+                  in.GetKeyMap().m_gain = std::nan("");
+              }));
+    EXPECT_EQ(CSmpEncode::VALUE_RANGE,
+              code([](SInstrument&, std::vector<SLibraryStroke>& s) { s[0].info.m_gain = std::nanf(""); }));
 }
 
 TEST(Library, MalformedFilesEndWithTheDecoderError)

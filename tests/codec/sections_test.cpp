@@ -315,3 +315,34 @@ TEST(HeaderSections, BodyLengthsByKind)
             << c.format.kind;
     }
 }
+
+TEST(StrokeSection, PlaybackRatesOutsideTheFieldFailTheWrite)
+{
+    struct {
+        std::int32_t detune;
+        std::int32_t rate;
+        bool fits;
+    } const cases[] = {
+        // -120000 cents round down to 0 Hz; 60000 cents give a rate beyond every integer
+        // type, INT32_MAX an infinite one, and infinity times 0 Hz is not a number.
+        {0, 65535, true},       {0, 0, true},          {1200, 32767, true},       {1200, 32768, false},
+        {-120000, 48000, true}, {60000, 48000, false}, {INT32_MAX, 48000, false}, {INT32_MAX, 0, false},
+    };
+    for (const auto& c : cases) {
+        SStrokeRecord record;
+        record.m_info.m_id = 1;
+        record.m_info.m_detune = c.detune;
+        record.m_audio.m_rate = c.rate;
+        record.m_audio.m_channels = 1;
+        record.m_audio.m_bits = 16;
+        CBinStreamMemory s;
+        const SFormat f{3, 0, 2, 12};
+        int code = -1;
+        try {
+            CSectionStroke(record, SNormalisation{}).Write(f, PROFILE_32_KIND3, s);
+        } catch (CSmpEncode::EException e) {
+            code = e;
+        }
+        EXPECT_EQ(c.fits ? -1 : int(CSmpEncode::VALUE_RANGE), code) << c.detune << " " << c.rate;
+    }
+}

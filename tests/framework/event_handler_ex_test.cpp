@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -136,4 +139,119 @@ TEST(EventHandlerEx, SetHandlerNamesReceiverAndPostsFromOtherThreadsArriveInOrde
     ASSERT_EQ(50u, log.size());
     for (const auto& entry : log)
         EXPECT_EQ(std::make_pair('R', 9), entry);
+}
+
+TEST(EventHandlerEx, NamedReceiverLeavesTheChainWithItsOwnLinksIntact)
+{
+    Log log;
+    CSelf self(2, &log);
+    // The receiver sits in a chain of its own, which is none of self's business.
+    CRecorder receiver(&log, 'R', false), behindReceiver(&log, 'X', false), front(&log, 'F', false);
+    receiver.SetNextHandler(&behindReceiver);
+    behindReceiver.SetPreviousHandler(&receiver);
+
+    self.SetHandler(&receiver);
+    EXPECT_EQ(&receiver, self.PopHandler());
+    EXPECT_EQ(&self, self.GetHead());
+    EXPECT_EQ(&behindReceiver, receiver.GetNextHandler());
+    EXPECT_EQ(&receiver, behindReceiver.GetPreviousHandler());
+    EXPECT_EQ(nullptr, self.PopHandler());
+
+    // A handler pushed in front of the receiver pops off first, then the receiver.
+    self.SetHandler(&receiver);
+    self.PushHandler(&front);
+    EXPECT_EQ(&receiver, front.GetNextHandler());
+    EXPECT_EQ(&front, self.PopHandler());
+    EXPECT_EQ(&receiver, self.GetHead());
+    EXPECT_EQ(nullptr, receiver.GetPreviousHandler());
+    EXPECT_EQ(&receiver, self.PopHandler());
+    EXPECT_EQ(&behindReceiver, receiver.GetNextHandler());
+
+    // Removing: what lies behind the receiver is not in self's chain; taking
+    // the receiver out leaves the handler in front of it ending at self.
+    self.SetHandler(&receiver);
+    self.PushHandler(&front);
+    EXPECT_FALSE(self.RemoveHandler(&behindReceiver));
+    EXPECT_EQ(&receiver, behindReceiver.GetPreviousHandler());
+    EXPECT_TRUE(self.RemoveHandler(&receiver));
+    EXPECT_EQ(&behindReceiver, receiver.GetNextHandler());
+    EXPECT_EQ(nullptr, receiver.GetPreviousHandler());
+    EXPECT_EQ(&self, front.GetNextHandler());
+    EXPECT_EQ(&front, self.GetPreviousHandler());
+    wxThreadEvent event;
+    EXPECT_TRUE(self.SendEvent(event));
+    EXPECT_EQ((Log{{'F', 2}, {'S', 2}}), log);
+    EXPECT_TRUE(self.RemoveHandler(&front));
+    EXPECT_EQ(&self, self.GetHead());
+    EXPECT_EQ(nullptr, self.GetPreviousHandler());
+    receiver.SetNextHandler(nullptr);
+    behindReceiver.SetPreviousHandler(nullptr);
+}
+
+namespace {
+
+struct SQueueGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false, release = false, popped = false;
+};
+
+// A receiver whose queuing stops halfway until the test lets it go on.
+class CSlowReceiver : public wxEvtHandler {
+public:
+    explicit CSlowReceiver(SQueueGate* gate) : m_gate(gate) {}
+    void QueueEvent(wxEvent* event) override
+    {
+        SQueueGate* gate = m_gate;
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->entered = true;
+            gate->cv.notify_all();
+            gate->cv.wait(lock, [gate] { return gate->release; });
+        }
+        ++m_queued; // the receiver must still exist here
+        delete event;
+    }
+
+private:
+    SQueueGate* m_gate;
+    int m_queued = 0;
+};
+
+} // namespace
+
+TEST(EventHandlerEx, HandlerTakenOffTheChainIsNotDestroyedUnderAPostFromAnotherThread)
+{
+    Log log;
+    CSelf self(4, &log);
+    SQueueGate gate;
+    self.PushHandler(new CSlowReceiver(&gate));
+
+    std::thread poster([&] {
+        wxThreadEvent event;
+        self.PostEvent(event);
+    });
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.cv.wait(lock, [&] { return gate.entered; });
+    }
+    // The owner takes its receiver off and destroys it while the post is under way.
+    std::thread popper([&] {
+        delete self.PopHandler();
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.popped = true;
+        gate.cv.notify_all();
+    });
+    {
+        // Nothing to wait for when the chain change is held back, as it must be.
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return gate.popped; });
+        EXPECT_FALSE(gate.popped);
+        gate.release = true;
+        gate.cv.notify_all();
+    }
+    poster.join();
+    popper.join();
+    EXPECT_TRUE(gate.popped);
+    EXPECT_EQ(&self, self.GetHead());
 }

@@ -101,3 +101,49 @@ TEST(SafeFileWriter, MissingFolderCannotBeWritten)
     EXPECT_FALSE(writer.Write("x"));
     EXPECT_FALSE(writer.Commit());
 }
+
+// A link whose file does not exist yet is kept: the file is made where the
+// link points, a relative link being taken from the link's own folder.
+TEST(SafeFileWriter, DanglingLinkGetsItsFileAndStays)
+{
+    VeskTest::CScratchDir dir;
+    fs::create_directory(dir / "sub");
+    struct SCase {
+        const char* link;     // inside the scratch folder
+        std::string pointsTo; // the link's text; absolute when it starts with the scratch folder
+        const char* made;     // the file that must appear, inside the scratch folder
+    };
+    const SCase cases[] = {
+        {"relative.txt", "made_relative.txt", "made_relative.txt"},
+        {"sub/up.txt", "../made_up.txt", "made_up.txt"},
+        {"absolute.txt", (dir / "sub/made_absolute.txt").string(), "sub/made_absolute.txt"},
+        // A chain: the first link names a second one, which dangles.
+        {"chain.txt", "sub/second.txt", "sub/made_chain.txt"},
+    };
+    fs::create_symlink("made_chain.txt", dir / "sub/second.txt");
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = dir / c.link;
+        fs::create_symlink(c.pointsTo, link);
+        CSafeFileWriter writer;
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(link.string()));
+        writer.Write(c.link);
+        ASSERT_TRUE(writer.Commit());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(c.pointsTo, fs::read_symlink(link).string());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / c.made)));
+        EXPECT_EQ(c.link, ReadAll(link));
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "sub/second.txt"));
+
+    // Links that lead nowhere writable are refused and left as they are.
+    fs::create_symlink("loop_b.txt", dir / "loop_a.txt");
+    fs::create_symlink("loop_a.txt", dir / "loop_b.txt");
+    fs::create_symlink("no_such_folder/x.txt", dir / "nowhere.txt");
+    for (const char* name : {"loop_a.txt", "nowhere.txt"}) {
+        SCOPED_TRACE(name);
+        CSafeFileWriter writer;
+        EXPECT_EQ(CSafeFileWriter::EOpen::CannotCreate, writer.Open((dir / name).string()));
+        EXPECT_TRUE(fs::is_symlink(dir / name));
+    }
+}

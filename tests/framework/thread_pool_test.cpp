@@ -156,6 +156,27 @@ TEST(ThreadPool, StopAllRefusesStartsStopsJobsAndReportsTheLastEnd)
         EXPECT_EQ(CThreadBase::RESULT_STOPPED, d.result); // a stopped job never reports success
 }
 
+TEST(ThreadPool, OwnerMayDeleteThePoolFromItsCallback)
+{
+    SGate gate;
+    COwner owner;
+    std::atomic<int> alive{0};
+    auto* pool = new CThreadHandler(3, &owner);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(0, pool->Start(new CGateJob(&gate, i, 0, true, &alive)));
+    pool->StopAll(); // the pool then looks at its stopping state after each report
+    owner.onDone = [&] {
+        delete pool; // stops and joins the other jobs, without reports
+        pool = nullptr;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !owner.done.empty(); }));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(nullptr, pool);
+    EXPECT_EQ(1u, owner.done.size());
+    EXPECT_EQ(0, owner.stopped);
+    EXPECT_EQ(0, alive.load()); // the reported job was ended too
+}
+
 TEST(ThreadPool, DestroyingPoolStopsAndJoinsWorkingJobsWithoutReports)
 {
     SGate gate;
@@ -190,8 +211,18 @@ public:
             return nullptr;
         return new CGateJob(m_gate, index, index == errorIndex ? 3 : 0, !ignoreStop);
     }
-    void OnJobDone(CThreadBase* t) override { log.push_back("done" + std::to_string(Idx(t))); }
-    void OnAllDone() override { log.push_back("all"); }
+    void OnJobDone(CThreadBase* t) override
+    {
+        log.push_back("done" + std::to_string(Idx(t)));
+        if (afterJobDone)
+            afterJobDone();
+    }
+    void OnAllDone() override
+    {
+        log.push_back("all");
+        if (afterAllDone)
+            afterAllDone();
+    }
     void OnJobError(CThreadBase* t) override
     {
         log.push_back("error" + std::to_string(Idx(t)));
@@ -223,6 +254,7 @@ public:
     bool ignoreStop = false, finishOnError = false;
     bool armed = false;
     int armedMs = 0;
+    std::function<void()> afterJobDone, afterAllDone;
 
 private:
     SGate* m_gate;
@@ -376,4 +408,63 @@ TEST(ThreadPool, ProgressAndMessagesReachHandlersOfDerivedPools)
     EXPECT_EQ(0, owner.results[0]);
     EXPECT_EQ(42, pool.progress);
     EXPECT_EQ("halfway", pool.message);
+}
+
+// A derived class may reset its run, start a new one or destroy itself from
+// inside the job operations; the old run then reports and starts nothing more.
+TEST(MultiThreadBase, RunMayBeResetReplacedOrDestroyedFromItsJobOperations)
+{
+    enum class EAction { ResetOnJobDone, ResetOnAllDone, InitOnJobDone, DeleteOnJobDone, DeleteOnAllDone };
+    for (EAction action : {EAction::ResetOnJobDone, EAction::ResetOnAllDone, EAction::InitOnJobDone,
+                           EAction::DeleteOnJobDone, EAction::DeleteOnAllDone}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        SGate gate;
+        gate.Open();
+        auto* runner = new CTestRunner(&gate);
+        std::vector<std::string> seen;
+        bool acted = false;
+        auto act = [&] {
+            seen = runner->log;
+            if (acted)
+                return;
+            acted = true;
+            switch (action) {
+            case EAction::ResetOnJobDone:
+            case EAction::ResetOnAllDone:
+                runner->Reset();
+                break;
+            case EAction::InitOnJobDone:
+                runner->Init(1, 1);
+                break;
+            case EAction::DeleteOnJobDone:
+            case EAction::DeleteOnAllDone:
+                delete runner;
+                runner = nullptr;
+                break;
+            }
+        };
+        const bool onAll = action == EAction::ResetOnAllDone || action == EAction::DeleteOnAllDone;
+        // The hook lives in the runner it may delete: it keeps nothing of its own.
+        (onAll ? runner->afterAllDone : runner->afterJobDone) = [hook = &act] { (*hook)(); };
+        runner->Init(onAll ? 1 : 3, 1);
+        ASSERT_TRUE(runner->StartJobs());
+        ASSERT_TRUE(PumpUntil([&] { return acted; }));
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(onAll ? (std::vector<std::string>{"done0", "all"}) : (std::vector<std::string>{"done0"}),
+                  seen);
+        if (!runner)
+            continue;
+        EXPECT_EQ(seen, runner->log);
+        EXPECT_EQ((std::vector<int>{0}), runner->asked); // nothing more was started
+        EXPECT_EQ(0, runner->Running());
+        EXPECT_EQ(action == EAction::InitOnJobDone, runner->GetPool() != nullptr);
+        if (action == EAction::InitOnJobDone) {
+            // The new run starts when asked to and runs as usual.
+            ASSERT_TRUE(runner->StartJobs());
+            ASSERT_TRUE(PumpUntil([&] { return runner->log.size() == 3; }));
+            EXPECT_EQ((std::vector<int>{0, 0}), runner->asked);
+            EXPECT_EQ("all", runner->log.back());
+        }
+        delete runner;
+    }
 }

@@ -30,13 +30,13 @@ TEST(Brom, FirstFamilyVariants)
         {Caps(3, 499), 0, "Vesk Brom", 400, 420, 499, "Piano|0|piano|vbp,vklt:400-499", false},
         {Caps(3, 411), 0, "Vesk Brom", 400, 420, 499, "Piano|0|piano|vbp,vklt:400-499", true},
         {Caps(3, 399), 0, "Vesk Brom", 312, 312, 399, "Piano|0|piano|vbp", true},
-        {Caps(3, 311), 2, nullptr},
+        {Caps(3, 311), 2, nullptr, 0, 0, 0, nullptr, false},
         {Caps(8, 550), 0, "Vesk Brom EX", 550, 608, OS_VERSION_NONE, "Piano|0|piano|vbp,vklt:400-599", false},
         {Caps(8, 549), 0, "Vesk Brom EX", 400, 516, 549, "Piano|0|piano|vbp,vklt:400-499", false},
         {Caps(8, 510), 0, "Vesk Brom EX", 400, 516, 549, "Piano|0|piano|vbp,vklt:400-499", false},
         {Caps(8, 509), 0, "Vesk Brom EX", 400, 516, 549, "Piano|0|piano|vbp,vklt:400-499", true},
-        {Caps(8, 399), 2, nullptr},
-        {Caps(33, 300), 1, nullptr},
+        {Caps(8, 399), 2, nullptr, 0, 0, 0, nullptr, false},
+        {Caps(33, 300), 1, nullptr, 0, 0, 0, nullptr, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.caps.productId << " OS " << c.caps.osVersion);

@@ -1,6 +1,8 @@
 // Creating, opening, saving and closing projects.
 #include "manager_fixture.h"
 
+#include <functional>
+
 #include "project/file/project_file.h"
 #include "project/manager/file_names.h"
 
@@ -306,6 +308,8 @@ TEST_F(DocumentsTest, AFailedSaveChangesNothing)
     ASSERT_EQ(manager->Open(W(a)), 0);
     const std::string aBytes = ReadFile(a);
     SetName("A");
+    WriteFile(dir / "apptemp" / "take.wav", "take"); // a recording an ordinary save would copy
+    AddMedia(dir / "apptemp" / "take.wav");
     P().SetInstrumentParam(Project::InstrumentParam::kCategoryOrigin, Project::ParamValue(wxString("x\ny")));
     const wxString title = ui.title;
     const auto history = settings.history.size();
@@ -317,6 +321,8 @@ TEST_F(DocumentsTest, AFailedSaveChangesNothing)
     EXPECT_EQ(ui.title, title);
     EXPECT_EQ(settings.history.size(), history);
     EXPECT_TRUE(P().IsModified());
+    EXPECT_FALSE(fs::exists(dir / "projects" / "Media"));
+    EXPECT_EQ(P().GetMediaFiles()[0]->GetFullName(), W(dir / "apptemp" / "take.wav"));
 }
 
 TEST_F(DocumentsTest, SyncsOfAReplacedProjectDoNotReachTheView)
@@ -329,6 +335,53 @@ TEST_F(DocumentsTest, SyncsOfAReplacedProjectDoNotReachTheView)
     EXPECT_EQ(view.syncs, before);
     manager->OnSync(&P(), Project::CSyncDescriptor());
     EXPECT_EQ(view.syncs, before + 1);
+}
+
+} // namespace
+
+namespace {
+
+// The file flags and the title after each step of a session.
+TEST_F(DocumentsTest, FlagsAndTitleThroughASession)
+{
+    const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");
+    struct SStep {
+        const char* what;
+        std::function<int()> run;
+        int result;
+        bool savedToFile;
+        bool hasProjectFile;
+        const char* title;
+    };
+    const SStep steps[] = {
+        {"open", [&] { return manager->Open(W(a)); }, 0, true, true, "A"},
+        {"refused extension", [&] { return manager->Open(W(dir / "x.wav")); }, 4, true, true, "A"},
+        {"missing file", [&] { return manager->Open(W(dir / "gone.vsmpproj")); }, 3, false, false,
+         "Instrument"},
+        {"save into temp", [&] { return manager->SaveAsInstrumentName(); }, 0, true, false, "Instrument"},
+        {"new", [&] { return manager->NewProject(1); }, 0, false, false, "Instrument"},
+        {"save as",
+         [&] {
+             ui.dialogAnswers.push_back({W(dir / "projects" / "B.vsmpproj")});
+             return manager->SaveAsWithDialog(settings.projectFileDir, true);
+         },
+         0, true, true, "B"},
+        {"failed save",
+         [&] {
+             P().SetInstrumentParam(Project::InstrumentParam::kCategoryOrigin,
+                                    Project::ParamValue(wxString("\n")));
+             return manager->SaveProject(W(dir / "projects" / "C.vsmpproj"), true);
+         },
+         3, true, true, "B"},
+        {"new again", [&] { return manager->NewProject(1); }, 0, false, false, "Instrument"},
+    };
+    for (const SStep& s : steps) {
+        EXPECT_EQ(s.run(), s.result) << s.what;
+        EXPECT_EQ(manager->IsSavedToFile(), s.savedToFile) << s.what;
+        EXPECT_EQ(manager->HasProjectFile(), s.hasProjectFile) << s.what;
+        EXPECT_EQ(ui.title, wxString(s.title) + " - Vesk Sample Editor") << s.what;
+        VeskTest::PumpPendingEvents();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "manager_fixture.h"
 
 #include "../project/project_fixture.h"
+#include "project/file/project_file.h"
 #include "project/manager/file_names.h"
 #include "project/manager/instrument_naming.h"
 
@@ -132,6 +133,40 @@ TEST_F(NamingTest, StrokeHooksReachTheCaches)
     EXPECT_EQ(caches.cleared, before + 1);
     manager.reset();
     EXPECT_EQ(caches.cleared, before + 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NamingTest, OpeningPreparesThumbnailsAndStrokesWithProgress)
+{
+    CRecordingCaches caches;
+    manager.reset();
+    manager = std::make_unique<CProjectManager>(&view, &ui, &settings, &caches);
+    const fs::path file = dir / "projects" / "Cached.vsmpproj";
+    {
+        Project::CProject p(W(file));
+        WriteFile(dir / "a.wav", "a");
+        WriteFile(dir / "b.wav", "b");
+        auto* a = ProjectTest::AddMedia(p, W(dir.Path() / "a.wav").wc_str());
+        auto* b = ProjectTest::AddMedia(p, W(dir.Path() / "b.wav").wc_str());
+        ProjectTest::AddZone(p, 60, 2, a->GetId());
+        ProjectTest::AddZone(p, 72, 1, b->GetId());
+        ProjectTest::AddZone(p, 84, 1, 99); // a stroke of no known media file
+        ASSERT_EQ(Project::SaveProjectFile(p, W(file)), Project::ProjectFileError::kSuccess);
+    }
+    const int cleared = caches.cleared;
+    ASSERT_EQ(manager->Open(W(file)), 0);
+    EXPECT_EQ(caches.cleared, cleared + 1);
+    EXPECT_EQ(caches.thumbs, (std::vector<int>{1, 2}));
+    EXPECT_EQ(caches.prepared.size(), 3u);
+    ASSERT_FALSE(ui.progress.empty());
+    EXPECT_EQ(ui.progress.front(), 0);
+    for (size_t i = 1; i < ui.progress.size(); ++i)
+        EXPECT_LE(ui.progress[i - 1], ui.progress[i]);
+    EXPECT_EQ(ui.progress.back(), 94);
+    manager.reset(); // before the caches go
 }
 
 } // namespace

@@ -3,22 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
 
 namespace Kestor::RIFF {
-
-namespace {
-
-uint16_t Be16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t Be32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
-} // namespace
 
 CAIFFFile::CAIFFFile(const wxString& path, const char* mode) : m_path(path)
 {
@@ -40,7 +28,9 @@ CAIFFFile::~CAIFFFile() = default;
 
 bool CAIFFFile::IsValid() const
 {
-    return m_source && m_hasComm && m_hasSsnd && GetBytesPerFrame() > 0;
+    // Channels and sample size are signed: two negative values would still
+    // multiply to a positive frame size.
+    return m_source && m_hasComm && m_hasSsnd && m_channels > 0 && m_sampleSize > 0 && GetBytesPerFrame() > 0;
 }
 
 int32_t CAIFFFile::GetBytesPerFrame() const
@@ -51,7 +41,7 @@ int32_t CAIFFFile::GetBytesPerFrame() const
 int32_t CAIFFFile::RateFromExtended(const uint8_t field[10])
 {
     const unsigned e = field[1];
-    const uint32_t m = Be32(field + 2);
+    const uint32_t m = ReadBe32(field + 2);
     if (e > 30)
         return 0;
     uint32_t rate = m;
@@ -75,17 +65,17 @@ void CAIFFFile::Parse()
             uint8_t b[18];
             std::memset(b, 0, sizeof b);
             ReadChunkData(*m_source, chunk, 0, b, sizeof b);
-            m_channels = static_cast<int16_t>(Be16(b));
-            m_sampleFrames = Be32(b + 2);
-            m_sampleSize = static_cast<int16_t>(Be16(b + 6));
+            m_channels = static_cast<int16_t>(ReadBe16(b));
+            m_sampleFrames = ReadBe32(b + 2);
+            m_sampleSize = static_cast<int16_t>(ReadBe16(b + 6));
             m_sampleRate = RateFromExtended(b + 8);
             m_hasComm = true;
         } else if (chunk.id == FourCC("SSND") && !m_hasSsnd) {
             uint8_t b[8];
             std::memset(b, 0, sizeof b);
             ReadChunkData(*m_source, chunk, 0, b, sizeof b);
-            m_ssndOffset = Be32(b);
-            m_ssndBlockSize = Be32(b + 4);
+            m_ssndOffset = ReadBe32(b);
+            m_ssndBlockSize = ReadBe32(b + 4);
             m_ssnd = chunk;
             m_hasSsnd = true;
         }

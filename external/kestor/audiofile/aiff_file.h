@@ -22,7 +22,8 @@ public:
     CAIFFFile(const CAIFFFile&) = delete;
     CAIFFFile& operator=(const CAIFFFile&) = delete;
 
-    // Open, form type "AIFF", both COMM and SSND found and a non-zero frame size.
+    // Open, form type "AIFF", both COMM and SSND found, positive channels and
+    // sample size and a non-zero frame size.
     bool IsValid() const;
     const wxString& GetPath() const { return m_path; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
 
 namespace Kestor::RIFF {
@@ -10,16 +11,9 @@ namespace {
 
 uint32_t ToSize(const uint8_t b[4], EByteOrder order)
 {
-    uint32_t v = order == EByteOrder::kLittleEndian
-                     ? (uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24)
-                     : (uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24);
+    const uint32_t v = order == EByteOrder::kLittleEndian ? ReadLe32(b) : ReadBe32(b);
     // Sizes are signed 32-bit values: a stored value of 2^31 or more counts as 0.
     return v >= 0x80000000u ? 0 : v;
-}
-
-uint32_t ToId(const uint8_t b[4])
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
 // Reads a chunk header at offset; the data is bounded by end.
@@ -28,7 +22,7 @@ bool ReadHeader(IByteSource& source, int64_t offset, int64_t end, EByteOrder ord
     uint8_t header[8];
     if (offset < 0 || offset + 8 > end || source.ReadAt(offset, header, 8) != 8)
         return false;
-    chunk.id = ToId(header);
+    chunk.id = ReadLe32(header); // as FourCC: first byte lowest
     chunk.offset = offset;
     chunk.declaredSize = ToSize(header + 4, order);
     const int64_t room = std::max<int64_t>(0, end - (offset + 8));
@@ -59,7 +53,7 @@ SForm ReadRootForm(IByteSource& source, EByteOrder order)
     uint8_t type[4];
     if (source.ReadAt(8, type, 4) != 4)
         return form;
-    form.formType = ToId(type);
+    form.formType = ReadLe32(type);
     form.valid = true;
     return form;
 }

@@ -1,21 +1,9 @@
 #include "kestor/audiofile/wave_file.h"
 
+#include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
 
 namespace Kestor::RIFF {
-
-namespace {
-
-uint16_t Le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-} // namespace
 
 CWaveFile::CWaveFile(const wxString& path, const char* mode) : m_path(path)
 {
@@ -64,17 +52,17 @@ void CWaveFile::Parse()
             const size_t n = ReadChunkData(*m_source, chunk, 0, b, sizeof b);
             // Fields the chunk does not hold keep their initial values.
             if (n >= 2)
-                m_formatCode = Le16(b);
+                m_formatCode = ReadLe16(b);
             if (n >= 4)
-                m_channels = Le16(b + 2);
+                m_channels = ReadLe16(b + 2);
             if (n >= 8)
-                m_sampleRate = Le32(b + 4);
+                m_sampleRate = ReadLe32(b + 4);
             if (n >= 12)
-                m_byteRate = Le32(b + 8);
+                m_byteRate = ReadLe32(b + 8);
             if (n >= 14)
-                m_blockAlign = Le16(b + 12);
+                m_blockAlign = ReadLe16(b + 12);
             if (n >= 16)
-                m_bitsPerSample = Le16(b + 14);
+                m_bitsPerSample = ReadLe16(b + 14);
             m_hasFmt = true;
         } else if (chunk.id == FourCC("data") && !m_hasData) {
             m_data = chunk;
@@ -88,10 +76,10 @@ void CWaveFile::Parse()
     } else if (m_formatCode != kFormatPCM && m_formatCode != kFormatIEEEFloat) {
         m_status = kStatusNotUsable;
         m_errorText = "Audio format was not FormatCode_kPCM or FormatCode_kIEEE_FLOAT which is required.";
-    } else if (m_channels == 0 || m_blockAlign == 0) {
+    } else if (m_channels == 0 || m_blockAlign == 0 || m_bitsPerSample == 0) {
         // Frame counts and decoding divide by these.
         m_status = kStatusNotUsable;
-        m_errorText = "Audio format has no channels or no block align.";
+        m_errorText = "Audio format has no channels, no block align or no bits per sample.";
     } else {
         m_status = kStatusUsable;
     }

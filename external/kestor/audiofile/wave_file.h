@@ -35,7 +35,8 @@ public:
     CWaveFile(const CWaveFile&) = delete;
     CWaveFile& operator=(const CWaveFile&) = delete;
 
-    // Open, both "fmt " and "data" found, and a usable format.
+    // Open, both "fmt " and "data" found, and a usable format: PCM or float,
+    // with channels, block align and bits per sample all above 0.
     bool IsValid() const { return m_source && m_hasFmt && m_hasData && m_status == kStatusUsable; }
     int32_t GetStatus() const { return m_status; }
     const wxString& GetErrorText() const { return m_errorText; }

@@ -7,6 +7,7 @@
 #include <wx/event.h>
 
 #include <atomic>
+#include <mutex>
 
 namespace Kestor {
 
@@ -22,6 +23,9 @@ public:
     wxEvtHandler* GetHead();
 
     // Names the single receiver of this handler's events; no links are touched.
+    // Handlers pushed later sit in front of it; popping or removing it makes
+    // this handler its own receiver again and leaves the receiver's own links
+    // as they are.
     void SetHandler(wxEvtHandler* handler);
 
     // Puts the handler in front of the chain; it sees every event first and
@@ -34,14 +38,21 @@ public:
     bool RemoveHandler(wxEvtHandler* handler);
 
     // Stamps the event with this handler's id and queues a copy on the head.
-    // Safe from any thread.
+    // Safe from any thread: changes to the chain wait until a post under way
+    // has queued its copy, so a handler taken off the chain (by SetHandler,
+    // PopHandler or RemoveHandler) may be destroyed as soon as that returns.
     void PostEvent(wxEvent& event);
     // Stamps the event and processes it at once through the head (GUI thread
     // only); true when a handler handled it.
     bool SendEvent(wxEvent& event);
 
 private:
+    // Held by posts while they queue on the head, and by changes to the chain.
+    std::mutex m_chainMutex;
     std::atomic<wxEvtHandler*> m_head{nullptr};
+    // The receiver named by SetHandler, which ends the chain in place of this
+    // handler; null when the chain ends here. Its own links are not ours.
+    wxEvtHandler* m_base = nullptr;
     int m_id;
 };
 

@@ -20,6 +20,7 @@ void CMultiThreadBase::Init(int jobCount, int threads)
     m_startError = false;
     m_result = 0;
     m_pool = new CThreadHandler(threads, this);
+    m_run = std::make_shared<int>(0);
 }
 
 bool CMultiThreadBase::StartOne(bool* started)
@@ -76,6 +77,7 @@ void CMultiThreadBase::StopRun()
 void CMultiThreadBase::Reset()
 {
     DisarmWatchdog();
+    m_run.reset();
     delete m_pool;
     m_pool = nullptr;
 }
@@ -92,7 +94,10 @@ void CMultiThreadBase::OnThreadDone(int result, CThreadBase* thread)
         OnJobError(thread);
         return;
     }
+    const std::weak_ptr<int> run = m_run;
     OnJobDone(thread);
+    if (run.expired())
+        return; // reset, replaced by a new run or destroyed from inside
     if (m_doneCount < m_jobCount)
         StartNext();
     else

@@ -8,10 +8,13 @@
 
 #include <wx/timer.h>
 
+#include <memory>
+
 namespace Kestor::Thread {
 
 // A derived class whose jobs read its members must call Reset() in its own
-// destructor, so that no job outlives the data it works on.
+// destructor, so that no job outlives the data it works on. It may reset,
+// re-initialise or destroy the object from inside its job operations.
 class CMultiThreadBase : public wxTimer, public IThreadHandler {
 public:
     // Watchdog delays: after a finish, and once the last worker has ended.
@@ -21,7 +24,9 @@ public:
     CMultiThreadBase();
     ~CMultiThreadBase() override;
 
-    // Prepares a run of count jobs on a new pool (threads 0: one per processor).
+    // Prepares a run of count jobs on a new pool (threads 0: one per processor),
+    // dropping the pool of an earlier run. Called from inside a job operation,
+    // the old run reports nothing more.
     void Init(int jobCount, int threads = 0);
     // Starts jobs in index order while jobs remain and a slot is free; false
     // when a start failed (the run then ends with -1).
@@ -31,8 +36,9 @@ public:
     // Ends the run with the result: no more starts, running jobs are asked
     // to stop, and OnFinished(result) follows once they have ended.
     void Finish(int result);
-    // Stops the watchdog and deletes the pool (waiting for its jobs). Never
-    // call it from inside OnJobDone or OnJobError.
+    // Stops the watchdog and deletes the pool (waiting for its jobs). Safe
+    // from inside the job operations too: the job that was being reported is
+    // still handed over, and nothing of the old run follows.
     void Reset();
     bool HasStartError() const { return m_startError; }
     CThreadHandler* GetPool() const { return m_pool; }
@@ -65,6 +71,10 @@ private:
     int m_doneCount = 0;
     bool m_startError = false;
     int m_result = 0;
+    // One per run; replaced by Init, dropped by Reset and destruction. A job
+    // end that calls out to the derived class tells from it whether the run
+    // (or the whole object) is still there afterwards.
+    std::shared_ptr<int> m_run;
 };
 
 } // namespace Kestor::Thread

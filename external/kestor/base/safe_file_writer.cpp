@@ -25,6 +25,47 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The text of a symbolic link; false when it cannot be read.
+bool ReadLink(const std::string& path, std::string* text)
+{
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            return false;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            text->assign(buffer.data(), static_cast<std::size_t>(length));
+            return true;
+        }
+        if (buffer.size() >= (1u << 20))
+            return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// Follows a link whose final target does not exist yet, one link at a time,
+// to the path where that target is to be made; a relative link is taken from
+// the folder the link sits in. False for a link loop or a link that cannot
+// be read.
+bool FollowDanglingLink(std::string* path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(path->c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return true;
+        std::string to;
+        if (!ReadLink(*path, &to) || to.empty())
+            return false;
+        if (to.front() != '/') {
+            const std::string folder = FolderOf(*path);
+            if (!folder.empty())
+                to = (folder == "/" ? folder : folder + "/") + to;
+        }
+        *path = std::move(to);
+    }
+    return false;
+}
+
 // Flushes a folder's entry table to disk; once the rename has happened a
 // failure here changes nothing for the caller, so none is reported.
 void SyncFolder(const std::string& folder)
@@ -50,6 +91,9 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
         if (char* real = ::realpath(m_targetPath.c_str(), nullptr)) {
             m_targetPath = real;
             std::free(real);
+        } else if (!FollowDanglingLink(&m_targetPath) || m_targetPath.empty() || m_targetPath.back() == '/') {
+            // Replacing the link itself would lose it.
+            return EOpen::CannotCreate;
         }
     }
     // A file the user may not write stays as it is, although the folder would

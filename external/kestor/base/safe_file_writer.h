@@ -27,8 +27,9 @@ public:
     ~CSafeFileWriter() { Discard(); }
 
     // Starts writing a new content for `target`. A symbolic link is followed,
-    // so the file it names is replaced, not the link; the new file keeps the
-    // permissions of the one it replaces.
+    // so the file it names is replaced, not the link, and a link to a file
+    // that does not exist yet makes that file; a link loop cannot be written.
+    // The new file keeps the permissions of the one it replaces.
     EOpen Open(const wxString& target);
     bool IsOpen() const { return m_output != nullptr; }
 

@@ -179,10 +179,16 @@ void CThreadHandler::OnThreadEvent(wxThreadEvent& event)
     if (!thread)
         return; // a notice from a thread that was joined without a report
     ReleaseSlot(thread);
+    // The owner may delete this pool from its callback; the released thread
+    // is no longer the pool's, so it is ended here either way, and no member
+    // is read once the pool is gone.
+    const std::weak_ptr<int> alive = m_alive;
     if (m_owner)
         m_owner->OnThreadDone(event.GetInt(), thread);
     thread->Join(); // quick: the job has posted its last event already
     delete thread;
+    if (alive.expired())
+        return;
     if (m_stopping && m_running == 0 && m_owner)
         m_owner->OnThreadsStopped();
 }

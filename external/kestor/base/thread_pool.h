@@ -30,8 +30,9 @@ class IThreadHandler {
 public:
     virtual ~IThreadHandler() = default;
     // A job ended with the result (0 success). The thread object and the
-    // results in it live until this returns. The callee may start jobs or
-    // stop the pool, but must not delete the pool from here.
+    // results in it live until this returns. The callee may start jobs, stop
+    // the pool or delete it; once the pool is gone nothing more is reported
+    // for this job.
     virtual void OnThreadDone(int result, CThreadBase* thread) = 0;
     // The last running job of a stopping pool ended.
     virtual void OnThreadsStopped() = 0;
@@ -116,6 +117,9 @@ private:
     int m_maxThreads;
     bool m_stopping = false;
     unsigned m_nextSerial = 0;
+    // Dies with the pool: a handler that called out to the owner tells from
+    // it whether the owner deleted the pool meanwhile.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace Kestor::Thread

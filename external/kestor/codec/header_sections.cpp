@@ -13,6 +13,7 @@ namespace Kestor::Codec::VS1 {
 
 void WriteGainQ20(CBinStream& stream, double db)
 {
+    CheckNumber(db);
     const std::int32_t q = DbToQ20(db);
     CheckRange(q, 0, 0xFFFFFF);
     stream.WriteU24(static_cast<std::uint32_t>(q));
@@ -25,7 +26,7 @@ double ReadGainQ20(CBinStream& stream)
 
 void WriteDetuneQ8(CBinStream& stream, std::int32_t cents)
 {
-    const std::int32_t q = CentsToQ8(cents);
+    const std::int64_t q = CentsToQ8(cents);
     CheckRange(q, -0x800000, 0x7FFFFF);
     stream.WriteU24(static_cast<std::uint32_t>(q));
 }

@@ -17,6 +17,21 @@ inline void CheckRange(std::int64_t value, std::int64_t low, std::int64_t high)
         throw CSmpEncode::VALUE_RANGE;
 }
 
+// The same for a computed real value before it becomes an integer: one outside
+// [low, high], infinite or NaN, has no integer to convert to.
+inline void CheckRealRange(double value, double low, double high)
+{
+    if (!(value >= low && value <= high))
+        throw CSmpEncode::VALUE_RANGE;
+}
+
+// A value that is not a number has no field value at all.
+inline void CheckNumber(double value)
+{
+    if (value != value)
+        throw CSmpEncode::VALUE_RANGE;
+}
+
 // A Q20 gain in its 24 bits; +24.08 dB or more does not fit.
 void WriteGainQ20(CBinStream& stream, double db);
 double ReadGainQ20(CBinStream& stream);

@@ -44,6 +44,7 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
         return;
     const SSectionId id = StrokeId(format);
     // Gain: the stroke gain times the level normaliser, as a mantissa and a power of two.
+    CheckNumber(m_info.m_gain);
     const std::int64_t g = DbToQ20(m_info.m_gain);
     const double peak = m_normalisation.filePeak == 0 ? 1.0 : std::fabs(double(m_normalisation.filePeak));
     const double normaliser = m_normalisation.on ? 8192.0 / peak : 1.0;
@@ -54,7 +55,7 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
     const double rate = std::trunc(std::pow(2.0, m_info.m_detune / 1200.0) * m_audio.m_rate);
     CheckRange(scaledGain, 0, 0xFFFFFF);
     CheckRange(gainExponent, 0, 255);
-    CheckRange(static_cast<std::int64_t>(rate), 0, 65535);
+    CheckRealRange(rate, 0, 65535);
     CheckRange(m_audio.m_channels, 0, 255);
     const std::int32_t decay =
         m_info.m_loopDecayEnabled ? DecayToQ23(m_info.m_loopDecay, DECAY_RATE) : -8388608;

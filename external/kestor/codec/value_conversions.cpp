@@ -30,9 +30,9 @@ double Q20ToDb(std::int32_t value)
     return 20.0 * std::log10(value / 1048576.0);
 }
 
-std::int32_t CentsToQ8(std::int32_t cents)
+std::int64_t CentsToQ8(std::int32_t cents)
 {
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(cents) * 256 / 100);
+    return static_cast<std::int64_t>(cents) * 256 / 100;
 }
 
 std::int32_t Q8ToCents(std::int32_t value)
@@ -85,7 +85,7 @@ double JoinMantissaExponent(std::int32_t mantissa, std::int32_t exponent)
 
 double PowerOfTwo(int n)
 {
-    return std::ldexp(1.0, n - 1);
+    return std::ldexp(0.5, n); // 2^(n-1) without forming n - 1
 }
 
 } // namespace Kestor::Codec

@@ -87,39 +87,47 @@ SInstrumentName::SInstrumentName(const wxString& name) : m_text(name)
         m_aux = rest.Mid(static_cast<size_t>(second) + 1);
     }
     TrimRight(m_aux);
+    if (m_aux.length() > 2)
+        TakeVersionSuffix(m_aux, true, m_major, m_minor);
+}
 
-    const size_t n = m_aux.length();
-    if (n <= 2)
-        return;
-    const wxUniChar h = m_aux[n - 1];
-    const wxUniChar f = m_aux[n - 2];
-    const wxUniChar e = m_aux[n - 3];
+bool TakeVersionSuffix(wxString& part, bool withV, int32_t& major, int32_t& minor)
+{
+    // h is the last character, f the one before, e the one before that (a blank
+    // when the part has only two).
+    const size_t n = part.length();
+    if (n < 2)
+        return false;
+    const wxUniChar h = part[n - 1];
+    const wxUniChar f = part[n - 2];
+    const wxUniChar e = n >= 3 ? part[n - 3] : wxUniChar(L' ');
     size_t cut = 0;
-    if (f == L'v' || f == L'V') {
-        m_major = 1;
+    if (withV && (f == L'v' || f == L'V')) {
+        major = 1;
         if (IsDigit(h)) {
-            m_minor = 10 * DigitValue(h);
+            minor = 10 * DigitValue(h);
             cut = 2;
         }
     } else if (f == L'.') {
         if (IsDigit(e))
-            m_major = DigitValue(e);
+            major = DigitValue(e);
         if (IsDigit(h)) {
-            m_minor = 10 * DigitValue(h);
-            cut = 3;
+            minor = 10 * DigitValue(h);
+            cut = std::min<size_t>(3, n);
         }
     } else if (n >= 4 && e == L'.') {
-        const wxUniChar m = m_aux[n - 4];
+        const wxUniChar m = part[n - 4];
         if (IsDigit(m))
-            m_major = DigitValue(m);
+            major = DigitValue(m);
         if (IsDigit(f) && IsDigit(h))
-            m_minor = 10 * DigitValue(f) + DigitValue(h);
+            minor = 10 * DigitValue(f) + DigitValue(h);
         cut = 4;
     }
-    if (cut > 0) {
-        m_aux.RemoveLast(cut);
-        TrimRight(m_aux);
-    }
+    if (cut == 0)
+        return false;
+    part.RemoveLast(cut);
+    TrimRight(part);
+    return true;
 }
 
 wxString FormatInstrumentName(int32_t generation, const wxString& main, const wxString& sub,

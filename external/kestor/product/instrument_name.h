@@ -29,6 +29,14 @@ private:
     int32_t m_minor = 0; // hundredths: "v3" and "2.3" give 30, "3.05" gives 5
 };
 
+// The version suffix at the end of a name part: "v3" (only when withV) gives
+// major 1 and minor 30, "2.4" major 2 and minor 40, "3.05" major 3 and minor 5.
+// The suffix is cut off with the white space before it when its last digit is
+// there ("vx" sets major 1 and leaves the part; "x.yz" is cut all the same), and
+// the answer tells whether the part was cut. A part of fewer than two characters
+// has no suffix; a major or minor not found keeps its value.
+bool TakeVersionSuffix(wxString& part, bool withV, int32_t& major, int32_t& minor);
+
 struct SInstrumentNameParts {
     wxString main;
     wxString sub;

@@ -4,6 +4,8 @@
 #include "kestor/product/checks.h"
 #include "kestor/product/model_tables.h"
 #include "kestor/product/partition.h"
+#include "kestor/product/partitions.h"
+#include "kestor/product/product_base.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -33,6 +35,82 @@ void InsertCheckFirst(SPartition& partition, const CCheck& check)
     partition.m_checks.Add(check);
     for (std::size_t i = 0; i < others.GetCount(); ++i)
         partition.m_checks.Add(others[i]);
+}
+
+SPartitionPedal* MakeCheckedPedal()
+{
+    auto* pedal = new SPartitionPedal();
+    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
+    return pedal;
+}
+
+SPartitionPiano* MakePiano(bool version5)
+{
+    if (version5)
+        return new SPartitionPianoV5();
+    return new SPartitionPianoV6();
+}
+
+SPartitionSampLib* MakeSampLibV1OrV2(const SCaps& caps, uint32_t minOs, uint32_t minBuild)
+{
+    if (caps.osVersion < minOs || caps.buildNumber < minBuild)
+        return new SPartitionSampLibV1();
+    return new SPartitionSampLibV2();
+}
+
+SPartitionSampLibV4* MakeLocationSampLib()
+{
+    auto* sampLib = new SPartitionSampLibV4();
+    sampLib->AddConvertSpecVsmp();
+    sampLib->AddConvertSpecVsmp3();
+    sampLib->m_locationBased = true;
+    sampLib->m_hasCategories = false;
+    return sampLib;
+}
+
+SPartitionSampLib* AddSoundPartitions(CProductBase& model, SPartitionPiano* piano, SPartitionSampLib* sampLib)
+{
+    model.AddPartition(new SPartitionNative(L"Piano (Native)"));
+    model.AddPartition(piano);
+    model.AddPartition(new SPartitionNative(L"Pedal (Native)"));
+    model.AddPartition(MakeCheckedPedal());
+    model.AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    model.AddPartition(sampLib);
+    return sampLib;
+}
+
+SPartitionSampLib* AddPianoModelPartitions(CProductBase& model, SPartitionPiano* piano,
+                                           SPartitionSampLib* sampLib, SPartition* program,
+                                           const SBundleSpec& bundle, uint32_t slotsPerPartition,
+                                           const char* liveTag, const char* settingsTag)
+{
+    AddSoundPartitions(model, piano, sampLib);
+    program->SetReferencedPartitions(
+        bundle, SPartition::SNamingSpec(piano, sampLib, slotsPerPartition, 2, L"Slot", 1));
+    model.AddPartition(program);
+    model.AddPartition(new SPartitionLive(TagSpec(liveTag)));
+    model.AddPartition(new SPartitionSettings(L"Settings", TagSpec(settingsTag)));
+    model.AddPartition(new SPartitionNative(L"E2P FFS"));
+    return sampLib;
+}
+
+void AddQuorPartitions(CProductBase& model, const CFileSpec& performance, const char* programTag,
+                       const char* settingsTag, std::initializer_list<int32_t> categories)
+{
+    const SPartition::SNamingSpec noSlots(nullptr, nullptr, 1, 1, L"Slot", 1);
+    auto* paged = new SPartitionUserE2P(PT_PAGED_PROGRAM, L"Performance", L"performance", performance);
+    paged->SetReferencedPartitions({1, L"Performance Bundle", performance.GetExtension() + L"bundle"},
+                                   noSlots);
+    AddStandardCategories(*paged, categories);
+    model.AddPartition(paged);
+
+    const CFileSpec programSpec = TagSpec(programTag);
+    auto* program = new SPartitionProgram(programSpec);
+    program->SetReferencedPartitions({1, L"Program Bundle", programSpec.GetExtension() + L"bundle"}, noSlots);
+    AddStandardCategories(*program, categories);
+    model.AddPartition(program);
+
+    model.AddPartition(new SPartitionSettings(L"Settings", TagSpec(settingsTag)));
 }
 
 bool IsContainerPiano(const CTag& tag, int streamKind)

@@ -14,7 +14,14 @@
 namespace Kestor::Product {
 
 class CCheck;
+class CProductBase;
 class SPartition;
+class SPartitionPedal;
+class SPartitionPiano;
+class SPartitionSampLib;
+class SPartitionSampLibV4;
+struct SBundleSpec;
+struct SCaps;
 
 // A file type known only by its four-character tag: extension = tag, no window.
 CFileSpec TagSpec(const char* tag);
@@ -24,6 +31,42 @@ void AddStandardCategories(SPartition& partition, std::initializer_list<int32_t>
 
 // Puts a copy of the check in front of the partition's checks.
 void InsertCheckFirst(SPartition& partition, const CCheck& check);
+
+// A new pedal partition whose old pedal sounds are checked first.
+SPartitionPedal* MakeCheckedPedal();
+
+// A new piano partition of version 6, or of version 5 when version5 is true.
+SPartitionPiano* MakePiano(bool version5);
+
+// A new sample partition of version 1 for an OS below minOs or a build below
+// minBuild, otherwise of version 2.
+SPartitionSampLib* MakeSampLibV1OrV2(const SCaps& caps, uint32_t minOs, uint32_t minBuild);
+
+// A new version-4 sample partition of the models that keep samples by
+// location: "vsmp" and "vsmp3" files are converted, no categories.
+SPartitionSampLibV4* MakeLocationSampLib();
+
+// Adds "Piano (Native)", the piano partition, "Pedal (Native)", a checked
+// pedal partition, "Samp Lib (Native)" and the sample partition to the model,
+// in that order; answers the sample partition.
+SPartitionSampLib* AddSoundPartitions(CProductBase& model, SPartitionPiano* piano,
+                                      SPartitionSampLib* sampLib);
+
+// The partition set of the pianos that convert samples: the sound partitions
+// above, then the program partition, whose bundles name slotsPerPartition
+// slots of the piano and the sample partition each, "Live", "Settings" and
+// "E2P FFS". Answers the sample partition.
+SPartitionSampLib* AddPianoModelPartitions(CProductBase& model, SPartitionPiano* piano,
+                                           SPartitionSampLib* sampLib, SPartition* program,
+                                           const SBundleSpec& bundle, uint32_t slotsPerPartition,
+                                           const char* liveTag, const char* settingsTag);
+
+// The partitions of the Quor synthesizers: "Performance" (paged programs of
+// the given file type) and "Program" of the program tag, each with bundles of
+// its own (the extension followed by "bundle") and the standard categories
+// given, then "Settings" of the settings tag.
+void AddQuorPartitions(CProductBase& model, const CFileSpec& performance, const char* programTag,
+                       const char* settingsTag, std::initializer_list<int32_t> categories);
 
 // A piano file ("vklt") opened out of a container (stream kind 1 or 2).
 bool IsContainerPiano(const Kestor::FileStream::CTag& tag, int streamKind);

@@ -18,25 +18,6 @@ constexpr SPianoBankMap kBrom2Banks = {{3, 0, 2, 2, 4, 0, 1, 5, 3, 3, 3, 3, 3, 3
 constexpr SPianoBankMap kBrom3Banks = {{4, 0, 2, 2, 3, 0, 1, 3, 4, 4, 4, 4, 4, 4, 4, 5, 5}, 4};
 constexpr SPianoBankMap kBrom4Banks = {{5, 0, 2, 2, 3, 0, 1, 3, 5, 5, 5, 5, 5, 5, 4, 4, 5}, 5};
 
-void SetKeys(uint32_t& lowest, uint32_t& highest, uint32_t low, uint32_t high)
-{
-    lowest = low;
-    highest = high;
-}
-
-SPartitionPedal* MakeCheckedPedal()
-{
-    auto* pedal = new SPartitionPedal();
-    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
-    return pedal;
-}
-
-bool IsNewerContainer(const ILocalFileInfo& file)
-{
-    const int kind = PeekLibrary(file.GetFullPath()).formatKind;
-    return kind == 1 || kind == 3 || kind == 4;
-}
-
 // "1" to "9", then "A", "B" ...; a location past the printable characters
 // (no instrument has one) is shown as its number.
 wxString PianoLocationText(uint32_t location)
@@ -223,11 +204,7 @@ CBrom2::CBrom2(const SCaps& caps) : CPianoBankModel(L"Vesk Brom 2", caps, kBrom2
     if (newProtocol)
         AddPartition(MakeCheckedPedal());
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    SPartitionSampLib* sampLib = nullptr;
-    if (caps.osVersion >= 173 && caps.buildNumber >= 771)
-        sampLib = new SPartitionSampLibV2();
-    else
-        sampLib = new SPartitionSampLibV1();
+    SPartitionSampLib* sampLib = MakeSampLibV1OrV2(caps, 173, 771);
     sampLib->m_hasCategories = caps.osVersion >= 172 && caps.buildNumber >= 768;
     AddPartition(sampLib);
 
@@ -261,14 +238,14 @@ uint32_t CBrom2::SetHardwareValue(uint32_t value)
     case 1:
     case 4:
     case 5:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 27, 103);
+        SetKeyRange(27, 103);
         return 0;
     case 3:
     case 6:
-        SetKeys(m_lowestKey, m_highestKey, 21, 108);
+        SetKeyRange(21, 108);
         return 0;
     default:
         return 5;
@@ -312,20 +289,10 @@ CBrom3::CBrom3(const SCaps& caps)
     m_backupExtension = L"vb3b";
     m_backupDescription = L"Vesk Brom 3 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion > 160)
-        piano = new SPartitionPianoV6();
-    else
-        piano = new SPartitionPianoV5();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 160);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
 
     auto* swave = new SPartitionROMFlash(PT_NATIVE, L"SWave", L"file", CFileSpec(L"vsmp3", CTag("vsmp")));
     swave->m_checks.Add(CCheckFileCnt(L"SWave file", 8));
@@ -375,11 +342,6 @@ bool CBrom3::IsSampleEditorCompatible() const
     return m_versionInfo.osVersion >= 225 && m_versionInfo.buildNumber >= 1904;
 }
 
-bool CBrom3::NeedsConversion(const ILocalFileInfo& file)
-{
-    return m_sampLib->IsConvertibleExtension(file.GetExt());
-}
-
 uint32_t CBrom3::SetHardwareValue(uint32_t value)
 {
     const uint32_t hardware = value & 0xFFFF;
@@ -389,14 +351,14 @@ uint32_t CBrom3::SetHardwareValue(uint32_t value)
     case 1:
     case 3:
     case 4:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     case 2:
     case 5:
-        SetKeys(m_lowestKey, m_highestKey, 21, 108);
+        SetKeyRange(21, 108);
         return 0;
     default:
-        SetKeys(m_lowestKey, m_highestKey, 21, 108);
+        SetKeyRange(21, 108);
         return 5;
     }
 }
@@ -436,7 +398,7 @@ void CBrom3::OnPartitionInfo(Kestor::FileManager::IPartitionInfoEdit& info)
     info.SetBankName(5, L"Misc");
 }
 
-CBrom4::CBrom4(const SCaps& caps) : CPianoBankModel(L"Vesk Brom 4", caps, kBrom4Banks)
+CBrom4::CBrom4(const SCaps& caps) : CCategorySampleModel(L"Vesk Brom 4", caps, kBrom4Banks)
 {
     m_minOsVersion = 90;
     m_recommendedOsVersion = 100;
@@ -444,19 +406,9 @@ CBrom4::CBrom4(const SCaps& caps) : CPianoBankModel(L"Vesk Brom 4", caps, kBrom4
     m_backupExtension = L"vb4b";
     m_backupDescription = L"Vesk Brom 4 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    auto* piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    auto* sampLib = new SPartitionSampLibV4();
-    sampLib->AddConvertSpecVsmp();
-    sampLib->AddConvertSpecVsmp3();
-    sampLib->m_locationBased = true;
-    sampLib->m_hasCategories = false;
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    SPartitionPiano* piano = MakePiano(false);
+    SPartitionSampLib* sampLib = MakeLocationSampLib();
+    m_sampLib = AddSoundPartitions(*this, piano, sampLib);
 
     auto* program = new CPartitionPagedVB3(TagSpec("vb4p"), 8, false);
     program->SetBundleSpec({1, L"Program Bundle", L"vb4pbundle"});
@@ -494,23 +446,18 @@ CBrom4::CBrom4(const SCaps& caps) : CPianoBankModel(L"Vesk Brom 4", caps, kBrom4
     AddPartition(new SPartitionNative(L"E2P FFS"));
 }
 
-bool CBrom4::NeedsConversion(const ILocalFileInfo& file)
-{
-    return m_sampLib->IsConvertibleExtension(file.GetExt()) && IsNewerContainer(file);
-}
-
 uint32_t CBrom4::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 0:
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 21, 108);
+        SetKeyRange(21, 108);
         return 0;
     default:
-        SetKeys(m_lowestKey, m_highestKey, 21, 108);
+        SetKeyRange(21, 108);
         return 5;
     }
 }
@@ -519,18 +466,6 @@ const SDependencySupport& CBrom4::GetDependencySupport() const
 {
     static const SDependencySupport support{true, 0};
     return support;
-}
-
-int32_t CBrom4::ConvertLocation(const CTag& tag, int32_t streamKind, int32_t category, int32_t bank,
-                                int32_t location, int32_t& newBank, int32_t& newLocation)
-{
-    if (tag == GetPianoTypeTag())
-        return CPianoBankModel::ConvertLocation(tag, streamKind, category, bank, location, newBank,
-                                                newLocation);
-    if (tag != GetSampLibTypeTag() || streamKind != 1)
-        return 1;
-    MapSampleBank(category, bank, location, CATEGORY_BANK_ROWS, newBank, newLocation);
-    return 0;
 }
 
 uint32_t CreateBromVariant(const SCaps& caps, std::unique_ptr<CProductBase>& out)

@@ -104,7 +104,6 @@ public:
     bool SupportsFileConversion() const override { return true; }
     // OS 2.25 with build 1904 and later.
     bool IsSampleEditorCompatible() const override;
-    bool NeedsConversion(const ILocalFileInfo& file) override;
     uint32_t SetHardwareValue(uint32_t value) override;
     bool IsContentVersionSupported(uint32_t version) const override;
     // Converts restores between content versions 4 and 5, prepares version-3
@@ -129,7 +128,6 @@ public:
     std::weak_ptr<Kestor::FileManager::IPostInfoHook> GetHookHandle() const { return m_hookHandle; }
 
 protected:
-    SPartition* m_sampLib; // owned by the partition map
     bool m_renamePianoBanks;
 
 private:
@@ -137,22 +135,13 @@ private:
     mutable SDependencySupport m_dependencySupport;
 };
 
-class CBrom4 : public CPianoBankModel {
+class CBrom4 : public CCategorySampleModel {
 public:
     explicit CBrom4(const SCaps& caps);
 
-    bool HasUniqueFileNames() const override { return true; }
-    bool SupportsFileConversion() const override { return true; }
     bool IsSampleEditorCompatible() const override { return true; }
-    bool NeedsConversion(const ILocalFileInfo& file) override;
     uint32_t SetHardwareValue(uint32_t value) override;
     const SDependencySupport& GetDependencySupport() const override;
-    // Pianos by the piano bank map, samples into the bank of their category.
-    int32_t ConvertLocation(const Kestor::FileStream::CTag& tag, int32_t streamKind, int32_t category,
-                            int32_t bank, int32_t location, int32_t& newBank, int32_t& newLocation) override;
-
-protected:
-    SPartition* m_sampLib; // owned by the partition map
 };
 
 // 0 with the newest variant of product id 3 or 8 the OS allows; 1 for other

@@ -1,13 +1,8 @@
 #include "kestor/product/models_kelt.h"
 
-#include "kestor/product/checks.h"
 #include "kestor/product/model_helpers.h"
 #include "kestor/product/model_tables.h"
 #include "kestor/product/product_factory.h"
-
-#include <wx/filename.h>
-
-using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
 
@@ -18,20 +13,6 @@ constexpr SPianoBankMap kKelt2Banks = {{3, 0, 2, 3, 4, 0, 1, 5, 3, 3, 3, 3, 3, 3
 constexpr SPianoBankMap kKelt3Banks = {{3, 0, 2, 2, 4, 0, 1, 5, 3, 3, 3, 3, 3, 3, 3, 3, 3}, 3};
 constexpr SPianoBankMap kKelt4Banks = {{4, 0, 2, 2, 3, 0, 1, 3, 4, 4, 4, 4, 4, 4, 4, 5, 4}, 4};
 constexpr SPianoBankMap kKelt5Banks = {{5, 0, 2, 2, 3, 0, 1, 3, 5, 5, 5, 5, 5, 5, 4, 4, 5}, 5};
-
-// Pedal partition whose old pedal sounds are checked first.
-SPartitionPedal* MakeCheckedPedal()
-{
-    auto* pedal = new SPartitionPedal();
-    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
-    return pedal;
-}
-
-bool IsNewerContainer(const ILocalFileInfo& file)
-{
-    const int kind = PeekLibrary(file.GetFullPath()).formatKind;
-    return kind == 1 || kind == 3 || kind == 4;
-}
 
 } // namespace
 
@@ -88,11 +69,7 @@ CKelt2::CKelt2(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 2", caps, kKelt2
     AddPartition(new SPartitionNative(L"Piano Pedal (Native)"));
     AddPartition(new SPartitionPedal());
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    SPartitionSampLib* sampLib = nullptr;
-    if (caps.osVersion < 117 || caps.buildNumber < 222)
-        sampLib = new SPartitionSampLibV1();
-    else
-        sampLib = new SPartitionSampLibV2();
+    SPartitionSampLib* sampLib = MakeSampLibV1OrV2(caps, 117, 222);
     AddPartition(sampLib);
     auto* program = new CPartitionProgramVK2();
     program->m_hasCategories = false;
@@ -128,11 +105,7 @@ CKelt3::CKelt3(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 3", caps, kKelt3
     m_backupDescription = L"Vesk Kelt 3 Backup";
 
     AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 122)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 122);
     AddPartition(piano);
     AddPartition(new SPartitionNative(L"Piano Pedal (Native)"));
     AddPartition(new SPartitionPedal());
@@ -165,28 +138,13 @@ CKelt4::CKelt4(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 4", caps, kKelt4
     m_backupExtension = L"vk4b";
     m_backupDescription = L"Vesk Kelt 4 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 102)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 102);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
     auto* program = new SPartitionProgramVK4(TagSpec("vk4p"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vk4pbundle"},
-                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
     AddProgramCategoriesA(*program);
-    AddPartition(program);
-    AddPartition(new SPartitionLive(TagSpec("vk4l")));
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk4t")));
-    AddPartition(new SPartitionNative(L"E2P FFS"));
+    m_sampLib = AddPianoModelPartitions(*this, piano, sampLib, program, {1, L"Program Bundle", L"vk4pbundle"},
+                                        1, "vk4l", "vk4t");
 }
 
 bool CKelt4::IsSampleEditorCompatible() const
@@ -194,94 +152,24 @@ bool CKelt4::IsSampleEditorCompatible() const
     return m_versionInfo.osVersion >= 215 && m_versionInfo.buildNumber >= 283;
 }
 
-bool CKelt4::NeedsConversion(const ILocalFileInfo& file)
-{
-    return m_sampLib->IsConvertibleExtension(file.GetExt());
-}
-
 uint32_t CKelt4::SetHardwareValue(uint32_t value)
 {
-    m_lowestKey = 21;
-    m_highestKey = 108;
-    return (value & 0xFFFF) == 0 ? 0 : 5;
+    return SetFullKeyboard(value);
 }
 
-CKelt5::CKelt5(const SCaps& caps) : CPianoBankModel(L"Vesk Kelt 5", caps, kKelt5Banks)
+CKelt5::CKelt5(const SCaps& caps) : CCategorySamplePiano(L"Vesk Kelt 5", caps, kKelt5Banks)
 {
     m_minOsVersion = 100;
     m_recommendedOsVersion = 100;
     m_backupExtension = L"vk5b";
     m_backupDescription = L"Vesk Kelt 5 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    auto* piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    AddPartition(MakeCheckedPedal());
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
-    auto* sampLib = new SPartitionSampLibV4();
-    sampLib->AddConvertSpecVsmp();
-    sampLib->AddConvertSpecVsmp3();
-    sampLib->m_locationBased = true;
-    sampLib->m_hasCategories = false;
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
+    SPartitionPiano* piano = MakePiano(false);
+    SPartitionSampLib* sampLib = MakeLocationSampLib();
     auto* program = new SPartitionProgramVK5(TagSpec("vk5p"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vk5pbundle"},
-                                     SPartition::SNamingSpec(piano, sampLib, 2, 2, L"Slot", 1));
     AddProgramCategoriesB(*program);
-    AddPartition(program);
-    AddPartition(new SPartitionLive(TagSpec("vk5l")));
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vk5t")));
-    AddPartition(new SPartitionNative(L"E2P FFS"));
-}
-
-bool CKelt5::NeedsConversion(const ILocalFileInfo& file)
-{
-    return m_sampLib->IsConvertibleExtension(file.GetExt()) && IsNewerContainer(file);
-}
-
-uint32_t CKelt5::SetHardwareValue(uint32_t value)
-{
-    switch (value & 0xFFFF) {
-    case 0:
-        m_lowestKey = 21;
-        m_highestKey = 108;
-        return 0;
-    case 1:
-        m_lowestKey = 28;
-        m_highestKey = 100;
-        return 0;
-    default:
-        m_lowestKey = 21;
-        m_highestKey = 108;
-        return 5;
-    }
-}
-
-uint32_t CKelt5::CheckBackupContentVersion(int32_t kind, const wxString& folder, uint32_t)
-{
-    if (kind != 0)
-        return 0;
-    if (ArchiveFolderExists(folder, L"Samp Lib" + wxString(wxFileName::GetPathSeparator()) + L"Samples")) {
-        m_checkMessage =
-            L"The backup archive you have selected does not match the Samp Lib bank configuration "
-            L"of the connected instrument.\n\nMay the force be with you.";
-        return 1;
-    }
-    return 0;
-}
-
-int32_t CKelt5::ConvertLocation(const CTag& tag, int32_t streamKind, int32_t category, int32_t bank,
-                                int32_t location, int32_t& newBank, int32_t& newLocation)
-{
-    if (tag == GetPianoTypeTag())
-        return CPianoBankModel::ConvertLocation(tag, streamKind, category, bank, location, newBank,
-                                                newLocation);
-    if (tag != GetSampLibTypeTag() || streamKind != 1)
-        return 1;
-    MapSampleBank(category, bank, location, CATEGORY_BANK_ROWS, newBank, newLocation);
-    return 0;
+    m_sampLib = AddPianoModelPartitions(*this, piano, sampLib, program, {1, L"Program Bundle", L"vk5pbundle"},
+                                        2, "vk5l", "vk5t");
 }
 
 uint32_t CreateKelt2(const SCaps& caps, std::unique_ptr<CProductBase>& out)

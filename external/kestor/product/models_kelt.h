@@ -63,30 +63,13 @@ public:
     bool SupportsFileConversion() const override { return true; }
     // OS 2.15 with build 283 and later.
     bool IsSampleEditorCompatible() const override;
-    bool NeedsConversion(const ILocalFileInfo& file) override;
     uint32_t SetHardwareValue(uint32_t value) override;
-
-protected:
-    SPartition* m_sampLib; // owned by the partition map
 };
 
-class CKelt5 : public CPianoBankModel {
+class CKelt5 : public CCategorySamplePiano {
 public:
     explicit CKelt5(const SCaps& caps);
-    bool HasUniqueFileNames() const override { return true; }
-    bool SupportsFileConversion() const override { return true; }
     bool IsSampleEditorCompatible() const override { return true; }
-    bool NeedsConversion(const ILocalFileInfo& file) override;
-    uint32_t SetHardwareValue(uint32_t value) override;
-    // Refuses restores of archives with the older sample bank layout.
-    uint32_t CheckBackupContentVersion(int32_t kind, const wxString& folder,
-                                       uint32_t archiveContentVersion) override;
-    // Pianos as every Kelt; samples into the bank of their category.
-    int32_t ConvertLocation(const Kestor::FileStream::CTag& tag, int32_t streamKind, int32_t category,
-                            int32_t bank, int32_t location, int32_t& newBank, int32_t& newLocation) override;
-
-protected:
-    SPartition* m_sampLib; // owned by the partition map
 };
 
 // 0 with a Kelt 2; 2 and no model for an OS below 1.00 (unless OS and build are both 1).

@@ -1,6 +1,5 @@
 #include "kestor/product/models_marlo.h"
 
-#include "kestor/product/checks.h"
 #include "kestor/product/model_helpers.h"
 #include "kestor/product/model_tables.h"
 #include "kestor/product/product_factory.h"
@@ -21,12 +20,6 @@ void AddMarloCategories(SPartition& partition)
     partition.AddCategory(23, L"EPiano1");
     partition.AddCategory(24, L"EPiano2");
     AddStandardCategories(partition, {25, 14, 17});
-}
-
-void SetKeys(uint32_t& lowest, uint32_t& highest, uint32_t low, uint32_t high)
-{
-    lowest = low;
-    highest = high;
 }
 
 // The partitions the Marlo 3 and the Marlo 3 HP share around their piano,
@@ -51,13 +44,6 @@ void AddMarlo3Partitions(CProductBase& model, SPartitionPiano* piano, SPartition
     presets->m_locationBased = true;
     presets->m_hasCategories = false;
     model.AddPartition(presets);
-}
-
-SPartitionSampLib* MakeSampLibV1OrV2(const SCaps& caps, uint32_t minOs, uint32_t minBuild)
-{
-    if (caps.osVersion < minOs || caps.buildNumber < minBuild)
-        return new SPartitionSampLibV1();
-    return new SPartitionSampLibV2();
 }
 
 } // namespace
@@ -112,10 +98,10 @@ uint32_t CMarlo3Base::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     default:
         return 5;
@@ -153,7 +139,7 @@ uint32_t CMarlo3HP::SetHardwareValue(uint32_t value)
 {
     if ((value & 0xFFFF) != 3)
         return 5;
-    SetKeys(m_lowestKey, m_highestKey, 29, 101);
+    SetKeyRange(29, 101);
     return 0;
 }
 
@@ -189,11 +175,11 @@ uint32_t CMarlo4::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     case 2:
     case 3:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     default:
         return 5;
@@ -209,11 +195,7 @@ CMarlo5::CMarlo5(const SCaps& caps) : CPianoBankModel(L"Vesk Marlo 5", caps, kMa
     m_backupDescription = L"Vesk Marlo 5 Backup";
 
     AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 144)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 144);
     AddPartition(piano);
     AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
     auto* sampLib = new SPartitionSampLibMarlo5_V2();
@@ -244,11 +226,11 @@ uint32_t CMarlo5::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 0:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     case 1:
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 29, 101);
+        SetKeyRange(29, 101);
         return 0;
     default:
         return 5;
@@ -286,30 +268,13 @@ CMarlo6::CMarlo6(const SCaps& caps) : CPianoBankModel(L"Vesk Marlo 6", caps, kMa
     m_backupExtension = L"vm6b";
     m_backupDescription = L"Vesk Marlo 6 Backup";
 
-    AddPartition(new SPartitionNative(L"Piano (Native)"));
-    SPartitionPiano* piano = nullptr;
-    if (caps.osVersion <= 120)
-        piano = new SPartitionPianoV5();
-    else
-        piano = new SPartitionPianoV6();
-    AddPartition(piano);
-    AddPartition(new SPartitionNative(L"Pedal (Native)"));
-    auto* pedal = new SPartitionPedal();
-    InsertCheckFirst(*pedal, CCheckOldPedalSounds());
-    AddPartition(pedal);
-    AddPartition(new SPartitionNative(L"Samp Lib (Native)"));
+    SPartitionPiano* piano = MakePiano(caps.osVersion <= 120);
     auto* sampLib = new SPartitionSampLibV3();
     sampLib->AddConvertSpecVsmp();
-    m_sampLib = sampLib;
-    AddPartition(sampLib);
     auto* program = new SPartitionProgramVM6(TagSpec("vm6p"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vm6pbundle"},
-                                     SPartition::SNamingSpec(piano, sampLib, 1, 2, L"Slot", 1));
     AddProgramCategoriesA(*program);
-    AddPartition(program);
-    AddPartition(new SPartitionLive(TagSpec("vm6l")));
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vm6t")));
-    AddPartition(new SPartitionNative(L"E2P FFS"));
+    m_sampLib = AddPianoModelPartitions(*this, piano, sampLib, program, {1, L"Program Bundle", L"vm6pbundle"},
+                                        1, "vm6l", "vm6t");
 }
 
 bool CMarlo6::IsSampleEditorCompatible() const
@@ -317,20 +282,15 @@ bool CMarlo6::IsSampleEditorCompatible() const
     return m_versionInfo.osVersion >= 215 && m_versionInfo.buildNumber >= 607;
 }
 
-bool CMarlo6::NeedsConversion(const ILocalFileInfo& file)
-{
-    return m_sampLib->IsConvertibleExtension(file.GetExt());
-}
-
 uint32_t CMarlo6::SetHardwareValue(uint32_t value)
 {
     switch (value & 0xFFFF) {
     case 0:
     case 1:
-        SetKeys(m_lowestKey, m_highestKey, 28, 100);
+        SetKeyRange(28, 100);
         return 0;
     case 2:
-        SetKeys(m_lowestKey, m_highestKey, 36, 96);
+        SetKeyRange(36, 96);
         return 0;
     default:
         return 5;

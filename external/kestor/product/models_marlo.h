@@ -97,14 +97,9 @@ public:
     bool SupportsFileConversion() const override { return true; }
     // OS 2.15 with build 607 and later.
     bool IsSampleEditorCompatible() const override;
-    // "vsmp" files are converted before a download.
-    bool NeedsConversion(const ILocalFileInfo& file) override;
     uint32_t SetHardwareValue(uint32_t value) override;
     bool IsContentVersionSupported(uint32_t version) const override { return version == 1; }
     const SDependencySupport& GetDependencySupport() const override;
-
-protected:
-    SPartition* m_sampLib; // owned by the partition map
 };
 
 // 0 with a new variant; 1 (out untouched) for a product id other than 7; 2

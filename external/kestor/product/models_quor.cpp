@@ -12,15 +12,6 @@ using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
 
-namespace {
-
-void AddQuorCategories(SPartition& partition)
-{
-    AddStandardCategories(partition, {30, 1, 34, 33, 3, 4, 5, 6, 8, 10, 32, 11, 13, 14, 15, 16, 17});
-}
-
-} // namespace
-
 CQuor4Base::CQuor4Base(const SCaps& caps) : CProductBase(L"Vesk Quor 4", caps), m_performanceTag("vq4p")
 {
     m_minOsVersion = 100;
@@ -28,23 +19,9 @@ CQuor4Base::CQuor4Base(const SCaps& caps) : CProductBase(L"Vesk Quor 4", caps), 
     m_maxOsVersion = OS_VERSION_NONE;
     m_backupExtension = L"vq4b";
     m_backupDescription = L"Vesk Quor 4 Backup";
-    m_lowestKey = 36;
-    m_highestKey = 84;
-
-    const SPartition::SNamingSpec noSlots(nullptr, nullptr, 1, 1, L"Slot", 1);
-
-    auto* performance =
-        new SPartitionUserE2P(PT_PAGED_PROGRAM, L"Performance", L"performance", CFileSpec(m_performanceTag));
-    performance->SetReferencedPartitions({1, L"Performance Bundle", L"vq4pbundle"}, noSlots);
-    AddQuorCategories(*performance);
-    AddPartition(performance);
-
-    auto* program = new SPartitionProgram(TagSpec("vq4s"));
-    program->SetReferencedPartitions({1, L"Program Bundle", L"vq4sbundle"}, noSlots);
-    AddQuorCategories(*program);
-    AddPartition(program);
-
-    AddPartition(new SPartitionSettings(L"Settings", TagSpec("vq4t")));
+    SetKeyRange(36, 84);
+    AddQuorPartitions(*this, CFileSpec(m_performanceTag), "vq4s", "vq4t",
+                      {30, 1, 34, 33, 3, 4, 5, 6, 8, 10, 32, 11, 13, 14, 15, 16, 17});
 }
 
 bool CQuor4Base::IsContentVersionSupported(uint32_t version) const

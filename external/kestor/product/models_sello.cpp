@@ -49,11 +49,7 @@ CSello::CSello(const SCaps& caps) : CProductBase(L"Vesk Sello", caps)
     m_lowestKey = 36;
     m_highestKey = 84;
 
-    SPartitionSampLib* sampLib = nullptr;
-    if (caps.osVersion < 203 || caps.buildNumber < 626)
-        sampLib = new SPartitionSampLibV1();
-    else
-        sampLib = new SPartitionSampLibV2();
+    SPartitionSampLib* sampLib = MakeSampLibV1OrV2(caps, 203, 626);
     sampLib->m_fileSpecs.Add(TagSpec("vsi"));
     sampLib->m_showDate = true;
     AddPartition(sampLib);

@@ -104,6 +104,13 @@ public:
     bool IsLegacyContentVersion(uint32_t version) const { return AcceptsArchiveContentVersion(version); }
 
 protected:
+    // Sets the lowest and the highest key the instrument plays.
+    void SetKeyRange(uint32_t lowest, uint32_t highest)
+    {
+        m_lowestKey = lowest;
+        m_highestKey = highest;
+    }
+
     SCaps m_versionInfo;
     wxString m_name;
     uint32_t m_minOsVersion = 0;

@@ -338,7 +338,8 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
 
     const wxString folder = FolderOf(path);
     const bool inTemp = IsInTempFolder(folder);
-    if (!inTemp)
+    // A project the file cannot hold is refused before any media file is copied.
+    if (!inTemp && !Project::HoldsUnstorableText(*m_project))
         ConsolidateMedia(folder, !ordinarySave);
 
     const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path);

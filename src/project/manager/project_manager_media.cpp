@@ -1,5 +1,6 @@
 // The project manager: the "Media" folder, consolidation and the repairs that
 // follow reading a project file.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -86,8 +87,12 @@ bool CopyFileSafely(const wxString& source, const wxString& target, bool overwri
     if (ok) {
         if (overwrite)
             ok = std::rename(temp.c_str(), dst.c_str()) == 0;
-        else
-            ok = link(temp.c_str(), dst.c_str()) == 0; // never replaces a file
+        else if (link(temp.c_str(), dst.c_str()) != 0) { // never replaces a file
+            // File systems without hard links (FAT on a memory stick) get a
+            // rename after a last look at the target.
+            ok = errno != EEXIST && access(dst.c_str(), F_OK) != 0 &&
+                 std::rename(temp.c_str(), dst.c_str()) == 0;
+        }
     }
     unlink(temp.c_str()); // after a rename there is nothing left to remove
     if (ok) {
