@@ -197,11 +197,11 @@ uint16_t CZone::ScaleStrength(int lowest, int highest, int strength)
 
 int CZone::GetBottomKey() const
 {
-    return m_params.Value(ZoneParam::kBtmNote).AsInt();
+    return std::clamp(m_params.Value(ZoneParam::kBtmNote).AsInt(), -kFarKey, kFarKey);
 }
 int CZone::GetTopKey() const
 {
-    return m_params.Value(ZoneParam::kTopNote).AsInt();
+    return std::clamp(m_params.Value(ZoneParam::kTopNote).AsInt(), -kFarKey, kFarKey);
 }
 bool CZone::IsEnabled() const
 {

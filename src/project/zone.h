@@ -77,6 +77,12 @@ public:
     // root and within the zone span.
     int ClampBottomEdge(const CZone* lower, int value) const;
     int ClampTopEdge(const CZone* upper, int value) const;
+    // The edges as the layout works with them. A stored edge may lie anywhere
+    // in the 32-bit range (a file may hold any value for the key-126 zone and
+    // for disabled zones); one further than kFarKey from the keyboard reads as
+    // +-kFarKey, so that sums and differences of keys never overflow. Every
+    // edge nearer than that reads as stored.
+    static constexpr int kFarKey = 1 << 24;
     int GetBottomKey() const;
     int GetTopKey() const;
     bool IsEnabled() const;

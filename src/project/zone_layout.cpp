@@ -332,7 +332,9 @@ void CZoneLayout::SetRootKey(CZone& zone, int newRoot, bool leaveGap, bool stret
 void CZoneLayout::MoveEdge(CZone& zone, int paramId, double value, bool alone)
 {
     const int span = ModelLimits().GetDefaultZoneSpan();
-    int c = static_cast<int>(std::trunc(value));
+    // A value far off the keyboard is taken as the nearest far key (and a NaN as 0).
+    const double far = CZone::kFarKey;
+    int c = std::isnan(value) ? 0 : static_cast<int>(std::trunc(std::clamp(value, -far, far)));
     if (paramId == ZoneParam::kTopNote && c - zone.GetRootKey() > span)
         c = zone.GetRootKey() + span;
     if (!alone) {

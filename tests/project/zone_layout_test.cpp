@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -259,4 +260,119 @@ TEST_F(LayoutTest, SortZonesKeepsOneEnabledStrokePerZone)
     EXPECT_TRUE(z60->GetStrokeAt(1)->GetParam(StrokeParam::kIsEnabled).AsBool());
     CFixZoneStrokes(&p, 9999, 1); // no such zone
     EXPECT_EQ(CValidateZones(&p).GetResult(), 0);
+}
+
+namespace {
+
+constexpr int kLowest = std::numeric_limits<int32_t>::min();
+constexpr int kHighest = std::numeric_limits<int32_t>::max();
+
+// A file may store any 32-bit edge; loading normalises only the enabled zones
+// off key 126, so the key-126 zone and disabled zones keep such edges.
+struct SExtremeProject {
+    CProject p{"extreme"};
+    CZone* parking = nullptr;
+    CZone* z60 = nullptr;
+    CZone* z80 = nullptr;
+
+    explicit SExtremeProject(bool extremeNeighbour)
+    {
+        AddMedia(p, L"/m/a.wav");
+        z60 = AddZone(p, 60, 1, 1, 55, 66);
+        parking = AddZone(p, 126, 1);
+        z80 = AddZone(p, 80, 1);
+        p.SortZones();
+        parking->SetParam(ZoneParam::kBtmNote, ParamValue::Int32(extremeNeighbour ? kLowest : kHighest));
+        parking->SetParam(ZoneParam::kTopNote, ParamValue::Int32(extremeNeighbour ? kHighest : kLowest));
+        z80->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(false));
+        z80->SetParam(ZoneParam::kBtmNote, ParamValue::Int32(kLowest));
+        z80->SetParam(ZoneParam::kTopNote, ParamValue::Int32(kHighest));
+    }
+    // Every enabled zone rooted on the keyboard keeps its range on it.
+    void ExpectPlayableRanges() const
+    {
+        for (const auto& z : p.GetZones()) {
+            if (!z->IsEnabled() || z->GetRootKey() < 17 || z->GetRootKey() > 108)
+                continue;
+            EXPECT_LE(17, z->GetBottomKey()) << z->GetRootKey();
+            EXPECT_LE(z->GetBottomKey(), z->GetRootKey());
+            EXPECT_LE(z->GetRootKey(), z->GetTopKey());
+            EXPECT_LE(z->GetTopKey(), std::min(z->GetRootKey() + 24, 108));
+        }
+    }
+};
+
+} // namespace
+
+TEST(LayoutExtremeEdges, EveryLayoutOperationWorksWithEdgesAtTheIntegerEnds)
+{
+    using Op = void (*)(SExtremeProject&);
+    const std::pair<const char*, Op> ops[] = {
+        {"expand", [](SExtremeProject& e) { e.p.GetLayout().ExpandZone(*e.z60, false); }},
+        {"expand keeping edges", [](SExtremeProject& e) { e.p.GetLayout().ExpandZone(*e.z60, true); }},
+        {"attached edges",
+         [](SExtremeProject& e) {
+             CZoneLayout& layout = e.p.GetLayout();
+             for (int key : {60, 80, 126})
+                 for (auto side : {CZoneLayout::kLowerSide, CZoneLayout::kUpperSide})
+                     EXPECT_FALSE(layout.IsEdgeAttached(key, side)) << key;
+         }},
+        {"fill the key-126 gap", [](SExtremeProject& e) { e.p.GetLayout().FillGap(126); }},
+        {"disable and fill", [](SExtremeProject& e) { e.p.SetZoneEnabled(e.z60, false, true); }},
+        {"enable the disabled zone", [](SExtremeProject& e) { e.p.SetZoneEnabled(e.z80, true, true); }},
+        {"enable without closing", [](SExtremeProject& e) { e.p.SetZoneEnabled(e.z80, true, false); }},
+        {"refit all", [](SExtremeProject& e) { e.p.GetLayout().FitRanges(-1, false); }},
+        {"refit keeping outer edges", [](SExtremeProject& e) { e.p.GetLayout().FitRanges(-1, true); }},
+        {"join", [](SExtremeProject& e) { e.p.GetLayout().JoinWithUpper(*e.z60); }},
+        {"detach", [](SExtremeProject& e) { e.p.GetLayout().DetachFromUpper(*e.z60); }},
+        {"move the key-126 zone",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveZone(*e.parking, 100, false, false); }},
+        {"move it stretching",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveZone(*e.parking, 100, false, true); }},
+        {"move the disabled zone",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveZone(*e.z80, 90, false, false); }},
+        {"move a zone past key 126",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveZone(*e.z60, 127, false, false); }},
+        {"re-root the key-126 zone",
+         [](SExtremeProject& e) { e.p.GetLayout().SetRootKey(*e.parking, 110, false, false); }},
+        {"key-126 top edge",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveEdge(*e.parking, ZoneParam::kTopNote, 120, false); }},
+        {"key-126 bottom edge",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveEdge(*e.parking, ZoneParam::kBtmNote, 100, false); }},
+        {"top edge",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveEdge(*e.z60, ZoneParam::kTopNote, 70, false); }},
+        {"top edge far away",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveEdge(*e.z60, ZoneParam::kTopNote, 1e12, false); }},
+        {"bottom edge far away",
+         [](SExtremeProject& e) { e.p.GetLayout().MoveEdge(*e.z60, ZoneParam::kBtmNote, -1e12, false); }},
+        {"transpose down", [](SExtremeProject& e) { e.p.GetLayout().Transpose(-2, -1); }},
+    };
+    for (bool extremeNeighbour : {true, false}) {
+        for (const auto& [name, op] : ops) {
+            SCOPED_TRACE(std::string(name) +
+                         (extremeNeighbour ? " (bottom at the lowest)" : " (bottom at the highest)"));
+            SExtremeProject e(extremeNeighbour);
+            op(e);
+            e.p.SortZones();
+            e.ExpectPlayableRanges();
+        }
+    }
+}
+
+TEST(LayoutExtremeEdges, FarEdgesAreTreatedAsBeyondTheKeyboard)
+{
+    SExtremeProject e(true);
+    // Nothing above 60 but the key-126 zone, whose bottom lies far below:
+    // the zone reaches half-way to 126, cut to its span, and pushes the edge.
+    e.p.GetLayout().ExpandZone(*e.z60, false);
+    EXPECT_EQ(e.z60->GetBottomKey(), 17);
+    EXPECT_EQ(e.z60->GetTopKey(), 84);
+    EXPECT_EQ(e.parking->GetBottomKey(), 85);
+
+    // The edge of a zone dragged far off the keyboard stops at the span.
+    SExtremeProject f(false);
+    f.p.GetLayout().MoveEdge(*f.z60, ZoneParam::kTopNote, 1e12, true);
+    EXPECT_EQ(f.z60->GetTopKey(), 84);
+    f.p.GetLayout().MoveEdge(*f.z60, ZoneParam::kBtmNote, -1e12, true);
+    EXPECT_EQ(f.z60->GetBottomKey(), 17);
 }

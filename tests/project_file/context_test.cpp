@@ -197,7 +197,11 @@ TEST(ProjectFileWriting, TextWithALineBreakIsRefusedBeforeWriting)
     VeskTest::CScratchDir dir;
     const fs::path path = dir / "p.vsmpproj";
     WriteBytes(path, "old content\n");
+    // The one test that the writers and the save's pre-check share.
+    EXPECT_FALSE(ProjectFileContext::HoldsLineBreak(L"plain = text\t\u00e9"));
+    EXPECT_TRUE(ProjectFileContext::HoldsLineBreak(wxString(L"nul\0inside", 11)));
     for (const wchar_t* bad : {L"a\nb", L"a\rb", L"trailing\n"}) {
+        EXPECT_TRUE(ProjectFileContext::HoldsLineBreak(bad));
         ProjectFileContext out(Wx(path));
         ASSERT_EQ(out.OpenForWrite(true), ProjectFileError::kSuccess);
         EXPECT_EQ(out.WriteInt("before", 1), ProjectFileError::kSuccess);

@@ -107,8 +107,10 @@ TEST_F(ProjectFileIds, LowAndNegativeIdsAreKept)
     EXPECT_EQ(project->GetMediaIdCounter(), 0);
 }
 
-// Files older than version 50 name a zone by its key: the id is 128 plus the key.
-TEST_F(ProjectFileIds, LegacyZoneKeysBeyondTheBoundAreRefused)
+// Files older than version 50 name a zone by its key: the id is 128 plus the
+// key, and the key is the zone's root key. A key that is no root key (outside
+// 0 .. 128) is refused, which also keeps the id far below the bound.
+TEST_F(ProjectFileIds, LegacyZoneKeysOutsideTheRootKeysAreRefused)
 {
     const auto load = [&](const std::string& key) {
         const std::string text = "KOVAEditorProject {\n m_fileFormatVersion = 30\n m_createdByProdName = x\n"
@@ -122,9 +124,42 @@ TEST_F(ProjectFileIds, LegacyZoneKeysBeyondTheBoundAreRefused)
         CProject project(Wx(dir / "legacy.vsiproj"));
         return LoadProject(context, project);
     };
-    EXPECT_EQ(load("2147483647"), ProjectFileError::kOutOfRange);
-    EXPECT_EQ(load("1073741697"), ProjectFileError::kOutOfRange); // 128 + key = 2^30 + 1
+    for (const char* key : {"2147483647", "1073741697", "1073741696", "129", "-1", "-2147483648"})
+        EXPECT_EQ(load(key), ProjectFileError::kOutOfRange) << key;
     // Taken: the read goes on and meets the end of the text.
-    EXPECT_EQ(load("1073741696"), ProjectFileError::kParseError);
-    EXPECT_EQ(load("-2147483648"), ProjectFileError::kParseError);
+    for (const char* key : {"0", "60", "126", "128"})
+        EXPECT_EQ(load(key), ProjectFileError::kParseError) << key;
+}
+
+// Zone ids, stroke global ids and media ids name one object each: the blocks
+// that find an object again by its id would otherwise fill the first of two
+// namesakes with the values of both.
+TEST_F(ProjectFileIds, DuplicateIdsAreRefused)
+{
+    auto rich = RichProject(dir / "rich.vsmpproj");
+    const std::string valid = SavedText(*rich, dir / "rich.vsmpproj");
+    ASSERT_EQ(LoadText(valid), ProjectFileError::kSuccess);
+    const struct {
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"m_zoneId = 130\n", "m_zoneId = 129\n"}, // two zones
+        {"m_globalID = 3\n", "m_globalID = 2\n"}, // two strokes of one zone
+        {"m_globalID = 6\n", "m_globalID = 1\n"}, // strokes of two zones
+        {"m_id = 2\n", "m_id = 1\n"},             // two media files
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadText(ReplaceAll(valid, c.from, c.to)), ProjectFileError::kOutOfRange) << c.from;
+
+    // Older files name a zone by its key, so two zones on one key clash too.
+    const std::string legacy = "KOVAEditorProject {\n m_fileFormatVersion = 30\n m_createdByProdName = x\n"
+                               " m_createdByProdVer = y\n document {\n  m_zones.size = 2\n"
+                               "  m_instruments.size = 1\n  m_audioFiles.size = 0\n  m_maxAudioFileID = 0\n"
+                               "  m_maxGlobalStrokeID = 0\n  m_maxStrength = 0\n  m_minStrength = 0\n"
+                               "  m_modifyDate = 0\n }\n common_zone {\n  m_no = 60\n  m_strokes.size = 0\n"
+                               "  m_modifyDate = 0\n  m_mapTopNote = 0\n }\n common_zone {\n  m_no = 60\n";
+    ProjectFileContext context(Wx(dir / "legacy.vsiproj"));
+    context.OpenForReadFromMemory(legacy.data(), legacy.size());
+    CProject project(Wx(dir / "legacy.vsiproj"));
+    EXPECT_EQ(LoadProject(context, project), ProjectFileError::kOutOfRange);
 }

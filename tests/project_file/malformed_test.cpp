@@ -2,7 +2,9 @@
 // project reaches the caller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "file_test_support.h"
 #include "project/file/project_file.h"
@@ -243,6 +245,36 @@ TEST_F(ProjectFileMalformed, UnstorableTextIsRefusedBeforeWriting)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Path()))
         ++entries;
     EXPECT_EQ(entries, 2u); // small.vsmpproj of the fixture and p.vsmpproj
+}
+
+// The reader takes a program of at most 1023 bytes and empties a longer one:
+// such a program is refused before anything is written.
+TEST_F(ProjectFileMalformed, OverlongProgramIsRefusedBeforeWriting)
+{
+    const fs::path path = dir / "p.vsmpproj";
+    auto project = SmallProject(path);
+    WriteFileBytes(path, "previous\n");
+    CEmbeddedProgram& program = project->GetInstrument()->GetProgram();
+    const std::vector<uint8_t> bytes(1024, 0x5A);
+    program.SetBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(SaveProjectFile(*project, Wx(path)), ProjectFileError::kInvalidParameter);
+    EXPECT_EQ(ReadFileBytes(path), "previous\n");
+    EXPECT_TRUE(project->IsModified()); // still unsaved
+    {
+        ProjectFileContext context(Wx(path));
+        ASSERT_EQ(context.OpenForWrite(true), ProjectFileError::kSuccess);
+        EXPECT_EQ(SaveProject(context, *project), ProjectFileError::kInvalidParameter);
+    }
+    EXPECT_EQ(ReadFileBytes(path), "previous\n");
+
+    program.SetBytes(bytes.data(), 1023);
+    ASSERT_EQ(SaveProjectFile(*project, Wx(path)), ProjectFileError::kSuccess);
+    ProjectFileError error = ProjectFileError::kSuccess;
+    const std::unique_ptr<CProject> loaded = LoadProjectFile(Wx(path), error);
+    ASSERT_EQ(error, ProjectFileError::kSuccess);
+    const CEmbeddedProgram& read = loaded->GetInstrument()->GetProgram();
+    ASSERT_EQ(read.GetCount(), 1023u);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 1023, read.GetBuffer()));
 }
 
 // A zone's and a stroke's date stand in three blocks; the last one read wins.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "kestor/product/limits.h"
 #include "project/file/block_support.h"
@@ -17,6 +18,7 @@
 #include "project/note.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/stroke.h"
 #include "project/zone.h"
 
 namespace Project {
@@ -117,21 +119,11 @@ ProjectFileError ReadIds(ProjectFileContext& context, ParamSet& params, const in
     return ProjectFileError::kSuccess;
 }
 
-bool HoldsLineBreak(const wxString& text)
-{
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-        const wxChar c = *it;
-        if (c == L'\n' || c == L'\r' || c == 0)
-            return true;
-    }
-    return false;
-}
-
 bool SetHoldsLineBreak(const ParamSet& params)
 {
     for (uint32_t slot = 0; slot < params.GetCount(); ++slot) {
         const ParamValue& value = params.ValueAtSlot(slot);
-        if (value.GetType() == ParamType::kString && HoldsLineBreak(value.GetText()))
+        if (value.GetType() == ParamType::kString && ProjectFileContext::HoldsLineBreak(value.GetText()))
             return true;
     }
     return false;
@@ -414,25 +406,37 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
     PF_TRY(ReadModifyDate(context, project));
     PF_TRY(context.Expect("}"));
 
+    // Every id names one object: the blocks that find an object again by its
+    // id would fill the first of two namesakes with the values of both.
+    std::unordered_set<int32_t> mediaIds;
     for (int32_t i = 0; i < mediaCount; ++i) {
         CMediaFile* media = project.AdoptMedia(std::make_unique<CMediaFile>());
         PF_TRY(LoadMediaFile(context, *media));
+        if (!mediaIds.insert(media->GetId()).second)
+            return ProjectFileError::kOutOfRange;
     }
 
+    std::unordered_set<int32_t> zoneIds;
+    std::unordered_set<int32_t> strokeIds;
     for (int32_t i = 0; i < zoneCount; ++i) {
         PF_TRY(context.Expect("common_zone {"));
         int32_t key = 0;
         PF_TRY(ReadZoneKey(context, key));
         // Older files keyed the zones by their root key: the id is the id base plus the key.
         const int64_t id = version >= kZoneIdVersion ? key : int64_t{CZone::GetIdBase()} + key;
-        if (id > kMaxStoredId)
+        if (id > kMaxStoredId || !zoneIds.insert(static_cast<int32_t>(id)).second)
             return ProjectFileError::kOutOfRange;
         auto created = std::make_unique<CZone>();
         created->SetId(static_cast<int32_t>(id));
-        if (version < kZoneIdVersion)
-            created->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key));
+        // A key that no zone may be rooted on is refused like any value out of range.
+        if (version < kZoneIdVersion &&
+            created->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key)) == ParamSetResult::kInvalid)
+            return ProjectFileError::kOutOfRange;
         CZone* zone = project.AdoptZone(std::move(created));
         PF_TRY(LoadZoneCommon(context, *zone));
+        for (const auto& stroke : zone->GetStrokes())
+            if (!strokeIds.insert(stroke->GetGlobalId()).second)
+                return ProjectFileError::kOutOfRange;
         if (version < kZoneIdVersion)
             zone->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key));
         PF_TRY(context.Expect("}"));
@@ -451,7 +455,8 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
 
 bool HoldsUnstorableText(const CProject& project)
 {
-    if (HoldsLineBreak(project.GetCreatorProductName()) || HoldsLineBreak(project.GetCreatorProductVersion()))
+    if (ProjectFileContext::HoldsLineBreak(project.GetCreatorProductName()) ||
+        ProjectFileContext::HoldsLineBreak(project.GetCreatorProductVersion()))
         return true;
     if (SetHoldsLineBreak(project.GetInstrument()->GetParams()))
         return true;
@@ -463,7 +468,9 @@ bool HoldsUnstorableText(const CProject& project)
 
 ProjectFileError SaveProjectFile(CProject& project, const wxString& path)
 {
-    if (HoldsUnstorableText(project))
+    const CEmbeddedProgram& program = project.GetInstrument()->GetProgram();
+    const uint64_t programBytes = program.GetBuffer() ? program.GetCount() : 0;
+    if (HoldsUnstorableText(project) || programBytes > kMaxStoredProgramBytes)
         return ProjectFileError::kInvalidParameter;
     ProjectFileContext context(path);
     PF_TRY(context.OpenForWrite(true));

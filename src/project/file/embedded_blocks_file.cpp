@@ -6,14 +6,13 @@
 #include "project/file/block_support.h"
 #include "project/file/param_lines.h"
 #include "project/file/project_blocks.h"
+#include "project/file/project_file.h"
 #include "project/file/project_file_context.h"
 #include "project/param_tables.h"
 
 namespace Project {
 
 namespace {
-
-constexpr int64_t kMaxProgramBytes = 1023;
 
 // The preset lines of ids 7 and 8 appeared in versions 26 and 27.
 constexpr int32_t kAtkVelocityAmountVersion = 26;
@@ -77,6 +76,9 @@ ProjectFileError WriteEmbeddedProgram(ProjectFileContext& context, const CEmbedd
     static const char kHex[] = "0123456789abcdef";
     const uint8_t* bytes = program.GetBuffer();
     const uint64_t count = bytes ? program.GetCount() : 0;
+    // It would read back empty.
+    if (count > kMaxStoredProgramBytes)
+        return ProjectFileError::kInvalidParameter;
     wxString hex;
     hex.reserve(static_cast<size_t>(count) * 2);
     for (uint64_t i = 0; i < count; ++i) {
@@ -96,7 +98,8 @@ ProjectFileError ReadEmbeddedProgram(ProjectFileContext& context, CEmbeddedProgr
     PF_TRY(context.ReadInt64("m_bufferSize", count));
     wxString hex;
     PF_TRY(context.ReadKeyValue("m_buffer", hex));
-    if (count >= 1 && count <= kMaxProgramBytes && static_cast<int64_t>(hex.length()) == 2 * count) {
+    if (count >= 1 && count <= static_cast<int64_t>(kMaxStoredProgramBytes) &&
+        static_cast<int64_t>(hex.length()) == 2 * count) {
         std::vector<uint8_t> bytes(static_cast<size_t>(count));
         bool valid = true;
         for (size_t i = 0; i < bytes.size() && valid; ++i)

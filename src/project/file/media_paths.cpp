@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "kestor/base/file_system.h"
+
 namespace Project {
 
 namespace {
@@ -52,6 +54,19 @@ wxString Joined(const std::vector<wxString>& elements, bool absolute)
     return out.empty() && absolute ? wxString(L"/") : out;
 }
 
+// The path, joined to the folder when relative, with "." and ".." resolved.
+wxString ResolvedPath(const wxString& path, const wxString& folder)
+{
+    if (path.empty())
+        return path;
+    if (path.StartsWith(L"/"))
+        return Joined(Resolved(Elements(path)), true);
+    std::vector<wxString> elements = Elements(folder);
+    const std::vector<wxString> relative = Elements(path);
+    elements.insert(elements.end(), relative.begin(), relative.end());
+    return Joined(Resolved(elements), folder.StartsWith(L"/"));
+}
+
 } // namespace
 
 wxString MediaPathToFile(const wxString& fullName, const wxString& folder)
@@ -73,16 +88,17 @@ wxString MediaPathToFile(const wxString& fullName, const wxString& folder)
 
 wxString MediaPathFromFile(const wxString& stored, const wxString& folder)
 {
+    // A backslash separates the elements of a path written on Windows
+    // ("Media\kick.wav"), but is an ordinary character of a file name here: a
+    // path that names an existing file as it stands keeps its backslashes.
+    if (stored.Find(L'\\') != wxNOT_FOUND) {
+        const wxString asStored = ResolvedPath(stored, folder);
+        if (Kestor::FileSystem::FileExists(asStored))
+            return asStored;
+    }
     wxString path = stored;
     path.Replace(L"\\", L"/");
-    if (path.empty())
-        return path;
-    if (path.StartsWith(L"/"))
-        return Joined(Resolved(Elements(path)), true);
-    std::vector<wxString> elements = Elements(folder);
-    const std::vector<wxString> relative = Elements(path);
-    elements.insert(elements.end(), relative.begin(), relative.end());
-    return Joined(Resolved(elements), folder.StartsWith(L"/"));
+    return ResolvedPath(path, folder);
 }
 
 } // namespace Project

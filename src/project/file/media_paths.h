@@ -13,10 +13,11 @@ namespace Project {
 // written unchanged.
 wxString MediaPathToFile(const wxString& fullName, const wxString& folder);
 
-// The full path of a media file read from a project file: backslashes
-// (relative paths written on Windows, such as "Media\kick.wav") become
-// separators, a relative path is joined to the folder, and "." and ".."
-// elements are resolved.
+// The full path of a media file read from a project file: a relative path is
+// joined to the folder, and "." and ".." elements are resolved. Backslashes
+// stay in the path when it then names an existing file (they belong to its
+// name); otherwise they are separators, as in relative paths written on
+// Windows such as "Media\kick.wav".
 wxString MediaPathFromFile(const wxString& stored, const wxString& folder);
 
 } // namespace Project

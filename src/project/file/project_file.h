@@ -23,6 +23,11 @@ class ProjectFileContext;
 // below it.
 inline constexpr int32_t kMaxStoredId = 1 << 30;
 
+// The longest embedded program a file carries: the reader takes a program of
+// 1 to this many bytes and reads a longer one as empty, so a longer one is
+// refused when saving (kInvalidParameter).
+inline constexpr uint64_t kMaxStoredProgramBytes = 1023;
+
 // Writes the whole outer block into a context opened for writing. Changes
 // nothing in the project.
 ProjectFileError SaveProject(ProjectFileContext& context, const CProject& project);
@@ -33,11 +38,11 @@ ProjectFileError SaveProject(ProjectFileContext& context, const CProject& projec
 // left partly filled and must be discarded.
 ProjectFileError LoadProject(ProjectFileContext& context, CProject& project);
 
-// Saves the project at the path: a text value that cannot be stored is
-// refused (kInvalidParameter) before anything is written; the file is written
-// beside the target and renamed over it only when complete. On success the
-// project's modification marks are cleared; on failure the old file and the
-// marks stay as they were.
+// Saves the project at the path: a text value or a program that cannot be
+// stored is refused (kInvalidParameter) before anything is written; the file
+// is written beside the target and renamed over it only when complete. On
+// success the project's modification marks are cleared; on failure the old
+// file and the marks stay as they were.
 ProjectFileError SaveProjectFile(CProject& project, const wxString& path);
 
 // Reads the project file at the path into a new project with that path. On

@@ -107,16 +107,6 @@ bool AppendUtf8(std::string& out, const wxString& text)
     return true;
 }
 
-bool HoldsLineBreak(const wxString& text)
-{
-    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-        const wxChar c = *it;
-        if (c == L'\n' || c == L'\r' || c == 0)
-            return true;
-    }
-    return false;
-}
-
 // Strict UTF-8 decoding; false (with the output left partial) at the first
 // malformed, overlong or out-of-range sequence.
 // The decoders append to the text and drop every CR on the way, so that CR LF
@@ -334,6 +324,16 @@ std::string ProjectFileContext::IndentPrefix() const
 ProjectFileError ProjectFileContext::Emit(const std::string& line)
 {
     return m_writer.Write(line) ? ProjectFileError::kSuccess : ProjectFileError::kWriteError;
+}
+
+bool ProjectFileContext::HoldsLineBreak(const wxString& text)
+{
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxChar c = *it;
+        if (c == L'\n' || c == L'\r' || c == 0)
+            return true;
+    }
+    return false;
 }
 
 ProjectFileError ProjectFileContext::WriteLine(const wxString& text)

@@ -98,6 +98,10 @@ public:
     // The number of the line read last (1 for the first; 0 before any).
     size_t GetLineNumber() const { return m_lineNumber; }
 
+    // True when the text holds a line break (LF, CR) or a NUL: a value line
+    // cannot carry it.
+    static bool HoldsLineBreak(const wxString& text);
+
     // Number forms, shared with the tests.
     static int32_t ParseInt32(std::wstring_view text);
     static uint32_t ParseUInt32(std::wstring_view text);
