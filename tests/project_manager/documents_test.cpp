@@ -197,6 +197,27 @@ TEST_F(DocumentsTest, AnOldExtensionIsOpenedButNeverWritten)
     EXPECT_EQ(ReadFile(old), oldBytes);
 }
 
+TEST_F(DocumentsTest, TheNewNameOfAnOldProjectFileNeverReplacesAnotherProjectUnasked)
+{
+    const fs::path old = WriteProject(dir / "q" / "x.vsiproj", "x");
+    const fs::path other = WriteProject(dir / "q" / "x.vsmpproj", "Another project");
+    const std::string otherBytes = ReadFile(other);
+    ASSERT_EQ(manager->Open(W(old)), 0);
+    ui.answers.push_back(EAnswer::kNo);
+    ui.dialogAnswers.push_back({}); // the Save As dialog is dismissed
+    EXPECT_EQ(manager->SaveAsInstrumentName(), 2);
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].text, "The project " + W(other) + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(ReadFile(other), otherBytes);
+    EXPECT_EQ(manager->GetProjectPath(), W(old));
+
+    ui.answers.push_back(EAnswer::kYes);
+    EXPECT_EQ(manager->SaveProject(manager->GetProjectPath(), true), 0);
+    EXPECT_EQ(ui.questions.size(), 2u);
+    EXPECT_NE(ReadFile(other), otherBytes);
+    EXPECT_EQ(manager->GetProjectPath(), W(other));
+}
+
 TEST_F(DocumentsTest, SaveFollowsTheInstrumentName)
 {
     const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");

@@ -333,8 +333,13 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     wxString path = requestedPath;
     // A project read from the older extension is written under the current
     // one, beside the old file; only the extension is rewritten.
-    if (ExtensionOf(path) == kOldExtension)
+    if (ExtensionOf(path) == kOldExtension) {
         path = path.Left(path.length() - kOldExtension.length()) + kExtension;
+        // The new name may belong to another project already: the user is
+        // asked before it is written over.
+        if (path != GetProjectPath())
+            return ConfirmAndSave(path, FolderOf(path), ordinarySave);
+    }
 
     const wxString folder = FolderOf(path);
     const bool inTemp = IsInTempFolder(folder);
