@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 using Kestor::FileSystem::CSafeFileWriter;
 namespace fs = std::filesystem;
 
@@ -146,4 +148,57 @@ TEST(SafeFileWriter, DanglingLinkGetsItsFileAndStays)
         EXPECT_EQ(CSafeFileWriter::EOpen::CannotCreate, writer.Open((dir / name).string()));
         EXPECT_TRUE(fs::is_symlink(dir / name));
     }
+}
+
+TEST(CopyFileSafely, NewTargetsAreMadeWithTheUsualPermissionsAndNeverReplaceAnything)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path source = dir / "kick.wav";
+    WriteAll(source, std::string(200000, 'k')); // more than one buffer
+    const mode_t old = ::umask(022);
+    const bool copied = Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "copy.wav").string(), false);
+    ::umask(old);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(ReadAll(source), ReadAll(dir / "copy.wav"));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+              fs::status(dir / "copy.wav").permissions() & fs::perms::all);
+
+    // An existing file, a link to one and a dangling link all stay as they are.
+    WriteAll(dir / "other.wav", "other");
+    fs::create_symlink(dir / "other.wav", dir / "link.wav");
+    fs::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
+    for (const char* name : {"other.wav", "link.wav", "dangling.wav"})
+        EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / name).string(), false)) << name;
+    EXPECT_EQ("other", ReadAll(dir / "other.wav"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
+    EXPECT_FALSE(fs::exists(dir / "nowhere.wav"));
+
+    // A missing source or folder leaves nothing behind.
+    EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), (dir / "n.wav").string(), false));
+    EXPECT_FALSE(fs::exists(dir / "n.wav"));
+    EXPECT_FALSE(
+        Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "no" / "such" / "n.wav").string(), false));
+    EXPECT_EQ(5u, EntryCount(dir.Path()));
+}
+
+TEST(CopyFileSafely, OverwriteKeepsPermissionsAndWritesThroughLinks)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path source = dir / "new.wav";
+    WriteAll(source, "new bytes");
+    const fs::path target = dir / "old.wav";
+    WriteAll(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(target, dir / "link.wav");
+
+    ASSERT_TRUE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "link.wav").string(), true));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
+    EXPECT_EQ("new bytes", ReadAll(target));
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+              fs::status(target).permissions() & fs::perms::all);
+
+    // A failed copy leaves the target as it was and no temporary file.
+    EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), target.string(), true));
+    EXPECT_EQ("new bytes", ReadAll(target));
+    EXPECT_EQ(3u, EntryCount(dir.Path()));
 }

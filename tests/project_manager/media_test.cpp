@@ -1,6 +1,8 @@
 // The media folder, consolidation and the repairs after opening.
 #include "manager_fixture.h"
 
+#include <sys/stat.h>
+
 #include "../project/project_fixture.h"
 #include "project/file/project_file.h"
 
@@ -112,6 +114,29 @@ TEST_F(MediaTest, ExistingTargetsAreComparedByContent)
     ui.questions.clear();
     EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
     EXPECT_TRUE(ui.questions.empty());
+}
+
+TEST_F(MediaTest, CopiesHaveOrdinaryPermissionsAndAnOverwriteFollowsALink)
+{
+    const fs::path media = dir / "projects" / "Media";
+    WriteFile(dir / "a" / "kick.wav", "kick");
+    WriteFile(dir / "a" / "snare.wav", "new snare");
+    WriteFile(dir / "elsewhere" / "snare.wav", "old snare");
+    fs::create_directories(media);
+    fs::create_symlink(dir / "elsewhere" / "snare.wav", media / "snare.wav");
+    AddMedia(dir / "a" / "kick.wav");
+    AddMedia(dir / "a" / "snare.wav");
+
+    const mode_t old = ::umask(022);
+    ui.answers = {EAnswer::kYes};
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    ::umask(old);
+    EXPECT_EQ(fs::status(media / "kick.wav").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    // The link stays and the file it names gets the new bytes.
+    EXPECT_TRUE(fs::is_symlink(media / "snare.wav"));
+    EXPECT_EQ(ReadFile(dir / "elsewhere" / "snare.wav"), "new snare");
+    EXPECT_EQ(MediaPath(1), W(media / "snare.wav"));
 }
 
 TEST_F(MediaTest, TwoMediaFilesOfOneNameGetTwoCopies)

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,6 +167,65 @@ void CSafeFileWriter::Discard()
         ::unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
+}
+
+bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite)
+{
+    const std::string from(source.fn_str());
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in)
+        return false;
+    std::vector<char> buffer(65536);
+    bool ok = true;
+
+    if (overwrite) {
+        CSafeFileWriter writer;
+        ok = writer.Open(target) == CSafeFileWriter::EOpen::Ok;
+        while (ok) {
+            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+            if (n == 0) {
+                ok = !std::ferror(in);
+                break;
+            }
+            ok = writer.Write(buffer.data(), n);
+        }
+        std::fclose(in);
+        return ok && writer.Commit();
+    }
+
+    // O_EXCL refuses any existing name, a link included: nothing is replaced.
+    const std::string to(target.fn_str());
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        std::fclose(in);
+        return false;
+    }
+    while (ok) {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (n == 0) {
+            ok = !std::ferror(in);
+            break;
+        }
+        std::size_t done = 0;
+        while (ok && done < n) {
+            const ssize_t w = ::write(out, buffer.data() + done, n - done);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                ok = false;
+            else
+                done += static_cast<std::size_t>(w);
+        }
+    }
+    std::fclose(in);
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    if (!ok) {
+        ::unlink(to.c_str()); // the file this call made, never another
+        return false;
+    }
+    SyncFolder(FolderOf(to));
+    return true;
 }
 
 }  // namespace Kestor::FileSystem

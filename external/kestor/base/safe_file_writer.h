@@ -50,4 +50,11 @@ private:
     bool m_failed = false;
 };
 
+// Copies the bytes of `source` to `target`. With `overwrite` an existing
+// target is replaced through CSafeFileWriter (its permissions are kept and a
+// link is followed); without, the target is made new (read/write for all the
+// umask allows) and an existing file or link of that name is never touched.
+// On failure nothing is left that the call made, and the target is as before.
+bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite);
+
 }  // namespace Kestor::FileSystem

@@ -110,7 +110,6 @@ private:
     wxString InstrumentName() const;
     wxString InstrumentFileName() const;
     int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
-    bool CopyOver(const wxString& source, const wxString& target);
 
     std::unique_ptr<Project::CProject> m_project;
     Project::IView* m_view;

@@ -1,15 +1,12 @@
 // The project manager: the "Media" folder, consolidation and the repairs that
 // follow reading a project file.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 #include "project/manager/file_names.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
@@ -50,62 +47,6 @@ bool SameContents(const wxString& a, const wxString& b)
     return same;
 }
 
-// Copies the source into a temporary file beside the target, flushes it to
-// disk and only then moves it into place: over an existing target when
-// overwrite is set, else only when the target does not exist. A failed copy
-// leaves the target as it was.
-bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite)
-{
-    const std::string src = source.utf8_string();
-    const std::string dst = target.utf8_string();
-    std::string temp = dst + ".copy-XXXXXX";
-    const int out = mkstemp(temp.data());
-    if (out < 0)
-        return false;
-    FILE* in = std::fopen(src.c_str(), "rb");
-    bool ok = in != nullptr;
-    std::vector<char> buffer(65536);
-    while (ok) {
-        const size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (n == 0) {
-            ok = !std::ferror(in);
-            break;
-        }
-        size_t done = 0;
-        while (ok && done < n) {
-            const ssize_t w = write(out, buffer.data() + done, n - done);
-            if (w <= 0)
-                ok = false;
-            else
-                done += static_cast<size_t>(w);
-        }
-    }
-    if (in)
-        std::fclose(in);
-    ok = ok && fsync(out) == 0;
-    ok = close(out) == 0 && ok;
-    if (ok) {
-        if (overwrite)
-            ok = std::rename(temp.c_str(), dst.c_str()) == 0;
-        else if (link(temp.c_str(), dst.c_str()) != 0) { // never replaces a file
-            // File systems without hard links (FAT on a memory stick) get a
-            // rename after a last look at the target.
-            ok = errno != EEXIST && access(dst.c_str(), F_OK) != 0 &&
-                 std::rename(temp.c_str(), dst.c_str()) == 0;
-        }
-    }
-    unlink(temp.c_str()); // after a rename there is nothing left to remove
-    if (ok) {
-        const std::string folder = FolderOf(target).utf8_string();
-        const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
-    }
-    return ok;
-}
-
 } // namespace
 
 wxString CProjectManager::GetMediaFolder(const wxString& folder)
@@ -142,11 +83,6 @@ bool CProjectManager::IsConsolidated() const
 int CProjectManager::Consolidate()
 {
     return Save(m_settings->GetProjectFileDir(), false);
-}
-
-bool CProjectManager::CopyOver(const wxString& source, const wxString& target)
-{
-    return CopyFileSafely(source, target, true);
 }
 
 int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
@@ -201,10 +137,10 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
                         wxString::Format("The media file %s already exist.\n\nDo you want to overwrite?",
                                          target),
                         false);
-                    if (answer == EAnswer::kYes && CopyOver(source, target))
+                    if (answer == EAnswer::kYes && Kestor::FileSystem::CopyFileSafely(source, target, true))
                         file->SetFullName(target);
                 }
-            } else if (CopyFileSafely(source, target, false)) {
+            } else if (Kestor::FileSystem::CopyFileSafely(source, target, false)) {
                 file->SetFullName(target);
             }
         }
