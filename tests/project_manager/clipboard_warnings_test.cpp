@@ -2,6 +2,7 @@
 #include "manager_fixture.h"
 
 #include "../project/project_fixture.h"
+#include "project/stroke_editor.h"
 #include "project/sync_scope.h"
 
 using namespace ManagerTest;
@@ -80,7 +81,7 @@ TEST_F(ClipboardTest, PasteIntoAnotherProjectBringsTheMedia)
     EXPECT_EQ(added->GetId(), 4);
     for (const auto& s : held->GetStrokes())
         EXPECT_EQ(s->GetParam(StrokeParam::kFileID).AsInt(), 4);
-    EXPECT_EQ(clipboard->GetMedia()[0]->GetId(), 4);
+    EXPECT_EQ(clipboard->GetMedia()[0]->GetId(), a); // the held copy is as copied
     EXPECT_TRUE(P().PasteZone(*held, 50));
     EXPECT_EQ(P().GetZoneByRootKey(50)->GetStrokeCount(), 2);
 
@@ -99,6 +100,51 @@ TEST_F(ClipboardTest, APathTheProjectHoldsUnderAnotherIdIsReused)
     const CZone* held = clipboard->GetZoneForPaste();
     EXPECT_EQ(P().GetMediaCount(), 2);
     EXPECT_EQ(held->GetStrokeAt(0)->GetParam(StrokeParam::kFileID).AsInt(), same);
+}
+
+TEST_F(ClipboardTest, HeldAndProjectIdsThatCoincideKeepEveryStrokeOnItsFile)
+{
+    const int x = AddMedia(dir / "x.wav");
+    const int y = AddMedia(dir / "y.wav");
+    ASSERT_EQ(x, 1);
+    ASSERT_EQ(y, 2);
+    CZone* zone = ProjectTest::AddZone(P(), 60, 2, x);
+    {
+        CStrokeEditor editor(&P(), zone->GetStrokeAt(1));
+        editor.SetParam(StrokeParam::kFileID, ParamValue::Int32(y));
+    }
+    VeskTest::PumpPendingEvents();
+    clipboard->Copy(*zone);
+    ASSERT_EQ(clipboard->GetMedia().size(), 2u);
+
+    manager->NewProject(1);
+    ASSERT_EQ(AddMedia(dir / "z.wav"), 1);
+    for (int paste = 0; paste < 2; ++paste) {
+        const CZone* pasted = clipboard->GetZoneForPaste();
+        ASSERT_TRUE(pasted);
+        ASSERT_EQ(P().GetMediaCount(), 3) << paste;
+        const CMediaFile* px = P().FindMediaByName(W(dir / "x.wav"));
+        const CMediaFile* py = P().FindMediaByName(W(dir / "y.wav"));
+        ASSERT_TRUE(px && py);
+        EXPECT_EQ(pasted->GetStrokeAt(0)->GetParam(StrokeParam::kFileID).AsInt(), px->GetId()) << paste;
+        EXPECT_EQ(pasted->GetStrokeAt(1)->GetParam(StrokeParam::kFileID).AsInt(), py->GetId()) << paste;
+        // What the clipboard holds is as it was copied.
+        EXPECT_EQ(clipboard->GetMedia()[0]->GetId(), x);
+        EXPECT_EQ(clipboard->GetMedia()[1]->GetId(), y);
+    }
+}
+
+TEST_F(ClipboardTest, CopyingThePastedZoneKeepsIt)
+{
+    const int a = AddMedia(dir / "a.wav");
+    clipboard->Copy(*ProjectTest::AddZone(P(), 60, 3, a));
+    manager->NewProject(1);
+    AddMedia(dir / "b.wav");
+    ASSERT_TRUE(clipboard->Copy(*clipboard->GetZoneForPaste()));
+    const CZone* again = clipboard->GetZoneForPaste();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->GetStrokeCount(), 3);
+    EXPECT_EQ(again->GetParam(ZoneParam::kRootKey).GetNumber(), 60);
 }
 
 class WarningsTest : public ManagerTestBase {

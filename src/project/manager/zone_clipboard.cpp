@@ -46,24 +46,27 @@ void CZoneClipboard::SetHandler(IClipboardHandlerUI* ui)
 bool CZoneClipboard::Copy(const Project::CZone& zone)
 {
     using namespace Project;
-    m_zone.reset();
-    m_media.clear();
-    m_zone = std::make_unique<CZone>(zone);
+    // The copy is made before anything held goes: the zone may be one this
+    // clipboard handed out.
+    auto copy = std::make_unique<CZone>(zone);
+    std::vector<std::unique_ptr<CMediaFile>> media;
     CProjectManager* manager = CProjectManager::Get();
     const CProject* project = manager ? manager->GetProject() : nullptr;
-    for (const auto& stroke : m_zone->GetStrokes()) {
+    for (const auto& stroke : copy->GetStrokes()) {
         const int fileId = stroke->GetParam(StrokeParam::kFileID).AsInt();
         bool held = false;
-        for (const auto& media : m_media)
-            held = held || media->GetId() == fileId;
+        for (const auto& m : media)
+            held = held || m->GetId() == fileId;
         if (held || !project)
             continue;
         const CStroke* own = project->GetStroke(stroke->GetGlobalId());
-        const CMediaFile* media =
-            own ? project->GetMedia(own->GetParam(StrokeParam::kFileID).AsInt()) : nullptr;
-        if (media)
-            m_media.push_back(std::make_unique<CMediaFile>(*media));
+        const CMediaFile* file = own ? project->GetMedia(own->GetParam(StrokeParam::kFileID).AsInt()) : nullptr;
+        if (file)
+            media.push_back(std::make_unique<CMediaFile>(*file));
     }
+    m_zone = std::move(copy);
+    m_media = std::move(media);
+    m_pasteZone.reset();
     if (m_ui)
         m_ui->ClipboardChanged();
     return true;
@@ -78,43 +81,31 @@ const Project::CZone* CZoneClipboard::GetZoneForPaste()
     CProject* project = manager ? manager->GetProject() : nullptr;
     if (!project)
         return m_zone.get();
-    // Media ids this paste has moved: the later strokes of the same file follow.
-    std::map<int, int> moved;
-    auto repoint = [](CStroke* stroke, int id) {
-        CStrokeEditor editor(stroke);
-        editor.SetParam(StrokeParam::kFileID, ParamValue::Int32(id));
-    };
-    for (const auto& strokePtr : m_zone->GetStrokes()) {
-        CStroke* stroke = strokePtr.get();
-        const int fileId = stroke->GetParam(StrokeParam::kFileID).AsInt();
-        if (auto it = moved.find(fileId); it != moved.end()) {
-            repoint(stroke, it->second);
-            continue;
-        }
-        CMediaFile* held = nullptr;
-        for (const auto& media : m_media) {
-            if (media->GetId() == fileId) {
-                held = media.get();
-                break;
-            }
-        }
-        const CMediaFile* own = project->GetMedia(fileId);
-        if (own && held && own->GetFullName() == held->GetFullName())
-            continue;
-        if (!held)
-            continue;
-        int newId = project->AddMediaFile(*held);
-        if (newId == -1) {
-            // The project holds this file already under another id: the
-            // stroke plays that one.
-            const CMediaFile* existing = project->FindMediaByName(held->GetFullName());
+    // The project's id for every held media file, found by its full name or
+    // added, before any stroke changes: held ids and project ids are of two
+    // different projects and may coincide.
+    std::map<int, int> idOf;
+    for (const auto& held : m_media) {
+        const CMediaFile* existing = project->FindMediaByName(held->GetFullName());
+        int id = existing ? existing->GetId() : project->AddMediaFile(*held);
+        if (id == -1) {
+            existing = project->FindMediaByName(held->GetFullName());
             if (!existing)
                 continue;
-            newId = existing->GetId();
+            id = existing->GetId();
         }
-        repoint(stroke, newId);
-        held->SetId(newId);
-        moved[fileId] = newId;
+        idOf.emplace(held->GetId(), id);
     }
-    return m_zone.get();
+    // The held zone stays as copied; the paste gets a re-pointed copy.
+    auto paste = std::make_unique<CZone>(*m_zone);
+    for (const auto& strokePtr : paste->GetStrokes()) {
+        const int fileId = strokePtr->GetParam(StrokeParam::kFileID).AsInt();
+        const auto it = idOf.find(fileId);
+        if (it == idOf.end() || it->second == fileId)
+            continue;
+        CStrokeEditor editor(strokePtr.get());
+        editor.SetParam(StrokeParam::kFileID, ParamValue::Int32(it->second));
+    }
+    m_pasteZone = std::move(paste);
+    return m_pasteZone.get();
 }

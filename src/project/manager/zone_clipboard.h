@@ -32,9 +32,10 @@ public:
     // its strokes play.
     bool Copy(const Project::CZone& zone);
     bool HasContent() const { return m_zone != nullptr; }
-    // Brings the held media files into the current project, re-points the held
-    // strokes at the project's media ids and returns the held zone (still the
-    // clipboard's); null when empty.
+    // Brings the held media files into the current project and returns a copy
+    // of the held zone whose strokes play the project's media ids (still the
+    // clipboard's, valid until the next paste or copy); null when empty. What
+    // the clipboard holds is never changed by a paste.
     const Project::CZone* GetZoneForPaste();
 
     const std::vector<std::unique_ptr<Project::CMediaFile>>& GetMedia() const { return m_media; }
@@ -42,5 +43,6 @@ public:
 private:
     IClipboardHandlerUI* m_ui = nullptr;
     std::unique_ptr<Project::CZone> m_zone;
+    std::unique_ptr<Project::CZone> m_pasteZone;
     std::vector<std::unique_ptr<Project::CMediaFile>> m_media;
 };
