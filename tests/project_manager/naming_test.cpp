@@ -104,6 +104,20 @@ TEST_F(NamingTest, InstrumentNamedAsProjectIsCaseSensitive)
     EXPECT_FALSE(manager->IsInstrumentNamedAsProject());
 }
 
+TEST_F(NamingTest, ANameMadeFileSafeIsStillNamedAsItsProject)
+{
+    SetName("a/b");
+    ui.dialogAnswers.push_back({W(dir / "projects" / "a_b.vsmpproj")});
+    ASSERT_EQ(manager->SaveAsWithDialog(settings.projectFileDir, true), 0);
+    EXPECT_TRUE(manager->IsInstrumentNamedAsProject());
+    // Saving under the instrument's name writes the project's own file unasked.
+    P().SetModified(true);
+    EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
+    EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
+    EXPECT_TRUE(ui.questions.empty());
+    EXPECT_EQ(manager->GetProjectPath(), W(dir / "projects" / "a_b.vsmpproj"));
+}
+
 class CRecordingCaches : public IAudioCaches {
 public:
     void ClearAll() override { ++cleared; }

@@ -392,7 +392,7 @@ int CProjectManager::AskToSave(const wxString& folder)
 
 int CProjectManager::SaveAsInstrumentName()
 {
-    if (m_savedToFile && InstrumentName() == NameOf(GetProjectPath()) && !FolderOf(GetProjectPath()).empty())
+    if (m_savedToFile && IsInstrumentNamedAsProject() && !FolderOf(GetProjectPath()).empty())
         return SaveProject(GetProjectPath(), true);
     const wxString folder = m_hasProjectFile ? m_settings->GetProjectFileDir() : GetWorkFolder();
     const wxString target = Join(folder, InstrumentFileName());

@@ -59,9 +59,10 @@ void CProjectManager::EnsureInstrumentName()
         NameInstrument(m_settings->GetProjectFileDir(), "Unnamed");
 }
 
+// The name is compared in the form it takes as a file name.
 bool CProjectManager::IsInstrumentNamedAsProject() const
 {
-    return InstrumentName() == NameOf(GetProjectPath());
+    return SafeFileName(InstrumentName()) == NameOf(GetProjectPath());
 }
 
 void CProjectManager::OnMediaAdded(int)
