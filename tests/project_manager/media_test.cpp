@@ -141,19 +141,27 @@ TEST_F(MediaTest, CopiesHaveOrdinaryPermissionsAndAnOverwriteFollowsALink)
 
 TEST_F(MediaTest, TwoMediaFilesOfOneNameGetTwoCopies)
 {
-    WriteFile(dir / "a" / "loop.wav", "first");
-    WriteFile(dir / "b" / "loop.wav", "second");
-    AddMedia(dir / "a" / "loop.wav");
-    AddMedia(dir / "b" / "loop.wav");
-    const auto before = Snapshot(dir.Path());
-    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
-    const fs::path media = dir / "projects" / "Media";
-    EXPECT_EQ(MediaPath(0), W(media / "loop.wav"));
-    EXPECT_EQ(MediaPath(1), W(media / "loop 2.wav"));
-    EXPECT_EQ(ReadFile(media / "loop.wav"), "first");
-    EXPECT_EQ(ReadFile(media / "loop 2.wav"), "second");
-    EXPECT_TRUE(ui.questions.empty());
-    ExpectNothingLost(before);
+    // Different bytes, and the same bytes: two media files never share a name.
+    for (const char* second : {"second", "first"}) {
+        manager->NewProject(1);
+        fs::remove_all(dir / "projects" / "Media");
+        WriteFile(dir / "a" / "loop.wav", "first");
+        WriteFile(dir / "b" / "loop.wav", second);
+        AddMedia(dir / "a" / "loop.wav");
+        AddMedia(dir / "b" / "loop.wav");
+        const auto before = Snapshot(dir.Path());
+        EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+        const fs::path media = dir / "projects" / "Media";
+        EXPECT_EQ(MediaPath(0), W(media / "loop.wav")) << second;
+        EXPECT_EQ(MediaPath(1), W(media / "loop 2.wav")) << second;
+        EXPECT_EQ(ReadFile(media / "loop.wav"), "first");
+        EXPECT_EQ(ReadFile(media / "loop 2.wav"), second);
+        EXPECT_TRUE(ui.questions.empty());
+        ExpectNothingLost(before);
+        // A second consolidation leaves both where they are.
+        EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+        EXPECT_EQ(MediaPath(1), W(media / "loop 2.wav")) << second;
+    }
 }
 
 TEST_F(MediaTest, AMissingSourceIsSkipped)

@@ -104,15 +104,15 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
             }
             wxString target = Join(media, FullNameOf(source));
             // Another media file of the project already took this name in the
-            // media folder: this one gets a name of its own.
+            // media folder: this one gets a name of its own, even with the same
+            // bytes, as no two media files of a project share a full name.
             auto takenByOther = [&](const wxString& path) {
                 for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
                     if (it->get() != file && (*it)->GetFullName() == path)
                         return true;
                 return false;
             };
-            if (target != source && Kestor::FileSystem::FileExists(target) && takenByOther(target) &&
-                !SameContents(source, target)) {
+            if (target != source && takenByOther(target)) {
                 const wxString name = NameOf(source);
                 const wxString ext = ExtensionOf(source);
                 for (int i = 2; i <= 999; ++i) {
