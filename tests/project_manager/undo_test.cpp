@@ -100,6 +100,35 @@ TEST_F(UndoTest, EditsUndoAndRedo)
     EXPECT_EQ(Freq(), 3000);
 }
 
+TEST_F(UndoTest, RequestsBeforeTheRestoredStateArrivesAreIgnored)
+{
+    history->Snapshot();
+    Edit(3000);
+    Edit(4000);
+    Edit(5000);
+    history->Undo();
+    history->Undo(); // before the first undo's sync
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(Freq(), 4000);
+    EXPECT_EQ(history->GetUndoCount(), 3);
+    EXPECT_EQ(history->GetRedoCount(), 1);
+    Undo();
+    EXPECT_EQ(Freq(), 3000);
+
+    history->Redo();
+    history->Redo();
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(Freq(), 4000);
+    Redo();
+    EXPECT_EQ(Freq(), 5000);
+    // Every state is still there.
+    Undo();
+    Undo();
+    Undo();
+    EXPECT_FALSE(history->CanUndo());
+    EXPECT_EQ(history->GetRedoCount(), 3);
+}
+
 TEST_F(UndoTest, ThirtyOneEditsKeepThirty)
 {
     for (int i = 0; i < 31; ++i)

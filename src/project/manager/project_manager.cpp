@@ -106,7 +106,7 @@ int CProjectManager::NewProject(int mode)
     return kDone;
 }
 
-void CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
+bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
 {
     Project::CSyncDescriptor descriptor;
     m_project->Diff(snapshot, descriptor);
@@ -120,6 +120,7 @@ void CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
     // An undo is a change against the file as much as an edit is.
     m_project->SetModified(modified || !descriptor.IsEmpty());
     m_project->PostSync(descriptor);
+    return !descriptor.IsEmpty() || descriptor.GetLevel() != Project::ESync::kNone;
 }
 
 void CProjectManager::UpdateTitle()

@@ -59,8 +59,9 @@ public:
     int NewProject(int mode);
     void ResetProject(bool announce);
     // Replaces the current project by a copy of the snapshot, which stays the
-    // caller's; the differences arrive as the next, queued sync.
-    void RestoreSnapshot(const Project::CProject& snapshot);
+    // caller's; the differences arrive as the next, queued sync. False when
+    // there are none, so no sync follows.
+    bool RestoreSnapshot(const Project::CProject& snapshot);
     void UpdateTitle();
 
     // Files: the results above.

@@ -73,6 +73,7 @@ void CUndoHistory::Clear()
     m_undo.clear();
     m_redo.clear();
     m_crcs.clear();
+    m_restoring = false;
 }
 
 void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
@@ -141,9 +142,11 @@ void CUndoHistory::Push(Stack& stack, std::unique_ptr<Project::CProject> snapsho
     stack.push_back(std::move(snapshot));
 }
 
+// A restored state goes back onto the undo stack when its sync arrives; a
+// request before then would pop past it and lose it, so it is ignored.
 void CUndoHistory::Undo()
 {
-    if (m_undo.size() > 1) {
+    if (m_undo.size() > 1 && !m_restoring) {
         std::unique_ptr<Project::CProject> top = std::move(m_undo.back());
         m_undo.pop_back();
         Push(m_redo, std::move(top));
@@ -156,7 +159,7 @@ void CUndoHistory::Undo()
 
 void CUndoHistory::Redo()
 {
-    if (!m_redo.empty()) {
+    if (!m_redo.empty() && !m_restoring) {
         std::unique_ptr<Project::CProject> top = std::move(m_redo.back());
         m_redo.pop_back();
         Restore(std::move(top));
@@ -166,7 +169,13 @@ void CUndoHistory::Redo()
 
 void CUndoHistory::Restore(std::unique_ptr<Project::CProject> snapshot)
 {
+    CProjectManager* manager = CProjectManager::Get();
+    if (!manager)
+        return;
     m_restoring = true;
-    if (CProjectManager* manager = CProjectManager::Get())
-        manager->RestoreSnapshot(*snapshot);
+    if (!manager->RestoreSnapshot(*snapshot)) {
+        // No sync follows to store the restored state: it is stored now.
+        TakeSnapshot(*manager->GetProject());
+        m_restoring = false;
+    }
 }
