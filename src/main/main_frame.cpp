@@ -27,6 +27,7 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings)
     file->AppendSubMenu(recent, "Recent Projects");
     file->Append(ID_SAVE, "&Save Project\tCTRL+S");
     file->Append(ID_SAVE_AS, "Save Project &As..");
+    file->Append(ID_CONSOLIDATE, "Consolidate Project");
     file->Append(ID_CLOSE, "&Close Project");
     auto* edit = new wxMenu;
     edit->Append(ID_UNDO, "&Undo\tCTRL+Z");
@@ -48,7 +49,14 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings)
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_CLOSE);
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_UNDO);
     Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_REDO);
-    Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, wxID_FILE1, wxID_FILE9);
+    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_CONSOLIDATE);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateConsolidate, this, ID_CONSOLIDATE);
+    // Every entry the recent-projects list can hold has its command.
+    if (m_ownSettings) {
+        const wxFileHistory& history = m_ownSettings->GetFileHistory();
+        Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, history.GetBaseId(),
+             history.GetBaseId() + static_cast<int>(history.GetMaxFiles()) - 1);
+    }
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 
     new CUndoHistory;
@@ -152,6 +160,10 @@ void CMainFrame::OnMenu(wxCommandEvent& event)
     case ID_REDO:
         CUndoHistory::Get()->Redo();
         break;
+    case ID_CONSOLIDATE:
+        if (m_manager->HasProjectFile() && !m_manager->IsConsolidated())
+            m_manager->Consolidate();
+        break;
     default:
         break;
     }
@@ -161,12 +173,22 @@ void CMainFrame::OnRecent(wxCommandEvent& event)
 {
     if (!m_ownSettings || !m_ui->IsUIEnabled())
         return;
-    const wxString path = m_ownSettings->GetFileHistory().GetHistoryFile(event.GetId() - wxID_FILE1);
+    wxFileHistory& history = m_ownSettings->GetFileHistory();
+    const int index = event.GetId() - history.GetBaseId();
+    if (index < 0 || static_cast<size_t>(index) >= history.GetCount())
+        return;
+    const wxString path = history.GetHistoryFile(static_cast<size_t>(index));
     if (path.empty() || m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled)
         return;
     m_manager->NewProject(0);
     if (m_manager->Open(path) == CProjectManager::kDone)
         m_settings->AddFileToHistory(path);
+}
+
+// Offered for a project with a file whose media are not all in its "Media" folder.
+void CMainFrame::OnUpdateConsolidate(wxUpdateUIEvent& event)
+{
+    event.Enable(m_manager && m_manager->HasProjectFile() && !m_manager->IsConsolidated());
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event)

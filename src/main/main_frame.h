@@ -27,6 +27,7 @@ public:
         ID_UNDO = wxID_UNDO,
         ID_REDO = wxID_REDO,
         ID_PASTE = wxID_PASTE,
+        ID_CONSOLIDATE = wxID_HIGHEST + 1,
     };
 
     // settings null: the program's own settings and recent-projects list.
@@ -51,6 +52,7 @@ public:
 private:
     void OnMenu(wxCommandEvent& event);
     void OnRecent(wxCommandEvent& event);
+    void OnUpdateConsolidate(wxUpdateUIEvent& event);
     void OnClose(wxCloseEvent& event);
     wxString ProjectFileDir() const;
 
