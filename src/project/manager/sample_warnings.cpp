@@ -16,16 +16,6 @@ Project::CProject* CurrentProject()
     CProjectManager* manager = CProjectManager::Get();
     return manager ? manager->GetProject() : nullptr;
 }
-
-Project::CStroke* FindStroke(const Project::CProject& project, int strokeId)
-{
-    for (auto z = project.ZonesBegin(); z != project.ZonesEnd(); ++z) {
-        for (const auto& stroke : (*z)->GetStrokes())
-            if (stroke->GetGlobalId() == strokeId)
-                return stroke.get();
-    }
-    return nullptr;
-}
 } // namespace
 
 CSampleWarnings::CSampleWarnings()
@@ -78,7 +68,7 @@ void CSampleWarnings::ClearZone(int rootKey)
 void CSampleWarnings::ClearStroke(int strokeId)
 {
     Project::CProject* project = CurrentProject();
-    Project::CStroke* stroke = project ? FindStroke(*project, strokeId) : nullptr;
+    Project::CStroke* stroke = project ? project->GetStroke(strokeId) : nullptr;
     if (stroke) {
         Project::CSyncScope scope(project);
         project->SetStrokeParamAs(stroke, Project::StrokeParam::kStrokeWarnInfo,
@@ -101,7 +91,7 @@ bool CSampleWarnings::ZoneHasWarning(int rootKey) const
 bool CSampleWarnings::StrokeHasWarning(int strokeId) const
 {
     Project::CProject* project = CurrentProject();
-    const Project::CStroke* stroke = project ? FindStroke(*project, strokeId) : nullptr;
+    const Project::CStroke* stroke = project ? project->GetStroke(strokeId) : nullptr;
     return stroke && stroke->GetParam(Project::StrokeParam::kStrokeWarnInfo).AsInt() != 0;
 }
 
