@@ -89,7 +89,7 @@ public:
     bool HasPianoOrSampLib() const;
     // True when the model has both a "Piano" and a "Samp Lib" partition.
     bool HasPianoAndSampLib() const;
-    // Replaces the spec of that extension in a partition's file types.
+    // Replaces the file spec of that extension in a partition's file types.
     bool SetFileSpecVersions(const wxString& partitionName, const wxString& extension, uint32_t min,
                              uint32_t max, const wxString& description);
 
