@@ -156,7 +156,8 @@ TEST(CopyFileSafely, NewTargetsAreMadeWithTheUsualPermissionsAndNeverReplaceAnyt
     const fs::path source = dir / "kick.wav";
     WriteAll(source, std::string(200000, 'k')); // more than one buffer
     const mode_t old = ::umask(022);
-    const bool copied = Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "copy.wav").string(), false);
+    const bool copied =
+        Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "copy.wav").string(), false);
     ::umask(old);
     ASSERT_TRUE(copied);
     EXPECT_EQ(ReadAll(source), ReadAll(dir / "copy.wav"));
@@ -168,13 +169,15 @@ TEST(CopyFileSafely, NewTargetsAreMadeWithTheUsualPermissionsAndNeverReplaceAnyt
     fs::create_symlink(dir / "other.wav", dir / "link.wav");
     fs::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
     for (const char* name : {"other.wav", "link.wav", "dangling.wav"})
-        EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / name).string(), false)) << name;
+        EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / name).string(), false))
+            << name;
     EXPECT_EQ("other", ReadAll(dir / "other.wav"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
     EXPECT_FALSE(fs::exists(dir / "nowhere.wav"));
 
     // A missing source or folder leaves nothing behind.
-    EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), (dir / "n.wav").string(), false));
+    EXPECT_FALSE(
+        Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), (dir / "n.wav").string(), false));
     EXPECT_FALSE(fs::exists(dir / "n.wav"));
     EXPECT_FALSE(
         Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "no" / "such" / "n.wav").string(), false));

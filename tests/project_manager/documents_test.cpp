@@ -207,7 +207,8 @@ TEST_F(DocumentsTest, TheNewNameOfAnOldProjectFileNeverReplacesAnotherProjectUna
     ui.dialogAnswers.push_back({}); // the Save As dialog is dismissed
     EXPECT_EQ(manager->SaveAsInstrumentName(), 2);
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0].text, "The project " + W(other) + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(ui.questions[0].text,
+              "The project " + W(other) + " already exist.\n\nDo you want to overwrite?");
     EXPECT_EQ(ReadFile(other), otherBytes);
     EXPECT_EQ(manager->GetProjectPath(), W(old));
 

@@ -132,7 +132,8 @@ TEST_F(MediaTest, CopiesHaveOrdinaryPermissionsAndAnOverwriteFollowsALink)
     EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
     ::umask(old);
     EXPECT_EQ(fs::status(media / "kick.wav").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
     // The link stays and the file it names gets the new bytes.
     EXPECT_TRUE(fs::is_symlink(media / "snare.wav"));
     EXPECT_EQ(ReadFile(dir / "elsewhere" / "snare.wav"), "new snare");

@@ -60,7 +60,8 @@ bool CZoneClipboard::Copy(const Project::CZone& zone)
         if (held || !project)
             continue;
         const CStroke* own = project->GetStroke(stroke->GetGlobalId());
-        const CMediaFile* file = own ? project->GetMedia(own->GetParam(StrokeParam::kFileID).AsInt()) : nullptr;
+        const CMediaFile* file =
+            own ? project->GetMedia(own->GetParam(StrokeParam::kFileID).AsInt()) : nullptr;
         if (file)
             media.push_back(std::make_unique<CMediaFile>(*file));
     }
