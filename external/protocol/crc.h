@@ -7,10 +7,6 @@
 
 namespace Druvo::CRC {
 
-// The tables are built by the compiler, so there is nothing left to build at
-// start-up; kept for callers that prepare the checksums before first use.
-inline void InitTables() {}
-
 // CRC-16/IBM-3740 (polynomial 0x1021, MSB first, preset 0xFFFF, no final XOR).
 // The running register belongs to the caller.
 std::uint16_t* Crc16(std::uint16_t* reg, const void* bytes, std::size_t length);  // preset, then process

@@ -1,5 +1,6 @@
 // Entry point of the program: the application object and its main frame.
 #include "kestor/ui/application.h"
+#include "kestor/product/limits.h"
 #include "kestor/ui/art.h"
 #include "main_frame.h"
 
@@ -21,6 +22,9 @@ public:
             CApplication::OnExit();
             return false;
         }
+        // New projects record the program that made them.
+        Kestor::Product::CLimits::SetApplicationInfo(
+            {GetName(), static_cast<unsigned>(GetVersion()), static_cast<unsigned>(GetBuild())});
         const wxSize size = Kestor::Art::ScaleSize(1024, 720);
         SetMinSize(size);
         SetDefaultSize(size);

@@ -1,6 +1,8 @@
 // The main frame with the project commands.
 #include "main_frame.h"
 
+#include "kestor/product/limits.h"
+
 #include <wx/filehistory.h>
 #include <wx/menu.h>
 
@@ -13,6 +15,7 @@
 CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings)
     : wxFrame(nullptr, wxID_ANY, appName)
 {
+    Kestor::Product::CLimits::Create();
     if (!settings) {
         m_ownSettings = std::make_unique<CAppSettings>();
         settings = m_ownSettings.get();
@@ -77,6 +80,7 @@ CMainFrame::~CMainFrame()
     CUndoHistory::Destroy();
     CZoneClipboard::Destroy();
     CSampleWarnings::Destroy();
+    Kestor::Product::CLimits::Destroy();
 }
 
 wxString CMainFrame::ProjectFileDir() const
