@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "kestor/audiofile/audio_status.h"
@@ -287,8 +288,11 @@ void CForm::ReadFormType()
     m_formType = 0;
     if (!m_headerComplete)
         return;
+    // The type follows the header even when the size field leaves no room
+    // for it (such a form has no children); only the file bounds the read.
     uint8_t type[4];
-    if (ReadData(type, 4) == 4)
+    Seek(m_offset + 8);
+    if (Read(type, 4) == 4)
         m_formType = ReadLe32(type);
 }
 
@@ -347,7 +351,10 @@ CForm::CChildIterator& CForm::CChildIterator::operator++()
 
 CFile::CFile(const wxString& path, const char* mode)
 {
-    auto file = std::make_unique<CFileByteSource>(path, mode);
+    // A file created to write is read too: inserting before its end moves
+    // the rest of it through memory.
+    const bool create = mode && std::string_view(mode) == "wb";
+    auto file = std::make_unique<CFileByteSource>(path, create ? "w+b" : mode);
     if (!file->IsOpen()) {
         m_openError = file->GetOpenError();
         return;

@@ -195,7 +195,8 @@ private:
 class CFile : public CMedia {
 public:
     // Opens the file in the C mode given ("rb" to read, "wb" to create, "r+b"
-    // to change); see IsOpen.
+    // to change); see IsOpen. A file created with "wb" is opened for reading
+    // too, so that inserts before its end can move the rest of it.
     CFile(const wxString& path, const char* mode);
     // Over an open source (memory, for example).
     explicit CFile(std::unique_ptr<IByteSource> source);
