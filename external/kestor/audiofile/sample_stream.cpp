@@ -1,6 +1,7 @@
 #include "kestor/audiofile/sample_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -250,6 +251,17 @@ int64_t CSampleStream::ReadFrames(float* buffer, int64_t frames)
 {
     if (m_encoding == ESampleEncoding::kUnsupported || !buffer)
         return 0;
+    if (m_encoding == ESampleEncoding::kFloat32Le && std::endian::native == std::endian::little &&
+        m_bytesPerFrame == 4 * m_channels) {
+        // Stored as the caller wants it: straight into the buffer.
+        frames = std::clamp<int64_t>(frames, 0, m_frameCount - m_position);
+        const size_t n = frames > 0 ? m_source->ReadAt(m_dataOffset + m_position * m_bytesPerFrame, buffer,
+                                                       static_cast<size_t>(frames * m_bytesPerFrame))
+                                    : 0;
+        const int64_t got = static_cast<int64_t>(n) / m_bytesPerFrame;
+        m_position += got;
+        return got;
+    }
     int64_t done = 0;
     while (done < frames) {
         const int64_t got = ReadRaw(std::min(frames - done, FramesPerBlock()));
