@@ -3,8 +3,6 @@
 // damaged files without leaving them or looping.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,17 +17,6 @@ using namespace AudioFixtures;
 using namespace Kestor::RIFF;
 
 namespace {
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t Le32At(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 // Records the walk of a whole file as text: "F RIFF 30 WAVE", "C data 4".
 class CRecordingParser : public CParser {

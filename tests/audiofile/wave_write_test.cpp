@@ -2,8 +2,6 @@
 // append, and the file read by other handles while it grows.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -17,17 +15,6 @@ using namespace AudioFixtures;
 using namespace Kestor::RIFF;
 
 namespace {
-
-Bytes ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-uint32_t Le32At(const Bytes& b, size_t at)
-{
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 // The 44-byte header of a PCM file as it must be written.
 Bytes ExpectedHeader(uint16_t channels, uint16_t bytesPerSample, uint32_t rate, uint32_t dataBytes)

@@ -51,7 +51,7 @@ struct CWaveFile::SWriter {
 
 CWaveFile::CWaveFile(const wxString& path, int32_t channels, int32_t bytesPerSample, int32_t sampleRate,
                      uint16_t formatCode)
-    : m_path(path)
+    : CSampleFile(path)
 {
     // Refuse what no reader could use: the header must describe whole frames.
     const int64_t align = int64_t(channels) * bytesPerSample;
@@ -117,25 +117,16 @@ int64_t CWaveFile::WriteFrames(const void* buffer, int64_t frames)
     return written;
 }
 
-CWaveFile::CWaveFile(const wxString& path, const char* mode) : m_path(path)
+CWaveFile::CWaveFile(const wxString& path, const char* mode) : CSampleFile(path)
 {
-    auto file = std::make_unique<CFileByteSource>(path, mode);
-    if (!file->IsOpen()) {
-        Refuse(kStatusCannotOpen, "Could not open file: " + file->GetOpenError());
-        return;
-    }
-    m_source = std::move(file);
-    Parse();
+    if (OpenSource(mode))
+        Parse();
 }
 
-CWaveFile::CWaveFile(std::unique_ptr<IByteSource> source, const wxString& path)
-    : m_source(std::move(source)), m_path(path)
+CWaveFile::CWaveFile(std::unique_ptr<IByteSource> source, const wxString& path) : CSampleFile(path)
 {
-    if (!m_source) {
-        Refuse(kStatusCannotOpen, "Could not open file: ");
-        return;
-    }
-    Parse();
+    if (AdoptSource(std::move(source)))
+        Parse();
 }
 
 CWaveFile::~CWaveFile() = default;
@@ -145,12 +136,6 @@ bool CWaveFile::IsValid() const
     if (m_writer)
         return m_status == kStatusUsable;
     return m_source && m_hasFmt && m_hasData && m_status == kStatusUsable;
-}
-
-void CWaveFile::Refuse(int32_t status, const wxString& text)
-{
-    m_status = status;
-    m_errorText = text;
 }
 
 int64_t CWaveFile::GetFrameCount() const
@@ -164,11 +149,9 @@ int64_t CWaveFile::GetFrameCount() const
 
 void CWaveFile::Parse()
 {
-    const int64_t length = m_source->GetLength();
-    if (length >= kMaxRiffFileLength) {
-        Refuse(kStatusNotUsable, "The file is 2 GiB or larger, which WAV files of this program never are.");
+    if (!CheckLength("WAV"))
         return;
-    }
+    const int64_t length = m_source->GetLength();
     const SForm form = ReadRootForm(*m_source, EByteOrder::kLittleEndian);
     if (!form.valid) {
         Refuse(kStatusNotUsable,
