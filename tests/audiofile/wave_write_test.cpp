@@ -173,11 +173,13 @@ TEST(WaveWrite, RefusesWhatItCannotWrite)
     CWaveFile noFolder(wxString((dir / "none" / "x.wav").string()), 2, 2, 48000, CWaveFile::kFormatPCM);
     EXPECT_FALSE(noFolder.IsValid());
     EXPECT_EQ(noFolder.GetStatus(), kStatusCannotOpen);
+    EXPECT_FALSE(noFolder.IsOpen());
     EXPECT_TRUE(noFolder.GetErrorText().StartsWith("Could not open file: "));
 
     // A reader is never a writer.
     CWaveFile good(path, 1, 2, 48000, CWaveFile::kFormatPCM);
     ASSERT_TRUE(good.IsValid());
+    EXPECT_TRUE(good.IsOpen());
     CWaveFile reader(path);
     ASSERT_TRUE(reader.IsValid());
     EXPECT_FALSE(reader.IsWriter());

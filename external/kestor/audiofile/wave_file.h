@@ -41,8 +41,11 @@ public:
     // header was written.
     bool IsValid() const;
     bool IsWriter() const { return m_writer != nullptr; }
+    // A file is open behind this object (read or being written).
+    bool IsOpen() const { return m_writer != nullptr || m_source != nullptr; }
     // The status text is "Unknown" for a read file that passed and empty for
-    // a created one.
+    // a created one. Status 6 (no memory) is never set: allocation failures
+    // throw.
 
     uint16_t GetFormatCode() const { return m_formatCode; }
     uint16_t GetChannels() const { return m_channels; }
