@@ -243,3 +243,33 @@ TEST(RiffTree, DamagedSizesNeverLeaveTheFileOrLoop)
         EXPECT_EQ(Walk(c.bytes), c.events);
     }
 }
+
+TEST(RiffTree, ChunksLaidOverExistingBytesAndHeadersRewrittenInPlace)
+{
+    VeskTest::CScratchDir dir;
+    const auto path = dir / "over.riff";
+    WriteFile(path, Bytes(24, 0xEE));
+    TplFile<CForm> file(wxString(path.string()), "r+b");
+    ASSERT_TRUE(file.IsOpen());
+    // A chunk of 16 bytes over the first 16: its header replaces bytes,
+    // nothing is inserted.
+    CChunk over(kByteOrderLittle, &file, FourCC("over"), 16);
+    file.Flush();
+    Bytes b = ReadAll(path);
+    ASSERT_EQ(b.size(), 24u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "over");
+    EXPECT_EQ(Le32At(b, 4), 8u);
+    EXPECT_EQ(b[8], 0xEE);
+
+    // Damage the header on disk, then write it again in place and parse it.
+    ASSERT_EQ(file.WriteAt(0, "xxxxxxxx", 8), 8);
+    ASSERT_TRUE(over.WriteHeader(&file));
+    ASSERT_TRUE(file.Seek(0));
+    CChunk again(kByteOrderBig, &file);
+    EXPECT_EQ(again.GetIdText(), "over");
+    EXPECT_EQ(again.GetDeclaredDataSize(), 0x08000000u); // read big-endian
+    ASSERT_TRUE(file.Seek(0));
+    ASSERT_TRUE(again.ParseHeader(&file));
+    EXPECT_EQ(again.GetDataSize(), 16); // cut at the end of the file
+    EXPECT_EQ(again.GetDeclaredDataSize(), 0x08000000u);
+}

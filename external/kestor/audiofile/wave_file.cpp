@@ -103,7 +103,7 @@ CWaveFile::CWaveFile(const wxString& path, int32_t channels, int32_t bytesPerSam
 
 int64_t CWaveFile::WriteFrames(const void* buffer, int64_t frames)
 {
-    if (!m_writer || !buffer || frames <= 0)
+    if (!m_writer || !buffer || frames <= 0 || frames >= kMaxRiffFileLength)
         return 0;
     // Sizes are 32-bit signed: an append that would reach 2 GiB writes nothing.
     const int64_t bytes = frames * m_blockAlign;
