@@ -113,7 +113,12 @@ bool CUSBMan::BuildDeviceList(CUSBDeviceDriverList& list)
 void CUSBMan::OnRescanTimer()
 {
     CUSBDeviceDriverList current;
-    BuildDeviceList(current);
+    if (!BuildDeviceList(current)) {
+        // A bus that cannot be listed says nothing about its devices: keep them.
+        if (!m_hotplug && m_powerState == 0)
+            StartRescanTimer(1000, true);
+        return;
+    }
     CUSBDeviceDriverList added;
     for (std::uint32_t i = 0; i < current.GetCount(); ++i) {
         if (!m_known.Contains(current.GetPath(i))) {
@@ -147,11 +152,10 @@ void CUSBMan::OnPowerChange(bool resume)
 void CUSBMan::OnSuspend()
 {
     m_rescanTimer->Stop();
-    CUSBDeviceDriverList current;
-    BuildDeviceList(current);
+    // Every device the manager holds is closed and forgotten before the sleep.
     std::vector<std::string> paths;
-    for (std::uint32_t i = 0; i < current.GetCount(); ++i)
-        paths.push_back(current.GetPath(i));
+    for (std::uint32_t i = 0; i < m_known.GetCount(); ++i)
+        paths.push_back(m_known.GetPath(i));
     if (!paths.empty())
         OnDevicesRemoved(paths);
 }

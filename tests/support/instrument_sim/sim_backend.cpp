@@ -202,6 +202,34 @@ bool CSimBackend::TakeReady(DeviceHandle& handle, SDelivery& delivery)
     return false;
 }
 
+bool CSimBackend::IsIdle()
+{
+    for (auto& [id, h] : m_handles) {
+        if (h.delivering)
+            return false;
+        CSimDevice* device = Find(h.path);
+        const bool plugged = device && device->m_plugged;
+        if (h.writePending && (h.writeCancelled || !plugged || !device->m_faults.holdWrites))
+            return false;
+        if (h.readPending && (h.readCancelled || !plugged || device->m_firmware.HasAnswer()))
+            return false;
+        if (h.interrupts && (!plugged || device->m_firmware.HasNotification()))
+            return false;
+    }
+    return true;
+}
+
+bool CSimBackend::WaitUntilIdle(std::uint32_t timeoutMs)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_threadRunning)
+            return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return IsIdle(); });
+    }
+    RunUntilIdle();
+    return true;
+}
+
 void CSimBackend::Deliver(std::unique_lock<std::mutex>& lock, DeviceHandle handle, SDelivery& d)
 {
     SHandle* h = FindHandle(handle);

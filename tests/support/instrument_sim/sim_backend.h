@@ -98,6 +98,9 @@ public:
     // From now on a thread of the backend delivers completions as they come.
     void StartIoThread();
     void StopIoThread();
+    // With the thread running: waits until no completion is ready or being
+    // delivered (bounded by the time-out); stepped by hand: RunUntilIdle.
+    bool WaitUntilIdle(std::uint32_t timeoutMs = 10000);
     std::size_t GetOpenHandleCount();
 
     bool Enumerate(std::vector<Kestor::USB::SBackendDevice>& devices, std::int32_t& systemError) override;
@@ -152,6 +155,7 @@ private:
     SHandle* FindHandle(DeviceHandle handle);
     // Under the lock: takes the next ready completion; false when none.
     bool TakeReady(DeviceHandle& handle, SDelivery& delivery);
+    bool IsIdle();
     void Deliver(std::unique_lock<std::mutex>& lock, DeviceHandle handle, SDelivery& delivery);
     void TellHotplug();
     void IoLoop();
