@@ -40,6 +40,7 @@ public:
     std::int32_t SendRequest(Druvo::CBitStreamO& stream);
     int GetState() const { return m_state; }
     bool HasReply() const { return m_hasReply; }
+    Kestor::Port::CPortUSB* GetPortOwner() const { return m_portOwner; }
 
     void OnTimeout() override;
     void OnPortOpened() override;
