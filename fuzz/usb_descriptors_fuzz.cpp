@@ -47,7 +47,8 @@ public:
             return -1;
         }
         // A transfer never carries more than the setup packet asked for.
-        const std::size_t wanted = std::min<std::size_t>(setup.Length(), mode == 0xFE ? setup.Length() : mode);
+        const std::size_t wanted =
+            std::min<std::size_t>(setup.Length(), mode == 0xFE ? setup.Length() : mode);
         return static_cast<int>(m_input.Take(data, wanted));
     }
 
@@ -55,7 +56,7 @@ private:
     CInput& m_input;
 };
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

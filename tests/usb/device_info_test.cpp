@@ -27,10 +27,10 @@ TEST(DeviceFilter, AcceptsByProductListAndFirmwareKind)
         bool assigned, unassigned;
     } cases[] = {
         {SDeviceFilter(-2, -2), true, true},
-        {SDeviceFilter(-1, -2), false, true},  // only a product id never assigned
+        {SDeviceFilter(-1, -2), false, true}, // only a product id never assigned
         {SDeviceFilter(5, 0), true, false},
         {SDeviceFilter(5, 1), false, false},
-        {SDeviceFilter(-2, ids, 2), true, true},  // ANY after other ids still accepts all
+        {SDeviceFilter(-2, ids, 2), true, true}, // ANY after other ids still accepts all
         {SDeviceFilter(-2, ids, 0), false, false},
     };
     for (const Case& c : cases) {
@@ -89,7 +89,7 @@ TEST(DeviceDriverList, KeepsPathsInOrder)
     id[0] = 7;
     list.SetInterfaceClass(1, id);
     EXPECT_EQ(1u, list.IndexOf("b"));
-    EXPECT_EQ(0u, list.IndexOf("missing"));  // as the first entry: Contains tells them apart
+    EXPECT_EQ(0u, list.IndexOf("missing")); // as the first entry: Contains tells them apart
     EXPECT_FALSE(list.Contains("missing"));
     EXPECT_FALSE(list.Contains("B"));
     EXPECT_EQ(id, list.GetInterfaceClass(1));
@@ -109,7 +109,7 @@ TEST(SetupPacket, BuildsAndDecodesTheEightBytes)
     EXPECT_EQ(0x0302, s.Value());
     const SSetupPacket d = MakeDescriptorRequest(0, DESCRIPTOR_DEVICE, 0, 18, LANGUAGE_EN_US);
     EXPECT_EQ(7, d.Request());
-    EXPECT_EQ(0, d.Index());  // the language goes only into string requests
+    EXPECT_EQ(0, d.Index()); // the language goes only into string requests
     const SSetupPacket v = MakeVendorDeviceRequest(1, 8, 4, 0);
     EXPECT_EQ(0xC0, v.RequestType());
     EXPECT_EQ(2u, v.Type());
@@ -137,8 +137,8 @@ TEST(Descriptors, StringDescriptorsStayInsideWhatArrived)
         {{6, 3, 'A', 0, 'B', 0, 'C', 0}, true, "AB"}, // more came back than the length byte says
         {{7, 3, 'A', 0, 'B', 0, 'C'}, true, "AB"},    // odd length: the half character is dropped
         {{2, 3}, false, ""},
-        {{4, 1, 'A', 0}, false, ""},                 // not a string descriptor
-        {{4, 3, 0xE9, 0}, true, "\xC3\xA9"},         // UTF-16 to UTF-8
+        {{4, 1, 'A', 0}, false, ""},         // not a string descriptor
+        {{4, 3, 0xE9, 0}, true, "\xC3\xA9"}, // UTF-16 to UTF-8
     };
     for (const Case& c : cases) {
         // An exact-size heap copy: a read past it is reported by the address sanitizer.
@@ -147,7 +147,7 @@ TEST(Descriptors, StringDescriptorsStayInsideWhatArrived)
         EXPECT_EQ(c.ok, ParseStringDescriptor(copy.data(), copy.size(), text));
         EXPECT_EQ(c.ok ? c.text : "unchanged", text);
     }
-    std::vector<std::uint8_t> full(255, 'x');  // a device text that fills its buffer: no terminator
+    std::vector<std::uint8_t> full(255, 'x'); // a device text that fills its buffer: no terminator
     EXPECT_EQ(std::string(255, 'x'), ParseDeviceText(full.data(), full.size()));
     full[3] = 0;
     EXPECT_EQ("xxx", ParseDeviceText(full.data(), full.size()));
@@ -212,11 +212,11 @@ TEST(Results, TextsAndPortMapping)
     using Kestor::Port::MapUSBResult;
     using Kestor::Port::UnmapPortResult;
     const std::pair<std::uint32_t, std::uint32_t> map[] = {{0, 0},   {1, 13},  {7, 19},  {24, 36},
-                                                            {25, 36}, {26, 38}, {32, 44}, {40, 45}};
+                                                           {25, 36}, {26, 38}, {32, 44}, {40, 45}};
     for (const auto& [usb, port] : map)
         EXPECT_EQ(port, MapUSBResult(usb)) << usb;
     const std::pair<std::uint32_t, std::uint32_t> back[] = {{0, 0},   {13, 1},  {35, 23}, {36, 24},
-                                                             {37, 24}, {38, 26}, {44, 32}, {46, 34}};
+                                                            {37, 24}, {38, 26}, {44, 32}, {46, 34}};
     for (const auto& [port, usb] : back)
         EXPECT_EQ(usb, UnmapPortResult(port)) << port;
 }

@@ -17,7 +17,7 @@ protected:
 TEST_F(Discovery, ArrivalIsReportedAfterTheCoalescingTimerWithAFullRecord)
 {
     sim.AddDevice(CSimBackend::TestDevice(0));
-    EXPECT_TRUE(log.lines.empty());  // nothing before the scan
+    EXPECT_TRUE(log.lines.empty()); // nothing before the scan
     VeskTest::PumpPendingEvents();
     EXPECT_TRUE(RescanTimer().IsRunning());
     EXPECT_EQ(250, RescanTimer().milliseconds);
@@ -32,7 +32,7 @@ TEST_F(Discovery, ArrivalIsReportedAfterTheCoalescingTimerWithAFullRecord)
     EXPECT_EQ(0x0101, info->GetProductId());
     EXPECT_EQ("Morvane Instruments", info->GetManufacturer());
     EXPECT_EQ("Vesk Simulated", info->GetProductName());
-    EXPECT_EQ("Vesk Simulated", info->GetPortName());  // WinUSB kind: the product string
+    EXPECT_EQ("Vesk Simulated", info->GetPortName()); // WinUSB kind: the product string
     EXPECT_EQ("SIM1000", info->GetSerialNumber());
     EXPECT_EQ(430, info->GetOsVersion());
     EXPECT_EQ(1580, info->GetBuildNumber());
@@ -41,7 +41,7 @@ TEST_F(Discovery, ArrivalIsReportedAfterTheCoalescingTimerWithAFullRecord)
     EXPECT_EQ(0, info->GetFirmwareKind());
     EXPECT_TRUE(info->UsesEventChannel());
     EXPECT_EQ(1u, manager->GetDeviceCount());
-    EXPECT_EQ(0u, sim.GetOpenHandleCount());  // the query handle is closed again
+    EXPECT_EQ(0u, sim.GetOpenHandleCount()); // the query handle is closed again
 
     // A second scan of an unchanged bus questions nobody.
     Rescan();
@@ -61,7 +61,7 @@ TEST_F(Discovery, RemovalFreesTheSlotAndAReturningDeviceIsNew)
     EXPECT_EQ(1, manager->FindDevice("sim:1"));
     sim.Plug("sim:0");
     Rescan();
-    EXPECT_EQ("arrived 0", log.lines.back());  // the lowest free slot
+    EXPECT_EQ("arrived 0", log.lines.back()); // the lowest free slot
 }
 
 TEST_F(Discovery, AccessDeniedIsReportedOnceAndNotQuestionedAgain)
@@ -87,9 +87,9 @@ TEST_F(Discovery, IncompleteQueriesAreNotReported)
     EXPECT_TRUE(log.lines.empty());
     // Both keep their slots while plugged in, so a third device gets slot 2.
     ASSERT_NE(nullptr, manager->GetDeviceInfo(0));
-    EXPECT_EQ(0xFFFF, manager->GetDeviceInfo(0)->GetOsVersion());  // no vendor request was made
+    EXPECT_EQ(0xFFFF, manager->GetDeviceInfo(0)->GetOsVersion()); // no vendor request was made
     EXPECT_EQ(0xFFFF, manager->GetDeviceInfo(1)->GetOsVersion());
-    EXPECT_EQ(1580, manager->GetDeviceInfo(1)->GetBuildNumber());  // every other step was attempted
+    EXPECT_EQ(1580, manager->GetDeviceInfo(1)->GetBuildNumber()); // every other step was attempted
     sim.AddDevice(CSimBackend::TestDevice(2));
     Rescan();
     EXPECT_EQ(Lines{"arrived 2"}, log.lines);
@@ -108,7 +108,7 @@ TEST_F(Discovery, IncompleteQueryInTheResumePeriodIsAskedAgain)
     sim.WithDevice("sim:0", [](CSimDevice& d) { d.Faults().missingStrings = false; });
     RescanTimer().Fire();
     EXPECT_EQ(Lines{"arrived 0"}, log.lines);
-    timers.timers.at(1)->Fire();  // the resume period ends with one more scan
+    timers.timers.at(1)->Fire(); // the resume period ends with one more scan
     EXPECT_TRUE(RescanTimer().oneShot);
     EXPECT_EQ(250, RescanTimer().milliseconds);
 }
@@ -143,7 +143,7 @@ TEST_F(Discovery, KernelDriverKindsAndTooOldDrivers)
 TEST_F(Discovery, InterfaceTextThatFillsTheBufferEndsAtWhatArrived)
 {
     auto config = CSimBackend::TestDevice(0, EDriverKind::Generic);
-    config.interfaceText = std::string(300, 'T');  // the device sends all 255 bytes, no terminator
+    config.interfaceText = std::string(300, 'T'); // the device sends all 255 bytes, no terminator
     sim.AddDevice(config);
     Rescan();
     EXPECT_EQ(std::string(255, 'T'), manager->GetDeviceInfo(0)->GetInterfaceText());
@@ -159,7 +159,7 @@ TEST_F(Discovery, TheTwentyFirstInterfaceIsKnownButGetsNoSlot)
     EXPECT_EQ(21u, manager->GetDeviceCount());
     EXPECT_EQ(255, manager->FindDevice("sim:20"));
     Rescan();
-    EXPECT_EQ(20u, log.lines.size());  // not offered again
+    EXPECT_EQ(20u, log.lines.size()); // not offered again
     // Once a slot is free and the 21st comes back, it is questioned again.
     sim.Unplug("sim:20");
     sim.Unplug("sim:3");
@@ -179,7 +179,7 @@ TEST_F(Discovery, ErrorsOfNoDevice)
     SClassId unknown{};
     EXPECT_EQ(CUSBMan::QUERY_NOT_USABLE, manager->QueryDeviceCapabilities("sim:0", unknown, info));
     EXPECT_EQ("error 12", log.lines.back());
-    EXPECT_EQ(-1, info.GetProductId());  // untouched
+    EXPECT_EQ(-1, info.GetProductId()); // untouched
 }
 
 TEST_F(Discovery, ForeignVendorsAreIgnoredAndSuspendRemovesEverything)
@@ -212,5 +212,5 @@ TEST(DiscoveryWithoutHotplug, RescansEverySecond)
     EXPECT_EQ(std::vector<std::string>{"arrived 0"}, log.lines);
 }
 
-}  // namespace
-}  // namespace UsbTest
+} // namespace
+} // namespace UsbTest

@@ -49,7 +49,10 @@ public:
         events.push_back("closed");
         CCtrlProtocol::OnPortClosed();
     }
-    void OnPortError(const Druvo::Port::SPortResult& r) override { events.push_back("error " + std::to_string(r.code)); }
+    void OnPortError(const Druvo::Port::SPortResult& r) override
+    {
+        events.push_back("error " + std::to_string(r.code));
+    }
     void OnSent(std::int32_t id) override { sent.push_back(id); }
     std::vector<std::string> events;
     std::vector<std::int32_t> sent;
@@ -124,15 +127,15 @@ TEST_F(Port, QueriesTheProtocolListAndKeepsIt)
     MakeClient();
     CPeekProtocol peek(static_cast<Druvo::Port::CPortUSBBase*>(port.get()));
     port->RegisterProtocol(&peek);
-    EXPECT_EQ(1, peek.opened);  // registered after the open
+    EXPECT_EQ(1, peek.opened); // registered after the open
     port->UnregisterProtocol(&peek);
     EXPECT_EQ(0xFFFFFFFFu, client->GetProtocolVersion(12));
     EXPECT_FALSE(client->IsProtocolSupported(12));
 
     EXPECT_EQ(0, client->QueryProtocols());
-    EXPECT_TRUE(client->IsRunning());  // the 60 s time-out is armed
+    EXPECT_TRUE(client->IsRunning()); // the 60 s time-out is armed
     EXPECT_EQ(60000, client->GetInterval());
-    EXPECT_EQ(2, client->QueryProtocols());  // one outstanding: nothing sent
+    EXPECT_EQ(2, client->QueryProtocols()); // one outstanding: nothing sent
     Settle();
     EXPECT_EQ(std::vector<int>{0}, protocols.results);
     EXPECT_FALSE(client->IsRunning());
@@ -159,9 +162,9 @@ TEST_F(Port, TimeOutFiredByHandThenALateAnswerIsStillTaken)
     client->QueryProtocols();
     Settle();
     EXPECT_TRUE(protocols.results.empty());
-    client->Notify();  // the 60 s time-out expires
+    client->Notify(); // the 60 s time-out expires
     EXPECT_EQ(std::vector<int>{1}, protocols.results);
-    EXPECT_EQ(2, client->QueryProtocols());  // still waiting
+    EXPECT_EQ(2, client->QueryProtocols()); // still waiting
     sim.ReleaseHeld("sim:0");
     Settle();
     EXPECT_EQ((std::vector<int>{1, 0}), protocols.results);
@@ -253,13 +256,13 @@ TEST_F(Port, AFailedWriteReachesTheProtocolsAsAPortCode)
     Druvo::CBitStreamO stream(buffer, sizeof buffer * 8);
     CQryProtocol(client.get()).Write(stream);
     EXPECT_EQ(-1, client->Send(stream));
-    EXPECT_EQ("error 13", client->events.back());  // USB result 1, unable to open
+    EXPECT_EQ("error 13", client->events.back()); // USB result 1, unable to open
     EXPECT_EQ(1u, client->SendSync(stream));
     VeskTest::PumpPendingEvents();
     ASSERT_EQ(2u, PortErrors().size());
     EXPECT_EQ(0u, PortErrors()[0].rfind("Unable to open device: ", 0));
     EXPECT_STREQ("Unknown result", port->GetPortErrorText(46));
-    EXPECT_STREQ("Unknown result", port->GetPortErrorText(37));  // as 24
+    EXPECT_STREQ("Unknown result", port->GetPortErrorText(37)); // as 24
     EXPECT_STREQ("Bulk pipe write failed: No error", port->GetPortErrorText(20));
 }
 
@@ -272,8 +275,8 @@ TEST_F(Port, BusyDeviceRetriesAfterHalfASecond)
     EXPECT_TRUE(port->IsReopenPending());
     EXPECT_EQ(500, portTimers.timers[0]->milliseconds);
     EXPECT_EQ(0, port->GetBusyDevice());
-    EXPECT_EQ(0u, owner.Count(EVT_USB_DEVICE_BUSY));  // the port took it
-    EXPECT_EQ(1u, PortErrors().size());               // the stream's failed open
+    EXPECT_EQ(0u, owner.Count(EVT_USB_DEVICE_BUSY)); // the port took it
+    EXPECT_EQ(1u, PortErrors().size());              // the stream's failed open
 
     // Busy for a device of another port while this one is open passes on.
     // Here the stream is not open, so a second busy restarts the delay.
@@ -316,10 +319,10 @@ TEST(CtrlMessages, ProtocolListEncodingAndDecoding)
     CRpyProtocol list(nullptr);
     list.SetProtocol(6, 1);
     list.SetProtocol(12, 10);
-    list.SetProtocol(16, 3);  // refused
+    list.SetProtocol(16, 3); // refused
     std::uint8_t buffer[64] = {};
     Druvo::CBitStreamO out(buffer, sizeof buffer * 8);
-    list.Write(out);  // no protocol: payload only, no frame
+    list.Write(out); // no protocol: payload only, no frame
     EXPECT_EQ(5u, out.GetPosition() / 8);
     EXPECT_EQ((std::vector<std::uint8_t>{2, 6, 1, 12, 10}), std::vector<std::uint8_t>(buffer, buffer + 5));
 
@@ -335,5 +338,37 @@ TEST(CtrlMessages, ProtocolListEncodingAndDecoding)
     EXPECT_FALSE(read.IsSupported(20));
 }
 
-}  // namespace
-}  // namespace UsbTest
+} // namespace
+} // namespace UsbTest
+
+namespace UsbTest {
+namespace {
+
+class CTwoTimers : public Kestor::Port::CTimeoutHandlerEx {
+public:
+    void OnTimeout() override { ++timeouts; }
+    void OnTimer() override { ++timers; }
+    int timeouts = 0;
+    int timers = 0;
+};
+
+TEST(TimeoutHandler, TheSecondTimerStartsOnlyWhenIdle)
+{
+    CTwoTimers t;
+    EXPECT_TRUE(t.StartTimeout(60000));
+    EXPECT_TRUE(t.StartTimeout(60000)); // restarts from zero
+    EXPECT_TRUE(t.StartSecondTimer(30000));
+    EXPECT_FALSE(t.StartSecondTimer(10)); // already running: left alone
+    EXPECT_TRUE(t.IsSecondTimerRunning());
+    t.StopSecondTimer();
+    EXPECT_FALSE(t.IsSecondTimerRunning());
+    EXPECT_TRUE(t.IsRunning());
+    t.Notify(); // the time-out expires
+    EXPECT_EQ(1, t.timeouts);
+    EXPECT_EQ(0, t.timers);
+    t.StopTimeout();
+    EXPECT_FALSE(t.IsRunning());
+}
+
+} // namespace
+} // namespace UsbTest

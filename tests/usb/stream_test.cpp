@@ -38,14 +38,14 @@ protected:
     SUSBSettings settings;
     CSimBackend sim;
     VeskSim::CManualTimers timers;
-    CEventLog owner;  // the protocol manager's place
+    CEventLog owner; // the protocol manager's place
     std::unique_ptr<CFactory> factory;
     std::vector<std::unique_ptr<CStreamDuplex>> streams;
 };
 
 TEST_F(Streams, FactoryReportsDevicesWithItsIdAndTexts)
 {
-    EXPECT_TRUE(timers.timers.at(0)->IsRunning());  // the first scan is due
+    EXPECT_TRUE(timers.timers.at(0)->IsRunning()); // the first scan is due
     sim.AddDevice(CSimBackend::TestDevice(0));
     auto busy = CSimBackend::TestDevice(1);
     sim.AddDevice(busy);
@@ -79,10 +79,10 @@ TEST_F(Streams, AWaitingStreamTakesAMatchingArrival)
     EXPECT_EQ(nullptr, factory->OpenStream(SDeviceFilter(-2, -2), true));
     sim.AddDevice(CSimBackend::TestDevice(0));
     Rescan();
-    EXPECT_EQ(0, newer->GetDeviceIndex());  // the one created last
+    EXPECT_EQ(0, newer->GetDeviceIndex()); // the one created last
     EXPECT_TRUE(newer->IsOpen());
     EXPECT_EQ(255, older->GetDeviceIndex());
-    EXPECT_EQ(0u, owner.Count(EVT_USB_DEVICE_ARRIVED));  // the manager did not see it
+    EXPECT_EQ(0u, owner.Count(EVT_USB_DEVICE_ARRIVED)); // the manager did not see it
 
     // A device no waiting stream wants goes on to the owner.
     auto other = CSimBackend::TestDevice(1);
@@ -139,7 +139,7 @@ TEST_F(Streams, ReadsCarryTheirOwnCopyAndBusyOpensFailIntoEvents)
     auto* s = Keep(factory->OpenStream(SDeviceFilter(-2, -2), &port, 3, true));
     const Bytes query = VeskSim::EncodeFrame(7, 0, 0, {});
     s->WriteAsync(query.data(), query.size(), 42);
-    s->WriteAsync(query.data(), query.size(), 43);  // waits for the first one's completion
+    s->WriteAsync(query.data(), query.size(), 43); // waits for the first one's completion
     Settle();
     auto reads = port.OfType<CIOEvent>(EVT_USB_STREAM_READ);
     ASSERT_EQ(2u, reads.size());
@@ -164,5 +164,5 @@ TEST_F(Streams, ReadsCarryTheirOwnCopyAndBusyOpensFailIntoEvents)
     EXPECT_EQ(1u, owner.Count(EVT_USB_DEVICE_BUSY));
 }
 
-}  // namespace
-}  // namespace UsbTest
+} // namespace
+} // namespace UsbTest

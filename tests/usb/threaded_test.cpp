@@ -84,7 +84,7 @@ TEST_F(Threaded, ClosingWhileTrafficIsInFlightFreesNothingInUse)
             stream->WriteAsync(query.data(), query.size(), i);
             sim.Notify("sim:" + std::to_string(stream->GetDeviceIndex()), Bytes(16, 0x42));
         }
-        stream.reset();  // closes with reads, writes and notifications under way
+        stream.reset(); // closes with reads, writes and notifications under way
         VeskTest::PumpPendingEvents();
         EXPECT_EQ(0u, sim.GetOpenHandleCount());
     }
@@ -114,7 +114,7 @@ TEST(LibUsb, StartsListsNoInstrumentAndShutsDown)
     std::int32_t error = 0;
     if (backend.IsOk()) {
         EXPECT_TRUE(backend.Enumerate(devices, error));
-        EXPECT_TRUE(devices.empty());  // no instrument on a build machine
+        EXPECT_TRUE(devices.empty()); // no instrument on a build machine
     } else {
         EXPECT_FALSE(backend.Enumerate(devices, error));
         EXPECT_NE(0, error);
@@ -134,5 +134,5 @@ TEST(LibUsb, StartsListsNoInstrumentAndShutsDown)
     VeskTest::PumpPendingEvents();
 }
 
-}  // namespace
-}  // namespace UsbTest
+} // namespace
+} // namespace UsbTest

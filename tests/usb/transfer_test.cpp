@@ -45,14 +45,15 @@ TEST_F(Transfers, WritesAreAnsweredThroughTheNextRead)
     EXPECT_EQ(0x7FFFFFFD, first);
     Settle();
     const std::int32_t second = manager->WriteAsync(0, query.data(), query.size(), 78);
-    EXPECT_EQ(0, second);  // the ids start again after the last one
+    EXPECT_EQ(0, second); // the ids start again after the last one
     Settle();
     EXPECT_EQ((Lines{"written 0 18 77", "read 0 32", "written 0 18 78", "read 0 32"}), stream.lines);
     EXPECT_EQ((std::vector<std::int32_t>{first, second}), stream.ids);
     VeskSim::SFrame frame;
-    ASSERT_EQ(VeskSim::EDecode::Ok, VeskSim::DecodeFrame(stream.reads[0].data(), stream.reads[0].size(), frame));
+    ASSERT_EQ(VeskSim::EDecode::Ok,
+              VeskSim::DecodeFrame(stream.reads[0].data(), stream.reads[0].size(), frame));
     EXPECT_EQ(1u, frame.code);
-    EXPECT_TRUE(manager->IsReadPending(0));  // the GUI thread started the next read
+    EXPECT_TRUE(manager->IsReadPending(0)); // the GUI thread started the next read
     manager->ClosePort(0);
 }
 
@@ -78,7 +79,7 @@ TEST_F(Transfers, RefusesASecondReadAndAnOversizedWrite)
     }
     EXPECT_NO_THROW(manager->WriteAsync(0, big.data(), MAX_WRITE_SIZE, 0));
     Settle();
-    EXPECT_TRUE(sim.GetReceived("sim:0").empty());  // a 49152-byte write that is no frame
+    EXPECT_TRUE(sim.GetReceived("sim:0").empty()); // a 49152-byte write that is no frame
     manager->ClosePort(0);
 }
 
@@ -87,7 +88,7 @@ TEST_F(Transfers, ClosingWithAReadPendingSendsOneVersionQueryAndReportsNothingAf
     manager->OpenPort(0, &stream, true);
     sim.WithDevice("sim:0", [](CSimDevice& d) { d.Firmware().Faults().noAnswer = true; });
     const Bytes query = VersionQuery();
-    manager->WriteAsync(0, query.data(), query.size(), 1);  // still in flight at the close
+    manager->WriteAsync(0, query.data(), query.size(), 1); // still in flight at the close
     manager->ClosePort(0);
     EXPECT_FALSE(manager->IsPortOpen(0));
     Settle();
@@ -97,7 +98,7 @@ TEST_F(Transfers, ClosingWithAReadPendingSendsOneVersionQueryAndReportsNothingAf
     std::size_t queries = 0;
     for (const auto& f : frames)
         queries += f.protocol == 7 && f.code == 0;
-    EXPECT_EQ(1u, queries);  // the cancelled write never reached the instrument
+    EXPECT_EQ(1u, queries); // the cancelled write never reached the instrument
     EXPECT_EQ(0u, sim.GetOpenHandleCount());
 }
 
@@ -131,7 +132,7 @@ TEST_F(Transfers, AWriteThatNeverCompletesFailsTheNextOneInsteadOfSpinning)
         EXPECT_EQ(8u, e.GetResult().code);
     }
     EXPECT_THROW(manager->WriteSync(0, query.data(), query.size()), XUSBException);
-    manager->ClosePort(0);  // cancels the held write; its completion reports nothing
+    manager->ClosePort(0); // cancels the held write; its completion reports nothing
     Settle();
     EXPECT_TRUE(stream.lines.empty());
 }
@@ -146,7 +147,7 @@ TEST_F(Transfers, UnplugDuringAWriteFailsItThenClosesAndRemoves)
     ASSERT_FALSE(stream.lines.empty());
     EXPECT_EQ("written 8 0 9", stream.lines[0]);
     EXPECT_EQ(Lines{"arrived 0"}, log.lines);
-    RescanTimer().Fire();  // armed by the unplug
+    RescanTimer().Fire(); // armed by the unplug
     EXPECT_EQ("closed", stream.lines.back());
     EXPECT_EQ((Lines{"arrived 0", "removed 0"}), log.lines);
     EXPECT_FALSE(manager->HasDevice(0));
@@ -167,7 +168,7 @@ TEST_F(Transfers, BusyDeviceIsMarkedInUse)
     EXPECT_EQ("device error 0 2", log.lines.back());
     manager->ClearInUse();
     EXPECT_FALSE(manager->GetDeviceInfo(0)->IsInUse());
-    EXPECT_THROW(manager->OpenPort(7, &stream, true), XUSBException);  // no such device
+    EXPECT_THROW(manager->OpenPort(7, &stream, true), XUSBException); // no such device
 }
 
 TEST_F(Transfers, NotificationsAndSynchronousTransfers)
@@ -176,16 +177,16 @@ TEST_F(Transfers, NotificationsAndSynchronousTransfers)
     sim.Notify("sim:0", Bytes(20, 1));
     Settle();
     EXPECT_EQ(Lines{"interrupt 0 16"}, stream.lines);
-    EXPECT_FALSE(manager->IsReadPending(0));  // opened without reading
+    EXPECT_FALSE(manager->IsReadPending(0)); // opened without reading
     const Bytes query = VersionQuery();
     EXPECT_EQ(18u, manager->WriteSync(0, query.data(), query.size()));
     std::uint8_t answer[64];
     EXPECT_EQ(32u, manager->ReadSync(0, answer, sizeof answer));
     EXPECT_EQ(0u, manager->ReadSync(0, answer, 0));
-    EXPECT_THROW(manager->ReadSync(0, answer, sizeof answer), XUSBException);  // nothing left
+    EXPECT_THROW(manager->ReadSync(0, answer, sizeof answer), XUSBException); // nothing left
     manager->ClosePort(0);
     EXPECT_THROW(manager->WriteSync(0, query.data(), query.size()), XUSBException);
 }
 
-}  // namespace
-}  // namespace UsbTest
+} // namespace
+} // namespace UsbTest

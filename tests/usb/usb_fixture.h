@@ -108,4 +108,4 @@ protected:
     std::unique_ptr<CUSBMan> manager;
 };
 
-}  // namespace UsbTest
+} // namespace UsbTest

@@ -10,7 +10,7 @@ Druvo::Port::CPortBase* PortBaseOf(Kestor::Port::CPortUSB* port)
 {
     return port ? static_cast<Druvo::Port::CPortUSBBase*>(port) : nullptr;
 }
-}  // namespace
+} // namespace
 
 CCtrlProtocol::CCtrlProtocol(Kestor::Port::CPortUSB* port, ICtrlProtocol* callback)
     : CCtrlBase(PortBaseOf(port)), m_portOwner(port), m_callback(callback), m_sendBuffer(SEND_BUFFER_SIZE, 0)
@@ -95,4 +95,4 @@ void CCtrlProtocol::OnPortClosed()
     m_hasReply = false;
 }
 
-}  // namespace Kestor::Protocol::Ctrl
+} // namespace Kestor::Protocol::Ctrl

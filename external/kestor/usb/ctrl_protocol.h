@@ -66,4 +66,4 @@ private:
     bool m_hasReply = false;
 };
 
-}  // namespace Kestor::Protocol::Ctrl
+} // namespace Kestor::Protocol::Ctrl

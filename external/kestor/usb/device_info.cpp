@@ -61,7 +61,7 @@ SSetupPacket MakePacket(std::uint8_t type, std::uint8_t request, std::uint16_t v
     return p;
 }
 
-}  // namespace
+} // namespace
 
 const SDriverKindInfo& GetDriverKindInfo(EDriverKind kind)
 {
@@ -99,9 +99,9 @@ bool ParseClassId(const std::string& text, SClassId& out)
 std::string FormatClassId(const SClassId& id)
 {
     char text[40];
-    std::snprintf(text, sizeof text,
-                  "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id[0], id[1], id[2],
-                  id[3], id[4], id[5], id[6], id[7], id[8], id[9], id[10], id[11], id[12], id[13], id[14], id[15]);
+    std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  id[0], id[1], id[2], id[3], id[4], id[5], id[6], id[7], id[8], id[9], id[10], id[11],
+                  id[12], id[13], id[14], id[15]);
     return text;
 }
 
@@ -134,22 +134,43 @@ SDeviceInfo::SBuildTexts SDeviceInfo::DescribeBuild() const
 {
     SBuildTexts t;
     switch (m_firmwareKind) {
-    case 0: t.firmwareKind = "Main"; break;
-    case 1: t.firmwareKind = "Trace"; break;
-    case 2: t.firmwareKind = "DSP Monitor"; break;
-    default: t.firmwareKind = Unknown(m_firmwareKind);
+    case 0:
+        t.firmwareKind = "Main";
+        break;
+    case 1:
+        t.firmwareKind = "Trace";
+        break;
+    case 2:
+        t.firmwareKind = "DSP Monitor";
+        break;
+    default:
+        t.firmwareKind = Unknown(m_firmwareKind);
     }
     switch (m_imageKind) {
-    case 0: t.imageKind = "OS"; break;
-    case 1: t.imageKind = "Test"; break;
-    case 4: t.imageKind = "Update"; break;
-    default: t.imageKind = Unknown(m_imageKind);
+    case 0:
+        t.imageKind = "OS";
+        break;
+    case 1:
+        t.imageKind = "Test";
+        break;
+    case 4:
+        t.imageKind = "Update";
+        break;
+    default:
+        t.imageKind = Unknown(m_imageKind);
     }
     switch (m_buildConfig) {
-    case 0: t.buildConfig = "Release"; break;
-    case 1: t.buildConfig = "Debug"; break;
-    case 2: t.buildConfig = "Checked"; break;
-    default: t.buildConfig = Unknown(m_buildConfig);
+    case 0:
+        t.buildConfig = "Release";
+        break;
+    case 1:
+        t.buildConfig = "Debug";
+        break;
+    case 2:
+        t.buildConfig = "Checked";
+        break;
+    default:
+        t.buildConfig = Unknown(m_buildConfig);
     }
     return t;
 }
@@ -203,7 +224,8 @@ bool CUSBDeviceDriverList::Contains(const std::string& path) const
 
 void CUSBDeviceDriverList::RemovePath(const std::string& path)
 {
-    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const SEntry& e) { return e.path == path; });
+    auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const SEntry& e) { return e.path == path; });
     if (it != m_entries.end())
         m_entries.erase(it);
 }
@@ -262,7 +284,7 @@ bool ParseStringDescriptor(const std::uint8_t* data, std::size_t received, std::
     for (std::size_t i = 2; i + 1 < end; i += 2) {
         std::uint32_t c = static_cast<std::uint32_t>(data[i] | data[i + 1] << 8);
         if (c >= 0xD800 && c <= 0xDFFF)
-            c = '?';  // no surrogate pairs in a device text
+            c = '?'; // no surrogate pairs in a device text
         AppendUtf8(text, c);
     }
     if (text.empty())
@@ -279,4 +301,4 @@ std::string ParseDeviceText(const std::uint8_t* data, std::size_t received)
     return std::string(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(end));
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -20,11 +20,11 @@ enum class EDriverKind : std::uint8_t { WinUsb = 0, Generic = 1, Trace = 2, Pant
 inline constexpr std::uint32_t DRIVER_KIND_COUNT = 5;
 
 struct SDriverKindInfo {
-    const char* productText;         // product text set first
-    const char* portName;            // port name set first
-    std::int32_t defaultProductId;   // -1: none
-    bool eventChannel;               // notifications through the event channel
-    bool kernelDriver;               // questioned through the driver's queries (else descriptors only)
+    const char* productText;       // product text set first
+    const char* portName;          // port name set first
+    std::int32_t defaultProductId; // -1: none
+    bool eventChannel;             // notifications through the event channel
+    bool kernelDriver;             // questioned through the driver's queries (else descriptors only)
 };
 const SDriverKindInfo& GetDriverKindInfo(EDriverKind kind);
 
@@ -114,7 +114,10 @@ struct SDeviceInfo {
     void SetInUse(bool v) { m_inUse = v; }
 
     // Protocol tables by protocol id; ids outside 0..15 read as unsupported / 0.
-    bool IsProtocolSupported(std::uint32_t id) const { return id < PROTOCOL_ID_COUNT && m_protocolSupported[id]; }
+    bool IsProtocolSupported(std::uint32_t id) const
+    {
+        return id < PROTOCOL_ID_COUNT && m_protocolSupported[id];
+    }
     void SetProtocolSupported(std::uint32_t id, bool flag);
     std::uint32_t GetProtocolVersion(std::uint32_t id) const
     {
@@ -222,4 +225,4 @@ bool ParseStringDescriptor(const std::uint8_t* data, std::size_t received, std::
 // zero byte or at the received length, whichever comes first.
 std::string ParseDeviceText(const std::uint8_t* data, std::size_t received);
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

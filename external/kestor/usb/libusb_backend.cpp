@@ -51,7 +51,7 @@ bool FindEndpoints(const libusb_interface_descriptor& alt, SEndpoints& ep)
     return ep.in && ep.out;
 }
 
-}  // namespace
+} // namespace
 
 struct CLibUsbBackend::SHandle {
     CLibUsbBackend* owner = nullptr;
@@ -61,9 +61,9 @@ struct CLibUsbBackend::SHandle {
     SEndpoints endpoints;
     bool claimed = false;
     std::uint32_t key = 0;
-    bool closing = false;  // under the owner's mutex
+    bool closing = false; // under the owner's mutex
     libusb_transfer* transfers[XFER_COUNT] = {};
-    bool busy[XFER_COUNT] = {};  // under the owner's mutex
+    bool busy[XFER_COUNT] = {}; // under the owner's mutex
     std::uint8_t interruptBuffer[16] = {};
 };
 
@@ -78,13 +78,27 @@ void LIBUSB_CALL TransferDone(libusb_transfer* transfer)
             which = i;
     int status = 0;
     switch (transfer->status) {
-    case LIBUSB_TRANSFER_COMPLETED: status = 0; break;
-    case LIBUSB_TRANSFER_TIMED_OUT: status = LIBUSB_ERROR_TIMEOUT; break;
-    case LIBUSB_TRANSFER_CANCELLED: status = LIBUSB_ERROR_INTERRUPTED; break;
-    case LIBUSB_TRANSFER_STALL: status = LIBUSB_ERROR_PIPE; break;
-    case LIBUSB_TRANSFER_NO_DEVICE: status = LIBUSB_ERROR_NO_DEVICE; break;
-    case LIBUSB_TRANSFER_OVERFLOW: status = LIBUSB_ERROR_OVERFLOW; break;
-    default: status = LIBUSB_ERROR_IO; break;
+    case LIBUSB_TRANSFER_COMPLETED:
+        status = 0;
+        break;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+        status = LIBUSB_ERROR_TIMEOUT;
+        break;
+    case LIBUSB_TRANSFER_CANCELLED:
+        status = LIBUSB_ERROR_INTERRUPTED;
+        break;
+    case LIBUSB_TRANSFER_STALL:
+        status = LIBUSB_ERROR_PIPE;
+        break;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+        status = LIBUSB_ERROR_NO_DEVICE;
+        break;
+    case LIBUSB_TRANSFER_OVERFLOW:
+        status = LIBUSB_ERROR_OVERFLOW;
+        break;
+    default:
+        status = LIBUSB_ERROR_IO;
+        break;
     }
     h->owner->HandleCompletion(*h, which, status, transfer->buffer, transfer->actual_length);
 }
@@ -95,7 +109,7 @@ int LIBUSB_CALL HotplugEvent(libusb_context*, libusb_device*, libusb_hotplug_eve
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 CLibUsbBackend::CLibUsbBackend(const SUSBSettings& settings) : m_settings(settings)
 {
@@ -172,7 +186,8 @@ bool CLibUsbBackend::Enumerate(std::vector<SBackendDevice>& devices, std::int32_
             SEndpoints ep;
             const libusb_interface_descriptor& alt = config->interface[n].altsetting[0];
             if (FindEndpoints(alt, ep))
-                devices.push_back({PathOf(list[i], alt.bInterfaceNumber), m_settings.KindOfProduct(d.idProduct)});
+                devices.push_back(
+                    {PathOf(list[i], alt.bInterfaceNumber), m_settings.KindOfProduct(d.idProduct)});
         }
         libusb_free_config_descriptor(config);
     }
@@ -180,8 +195,8 @@ bool CLibUsbBackend::Enumerate(std::vector<SBackendDevice>& devices, std::int32_
     return true;
 }
 
-EOpenStatus CLibUsbBackend::Open(const std::string& path, EOpenMode mode, std::uint32_t key, DeviceHandle& handle,
-                                 std::int32_t& systemError)
+EOpenStatus CLibUsbBackend::Open(const std::string& path, EOpenMode mode, std::uint32_t key,
+                                 DeviceHandle& handle, std::int32_t& systemError)
 {
     if (!m_context) {
         systemError = LIBUSB_ERROR_NOT_SUPPORTED;
@@ -296,10 +311,18 @@ bool CLibUsbBackend::GetStringIndex(DeviceHandle handle, EStringKind kind, std::
     if (!h)
         return false;
     switch (kind) {
-    case EStringKind::Manufacturer: index = h->descriptor.iManufacturer; break;
-    case EStringKind::Product: index = h->descriptor.iProduct; break;
-    case EStringKind::Serial: index = h->descriptor.iSerialNumber; break;
-    case EStringKind::Port: index = h->endpoints.interfaceString; break;
+    case EStringKind::Manufacturer:
+        index = h->descriptor.iManufacturer;
+        break;
+    case EStringKind::Product:
+        index = h->descriptor.iProduct;
+        break;
+    case EStringKind::Serial:
+        index = h->descriptor.iSerialNumber;
+        break;
+    case EStringKind::Port:
+        index = h->endpoints.interfaceString;
+        break;
     }
     return true;
 }
@@ -373,8 +396,8 @@ bool CLibUsbBackend::SubmitRead(DeviceHandle handle, std::uint8_t* buffer, std::
         return false;
     }
     SHandle& h = *it->second;
-    libusb_fill_bulk_transfer(h.transfers[XFER_READ], h.device, h.endpoints.in, buffer, static_cast<int>(length),
-                              TransferDone, &h, 0);
+    libusb_fill_bulk_transfer(h.transfers[XFER_READ], h.device, h.endpoints.in, buffer,
+                              static_cast<int>(length), TransferDone, &h, 0);
     const int rc = libusb_submit_transfer(h.transfers[XFER_READ]);
     if (rc != 0) {
         systemError = rc;
@@ -418,9 +441,9 @@ bool CLibUsbBackend::StartInterrupts(DeviceHandle handle, std::int32_t& systemEr
     }
     SHandle& h = *it->second;
     if (!h.endpoints.interrupt || h.busy[XFER_INTERRUPT])
-        return true;  // no event channel on this interface
-    libusb_fill_interrupt_transfer(h.transfers[XFER_INTERRUPT], h.device, h.endpoints.interrupt, h.interruptBuffer,
-                                   sizeof h.interruptBuffer, TransferDone, &h, 0);
+        return true; // no event channel on this interface
+    libusb_fill_interrupt_transfer(h.transfers[XFER_INTERRUPT], h.device, h.endpoints.interrupt,
+                                   h.interruptBuffer, sizeof h.interruptBuffer, TransferDone, &h, 0);
     const int rc = libusb_submit_transfer(h.transfers[XFER_INTERRUPT]);
     if (rc != 0) {
         systemError = rc;
@@ -477,7 +500,8 @@ int CLibUsbBackend::ReadSync(DeviceHandle handle, std::uint8_t* buffer, std::uin
         return -1;
     }
     int read = 0;
-    const int rc = libusb_bulk_transfer(h->device, h->endpoints.in, buffer, static_cast<int>(length), &read, timeoutMs);
+    const int rc =
+        libusb_bulk_transfer(h->device, h->endpoints.in, buffer, static_cast<int>(length), &read, timeoutMs);
     if (rc != 0) {
         systemError = rc;
         return -1;
@@ -508,8 +532,8 @@ bool CLibUsbBackend::SetHotplugSink(IHotplugSink* sink)
                 m_context,
                 static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
                                                   LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
-                LIBUSB_HOTPLUG_NO_FLAGS, m_settings.vendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-                HotplugEvent, this, &id) == LIBUSB_SUCCESS) {
+                LIBUSB_HOTPLUG_NO_FLAGS, m_settings.vendorId, LIBUSB_HOTPLUG_MATCH_ANY,
+                LIBUSB_HOTPLUG_MATCH_ANY, HotplugEvent, this, &id) == LIBUSB_SUCCESS) {
             m_hotplugHandle = id;
             m_hotplugRegistered = true;
         }
@@ -522,4 +546,4 @@ bool CLibUsbBackend::SetHotplugSink(IHotplugSink* sink)
     return m_hotplugRegistered;
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -46,8 +46,8 @@ public:
     bool StartInterrupts(DeviceHandle handle, std::int32_t& systemError) override;
     void CancelRead(DeviceHandle handle) override;
     void CancelWrite(DeviceHandle handle) override;
-    int WriteSync(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length, std::uint32_t timeoutMs,
-                  std::int32_t& systemError) override;
+    int WriteSync(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length,
+                  std::uint32_t timeoutMs, std::int32_t& systemError) override;
     int ReadSync(DeviceHandle handle, std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeoutMs,
                  std::int32_t& systemError) override;
     bool WaitFor(const std::function<bool()>& done, std::uint32_t timeoutMs) override;
@@ -70,7 +70,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<DeviceHandle, std::unique_ptr<SHandle>> m_handles;
-    std::vector<std::unique_ptr<SHandle>> m_abandoned;  // closed with transfers that never came back
+    std::vector<std::unique_ptr<SHandle>> m_abandoned; // closed with transfers that never came back
     DeviceHandle m_nextHandle = 0;
     std::atomic<ITransferSink*> m_sink{nullptr};
     std::mutex m_hotplugMutex;
@@ -79,4 +79,4 @@ private:
     bool m_hotplugRegistered = false;
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -242,8 +242,9 @@ void CPortUSB::OnStreamClosed(CEvent& event)
 
 void CPortUSB::OnDeviceBusy(CEvent& event)
 {
-    if (IsOpen() && event.GetDeviceIndex() != m_stream->GetDeviceIndex() && event.GetDeviceIndex() != NO_DEVICE) {
-        event.Skip();  // another port's device
+    if (IsOpen() && event.GetDeviceIndex() != m_stream->GetDeviceIndex() &&
+        event.GetDeviceIndex() != NO_DEVICE) {
+        event.Skip(); // another port's device
         return;
     }
     m_busyDevice = static_cast<std::int8_t>(static_cast<std::uint8_t>(event.GetDeviceIndex()));
@@ -279,4 +280,4 @@ void CPortUSB::OnReopenTimer()
     PostEvent(denied);
 }
 
-}  // namespace Kestor::Port
+} // namespace Kestor::Port

@@ -22,7 +22,7 @@ class CFactory;
 class CIOEvent;
 class CResultEvent;
 class CStreamDuplex;
-}  // namespace Kestor::USB
+} // namespace Kestor::USB
 
 namespace Kestor::Port {
 
@@ -108,4 +108,4 @@ private:
     mutable std::string m_errorText;
 };
 
-}  // namespace Kestor::Port
+} // namespace Kestor::Port

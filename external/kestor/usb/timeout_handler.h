@@ -53,4 +53,4 @@ private:
     wxTimer m_second;
 };
 
-}  // namespace Kestor::Port
+} // namespace Kestor::Port

@@ -15,7 +15,7 @@
 namespace Kestor::USB {
 
 struct SBackendDevice {
-    std::string path;  // stable while the interface stays plugged in
+    std::string path; // stable while the interface stays plugged in
     EDriverKind kind = EDriverKind::WinUsb;
 };
 
@@ -89,8 +89,8 @@ public:
     virtual int WriteSync(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length,
                           std::uint32_t timeoutMs, std::int32_t& systemError) = 0;
     // Blocking bulk-in read: bytes read or -1.
-    virtual int ReadSync(DeviceHandle handle, std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeoutMs,
-                         std::int32_t& systemError) = 0;
+    virtual int ReadSync(DeviceHandle handle, std::uint8_t* buffer, std::uint32_t length,
+                         std::uint32_t timeoutMs, std::int32_t& systemError) = 0;
 
     // Waits until done() holds or the time-out passes, while completions are
     // delivered; a backend stepped by hand delivers its queued completions
@@ -101,4 +101,4 @@ public:
     virtual bool SetHotplugSink(IHotplugSink* sink) = 0;
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

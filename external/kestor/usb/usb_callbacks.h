@@ -31,4 +31,4 @@ public:
     virtual void OnClosed() = 0;
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -16,7 +16,10 @@ class CStreamDuplex;
 
 class CEvent : public wxEvent {
 public:
-    CEvent(wxEventType type = wxEVT_NULL, int deviceIndex = 255) : wxEvent(0, type), m_deviceIndex(deviceIndex) {}
+    CEvent(wxEventType type = wxEVT_NULL, int deviceIndex = 255)
+        : wxEvent(0, type), m_deviceIndex(deviceIndex)
+    {
+    }
     wxEvent* Clone() const override { return new CEvent(*this); }
 
     int GetDeviceIndex() const { return m_deviceIndex; }
@@ -78,4 +81,4 @@ wxDECLARE_EVENT(EVT_USB_STREAM_READ, CIOEvent);
 wxDECLARE_EVENT(EVT_USB_STREAM_WRITTEN, CIOEvent);
 wxDECLARE_EVENT(EVT_USB_STREAM_INTERRUPT, CIOEvent);
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

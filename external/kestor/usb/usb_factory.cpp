@@ -53,7 +53,8 @@ CFactory* CFactory::Get()
     return s_factory;
 }
 
-CStreamDuplex* CFactory::OpenStream(const SDeviceFilter& filter, wxEvtHandler* portHandler, int id, bool existingOnly)
+CStreamDuplex* CFactory::OpenStream(const SDeviceFilter& filter, wxEvtHandler* portHandler, int id,
+                                    bool existingOnly)
 {
     for (std::uint32_t i = 0; i < m_manager->GetSlotCount(); ++i) {
         const SDeviceInfo* info = m_manager->GetDeviceInfo(i);
@@ -109,7 +110,8 @@ void CFactory::OnError(const SResult& result)
     OnDeviceError(NO_DEVICE, result);
 }
 
-CStreamDuplex::CStreamDuplex(CFactory& factory, const SDeviceFilter& filter, wxEvtHandler* portHandler, int id)
+CStreamDuplex::CStreamDuplex(CFactory& factory, const SDeviceFilter& filter, wxEvtHandler* portHandler,
+                             int id)
     : CEventHandlerEx(id), m_factory(factory), m_manager(factory.GetManager()), m_filter(filter)
 {
     if (portHandler)
@@ -169,7 +171,8 @@ SDeviceInfo* CStreamDuplex::GetDeviceInfo() const
     return m_deviceIndex == NO_DEVICE ? nullptr : m_manager.GetDeviceInfo(m_deviceIndex);
 }
 
-std::int32_t CStreamDuplex::WriteAsync(const std::uint8_t* data, std::uint32_t length, std::uint64_t userValue)
+std::int32_t CStreamDuplex::WriteAsync(const std::uint8_t* data, std::uint32_t length,
+                                       std::uint64_t userValue)
 {
     return m_manager.WriteAsync(m_deviceIndex, data, length, userValue);
 }
@@ -195,9 +198,10 @@ void CStreamDuplex::PostResult(const XUSBException& e)
 void CStreamDuplex::OnDeviceArrivedEvent(CEvent& event)
 {
     if (!m_enabled)
-        return;  // taken: a disabled stream lets no arrival through
+        return; // taken: a disabled stream lets no arrival through
     const int index = event.GetDeviceIndex();
-    const SDeviceInfo* info = index >= 0 ? m_manager.GetDeviceInfo(static_cast<std::uint32_t>(index)) : nullptr;
+    const SDeviceInfo* info =
+        index >= 0 ? m_manager.GetDeviceInfo(static_cast<std::uint32_t>(index)) : nullptr;
     if (!info)
         return;
     if (m_deviceIndex == NO_DEVICE && info->Matches(m_filter) && !m_manager.IsPortOpen(index)) {
@@ -221,7 +225,8 @@ void CStreamDuplex::PostSimple(wxEventType type, int deviceIndex)
     PostEvent(event);
 }
 
-void CStreamDuplex::PostIO(wxEventType type, const SResult& result, const std::uint8_t* data, std::uint32_t length)
+void CStreamDuplex::PostIO(wxEventType type, const SResult& result, const std::uint8_t* data,
+                           std::uint32_t length)
 {
     CIOEvent event(type, m_deviceIndex);
     event.SetSender(this);
@@ -268,4 +273,4 @@ void CStreamDuplex::OnClosed()
     m_deviceIndex = NO_DEVICE;
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

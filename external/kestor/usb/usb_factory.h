@@ -31,7 +31,8 @@ public:
              const TimerFactory& timers = {});
     ~CFactory() override;
 
-    CStreamDuplex* OpenStream(const SDeviceFilter& filter, wxEvtHandler* portHandler, int id, bool existingOnly);
+    CStreamDuplex* OpenStream(const SDeviceFilter& filter, wxEvtHandler* portHandler, int id,
+                              bool existingOnly);
     CStreamDuplex* OpenStream(const SDeviceFilter& filter, bool existingOnly);
 
     SDeviceInfo* GetDeviceInfo(std::uint32_t index) const;
@@ -98,4 +99,4 @@ private:
     std::atomic<bool> m_enabled{true};
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -43,7 +43,7 @@ private:
     DeviceHandle m_handle;
 };
 
-}  // namespace
+} // namespace
 
 CUSBMan::CUSBMan(IFactoryCallback* callback, IUSBBackend& backend, const SUSBSettings& settings,
                  std::uint32_t slotCount, const TimerFactory& timers)
@@ -169,7 +169,7 @@ void CUSBMan::OnDevicesArrived(const CUSBDeviceDriverList& paths)
         m_known.SetInterfaceClass(m_known.GetCount() - 1, interfaceClass);
         auto it = std::find_if(m_slots.begin(), m_slots.end(), [](const auto& s) { return s->path.empty(); });
         if (it == m_slots.end())
-            continue;  // no free slot: known, but never offered
+            continue; // no free slot: known, but never offered
         SPortSlot& slot = **it;
         slot.path = path;
         slot.info = std::make_unique<SDeviceInfo>(slot.index);
@@ -238,12 +238,13 @@ bool CUSBMan::GetStringDescriptor(DeviceHandle h, std::uint8_t index, std::strin
         return false;
     std::uint8_t data[255] = {};
     std::int32_t error = 0;
-    const int n =
-        m_backend.ControlTransfer(h, MakeDescriptorRequest(1, DESCRIPTOR_STRING, index, 255, LANGUAGE_EN_US), data, error);
+    const int n = m_backend.ControlTransfer(
+        h, MakeDescriptorRequest(1, DESCRIPTOR_STRING, index, 255, LANGUAGE_EN_US), data, error);
     return n > 0 && ParseStringDescriptor(data, static_cast<std::size_t>(n), text);
 }
 
-int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& interfaceClass, SDeviceInfo& info)
+int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& interfaceClass,
+                                     SDeviceInfo& info)
 {
     EDriverKind kind;
     if (!m_settings.KindOfClass(interfaceClass, kind)) {
@@ -269,10 +270,13 @@ int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& in
     DeviceHandle h = INVALID_HANDLE;
     std::int32_t error = 0;
     switch (m_backend.Open(path, EOpenMode::Query, NO_DEVICE, h, error)) {
-    case EOpenStatus::Ok: break;
+    case EOpenStatus::Ok:
+        break;
     case EOpenStatus::AccessDenied:
-    case EOpenStatus::Busy: return QUERY_ACCESS_DENIED;
-    default: return QUERY_NOT_USABLE;
+    case EOpenStatus::Busy:
+        return QUERY_ACCESS_DENIED;
+    default:
+        return QUERY_NOT_USABLE;
     }
     {
         CScopedHandle closer(m_backend, h);
@@ -290,7 +294,8 @@ int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& in
             interfaceNumber = 0;
             std::uint8_t data[18] = {};
             SDeviceDescriptor descriptor;
-            const int n = m_backend.ControlTransfer(h, MakeDescriptorRequest(1, DESCRIPTOR_DEVICE, 0, 18, 0), data, error);
+            const int n = m_backend.ControlTransfer(h, MakeDescriptorRequest(1, DESCRIPTOR_DEVICE, 0, 18, 0),
+                                                    data, error);
             const bool haveDescriptor = n == 18 && ParseDeviceDescriptor(data, 18, descriptor);
             if (haveDescriptor) {
                 vendorId = descriptor.vendorId;
@@ -306,8 +311,10 @@ int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& in
                        !productName.empty();
             // The version first, then the capability, then the rest in the
             // instrument's order; the first failure ends the questions.
-            complete = complete && GetVendorValue(h, REQ_OS_VERSION, values[REQ_OS_VERSION]) && capabilityRequest();
-            for (std::uint8_t request : {REQ_BUILD_NUMBER, REQ_IMAGE_KIND, REQ_BUILD_CONFIG, REQ_REQUEST1, REQ_HARDWARE})
+            complete =
+                complete && GetVendorValue(h, REQ_OS_VERSION, values[REQ_OS_VERSION]) && capabilityRequest();
+            for (std::uint8_t request :
+                 {REQ_BUILD_NUMBER, REQ_IMAGE_KIND, REQ_BUILD_CONFIG, REQ_REQUEST1, REQ_HARDWARE})
                 complete = complete && GetVendorValue(h, request, values[request]);
         } else {
             std::string driverName;
@@ -316,8 +323,8 @@ int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& in
             } else {
                 std::uint8_t data[255] = {};
                 SDeviceDescriptor descriptor;
-                const int n =
-                    m_backend.ControlTransfer(h, MakeDescriptorRequest(1, DESCRIPTOR_DEVICE, 0, 18, 0), data, error);
+                const int n = m_backend.ControlTransfer(
+                    h, MakeDescriptorRequest(1, DESCRIPTOR_DEVICE, 0, 18, 0), data, error);
                 if (n == 18 && ParseDeviceDescriptor(data, 18, descriptor)) {
                     vendorId = descriptor.vendorId;
                     productId = descriptor.productId;
@@ -335,8 +342,9 @@ int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& in
                 complete &= m_backend.GetInterfaceNumber(h, interfaceNumber);
                 std::int32_t e = 0;
                 std::uint8_t kindBytes[2] = {};
-                if (m_backend.ControlTransfer(h, MakeVendorInterfaceRequest(1, REQ_FIRMWARE_KIND, interfaceNumber, 2, 0),
-                                              kindBytes, e) == 2)
+                if (m_backend.ControlTransfer(
+                        h, MakeVendorInterfaceRequest(1, REQ_FIRMWARE_KIND, interfaceNumber, 2, 0), kindBytes,
+                        e) == 2)
                     firmwareKind = kindBytes[0] | kindBytes[1] << 8;
                 else
                     complete = false;
@@ -345,12 +353,13 @@ int CUSBMan::QueryDeviceCapabilities(const std::string& path, const SClassId& in
                     complete = false;
                 }
                 complete &= text(EStringKind::Serial, serial);
-                for (std::uint8_t request : {REQ_OS_VERSION, REQ_BUILD_NUMBER, REQ_IMAGE_KIND, REQ_BUILD_CONFIG,
-                                             REQ_REQUEST1, REQ_HARDWARE})
+                for (std::uint8_t request : {REQ_OS_VERSION, REQ_BUILD_NUMBER, REQ_IMAGE_KIND,
+                                             REQ_BUILD_CONFIG, REQ_REQUEST1, REQ_HARDWARE})
                     complete &= GetVendorValue(h, request, values[request]);
                 std::memset(data, 0, sizeof data);
                 const int t = m_backend.ControlTransfer(
-                    h, MakeVendorInterfaceRequest(1, REQ_GET_INTERFACE_TEXT, interfaceNumber, 255, 0), data, e);
+                    h, MakeVendorInterfaceRequest(1, REQ_GET_INTERFACE_TEXT, interfaceNumber, 255, 0), data,
+                    e);
                 // The text ends at what came back, even when that fills the buffer.
                 if (t >= 0)
                     interfaceText = ParseDeviceText(data, static_cast<std::size_t>(std::min(t, 255)));
@@ -462,7 +471,8 @@ void CUSBMan::OpenPort(std::uint32_t index, IStreamCallback* callback, bool star
     DeviceHandle h = INVALID_HANDLE;
     std::int32_t error = 0;
     switch (m_backend.Open(slot->path, EOpenMode::Port, index, h, error)) {
-    case EOpenStatus::Ok: break;
+    case EOpenStatus::Ok:
+        break;
     case EOpenStatus::AccessDenied:
     case EOpenStatus::Busy:
         if (slot->info)
@@ -470,7 +480,8 @@ void CUSBMan::OpenPort(std::uint32_t index, IStreamCallback* callback, bool star
         if (m_callback)
             m_callback->OnDeviceError(slot->index, MakeResult(USB_DEVICE_BUSY, error));
         throw XUSBException(USB_DEVICE_BUSY, 0);
-    default: throw XUSBException(USB_OPEN_FAILED, error);
+    default:
+        throw XUSBException(USB_OPEN_FAILED, error);
     }
     slot->handle = h;
     slot->closing = false;
@@ -546,7 +557,8 @@ void CUSBMan::CancelPending(std::uint32_t index)
         Druvo::Port::CPortUSBBase::WriteFrameHeader(stream, 7, 0, 0);
         const std::uint32_t length = Druvo::Port::CPortUSBBase::CompleteFrame(stream);
         std::int32_t error = 0;
-        if (m_backend.WriteSync(slot->handle, frame, length, CLOSE_WAIT_MS, error) == static_cast<int>(length))
+        if (m_backend.WriteSync(slot->handle, frame, length, CLOSE_WAIT_MS, error) ==
+            static_cast<int>(length))
             m_backend.WaitFor([slot] { return !slot->readPending; }, CLOSE_WAIT_MS);
     }
 }
@@ -667,8 +679,8 @@ void CUSBMan::OnWriteDone(std::uint32_t key, std::int32_t systemError, std::uint
     SPortSlot& slot = *m_slots[key];
     IStreamCallback* callback = slot.callback.load();
     if (callback && !slot.closing)
-        callback->OnWritten(systemError ? MakeResult(USB_WRITE_FAILED, systemError) : MakeResult(USB_SUCCESS), bytes,
-                            slot.userValue, slot.transferId);
+        callback->OnWritten(systemError ? MakeResult(USB_WRITE_FAILED, systemError) : MakeResult(USB_SUCCESS),
+                            bytes, slot.userValue, slot.transferId);
     slot.writePending = false;
 }
 
@@ -693,4 +705,4 @@ void CUSBMan::OnDevicesChanged()
     CallAfter([this] { StartRescanTimer(250, true); });
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

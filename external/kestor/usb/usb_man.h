@@ -27,7 +27,7 @@ inline constexpr std::uint32_t INTERRUPT_SIZE = 16;
 inline constexpr std::uint32_t DEFAULT_SLOT_COUNT = 20;
 
 struct SPortSlot {
-    std::string path;  // empty: free
+    std::string path; // empty: free
     std::uint8_t index = 0;
     EDriverKind kind = EDriverKind::WinUsb;
     DeviceHandle handle = INVALID_HANDLE;
@@ -35,7 +35,8 @@ struct SPortSlot {
     std::atomic<bool> readPending{false};
     std::atomic<bool> writePending{false};
     std::atomic<bool> closing{false};
-    std::atomic<std::uint32_t> generation{0};  // counts opens: a late next-read request of an old open is dropped
+    std::atomic<std::uint32_t> generation{
+        0}; // counts opens: a late next-read request of an old open is dropped
     bool eventChannel = false;
     std::unique_ptr<SDeviceInfo> info;
     std::atomic<IStreamCallback*> callback{nullptr};
@@ -74,7 +75,10 @@ public:
     SDeviceInfo* GetDeviceInfo(std::uint32_t index) const;
     std::uint32_t GetDeviceCount() const { return m_known.GetCount(); }
     std::uint32_t GetSlotCount() const { return static_cast<std::uint32_t>(m_slots.size()); }
-    bool HasDevice(std::uint32_t index) const { return index < m_slots.size() && !m_slots[index]->path.empty(); }
+    bool HasDevice(std::uint32_t index) const
+    {
+        return index < m_slots.size() && !m_slots[index]->path.empty();
+    }
     std::uint8_t FindDevice(const std::string& path) const;
     void RemoveDevice(std::uint32_t index);
     void SetInUse(std::uint32_t index, bool flag);
@@ -125,8 +129,8 @@ private:
     std::vector<std::unique_ptr<SPortSlot>> m_slots;
     std::unique_ptr<ITimer> m_rescanTimer;
     std::unique_ptr<ITimer> m_resumeTimer;
-    int m_powerState = 0;  // 0 normal, 2 resume period
+    int m_powerState = 0; // 0 normal, 2 resume period
     bool m_hotplug = false;
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

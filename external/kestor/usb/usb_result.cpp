@@ -10,32 +10,54 @@ namespace {
 const char* FixedText(std::uint32_t code)
 {
     switch (code) {
-    case 0: return "Success";
-    case 1: return "Unable to open device: ";
-    case 2: return "Device already opened by another application";
-    case 3: return "Bulk pipe read cancelled";
-    case 4: return "Bulk pipe write cancelled";
-    case 5: return "Unable to start an async bulk read: A read already sent out";
-    case 6: return "Interrupt pipe read cancelled";
-    case 7: return "Bulk pipe read failed: ";
-    case 8: return "Bulk pipe write failed: ";
-    case 9: return "Interrupt pipe read failed: ";
-    case 10: return "Unknown internal error";
-    case 11: return "No matching overlapped structure";
-    case 12: return "Undefined product type";
-    case 13: return "Device not supported";
-    case 14: return "PostMessage failed: ";
-    case 15: return "WaitForMultiple failed: ";
-    case 16: return "BuildDeviceList failed: ";
-    case 17: return "RegisterEvent failed: ";
-    case 18: return "UnregisterEvent failed: ";
-    case 19: return "Unable to create IOCompletionPort: ";
-    case 33: return "Unknown error";
-    default: return "Unknown result";
+    case 0:
+        return "Success";
+    case 1:
+        return "Unable to open device: ";
+    case 2:
+        return "Device already opened by another application";
+    case 3:
+        return "Bulk pipe read cancelled";
+    case 4:
+        return "Bulk pipe write cancelled";
+    case 5:
+        return "Unable to start an async bulk read: A read already sent out";
+    case 6:
+        return "Interrupt pipe read cancelled";
+    case 7:
+        return "Bulk pipe read failed: ";
+    case 8:
+        return "Bulk pipe write failed: ";
+    case 9:
+        return "Interrupt pipe read failed: ";
+    case 10:
+        return "Unknown internal error";
+    case 11:
+        return "No matching overlapped structure";
+    case 12:
+        return "Undefined product type";
+    case 13:
+        return "Device not supported";
+    case 14:
+        return "PostMessage failed: ";
+    case 15:
+        return "WaitForMultiple failed: ";
+    case 16:
+        return "BuildDeviceList failed: ";
+    case 17:
+        return "RegisterEvent failed: ";
+    case 18:
+        return "UnregisterEvent failed: ";
+    case 19:
+        return "Unable to create IOCompletionPort: ";
+    case 33:
+        return "Unknown error";
+    default:
+        return "Unknown result";
     }
 }
 
-}  // namespace
+} // namespace
 
 std::string GetSystemErrorText(std::int32_t systemError)
 {
@@ -54,4 +76,4 @@ std::string GetResultText(const SResult& result)
     return text;
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

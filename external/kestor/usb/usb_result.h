@@ -63,4 +63,4 @@ private:
     SResult m_result;
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -40,8 +40,8 @@ SUSBSettings SUSBSettings::Load(const wxConfigBase* config)
         while (ok && pairs.HasMoreTokens()) {
             const wxString pair = pairs.GetNextToken().Trim().Trim(false);
             unsigned long pid = 0, kind = 0;
-            ok = pair.BeforeFirst(':').ToULong(&pid, 0) && pair.AfterFirst(':').ToULong(&kind) && pid <= 0xFFFF &&
-                 kind >= 1 && kind <= DRIVER_KIND_COUNT;
+            ok = pair.BeforeFirst(':').ToULong(&pid, 0) && pair.AfterFirst(':').ToULong(&kind) &&
+                 pid <= 0xFFFF && kind >= 1 && kind <= DRIVER_KIND_COUNT;
             if (ok)
                 kinds.emplace_back(static_cast<std::uint16_t>(pid), static_cast<EDriverKind>(kind - 1));
         }
@@ -57,7 +57,8 @@ void SUSBSettings::Save(wxConfigBase* config) const
         return;
     config->Write("/USB/VendorId", wxString::Format("0x%04X", vendorId));
     for (std::uint32_t k = 0; k < DRIVER_KIND_COUNT; ++k)
-        config->Write(wxString::Format("/USB/InterfaceClass%u", k + 1), wxString(FormatClassId(interfaceClasses[k])));
+        config->Write(wxString::Format("/USB/InterfaceClass%u", k + 1),
+                      wxString(FormatClassId(interfaceClasses[k])));
     wxString kinds;
     for (const auto& [pid, kind] : productKinds) {
         if (!kinds.empty())
@@ -92,4 +93,4 @@ const SClassId& SUSBSettings::ClassOfKind(EDriverKind kind) const
     return interfaceClasses[k < DRIVER_KIND_COUNT ? k : 0];
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -36,4 +36,4 @@ struct SUSBSettings {
     std::vector<std::pair<std::uint16_t, EDriverKind>> productKinds;
 };
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -24,7 +24,7 @@ private:
     std::function<void()> m_expired;
 };
 
-}  // namespace
+} // namespace
 
 TimerFactory MakeToolkitTimers()
 {
@@ -33,4 +33,4 @@ TimerFactory MakeToolkitTimers()
     };
 }
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -22,4 +22,4 @@ using TimerFactory = std::function<std::unique_ptr<ITimer>(std::function<void()>
 // Toolkit timers (wxTimer).
 TimerFactory MakeToolkitTimers();
 
-}  // namespace Kestor::USB
+} // namespace Kestor::USB

@@ -46,7 +46,7 @@ void DecodeAndCall(CCtrlBase* self, CBitStreamI& stream, THandler handler)
         (self->*handler)(msg);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t CMsgEmpty::Write(CBitStreamO& stream) const
 {
@@ -189,18 +189,39 @@ void CCtrlBase::Dispatch(CBitStreamI& stream, const Druvo::Port::SFrameHeader& h
     if (header.version != CTRL_PROTOCOL_VERSION)
         return;
     switch (header.code) {
-    case CODE_QRY_VERSION: DecodeAndCall<CQryVersion>(this, stream, &CCtrlBase::OnQryVersion); break;
-    case CODE_RPY_VERSION: DecodeAndCall<CRpyVersion>(this, stream, &CCtrlBase::OnRpyVersion); break;
-    case CODE_QRY_PROTOCOL: DecodeAndCall<CQryProtocol>(this, stream, &CCtrlBase::OnQryProtocol); break;
-    case CODE_RPY_PROTOCOL: DecodeAndCall<CRpyProtocol>(this, stream, &CCtrlBase::OnRpyProtocol); break;
-    case CODE_REQ_REBOOT: DecodeAndCall<CReqReboot>(this, stream, &CCtrlBase::OnReqReboot); break;
-    case CODE_REQ_BOOT: DecodeAndCall<CReqBoot>(this, stream, &CCtrlBase::OnReqBoot); break;
-    case CODE_QRY_VERSION_SPEC: DecodeAndCall<CQryVersionSpec>(this, stream, &CCtrlBase::OnQryVersionSpec); break;
-    case CODE_RPY_VERSION_SPEC: DecodeAndCall<CRpyVersionSpec>(this, stream, &CCtrlBase::OnRpyVersionSpec); break;
-    case CODE_REQ_SET_SERIAL: DecodeAndCall<CReqSetSerial>(this, stream, &CCtrlBase::OnReqSetSerial); break;
-    case CODE_ACK_SET_SERIAL: DecodeAndCall<CAckSetSerial>(this, stream, &CCtrlBase::OnAckSetSerial); break;
-    default: break;
+    case CODE_QRY_VERSION:
+        DecodeAndCall<CQryVersion>(this, stream, &CCtrlBase::OnQryVersion);
+        break;
+    case CODE_RPY_VERSION:
+        DecodeAndCall<CRpyVersion>(this, stream, &CCtrlBase::OnRpyVersion);
+        break;
+    case CODE_QRY_PROTOCOL:
+        DecodeAndCall<CQryProtocol>(this, stream, &CCtrlBase::OnQryProtocol);
+        break;
+    case CODE_RPY_PROTOCOL:
+        DecodeAndCall<CRpyProtocol>(this, stream, &CCtrlBase::OnRpyProtocol);
+        break;
+    case CODE_REQ_REBOOT:
+        DecodeAndCall<CReqReboot>(this, stream, &CCtrlBase::OnReqReboot);
+        break;
+    case CODE_REQ_BOOT:
+        DecodeAndCall<CReqBoot>(this, stream, &CCtrlBase::OnReqBoot);
+        break;
+    case CODE_QRY_VERSION_SPEC:
+        DecodeAndCall<CQryVersionSpec>(this, stream, &CCtrlBase::OnQryVersionSpec);
+        break;
+    case CODE_RPY_VERSION_SPEC:
+        DecodeAndCall<CRpyVersionSpec>(this, stream, &CCtrlBase::OnRpyVersionSpec);
+        break;
+    case CODE_REQ_SET_SERIAL:
+        DecodeAndCall<CReqSetSerial>(this, stream, &CCtrlBase::OnReqSetSerial);
+        break;
+    case CODE_ACK_SET_SERIAL:
+        DecodeAndCall<CAckSetSerial>(this, stream, &CCtrlBase::OnAckSetSerial);
+        break;
+    default:
+        break;
     }
 }
 
-}  // namespace Druvo::Protocol::Ctrl
+} // namespace Druvo::Protocol::Ctrl

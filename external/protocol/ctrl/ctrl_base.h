@@ -110,7 +110,9 @@ public:
 };
 class CReqSetSerial : public CMsgValue {
 public:
-    explicit CReqSetSerial(CProtocolBase* protocol) : CMsgValue(protocol, CODE_REQ_SET_SERIAL, WORD_PACKED, 0) {}
+    explicit CReqSetSerial(CProtocolBase* protocol) : CMsgValue(protocol, CODE_REQ_SET_SERIAL, WORD_PACKED, 0)
+    {
+    }
 };
 class CAckSetSerial : public CMsgValue {
 public:
@@ -147,4 +149,4 @@ public:
     virtual void OnRpyVersion(const CRpyVersion& msg) = 0;
 };
 
-}  // namespace Druvo::Protocol::Ctrl
+} // namespace Druvo::Protocol::Ctrl

@@ -13,10 +13,14 @@ namespace VeskSim {
 class CManualTimers {
 public:
     struct STimer : Kestor::USB::ITimer {
-        STimer(CManualTimers& owner, std::function<void()> expired) : owner(owner), expired(std::move(expired)) {}
+        STimer(CManualTimers& owner, std::function<void()> expired)
+            : owner(owner), expired(std::move(expired))
+        {
+        }
         ~STimer() override
         {
-            owner.timers.erase(std::remove(owner.timers.begin(), owner.timers.end(), this), owner.timers.end());
+            owner.timers.erase(std::remove(owner.timers.begin(), owner.timers.end(), this),
+                               owner.timers.end());
         }
         bool Start(int ms, bool once) override
         {
@@ -54,7 +58,7 @@ public:
         };
     }
 
-    std::vector<STimer*> timers;  // in creation order
+    std::vector<STimer*> timers; // in creation order
 };
 
-}  // namespace VeskSim
+} // namespace VeskSim

@@ -36,7 +36,7 @@ int Answer(const Bytes& bytes, const SSetupPacket& setup, std::uint8_t* data)
     return static_cast<int>(n);
 }
 
-}  // namespace
+} // namespace
 
 SUSBSettings TestSettings()
 {
@@ -224,7 +224,8 @@ bool CSimBackend::WaitUntilIdle(std::uint32_t timeoutMs)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_threadRunning)
-            return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return IsIdle(); });
+            return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [this] { return IsIdle(); });
     }
     RunUntilIdle();
     return true;
@@ -238,9 +239,15 @@ void CSimBackend::Deliver(std::unique_lock<std::mutex>& lock, DeviceHandle handl
     lock.unlock();
     if (sink) {
         switch (d.kind) {
-        case EKind::Read: sink->OnReadDone(d.key, d.error, d.bytes); break;
-        case EKind::Write: sink->OnWriteDone(d.key, d.error, d.bytes); break;
-        case EKind::Interrupt: sink->OnInterruptDone(d.key, d.error, d.data.data(), d.bytes); break;
+        case EKind::Read:
+            sink->OnReadDone(d.key, d.error, d.bytes);
+            break;
+        case EKind::Write:
+            sink->OnWriteDone(d.key, d.error, d.bytes);
+            break;
+        case EKind::Interrupt:
+            sink->OnInterruptDone(d.key, d.error, d.data.data(), d.bytes);
+            break;
         }
     }
     lock.lock();
@@ -327,8 +334,8 @@ bool CSimBackend::Enumerate(std::vector<SBackendDevice>& devices, std::int32_t& 
     return true;
 }
 
-EOpenStatus CSimBackend::Open(const std::string& path, EOpenMode mode, std::uint32_t key, DeviceHandle& handle,
-                              std::int32_t& systemError)
+EOpenStatus CSimBackend::Open(const std::string& path, EOpenMode mode, std::uint32_t key,
+                              DeviceHandle& handle, std::int32_t& systemError)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     CSimDevice* d = Find(path);
@@ -413,10 +420,24 @@ int CSimBackend::ControlTransfer(DeviceHandle handle, const SSetupPacket& setup,
     };
     if (setup.RequestType() == 0x80 && setup.Request() == 6) {
         if (setup.ValueHigh() == DESCRIPTOR_DEVICE) {
-            Bytes dd = {18, DESCRIPTOR_DEVICE, 0x00, 0x02, 0xFF, 0, 0, 64,
-                        static_cast<std::uint8_t>(c.vendorId), static_cast<std::uint8_t>(c.vendorId >> 8),
-                        static_cast<std::uint8_t>(c.productId), static_cast<std::uint8_t>(c.productId >> 8),
-                        0x00, 0x01, 1, 2, 3, 1};
+            Bytes dd = {18,
+                        DESCRIPTOR_DEVICE,
+                        0x00,
+                        0x02,
+                        0xFF,
+                        0,
+                        0,
+                        64,
+                        static_cast<std::uint8_t>(c.vendorId),
+                        static_cast<std::uint8_t>(c.vendorId >> 8),
+                        static_cast<std::uint8_t>(c.productId),
+                        static_cast<std::uint8_t>(c.productId >> 8),
+                        0x00,
+                        0x01,
+                        1,
+                        2,
+                        3,
+                        1};
             return Answer(dd, setup, data);
         }
         if (setup.ValueHigh() == DESCRIPTOR_STRING) {
@@ -448,8 +469,9 @@ int CSimBackend::ControlTransfer(DeviceHandle handle, const SSetupPacket& setup,
     }
     if (setup.RequestType() == 0xC1 && setup.Index() == c.interfaceNumber) {
         if (setup.Request() == 9)
-            return Answer({static_cast<std::uint8_t>(c.firmwareKind), static_cast<std::uint8_t>(c.firmwareKind >> 8)},
-                          setup, data);
+            return Answer(
+                {static_cast<std::uint8_t>(c.firmwareKind), static_cast<std::uint8_t>(c.firmwareKind >> 8)},
+                setup, data);
         if (setup.Request() == 6)
             return Answer(Bytes(c.interfaceText.begin(), c.interfaceText.end()), setup, data);
         return stall();
@@ -597,4 +619,4 @@ bool CSimBackend::SetHotplugSink(IHotplugSink* sink)
     return m_hotplugSupported;
 }
 
-}  // namespace VeskSim
+} // namespace VeskSim

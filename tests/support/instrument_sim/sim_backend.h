@@ -36,22 +36,22 @@ struct SDeviceConfig {
     std::string serial = "SIM0001";
     std::string portText = "Control";
     std::string interfaceText = "Main interface";
-    std::string driverName = "SIMUSB";  // kernel-driver kinds; empty: the query fails
+    std::string driverName = "SIMUSB"; // kernel-driver kinds; empty: the query fails
     std::uint16_t interfaceNumber = 0;
-    std::uint16_t values[6] = {0x0102, 0x0001, 0, 0, 430, 1580};  // vendor requests 0..5
+    std::uint16_t values[6] = {0x0102, 0x0001, 0, 0, 430, 1580}; // vendor requests 0..5
     std::uint32_t capability = 0xC000;
     std::uint16_t firmwareKind = 0;
 };
 
 // Device-level faults; each stays on until switched off.
 struct SDeviceFaults {
-    bool accessDenied = false;      // opening fails: access denied
-    bool busy = false;              // claiming the interface fails: busy
-    int failVendorRequest = -1;     // this vendor request fails
-    bool missingStrings = false;    // string descriptors fail
-    bool unplugOnWrite = false;     // the next submitted write unplugs the device mid-transfer
-    bool holdWrites = false;        // submitted writes never complete
-    bool failSubmitRead = false;    // a read cannot be started
+    bool accessDenied = false;   // opening fails: access denied
+    bool busy = false;           // claiming the interface fails: busy
+    int failVendorRequest = -1;  // this vendor request fails
+    bool missingStrings = false; // string descriptors fail
+    bool unplugOnWrite = false;  // the next submitted write unplugs the device mid-transfer
+    bool holdWrites = false;     // submitted writes never complete
+    bool failSubmitRead = false; // a read cannot be started
 };
 
 class CSimDevice {
@@ -120,8 +120,8 @@ public:
     bool StartInterrupts(DeviceHandle handle, std::int32_t& systemError) override;
     void CancelRead(DeviceHandle handle) override;
     void CancelWrite(DeviceHandle handle) override;
-    int WriteSync(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length, std::uint32_t timeoutMs,
-                  std::int32_t& systemError) override;
+    int WriteSync(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length,
+                  std::uint32_t timeoutMs, std::int32_t& systemError) override;
     int ReadSync(DeviceHandle handle, std::uint8_t* buffer, std::uint32_t length, std::uint32_t timeoutMs,
                  std::int32_t& systemError) override;
     bool WaitFor(const std::function<bool()>& done, std::uint32_t timeoutMs) override;
@@ -176,4 +176,4 @@ private:
     bool m_stop = false;
 };
 
-}  // namespace VeskSim
+} // namespace VeskSim

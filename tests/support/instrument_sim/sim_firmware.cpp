@@ -8,14 +8,14 @@ void CControlFamily::OnFrame(CFirmware& firmware, const SFrame& frame)
         return;
     if (frame.code == 0) {
         Bytes p;
-        PutU8(p, 4);        // A
-        PutU8(p, 30);       // B
-        PutU16(p, 1580);    // C
-        PutU8(p, 0);        // D
-        PutU8(p, 1);        // E
-        PutU16(p, 0);       // F
-        PutU16(p, 0);       // G
-        PutU32(p, 0x1234);  // H
+        PutU8(p, 4);       // A
+        PutU8(p, 30);      // B
+        PutU16(p, 1580);   // C
+        PutU8(p, 0);       // D
+        PutU8(p, 1);       // E
+        PutU16(p, 0);      // F
+        PutU16(p, 0);      // G
+        PutU32(p, 0x1234); // H
         firmware.Reply(ID, 0, 1, p);
     } else if (frame.code == 2) {
         const auto list = firmware.GetProtocolList();
@@ -113,4 +113,4 @@ std::size_t CFirmware::GetReceivedCount(std::uint32_t protocol, std::uint32_t co
     return n;
 }
 
-}  // namespace VeskSim
+} // namespace VeskSim

@@ -38,10 +38,10 @@ public:
 
 // Answer faults; each stays on until switched off.
 struct SAnswerFaults {
-    bool badCrc = false;      // the checksum of every answer is wrong
-    bool shortFrame = false;  // every answer is cut to 10 bytes
-    bool lateAnswer = false;  // answers wait until ReleaseHeld
-    bool noAnswer = false;    // answers are dropped
+    bool badCrc = false;     // the checksum of every answer is wrong
+    bool shortFrame = false; // every answer is cut to 10 bytes
+    bool lateAnswer = false; // answers wait until ReleaseHeld
+    bool noAnswer = false;   // answers are dropped
 };
 
 class CFirmware {
@@ -93,4 +93,4 @@ private:
     SAnswerFaults m_faults;
 };
 
-}  // namespace VeskSim
+} // namespace VeskSim

@@ -90,4 +90,4 @@ std::uint32_t CPayloadReader::U32()
     return Take(4);
 }
 
-}  // namespace VeskSim
+} // namespace VeskSim

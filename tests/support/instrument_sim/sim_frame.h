@@ -46,4 +46,4 @@ private:
     bool m_overrun = false;
 };
 
-}  // namespace VeskSim
+} // namespace VeskSim
