@@ -19,12 +19,6 @@ using Kestor::Port::EVT_PORT_ERROR;
 using Kestor::Port::EVT_PORT_OPENED;
 using namespace Kestor::Protocol::Ctrl;
 
-class CProtocolsLog : public ICtrlProtocol {
-public:
-    void OnProtocols(int result) override { results.push_back(result); }
-    std::vector<int> results;
-};
-
 // A protocol of another id that only records the port's notices.
 class CPeekProtocol : public Druvo::Port::CProtocolBase {
 public:
@@ -58,11 +52,10 @@ public:
     std::vector<std::int32_t> sent;
 };
 
-class Port : public ::testing::Test {
+class Port : public CFactoryFixture {
 protected:
-    Port() : settings(VeskSim::TestSettings())
+    Port()
     {
-        factory = std::make_unique<CFactory>(sim, settings, &owner, 1, timers.Factory());
         auto device = CSimBackend::TestDevice(0);
         device.capability = 0x8000;
         sim.AddDevice(device);
@@ -72,26 +65,6 @@ protected:
             d.Firmware().Advertise(13, 0);
         });
         Rescan();
-    }
-    ~Port() override
-    {
-        client.reset();
-        port.reset();
-        factory.reset();
-        VeskTest::PumpPendingEvents();
-    }
-    void Rescan()
-    {
-        VeskTest::PumpPendingEvents();
-        timers.timers.at(0)->Fire();
-        Settle();
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            sim.RunUntilIdle();
-            VeskTest::PumpPendingEvents();
-        }
     }
     void MakePort(const SDeviceFilter& filter = SDeviceFilter(-2, -2))
     {
@@ -107,12 +80,6 @@ protected:
         return texts;
     }
 
-    SUSBSettings settings;
-    CSimBackend sim;
-    VeskSim::CManualTimers timers;
-    VeskSim::CManualTimers portTimers;
-    CEventLog owner;
-    std::unique_ptr<CFactory> factory;
     std::unique_ptr<CPortUSB> port;
     CProtocolsLog protocols;
     std::unique_ptr<CRecordingCtrl> client;

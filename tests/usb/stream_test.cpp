@@ -4,42 +4,15 @@
 namespace UsbTest {
 namespace {
 
-class Streams : public ::testing::Test {
+class Streams : public CFactoryFixture {
 protected:
-    Streams() : settings(VeskSim::TestSettings())
-    {
-        factory = std::make_unique<CFactory>(sim, settings, &owner, 5, timers.Factory());
-    }
-    ~Streams() override
-    {
-        streams.clear();
-        factory.reset();
-        VeskTest::PumpPendingEvents();
-    }
-    void Rescan()
-    {
-        VeskTest::PumpPendingEvents();
-        timers.timers.at(0)->Fire();
-        Settle();
-    }
-    void Settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            sim.RunUntilIdle();
-            VeskTest::PumpPendingEvents();
-        }
-    }
+    ~Streams() override { streams.clear(); }
     CStreamDuplex* Keep(CStreamDuplex* s)
     {
         streams.emplace_back(s);
         return s;
     }
 
-    SUSBSettings settings;
-    CSimBackend sim;
-    VeskSim::CManualTimers timers;
-    CEventLog owner; // the protocol manager's place
-    std::unique_ptr<CFactory> factory;
     std::vector<std::unique_ptr<CStreamDuplex>> streams;
 };
 
@@ -54,7 +27,7 @@ TEST_F(Streams, FactoryReportsDevicesWithItsIdAndTexts)
     Rescan();
     ASSERT_EQ(1u, owner.Count(EVT_USB_DEVICE_ARRIVED));
     EXPECT_EQ(0, owner.OfType<CEvent>(EVT_USB_DEVICE_ARRIVED)[0]->GetDeviceIndex());
-    EXPECT_EQ(5, owner.OfType<CEvent>(EVT_USB_DEVICE_ARRIVED)[0]->GetId());
+    EXPECT_EQ(1, owner.OfType<CEvent>(EVT_USB_DEVICE_ARRIVED)[0]->GetId());
     ASSERT_EQ(1u, owner.Count(EVT_USB_DEVICE_BUSY));
     EXPECT_EQ("Device already opened by another application",
               owner.OfType<CEvent>(EVT_USB_DEVICE_BUSY)[0]->GetText());

@@ -11,17 +11,10 @@ namespace {
 
 using namespace Kestor::Protocol::Ctrl;
 
-class CProtocolsLog : public ICtrlProtocol {
-public:
-    void OnProtocols(int result) override { results.push_back(result); }
-    std::vector<int> results;
-};
-
-class Threaded : public ::testing::Test {
+class Threaded : public CFactoryFixture {
 protected:
-    Threaded() : settings(VeskSim::TestSettings())
+    Threaded()
     {
-        factory = std::make_unique<CFactory>(sim, settings, &owner, 1, timers.Factory());
         for (int i = 0; i < 2; ++i)
             sim.AddDevice(CSimBackend::TestDevice(i));
         sim.StartIoThread();
@@ -29,16 +22,8 @@ protected:
         timers.timers.at(0)->Fire();
         VeskTest::PumpPendingEvents();
     }
-    ~Threaded() override
-    {
-        client.reset();
-        port.reset();
-        factory.reset();
-        sim.StopIoThread();
-        VeskTest::PumpPendingEvents();
-    }
     // Until the I/O thread has nothing left and the GUI side has run what it posted.
-    template <class Done> bool Settle(Done done)
+    template <class Done> bool SettleUntil(Done done)
     {
         for (int i = 0; i < 200 && !done(); ++i) {
             sim.WaitUntilIdle();
@@ -47,12 +32,6 @@ protected:
         return done();
     }
 
-    SUSBSettings settings;
-    CSimBackend sim;
-    VeskSim::CManualTimers timers;
-    VeskSim::CManualTimers portTimers;
-    CEventLog owner;
-    std::unique_ptr<CFactory> factory;
     std::unique_ptr<Kestor::Port::CPortUSB> port;
     CProtocolsLog protocols;
     std::unique_ptr<CCtrlProtocol> client;
@@ -62,12 +41,13 @@ TEST_F(Threaded, ProtocolListRoundTripsAcrossTheIoThread)
 {
     port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), SDeviceFilter(-2, -2), &owner, false,
                                                     portTimers.Factory());
-    ASSERT_TRUE(Settle([&] { return owner.Count(Kestor::Port::EVT_PORT_OPENED) == 1; }));
+    ASSERT_TRUE(SettleUntil([&] { return owner.Count(Kestor::Port::EVT_PORT_OPENED) == 1; }));
     client = std::make_unique<CCtrlProtocol>(port.get(), &protocols);
     ASSERT_TRUE(port->IsOpen());
     for (int round = 0; round < 20; ++round) {
         ASSERT_EQ(0, client->QueryProtocols());
-        ASSERT_TRUE(Settle([&] { return protocols.results.size() == static_cast<std::size_t>(round + 1); }));
+        ASSERT_TRUE(
+            SettleUntil([&] { return protocols.results.size() == static_cast<std::size_t>(round + 1); }));
         EXPECT_TRUE(client->IsProtocolSupported(7));
     }
     EXPECT_EQ(std::vector<int>(20, 0), protocols.results);
@@ -99,7 +79,7 @@ TEST_F(Threaded, UnplugDuringTrafficClosesThePort)
     ASSERT_TRUE(port->IsOpen());
     client->QueryProtocols();
     sim.Unplug("sim:0");
-    Settle([] { return false; });
+    SettleUntil([] { return false; });
     timers.timers.at(0)->Fire();
     VeskTest::PumpPendingEvents();
     EXPECT_FALSE(port->IsOpen());

@@ -2,6 +2,7 @@
 // toolkit events, and a manager over a simulated bus with hand-fired timers.
 #pragma once
 
+#include "kestor/usb/ctrl_protocol.h"
 #include "kestor/usb/usb_factory.h"
 #include "kestor/usb/usb_man.h"
 #include "manual_timers.h"
@@ -106,6 +107,50 @@ protected:
     VeskSim::CManualTimers timers;
     CCallbackLog log;
     std::unique_ptr<CUSBMan> manager;
+};
+
+// What a control client tells its owner.
+class CProtocolsLog : public Kestor::Protocol::Ctrl::ICtrlProtocol {
+public:
+    void OnProtocols(int result) override { results.push_back(result); }
+    std::vector<int> results;
+};
+
+// A factory (id 1) on a simulated bus whose events reach owner; the rescan
+// timer is the first of timers, the ports' timers are portTimers.
+class CFactoryFixture : public ::testing::Test {
+protected:
+    CFactoryFixture() : settings(VeskSim::TestSettings())
+    {
+        factory = std::make_unique<CFactory>(sim, settings, &owner, 1, timers.Factory());
+    }
+    ~CFactoryFixture() override
+    {
+        factory.reset();
+        sim.StopIoThread();
+        VeskTest::PumpPendingEvents();
+    }
+    void Rescan()
+    {
+        VeskTest::PumpPendingEvents();
+        timers.timers.at(0)->Fire();
+        Settle();
+    }
+    // Lets every ready completion and what it posted run.
+    void Settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            sim.WaitUntilIdle();
+            VeskTest::PumpPendingEvents();
+        }
+    }
+
+    SUSBSettings settings;
+    CSimBackend sim;
+    VeskSim::CManualTimers timers;
+    VeskSim::CManualTimers portTimers;
+    CEventLog owner; // the protocol manager's place
+    std::unique_ptr<CFactory> factory;
 };
 
 } // namespace UsbTest

@@ -265,6 +265,22 @@ CLibUsbBackend::SHandle* CLibUsbBackend::Find(DeviceHandle handle)
     return it == m_handles.end() ? nullptr : it->second.get();
 }
 
+CLibUsbBackend::SHandle* CLibUsbBackend::OpenPortLocked(DeviceHandle handle, std::int32_t& systemError)
+{
+    auto it = m_handles.find(handle);
+    if (it == m_handles.end() || !it->second->claimed || it->second->closing) {
+        systemError = LIBUSB_ERROR_NO_DEVICE;
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+CLibUsbBackend::SHandle* CLibUsbBackend::FindPort(DeviceHandle handle, std::int32_t& systemError)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return OpenPortLocked(handle, systemError);
+}
+
 void CLibUsbBackend::Close(DeviceHandle handle)
 {
     std::unique_ptr<SHandle> h;
@@ -390,12 +406,10 @@ bool CLibUsbBackend::SubmitRead(DeviceHandle handle, std::uint8_t* buffer, std::
                                 std::int32_t& systemError)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_handles.find(handle);
-    if (it == m_handles.end() || !it->second->claimed || it->second->closing) {
-        systemError = LIBUSB_ERROR_NO_DEVICE;
+    SHandle* port = OpenPortLocked(handle, systemError);
+    if (!port)
         return false;
-    }
-    SHandle& h = *it->second;
+    SHandle& h = *port;
     libusb_fill_bulk_transfer(h.transfers[XFER_READ], h.device, h.endpoints.in, buffer,
                               static_cast<int>(length), TransferDone, &h, 0);
     const int rc = libusb_submit_transfer(h.transfers[XFER_READ]);
@@ -411,12 +425,10 @@ bool CLibUsbBackend::SubmitWrite(DeviceHandle handle, const std::uint8_t* data, 
                                  std::int32_t& systemError)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_handles.find(handle);
-    if (it == m_handles.end() || !it->second->claimed || it->second->closing) {
-        systemError = LIBUSB_ERROR_NO_DEVICE;
+    SHandle* port = OpenPortLocked(handle, systemError);
+    if (!port)
         return false;
-    }
-    SHandle& h = *it->second;
+    SHandle& h = *port;
     libusb_transfer* t = h.transfers[XFER_WRITE];
     libusb_fill_bulk_transfer(t, h.device, h.endpoints.out, const_cast<std::uint8_t*>(data),
                               static_cast<int>(length), TransferDone, &h, 0);
@@ -434,12 +446,10 @@ bool CLibUsbBackend::SubmitWrite(DeviceHandle handle, const std::uint8_t* data, 
 bool CLibUsbBackend::StartInterrupts(DeviceHandle handle, std::int32_t& systemError)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_handles.find(handle);
-    if (it == m_handles.end() || !it->second->claimed) {
-        systemError = LIBUSB_ERROR_NO_DEVICE;
+    SHandle* port = OpenPortLocked(handle, systemError);
+    if (!port)
         return false;
-    }
-    SHandle& h = *it->second;
+    SHandle& h = *port;
     if (!h.endpoints.interrupt || h.busy[XFER_INTERRUPT])
         return true; // no event channel on this interface
     libusb_fill_interrupt_transfer(h.transfers[XFER_INTERRUPT], h.device, h.endpoints.interrupt,
@@ -453,30 +463,30 @@ bool CLibUsbBackend::StartInterrupts(DeviceHandle handle, std::int32_t& systemEr
     return true;
 }
 
-void CLibUsbBackend::CancelRead(DeviceHandle handle)
+void CLibUsbBackend::Cancel(DeviceHandle handle, int which)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_handles.find(handle);
-    if (it != m_handles.end() && it->second->busy[XFER_READ])
-        libusb_cancel_transfer(it->second->transfers[XFER_READ]);
+    if (it != m_handles.end() && it->second->busy[which])
+        libusb_cancel_transfer(it->second->transfers[which]);
+}
+
+void CLibUsbBackend::CancelRead(DeviceHandle handle)
+{
+    Cancel(handle, XFER_READ);
 }
 
 void CLibUsbBackend::CancelWrite(DeviceHandle handle)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_handles.find(handle);
-    if (it != m_handles.end() && it->second->busy[XFER_WRITE])
-        libusb_cancel_transfer(it->second->transfers[XFER_WRITE]);
+    Cancel(handle, XFER_WRITE);
 }
 
 int CLibUsbBackend::WriteSync(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length,
                               std::uint32_t timeoutMs, std::int32_t& systemError)
 {
-    SHandle* h = Find(handle);
-    if (!h || !h->claimed) {
-        systemError = LIBUSB_ERROR_NO_DEVICE;
+    SHandle* h = FindPort(handle, systemError);
+    if (!h)
         return -1;
-    }
     int written = 0;
     int rc = libusb_bulk_transfer(h->device, h->endpoints.out, const_cast<std::uint8_t*>(data),
                                   static_cast<int>(length), &written, timeoutMs);
@@ -494,11 +504,9 @@ int CLibUsbBackend::WriteSync(DeviceHandle handle, const std::uint8_t* data, std
 int CLibUsbBackend::ReadSync(DeviceHandle handle, std::uint8_t* buffer, std::uint32_t length,
                              std::uint32_t timeoutMs, std::int32_t& systemError)
 {
-    SHandle* h = Find(handle);
-    if (!h || !h->claimed) {
-        systemError = LIBUSB_ERROR_NO_DEVICE;
+    SHandle* h = FindPort(handle, systemError);
+    if (!h)
         return -1;
-    }
     int read = 0;
     const int rc =
         libusb_bulk_transfer(h->device, h->endpoints.in, buffer, static_cast<int>(length), &read, timeoutMs);

@@ -60,6 +60,10 @@ public:
 
 private:
     SHandle* Find(DeviceHandle handle);
+    void Cancel(DeviceHandle handle, int which);
+    // Under the lock: the claimed handle that is not closing, or null with a system error.
+    SHandle* OpenPortLocked(DeviceHandle handle, std::int32_t& systemError);
+    SHandle* FindPort(DeviceHandle handle, std::int32_t& systemError);
     void EventLoop();
 
     SUSBSettings m_settings;

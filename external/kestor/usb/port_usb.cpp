@@ -249,11 +249,7 @@ void CPortUSB::OnDeviceBusy(CEvent& event)
     }
     m_busyDevice = static_cast<std::int8_t>(static_cast<std::uint8_t>(event.GetDeviceIndex()));
     if (m_passive) {
-        CPortUSBEventEx denied(EVT_PORT_ACCESS_DENIED);
-        denied.SetEventObject(this);
-        denied.SetText("Access denied");
-        denied.SetPortId(m_busyDevice);
-        PostEvent(denied);
+        PostAccessDenied();
         return;
     }
     if (m_stream)
@@ -273,6 +269,11 @@ void CPortUSB::OnReopenTimer()
     // Still held by another application: its busy report starts the next attempt.
     if (const SDeviceInfo* info = m_stream ? m_stream->GetDeviceInfo() : nullptr; info && info->IsInUse())
         return;
+    PostAccessDenied();
+}
+
+void CPortUSB::PostAccessDenied()
+{
     CPortUSBEventEx denied(EVT_PORT_ACCESS_DENIED);
     denied.SetEventObject(this);
     denied.SetText("Access denied");

@@ -88,6 +88,7 @@ private:
     void OpenStream();
     void ReportUSBError(const USB::SResult& result);
     void PostPortEvent(wxEventType type, const std::string& text);
+    void PostAccessDenied();
     bool FromOwnStream(const USB::CEvent& event) const;
 
     void OnStreamRead(USB::CIOEvent& event);

@@ -12,32 +12,6 @@ void WriteByte(CBitStreamO& stream, std::uint32_t value, bool mask7)
     stream.WriteU8(mask7 ? value & 0x7Fu : value & 0xFFu);
 }
 
-void WriteHalf(CBitStreamO& stream, bool sevenBit, std::uint32_t value)
-{
-    if (sevenBit)
-        CMsgBase::WritePackedU16(stream, value);
-    else
-        stream.WriteU16(value);
-}
-
-void WriteWord(CBitStreamO& stream, bool sevenBit, std::uint32_t value)
-{
-    if (sevenBit)
-        CMsgBase::WritePackedU32(stream, value);
-    else
-        stream.WriteU32(value);
-}
-
-std::uint32_t ReadHalf(CBitStreamI& stream, bool sevenBit)
-{
-    return sevenBit ? CMsgBase::ReadPackedU16(stream) : stream.ReadU16();
-}
-
-std::uint32_t ReadWord(CBitStreamI& stream, bool sevenBit)
-{
-    return sevenBit ? CMsgBase::ReadPackedU32(stream) : stream.ReadU32();
-}
-
 template <class TMsg, class THandler>
 void DecodeAndCall(CCtrlBase* self, CBitStreamI& stream, THandler handler)
 {
@@ -69,12 +43,12 @@ std::uint32_t CRpyVersion::Write(CBitStreamO& stream) const
     WriteHeader(stream, CODE_RPY_VERSION, &sevenBit);
     WriteByte(stream, versionA, sevenBit);
     WriteByte(stream, versionB, sevenBit);
-    WriteHalf(stream, sevenBit, versionC);
+    CMsgBase::WriteU16Field(stream, sevenBit, versionC);
     WriteByte(stream, versionD, sevenBit);
     WriteByte(stream, versionE, sevenBit);
-    WriteHalf(stream, sevenBit, versionF);
-    WriteHalf(stream, sevenBit, versionG);
-    WriteWord(stream, sevenBit, versionH);
+    CMsgBase::WriteU16Field(stream, sevenBit, versionF);
+    CMsgBase::WriteU16Field(stream, sevenBit, versionG);
+    CMsgBase::WriteU32Field(stream, sevenBit, versionH);
     Finish(stream);
     return stream.GetPosition() / 8;
 }
@@ -86,12 +60,12 @@ std::uint32_t CRpyVersion::Read(CBitStreamI& stream)
     const bool s = header.sevenBit;
     versionA = stream.ReadU8();
     versionB = stream.ReadU8();
-    versionC = ReadHalf(stream, s);
+    versionC = CMsgBase::ReadU16Field(stream, s);
     versionD = stream.ReadU8();
     versionE = stream.ReadU8();
-    versionF = ReadHalf(stream, s);
-    versionG = ReadHalf(stream, s);
-    versionH = ReadWord(stream, s);
+    versionF = CMsgBase::ReadU16Field(stream, s);
+    versionG = CMsgBase::ReadU16Field(stream, s);
+    versionH = CMsgBase::ReadU32Field(stream, s);
     ReadTrailer(stream);
     return stream.GetPosition() / 8;
 }
@@ -146,7 +120,7 @@ std::uint32_t CMsgValue::Write(CBitStreamO& stream) const
     bool sevenBit = false;
     WriteHeader(stream, m_code, &sevenBit);
     if (m_kind == WORD_PACKED)
-        WriteWord(stream, sevenBit, value);
+        CMsgBase::WriteU32Field(stream, sevenBit, value);
     else
         WriteByte(stream, value, m_kind == BYTE_7BIT);
     Finish(stream);
@@ -157,7 +131,7 @@ std::uint32_t CMsgValue::Read(CBitStreamI& stream)
 {
     SFrameHeader header;
     ReadHeader(stream, m_code, &header);
-    value = m_kind == WORD_PACKED ? ReadWord(stream, header.sevenBit) : stream.ReadU8();
+    value = m_kind == WORD_PACKED ? CMsgBase::ReadU32Field(stream, header.sevenBit) : stream.ReadU8();
     ReadTrailer(stream);
     return stream.GetPosition() / 8;
 }
@@ -167,8 +141,8 @@ std::uint32_t CRpyVersionSpec::Write(CBitStreamO& stream) const
     bool sevenBit = false;
     WriteHeader(stream, CODE_RPY_VERSION_SPEC, &sevenBit);
     stream.WriteU8(value);
-    WriteHalf(stream, sevenBit, first);
-    WriteHalf(stream, sevenBit, second);
+    CMsgBase::WriteU16Field(stream, sevenBit, first);
+    CMsgBase::WriteU16Field(stream, sevenBit, second);
     Finish(stream);
     return stream.GetPosition() / 8;
 }
@@ -178,8 +152,8 @@ std::uint32_t CRpyVersionSpec::Read(CBitStreamI& stream)
     SFrameHeader header;
     ReadHeader(stream, CODE_RPY_VERSION_SPEC, &header);
     value = stream.ReadU8();
-    first = ReadHalf(stream, header.sevenBit);
-    second = ReadHalf(stream, header.sevenBit);
+    first = CMsgBase::ReadU16Field(stream, header.sevenBit);
+    second = CMsgBase::ReadU16Field(stream, header.sevenBit);
     ReadTrailer(stream);
     return stream.GetPosition() / 8;
 }
