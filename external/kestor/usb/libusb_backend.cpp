@@ -16,12 +16,20 @@ constexpr auto CLOSE_TIMEOUT = std::chrono::seconds(2);
 
 std::string PathOf(libusb_device* device, int interfaceNumber)
 {
+    // "usb:<bus>-<port>.<port>...:<interface>", stable while the device stays plugged in.
     std::uint8_t ports[8];
     const int n = libusb_get_port_numbers(device, ports, sizeof ports);
-    std::string path = "usb:" + std::to_string(libusb_get_bus_number(device)) + "-";
-    for (int i = 0; i < n; ++i)
-        path += (i ? "." : "") + std::to_string(ports[i]);
-    return path + ":" + std::to_string(interfaceNumber);
+    std::string path = "usb:";
+    path += std::to_string(libusb_get_bus_number(device));
+    path += '-';
+    for (int i = 0; i < n; ++i) {
+        if (i)
+            path += '.';
+        path += std::to_string(ports[i]);
+    }
+    path += ':';
+    path += std::to_string(interfaceNumber);
+    return path;
 }
 
 struct SEndpoints {
