@@ -339,3 +339,71 @@ TEST(TimeoutHandler, TheSecondTimerStartsOnlyWhenIdle)
 
 } // namespace
 } // namespace UsbTest
+
+namespace UsbTest {
+namespace {
+
+// A family of a later protocol on the instrument side: answers code 1 with code 2.
+class CEchoFamily : public VeskSim::IFamily {
+public:
+    std::uint32_t GetVersion() const override { return 4; }
+    void OnFrame(VeskSim::CFirmware& firmware, const VeskSim::SFrame& frame) override
+    {
+        ++frames;
+        if (frame.code == 1)
+            firmware.Reply(12, 4, 2, frame.payload);
+    }
+    int frames = 0;
+};
+
+class CEchoClient : public Druvo::Port::CProtocolBase {
+public:
+    explicit CEchoClient(Druvo::Port::CPortBase* port) : CProtocolBase(port, 4)
+    {
+        port->RegisterProtocol(this);
+    }
+    ~CEchoClient() override { m_port->UnregisterProtocol(this); }
+    void Dispatch(Druvo::CBitStreamI& stream, const Druvo::Port::SFrameHeader& header) override
+    {
+        codes.push_back(header.code);
+        payloadLength = header.payloadLength;
+    }
+    std::uint32_t GetProtocolId() const override { return 12; }
+    std::vector<std::uint32_t> codes;
+    std::uint32_t payloadLength = 0;
+};
+
+TEST_F(CFactoryFixture, FirmwareFamiliesAreListedAndAnswer)
+{
+    sim.AddDevice(CSimBackend::TestDevice(0));
+    auto* echo = new CEchoFamily;
+    sim.WithDevice("sim:0", [&](CSimDevice& d) {
+        d.Firmware().RegisterFamily(12, std::unique_ptr<VeskSim::IFamily>(echo));
+    });
+    Rescan();
+    Kestor::Port::CPortUSB port(factory.get(), SDeviceFilter(-2, -2), &owner, false, portTimers.Factory());
+    Settle();
+    CProtocolsLog log;
+    {
+        CCtrlProtocol ctrl(&port, &log);
+        ctrl.QueryProtocols();
+        Settle();
+        EXPECT_TRUE(ctrl.IsProtocolSupported(12));
+        EXPECT_EQ(4u, ctrl.GetProtocolVersion(12));
+        CEchoClient client(static_cast<Druvo::Port::CPortUSBBase*>(&port));
+        std::uint8_t buffer[64];
+        Druvo::CBitStreamO stream(buffer, sizeof buffer * 8);
+        Druvo::Port::CPortUSBBase::WriteFrameHeader(stream, 12, 4, 1);
+        stream.WriteU32(0xDEADBEEF);
+        Druvo::Port::CPortUSBBase::CompleteFrame(stream);
+        EXPECT_GE(client.Send(stream), 0);
+        Settle();
+        EXPECT_EQ(std::vector<std::uint32_t>{2}, client.codes);
+        EXPECT_EQ(4u, client.payloadLength);
+    }
+    sim.WithDevice("sim:0", [&](CSimDevice&) { EXPECT_EQ(1, echo->frames); });
+    Settle();
+}
+
+} // namespace
+} // namespace UsbTest
