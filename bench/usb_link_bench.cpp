@@ -8,6 +8,8 @@
 #include "manual_timers.h"
 #include "sim_backend.h"
 
+#include "wx_bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -16,14 +18,7 @@
 
 namespace {
 
-void EnsureWx()
-{
-    static wxInitializer* init = [] {
-        wxAppConsole::SetInstance(new wxAppConsole);
-        return new wxInitializer;
-    }();
-    (void)init;
-}
+using VeskBench::EnsureWx;
 
 void Pump()
 {
@@ -103,4 +98,4 @@ void BM_FullSizeWrites(benchmark::State& state)
 }
 BENCHMARK(BM_FullSizeWrites);
 
-}  // namespace
+} // namespace

@@ -410,6 +410,17 @@ void CLibUsbBackend::HandleCompletion(SHandle& h, int which, int status, const s
     m_changed.notify_all();
 }
 
+bool CLibUsbBackend::SubmitLocked(SHandle& h, int which, std::int32_t& systemError)
+{
+    const int rc = libusb_submit_transfer(h.transfers[which]);
+    if (rc != 0) {
+        systemError = rc;
+        return false;
+    }
+    h.busy[which] = true;
+    return true;
+}
+
 bool CLibUsbBackend::SubmitRead(DeviceHandle handle, std::uint8_t* buffer, std::uint32_t length,
                                 std::int32_t& systemError)
 {
@@ -420,13 +431,7 @@ bool CLibUsbBackend::SubmitRead(DeviceHandle handle, std::uint8_t* buffer, std::
     SHandle& h = *port;
     libusb_fill_bulk_transfer(h.transfers[XFER_READ], h.device, h.endpoints.in, buffer,
                               static_cast<int>(length), TransferDone, &h, 0);
-    const int rc = libusb_submit_transfer(h.transfers[XFER_READ]);
-    if (rc != 0) {
-        systemError = rc;
-        return false;
-    }
-    h.busy[XFER_READ] = true;
-    return true;
+    return SubmitLocked(h, XFER_READ, systemError);
 }
 
 bool CLibUsbBackend::SubmitWrite(DeviceHandle handle, const std::uint8_t* data, std::uint32_t length,
@@ -442,13 +447,7 @@ bool CLibUsbBackend::SubmitWrite(DeviceHandle handle, const std::uint8_t* data, 
                               static_cast<int>(length), TransferDone, &h, 0);
     // A write that fills its last packet is ended by a zero-length packet.
     t->flags = (length > 0 && length % h.endpoints.outPacket == 0) ? LIBUSB_TRANSFER_ADD_ZERO_PACKET : 0;
-    const int rc = libusb_submit_transfer(t);
-    if (rc != 0) {
-        systemError = rc;
-        return false;
-    }
-    h.busy[XFER_WRITE] = true;
-    return true;
+    return SubmitLocked(h, XFER_WRITE, systemError);
 }
 
 bool CLibUsbBackend::StartInterrupts(DeviceHandle handle, std::int32_t& systemError)
@@ -462,13 +461,7 @@ bool CLibUsbBackend::StartInterrupts(DeviceHandle handle, std::int32_t& systemEr
         return true; // no event channel on this interface
     libusb_fill_interrupt_transfer(h.transfers[XFER_INTERRUPT], h.device, h.endpoints.interrupt,
                                    h.interruptBuffer, sizeof h.interruptBuffer, TransferDone, &h, 0);
-    const int rc = libusb_submit_transfer(h.transfers[XFER_INTERRUPT]);
-    if (rc != 0) {
-        systemError = rc;
-        return false;
-    }
-    h.busy[XFER_INTERRUPT] = true;
-    return true;
+    return SubmitLocked(h, XFER_INTERRUPT, systemError);
 }
 
 void CLibUsbBackend::Cancel(DeviceHandle handle, int which)

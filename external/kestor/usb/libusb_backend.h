@@ -64,6 +64,8 @@ private:
     // Under the lock: the claimed handle that is not closing, or null with a system error.
     SHandle* OpenPortLocked(DeviceHandle handle, std::int32_t& systemError);
     SHandle* FindPort(DeviceHandle handle, std::int32_t& systemError);
+    // Under the lock: submits one of the handle's transfers and marks it busy.
+    bool SubmitLocked(SHandle& h, int which, std::int32_t& systemError);
     void EventLoop();
 
     SUSBSettings m_settings;
