@@ -2,6 +2,8 @@
 // on one worker thread and on one per processor.
 #include "kestor/base/multi_thread_base.h"
 
+#include "wx_bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -11,14 +13,7 @@
 
 namespace {
 
-void EnsureWx()
-{
-    static wxInitializer* init = [] {
-        wxAppConsole::SetInstance(new wxAppConsole);
-        return new wxInitializer;
-    }();
-    (void)init;
-}
+using VeskBench::EnsureWx;
 
 class CSpinJob : public Kestor::Thread::CThreadBase {
 public:

@@ -59,6 +59,35 @@ case "$mode" in
     cmake --build "$root/build/fuzz" -j "$jobs"
     echo "Fuzz targets are in $root/build/fuzz/fuzz/ (run one with a corpus folder and -max_total_time=60)."
     ;;
+  udev)
+    # A udev rule that gives the desktop user access to the instruments: the
+    # vendor id comes from the argument, else the program's settings, else its default.
+    vid=${2:-}
+    if [ -z "$vid" ]; then
+      home=$HOME
+      [ -n "${SUDO_USER:-}" ] && home=$(getent passwd "$SUDO_USER" | cut -d: -f6)
+      for f in "$home/Vesk Sample Editor.conf" "$home/.config/Vesk Sample Editor.conf"; do
+        [ -f "$f" ] && vid=$(sed -n 's/^[[:space:]]*VendorId[[:space:]]*=[[:space:]]*//p' "$f" | head -n1)
+        [ -n "$vid" ] && break
+      done
+    fi
+    vid=${vid:-0x3A7C}
+    vid=${vid#0x}; vid=${vid#0X}
+    if ! [[ $vid =~ ^[0-9A-Fa-f]{1,4}$ ]]; then
+      echo "Not a USB vendor id: $vid" >&2
+      exit 2
+    fi
+    vid=$(printf '%04x' "$((16#$vid))")
+    as_root=""
+    [ "$(id -u)" -eq 0 ] || as_root="sudo"
+    sed "s/@VENDOR_ID@/$vid/" "$root/scripts/udev/60-vesk-instrument.rules.in" |
+      $as_root tee /etc/udev/rules.d/60-vesk-instrument.rules >/dev/null
+    if command -v udevadm >/dev/null; then
+      $as_root udevadm control --reload-rules || true
+      $as_root udevadm trigger --subsystem-match=usb --attr-match=idVendor="$vid" || true
+    fi
+    echo "Installed /etc/udev/rules.d/60-vesk-instrument.rules for vendor id $vid; replug the instrument."
+    ;;
   *)
     echo "usage: $0 run|test|bench|fuzz" >&2
     exit 2

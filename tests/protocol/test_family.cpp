@@ -5,19 +5,6 @@
 namespace ProtocolTest {
 namespace {
 
-void WriteWord(CBitStreamO& stream, bool sevenBit, std::uint32_t value)
-{
-    if (sevenBit)
-        CMsgBase::WritePackedU32(stream, value);
-    else
-        stream.WriteU32(value);
-}
-
-std::uint32_t ReadWord(CBitStreamI& stream, bool sevenBit)
-{
-    return sevenBit ? CMsgBase::ReadPackedU32(stream) : stream.ReadU32();
-}
-
 // Sends stream bytes 0 .. position / 8 into frames; the transfer id is the index.
 std::int32_t Keep(std::vector<Bytes>& frames, const CBitStreamO& stream)
 {
@@ -36,7 +23,7 @@ std::uint32_t ParseExact(CPortBase& port, const Bytes& frame)
     return port.ParseFrame(stream);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t CQryTest::Write(CBitStreamO& stream) const
 {
@@ -56,7 +43,7 @@ std::uint32_t CReqValue::Write(CBitStreamO& stream) const
 {
     bool sevenBit = false;
     WriteHeader(stream, CODE, &sevenBit);
-    WriteWord(stream, sevenBit, m_value);
+    WriteU32Field(stream, sevenBit, m_value);
     Finish(stream);
     return stream.GetPosition() / 8;
 }
@@ -65,7 +52,7 @@ std::uint32_t CReqValue::Read(CBitStreamI& stream)
 {
     SFrameHeader header;
     ReadHeader(stream, CODE, &header);
-    m_value = ReadWord(stream, header.sevenBit);
+    m_value = ReadU32Field(stream, header.sevenBit);
     ReadTrailer(stream);
     return stream.GetPosition() / 8;
 }
@@ -75,11 +62,8 @@ std::uint32_t CReqFields::Write(CBitStreamO& stream) const
     bool sevenBit = false;
     WriteHeader(stream, CODE, &sevenBit);
     stream.WriteU8(m_byte);
-    if (sevenBit)
-        WritePackedU16(stream, m_half);
-    else
-        stream.WriteU16(m_half);
-    WriteWord(stream, sevenBit, m_word);
+    WriteU16Field(stream, sevenBit, m_half);
+    WriteU32Field(stream, sevenBit, m_word);
     WriteString(stream, m_text, MAX_TEXT);
     WriteBlock(stream, m_block.data(), static_cast<std::uint32_t>(m_block.size()));
     Finish(stream);
@@ -91,8 +75,8 @@ std::uint32_t CReqFields::Read(CBitStreamI& stream)
     SFrameHeader header;
     ReadHeader(stream, CODE, &header);
     m_byte = stream.ReadU8();
-    m_half = header.sevenBit ? ReadPackedU16(stream) : stream.ReadU16();
-    m_word = ReadWord(stream, header.sevenBit);
+    m_half = ReadU16Field(stream, header.sevenBit);
+    m_word = ReadU32Field(stream, header.sevenBit);
     m_textLength = ReadString(stream, m_text, MAX_TEXT);
     m_blockData = ReadBlock(stream, m_blockSize);
     ReadTrailer(stream);
@@ -197,4 +181,4 @@ Bytes Encode(const CMsgBase& msg, std::size_t bufferSize)
     return buffer;
 }
 
-}  // namespace ProtocolTest
+} // namespace ProtocolTest

@@ -36,7 +36,7 @@ std::uint32_t ReadPacked(CBitStreamI& stream, unsigned bits)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 void CMsgBase::WriteHeader(CBitStreamO& stream, std::uint32_t code, bool* sevenBit) const
 {
@@ -117,4 +117,30 @@ const std::uint8_t* CMsgBase::ReadBlock(CBitStreamI& stream, std::uint32_t& coun
     return bytes;
 }
 
-}  // namespace Druvo::Port
+void CMsgBase::WriteU16Field(CBitStreamO& stream, bool sevenBit, std::uint32_t value)
+{
+    if (sevenBit)
+        WritePackedU16(stream, value);
+    else
+        stream.WriteU16(value);
+}
+
+void CMsgBase::WriteU32Field(CBitStreamO& stream, bool sevenBit, std::uint32_t value)
+{
+    if (sevenBit)
+        WritePackedU32(stream, value);
+    else
+        stream.WriteU32(value);
+}
+
+std::uint32_t CMsgBase::ReadU16Field(CBitStreamI& stream, bool sevenBit)
+{
+    return sevenBit ? ReadPackedU16(stream) : stream.ReadU16();
+}
+
+std::uint32_t CMsgBase::ReadU32Field(CBitStreamI& stream, bool sevenBit)
+{
+    return sevenBit ? ReadPackedU32(stream) : stream.ReadU32();
+}
+
+} // namespace Druvo::Port

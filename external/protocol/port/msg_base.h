@@ -14,7 +14,7 @@
 namespace Druvo {
 class CBitStreamI;
 class CBitStreamO;
-}  // namespace Druvo
+} // namespace Druvo
 
 namespace Druvo::Port {
 
@@ -49,6 +49,12 @@ public:
     static std::uint32_t WritePackedU32(CBitStreamO& stream, std::uint32_t value);
     static std::uint32_t ReadPackedU16(CBitStreamI& stream);
     static std::uint32_t ReadPackedU32(CBitStreamI& stream);
+    // A 16- or 32-bit field as the frame carries it: packed in a 7-bit frame,
+    // plain otherwise.
+    static void WriteU16Field(CBitStreamO& stream, bool sevenBit, std::uint32_t value);
+    static void WriteU32Field(CBitStreamO& stream, bool sevenBit, std::uint32_t value);
+    static std::uint32_t ReadU16Field(CBitStreamI& stream, bool sevenBit);
+    static std::uint32_t ReadU32Field(CBitStreamI& stream, bool sevenBit);
 
     // String fields: a 32-bit length L, then L bytes of 8-bit text, no
     // terminator. WriteString sends the text up to its terminator, at most
@@ -66,7 +72,7 @@ public:
     static const std::uint8_t* ReadBlock(CBitStreamI& stream, std::uint32_t& count);
 
 private:
-    CProtocolBase* m_protocol;  // not owned
+    CProtocolBase* m_protocol; // not owned
 };
 
-}  // namespace Druvo::Port
+} // namespace Druvo::Port
