@@ -89,7 +89,7 @@ case "$mode" in
     echo "Installed /etc/udev/rules.d/60-vesk-instrument.rules for vendor id $vid; replug the instrument."
     ;;
   *)
-    echo "usage: $0 run|test|bench|fuzz" >&2
+    echo "usage: $0 run|test|bench|fuzz|udev" >&2
     exit 2
     ;;
 esac
