@@ -1,0 +1,41 @@
+#include "widgets/pnl_custom_base.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPnlCustomBase, wxWindow);
+
+bool CPnlCustomBase::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                            long style)
+{
+    wxWindow::Create(parent, id, pos, size, style, "panel");
+    return true;
+}
+
+wxIMPLEMENT_DYNAMIC_CLASS(CPnlCustomBaseXmlHandler, wxXmlResourceHandler);
+
+CPnlCustomBaseXmlHandler::CPnlCustomBaseXmlHandler()
+{
+    AddWindowStyles();
+}
+
+bool CPnlCustomBaseXmlHandler::CanHandle(wxXmlNode* node)
+{
+    return IsOfClass(node, "CPnlCustomBase");
+}
+
+wxObject* CPnlCustomBaseXmlHandler::DoCreateResource()
+{
+    CPnlCustomBase* panel = wxDynamicCast(m_instance, CPnlCustomBase);
+    if (m_instance && !panel) {
+        ReportError(
+            wxString::Format("\"%s\" is not a custom panel", m_instance->GetClassInfo()->GetClassName()));
+        return nullptr;
+    }
+    if (!panel)
+        panel = new CPnlCustomBase;
+    if (GetBool("hidden", 0))
+        panel->Hide();
+    panel->Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0));
+    SetupWindow(panel);
+    CreateChildren(panel);
+    panel->SetId(GetID());
+    return panel;
+}
