@@ -1,5 +1,7 @@
 #include "widgets/pnl_custom_base.h"
 
+#include <wx/xml/xml.h>
+
 wxIMPLEMENT_DYNAMIC_CLASS(CPnlCustomBase, wxWindow);
 
 bool CPnlCustomBase::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
@@ -23,10 +25,14 @@ bool CPnlCustomBaseXmlHandler::CanHandle(wxXmlNode* node)
 
 wxObject* CPnlCustomBaseXmlHandler::DoCreateResource()
 {
-    CPnlCustomBase* panel = wxDynamicCast(m_instance, CPnlCustomBase);
+    // The subclass may name any registered class: check it without a static cast.
+    auto* panel = dynamic_cast<CPnlCustomBase*>(m_instance);
     if (m_instance && !panel) {
         ReportError(
             wxString::Format("\"%s\" is not a custom panel", m_instance->GetClassInfo()->GetClassName()));
+        // The loader made it from the subclass attribute: nobody else owns it.
+        if (m_node->GetAttribute("subclass") == m_instance->GetClassInfo()->GetClassName())
+            delete m_instance;
         return nullptr;
     }
     if (!panel)

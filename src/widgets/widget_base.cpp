@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/xml/xml.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWidgetBase, wxWindow);
 
@@ -123,8 +124,12 @@ void CWidgetBase::SendClick()
 
 bool CWidgetBase::Show(bool show)
 {
-    if (!show)
+    if (!show) {
         StopPress();
+        // A hidden window must not keep the mouse.
+        if (HasCapture())
+            ReleaseMouse();
+    }
     return wxWindow::Show(show);
 }
 
@@ -303,10 +308,14 @@ bool CWidgetBaseXmlHandler::CanHandle(wxXmlNode* node)
 
 wxObject* CWidgetBaseXmlHandler::DoCreateResource()
 {
-    CWidgetBase* widget = wxDynamicCast(m_instance, CWidgetBase);
+    // The subclass may name any registered class: check it without a static cast.
+    auto* widget = dynamic_cast<CWidgetBase*>(m_instance);
     if (m_instance && !widget) {
         ReportError(
             wxString::Format("\"%s\" is not a drawn widget", m_instance->GetClassInfo()->GetClassName()));
+        // The loader made it from the subclass attribute: nobody else owns it.
+        if (m_node->GetAttribute("subclass") == m_instance->GetClassInfo()->GetClassName())
+            delete m_instance;
         return nullptr;
     }
     if (!widget)
