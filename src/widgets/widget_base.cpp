@@ -1,11 +1,9 @@
 #include "widgets/widget_base.h"
 
+#include "widgets/back_buffer.h"
 #include "widgets/gui_style.h"
 
-#include <wx/dcbuffer.h>
-#include <wx/dcclient.h>
-#include <wx/dcgraph.h>
-#include <wx/dcmemory.h>
+#include <wx/dc.h>
 #include <wx/xml/xml.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWidgetBase, wxWindow);
@@ -163,33 +161,21 @@ bool CWidgetBase::SetFont(const wxFont& font)
 
 void CWidgetBase::OnEraseBackground(wxEraseEvent&) {}
 
-const wxBitmap& CWidgetBase::RenderBuffer()
+void CWidgetBase::DrawWhole(wxDC& dc, int width, int height)
 {
-    int width = 0;
-    int height = 0;
-    GetClientSize(&width, &height);
-    if (width <= 0)
-        width = 1;
-    if (height <= 0)
-        height = 1;
     const ColourSet& colours = m_colours[GetState()];
-    if (!m_buffer.IsOk() || m_buffer.GetLogicalWidth() != width || m_buffer.GetLogicalHeight() != height) {
-        m_buffer = wxBitmap();
-        m_buffer.CreateWithDIPSize(wxSize(width, height), GetContentScaleFactor());
-    }
-    wxMemoryDC memory(m_buffer);
-    wxGCDC dc(memory);
-    PrepareDC(dc);
     DrawBackground(dc, width, height, colours);
     Draw(dc, width, height, colours);
-    return m_buffer;
+}
+
+const wxBitmap& CWidgetBase::RenderBuffer()
+{
+    return RenderBackBuffer(this, m_buffer, [this](wxDC& dc, int w, int h) { DrawWhole(dc, w, h); });
 }
 
 void CWidgetBase::OnPaint(wxPaintEvent&)
 {
-    wxPaintDC paint(this);
-    const wxBitmap& buffer = RenderBuffer();
-    paint.DrawBitmap(buffer, 0, 0, false);
+    PaintBackBuffer(this, m_buffer, [this](wxDC& dc, int w, int h) { DrawWhole(dc, w, h); });
 }
 
 void CWidgetBase::DrawBackground(wxDC& dc, int width, int height, const ColourSet& colours)

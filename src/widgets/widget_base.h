@@ -93,6 +93,7 @@ protected:
 
 private:
     void Init();
+    void DrawWhole(wxDC& dc, int width, int height);
     void OnRepeatTimer(wxTimerEvent& event);
     void OnFlashTimer(wxTimerEvent& event);
     void StopPress();
