@@ -19,6 +19,11 @@ public:
     virtual bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                         const wxSize& size = wxDefaultSize, long style = 0);
 
+protected:
+    // Makes the sizer the panel's and lays it out; a side that the creation
+    // left at its default takes the sizer's smallest size.
+    void InstallSizer(wxSizer* sizer, const wxSize& requested);
+
 private:
     wxDECLARE_DYNAMIC_CLASS(CPnlCustomBase);
 };

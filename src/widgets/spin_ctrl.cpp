@@ -114,8 +114,7 @@ wxEND_EVENT_TABLE()
     sizer->Add(m_arrows, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(m_minus, 0, wxALIGN_CENTER_VERTICAL);
     sizer->Add(m_plus, 0, wxALIGN_CENTER_VERTICAL);
-    SetSizer(sizer);
-    sizer->Layout();
+    InstallSizer(sizer, size);
 
     m_max = 100;
     m_min = -100;

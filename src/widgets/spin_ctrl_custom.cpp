@@ -134,8 +134,7 @@ bool CSpinCtrlCustom::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     sizer->Add(m_minus, 0);
     sizer->Add(m_valueSegment, 0);
     sizer->Add(m_plus, 0);
-    SetSizer(sizer);
-    sizer->Layout();
+    InstallSizer(sizer, size);
 
     for (wxEventType type :
          {wxEVT_RIGHT_DOWN, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_MOTION})

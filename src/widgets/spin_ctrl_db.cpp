@@ -49,8 +49,7 @@ bool CSpinCtrldB::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_text, 0);
     sizer->Add(m_arrows, 0);
-    SetSizer(sizer);
-    sizer->Layout();
+    InstallSizer(sizer, size);
     SetValue(20 * std::log10(1.0));
     return true;
 }

@@ -58,8 +58,7 @@ bool CSpinCtrlEx<double>::Create(wxWindow* parent, wxWindowID id, const wxPoint&
     sizer->Add(m_coarse, 0, wxTOP, 2);
     sizer->Add(m_semitone, 0);
     sizer->Add(m_fine, 0);
-    SetSizer(sizer);
-    sizer->Layout();
+    InstallSizer(sizer, size);
     m_min = -100;
     m_max = 100;
     SetUnit(wxString(), false);

@@ -46,8 +46,7 @@ bool CSpinCtrlNote::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_text, 0);
     sizer->Add(m_arrows, 0);
-    SetSizer(sizer);
-    sizer->Layout();
+    InstallSizer(sizer, size);
     ShowNote();
     return true;
 }

@@ -90,3 +90,10 @@ protected:
 #define EXPECT_COLOUR(r, g, b, colour)                                                                       \
     EXPECT_EQ(wxColour(r, g, b).GetAsString(wxC2S_HTML_SYNTAX).ToStdString(),                                \
               (colour).GetAsString(wxC2S_HTML_SYNTAX).ToStdString())
+
+class wxTextCtrl;
+class wxSpinButton;
+
+// Typing into a field and pressing Enter; arrow clicks.
+void TypeAndEnter(wxTextCtrl* text, const wxString& typed);
+void Arrow(wxSpinButton* arrows, bool up);
