@@ -56,6 +56,9 @@ bool CSpinCtrldB::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 
 bool CSpinCtrldB::SetValue(double dB)
 {
+    // Clamping would turn a value that is not a number into a limit.
+    if (std::isnan(dB))
+        return true;
     const double x = std::max(m_min, std::min(m_max, dB));
     if (m_min <= x && x <= m_max) {
         m_value = m_step > std::abs(x) ? 0.0 : x;

@@ -68,6 +68,9 @@ bool CSpinCtrlEx<double>::Create(wxWindow* parent, wxWindowID id, const wxPoint&
 
 bool CSpinCtrlEx<double>::SetValue(double value)
 {
+    // Clamping would turn a value that is not a number into a limit.
+    if (std::isnan(value))
+        return true;
     m_value = std::min(m_max, std::max(m_min, value));
     if (m_text)
         m_text->SetValue(FormatValue(m_value));
