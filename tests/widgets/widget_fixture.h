@@ -57,10 +57,13 @@ protected:
         Mouse(window, wxEVT_LEFT_UP, pos);
     }
 
-    // Delivers one tick of a timer as the event loop would.
+    // Delivers one tick of a one-shot timer as the event loop would: the
+    // timer has stopped when its owner hears of it.
     static void Tick(wxEvtHandler* owner, const wxTimer& timer)
     {
-        wxTimerEvent event(const_cast<wxTimer&>(timer));
+        auto& fired = const_cast<wxTimer&>(timer);
+        fired.Stop();
+        wxTimerEvent event(fired);
         owner->ProcessEvent(event);
     }
 
