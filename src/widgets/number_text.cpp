@@ -1,8 +1,11 @@
 #include "widgets/number_text.h"
 
 #include <wx/event.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -82,4 +85,23 @@ void SendCommandEvent(wxWindow* window, int eventType, int value)
     event.SetEventObject(window);
     event.SetInt(value);
     window->GetEventHandler()->ProcessEvent(event);
+}
+
+void FitFieldToSample(wxTextCtrl* text, const wxString& sample, int margin)
+{
+    const int extent = text->GetTextExtent(sample).x;
+    const int width = std::max(extent + margin, text->GetSizeFromTextSize(extent).x);
+    text->SetSize(wxSize(width, text->GetSize().y));
+    text->SetMinSize(wxSize(width, -1));
+}
+
+wxSpinButton* CreateArrows(wxWindow* parent, int id, const wxSize& size, long style)
+{
+    auto* arrows = new wxSpinButton(parent, id, wxDefaultPosition, size, style, "wxSpinButton");
+    const int nativeWidth = arrows->GetBestSize().x;
+    if (nativeWidth > size.x) {
+        arrows->SetSize(wxSize(nativeWidth, size.y));
+        arrows->SetMinSize(wxSize(nativeWidth, size.y));
+    }
+    return arrows;
 }

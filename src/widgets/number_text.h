@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class wxSize;
+class wxSpinButton;
+class wxTextCtrl;
 class wxWindow;
 
 // Removes every blank (spaces and tabs) and, when the unit is not empty,
@@ -23,3 +26,12 @@ bool ParseDecimalNumber(const wxString& text, double& out);
 // Sends a command event of the type with the window's id, the window as
 // event object and the integer, at once through the window's own handler.
 void SendCommandEvent(wxWindow* window, int eventType, int value = 0);
+
+// Gives a text field the width of the sample in its font plus the margin,
+// or more when the native field needs more room for its frame, keeping its
+// position and height; the width becomes its smallest width.
+void FitFieldToSample(wxTextCtrl* text, const wxString& sample, int margin);
+
+// Native arrows of the requested size, widened to the toolkit's own width
+// when that is larger (GTK draws a spin button's two halves side by side).
+wxSpinButton* CreateArrows(wxWindow* parent, int id, const wxSize& size, long style);

@@ -98,8 +98,7 @@ wxEND_EVENT_TABLE()
                             wxTE_PROCESS_ENTER | wxTE_RIGHT, wxDefaultValidator, "text");
     const int textHeight = m_text->GetSize().y;
     // Vertical arrows; wrapping keeps them sending at the ends of their own range.
-    m_arrows = new wxSpinButton(this, ID_ARROWS, wxDefaultPosition, wxSize(arrowWidth, textHeight),
-                                wxSP_VERTICAL | wxSP_WRAP, "wxSpinButton");
+    m_arrows = CreateArrows(this, ID_ARROWS, wxSize(arrowWidth, textHeight), wxSP_VERTICAL | wxSP_WRAP);
     const int side = static_cast<int>(std::lround(25 * GetAppContentScaleFactor()));
     m_plus = new CButtonPlus;
     m_plus->Hide();
@@ -160,15 +159,17 @@ template <class T> void TSpinCtrl<T>::SetUnit(const wxString& unit, bool spaced)
     m_unit = unit;
     m_unitSpaced = spaced;
     SetValue(m_value);
-    if (m_text)
-        FitTextToSample(m_text, FormatValue(m_max));
+    // Sized for the wider of the two limits: "-50 cent" is wider than "50 cent".
+    if (m_text) {
+        const wxString max = FormatValue(m_max);
+        const wxString min = FormatValue(m_min);
+        FitTextToSample(m_text, m_text->GetTextExtent(min).x > m_text->GetTextExtent(max).x ? min : max);
+    }
 }
 
 template <class T> void TSpinCtrl<T>::FitTextToSample(wxTextCtrl* text, const wxString& sample)
 {
-    const int width = text->GetTextExtent(sample).x + static_cast<int>(12 * text->GetContentScaleFactor());
-    text->SetSize(wxSize(width, text->GetSize().y));
-    text->SetMinSize(wxSize(width, -1));
+    FitFieldToSample(text, sample, static_cast<int>(12 * text->GetContentScaleFactor()));
 }
 
 template <class T> void TSpinCtrl<T>::SetButtonStyle(int style)

@@ -41,11 +41,8 @@ bool CSpinCtrldB::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     m_max = limits.GetMaxGainDb();
     m_text = new wxTextCtrl(this, ID_TEXT, "-12.0 dB", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                             wxDefaultValidator, "text");
-    const int width = m_text->GetTextExtent("-12.0 dB").x + static_cast<int>(8 * GetAppContentScaleFactor());
-    m_text->SetSize(wxSize(width, m_text->GetSize().y));
-    m_text->SetMinSize(wxSize(width, -1));
-    m_arrows = new wxSpinButton(this, ID_ARROWS, wxDefaultPosition, wxSize(16, m_text->GetSize().y),
-                                wxSP_VERTICAL | wxSP_WRAP, "wxSpinButton");
+    FitFieldToSample(m_text, "-12.0 dB", static_cast<int>(8 * GetAppContentScaleFactor()));
+    m_arrows = CreateArrows(this, ID_ARROWS, wxSize(16, m_text->GetSize().y), wxSP_VERTICAL | wxSP_WRAP);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_text, 0);
     sizer->Add(m_arrows, 0);

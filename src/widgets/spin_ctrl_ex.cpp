@@ -45,10 +45,8 @@ bool CSpinCtrlEx<double>::Create(wxWindow* parent, wxWindowID id, const wxPoint&
     if (size.x > 0 && size.y > 0)
         m_text->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
     const int h = m_text->GetSize().y;
-    // Horizontal arrows: GTK draws a spin button's two halves side by side.
     auto arrows = [&](int arrowsId) {
-        return new wxSpinButton(this, arrowsId, wxDefaultPosition, wxSize(40, h - 5),
-                                wxSP_WRAP | wxSP_HORIZONTAL, "wxSpinButton");
+        return CreateArrows(this, arrowsId, wxSize(40, h - 5), wxSP_WRAP | wxSP_HORIZONTAL);
     };
     m_coarse = arrows(ID_COARSE);
     m_semitone = arrows(ID_SEMITONE);
@@ -88,10 +86,7 @@ void CSpinCtrlEx<double>::SetUnit(const wxString& unit, bool spaced)
     m_unitSpaced = spaced;
     if (!m_text)
         return;
-    const int width =
-        m_text->GetTextExtent(FormatValue(m_max)).x + static_cast<int>(8 * GetAppContentScaleFactor());
-    m_text->SetSize(wxSize(width, m_text->GetSize().y));
-    m_text->SetMinSize(wxSize(width, -1));
+    FitFieldToSample(m_text, FormatValue(m_max), static_cast<int>(8 * GetAppContentScaleFactor()));
 }
 
 void CSpinCtrlEx<double>::ResizeCoarseArrows(bool larger)

@@ -38,11 +38,8 @@ bool CSpinCtrlNote::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     m_quiet = false;
     m_text = new wxTextCtrl(this, ID_TEXT, "C#3", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                             wxDefaultValidator, "text");
-    const int width = m_text->GetTextExtent("C#3").x + static_cast<int>(12 * GetAppContentScaleFactor());
-    m_text->SetSize(wxSize(width, m_text->GetSize().y));
-    m_text->SetMinSize(wxSize(width, -1));
-    m_arrows = new wxSpinButton(this, ID_ARROWS, wxDefaultPosition, wxSize(16, m_text->GetSize().y),
-                                wxSP_VERTICAL | wxSP_WRAP, "wxSpinButton");
+    FitFieldToSample(m_text, "C#3", static_cast<int>(12 * GetAppContentScaleFactor()));
+    m_arrows = CreateArrows(this, ID_ARROWS, wxSize(16, m_text->GetSize().y), wxSP_VERTICAL | wxSP_WRAP);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     sizer->Add(m_text, 0);
     sizer->Add(m_arrows, 0);

@@ -104,10 +104,16 @@ TEST_F(SpinCtrlTest, FreshControlsShowTheirValueRangeAndUnit)
     EXPECT_FALSE(plain->GetPlusButton()->IsShown());
     EXPECT_FALSE(plain->GetMinusButton()->IsShown());
     EXPECT_TRUE(plain->GetPlusButton()->GetAutoRepeat());
-    EXPECT_EQ(16, plain->GetArrows()->GetSize().x);
+    // 16 pixels wide, or the toolkit's own width when that is larger.
+    auto* native = new wxSpinButton(m_frame, wxID_ANY, wxDefaultPosition, wxSize(16, -1), wxSP_VERTICAL);
+    EXPECT_EQ(std::max(16, native->GetBestSize().x), plain->GetArrows()->GetSize().x);
     EXPECT_EQ(wxSize(25, 25), plain->GetPlusButton()->GetSize());
     // The field fits the formatted maximum plus a margin.
-    EXPECT_EQ(time->GetTextCtrl()->GetTextExtent("1000 ms").x + 12, time->GetTextCtrl()->GetMinSize().x);
+    const int extent = time->GetTextCtrl()->GetTextExtent("1000 ms").x;
+    EXPECT_EQ(std::max(extent + 12, time->GetTextCtrl()->GetSizeFromTextSize(extent).x),
+              time->GetTextCtrl()->GetMinSize().x);
+    // The cent field is wide enough for the wider limit, "-50 cent".
+    EXPECT_GE(cent->GetTextCtrl()->GetMinSize().x, cent->GetTextCtrl()->GetTextExtent("-50 cent").x + 12);
 }
 
 TEST_F(SpinCtrlTest, TypedTextSetsValueAndNotifiesOnlyWhenAccepted)
@@ -268,9 +274,10 @@ TEST_F(SpinCtrlTest, DrawnButtonsStepLikeTheArrowsAndRepeat)
     EXPECT_COLOUR(94, 102, 107,
                   Pixel(plain->GetMinusButton()->RenderBuffer(), (size.x - 2) / 2 + 1, size.y / 3));
 
+    const int arrowWidth = plain->GetArrows()->GetSize().x;
     plain->SetButtonStyle(1);
     EXPECT_TRUE(plain->GetArrows()->IsShown());
-    EXPECT_EQ(21, plain->GetArrows()->GetSize().x);
+    EXPECT_EQ(arrowWidth + 5, plain->GetArrows()->GetSize().x);
 }
 
 TEST_F(SpinCtrlTest, EnableReachesEveryChildAndReportsChange)
