@@ -1,7 +1,6 @@
 #include "widgets/pnl_custom_base.h"
 
 #include <wx/sizer.h>
-#include <wx/xml/xml.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPnlCustomBase, wxWindow);
 
@@ -22,36 +21,3 @@ void CPnlCustomBase::InstallSizer(wxSizer* sizer, const wxSize& requested)
 }
 
 wxIMPLEMENT_DYNAMIC_CLASS(CPnlCustomBaseXmlHandler, wxXmlResourceHandler);
-
-CPnlCustomBaseXmlHandler::CPnlCustomBaseXmlHandler()
-{
-    AddWindowStyles();
-}
-
-bool CPnlCustomBaseXmlHandler::CanHandle(wxXmlNode* node)
-{
-    return IsOfClass(node, "CPnlCustomBase");
-}
-
-wxObject* CPnlCustomBaseXmlHandler::DoCreateResource()
-{
-    // The subclass may name any registered class: check it without a static cast.
-    auto* panel = dynamic_cast<CPnlCustomBase*>(m_instance);
-    if (m_instance && !panel) {
-        ReportError(
-            wxString::Format("\"%s\" is not a custom panel", m_instance->GetClassInfo()->GetClassName()));
-        // The loader made it from the subclass attribute: nobody else owns it.
-        if (m_node->GetAttribute("subclass") == m_instance->GetClassInfo()->GetClassName())
-            delete m_instance;
-        return nullptr;
-    }
-    if (!panel)
-        panel = new CPnlCustomBase;
-    if (GetBool("hidden", 0))
-        panel->Hide();
-    panel->Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0));
-    SetupWindow(panel);
-    CreateChildren(panel);
-    panel->SetId(GetID());
-    return panel;
-}

@@ -5,9 +5,10 @@
 // name through CPnlCustomBaseXmlHandler.
 #pragma once
 
+#include "widgets/layout_handler.h"
+
 #include <wx/containr.h>
 #include <wx/window.h>
-#include <wx/xrc/xmlres.h>
 
 class CPnlCustomBase : public wxNavigationEnabled<wxWindow> {
 public:
@@ -30,11 +31,9 @@ private:
 
 // Creates layout objects of class "CPnlCustomBase"; the subclass attribute
 // names the registered class to create.
-class CPnlCustomBaseXmlHandler : public wxXmlResourceHandler {
+class CPnlCustomBaseXmlHandler : public TLayoutHandler<CPnlCustomBase> {
 public:
-    CPnlCustomBaseXmlHandler();
-    wxObject* DoCreateResource() override;
-    bool CanHandle(wxXmlNode* node) override;
+    CPnlCustomBaseXmlHandler() : TLayoutHandler("CPnlCustomBase") {}
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CPnlCustomBaseXmlHandler);

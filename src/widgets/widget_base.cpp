@@ -4,7 +4,6 @@
 #include "widgets/gui_style.h"
 
 #include <wx/dc.h>
-#include <wx/xml/xml.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWidgetBase, wxWindow);
 
@@ -281,36 +280,3 @@ void CWidgetBase::OnFlashTimer(wxTimerEvent&)
 // Layout handler.
 
 wxIMPLEMENT_DYNAMIC_CLASS(CWidgetBaseXmlHandler, wxXmlResourceHandler);
-
-CWidgetBaseXmlHandler::CWidgetBaseXmlHandler()
-{
-    AddWindowStyles();
-}
-
-bool CWidgetBaseXmlHandler::CanHandle(wxXmlNode* node)
-{
-    return IsOfClass(node, "CWidgetBase");
-}
-
-wxObject* CWidgetBaseXmlHandler::DoCreateResource()
-{
-    // The subclass may name any registered class: check it without a static cast.
-    auto* widget = dynamic_cast<CWidgetBase*>(m_instance);
-    if (m_instance && !widget) {
-        ReportError(
-            wxString::Format("\"%s\" is not a drawn widget", m_instance->GetClassInfo()->GetClassName()));
-        // The loader made it from the subclass attribute: nobody else owns it.
-        if (m_node->GetAttribute("subclass") == m_instance->GetClassInfo()->GetClassName())
-            delete m_instance;
-        return nullptr;
-    }
-    if (!widget)
-        widget = new CWidgetBase;
-    if (GetBool("hidden", 0))
-        widget->Hide();
-    widget->Create(m_parentAsWindow, GetID(), GetPosition(), GetSize(), GetStyle("style", 0));
-    SetupWindow(widget);
-    CreateChildren(widget);
-    widget->SetId(GetID());
-    return widget;
-}

@@ -7,12 +7,13 @@
 // through CWidgetBaseXmlHandler.
 #pragma once
 
+#include "widgets/layout_handler.h"
+
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 #include <wx/font.h>
 #include <wx/timer.h>
 #include <wx/window.h>
-#include <wx/xrc/xmlres.h>
 
 #include <array>
 
@@ -116,11 +117,9 @@ private:
 
 // Creates layout objects of class "CWidgetBase"; the subclass attribute names
 // the registered class to create.
-class CWidgetBaseXmlHandler : public wxXmlResourceHandler {
+class CWidgetBaseXmlHandler : public TLayoutHandler<CWidgetBase> {
 public:
-    CWidgetBaseXmlHandler();
-    wxObject* DoCreateResource() override;
-    bool CanHandle(wxXmlNode* node) override;
+    CWidgetBaseXmlHandler() : TLayoutHandler("CWidgetBase") {}
 
 private:
     wxDECLARE_DYNAMIC_CLASS(CWidgetBaseXmlHandler);
