@@ -1,5 +1,7 @@
 #include "widgets/gui_style.h"
 
+#include "kestor/base/app_exit.h"
+
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -97,6 +99,13 @@ std::function<void()>& UpdateUIHandler()
     return handler;
 }
 
+// Deletes the current style when the application exits, while the toolkit
+// can still free cursors and fonts.
+class CStyleExitHook : public Kestor::CAppExit {
+public:
+    void OnExit() override { CGuiStyle::Destroy(); }
+};
+
 wxFont SizedFont(const wxFont& stock, int delta)
 {
     wxFont font(stock);
@@ -140,6 +149,8 @@ CGuiStyle* CGuiStyle::Init()
         delete g_current;
     FreeShared();
     g_current = this;
+    static CStyleExitHook exitHook;
+    exitHook.Register();
     auto& cursors = Shared().cursors;
     auto stock = [&](int slot, wxStockCursor id) { cursors[slot] = std::make_unique<wxCursor>(id); };
     stock(0, wxCURSOR_ARROW);

@@ -1,5 +1,7 @@
 #include "widget_fixture.h"
 
+#include "kestor/base/app_exit.h"
+
 TEST(GuiStyle, ColourTableHoldsEveryRoleWithItsNumberAndDerivedValues)
 {
     for (int role = 0; role < CGuiStyle::kColourRoles; ++role) {
@@ -54,6 +56,17 @@ TEST(GuiStyle, InitBuildsCursorsAndFontsOnceAndReplacesThePreviousStyle)
     EXPECT_EQ(nullptr, CGuiStyle::Get());
     EXPECT_EQ(0, CGuiStyle::GetLiveCursorCount());
     EXPECT_EQ(0, CGuiStyle::GetLiveFontCount());
+}
+
+TEST(GuiStyle, ExitHooksDeleteTheCurrentStyle)
+{
+    (new CGuiStyle)->Init();
+    Kestor::CAppExit::RunExitHooks();
+    EXPECT_EQ(nullptr, CGuiStyle::Get());
+    EXPECT_EQ(0, CGuiStyle::GetLiveCursorCount());
+    (new CGuiStyle)->Init(); // registers again
+    Kestor::CAppExit::RunExitHooks();
+    EXPECT_EQ(nullptr, CGuiStyle::Get());
 }
 
 TEST(GuiStyle, CopyCursorPictureIsEmbeddedInTwoSizes)
