@@ -2,6 +2,8 @@
 
 #include "kestor/base/app_exit.h"
 
+#include <gtest/gtest-spi.h>
+
 TEST(GuiStyle, ColourTableHoldsEveryRoleWithItsNumberAndDerivedValues)
 {
     for (int role = 0; role < CGuiStyle::kColourRoles; ++role) {
@@ -127,4 +129,11 @@ TEST(GuiStyle, UpdateRequestReachesTheInstalledHandlerOnly)
     AppUpdateUI();
     EXPECT_EQ(1, calls);
     EXPECT_GE(MeasureContentScaleFactor(), 1.0);
+}
+
+TEST(GuiTestMain, ToolkitAssertionsFailTheRunningTest)
+{
+    EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("probe of the assertion handler"), "probe of the assertion handler");
+    // A failed toolkit check inside the library is caught the same way.
+    EXPECT_NONFATAL_FAILURE(wxWindow().SetSize(1, 1), "wxWidgets assertion failed");
 }
