@@ -206,6 +206,21 @@ bool CVectorEqualizer::Reserve(const int range[2])
     return CVectorBase::Reserve(range) || grew;
 }
 
+void CVectorEqualizer::FillSecondary(const int range[2])
+{
+    // Partner frames are the frames the stroke plays there, filtered in
+    // order by the one element chain: run through the chain out of order, the
+    // filter state (and so the sound) would depend on what was read before.
+    if (range[1] <= range[0] || m_secondary.Holds(range[0], range[1]))
+        return;
+    FillCache(m_primary, range);
+    int c = 0;
+    int d = 0;
+    m_secondary.Plan(m_kind, range[0], range[1], c, d);
+    if (d > c)
+        std::memcpy(m_secondary.At(c), m_primary.At(c), sizeof(float) * 2 * static_cast<size_t>(d - c));
+}
+
 void CVectorEqualizer::Compute(CFrameCache& cache, int c, int d)
 {
     const int range[2] = {c, d};

@@ -53,7 +53,8 @@ public:
     int ReadParams(const Project::CProject& project, const Project::CSyncDescriptor& changes,
                    int strokeId) override;
     bool Reserve(const int range[2]) override;
-    void FillSecondary(const int range[2]) override { FillCache(m_secondary, range); }
+    // The cross-fade partner frames: the primary frames of the range, copied.
+    void FillSecondary(const int range[2]) override;
 
     bool IsEqualizerActive() const { return m_active; }
     bool IsChainAlways() const { return m_chainAlways; }

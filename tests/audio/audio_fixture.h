@@ -82,7 +82,8 @@ inline std::vector<float> Ramp(int frames, int channels)
     std::vector<float> s(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            s[static_cast<size_t>(i) * channels + c] = (c == 0 ? 1.0f : -1.0f) * static_cast<float>(i % 1000) / 1000.0f;
+            s[static_cast<size_t>(i) * channels + c] =
+                (c == 0 ? 1.0f : -1.0f) * static_cast<float>(i % 1000) / 1000.0f;
     return s;
 }
 
@@ -196,8 +197,8 @@ protected:
     std::string File(const std::string& name) const { return (m_dir / name).string(); }
 
     // A stroke over a whole file of a signal; returns the stroke.
-    Project::CStroke* MakeStroke(const std::string& name, int rate, int channels, const std::vector<float>& samples,
-                                 double start = 0.0, int rootKey = 60)
+    Project::CStroke* MakeStroke(const std::string& name, int rate, int channels,
+                                 const std::vector<float>& samples, double start = 0.0, int rootKey = 60)
     {
         const std::string path = File(name);
         WriteWav(path, rate, channels, samples);

@@ -53,7 +53,8 @@ TEST(FilterElements, PeakingCoefficientsFollowTheCookbookFormulas)
     struct SCase {
         double rate, freq, gain, q;
     };
-    for (const SCase& c : {SCase{35002, 1000, 6, 0.7}, SCase{44100, 250, -12, 2}, SCase{48000, 8000, 3, 0.5}}) {
+    for (const SCase& c :
+         {SCase{35002, 1000, 6, 0.7}, SCase{44100, 250, -12, 2}, SCase{48000, 8000, 3, 0.5}}) {
         const CBand band(c.rate, c.freq, c.gain, c.q);
         const double w0 = 2 * kPi * c.freq / c.rate;
         const double a = std::pow(10.0, c.gain / 40);

@@ -43,7 +43,7 @@ TEST_F(MediaBufferTest, TwoRangesOfOneFileShareOneBuffer)
     EXPECT_EQ(CMediaBufferPool::Get().GetTotalBytes(), 9000u * 2 * 4);
     for (int f : {0, 999, 1000, 3000, 4999, 8999})
         EXPECT_FLOAT_EQ(a->Sample(f, 0), (f % 1000) / 1000.0f) << f; // the frames between are loaded too
-    EXPECT_EQ(a->Sample(9500, 0), 0.0f); // not loaded: silent
+    EXPECT_EQ(a->Sample(9500, 0), 0.0f);                             // not loaded: silent
     ReleaseMediaBuffer(a);
     ReleaseMediaBuffer(b);
     EXPECT_EQ(CMediaBufferPool::Get().GetBufferCount(), 0); // only the pool held it: gone

@@ -22,7 +22,8 @@ double Prototype(double t, double fs)
     const double x = f * t;
     const double sinc = x == 0 ? 1 : std::sin(kPi * x) / (kPi * x);
     const double r = t / 15;
-    return f * sinc * std::cyl_bessel_i(0.0, 8 * std::sqrt(std::max(0.0, 1 - r * r))) / std::cyl_bessel_i(0.0, 8.0);
+    return f * sinc * std::cyl_bessel_i(0.0, 8 * std::sqrt(std::max(0.0, 1 - r * r))) /
+           std::cyl_bessel_i(0.0, 8.0);
 }
 
 // SNR in dB of the output against the ideal sine at the output frames' source positions.
@@ -54,9 +55,11 @@ TEST(Polyphase, TablesHoldThePrototypeInRowsOf32)
         for (int j : {0, 1, 255, 256, 511}) {
             const float* row = t.Row(j);
             for (int m = 0; m <= 14; ++m)
-                EXPECT_NEAR(row[14 - m], Prototype(m + j / 512.0, fs), 1e-6) << fs << " row " << j << " m " << m;
+                EXPECT_NEAR(row[14 - m], Prototype(m + j / 512.0, fs), 1e-6)
+                    << fs << " row " << j << " m " << m;
             for (int k = 0; k <= 14; ++k)
-                EXPECT_NEAR(row[15 + k], Prototype(k + 1 - j / 512.0, fs), 1e-6) << fs << " row " << j << " k " << k;
+                EXPECT_NEAR(row[15 + k], Prototype(k + 1 - j / 512.0, fs), 1e-6)
+                    << fs << " row " << j << " k " << k;
             EXPECT_EQ(row[30], 0.0f);
             EXPECT_EQ(row[31], 0.0f);
             // A unit DC input comes out near 1 in every phase.
@@ -78,8 +81,8 @@ TEST_F(ResamplerTest, SinesResampledToTheInstrumentRateKeepTheirSnr)
 {
     for (int rate : {44100, 48000}) {
         const double freq = 1000;
-        Project::CStroke* stroke =
-            MakeStroke("sine" + std::to_string(rate) + ".wav", rate, 2, Sine(rate, 2, rate, freq, 0.5), 100.0);
+        Project::CStroke* stroke = MakeStroke("sine" + std::to_string(rate) + ".wav", rate, 2,
+                                              Sine(rate, 2, rate, freq, 0.5), 100.0);
         CAStroke a(m_project.Get(), *stroke, "Test");
         EXPECT_DOUBLE_EQ(a.GetRate(), 35002.0);
         EXPECT_DOUBLE_EQ(a.GetResampleStage().GetRatio(), rate / 35002.0);
