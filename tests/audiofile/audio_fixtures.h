@@ -46,6 +46,8 @@ struct SWaveShape {
     bool listChunkBetween = false;
     bool dataFirst = false;
     uint32_t fmtSize = 16;
+    // When not empty: the data chunk's bytes (frames is then ignored).
+    Bytes payload;
 };
 
 inline Bytes MakeWave(const SWaveShape& s)
@@ -64,10 +66,10 @@ inline Bytes MakeWave(const SWaveShape& s)
         fmt.push_back(0);
     Bytes data;
     PutId(data, "data");
-    const uint32_t dataSize = s.frames * align;
+    const uint32_t dataSize = s.payload.empty() ? s.frames * align : static_cast<uint32_t>(s.payload.size());
     PutLe32(data, dataSize);
     for (uint32_t i = 0; i < dataSize; ++i)
-        data.push_back(static_cast<uint8_t>(i));
+        data.push_back(s.payload.empty() ? static_cast<uint8_t>(i) : s.payload[i]);
     if (dataSize & 1)
         data.push_back(0);
     Bytes list;
@@ -113,6 +115,8 @@ struct SAiffShape {
     uint32_t frames = 10;
     bool ssndFirst = false;
     const char* formType = "AIFF";
+    // When not empty: the sample bytes after the SSND offset and block size.
+    Bytes payload;
 };
 
 inline Bytes MakeAiff(const SAiffShape& s)
@@ -126,12 +130,13 @@ inline Bytes MakeAiff(const SAiffShape& s)
     PutExtendedRate(comm, s.rate);
     Bytes ssnd;
     PutId(ssnd, "SSND");
-    const uint32_t dataSize = s.frames * s.channels * s.bits / 8;
+    const uint32_t dataSize =
+        s.payload.empty() ? s.frames * s.channels * s.bits / 8 : static_cast<uint32_t>(s.payload.size());
     PutBe32(ssnd, 8 + dataSize);
     PutBe32(ssnd, 0);
     PutBe32(ssnd, 0);
     for (uint32_t i = 0; i < dataSize; ++i)
-        ssnd.push_back(static_cast<uint8_t>(i));
+        ssnd.push_back(s.payload.empty() ? static_cast<uint8_t>(i) : s.payload[i]);
     if (dataSize & 1)
         ssnd.push_back(0);
     Bytes body;

@@ -1,6 +1,6 @@
 // AIFF files (IFF form "FORM" of type "AIFF", big-endian) with integer
-// samples. This reader parses the header: the COMM chunk and the place of the
-// sample data in the SSND chunk. AIFF files are only read.
+// samples of 8, 16, 24 or 32 bits. AIFF files are only read; the reader is
+// parsed at construction and positioned at the first frame when valid.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 
 #include <wx/string.h>
 
+#include "kestor/audiofile/audio_status.h"
 #include "kestor/audiofile/chunk_walker.h"
+#include "kestor/audiofile/sample_stream.h"
 
 namespace Kestor::RIFF {
 
@@ -22,16 +24,23 @@ public:
     CAIFFFile(const CAIFFFile&) = delete;
     CAIFFFile& operator=(const CAIFFFile&) = delete;
 
-    // Open, form type "AIFF", both COMM and SSND found, positive channels and
-    // sample size and a non-zero frame size.
-    bool IsValid() const;
+    // Open, form type "AIFF", both COMM and SSND found and whole, positive
+    // channels and sample size, a frame of at least one byte and a rate that
+    // decodes to a whole number of Hz above 0.
+    bool IsValid() const { return m_status == kStatusUsable; }
+    // kStatus* of audio_status.h, with a text naming the cause ("Unknown" for
+    // a file that passed).
+    int32_t GetStatus() const { return m_status; }
+    const wxString& GetErrorText() const { return m_errorText; }
     const wxString& GetPath() const { return m_path; }
 
     int16_t GetChannels() const { return m_channels; }
     int16_t GetSampleSize() const { return m_sampleSize; }
     // The rate rounded to whole Hz.
     int32_t GetSampleRate() const { return m_sampleRate; }
-    int64_t GetFrameCount() const { return m_sampleFrames; }
+    // The COMM frame count, or the whole frames the SSND chunk holds inside
+    // the file when those are fewer.
+    int64_t GetFrameCount() const;
     // Sample size x channels / 8.
     int32_t GetBytesPerFrame() const;
     // The SSND chunk; its samples begin 8 bytes into its data.
@@ -40,17 +49,34 @@ public:
     uint32_t GetSoundBlockSize() const { return m_ssndBlockSize; }
     IByteSource* GetSource() const { return m_source.get(); }
 
-    // The whole-Hz rate of an 80-bit extended rate field: the low byte of the
-    // exponent and the top 32 bits of the mantissa, rounded half up.
+    // Reading (see CSampleStream): from the current frame on.
+    int64_t GetCurrentFrame() const { return m_samples.GetPosition(); }
+    bool SeekFrame(int64_t frame) { return m_samples.Seek(frame); }
+    int64_t ReadFrames(float* buffer, int64_t frames) { return m_samples.ReadFrames(buffer, frames); }
+    int64_t ReadIntFrames(int32_t* buffer, int64_t frames) { return m_samples.ReadIntFrames(buffer, frames); }
+    int64_t ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
+    {
+        return m_samples.ReadFramesOfChannels(buffer, frames, channelFlags);
+    }
+    int64_t GetMinMax(float* minMax, int64_t frames) { return m_samples.GetMinMax(minMax, frames); }
+    CSampleStream& GetSamples() { return m_samples; }
+
+    // The whole-Hz rate of an 80-bit extended rate field, rounded half up; 0
+    // for a negative value, a value below 0.5 or at 2^31 and above, infinity
+    // and NaN.
     static int32_t RateFromExtended(const uint8_t field[10]);
 
 private:
     void Parse();
+    void Refuse(int32_t status, const wxString& text);
 
     std::unique_ptr<IByteSource> m_source;
     wxString m_path;
+    int32_t m_status = kStatusInitial;
+    wxString m_errorText = "Unknown";
     bool m_hasComm = false;
     bool m_hasSsnd = false;
+    SChunk m_comm;
     int16_t m_channels = 0;
     uint32_t m_sampleFrames = 0;
     int16_t m_sampleSize = 0;
@@ -58,6 +84,7 @@ private:
     SChunk m_ssnd;
     uint32_t m_ssndOffset = 0;
     uint32_t m_ssndBlockSize = 0;
+    CSampleStream m_samples;
 };
 
 } // namespace Kestor::RIFF

@@ -30,6 +30,18 @@ bool CFileByteSource::IsOpen() const
     return m_file && m_file->IsOpened();
 }
 
+bool CFileByteSource::MoveTo(int64_t position)
+{
+    if (position == m_position)
+        return true;
+    if (!m_file->Seek(static_cast<wxFileOffset>(position))) {
+        m_position = -1;
+        return false;
+    }
+    m_position = position;
+    return true;
+}
+
 size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
 {
     if (!IsOpen() || position < 0 || position >= m_length || length == 0)
@@ -37,9 +49,37 @@ size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
     const int64_t available = m_length - position;
     if (static_cast<uint64_t>(length) > static_cast<uint64_t>(available))
         length = static_cast<size_t>(available);
-    if (!m_file->Seek(static_cast<wxFileOffset>(position)))
+    // The C library needs a positioning call between a write and a read.
+    if (m_lastWasWrite)
+        m_position = -1;
+    m_lastWasWrite = false;
+    if (!MoveTo(position))
         return 0;
-    return m_file->Read(buffer, length);
+    const size_t n = m_file->Read(buffer, length);
+    m_position = n == length ? position + static_cast<int64_t>(n) : -1;
+    return n;
+}
+
+size_t CFileByteSource::WriteAt(int64_t position, const void* buffer, size_t length)
+{
+    if (!IsOpen() || position < 0 || position > m_length || length == 0)
+        return 0;
+    if (!m_lastWasWrite)
+        m_position = -1;
+    m_lastWasWrite = true;
+    if (!MoveTo(position))
+        return 0;
+    const size_t n = m_file->Write(buffer, length);
+    // After a short write the file position is not known.
+    m_position = n == length ? position + static_cast<int64_t>(n) : -1;
+    if (position + static_cast<int64_t>(n) > m_length)
+        m_length = position + static_cast<int64_t>(n);
+    return n;
+}
+
+bool CFileByteSource::Flush()
+{
+    return IsOpen() && m_file->Flush();
 }
 
 size_t CMemoryByteSource::ReadAt(int64_t position, void* buffer, size_t length)

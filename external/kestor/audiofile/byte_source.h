@@ -1,5 +1,6 @@
 // Random-access byte sources that the chunk parsers read from: an open file
-// or a block of memory. A read never goes past the end of the source.
+// or a block of memory. A read never goes past the end of the source. A file
+// opened for writing also takes writes; memory is read only.
 #pragma once
 
 #include <cstddef>
@@ -20,11 +21,18 @@ public:
     // Reads up to length bytes at an absolute position; returns the count read
     // (short at the end of the source, 0 for a position outside it).
     virtual size_t ReadAt(int64_t position, void* buffer, size_t length) = 0;
+    // Writes length bytes at an absolute position (at most at the end, which
+    // appends); returns the count written. Read-only sources write nothing.
+    virtual size_t WriteAt(int64_t position, const void* buffer, size_t length) { return 0; }
+    // Hands buffered writes to the system, so another reader of the file sees
+    // them. True when nothing failed.
+    virtual bool Flush() { return true; }
 };
 
 class CFileByteSource : public IByteSource {
 public:
-    // Opens the file with the C mode given ("rb"); IsOpen tells whether that worked.
+    // Opens the file with the C mode given ("rb" to read, "wb" to create,
+    // "r+b" to change); IsOpen tells whether that worked.
     CFileByteSource(const wxString& path, const char* mode);
     ~CFileByteSource() override;
 
@@ -34,10 +42,18 @@ public:
 
     int64_t GetLength() const override { return m_length; }
     size_t ReadAt(int64_t position, void* buffer, size_t length) override;
+    size_t WriteAt(int64_t position, const void* buffer, size_t length) override;
+    bool Flush() override;
 
 private:
+    // Moves the file position unless it is there already: sequential reads
+    // then keep the C library's buffer.
+    bool MoveTo(int64_t position);
+
     std::unique_ptr<wxFFile> m_file;
     int64_t m_length = 0;
+    int64_t m_position = -1; // -1: unknown, seek before the next access
+    bool m_lastWasWrite = false;
     wxString m_openError;
 };
 

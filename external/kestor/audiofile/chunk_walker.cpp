@@ -35,8 +35,12 @@ bool ReadHeader(IByteSource& source, int64_t offset, int64_t end, EByteOrder ord
 wxString FourCCText(uint32_t id)
 {
     wxString text;
-    for (int i = 0; i < 4; ++i)
-        text += wxUniChar(static_cast<unsigned char>((id >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i) {
+        // Bytes as Latin-1 characters; control bytes, which a damaged file
+        // may hold, show as '?'.
+        const unsigned int byte = (id >> (8 * i)) & 0xFF;
+        text += byte < 0x20 || byte == 0x7F ? wxUniChar('?') : wxUniChar(byte);
+    }
     return text;
 }
 

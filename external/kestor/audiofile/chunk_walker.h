@@ -24,7 +24,7 @@ constexpr uint32_t FourCC(const char (&s)[5])
            static_cast<uint32_t>(static_cast<uint8_t>(s[3])) << 24;
 }
 
-// The four characters of a code, in file order.
+// The four characters of a code, in file order (control bytes as '?').
 wxString FourCCText(uint32_t id);
 
 // True for the ids that are walked as forms: "RIFF", "FORM", "LIST" and "AIFF".

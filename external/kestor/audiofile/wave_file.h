@@ -1,6 +1,8 @@
 // WAV files (RIFF form of type "WAVE", little-endian): integer PCM of 8, 16,
-// 24 or 32 bits or IEEE float of 32 or 64 bits. This reader parses the
-// header: the format chunk and the place of the sample data.
+// 24 or 32 bits or IEEE float of 32 or 64 bits. A CWaveFile is either a
+// reader (parsed at construction, positioned at the first frame when valid)
+// or a writer (a PCM file created with its 44-byte header, frames appended);
+// it is never switched between the two.
 #pragma once
 
 #include <cstdint>
@@ -8,36 +10,43 @@
 
 #include <wx/string.h>
 
+#include "kestor/audiofile/audio_status.h"
 #include "kestor/audiofile/chunk_walker.h"
+#include "kestor/audiofile/sample_stream.h"
 
 namespace Kestor::RIFF {
 
 class IByteSource;
+class CFile;
+class CForm;
+class CChunk;
 
 class CWaveFile {
 public:
-    enum EStatus : int32_t {
-        kStatusUsable = 0,
-        kStatusCannotOpen = 1,
-        kStatusNotUsable = 2,
-        kStatusInitial = 5,
-    };
     enum EFormatCode : uint16_t {
         kFormatPCM = 1,
         kFormatIEEEFloat = 3,
+        kFormatExtensible = 0xFFFE, // refused
     };
 
     // Opens an existing file (the system passes "rb") and parses its header.
     CWaveFile(const wxString& path, const char* mode = "rb");
     // Parses a source that is already open (memory, for example).
     CWaveFile(std::unique_ptr<IByteSource> source, const wxString& path);
+    // Creates a file ("wb") of the format code given (the recorder passes
+    // kFormatPCM) and writes its 44-byte header with an empty data chunk.
+    CWaveFile(const wxString& path, int32_t channels, int32_t bytesPerSample, int32_t sampleRate,
+              uint16_t formatCode);
     ~CWaveFile();
     CWaveFile(const CWaveFile&) = delete;
     CWaveFile& operator=(const CWaveFile&) = delete;
 
-    // Open, both "fmt " and "data" found, and a usable format: PCM or float,
-    // with channels, block align and bits per sample all above 0.
-    bool IsValid() const { return m_source && m_hasFmt && m_hasData && m_status == kStatusUsable; }
+    // Reader: open, both "fmt " and "data" found, status 0. Writer: the
+    // header was written.
+    bool IsValid() const;
+    bool IsWriter() const { return m_writer != nullptr; }
+    // kStatus* of audio_status.h; the text is "Unknown" for a read file that
+    // passed and empty for a created one.
     int32_t GetStatus() const { return m_status; }
     const wxString& GetErrorText() const { return m_errorText; }
     const wxString& GetPath() const { return m_path; }
@@ -48,22 +57,49 @@ public:
     uint32_t GetByteRate() const { return m_byteRate; }
     uint16_t GetBlockAlign() const { return m_blockAlign; }
     uint16_t GetBitsPerSample() const { return m_bitsPerSample; }
-    // Data size as stored, divided by the block align.
+    // Reader: the whole frames the data chunk holds inside the file (a data
+    // size that claims more than the file holds counts only what is there).
+    // Writer: the frames written so far.
     int64_t GetFrameCount() const;
     // The sample data: its chunk (declared and available sizes).
     const SChunk& GetDataChunk() const { return m_data; }
     IByteSource* GetSource() const { return m_source.get(); }
 
+    // Reading (readers only; see CSampleStream): from the current frame on.
+    int64_t GetCurrentFrame() const { return m_samples.GetPosition(); }
+    bool SeekFrame(int64_t frame) { return m_samples.Seek(frame); }
+    int64_t ReadFrames(float* buffer, int64_t frames) { return m_samples.ReadFrames(buffer, frames); }
+    int64_t ReadIntFrames(int32_t* buffer, int64_t frames) { return m_samples.ReadIntFrames(buffer, frames); }
+    int64_t ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
+    {
+        return m_samples.ReadFramesOfChannels(buffer, frames, channelFlags);
+    }
+    int64_t GetMinMax(float* minMax, int64_t frames) { return m_samples.GetMinMax(minMax, frames); }
+    CSampleStream& GetSamples() { return m_samples; }
+
+    // Writing (writers only): appends frames x block align bytes, taken as
+    // they are, to the data chunk; the data size and the RIFF size on disk are
+    // rewritten and the file flushed before it returns, so the file is a
+    // complete WAV file after every append. Returns the bytes written (0 when
+    // the file would reach 2 GiB).
+    int64_t WriteFrames(const void* buffer, int64_t frames);
+
 private:
+    struct SWriter;
+
     void Parse();
+    void Refuse(int32_t status, const wxString& text);
 
     std::unique_ptr<IByteSource> m_source;
+    std::unique_ptr<SWriter> m_writer;
     wxString m_path;
     int32_t m_status = kStatusInitial;
     wxString m_errorText = "Unknown";
     bool m_hasFmt = false;
     bool m_hasData = false;
+    SChunk m_fmt;
     SChunk m_data;
+    CSampleStream m_samples;
     // Values before a format chunk is read.
     uint16_t m_formatCode = kFormatPCM;
     uint16_t m_channels = 1;

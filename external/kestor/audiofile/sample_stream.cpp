@@ -1,0 +1,339 @@
+#include "kestor/audiofile/sample_stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "kestor/audiofile/byte_source.h"
+
+namespace Kestor::RIFF {
+
+namespace {
+
+// Raw bytes read per block: large enough for fast sequential reads, small
+// enough to stay in the cache while it is decoded.
+constexpr int64_t kBlockBytes = 64 * 1024;
+
+constexpr float kScale8 = 1.0f / 128.0f;
+constexpr float kScale16 = 1.0f / 32768.0f;
+constexpr float kScale24 = 1.0f / 8388608.0f;
+constexpr float kScale32 = 1.0f / 2147483648.0f;
+
+inline int32_t Le16(const uint8_t* p)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+}
+inline int32_t Be16(const uint8_t* p)
+{
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] << 8 | p[1]));
+}
+inline int32_t Le24(const uint8_t* p)
+{
+    // The top byte shifted into place and back sign-extends.
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                static_cast<uint32_t>(p[2]) << 24) >>
+           8;
+}
+inline int32_t Be24(const uint8_t* p)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[1]) << 16 |
+                                static_cast<uint32_t>(p[0]) << 24) >>
+           8;
+}
+inline int32_t Le32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+}
+inline int32_t Be32(const uint8_t* p)
+{
+    return static_cast<int32_t>(uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 |
+                                uint32_t(p[0]) << 24);
+}
+inline float LeFloat(const uint8_t* p)
+{
+    const uint32_t bits = static_cast<uint32_t>(Le32(p));
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+inline double LeDouble(const uint8_t* p)
+{
+    const uint64_t bits =
+        uint64_t(static_cast<uint32_t>(Le32(p))) | uint64_t(static_cast<uint32_t>(Le32(p + 4))) << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+inline int32_t FloatToInt(double x)
+{
+    if (x >= 1.0)
+        return std::numeric_limits<int32_t>::max();
+    if (x < -1.0)
+        return std::numeric_limits<int32_t>::min();
+    if (x != x) // NaN
+        return 0;
+    return static_cast<int32_t>(x * 2147483648.0);
+}
+
+// Decodes count samples of one encoding, bytes-per-sample apart, into out.
+template <typename Out, typename Convert>
+void DecodeRun(const uint8_t* src, int64_t count, int32_t step, Out* out, Convert convert)
+{
+    for (int64_t i = 0; i < count; ++i)
+        out[i] = convert(src + i * step);
+}
+
+template <typename Out, bool kToFloat>
+bool Decode(ESampleEncoding encoding, const uint8_t* src, int64_t count, Out* out)
+{
+    using E = ESampleEncoding;
+    switch (encoding) {
+    case E::kUnsigned8:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 1, out,
+                      [](const uint8_t* p) { return float(int32_t(p[0]) - 128) * kScale8; });
+        else
+            DecodeRun(src, count, 1, out, [](const uint8_t* p) { return int32_t(p[0]) - 128; });
+        return true;
+    case E::kSigned8:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 1, out, [](const uint8_t* p) { return float(int8_t(p[0])) * kScale8; });
+        else
+            DecodeRun(src, count, 1, out, [](const uint8_t* p) { return int32_t(int8_t(p[0])); });
+        return true;
+    case E::kSigned16Le:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return float(Le16(p)) * kScale16; });
+        else
+            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return Le16(p); });
+        return true;
+    case E::kSigned16Be:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return float(Be16(p)) * kScale16; });
+        else
+            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return Be16(p); });
+        return true;
+    case E::kSigned24Le:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return float(Le24(p)) * kScale24; });
+        else
+            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return Le24(p); });
+        return true;
+    case E::kSigned24Be:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return float(Be24(p)) * kScale24; });
+        else
+            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return Be24(p); });
+        return true;
+    case E::kSigned32Le:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return float(Le32(p)) * kScale32; });
+        else
+            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return Le32(p); });
+        return true;
+    case E::kSigned32Be:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return float(Be32(p)) * kScale32; });
+        else
+            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return Be32(p); });
+        return true;
+    case E::kFloat32Le:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return LeFloat(p); });
+        else
+            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return FloatToInt(LeFloat(p)); });
+        return true;
+    case E::kFloat64Le:
+        if constexpr (kToFloat)
+            DecodeRun(src, count, 8, out, [](const uint8_t* p) { return static_cast<float>(LeDouble(p)); });
+        else
+            DecodeRun(src, count, 8, out, [](const uint8_t* p) { return FloatToInt(LeDouble(p)); });
+        return true;
+    case E::kUnsupported:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t GetBytesPerSample(ESampleEncoding encoding)
+{
+    using E = ESampleEncoding;
+    switch (encoding) {
+    case E::kUnsigned8:
+    case E::kSigned8:
+        return 1;
+    case E::kSigned16Le:
+    case E::kSigned16Be:
+        return 2;
+    case E::kSigned24Le:
+    case E::kSigned24Be:
+        return 3;
+    case E::kSigned32Le:
+    case E::kSigned32Be:
+    case E::kFloat32Le:
+        return 4;
+    case E::kFloat64Le:
+        return 8;
+    case E::kUnsupported:
+        break;
+    }
+    return 0;
+}
+
+void CSampleStream::Attach(IByteSource* source, int64_t dataOffset, int64_t dataBytes,
+                           ESampleEncoding encoding, int32_t channels, int32_t bytesPerFrame)
+{
+    m_source = source;
+    m_dataOffset = dataOffset;
+    m_position = 0;
+    m_channels = channels;
+    m_bytesPerFrame = bytesPerFrame;
+    // A frame must hold the samples decoded from it.
+    const bool decodable = source && channels > 0 && bytesPerFrame > 0 &&
+                           int64_t(channels) * GetBytesPerSample(encoding) <= bytesPerFrame;
+    m_encoding = decodable ? encoding : ESampleEncoding::kUnsupported;
+    m_frameCount = source && bytesPerFrame > 0 && dataBytes > 0 ? dataBytes / bytesPerFrame : 0;
+    m_raw.clear();
+    m_decoded.clear();
+}
+
+bool CSampleStream::Seek(int64_t frame)
+{
+    if (frame < 0 || frame > m_frameCount)
+        return false;
+    m_position = frame;
+    return true;
+}
+
+int64_t CSampleStream::FramesPerBlock() const
+{
+    return std::max<int64_t>(1, kBlockBytes / m_bytesPerFrame);
+}
+
+int64_t CSampleStream::ReadRaw(int64_t frames)
+{
+    frames = std::min(frames, m_frameCount - m_position);
+    if (frames <= 0)
+        return 0;
+    const size_t bytes = static_cast<size_t>(frames * m_bytesPerFrame);
+    if (m_raw.size() < bytes)
+        m_raw.resize(static_cast<size_t>(FramesPerBlock() * m_bytesPerFrame));
+    const size_t n = m_source->ReadAt(m_dataOffset + m_position * m_bytesPerFrame, m_raw.data(), bytes);
+    const int64_t got = static_cast<int64_t>(n) / m_bytesPerFrame;
+    m_position += got;
+    return got;
+}
+
+namespace {
+
+// Decodes whole frames whose samples may be followed by padding bytes.
+template <typename Out, bool kToFloat>
+void DecodeFrames(ESampleEncoding encoding, const uint8_t* src, int64_t frames, int32_t channels,
+                  int32_t bytesPerFrame, Out* out)
+{
+    const int32_t packed = channels * GetBytesPerSample(encoding);
+    if (packed == bytesPerFrame) {
+        Decode<Out, kToFloat>(encoding, src, frames * channels, out);
+        return;
+    }
+    for (int64_t f = 0; f < frames; ++f)
+        Decode<Out, kToFloat>(encoding, src + f * bytesPerFrame, channels, out + f * channels);
+}
+
+} // namespace
+
+int64_t CSampleStream::ReadFrames(float* buffer, int64_t frames)
+{
+    if (m_encoding == ESampleEncoding::kUnsupported || !buffer)
+        return 0;
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t got = ReadRaw(std::min(frames - done, FramesPerBlock()));
+        if (got <= 0)
+            break;
+        DecodeFrames<float, true>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
+                                  buffer + done * m_channels);
+        done += got;
+    }
+    return done;
+}
+
+int64_t CSampleStream::ReadIntFrames(int32_t* buffer, int64_t frames)
+{
+    if (m_encoding == ESampleEncoding::kUnsupported || !buffer)
+        return 0;
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t got = ReadRaw(std::min(frames - done, FramesPerBlock()));
+        if (got <= 0)
+            break;
+        DecodeFrames<int32_t, false>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
+                                     buffer + done * m_channels);
+        done += got;
+    }
+    return done;
+}
+
+int64_t CSampleStream::ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
+{
+    if (m_encoding == ESampleEncoding::kUnsupported || !buffer || !channelFlags)
+        return 0;
+    if (std::none_of(channelFlags, channelFlags + m_channels, [](uint8_t f) { return f != 0; }))
+        return 0;
+    const int64_t block = FramesPerBlock();
+    m_decoded.resize(static_cast<size_t>(block * m_channels));
+    int64_t done = 0;
+    float* out = buffer;
+    while (done < frames) {
+        const int64_t got = ReadRaw(std::min(frames - done, block));
+        if (got <= 0)
+            break;
+        DecodeFrames<float, true>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
+                                  m_decoded.data());
+        const float* in = m_decoded.data();
+        for (int64_t f = 0; f < got; ++f, in += m_channels)
+            for (int32_t c = 0; c < m_channels; ++c)
+                if (channelFlags[c])
+                    *out++ = in[c];
+        done += got;
+    }
+    return done;
+}
+
+int64_t CSampleStream::GetMinMax(float* minMax, int64_t frames)
+{
+    if (!minMax)
+        return 0;
+    std::fill(minMax, minMax + 2 * m_channels, 0.0f);
+    if (m_encoding == ESampleEncoding::kUnsupported)
+        return 0;
+    float* mins = minMax;
+    float* maxs = minMax + m_channels;
+    const int64_t block = FramesPerBlock();
+    m_decoded.resize(static_cast<size_t>(block * m_channels));
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t got = ReadRaw(std::min(frames - done, block));
+        if (got <= 0)
+            break;
+        DecodeFrames<float, true>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
+                                  m_decoded.data());
+        const float* in = m_decoded.data();
+        for (int64_t f = 0; f < got; ++f, in += m_channels)
+            for (int32_t c = 0; c < m_channels; ++c) {
+                // NaN compares false both ways and changes nothing.
+                if (in[c] < mins[c])
+                    mins[c] = in[c];
+                if (in[c] > maxs[c])
+                    maxs[c] = in[c];
+            }
+        done += got;
+    }
+    return done;
+}
+
+} // namespace Kestor::RIFF
