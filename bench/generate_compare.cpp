@@ -130,13 +130,29 @@ public:
     int result = -100;
 };
 
+// The run with the time its file writing takes (the part on the GUI thread after the strokes).
+class CTimedBundle : public Kestor::Codec::Util::CEncodeBundle {
+public:
+    using CEncodeBundle::CEncodeBundle;
+    double finishSeconds = 0;
+
+protected:
+    int FinishFile() override
+    {
+        const auto start = Clock::now();
+        const int r = CEncodeBundle::FinishFile();
+        finishSeconds = Since(start);
+        return r;
+    }
+};
+
 // Seconds to encode the converted project on the given number of threads.
 double Encode(::Codec::CProject2Struct& conversion, const std::string& path, int threads, int& result,
-              std::int64_t& bytes)
+              std::int64_t& bytes, double& finish)
 {
     const Kestor::Codec::SFormat format{4, 0, 2, 5};
     CWait wait;
-    Kestor::Codec::Util::CEncodeBundle run(format, wxString::FromUTF8(path), &wait, &wait);
+    CTimedBundle run(format, wxString::FromUTF8(path), &wait, &wait);
     run.SetThreadCount(threads);
     const auto start = Clock::now();
     if (run.Start(conversion.GetInstrument(), conversion.GetInputs()) != 0) {
@@ -148,6 +164,7 @@ double Encode(::Codec::CProject2Struct& conversion, const std::string& path, int
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const double seconds = Since(start);
+    finish = run.finishSeconds;
     result = wait.result;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     bytes = file ? static_cast<std::int64_t>(file.tellg()) : -1;
@@ -234,13 +251,15 @@ int main(int argc, char** argv)
                 RATE, audio, wavBytes / 1e6);
     std::printf("rendering (resample to 35002 Hz, equaliser), one thread: %.2f s, %.1f x real time\n\n",
                 render, audio / render);
-    std::printf("%7s | %9s %9s %9s %8s %8s | %9s %8s %8s | %8s %8s\n", "threads", "code s", "code xRT",
-                "total xRT", "speedup", "ratio%", "flac s", "flac xRT", "speedup", "us/flac", "ratio%");
+    std::printf("%7s | %9s %9s %9s %8s %8s %8s | %9s %8s %8s | %8s %8s\n", "threads", "code s", "file s",
+                "code xRT", "total xRT", "speedup", "ratio%", "flac s", "flac xRT", "speedup", "us/flac",
+                "ratio%");
     double code1 = 0, flac1 = 0;
     for (int threads : counts) {
         int result = 0;
         std::int64_t bytes = 0, flacBytes = 0;
-        const double code = Encode(conversion, folder + "/Bench.vsmp4", threads, result, bytes);
+        double finish = 0;
+        const double code = Encode(conversion, folder + "/Bench.vsmp4", threads, result, bytes, finish);
         if (result != 0) {
             std::printf("%7d | encode failed: %d\n", threads, result);
             return 1;
@@ -250,14 +269,15 @@ int main(int argc, char** argv)
             code1 = code;
             flac1 = flac;
         }
-        std::printf("%7d | %9.2f %9.1f %9.1f %8.2f %8.1f | %9.2f %8.1f %8.2f | %8.2f %8.1f\n", threads, code,
-                    audio / code, audio / (render + code), code1 / code,
+        std::printf("%7d | %9.2f %9.2f %9.1f %9.1f %8.2f %8.1f | %9.2f %8.1f %8.2f | %8.2f %8.1f\n", threads,
+                    code, finish, audio / code, audio / (render + code), code1 / code,
                     100.0 * double(bytes) / double(wavBytes), flac, audio / flac,
                     flac > 0 ? flac1 / flac : 0.0, flac > 0 ? flac / code : 0.0,
                     100.0 * double(flacBytes) / double(wavBytes));
     }
     std::printf(
-        "\ncode: the encode run (header, strokes on the worker pool, file); total: rendering + code.\n"
+        "\ncode: the encode run (header, strokes on the worker pool, file); file: writing the file after\n"
+        "the last stroke (GUI thread, part of code); total: rendering + code.\n"
         "us/flac: flac -0 seconds over ours at the same parallelism (above 1: ours is faster).\n"
         "ratio%%: output bytes over the 48 kHz 16-bit WAV bytes (ours keeps 14 bits at 35002 Hz).\n");
     return 0;

@@ -121,6 +121,14 @@ bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out)
            << sink.Samples()[static_cast<std::size_t>(first)];
 }
 
+CGatedStream::CGatedStream(const CodecTest::SStroke& stroke)
+{
+    const auto model = CodecTest::MakeStream(stroke);
+    Append(stroke.samples.data(), static_cast<std::uint32_t>(stroke.samples.size()));
+    SetPosition(0);
+    SetInfo(model->GetInfo());
+}
+
 std::uint32_t CGatedStream::Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const
 {
     entered = true;

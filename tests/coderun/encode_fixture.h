@@ -24,11 +24,9 @@ namespace CoderunTest {
 using namespace Kestor::Codec;
 using namespace Kestor::Codec::Util;
 
-class CTestRun : public CEncodeBundle, public INotifyEncode, public IProgress {
+// Keeps what a run or a conversion reports; onPercent may act on a report.
+class CProgressRecorder : public IProgress {
 public:
-    CTestRun(const SFormat& format, const wxString& path) : CEncodeBundle(format, path, this, this) {}
-
-    void OnEncodeDone(int result) override { results.push_back(result); }
     int SetPercent(int percent) override
     {
         percents.push_back(percent);
@@ -42,6 +40,17 @@ public:
         std::lock_guard<std::mutex> lock(logLock);
         log.push_back(text.ToStdString());
     }
+    std::vector<int> percents;
+    std::function<void(int)> onPercent;
+    std::mutex logLock;
+    std::vector<std::string> log;
+};
+
+class CTestRun : public CProgressRecorder, public CEncodeBundle, public INotifyEncode {
+public:
+    CTestRun(const SFormat& format, const wxString& path) : CEncodeBundle(format, path, this, this) {}
+
+    void OnEncodeDone(int result) override { results.push_back(result); }
 
     void ArmWatchdog(int ms) override
     {
@@ -57,10 +66,6 @@ public:
     }
 
     std::vector<int> results;
-    std::vector<int> percents;
-    std::function<void(int)> onPercent;
-    std::mutex logLock;
-    std::vector<std::string> log;
     bool armed = false;
     int armedMs = 0;
 };
@@ -77,8 +82,18 @@ struct SGeneratedStroke {
 // An instrument of `count` zones with one layer each, and their strokes.
 void BuildInstrument(SInstrument& in, std::vector<SGeneratedStroke>& strokes, int count, int channels,
                      int frames = 3000);
-// Inputs over the strokes (the list owns the streams, the infos are borrowed copies).
+// Inputs over the strokes (the list owns the streams and copies of the infos).
 void MakeInputs(std::vector<SGeneratedStroke>& strokes, CStrokeInputList& inputs);
+
+// An instrument, its strokes and their inputs.
+struct SRunSetup {
+    explicit SRunSetup(int count, int channels = 1, int frames = 3000)
+    {
+        BuildInstrument(instrument, strokes, count, channels, frames);
+    }
+    SInstrument instrument;
+    std::vector<SGeneratedStroke> strokes;
+};
 
 struct SReadLibrary {
     Kestor::FileStream::CMetaData meta;
@@ -97,6 +112,8 @@ bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out);
 // A stream whose reads wait for a gate (or throw), to hold a worker inside a stroke.
 class CGatedStream : public CSmpStreamMemory {
 public:
+    // Over the stroke's samples and audio description.
+    explicit CGatedStream(const CodecTest::SStroke& stroke);
     std::uint32_t Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const override;
     void Open();
     mutable std::atomic<bool> entered{false};

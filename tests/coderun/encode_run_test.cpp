@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <numeric>
-#include <sys/resource.h>
 #include <thread>
 
 using namespace CoderunTest;
@@ -35,9 +33,9 @@ TEST(EncodeRun, WritesALibraryThatDecodesToItsStrokes)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "kind " << c.format.kind);
         VeskTest::CScratchDir dir;
-        SInstrument in;
-        std::vector<SGeneratedStroke> strokes;
-        BuildInstrument(in, strokes, 3, 2);
+        SRunSetup setup(3, 2);
+        SInstrument& in = setup.instrument;
+        std::vector<SGeneratedStroke>& strokes = setup.strokes;
         CStrokeInputList inputs;
         MakeInputs(strokes, inputs);
         const fs::path path = dir / "Grand_Bright_Close 1.2.vsmp3";
@@ -99,11 +97,10 @@ TEST(EncodeRun, ResultTexts)
 TEST(EncodeRun, FailuresBeforeAnyJob)
 {
     VeskTest::CScratchDir dir;
-    SInstrument in;
-    std::vector<SGeneratedStroke> strokes;
-    BuildInstrument(in, strokes, 2, 1);
+    SRunSetup setup(2);
+    SInstrument& in = setup.instrument;
     CStrokeInputList inputs;
-    MakeInputs(strokes, inputs);
+    MakeInputs(setup.strokes, inputs);
 
     CTestRun noFolder({3, 0, 2, 12}, Wx(dir / "missing" / "x.vsmp3"));
     EXPECT_EQ(noFolder.Start(in, inputs), 2);
@@ -125,19 +122,14 @@ TEST(EncodeRun, FailedStrokesEndTheRunWithoutAFile)
     // A loop the coder rejects, and a stream that runs out of memory.
     for (bool badAlloc : {false, true}) {
         SCOPED_TRACE(badAlloc ? "bad_alloc" : "invalid loop");
-        SInstrument in;
-        std::vector<SGeneratedStroke> strokes;
-        BuildInstrument(in, strokes, 3, 1);
+        SRunSetup setup(3);
+        SInstrument& in = setup.instrument;
+        std::vector<SGeneratedStroke>& strokes = setup.strokes;
         CStrokeInputList inputs;
         CGatedStream* gated = nullptr;
         for (std::size_t i = 0; i < strokes.size(); ++i) {
             if (i == 1) {
-                auto stream = std::make_unique<CGatedStream>();
-                auto model = CodecTest::MakeStream(strokes[i].stroke);
-                stream->Append(strokes[i].stroke.samples.data(),
-                               static_cast<std::uint32_t>(strokes[i].stroke.samples.size()));
-                stream->SetPosition(0);
-                stream->SetInfo(model->GetInfo());
+                auto stream = std::make_unique<CGatedStream>(strokes[i].stroke);
                 stream->throwBadAlloc = badAlloc;
                 if (!badAlloc) {
                     SStrokeAudio audio = stream->GetInfo();
@@ -171,16 +163,11 @@ TEST(EncodeRun, FailedStrokesEndTheRunWithoutAFile)
 TEST(EncodeRun, CancelAndTheWatchdogWaitForTheRunningStroke)
 {
     VeskTest::CScratchDir dir;
-    SInstrument in;
-    std::vector<SGeneratedStroke> strokes;
-    BuildInstrument(in, strokes, 2, 2, 20000);
+    SRunSetup setup(2, 2, 20000);
+    SInstrument& in = setup.instrument;
+    std::vector<SGeneratedStroke>& strokes = setup.strokes;
     CStrokeInputList inputs;
-    auto gated = std::make_unique<CGatedStream>();
-    auto model = CodecTest::MakeStream(strokes[0].stroke);
-    gated->Append(strokes[0].stroke.samples.data(),
-                  static_cast<std::uint32_t>(strokes[0].stroke.samples.size()));
-    gated->SetPosition(0);
-    gated->SetInfo(model->GetInfo());
+    auto gated = std::make_unique<CGatedStream>(strokes[0].stroke);
     CGatedStream* gate = gated.get();
     inputs.Add(std::make_unique<SStrokeInfo>(strokes[0].info), std::move(gated));
     inputs.Add(std::make_unique<SStrokeInfo>(strokes[1].info), CodecTest::MakeStream(strokes[1].stroke));
@@ -213,11 +200,10 @@ TEST(EncodeRun, CancelAndTheWatchdogWaitForTheRunningStroke)
 TEST(EncodeRun, CancelDuringTheLastReportWins)
 {
     VeskTest::CScratchDir dir;
-    SInstrument in;
-    std::vector<SGeneratedStroke> strokes;
-    BuildInstrument(in, strokes, 2, 1);
+    SRunSetup setup(2);
+    SInstrument& in = setup.instrument;
     CStrokeInputList inputs;
-    MakeInputs(strokes, inputs);
+    MakeInputs(setup.strokes, inputs);
     const fs::path path = dir / "l.vsmp3";
     CTestRun run({3, 1, 2, 12}, Wx(path));
     run.onPercent = [&run](int percent) {
@@ -250,25 +236,22 @@ TEST(EncodeRun, AnInstrumentWithoutStrokesEndsAtOnce)
 TEST(EncodeRun, AFailedWriteIsAFailedEncode)
 {
     VeskTest::CScratchDir dir;
-    SInstrument in;
-    std::vector<SGeneratedStroke> strokes;
-    BuildInstrument(in, strokes, 3, 2, 20000);
+    SRunSetup setup(3, 2, 20000);
+    SInstrument& in = setup.instrument;
     CStrokeInputList inputs;
-    MakeInputs(strokes, inputs);
+    MakeInputs(setup.strokes, inputs);
     const fs::path path = dir / "full.vsmp3";
     CTestRun run({3, 0, 2, 12}, Wx(path));
 
-    // The disk fills up: writes beyond 8 KiB fail.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int started = run.Start(in, inputs);
-    const bool ended = started == 0 && RunToEnd(run);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    int started = -1;
+    bool ended = false;
+    {
+        // The disk fills up: writes beyond 8 KiB fail.
+        VeskTest::CFileSizeLimit full(8192);
+        ASSERT_TRUE(full.IsSet());
+        started = run.Start(in, inputs);
+        ended = started == 0 && RunToEnd(run);
+    }
     ASSERT_EQ(started, 0);
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.results, std::vector<int>{1});

@@ -1,6 +1,7 @@
 // A project turned into codec input: key map, preset, category, one input per
 // playable stroke with progress and cancel, and the output naming. Strokes
 // render through a stand-in of the audio engine here.
+#include "encode_fixture.h"
 #include "project_fixture.h"
 
 #include "kestor/coderun/project_input.h"
@@ -58,20 +59,7 @@ public:
     int channels = 2;
 };
 
-class CPercents : public Kestor::Codec::Util::IProgress {
-public:
-    int SetPercent(int percent) override
-    {
-        percents.push_back(percent);
-        if (onPercent)
-            onPercent(percent);
-        return 0;
-    }
-    void SetText(const wxString&) override {}
-    void LogText(const wxString&) override {}
-    std::vector<int> percents;
-    std::function<void(int)> onPercent;
-};
+using CPercents = CoderunTest::CProgressRecorder;
 
 // Three zones: two enabled with two strokes each (the first enabled), one disabled.
 struct SProjectFixture {

@@ -8,10 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace Kestor::FileStream;
 using namespace FileStreamTest;
@@ -273,21 +271,15 @@ TEST(CbinStream, WriterFailuresLeaveNoFile)
     EXPECT_FALSE(fs::exists(dir / "gone"));
 
     // A full disk: writes past the file-size limit fail.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     bool closed = true;
     {
+        VeskTest::CFileSizeLimit full(4096);
+        ASSERT_TRUE(full.IsSet());
         CBINFileOutputStream out(Wx(dir / "big.vsmp4"), &meta, 1);
         const Bytes block = Pattern(100000);
         out.Write(block.data(), block.size());
         closed = out.Close();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(closed);
     EXPECT_FALSE(fs::exists(dir / "big.vsmp4"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
