@@ -82,8 +82,9 @@ TEST_F(GenerateTest, EveryOfferedFormatDecodesToTheRenderedStrokes)
         // The variant is a kind-3 distinction; the other kinds read back as variant 0.
         EXPECT_EQ(lib.format.kind, format.kind);
         EXPECT_EQ(lib.format.wordKind, format.wordKind);
-        if (format.kind == 3)
+        if (format.kind == 3) {
             EXPECT_EQ(lib.format.variant, format.variant);
+        }
         EXPECT_EQ(lib.instrument.GetHeader().GetNameMain(), L"Piano");
         EXPECT_EQ(lib.instrument.GetHeader().GetNameVersion(), 30u);
         ASSERT_EQ(lib.instrument.GetKeyMap().GetLayerCount(), 3);

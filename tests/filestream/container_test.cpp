@@ -343,8 +343,9 @@ TEST(CvbpStream, HeaderBlockAndVersions)
         ASSERT_EQ(s.GetError(), 0u);
         int32_t got = 0;
         EXPECT_EQ(CBINFileInputStream::ReadVBPVersion(s, got), code) << std::hex << header;
-        if (code == 0)
+        if (code == 0) {
             EXPECT_EQ(got, version);
+        }
     }
 }
 
