@@ -4,6 +4,7 @@
 #include <wx/config.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include "kestor/base/file_system.h"
 
@@ -60,8 +61,10 @@ void CAppSettings::Load()
     if (!m_defaultProjectDir.empty() && FS::FolderExists(m_defaultProjectDir))
         return;
     const wxString projects = documents + wxFileName::GetPathSeparator() + kProjectsFolderName;
-    if (!FS::FolderExists(projects))
+    if (!FS::FolderExists(projects)) {
+        wxLogNull quiet; // a folder that cannot be made falls back without a message
         wxFileName::Mkdir(projects, wxS_DIR_DEFAULT, 0); // one level, no parents
+    }
     m_defaultProjectDir = FS::FolderExists(projects) ? projects : m_workingDir;
 }
 

@@ -4,15 +4,16 @@
 #include <csignal>
 
 #include <wx/control.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app_settings.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/temp_folder.h"
+#include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
 
@@ -65,8 +66,12 @@ wxSize CApp::ScaledFrameSize(double scale)
 bool CApp::OnInit()
 {
     CApplication::OnInit();
+    // A request to end (log-out, kill) closes the window as the user would;
+    // the handler only notes it, the event loop acts on it.
+    std::signal(SIGTERM, [](int) { g_endRequested = 1; });
+    m_signalTimer.Start(kSignalPollMs);
     if (IsAnotherInstanceRunning()) {
-        wxMessageDialog box(nullptr, kAppName + " is already running.", kAppName, wxOK | wxICON_INFORMATION);
+        Kestor::CDlgMsg box(nullptr, kAppName + " is already running.", kAppName, wxOK | wxICON_INFORMATION);
         box.ShowModal();
         OnExit(); // the toolkit does not call it when start-up fails
         return false;
@@ -96,10 +101,6 @@ bool CApp::OnInit()
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
 
-    // A request to end (log-out, kill) closes the window as the user would;
-    // the handler only notes it, the event loop acts on it.
-    std::signal(SIGTERM, [](int) { g_endRequested = 1; });
-    m_signalTimer.Start(kSignalPollMs);
     return true;
 }
 
@@ -108,8 +109,14 @@ void CApp::OnSignalPoll(wxTimerEvent&)
     if (!g_endRequested)
         return;
     g_endRequested = 0;
-    if (m_mainFrame)
+    if (m_mainFrame) {
         m_mainFrame->Close();
+        return;
+    }
+    // Before the main frame: the single-instance message is up.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
 }
 
 int CApp::OnExit()

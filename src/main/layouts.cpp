@@ -42,15 +42,19 @@ wxString MemoryName(const wxString& set, const wxString& key)
     return "XRC_resource/" + set + ".cpp$" + key;
 }
 
-std::vector<wxString> LoadStartupSets()
+std::vector<wxString> StartupSets()
 {
-    std::vector<wxString> loaded;
+    std::vector<wxString> sets;
     for (const char* name : kStartupOrder)
-        if (const SCompiledSet* set = FindCompiledSet(name)) {
-            set->load();
-            loaded.emplace_back(name);
-        }
-    return loaded;
+        if (FindCompiledSet(name))
+            sets.emplace_back(name);
+    return sets;
+}
+
+void LoadStartupSets()
+{
+    for (const wxString& name : StartupSets())
+        FindCompiledSet(name)->load();
 }
 
 std::vector<wxString> MissingStartupSets()

@@ -28,9 +28,10 @@ const SCompiledSet* FindCompiledSet(const wxString& name);
 // The memory file name of a set's file: "XRC_resource/<set>.cpp$<key>".
 wxString MemoryName(const wxString& set, const wxString& key);
 
-// Loads every compiled set of the start-up order, in that order; returns the
-// names loaded.
-std::vector<wxString> LoadStartupSets();
+// The compiled sets of the start-up order, in that order.
+std::vector<wxString> StartupSets();
+// Loads them (once per program: a set's files cannot be registered twice).
+void LoadStartupSets();
 // The sets of the start-up order that this build does not contain yet.
 std::vector<wxString> MissingStartupSets();
 

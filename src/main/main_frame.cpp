@@ -87,11 +87,14 @@ void CMainFrame::CreateControls(const wxString& appName)
         wxFrame::Create(nullptr, wxID_ANY, appName);
         SetSizer(new wxBoxSizer(wxVERTICAL));
     }
-    // The view's place; its pages join it with the view.
-    m_viewBase = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
+    // The view's place (its pages join it with the view) and the progress
+    // strip, put where the layout keeps room for them.
+    m_viewBase = new wxPanel(this, XRCID("ID_VIEW_BASE"), wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
     m_progressPanel = new CProgressPnl(this);
+    m_progressPanel->SetId(XRCID("ID_PROGRESS_BASE"));
     auto* xrc = wxXmlResource::Get();
-    const bool placed = FindWindow(XRCID("ID_VIEW_BASE")) && FindWindow(XRCID("ID_PROGRESS_BASE")) &&
+    const bool placed = FindWindow(wxString("ID_VIEW_BASE_container")) &&
+                        FindWindow(wxString("ID_PROGRESS_BASE_container")) &&
                         xrc->AttachUnknownControl("ID_VIEW_BASE", m_viewBase, this) &&
                         xrc->AttachUnknownControl("ID_PROGRESS_BASE", m_progressPanel, this);
     if (!placed && GetSizer()) {
