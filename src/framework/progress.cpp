@@ -5,34 +5,32 @@
 #include <wx/gauge.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
 #include "app_state_event.h"
+#include "widgets/progress.h"
 
-wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, wxPanel);
+wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, CPnlCustomBase);
 
-wxBEGIN_EVENT_TABLE(CProgressPnl, wxPanel)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CProgressPnl, CPnlCustomBase)
     EVT_BUTTON(XRCID("ID_BUTTON_GLOBALPROGRESS_CANCEL"), CProgressPnl::OnCancel)
-        EVT_LEFT_DOWN(CProgressPnl::OnLeftDown) EVT_MOTION(CProgressPnl::OnMotion)
-            EVT_MOUSE_CAPTURE_LOST(CProgressPnl::OnCaptureLost) wxEND_EVENT_TABLE()
+    EVT_LEFT_DOWN(CProgressPnl::OnLeftDown)
+    EVT_MOTION(CProgressPnl::OnMotion)
+    EVT_MOUSE_CAPTURE_LOST(CProgressPnl::OnCaptureLost)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                bool CProgressPnl::Create(wxWindow* parent)
+bool CProgressPnl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
 {
+    CPnlCustomBase::Create(parent, id, pos, size, style);
     m_captureMode = false;
     m_cancelled = false;
     m_yield = false;
-    if (!GetHandle()) {
-        // Built from the layout when it is loaded; a plain panel otherwise.
-        if (!wxXmlResource::Get()->LoadPanel(this, parent, "ID_DIALOG_PROGRESS")) {
-            wxLogError("%s: %s", "CProgressPnl::CreateControls",
-                       "Missing wxXmlResource::Get()->Load() in OnInit()?");
-            if (!wxPanel::Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxNO_BORDER))
-                return false;
-        }
-    }
     CreateControls();
     return true;
 }
@@ -41,28 +39,26 @@ template <class T> T* CProgressPnl::FindOrCreate(const char* id, const char* cla
 {
     if (auto* control = dynamic_cast<T*>(FindWindow(wxXmlResource::GetXRCID(id))))
         return control;
-    // Missing in the layout: a control of the expected class, so that the
-    // sink always has something to show on.
-    auto* control = dynamic_cast<T*>(wxCreateDynamicObject(className));
-    if (!control)
-        return nullptr;
-    control->Hide();
-    control->Create(this, wxXmlResource::GetXRCID(id), wxString());
+    // Missing in the layout: a hidden control of the expected class, so that
+    // the sink always has something to show on.
+    auto* control = dynamic_cast<T*>(CreateChildByClassName(this, className));
+    if (control)
+        control->SetId(wxXmlResource::GetXRCID(id));
     return control;
 }
 
 void CProgressPnl::CreateControls()
 {
-    m_cancel = dynamic_cast<wxButton*>(FindWindow(XRCID("ID_BUTTON_GLOBALPROGRESS_CANCEL")));
-    if (!m_cancel)
-        m_cancel = FindOrCreate<wxButton>("ID_BUTTON_GLOBALPROGRESS_CANCEL", "wxButton");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    if (wxPanel* content = wxXmlResource::Get()->LoadPanel(this, "ID_DIALOG_PROGRESS"))
+        sizer->Add(content, 1, wxGROW);
+    else
+        wxLogError("%s: %s", "CProgressPnl::CreateControls",
+                   "Missing wxXmlResource::Get()->Load() in OnInit()?");
+    m_cancel = FindOrCreate<wxButton>("ID_BUTTON_GLOBALPROGRESS_CANCEL", "wxButton");
     m_text = FindOrCreate<wxStaticText>("wxID_TEXT_GLOBAL", "wxStaticText");
     m_connection = FindOrCreate<wxStaticText>("wxID_STATIC_CONNECTED", "wxStaticText");
-    m_gauge = dynamic_cast<wxGauge*>(FindWindow(XRCID("ID_GAUGE_GLOBAL")));
-    if (!m_gauge) {
-        m_gauge = new wxGauge(this, XRCID("ID_GAUGE_GLOBAL"), 100);
-        m_gauge->Hide();
-    }
+    m_gauge = FindOrCreate<wxGauge>("ID_GAUGE_GLOBAL", "wxGauge");
     if (m_connection) {
         // Room for the longer connection texts.
         wxSize size = m_connection->GetSize();
@@ -71,7 +67,7 @@ void CProgressPnl::CreateControls()
         m_connection->SetSize(size);
         m_connection->SetLabel("Connected: ----");
     }
-    Layout();
+    InstallSizer(sizer, GetSize());
 }
 
 void CProgressPnl::SetText(const wxString& text)

@@ -6,26 +6,30 @@
 // the application state code.
 #pragma once
 
-#include <wx/panel.h>
 #include <wx/string.h>
 
 #include "kestor/base/app_exit.h"
 #include "kestor/protocolmanager/progress.h"
+#include "widgets/pnl_custom_base.h"
 
 class wxButton;
 class wxGauge;
 class wxStaticText;
 class CEventAppState;
 
-class CProgressPnl : public wxPanel {
+// The progress strip: built from the layout "ID_DIALOG_PROGRESS". Layouts
+// create it by class name under a "CPnlCustomBase" object.
+class CProgressPnl : public CPnlCustomBase {
 public:
     CProgressPnl() = default;
     // Makes the panel a child of the parent and builds it from its layout.
     explicit CProgressPnl(wxWindow* parent) { Create(parent); }
 
-    // Makes the window when it is none yet, clears the capture mode, the
-    // cancel and the yield flags, and builds the controls.
-    bool Create(wxWindow* parent);
+    // Makes the window, clears the capture mode, the cancel and the yield
+    // flags, and builds the controls.
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0) override;
+    bool Create(wxWindow* parent) { return Create(parent, wxID_ANY); }
     void CreateControls();
 
     void SetText(const wxString& text);

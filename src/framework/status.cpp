@@ -14,13 +14,13 @@ namespace Status {
 
 wxIMPLEMENT_CLASS(CAppStateChanger, wxEvtHandler);
 
-wxBEGIN_EVENT_TABLE(CAppStateChanger, wxEvtHandler) EVT_TIMER(wxID_ANY, CAppStateChanger::OnTimer)
-    wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CAppStateChanger, wxEvtHandler)
+    EVT_TIMER(wxID_ANY, CAppStateChanger::OnTimer)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-        CAppStateChanger::CAppStateChanger()
-    : m_timer(this)
-{
-}
+CAppStateChanger::CAppStateChanger() : m_timer(this) {}
 
 CAppStateChanger::~CAppStateChanger()
 {

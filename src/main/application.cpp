@@ -16,6 +16,8 @@
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "widgets/gui_style.h"
+#include "widgets/xml_handlers.h"
 
 namespace {
 const wxString kAppName = "Vesk Sample Editor";
@@ -25,11 +27,16 @@ constexpr int kSignalTimerId = CApp::kRelayoutTimerId + 1;
 constexpr int kSignalPollMs = 200;
 } // namespace
 
-wxBEGIN_EVENT_TABLE(CApp, Kestor::CApplication) EVT_LEFT_DOWN(CApp::OnLeftDown)
-    EVT_ACTIVATE_APP(CApp::OnActivate) EVT_TIMER(CApp::kRelayoutTimerId, CApp::OnRelayout)
-        EVT_TIMER(kSignalTimerId, CApp::OnSignalPoll) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CApp, Kestor::CApplication)
+    EVT_LEFT_DOWN(CApp::OnLeftDown)
+    EVT_ACTIVATE_APP(CApp::OnActivate)
+    EVT_TIMER(CApp::kRelayoutTimerId, CApp::OnRelayout)
+    EVT_TIMER(kSignalTimerId, CApp::OnSignalPoll)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-            CApp::CApp()
+CApp::CApp()
     : CApplication(kAppName, 430, 1580, 0), m_relayoutTimer(this, kRelayoutTimerId),
       m_signalTimer(this, kSignalTimerId)
 {
@@ -54,8 +61,7 @@ void CApp::LoadLayouts()
 
 void CApp::AddProgramLayoutHandlers()
 {
-    // The handlers of the program's panel and widget bases join here once the
-    // drawn controls are part of the program; the standard handlers are in.
+    RegisterWidgetXmlHandlers();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -86,6 +92,7 @@ bool CApp::OnInit()
         m_scale = probe->GetContentScaleFactor();
         probe->Destroy();
     }
+    (new CGuiStyle)->Init();
 
     m_mainFrame = new CMainFrame(kAppName);
     m_mainFrame->Hide();
@@ -130,6 +137,7 @@ int CApp::OnExit()
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
     m_signalTimer.Stop();
+    CGuiStyle::Destroy();
     m_mainFrame = nullptr;
     m_exiting = true;
     return CApplication::OnExit();

@@ -17,6 +17,7 @@
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
 #include "project_ui.h"
+#include "widgets/progress.h"
 
 namespace {
 
@@ -88,18 +89,22 @@ void CMainFrame::CreateControls(const wxString& appName)
         SetSizer(new wxBoxSizer(wxVERTICAL));
     }
     // The view's place (its pages join it with the view) and the progress
-    // strip, put where the layout keeps room for them.
-    m_viewBase = new wxPanel(this, XRCID("ID_VIEW_BASE"), wxDefaultPosition, wxDefaultSize, wxNO_BORDER);
-    m_progressPanel = new CProgressPnl(this);
-    m_progressPanel->SetId(XRCID("ID_PROGRESS_BASE"));
-    auto* xrc = wxXmlResource::Get();
-    const bool placed = FindWindow(wxString("ID_VIEW_BASE_container")) &&
-                        FindWindow(wxString("ID_PROGRESS_BASE_container")) &&
-                        xrc->AttachUnknownControl("ID_VIEW_BASE", m_viewBase, this) &&
-                        xrc->AttachUnknownControl("ID_PROGRESS_BASE", m_progressPanel, this);
-    if (!placed && GetSizer()) {
-        GetSizer()->Add(m_viewBase, 1, wxGROW);
-        GetSizer()->Add(m_progressPanel, 0, wxGROW);
+    // strip; made here when the layout lacks them.
+    m_viewBase = FindWindow(XRCID("ID_VIEW_BASE"));
+    m_progressPanel = dynamic_cast<CProgressPnl*>(FindWindow(XRCID("ID_PROGRESS_BASE")));
+    if (!m_viewBase) {
+        m_viewBase = CreateChildByClassName(this, "CPnlCustomBase");
+        m_viewBase->SetId(XRCID("ID_VIEW_BASE"));
+        m_viewBase->Show();
+        if (GetSizer())
+            GetSizer()->Insert(0, m_viewBase, 1, wxGROW);
+    }
+    if (!m_progressPanel) {
+        m_progressPanel = dynamic_cast<CProgressPnl*>(CreateChildByClassName(this, "CProgressPnl"));
+        m_progressPanel->SetId(XRCID("ID_PROGRESS_BASE"));
+        m_progressPanel->Show();
+        if (GetSizer())
+            GetSizer()->Add(m_progressPanel, 0, wxGROW);
     }
     Progress::CProgress::Get()->SetPanel(m_progressPanel);
 

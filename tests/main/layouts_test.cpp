@@ -120,10 +120,8 @@ TEST_P(LayoutRoots, RootBuildsWithItsControls)
         root = dialog;
     }
     EXPECT_EQ(root->GetId(), XRCID(c.root));
-    // Places kept for panels made in code carry the name "<id>_container".
     for (const char* id : c.controls)
-        EXPECT_TRUE(root->FindWindow(XRCID(id)) || root->FindWindow(wxString(id) + "_container"))
-            << c.root << ": " << id;
+        EXPECT_TRUE(root->FindWindow(XRCID(id))) << c.root << ": " << id;
     if (root != parent && std::string(c.kind) != "panel")
         root->Destroy();
     parent->Destroy();

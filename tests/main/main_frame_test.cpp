@@ -184,8 +184,8 @@ TEST(MainFrame, LayoutMenusAndProgressStrip)
     // The strip sits under the view, in the layout's places.
     EXPECT_EQ(frame->FindWindow(XRCID("ID_PROGRESS_BASE")), panel);
     EXPECT_EQ(frame->FindWindow(XRCID("ID_VIEW_BASE")), frame->GetViewBase());
-    EXPECT_EQ(panel->GetParent()->GetName(), "ID_PROGRESS_BASE_container");
-    EXPECT_EQ(frame->GetViewBase()->GetParent()->GetName(), "ID_VIEW_BASE_container");
+    EXPECT_EQ(panel->GetParent(), frame);
+    EXPECT_EQ(frame->GetViewBase()->GetParent(), frame);
 
     frame->InitAfterCreate();
     EXPECT_EQ(panel->GetTextCtrl()->GetLabel(), "Vesk Sample Editor, at your service.");

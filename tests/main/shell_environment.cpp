@@ -20,6 +20,7 @@ public:
         wxInitAllImageHandlers();
         wxXmlResource::Get()->InitAllHandlers();
         CApp::LoadLayouts();
+        CApp::AddProgramLayoutHandlers();
     }
     void TearDown() override { Progress::CProgress::Destroy(); }
 };
