@@ -19,6 +19,8 @@
 
 #include "layouts.h"
 #include "test_support.h"
+#include "widgets/button.h"
+#include "widgets/spin_ctrl_custom.h"
 
 namespace {
 
@@ -233,6 +235,28 @@ TEST(Layouts, MainFrameMenuBar)
         redo += item->GetId() == XRCID("ID_MENUITEM_REDO");
     EXPECT_EQ(redo, 1);
     frame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+} // namespace
+
+namespace {
+
+// The manual import dialog's buttons and spin controls are the program's
+// drawn controls, made by class name through their layout handlers.
+TEST(Layouts, ManualImportDialogHoldsTheDrawnControls)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, "parent");
+    auto* dialog = new wxDialog;
+    ASSERT_TRUE(wxXmlResource::Get()->LoadDialog(dialog, parent, "ID_PANEL_MULTI_SAMPLE"));
+    EXPECT_EQ(dialog->GetTitle(), "Manual Import");
+    for (const char* id : {"ID_CBUTTON_MULTI_FILES", "wxID_OK_MULTI_DLG", "wxID_CANCEL"})
+        EXPECT_TRUE(dynamic_cast<CButton*>(dialog->FindWindow(XRCID(id)))) << id;
+    for (const char* id : {"ID_SPIN_MULTI_THRESHOLD", "ID_SPIN_MULTI_NOTESTART", "ID_SPIN_MULTI_INTERVAL"})
+        EXPECT_TRUE(dynamic_cast<CSpinCtrlCustom*>(dialog->FindWindow(XRCID(id)))) << id;
+    EXPECT_FALSE(dialog->FindWindow(XRCID("ID_SPIN_MULTI_THRESHOLD"))->IsShown());
+    dialog->Destroy();
+    parent->Destroy();
     wxTheApp->ProcessIdle();
 }
 
