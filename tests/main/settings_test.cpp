@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app.h"
 #include "app_settings.h"
 #include "main_test_support.h"
 #include "test_support.h"
@@ -132,6 +133,23 @@ TEST_F(SettingsTest, AProjectsFolderThatCannotBeMadeFallsBackToTheWorkingFolder)
     CAppSettings settings(&Config());
     EXPECT_EQ(settings.GetWorkingDir(), Str(work));
     EXPECT_EQ(settings.GetDefaultProjectDir(), Str(work));
+}
+
+} // namespace
+
+namespace {
+
+// The main frame's smallest and default size follow the display scale,
+// truncated toward zero.
+TEST(AppFrameSize, ScaledFromTheDisplayScale)
+{
+    struct SCase {
+        double scale;
+        wxSize size;
+    };
+    for (const SCase& c : {SCase{1.0, {1024, 720}}, SCase{1.25, {1280, 900}}, SCase{1.5, {1536, 1080}},
+                           SCase{1.33, {1361, 957}}})
+        EXPECT_EQ(CApp::ScaledFrameSize(c.scale), c.size) << c.scale;
 }
 
 } // namespace
