@@ -4,55 +4,66 @@
 #include "kestor/product/limits.h"
 
 #include <wx/filehistory.h>
+#include <wx/log.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 
-#include "kestor/ui/application.h"
+#include "app.h"
+#include "app_settings.h"
+#include "framework/progress.h"
+#include "kestor/base/temp_folder.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
 #include "project_ui.h"
+#include "widgets/progress.h"
 
-CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings)
-    : wxFrame(nullptr, wxID_ANY, appName)
+namespace {
+
+const char* const kMissingLayout = "Missing wxXmlResource::Get()->Load() in OnInit()?";
+
+} // namespace
+
+CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings) : m_appName(appName)
 {
+    Progress::CProgress::Create();
     Kestor::Product::CLimits::Create();
+    CreateControls(appName);
+
     if (!settings) {
-        m_ownSettings = std::make_unique<CAppSettings>();
+        CApp* app = CApp::Get();
+        CAppSettings* appSettings = app ? app->GetSettings() : nullptr;
+        wxString tempFolder = app ? app->GetWorkFolder() : wxString();
+        if (!appSettings) {
+            m_ownAppSettings = std::make_unique<CAppSettings>();
+            appSettings = m_ownAppSettings.get();
+            m_ownTempFolder = std::make_unique<Kestor::FileSystem::CTempFolder>();
+            tempFolder = m_ownTempFolder->GetPath();
+        }
+        m_ownSettings = std::make_unique<CProjectSettings>(*appSettings, tempFolder);
         settings = m_ownSettings.get();
     }
     m_settings = settings;
     m_ui = std::make_unique<CProjectUI>(this);
 
-    auto* file = new wxMenu;
-    file->Append(ID_NEW, "&New Project\tCTRL+N");
-    file->Append(ID_OPEN, "&Open Project..\tCTRL+O");
-    auto* recent = new wxMenu;
-    file->AppendSubMenu(recent, "Recent Projects");
-    file->Append(ID_SAVE, "&Save Project\tCTRL+S");
-    file->Append(ID_SAVE_AS, "Save Project &As..");
-    file->Append(ID_CONSOLIDATE, "Consolidate Project");
-    file->Append(ID_CLOSE, "&Close Project");
-    auto* edit = new wxMenu;
-    edit->Append(ID_UNDO, "&Undo\tCTRL+Z");
-    edit->Append(ID_REDO, "&Redo\tCTRL+Y");
-    edit->Append(ID_PASTE, "&Paste Zone/Sample Properties\tCTRL+V");
-    auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(edit, "&Edit");
-    SetMenuBar(bar);
     if (m_ownSettings) {
-        m_ownSettings->GetFileHistory().UseMenu(recent);
-        m_ownSettings->GetFileHistory().AddFilesToMenu(recent);
+        // The recent projects, under "Open...".
+        if (wxMenuBar* bar = GetMenuBar()) {
+            wxMenu* file = nullptr;
+            if (wxMenuItem* open = bar->FindItem(ID_OPEN, &file); open && file) {
+                auto* recent = new wxMenu;
+                size_t position = 0;
+                file->FindChildItem(ID_OPEN, &position);
+                file->Insert(position + 1, wxID_ANY, "Recent Projects", recent);
+                m_ownSettings->GetFileHistory().UseMenu(recent);
+                m_ownSettings->GetFileHistory().AddFilesToMenu(recent);
+            }
+        }
     }
 
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_NEW);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_OPEN);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_SAVE);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_SAVE_AS);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_CLOSE);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_UNDO);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_REDO);
-    Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, ID_CONSOLIDATE);
+    for (int id : {ID_NEW, ID_OPEN, ID_SAVE, ID_SAVE_AS, ID_CLOSE, ID_UNDO, ID_REDO, ID_CONSOLIDATE, ID_EXIT})
+        Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, id);
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateConsolidate, this, ID_CONSOLIDATE);
     // Every entry the recent-projects list can hold has its command.
     if (m_ownSettings) {
@@ -70,8 +81,53 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings)
     CZoneClipboard::Get()->SetHandler(this);
 }
 
+void CMainFrame::CreateControls(const wxString& appName)
+{
+    if (!wxXmlResource::Get()->LoadFrame(this, nullptr, "ID_FRAME")) {
+        wxLogError("%s: %s", "CMainFrame::CreateControls", kMissingLayout);
+        wxFrame::Create(nullptr, wxID_ANY, appName);
+        SetSizer(new wxBoxSizer(wxVERTICAL));
+    }
+    // The view's place (its pages join it with the view) and the progress
+    // strip; made here when the layout lacks them.
+    m_viewBase = FindWindow(XRCID("ID_VIEW_BASE"));
+    m_progressPanel = dynamic_cast<CProgressPnl*>(FindWindow(XRCID("ID_PROGRESS_BASE")));
+    if (!m_viewBase) {
+        m_viewBase = CreateChildByClassName(this, "CPnlCustomBase");
+        m_viewBase->SetId(XRCID("ID_VIEW_BASE"));
+        m_viewBase->Show();
+        if (GetSizer())
+            GetSizer()->Insert(0, m_viewBase, 1, wxGROW);
+    }
+    if (!m_progressPanel) {
+        m_progressPanel = dynamic_cast<CProgressPnl*>(CreateChildByClassName(this, "CProgressPnl"));
+        m_progressPanel->SetId(XRCID("ID_PROGRESS_BASE"));
+        m_progressPanel->Show();
+        if (GetSizer())
+            GetSizer()->Add(m_progressPanel, 0, wxGROW);
+    }
+    Progress::CProgress::Get()->SetPanel(m_progressPanel);
+
+    // No instrument link yet: the instrument manager's commands wait for it.
+    if (wxMenuBar* bar = GetMenuBar()) {
+        const int manager = bar->FindMenu("Manager");
+        if (manager != wxNOT_FOUND)
+            for (wxMenuItem* item : bar->GetMenu(static_cast<size_t>(manager))->GetMenuItems())
+                if (!item->IsSeparator())
+                    item->Enable(false);
+    }
+    Layout();
+}
+
 CMainFrame::~CMainFrame()
 {
+    if (CApp* app = CApp::Get())
+        app->OnMainFrameDestroyed(this);
+    // The sink outlives the frame: it must not show on the panel that goes now.
+    if (Progress::CProgress* sink = Progress::CProgress::Get()) {
+        if (sink->GetPanel() == m_progressPanel)
+            sink->SetPanel(nullptr);
+    }
     if (CUndoHistory* history = CUndoHistory::Get())
         history->SetHandler(nullptr);
     if (CZoneClipboard* clipboard = CZoneClipboard::Get())
@@ -83,9 +139,74 @@ CMainFrame::~CMainFrame()
     Kestor::Product::CLimits::Destroy();
 }
 
+void CMainFrame::InitAfterCreate()
+{
+    if (auto* app = Kestor::CApplication::Get()) {
+        wxPoint position;
+        wxSize size;
+        app->LoadWindowGeometry(position, size);
+        Move(position);
+        SetSize(size);
+    }
+    if (wxMenuBar* bar = GetMenuBar()) {
+        // Trim what the program does not offer: advanced mode, the instrument
+        // manager, the audio dialog and the drop command.
+        const int settings = bar->FindMenu("Settings");
+        if (settings != wxNOT_FOUND) {
+            wxMenu* menu = bar->GetMenu(static_cast<size_t>(settings));
+            for (const char* label : {"Advanced Mode", "Audio..."}) {
+                const int id = menu->FindItem(label);
+                if (id != wxNOT_FOUND)
+                    menu->Destroy(id);
+            }
+        }
+        const int manager = bar->FindMenu("Manager");
+        if (manager != wxNOT_FOUND)
+            delete bar->Remove(static_cast<size_t>(manager));
+        const int file = bar->FindMenu("File");
+        if (file != wxNOT_FOUND) {
+            wxMenu* menu = bar->GetMenu(static_cast<size_t>(file));
+            const int id = menu->FindItem("DND OPEN");
+            if (id != wxNOT_FOUND)
+                menu->Destroy(id);
+        }
+    }
+    CZoneClipboard::Get()->SetHandler(this);
+    CUndoHistory::Get()->SetHandler(this);
+    Progress::CProgress::Get()->SetText(m_appName + ", at your service.");
+}
+
 wxString CMainFrame::ProjectFileDir() const
 {
     return m_settings->GetProjectFileDir();
+}
+
+void CMainFrame::EnableUI(bool enable)
+{
+    m_ui->EnableUI(enable);
+}
+
+bool CMainFrame::IsUIEnabled() const
+{
+    return m_ui->IsUIEnabled();
+}
+
+void CMainFrame::CheckMenuItem(const wxString& menu, const wxString& item, bool check)
+{
+    if (wxMenuBar* bar = GetMenuBar()) {
+        const int id = bar->FindMenuItem(menu, item);
+        if (id != wxNOT_FOUND && bar->FindItem(id)->IsCheckable())
+            bar->Check(id, check);
+    }
+}
+
+void CMainFrame::EnableMenuItem(const wxString& menu, const wxString& item, bool enable)
+{
+    if (wxMenuBar* bar = GetMenuBar()) {
+        const int id = bar->FindMenuItem(menu, item);
+        if (id != wxNOT_FOUND)
+            bar->Enable(id, enable);
+    }
 }
 
 void CMainFrame::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
@@ -111,15 +232,17 @@ void CMainFrame::OnUndoStateChanged()
 {
     CUndoHistory* history = CUndoHistory::Get();
     if (wxMenuBar* bar = GetMenuBar()) {
-        bar->Enable(ID_UNDO, history && history->CanUndo());
-        bar->Enable(ID_REDO, history && history->CanRedo());
+        if (bar->FindItem(ID_UNDO))
+            bar->Enable(ID_UNDO, history && history->CanUndo());
+        if (bar->FindItem(ID_REDO))
+            bar->Enable(ID_REDO, history && history->CanRedo());
     }
 }
 
 void CMainFrame::ClipboardChanged()
 {
     CZoneClipboard* clipboard = CZoneClipboard::Get();
-    if (wxMenuBar* bar = GetMenuBar())
+    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(ID_PASTE))
         bar->Enable(ID_PASTE, clipboard && clipboard->HasContent());
 }
 
@@ -140,37 +263,37 @@ void CMainFrame::OpenProject()
         m_settings->AddFileToHistory(m_manager->GetProjectPath());
 }
 
+void CMainFrame::OpenFile(const wxString& path)
+{
+    if (path.empty() || m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled)
+        return;
+    m_manager->NewProject(0);
+    if (m_manager->Open(path) == CProjectManager::kDone)
+        m_settings->AddFileToHistory(path);
+}
+
 void CMainFrame::OnMenu(wxCommandEvent& event)
 {
     if (!m_ui->IsUIEnabled())
         return;
-    switch (event.GetId()) {
-    case ID_NEW:
-    case ID_CLOSE:
+    const int id = event.GetId();
+    if (id == ID_NEW || id == ID_CLOSE)
         CloseProject();
-        break;
-    case ID_OPEN:
+    else if (id == ID_OPEN)
         OpenProject();
-        break;
-    case ID_SAVE:
+    else if (id == ID_SAVE)
         m_manager->Save(ProjectFileDir(), true);
-        break;
-    case ID_SAVE_AS:
+    else if (id == ID_SAVE_AS)
         m_manager->SaveAsWithDialog(ProjectFileDir(), true);
-        break;
-    case ID_UNDO:
+    else if (id == ID_UNDO)
         CUndoHistory::Get()->Undo();
-        break;
-    case ID_REDO:
+    else if (id == ID_REDO)
         CUndoHistory::Get()->Redo();
-        break;
-    case ID_CONSOLIDATE:
+    else if (id == ID_CONSOLIDATE) {
         if (m_manager->HasProjectFile() && !m_manager->IsConsolidated())
             m_manager->Consolidate();
-        break;
-    default:
-        break;
-    }
+    } else if (id == ID_EXIT)
+        Close();
 }
 
 void CMainFrame::OnRecent(wxCommandEvent& event)
@@ -181,12 +304,7 @@ void CMainFrame::OnRecent(wxCommandEvent& event)
     const int index = event.GetId() - history.GetBaseId();
     if (index < 0 || static_cast<size_t>(index) >= history.GetCount())
         return;
-    const wxString path = history.GetHistoryFile(static_cast<size_t>(index));
-    if (path.empty() || m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled)
-        return;
-    m_manager->NewProject(0);
-    if (m_manager->Open(path) == CProjectManager::kDone)
-        m_settings->AddFileToHistory(path);
+    OpenFile(history.GetHistoryFile(static_cast<size_t>(index)));
 }
 
 // Offered for a project with a file whose media are not all in its "Media" folder.

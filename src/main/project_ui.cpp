@@ -7,8 +7,8 @@
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
-#include "kestor/base/file_system.h"
-#include "kestor/base/temp_folder.h"
+#include "app_settings.h"
+#include "framework/progress.h"
 #include "kestor/ui/dlg_msg.h"
 #include "kestor/ui/widgets.h"
 #include "pnl_save_extra.h"
@@ -75,6 +75,12 @@ void CProjectUI::SetTitle(const wxString& title)
         m_frame->SetTitle(title);
 }
 
+void CProjectUI::SetProgress(int percent)
+{
+    if (Progress::CProgress* sink = Progress::CProgress::Get())
+        sink->SetPercent(percent);
+}
+
 void CProjectUI::EnableUI(bool enabled)
 {
     if (!m_frame)
@@ -86,43 +92,48 @@ void CProjectUI::EnableUI(bool enabled)
         wxBeginBusyCursor();
 }
 
-CAppSettings::CAppSettings() : m_history(std::make_unique<wxFileHistory>(10))
-{
-    const wxString documents = Kestor::FileSystem::GetDocumentsFolder();
-    wxConfigBase* config = wxConfigBase::Get();
-    if (config) {
-        config->Read("/Global/ProjectFileDir", &m_projectFileDir);
-        config->Read("/Global/WorkingDir", &m_workingDir);
-    }
-    if (m_workingDir.empty() || !Kestor::FileSystem::FolderExists(m_workingDir))
-        m_workingDir = documents;
-    m_defaultProjectDir = documents + "/VeskSampleEditor3Projects";
-    if (!Kestor::FileSystem::CreateFolder(m_defaultProjectDir))
-        m_defaultProjectDir = m_workingDir;
-    if (config) {
-        config->SetPath("/FileHistory");
-        m_history->Load(*config);
-        config->SetPath("/");
-    }
-    m_temp = std::make_unique<Kestor::FileSystem::CTempFolder>();
-}
-
-CAppSettings::~CAppSettings()
+CProjectSettings::CProjectSettings(CAppSettings& settings, const wxString& tempFolder)
+    : m_settings(settings), m_tempFolder(tempFolder), m_history(std::make_unique<wxFileHistory>(10))
 {
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        config->Write("/Global/ProjectFileDir", m_projectFileDir);
+        const wxString oldPath = config->GetPath();
         config->SetPath("/FileHistory");
-        m_history->Save(*config);
-        config->SetPath("/");
+        m_history->Load(*config);
+        config->SetPath(oldPath);
     }
 }
 
-wxString CAppSettings::GetTempFolder() const
+CProjectSettings::~CProjectSettings()
 {
-    return m_temp ? m_temp->GetPath() : wxString();
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        const wxString oldPath = config->GetPath();
+        config->SetPath("/FileHistory");
+        m_history->Save(*config);
+        config->SetPath(oldPath);
+    }
 }
 
-void CAppSettings::AddFileToHistory(const wxString& path)
+wxString CProjectSettings::GetProjectFileDir() const
+{
+    return m_settings.GetProjectFileDir();
+}
+
+void CProjectSettings::SetProjectFileDir(const wxString& folder)
+{
+    m_settings.SetProjectFileDir(folder);
+}
+
+wxString CProjectSettings::GetWorkingDir() const
+{
+    return m_settings.GetWorkingDir();
+}
+
+wxString CProjectSettings::GetDefaultProjectDir() const
+{
+    return m_settings.GetDefaultProjectDir();
+}
+
+void CProjectSettings::AddFileToHistory(const wxString& path)
 {
     m_history->AddFileToHistory(path);
 }

@@ -1,21 +1,18 @@
 // The project manager's user interface and settings for the real program:
 // the program's message box and file dialog with the main frame as parent,
-// the settings of "/Global", the recent-projects list of the File menu and
-// the application's private temporary folder.
+// and the settings, the recent-projects list and the temporary folder as the
+// project manager sees them.
 #pragma once
 
 #include <memory>
 
 #include "project/manager/shell_hooks.h"
 
+class CAppSettings;
 class CFileDialogFilter;
 class wxFileHistory;
 class wxFrame;
 class wxWindow;
-
-namespace Kestor::FileSystem {
-class CTempFolder;
-}
 
 class CProjectUI : public IProjectUI {
 public:
@@ -27,7 +24,8 @@ public:
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
     void SetTitle(const wxString& title) override;
     void EnableUI(bool enabled) override;
-    void SetProgress(int percent) override {}
+    // The global progress sink shows it.
+    void SetProgress(int percent) override;
 
     bool IsUIEnabled() const { return m_enabled; }
     // "Description (*.a;*.b)|*.a;*.b" as a filter record.
@@ -38,26 +36,25 @@ private:
     bool m_enabled = true;
 };
 
-class CAppSettings : public IProjectSettings {
+// The project manager's view of the settings: the "/Global" record, the
+// recent-projects list of "/FileHistory" (read when made, written when
+// destroyed) and the application's private temporary folder.
+class CProjectSettings : public IProjectSettings {
 public:
-    // Reads "/Global" and "/FileHistory"; creates the default project folder.
-    CAppSettings();
-    // Writes them back.
-    ~CAppSettings() override;
+    CProjectSettings(CAppSettings& settings, const wxString& tempFolder);
+    ~CProjectSettings() override;
 
-    wxString GetProjectFileDir() const override { return m_projectFileDir; }
-    void SetProjectFileDir(const wxString& folder) override { m_projectFileDir = folder; }
-    wxString GetWorkingDir() const override { return m_workingDir; }
-    wxString GetDefaultProjectDir() const override { return m_defaultProjectDir; }
-    wxString GetTempFolder() const override;
+    wxString GetProjectFileDir() const override;
+    void SetProjectFileDir(const wxString& folder) override;
+    wxString GetWorkingDir() const override;
+    wxString GetDefaultProjectDir() const override;
+    wxString GetTempFolder() const override { return m_tempFolder; }
     void AddFileToHistory(const wxString& path) override;
 
     wxFileHistory& GetFileHistory() { return *m_history; }
 
 private:
-    wxString m_projectFileDir;
-    wxString m_workingDir;
-    wxString m_defaultProjectDir;
+    CAppSettings& m_settings;
+    wxString m_tempFolder;
     std::unique_ptr<wxFileHistory> m_history;
-    std::unique_ptr<Kestor::FileSystem::CTempFolder> m_temp;
 };

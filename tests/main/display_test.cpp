@@ -13,5 +13,5 @@ TEST(GuiHarness, FrameOpensAndClosesCleanly)
     EXPECT_EQ("Vesk Sample Editor", frame->GetTitle());
     EXPECT_TRUE(frame->Close(true));
     VeskTest::PumpPendingEvents();
-    wxTheApp->ProcessIdle();  // deletes windows pending destruction
+    wxTheApp->ProcessIdle(); // deletes windows pending destruction
 }

@@ -1,4 +1,5 @@
 // The main frame over the project manager, with settings kept in memory.
+#include "main_test_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+
+#include "framework/app_state_event.h"
+#include "framework/progress.h"
 #include "kestor/ui/widgets.h"
 #include "main_frame.h"
 #include "pnl_save_extra.h"
@@ -65,28 +74,6 @@ TEST(MainFrame, TitleAndMenusFollowTheProject)
     EXPECT_EQ(CUndoHistory::Get(), nullptr);
 }
 
-// The program's own settings on a scratch home and an in-memory configuration,
-// so that nothing of the user's is read or written.
-class CScratchHome {
-public:
-    explicit CScratchHome(const std::filesystem::path& home)
-    {
-        if (const char* old = std::getenv("HOME"))
-            m_home = old;
-        setenv("HOME", home.c_str(), 1);
-        m_config = wxConfigBase::Set(new wxMemoryConfig);
-    }
-    ~CScratchHome()
-    {
-        delete wxConfigBase::Set(m_config);
-        setenv("HOME", m_home.c_str(), 1);
-    }
-
-private:
-    std::string m_home;
-    wxConfigBase* m_config = nullptr;
-};
-
 void SendMenu(wxFrame* frame, int id)
 {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -104,7 +91,7 @@ void CloseFrame(wxFrame* frame)
 TEST(MainFrame, EveryRecentProjectOpens)
 {
     VeskTest::CScratchDir scratch;
-    CScratchHome home(scratch.Path());
+    MainTest::CScratchHome home(scratch.Path());
     // Ten recent projects, the most recent first, as the program stored them.
     std::vector<wxString> paths;
     for (int i = 1; i <= 10; ++i) {
@@ -172,6 +159,85 @@ TEST(MainFrame, SaveDialogPanelAndFilters)
     EXPECT_EQ(filter.GetWildcard(), "Vesk Sample Project file (*.vsmpproj;*.vsiproj)|*.vsmpproj;*.vsiproj");
     frame->Destroy();
     wxTheApp->ProcessIdle();
+}
+
+} // namespace
+
+namespace {
+
+// The frame as the program shows it: built from its layout, with the progress
+// strip under the view, trimmed menus and the greeting.
+TEST(MainFrame, LayoutMenusAndProgressStrip)
+{
+    VeskTest::CScratchDir scratch;
+    MainTest::CScratchHome home(scratch.Path());
+    auto* frame = new CMainFrame("Vesk Sample Editor");
+    CProgressPnl* panel = frame->GetProgressPanel();
+    ASSERT_TRUE(panel);
+    Progress::CProgress* sink = Progress::CProgress::Get();
+    ASSERT_TRUE(sink);
+    EXPECT_EQ(sink->GetPanel(), panel);
+    ASSERT_TRUE(panel->GetGauge() && panel->GetTextCtrl() && panel->GetCancelButton() &&
+                panel->GetConnectionCtrl());
+    EXPECT_EQ(panel->GetConnectionCtrl()->GetLabel(), "Connected: ----");
+    EXPECT_FALSE(panel->GetCancelButton()->IsEnabled());
+    // The strip sits under the view, in the layout's places.
+    EXPECT_EQ(frame->FindWindow(XRCID("ID_PROGRESS_BASE")), panel);
+    EXPECT_EQ(frame->FindWindow(XRCID("ID_VIEW_BASE")), frame->GetViewBase());
+    EXPECT_EQ(panel->GetParent(), frame);
+    EXPECT_EQ(frame->GetViewBase()->GetParent(), frame);
+
+    frame->InitAfterCreate();
+    EXPECT_EQ(panel->GetTextCtrl()->GetLabel(), "Vesk Sample Editor, at your service.");
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->FindMenu("Manager"), wxNOT_FOUND);
+    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_ADVANCED")));
+    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_AUDIO_SETTINGS")));
+    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_DND_OPEN")));
+    EXPECT_TRUE(bar->FindItem(XRCID("ID_MENUITEM_SETTINGS")));
+    EXPECT_NE(bar->FindMenuItem("File", "Recent Projects"), wxNOT_FOUND);
+
+    // The project manager's progress reaches the gauge.
+    frame->GetProjectUI().SetProgress(42);
+    EXPECT_EQ(panel->GetGauge()->GetValue(), 42);
+    CloseFrame(frame);
+    // The sink stays, but no longer shows on the panel that went.
+    EXPECT_EQ(sink->GetPanel(), nullptr);
+    sink->SetText("after the frame");
+}
+
+TEST(MainFrame, OpeningAProjectReportsProgress)
+{
+    VeskTest::CScratchDir scratch;
+    CMemorySettings settings;
+    settings.dir = wxString::FromUTF8(scratch.Path().string());
+    const wxString path = wxString::FromUTF8((scratch.Path() / "Kit.vsmpproj").string());
+    {
+        Project::CProject p(path);
+        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Kit")));
+        ASSERT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
+    }
+    auto* frame = new CMainFrame("Vesk Sample Editor", &settings);
+    // Percentages reach the sink's listener as state events too.
+    struct CListener : wxEvtHandler {
+        std::vector<int> percents;
+        bool ProcessEvent(wxEvent& event) override
+        {
+            if (auto* state = dynamic_cast<CEventAppState*>(&event); state && state->HasPercent())
+                percents.push_back(state->GetPercent());
+            return true;
+        }
+    } listener;
+    Progress::CProgress::Get()->SetListener(true, &listener);
+    frame->OpenFile(path);
+    Progress::CProgress::Get()->SetListener(false, nullptr);
+    EXPECT_EQ(frame->GetManager().GetProjectPath(), path);
+    ASSERT_FALSE(listener.percents.empty());
+    EXPECT_EQ(listener.percents.front(), 0);
+    EXPECT_TRUE(std::is_sorted(listener.percents.begin(), listener.percents.end()));
+    EXPECT_EQ(frame->GetProgressPanel()->GetGauge()->GetValue(), listener.percents.back());
+    CloseFrame(frame);
 }
 
 } // namespace

@@ -1,0 +1,263 @@
+// The global progress sink and its panel.
+#include "progress.h"
+
+#include <wx/button.h>
+#include <wx/gauge.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app_state_event.h"
+#include "widgets/progress.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, CPnlCustomBase);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CProgressPnl, CPnlCustomBase)
+    EVT_BUTTON(XRCID("ID_BUTTON_GLOBALPROGRESS_CANCEL"), CProgressPnl::OnCancel)
+    EVT_LEFT_DOWN(CProgressPnl::OnLeftDown)
+    EVT_MOTION(CProgressPnl::OnMotion)
+    EVT_MOUSE_CAPTURE_LOST(CProgressPnl::OnCaptureLost)
+wxEND_EVENT_TABLE();
+// clang-format on
+
+bool CProgressPnl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    CPnlCustomBase::Create(parent, id, pos, size, style);
+    m_captureMode = false;
+    m_cancelled = false;
+    m_yield = false;
+    CreateControls();
+    return true;
+}
+
+template <class T> T* CProgressPnl::FindOrCreate(const char* id, const char* className)
+{
+    if (auto* control = dynamic_cast<T*>(FindWindow(wxXmlResource::GetXRCID(id))))
+        return control;
+    // Missing in the layout: a hidden control of the expected class, so that
+    // the sink always has something to show on.
+    auto* control = dynamic_cast<T*>(CreateChildByClassName(this, className));
+    if (control)
+        control->SetId(wxXmlResource::GetXRCID(id));
+    return control;
+}
+
+void CProgressPnl::CreateControls()
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    if (wxPanel* content = wxXmlResource::Get()->LoadPanel(this, "ID_DIALOG_PROGRESS"))
+        sizer->Add(content, 1, wxGROW);
+    else
+        wxLogError("%s: %s", "CProgressPnl::CreateControls",
+                   "Missing wxXmlResource::Get()->Load() in OnInit()?");
+    m_cancel = FindOrCreate<wxButton>("ID_BUTTON_GLOBALPROGRESS_CANCEL", "wxButton");
+    m_text = FindOrCreate<wxStaticText>("wxID_TEXT_GLOBAL", "wxStaticText");
+    m_connection = FindOrCreate<wxStaticText>("wxID_STATIC_CONNECTED", "wxStaticText");
+    m_gauge = FindOrCreate<wxGauge>("ID_GAUGE_GLOBAL", "wxGauge");
+    if (m_connection) {
+        // Room for the longer connection texts.
+        wxSize size = m_connection->GetSize();
+        size.x += 40;
+        m_connection->SetMinSize(size);
+        m_connection->SetSize(size);
+        m_connection->SetLabel("Connected: ----");
+    }
+    InstallSizer(sizer, GetSize());
+}
+
+void CProgressPnl::SetText(const wxString& text)
+{
+    if (m_text)
+        m_text->SetLabel(text);
+}
+
+void CProgressPnl::SetPercent(int percent)
+{
+    if (m_gauge)
+        m_gauge->SetValue(std::clamp(percent, 0, m_gauge->GetRange()));
+}
+
+void CProgressPnl::SetConnectionText(const wxString& text)
+{
+    if (m_connection)
+        m_connection->SetLabel(text);
+}
+
+void CProgressPnl::BeginJob(bool cancelable)
+{
+    m_cancelled = false;
+    if (m_cancel)
+        m_cancel->Enable(cancelable);
+}
+
+void CProgressPnl::Cancel()
+{
+    m_cancelled = true;
+    if (m_cancel)
+        m_cancel->Disable();
+}
+
+void CProgressPnl::SetCaptureMode(bool capture)
+{
+    if (capture == m_captureMode)
+        return;
+    m_captureMode = capture;
+    if (capture)
+        CaptureMouse();
+    else if (HasCapture())
+        ReleaseMouse();
+}
+
+void CProgressPnl::OnCancel(wxCommandEvent&)
+{
+    Cancel();
+}
+
+bool CProgressPnl::IsOverCancel(const wxPoint& position) const
+{
+    if (!m_cancel || !m_cancel->IsEnabled())
+        return false;
+    const wxRect rect = m_cancel->GetRect();
+    // Edges included.
+    return position.x >= rect.x && position.x <= rect.GetRight() + 1 && position.y >= rect.y &&
+           position.y <= rect.GetBottom() + 1;
+}
+
+void CProgressPnl::OnLeftDown(wxMouseEvent& event)
+{
+    if (m_captureMode && IsOverCancel(event.GetPosition()))
+        Cancel();
+    event.Skip();
+}
+
+void CProgressPnl::OnMotion(wxMouseEvent& event)
+{
+    if (m_captureMode)
+        SetCursor(IsOverCancel(event.GetPosition()) ? *wxSTANDARD_CURSOR : *wxHOURGLASS_CURSOR);
+    event.Skip();
+}
+
+namespace Progress {
+
+const wxString CProgress::kNoMessage = "__no_msg__";
+
+namespace {
+CProgress* g_sink = nullptr;
+} // namespace
+
+CProgress* CProgress::Create()
+{
+    if (!g_sink)
+        g_sink = new CProgress; // registers its exit hook
+    return g_sink;
+}
+
+CProgress* CProgress::Get()
+{
+    return g_sink;
+}
+
+void CProgress::Destroy()
+{
+    delete g_sink;
+    g_sink = nullptr;
+}
+
+CProgress::~CProgress() = default;
+
+void CProgress::Post(CEventAppState& event)
+{
+    if (m_posting && m_listener)
+        m_listener->ProcessEvent(event);
+}
+
+void CProgress::ShowPercent(int percent)
+{
+    if (!m_panel)
+        return;
+    m_panel->SetPercent(percent);
+    if (m_panel->GetYield())
+        wxYieldIfNeeded();
+}
+
+void CProgress::SetState(int state, const wxString& text, int percent)
+{
+    m_state = state;
+    CEventAppState event(state, text == kNoMessage ? CEventAppState::kNoText : text, percent);
+    Post(event);
+    m_posting = false;
+    if (text != kNoMessage && m_panel)
+        m_panel->SetText(text);
+    if (percent != -1)
+        ShowPercent(percent);
+    m_posting = true;
+}
+
+void CProgress::SetText(const wxString& text)
+{
+    CEventAppState event(m_state, text);
+    Post(event);
+    if (m_panel)
+        m_panel->SetText(text);
+}
+
+bool CProgress::SetPercent(int percent)
+{
+    CEventAppState event(m_state, percent);
+    Post(event);
+    ShowPercent(percent);
+    return m_panel && m_panel->IsCancelled();
+}
+
+bool CProgress::SetPercent(const Kestor::ProtocolManager::SProgressRecord& record)
+{
+    return SetPercent(static_cast<int>(record.percent));
+}
+
+void CProgress::ShowError(const wxString& message, const wxString& caption)
+{
+    if (message.empty() || caption.empty())
+        return;
+    wxMessageDialog box(nullptr, message, caption, wxOK | wxICON_ERROR | wxCENTRE);
+    box.ShowModal();
+}
+
+void CProgress::SetConnectionText(const wxString& text)
+{
+    if (m_panel)
+        m_panel->SetConnectionText(text);
+}
+
+void CProgress::BeginJob(bool cancelable)
+{
+    if (m_panel)
+        m_panel->BeginJob(cancelable);
+}
+
+void CProgress::Cancel()
+{
+    if (m_panel)
+        m_panel->Cancel();
+}
+
+void CProgress::SetYield(bool yield)
+{
+    if (m_panel)
+        m_panel->SetYield(yield);
+}
+
+void CProgress::ShowPanel(bool show)
+{
+    if (!m_panel)
+        return;
+    m_panel->Show(show);
+    if (wxWindow* parent = m_panel->GetParent())
+        parent->Layout();
+}
+
+} // namespace Progress

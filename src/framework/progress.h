@@ -1,0 +1,135 @@
+// The global progress sink and its panel. One sink serves the whole program:
+// the protocol manager, the project manager and the long operations report
+// through it. It shows each report on the progress panel (a text, a gauge, a
+// cancel button and a connection text in the main frame) and turns it into a
+// CEventAppState for one listener, the status model's owner. It also carries
+// the application state code.
+#pragma once
+
+#include <wx/string.h>
+
+#include "kestor/base/app_exit.h"
+#include "kestor/protocolmanager/progress.h"
+#include "widgets/pnl_custom_base.h"
+
+class wxButton;
+class wxGauge;
+class wxStaticText;
+class CEventAppState;
+
+// The progress strip: built from the layout "ID_DIALOG_PROGRESS". Layouts
+// create it by class name under a "CPnlCustomBase" object.
+class CProgressPnl : public CPnlCustomBase {
+public:
+    CProgressPnl() = default;
+    // Makes the panel a child of the parent and builds it from its layout.
+    explicit CProgressPnl(wxWindow* parent) { Create(parent); }
+
+    // Makes the window, clears the capture mode, the cancel and the yield
+    // flags, and builds the controls.
+    bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0) override;
+    bool Create(wxWindow* parent) { return Create(parent, wxID_ANY); }
+    void CreateControls();
+
+    void SetText(const wxString& text);
+    void SetPercent(int percent);
+    void SetConnectionText(const wxString& text);
+    // A new job: clears the cancelled flag; the cancel button follows cancelable.
+    void BeginJob(bool cancelable);
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled; }
+    void SetYield(bool yield) { m_yield = yield; }
+    bool GetYield() const { return m_yield; }
+    // Captures the mouse so that a click on the cancel button cancels even
+    // while the rest of the window is busy.
+    void SetCaptureMode(bool capture);
+    bool GetCaptureMode() const { return m_captureMode; }
+
+    wxButton* GetCancelButton() const { return m_cancel; }
+    wxStaticText* GetTextCtrl() const { return m_text; }
+    wxStaticText* GetConnectionCtrl() const { return m_connection; }
+    wxGauge* GetGauge() const { return m_gauge; }
+
+private:
+    void OnCancel(wxCommandEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event) {}
+    bool IsOverCancel(const wxPoint& position) const;
+    template <class T> T* FindOrCreate(const char* id, const char* className);
+
+    wxButton* m_cancel = nullptr;
+    wxStaticText* m_text = nullptr;
+    wxStaticText* m_connection = nullptr;
+    wxGauge* m_gauge = nullptr;
+    bool m_captureMode = false;
+    bool m_cancelled = false;
+    bool m_yield = false;
+
+    wxDECLARE_DYNAMIC_CLASS(CProgressPnl);
+    wxDECLARE_EVENT_TABLE();
+};
+
+namespace Progress {
+
+class CProgress : public Kestor::ProtocolManager::IProgress, private Kestor::CAppExit {
+public:
+    // The text argument of SetState that leaves the panel's text as it is.
+    static const wxString kNoMessage; // "__no_msg__"
+
+    // Makes the single sink (once; it is deleted at program exit) and returns it.
+    static CProgress* Create();
+    static CProgress* Get();
+    // Deletes the sink now (the main frame's tests).
+    static void Destroy();
+
+    void SetPanel(CProgressPnl* panel) { m_panel = panel; }
+    CProgressPnl* GetPanel() const { return m_panel; }
+    // The listener receives every report as a CEventAppState, synchronously.
+    void SetListener(bool enable, wxEvtHandler* handler) { m_listener = enable ? handler : nullptr; }
+    wxEvtHandler* GetListener() const { return m_listener; }
+
+    void SetState(int state, const wxString& text = kNoMessage, int percent = -1);
+    int GetState() const { return m_state; }
+    // Kestor::ProtocolManager::IProgress.
+    void SetText(const wxString& text) override;
+    void ShowError(const wxString& message, const wxString& caption) override;
+    void EnableCancel(bool enable) override { BeginJob(enable); }
+    void SetInfo(int) override {}
+    void SetTarget(int, int) override {}
+    bool SetPercent(const Kestor::ProtocolManager::SProgressRecord& record) override;
+
+    // True when the user cancelled.
+    bool SetPercent(int percent);
+    void SetConnectionText(const wxString& text);
+    void BeginJob(bool cancelable);
+    void Cancel();
+    void SetYield(bool yield);
+    void ShowPanel(bool show);
+
+    // Lets the toolkit process pending events at every percent update while
+    // a job runs on the GUI thread.
+    class CYieldScope {
+    public:
+        CYieldScope() { CProgress::Get()->SetYield(true); }
+        ~CYieldScope() { CProgress::Get()->SetYield(false); }
+        CYieldScope(const CYieldScope&) = delete;
+        CYieldScope& operator=(const CYieldScope&) = delete;
+    };
+
+    ~CProgress() override;
+
+private:
+    CProgress() = default;
+    void OnExit() override { Destroy(); }
+    void Post(CEventAppState& event);
+    void ShowPercent(int percent);
+
+    CProgressPnl* m_panel = nullptr;
+    wxEvtHandler* m_listener = nullptr;
+    int m_state = 0;
+    bool m_posting = true;
+};
+
+} // namespace Progress

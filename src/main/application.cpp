@@ -1,0 +1,253 @@
+// The application object's start-up, shut-down, services and events.
+#include "app.h"
+
+#include <csignal>
+
+#include <wx/control.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app_settings.h"
+#include "kestor/base/file_system.h"
+#include "kestor/base/temp_folder.h"
+#include "kestor/ui/dlg_msg.h"
+#include "layouts.h"
+#include "main_frame.h"
+#include "widgets/gui_style.h"
+#include "widgets/xml_handlers.h"
+
+namespace {
+const wxString kAppName = "Vesk Sample Editor";
+CApp* g_app = nullptr;
+volatile std::sig_atomic_t g_endRequested = 0;
+constexpr int kSignalTimerId = CApp::kRelayoutTimerId + 1;
+constexpr int kSignalPollMs = 200;
+} // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CApp, Kestor::CApplication)
+    EVT_LEFT_DOWN(CApp::OnLeftDown)
+    EVT_ACTIVATE_APP(CApp::OnActivate)
+    EVT_TIMER(CApp::kRelayoutTimerId, CApp::OnRelayout)
+    EVT_TIMER(kSignalTimerId, CApp::OnSignalPoll)
+wxEND_EVENT_TABLE();
+// clang-format on
+
+CApp::CApp()
+    : CApplication(kAppName, 430, 1580, 0), m_relayoutTimer(this, kRelayoutTimerId),
+      m_signalTimer(this, kSignalTimerId)
+{
+    g_app = this;
+}
+
+CApp::~CApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+CApp* CApp::Get()
+{
+    return g_app;
+}
+
+void CApp::LoadLayouts()
+{
+    Layouts::LoadStartupSets();
+}
+
+void CApp::AddProgramLayoutHandlers()
+{
+    RegisterWidgetXmlHandlers();
+}
+
+wxSize CApp::ScaledFrameSize(double scale)
+{
+    return wxSize(static_cast<int>(1024 * scale), static_cast<int>(720 * scale));
+}
+
+bool CApp::OnInit()
+{
+    CApplication::OnInit();
+    // A request to end (log-out, kill) closes the window as the user would;
+    // the handler only notes it, the event loop acts on it.
+    std::signal(SIGTERM, [](int) { g_endRequested = 1; });
+    m_signalTimer.Start(kSignalPollMs);
+    if (IsAnotherInstanceRunning()) {
+        Kestor::CDlgMsg box(nullptr, kAppName + " is already running.", kAppName, wxOK | wxICON_INFORMATION);
+        box.ShowModal();
+        OnExit(); // the toolkit does not call it when start-up fails
+        return false;
+    }
+    LoadLayouts();
+    AddProgramLayoutHandlers();
+    m_settings = new CAppSettings(GetConfig());
+    m_tempFolder = new Kestor::FileSystem::CTempFolder(Kestor::FileSystem::CTempFolder::REMOVE_WITH_OWNER);
+    {
+        // A window without parent is a top-level one here; it is never shown.
+        auto* probe = new wxFrame(nullptr, wxID_ANY, wxString());
+        m_scale = probe->GetContentScaleFactor();
+        probe->Destroy();
+    }
+    (new CGuiStyle)->Init();
+
+    m_mainFrame = new CMainFrame(kAppName);
+    m_mainFrame->Hide();
+    SetTopWindow(m_mainFrame);
+    const wxSize size = ScaledFrameSize(m_scale);
+    SetMinSize(size);
+    SetDefaultSize(size);
+    m_mainFrame->SetMinSize(GetMinSize());
+    m_mainFrame->SetMaxSize(GetMaxSize());
+    if (argc == 2)
+        m_mainFrame->OpenFile(argv[1]);
+    m_mainFrame->InitAfterCreate();
+    m_mainFrame->Show();
+    RaiseWindow(m_mainFrame);
+
+    return true;
+}
+
+void CApp::OnSignalPoll(wxTimerEvent&)
+{
+    if (!g_endRequested)
+        return;
+    g_endRequested = 0;
+    if (m_mainFrame) {
+        m_mainFrame->Close();
+        return;
+    }
+    // Before the main frame: the single-instance message is up.
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+}
+
+int CApp::OnExit()
+{
+    if (m_settings) {
+        m_settings->Save();
+        delete m_settings;
+        m_settings = nullptr;
+    }
+    delete m_tempFolder;
+    m_tempFolder = nullptr;
+    m_relayoutTimer.Stop();
+    m_signalTimer.Stop();
+    CGuiStyle::Destroy();
+    m_mainFrame = nullptr;
+    m_exiting = true;
+    return CApplication::OnExit();
+}
+
+wxString CApp::GetWorkFolder() const
+{
+    if (m_tempFolder && !m_tempFolder->GetPath().empty())
+        return m_tempFolder->GetPath();
+    return m_settings ? m_settings->GetWorkingDir() : wxString();
+}
+
+bool CApp::IsInTempFolder(const wxString& path) const
+{
+    return m_tempFolder && Kestor::FileSystem::IsInTempFolder(path);
+}
+
+void CApp::EnableUI(bool enable)
+{
+    if (m_mainFrame)
+        m_mainFrame->EnableUI(enable);
+}
+
+bool CApp::IsUIEnabled() const
+{
+    return m_mainFrame && m_mainFrame->IsUIEnabled();
+}
+
+void CApp::SetRecording(bool recording)
+{
+    if (m_mainFrame)
+        m_mainFrame->SetRecording(recording);
+}
+
+bool CApp::IsRecording() const
+{
+    return m_mainFrame && m_mainFrame->IsRecording();
+}
+
+void CApp::UpdateUI()
+{
+    if (m_mainFrame)
+        m_mainFrame->FocusSimplePage();
+}
+
+void CApp::CheckMenuItem(const wxString& menu, const wxString& item, bool check)
+{
+    if (m_mainFrame)
+        m_mainFrame->CheckMenuItem(menu, item, check);
+}
+
+void CApp::EnableMenuItem(const wxString& menu, const wxString& item, bool enable)
+{
+    if (m_mainFrame)
+        m_mainFrame->EnableMenuItem(menu, item, enable);
+}
+
+void CApp::OpenFile(const wxString& path)
+{
+    if (m_mainFrame)
+        m_mainFrame->OpenFile(path);
+}
+
+void CApp::RaiseMainFrame()
+{
+    RaiseWindow(m_mainFrame);
+}
+
+void CApp::RequestRelayout()
+{
+    m_relayoutTimer.StartOnce(100);
+}
+
+void CApp::OnRelayout(wxTimerEvent&)
+{
+    if (!m_mainFrame)
+        return;
+    const wxSize size = m_mainFrame->GetSize();
+    if (size == m_lastRelayoutSize)
+        return;
+    m_lastRelayoutSize = size;
+    m_mainFrame->Freeze();
+    const wxSize max = m_mainFrame->GetMaxSize();
+    const wxSize wiggled(size.x == max.x ? size.x - 2 : size.x + 2,
+                         size.y == max.y ? size.y - 2 : size.y + 2);
+    m_mainFrame->SetSize(wiggled);
+    m_mainFrame->SetSize(size);
+    m_mainFrame->Thaw();
+    m_mainFrame->Refresh(true);
+    m_mainFrame->Update();
+}
+
+void CApp::OnLeftDown(wxMouseEvent& event)
+{
+    wxObject* clicked = event.GetEventObject();
+    const bool control = wxDynamicCast(clicked, wxControl) != nullptr;
+    const bool label = wxDynamicCast(clicked, wxStaticText) != nullptr;
+    if (!control || label) {
+        if (m_mainFrame)
+            m_mainFrame->FocusSimplePage();
+        return; // consumed
+    }
+    event.Skip();
+}
+
+void CApp::OnActivate(wxActivateEvent& event)
+{
+    if (m_exiting)
+        return;
+    if (event.GetActive() && m_mainFrame)
+        m_mainFrame->FocusSimplePage();
+    event.Skip();
+}

@@ -1,0 +1,197 @@
+// The program itself under the test display: it starts and shows its main
+// frame, a second start is refused without touching the settings, and a
+// request to end closes it cleanly with its settings written. The program runs
+// in a scratch home; a screenshot of the display goes to the test's output
+// folder for review.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/fileconf.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long the program may take to come up on a loaded machine: polled in
+// short steps, so a quick start is not slowed down.
+constexpr int kPollSteps = 1200;
+constexpr auto kPollStep = std::chrono::milliseconds(100);
+
+class CProgram {
+public:
+    CProgram(const fs::path& home)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind("HOME=", 0) != 0 && entry.rfind("XDG_", 0) != 0 &&
+                entry.rfind("LSAN_OPTIONS=", 0) != 0)
+                env.push_back(entry);
+        }
+        env.push_back("HOME=" + home.string());
+        env.push_back("XDG_CONFIG_HOME=" + (home / ".config").string());
+        // Allocations the desktop libraries keep for the life of the process.
+        const fs::path suppressions = home / "lsan.supp";
+        std::ofstream(suppressions)
+            << "leak:libgtk-3\nleak:libgdk-3\nleak:libglib-2.0\nleak:libgobject-2.0\n"
+               "leak:libgio-2.0\nleak:libfontconfig\nleak:libpango\nleak:libcairo\n"
+               "leak:libdbus\nleak:libatk\nleak:libatspi\nleak:libX11\nleak:libharfbuzz\n"
+               "leak:libgdk_pixbuf\n";
+        env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string());
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = VESK_PROGRAM;
+        char* argv[] = {program.data(), nullptr};
+        m_started = posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0;
+    }
+    ~CProgram()
+    {
+        if (m_started && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return m_started; }
+    bool Running()
+    {
+        if (m_exited)
+            return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_exited = true;
+            m_status = status;
+        }
+        return !m_exited;
+    }
+    void Terminate() { kill(m_pid, SIGTERM); }
+    // The exit code, or -1 when it did not end in time or ended by a signal.
+    int WaitForExit()
+    {
+        for (int i = 0; i < kPollSteps && Running(); ++i)
+            std::this_thread::sleep_for(kPollStep);
+        if (!m_exited || !WIFEXITED(m_status))
+            return -1;
+        return WEXITSTATUS(m_status);
+    }
+
+private:
+    pid_t m_pid = 0;
+    bool m_started = false;
+    bool m_exited = false;
+    int m_status = 0;
+};
+
+// A viewable top-level window with this title on the display.
+bool HasWindowTitled(const wxString& title, bool exact)
+{
+    Display* display = static_cast<Display*>(wxGetDisplay());
+    if (!display)
+        return false;
+    XSync(display, False);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes;
+        char* name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
+            XFetchName(display, children[i], &name) && name) {
+            const wxString text = wxString::FromUTF8(name);
+            found = exact ? text == title : text.EndsWith(title);
+        }
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool WaitForWindow(CProgram& program, const wxString& title, bool exact)
+{
+    for (int i = 0; i < kPollSteps && program.Running(); ++i) {
+        if (HasWindowTitled(title, exact))
+            return true;
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return false;
+}
+
+void SaveScreenshot(const fs::path& path)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxScreenDC screen;
+    const wxSize size = screen.GetSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    fs::create_directories(path.parent_path());
+    bitmap.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
+}
+
+TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
+{
+    VeskTest::CScratchDir scratch;
+    const fs::path config = scratch / ".config" / "Vesk Sample Editor.conf";
+
+    CProgram first(scratch.Path());
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitForWindow(first, "Instrument - Vesk Sample Editor", true)) << "no main frame";
+    SaveScreenshot(fs::path(VESK_TEST_OUTPUT_DIR) / "program_main_frame.png");
+
+    // A second start says so and ends; it leaves the settings alone.
+    CProgram second(scratch.Path());
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(WaitForWindow(second, "Vesk Sample Editor", true)) << "no single-instance message";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // drawn, for the screenshot only
+    SaveScreenshot(fs::path(VESK_TEST_OUTPUT_DIR) / "program_second_instance.png");
+    second.Terminate();
+    const int secondCode = second.WaitForExit();
+    EXPECT_NE(secondCode, 0);
+    EXPECT_NE(secondCode, -1) << "the second start did not end by itself";
+    EXPECT_FALSE(fs::exists(config));
+    EXPECT_TRUE(first.Running());
+
+    first.Terminate();
+    EXPECT_EQ(first.WaitForExit(), 0);
+    ASSERT_TRUE(fs::exists(config));
+    wxFileConfig written("Vesk Sample Editor", wxEmptyString, wxString::FromUTF8(config.string()),
+                         wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_TRUE(written.HasGroup("/Global"));
+    EXPECT_EQ(written.Read("/Global/WorkingDir", ""), wxString::FromUTF8(scratch.Path().string()));
+    EXPECT_EQ(written.Read("/Global/DefaultProjectDir", ""),
+              wxString::FromUTF8((scratch / "VeskSampleEditor3Projects").string()));
+    EXPECT_TRUE(written.HasEntry("/Global/CreateProjectFolder"));
+    EXPECT_TRUE(written.HasGroup("/Window"));
+    // The single-instance lock went with the program.
+    EXPECT_FALSE(fs::exists(scratch / ("Vesk Sample Editor-" + std::string(wxGetUserId().utf8_str()))));
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The global progress sink: reports shown on the panel and turned into state
+// events for the listener; cancelling; the panel built from its layout.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <optional>
+#include <vector>
+
+#include "framework/app_state_event.h"
+#include "framework/progress.h"
+#include "test_support.h"
+
+namespace {
+
+using Progress::CProgress;
+
+struct SEvent {
+    int state;
+    std::optional<wxString> text;
+    std::optional<int> percent;
+    bool operator==(const SEvent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SEvent& e)
+{
+    return out << "{" << e.state << ", " << (e.text ? e.text->utf8_string() : "-") << ", "
+               << (e.percent ? std::to_string(*e.percent) : "-") << "}";
+}
+
+class CRecorder : public wxEvtHandler {
+public:
+    CRecorder() { Bind(EVT_APP_STATE, &CRecorder::OnState, this); }
+    std::vector<SEvent> events;
+
+private:
+    void OnState(CEventAppState& event)
+    {
+        events.push_back({event.GetState(), event.HasText() ? std::optional(event.GetText()) : std::nullopt,
+                          event.HasPercent() ? std::optional(event.GetPercent()) : std::nullopt});
+    }
+};
+
+// A frame with a progress panel and a fresh sink for each test. The layouts
+// belong to the program and are not loaded here, so the panel makes its four
+// controls itself (the program's own tests build it from its layout).
+class ProgressTest : public ::testing::Test {
+protected:
+    ProgressTest()
+    {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "progress");
+        wxLogNull quiet;
+        m_panel = new CProgressPnl(m_frame);
+        m_sink = CProgress::Create();
+        m_sink->SetPanel(m_panel);
+        m_sink->SetListener(true, &m_recorder);
+    }
+    ~ProgressTest() override
+    {
+        CProgress::Destroy();
+        m_frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    wxString Text() const { return m_panel->GetTextCtrl()->GetLabel(); }
+    int Gauge() const { return m_panel->GetGauge()->GetValue(); }
+
+    wxFrame* m_frame;
+    CProgressPnl* m_panel;
+    CProgress* m_sink;
+    CRecorder m_recorder;
+};
+
+TEST(AppStateEvent, UnsetFieldsAndNames)
+{
+    const CEventAppState none;
+    EXPECT_FALSE(none.HasState());
+    EXPECT_FALSE(none.HasText());
+    EXPECT_FALSE(none.HasPercent());
+    EXPECT_EQ(none.GetState(), 9);
+    EXPECT_EQ(none.GetText(), "____undefined____");
+    EXPECT_EQ(none.GetPercent(), -1);
+    CEventAppState e(4, 30);
+    EXPECT_TRUE(e.HasState());
+    EXPECT_FALSE(e.HasText());
+    e.SetText("Transferring");
+    std::unique_ptr<wxEvent> copy(e.Clone());
+    auto* clone = dynamic_cast<CEventAppState*>(copy.get());
+    ASSERT_TRUE(clone);
+    EXPECT_EQ(clone->GetState(), 4);
+    EXPECT_EQ(clone->GetText(), "Transferring");
+    EXPECT_EQ(clone->GetPercent(), 30);
+    EXPECT_EQ(clone->GetEventType(), EVT_APP_STATE);
+    EXPECT_EQ(Progress::StateName(0), "Idle");
+    EXPECT_EQ(Progress::StateName(5), "Download complete");
+    EXPECT_EQ(Progress::StateName(9), "Cnt");
+    EXPECT_EQ(Progress::StateName(10), "Unknown");
+    EXPECT_EQ(Progress::StateName(-1), "Unknown");
+}
+
+TEST_F(ProgressTest, ReportsBecomeStateEventsAndReachThePanel)
+{
+    m_sink->SetText("Welcome");
+    m_sink->SetState(4, CProgress::kNoMessage, 0);
+    EXPECT_EQ(Text(), "Welcome"); // no text: the panel keeps its own
+    EXPECT_EQ(Gauge(), 0);
+    EXPECT_EQ(m_sink->GetState(), 4);
+    EXPECT_FALSE(m_sink->SetPercent(30));
+    EXPECT_EQ(Gauge(), 30);
+    m_sink->SetState(3, "Generate completed.");
+    EXPECT_EQ(Text(), "Generate completed.");
+    EXPECT_EQ(Gauge(), 30); // no percent: the gauge stays
+    Kestor::ProtocolManager::IProgress& progress = *m_sink;
+    progress.SetPercent(Kestor::ProtocolManager::SProgressRecord{49.9});
+    EXPECT_EQ(Gauge(), 49); // truncated
+    progress.SetText("via the interface");
+    const std::vector<SEvent> expected = {
+        {0, wxString("Welcome"), std::nullopt},
+        {4, std::nullopt, 0},
+        {4, std::nullopt, 30},
+        {3, wxString("Generate completed."), std::nullopt},
+        {3, std::nullopt, 49},
+        {3, wxString("via the interface"), std::nullopt},
+    };
+    EXPECT_EQ(m_recorder.events, expected);
+
+    // Without a listener nothing is posted, but the panel still shows it.
+    m_sink->SetListener(false, &m_recorder);
+    m_sink->SetState(7, "Failed", 12);
+    EXPECT_EQ(m_recorder.events.size(), expected.size());
+    EXPECT_EQ(Text(), "Failed");
+    EXPECT_EQ(Gauge(), 12);
+    // No panel either: reports still work.
+    m_sink->SetPanel(nullptr);
+    EXPECT_FALSE(m_sink->SetPercent(60));
+    m_sink->SetText("nowhere");
+}
+
+// Events are delivered synchronously: the listener has reacted before the
+// call returns.
+TEST_F(ProgressTest, ListenerReactsBeforeTheCallReturns)
+{
+    struct CEcho : wxEvtHandler {
+        int seen = 0;
+        bool ProcessEvent(wxEvent&) override
+        {
+            ++seen;
+            return true;
+        }
+    } echo;
+    m_sink->SetListener(true, &echo);
+    m_sink->SetState(2, "Buffering...", 0);
+    EXPECT_EQ(echo.seen, 1);
+    m_sink->SetListener(true, nullptr);
+    EXPECT_EQ(m_sink->GetListener(), nullptr);
+}
+
+TEST_F(ProgressTest, CancelHoldsUntilTheNextJob)
+{
+    wxButton* cancel = m_panel->GetCancelButton();
+    m_sink->BeginJob(true);
+    EXPECT_TRUE(cancel->IsEnabled());
+    EXPECT_FALSE(m_sink->SetPercent(10));
+    wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+    click.SetEventObject(cancel);
+    cancel->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(cancel->IsEnabled());
+    EXPECT_TRUE(m_sink->SetPercent(20));
+    EXPECT_TRUE(m_sink->SetPercent(30)); // stays set
+    m_sink->BeginJob(false);
+    EXPECT_FALSE(m_sink->SetPercent(40));
+    EXPECT_FALSE(cancel->IsEnabled());
+    // The interface's enable-cancel slot clears a cancel too.
+    m_sink->Cancel();
+    EXPECT_TRUE(m_sink->SetPercent(50));
+    m_sink->EnableCancel(true);
+    EXPECT_FALSE(m_sink->SetPercent(60));
+    EXPECT_TRUE(cancel->IsEnabled());
+}
+
+TEST_F(ProgressTest, YieldScopeAndPanelVisibility)
+{
+    {
+        CProgress::CYieldScope scope;
+        EXPECT_TRUE(m_panel->GetYield());
+        EXPECT_FALSE(m_sink->SetPercent(5)); // processes pending events once
+    }
+    EXPECT_FALSE(m_panel->GetYield());
+    m_sink->ShowPanel(false);
+    EXPECT_FALSE(m_panel->IsShown());
+    m_sink->ShowPanel(true);
+    EXPECT_TRUE(m_panel->IsShown());
+    m_sink->SetConnectionText("Not connected");
+    EXPECT_EQ(m_panel->GetConnectionCtrl()->GetLabel(), "Not connected");
+}
+
+// Counts modal dialogs instead of showing them.
+class CDialogCounter : public wxModalDialogHook {
+public:
+    CDialogCounter() { Register(); }
+    ~CDialogCounter() override { Unregister(); }
+    int shown = 0;
+    wxString message;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        ++shown;
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(ProgressTest, ErrorBoxNeedsMessageAndCaption)
+{
+    CDialogCounter dialogs;
+    m_sink->ShowError("", "Caption");
+    m_sink->ShowError("Message", "");
+    EXPECT_EQ(dialogs.shown, 0);
+    m_sink->ShowError("The instrument went away.", "Transfer failed");
+    EXPECT_EQ(dialogs.shown, 1);
+}
+
+TEST(ProgressPanel, MissingLayoutGivesAPanelWithItsControls)
+{
+    // The layouts are not loaded in this test program: the panel says so and
+    // makes the controls it needs.
+    wxLogNull quiet;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "progress");
+    auto* panel = new CProgressPnl(frame);
+    EXPECT_TRUE(panel->GetCancelButton());
+    EXPECT_TRUE(panel->GetGauge());
+    EXPECT_TRUE(panel->GetTextCtrl());
+    ASSERT_TRUE(panel->GetConnectionCtrl());
+    EXPECT_EQ(panel->GetConnectionCtrl()->GetLabel(), "Connected: ----");
+    EXPECT_FALSE(panel->GetCaptureMode());
+    frame->Show();
+    VeskTest::PumpPendingEvents();
+    wxYield();
+    panel->SetCaptureMode(true);
+    EXPECT_TRUE(panel->GetCaptureMode());
+    panel->SetCaptureMode(false);
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+TEST(ProgressSink, OneSinkUntilDestroyed)
+{
+    CProgress* sink = CProgress::Create();
+    EXPECT_EQ(CProgress::Create(), sink);
+    EXPECT_EQ(CProgress::Get(), sink);
+    EXPECT_EQ(sink->GetState(), 0);
+    CProgress::Destroy();
+    EXPECT_EQ(CProgress::Get(), nullptr);
+}
+
+} // namespace
