@@ -8,10 +8,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Product formed in double from two floats and rounded to float.
+// Product formed in double from two floats and rounded to float. The product
+// of two floats is exact in double, so this is the float product itself.
 inline float Mul(float a, float b)
 {
-    return static_cast<float>(static_cast<double>(a) * static_cast<double>(b));
+    return a * b;
 }
 
 // w0 = 2 pi f / fs with fs rounded to float first, w0 rounded to float.

@@ -5,7 +5,10 @@
 
 namespace VAudio {
 
-CFrameCache::SArray::SArray(int n) : capacity(n), frames(new float[2 * static_cast<size_t>(n)]()) {}
+// Frames are read only inside the held range, which a stage fills before it
+// is read: a new array needs no zeroing (zeroing large arrays cost more than
+// half of a stroke's first rendering).
+CFrameCache::SArray::SArray(int n) : capacity(n), frames(new float[2 * static_cast<size_t>(n)]) {}
 
 CFrameCache::CFrameCache() : m_array(new SArray(kInitialCapacity)) {}
 

@@ -51,7 +51,7 @@ private:
         explicit SArray(int frames);
         std::atomic<int> shares{1};
         int capacity;
-        std::unique_ptr<float[]> frames;
+        std::unique_ptr<float[]> frames; // not zeroed: only held frames are read
     };
     static void Drop(SArray* array);
     // Replaces the array by a new private one of the capacity, keeping the
