@@ -220,10 +220,7 @@ bool CAStroke::Reserve(const int range[2])
 
 int CAStroke::Begin(int channel, int frame)
 {
-    m_selection = channel == -1  ? kSelectBoth
-                  : channel == 0 ? kSelectFirst
-                  : channel == 1 ? kSelectSecond
-                                 : kSelectNone;
+    m_selection = SelectionOf(channel);
     m_position = frame;
     m_fraction = 0.0;
     m_listener = nullptr;
@@ -251,7 +248,7 @@ void CAStroke::SetPosition(int frame)
 
 int CAStroke::ValuesPerFrame() const
 {
-    return m_selection == kSelectBoth ? 2 : m_selection == kSelectNone ? 0 : 1;
+    return ValuesOf(m_selection);
 }
 
 int CAStroke::Read(int count, float* out)
