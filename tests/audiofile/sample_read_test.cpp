@@ -349,3 +349,42 @@ TEST(AudioFileReader, RefusesMoreThanTwoChannels)
         }
     }
 }
+
+TEST(SampleRead, ChunkOrderAndTheSoundOffsetFieldDoNotMatter)
+{
+    // The same three mono 16-bit samples behind different layouts.
+    const Bytes samples = {0x00, 0x40, 0x00, 0xC0, 0x01, 0x00};
+    const float expected[3] = {0.5f, -0.5f, 1 / 32768.0f};
+    std::vector<Bytes> files;
+    for (int layout = 0; layout < 3; ++layout) {
+        SWaveShape w;
+        w.channels = 1;
+        w.payload = samples;
+        w.listChunkBetween = layout == 1;
+        w.dataFirst = layout == 2;
+        files.push_back(MakeWave(w));
+    }
+    for (int layout = 0; layout < 2; ++layout) {
+        SAiffShape a;
+        a.channels = 1;
+        a.frames = 3;
+        a.payload = {0x40, 0x00, 0xC0, 0x00, 0x00, 0x01};
+        a.ssndFirst = layout == 1;
+        Bytes b = MakeAiff(a);
+        if (layout == 0)
+            b[49] = 0x20; // the SSND offset field says 32: the samples still follow the block size
+        files.push_back(b);
+    }
+    VeskTest::CScratchDir dir;
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto path = dir / (i < 3 ? "layout.wav" : "layout.aif");
+        WriteFile(path, files[i]);
+        CAudioFileReader reader(wxString(path.string()));
+        ASSERT_TRUE(reader.IsValid()) << reader.GetErrorText();
+        float f[3];
+        ASSERT_EQ(reader.ReadFrames(f, 3), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(f[k], expected[k]);
+    }
+}

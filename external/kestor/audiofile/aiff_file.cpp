@@ -34,34 +34,19 @@ int64_t StoredFrameBytes(int16_t channels, int16_t bits)
 
 } // namespace
 
-CAIFFFile::CAIFFFile(const wxString& path, const char* mode) : m_path(path)
+CAIFFFile::CAIFFFile(const wxString& path, const char* mode) : CSampleFile(path)
 {
-    auto file = std::make_unique<CFileByteSource>(path, mode);
-    if (!file->IsOpen()) {
-        Refuse(kStatusCannotOpen, "Could not open file: " + file->GetOpenError());
-        return;
-    }
-    m_source = std::move(file);
-    Parse();
+    if (OpenSource(mode))
+        Parse();
 }
 
-CAIFFFile::CAIFFFile(std::unique_ptr<IByteSource> source, const wxString& path)
-    : m_source(std::move(source)), m_path(path)
+CAIFFFile::CAIFFFile(std::unique_ptr<IByteSource> source, const wxString& path) : CSampleFile(path)
 {
-    if (!m_source) {
-        Refuse(kStatusCannotOpen, "Could not open file: ");
-        return;
-    }
-    Parse();
+    if (AdoptSource(std::move(source)))
+        Parse();
 }
 
 CAIFFFile::~CAIFFFile() = default;
-
-void CAIFFFile::Refuse(int32_t status, const wxString& text)
-{
-    m_status = status;
-    m_errorText = text;
-}
 
 int32_t CAIFFFile::GetBytesPerFrame() const
 {
@@ -99,11 +84,9 @@ int32_t CAIFFFile::RateFromExtended(const uint8_t field[10])
 
 void CAIFFFile::Parse()
 {
-    const int64_t length = m_source->GetLength();
-    if (length >= kMaxRiffFileLength) {
-        Refuse(kStatusNotUsable, "The file is 2 GiB or larger, which AIFF files of this program never are.");
+    if (!CheckLength("AIFF"))
         return;
-    }
+    const int64_t length = m_source->GetLength();
     const SForm form = ReadRootForm(*m_source, EByteOrder::kBigEndian);
     if (!form.valid) {
         Refuse(kStatusNotUsable,

@@ -8,31 +8,23 @@
 
 #include <wx/string.h>
 
-#include "kestor/audiofile/audio_status.h"
 #include "kestor/audiofile/chunk_walker.h"
-#include "kestor/audiofile/sample_stream.h"
+#include "kestor/audiofile/sample_file.h"
 
 namespace Kestor::RIFF {
 
 class IByteSource;
 
-class CAIFFFile {
+class CAIFFFile : public CSampleFile {
 public:
     CAIFFFile(const wxString& path, const char* mode = "rb");
     CAIFFFile(std::unique_ptr<IByteSource> source, const wxString& path);
-    ~CAIFFFile();
-    CAIFFFile(const CAIFFFile&) = delete;
-    CAIFFFile& operator=(const CAIFFFile&) = delete;
+    ~CAIFFFile() override;
 
     // Open, form type "AIFF", both COMM and SSND found and whole, positive
     // channels and sample size, a frame of at least one byte and a rate that
     // decodes to a whole number of Hz above 0.
     bool IsValid() const { return m_status == kStatusUsable; }
-    // kStatus* of audio_status.h, with a text naming the cause ("Unknown" for
-    // a file that passed).
-    int32_t GetStatus() const { return m_status; }
-    const wxString& GetErrorText() const { return m_errorText; }
-    const wxString& GetPath() const { return m_path; }
 
     int16_t GetChannels() const { return m_channels; }
     int16_t GetSampleSize() const { return m_sampleSize; }
@@ -47,19 +39,10 @@ public:
     const SChunk& GetSoundChunk() const { return m_ssnd; }
     uint32_t GetSoundOffset() const { return m_ssndOffset; }
     uint32_t GetSoundBlockSize() const { return m_ssndBlockSize; }
-    IByteSource* GetSource() const { return m_source.get(); }
 
-    // Reading (see CSampleStream): from the current frame on.
-    int64_t GetCurrentFrame() const { return m_samples.GetPosition(); }
-    bool SeekFrame(int64_t frame) { return m_samples.Seek(frame); }
-    int64_t ReadFrames(float* buffer, int64_t frames) { return m_samples.ReadFrames(buffer, frames); }
-    int64_t ReadIntFrames(int32_t* buffer, int64_t frames) { return m_samples.ReadIntFrames(buffer, frames); }
-    int64_t ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
-    {
-        return m_samples.ReadFramesOfChannels(buffer, frames, channelFlags);
-    }
-    int64_t GetMinMax(float* minMax, int64_t frames) { return m_samples.GetMinMax(minMax, frames); }
-    CSampleStream& GetSamples() { return m_samples; }
+    int32_t GetChannelCount() const override { return m_channels; }
+    int32_t GetBitDepth() const override { return m_sampleSize; }
+    int32_t GetRateHz() const override { return m_sampleRate; }
 
     // The whole-Hz rate of an 80-bit extended rate field, rounded half up; 0
     // for a negative value, a value below 0.5 or at 2^31 and above, infinity
@@ -68,12 +51,7 @@ public:
 
 private:
     void Parse();
-    void Refuse(int32_t status, const wxString& text);
 
-    std::unique_ptr<IByteSource> m_source;
-    wxString m_path;
-    int32_t m_status = kStatusInitial;
-    wxString m_errorText = "Unknown";
     bool m_hasComm = false;
     bool m_hasSsnd = false;
     SChunk m_comm;
@@ -84,7 +62,6 @@ private:
     SChunk m_ssnd;
     uint32_t m_ssndOffset = 0;
     uint32_t m_ssndBlockSize = 0;
-    CSampleStream m_samples;
 };
 
 } // namespace Kestor::RIFF

@@ -30,17 +30,23 @@ void CAudioFileReader::Close()
     m_closed = true;
 }
 
+CSampleFile* CAudioFileReader::File() const
+{
+    if (m_kind == kAiff)
+        return m_aiff.get();
+    return m_wave.get();
+}
+
 int32_t CAudioFileReader::GetStatus() const
 {
     if (m_closed)
         return kStatusCannotOpen;
-    if (m_kind == kOther)
+    const CSampleFile* file = File();
+    if (!file)
         return kStatusUnsupportedExtension;
-    const int32_t status = m_kind == kAiff ? m_aiff->GetStatus() : m_wave->GetStatus();
-    if (status != kStatusUsable)
-        return status;
-    const int32_t channels = m_kind == kAiff ? m_aiff->GetChannels() : m_wave->GetChannels();
-    return channels > kMaxChannels ? kStatusTooManyChannels : kStatusUsable;
+    if (file->GetStatus() != kStatusUsable)
+        return file->GetStatus();
+    return file->GetChannelCount() > kMaxChannels ? kStatusTooManyChannels : kStatusUsable;
 }
 
 wxString CAudioFileReader::GetErrorText() const
@@ -53,11 +59,9 @@ wxString CAudioFileReader::GetErrorText() const
                                 Kestor::FileSystem::CFile(m_path).GetExt());
     case kStatusTooManyChannels:
         return wxString::Format("The file has %d channels; only files of one or two channels can be used.",
-                                m_kind == kAiff ? int(m_aiff->GetChannels()) : int(m_wave->GetChannels()));
+                                File()->GetChannelCount());
     default:
-        if (m_closed)
-            return "The file is closed.";
-        return m_kind == kAiff ? m_aiff->GetErrorText() : m_wave->GetErrorText();
+        return m_closed ? wxString("The file is closed.") : File()->GetErrorText();
     }
 }
 
@@ -68,31 +72,22 @@ bool CAudioFileReader::IsValid() const
 
 CSampleStream* CAudioFileReader::Samples() const
 {
-    if (!IsValid())
-        return nullptr;
-    return m_kind == kAiff ? &m_aiff->GetSamples() : &m_wave->GetSamples();
+    return IsValid() ? &File()->GetSamples() : nullptr;
 }
 
 int32_t CAudioFileReader::GetSampleRate() const
 {
-    if (!IsValid())
-        return 0;
-    // Both readers refuse rates of 2^31 Hz and above.
-    return m_kind == kAiff ? m_aiff->GetSampleRate() : static_cast<int32_t>(m_wave->GetSampleRate());
+    return IsValid() ? File()->GetRateHz() : 0;
 }
 
 int32_t CAudioFileReader::GetChannels() const
 {
-    if (!IsValid())
-        return 0;
-    return m_kind == kAiff ? m_aiff->GetChannels() : m_wave->GetChannels();
+    return IsValid() ? File()->GetChannelCount() : 0;
 }
 
 int32_t CAudioFileReader::GetBitsPerSample() const
 {
-    if (!IsValid())
-        return 0;
-    return m_kind == kAiff ? m_aiff->GetSampleSize() : m_wave->GetBitsPerSample();
+    return IsValid() ? File()->GetBitDepth() : 0;
 }
 
 int64_t CAudioFileReader::GetFrameCount() const

@@ -24,6 +24,7 @@
 namespace Kestor::RIFF {
 class CAIFFFile;
 class CWaveFile;
+class CSampleFile;
 class CSampleStream;
 } // namespace Kestor::RIFF
 
@@ -88,6 +89,8 @@ public:
     int64_t GetMinMax(float* minMax, int64_t frames);
 
 private:
+    // The format reader of the kind, if any.
+    Kestor::RIFF::CSampleFile* File() const;
     Kestor::RIFF::CSampleStream* Samples() const;
 
     wxString m_path;

@@ -2,32 +2,42 @@
 
 #include <algorithm>
 
-#include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
+#include "kestor/audiofile/riff_tree.h"
 
 namespace Kestor::RIFF {
 
 namespace {
 
-uint32_t ToSize(const uint8_t b[4], EByteOrder order)
+// The bytes of a source from a base position on, without owning it: lets a
+// tree stand on a form anywhere in the source.
+class CSourceView : public IByteSource {
+public:
+    CSourceView(IByteSource& source, int64_t base) : m_source(source), m_base(base) {}
+    int64_t GetLength() const override { return std::max<int64_t>(0, m_source.GetLength() - m_base); }
+    size_t ReadAt(int64_t position, void* buffer, size_t length) override
+    {
+        return position < 0 ? 0 : m_source.ReadAt(m_base + position, buffer, length);
+    }
+
+private:
+    IByteSource& m_source;
+    int64_t m_base;
+};
+
+int32_t ByteOrderFlag(EByteOrder order)
 {
-    const uint32_t v = order == EByteOrder::kLittleEndian ? ReadLe32(b) : ReadBe32(b);
-    // Sizes are signed 32-bit values: a stored value of 2^31 or more counts as 0.
-    return v >= 0x80000000u ? 0 : v;
+    return order == EByteOrder::kLittleEndian ? kByteOrderLittle : kByteOrderBig;
 }
 
-// Reads a chunk header at offset; the data is bounded by end.
-bool ReadHeader(IByteSource& source, int64_t offset, int64_t end, EByteOrder order, SChunk& chunk)
+SChunk Record(const CChunk& chunk, int64_t base)
 {
-    uint8_t header[8];
-    if (offset < 0 || offset + 8 > end || source.ReadAt(offset, header, 8) != 8)
-        return false;
-    chunk.id = ReadLe32(header); // as FourCC: first byte lowest
-    chunk.offset = offset;
-    chunk.declaredSize = ToSize(header + 4, order);
-    const int64_t room = std::max<int64_t>(0, end - (offset + 8));
-    chunk.availableSize = static_cast<uint32_t>(std::min<int64_t>(chunk.declaredSize, room));
-    return true;
+    SChunk record;
+    record.id = chunk.GetId();
+    record.offset = base + chunk.GetOffset();
+    record.declaredSize = chunk.GetDeclaredDataSize();
+    record.availableSize = static_cast<uint32_t>(std::max(0, chunk.GetDataSize()));
+    return record;
 }
 
 } // namespace
@@ -52,12 +62,13 @@ bool IsFormId(uint32_t id)
 SForm ReadRootForm(IByteSource& source, EByteOrder order)
 {
     SForm form;
-    if (!ReadHeader(source, 0, source.GetLength(), order, form.chunk))
+    TplFile<CForm> file(std::make_unique<CSourceView>(source, 0));
+    const CForm* root = file.ParseForm(ByteOrderFlag(order));
+    // A complete form header holds the type too.
+    if (!root || !root->IsHeaderComplete() || file.GetLength() < 12)
         return form;
-    uint8_t type[4];
-    if (source.ReadAt(8, type, 4) != 4)
-        return form;
-    form.formType = ReadLe32(type);
+    form.chunk = Record(*root, 0);
+    form.formType = root->GetFormType();
     form.valid = true;
     return form;
 }
@@ -67,18 +78,14 @@ void WalkChildren(IByteSource& source, const SForm& form, EByteOrder order,
 {
     if (!form.valid)
         return;
-    // The children lie after the form type, up to the form's declared end,
-    // and never beyond the source.
-    const int64_t formEnd =
-        std::min<int64_t>(form.chunk.DataOffset() + form.chunk.declaredSize, source.GetLength());
-    int64_t position = form.chunk.DataOffset() + 4;
-    SChunk child;
-    while (position + 8 <= formEnd && ReadHeader(source, position, formEnd, order, child)) {
-        if (!visit(child))
+    const int64_t base = form.chunk.offset;
+    TplFile<CForm> file(std::make_unique<CSourceView>(source, base));
+    CForm* node = file.ParseForm(ByteOrderFlag(order));
+    if (!node)
+        return;
+    for (auto child = node->begin(); child != node->end(); ++child)
+        if (!visit(Record(*child, base)))
             return;
-        // An odd data length is followed by one pad byte.
-        position = child.DataOffset() + int64_t(child.declaredSize) + (child.declaredSize & 1);
-    }
 }
 
 size_t ReadChunkData(IByteSource& source, const SChunk& chunk, uint32_t offset, void* buffer, size_t length)

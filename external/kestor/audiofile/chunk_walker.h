@@ -1,7 +1,8 @@
-// Walking a RIFF (little-endian sizes) or IFF (big-endian sizes) file: the
-// root form header and its children in file order. Every size is checked
-// against the form and the source, so a malformed file never makes a reader
-// look outside the bytes that exist.
+// Walking a RIFF (little-endian sizes) or IFF (big-endian sizes) file without
+// keeping a tree: the root form header and its children in file order, as
+// plain records. The walk runs on the chunk tree (riff_tree.h), so every size
+// is checked against the form and the source in one place and a malformed
+// file never makes a reader look outside the bytes that exist.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +50,8 @@ struct SForm {
 SForm ReadRootForm(IByteSource& source, EByteOrder order);
 
 // Visits the children of a form in file order, stopping when visit returns
-// false, at the end of the form or at the end of the source.
+// false, at the end of the form, at the end of the source or at a header cut
+// short. The form's header is read again at its offset.
 void WalkChildren(IByteSource& source, const SForm& form, EByteOrder order,
                   const std::function<bool(const SChunk&)>& visit);
 

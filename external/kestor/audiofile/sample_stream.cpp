@@ -1,6 +1,7 @@
 #include "kestor/audiofile/sample_stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -77,12 +78,31 @@ inline int32_t FloatToInt(double x)
     return static_cast<int32_t>(x * 2147483648.0);
 }
 
-// Decodes count samples of one encoding, bytes-per-sample apart, into out.
-template <typename Out, typename Convert>
-void DecodeRun(const uint8_t* src, int64_t count, int32_t step, Out* out, Convert convert)
+// Integer samples: the value itself, or scaled to -1..1.
+template <typename Out, bool kToFloat, typename Sample>
+void DecodeInts(const uint8_t* src, int64_t count, int32_t step, float scale, Out* out, Sample sample)
 {
-    for (int64_t i = 0; i < count; ++i)
-        out[i] = convert(src + i * step);
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t v = sample(src + i * step);
+        if constexpr (kToFloat)
+            out[i] = static_cast<float>(v) * scale;
+        else
+            out[i] = v;
+    }
+}
+
+// Float samples: as stored (64-bit rounded to the nearest float), or scaled
+// to the 32-bit integer range.
+template <typename Out, bool kToFloat, typename Sample>
+void DecodeFloats(const uint8_t* src, int64_t count, int32_t step, Out* out, Sample sample)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const auto x = sample(src + i * step);
+        if constexpr (kToFloat)
+            out[i] = static_cast<float>(x);
+        else
+            out[i] = FloatToInt(x);
+    }
 }
 
 template <typename Out, bool kToFloat>
@@ -91,65 +111,36 @@ bool Decode(ESampleEncoding encoding, const uint8_t* src, int64_t count, Out* ou
     using E = ESampleEncoding;
     switch (encoding) {
     case E::kUnsigned8:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 1, out,
-                      [](const uint8_t* p) { return float(int32_t(p[0]) - 128) * kScale8; });
-        else
-            DecodeRun(src, count, 1, out, [](const uint8_t* p) { return int32_t(p[0]) - 128; });
+        DecodeInts<Out, kToFloat>(src, count, 1, kScale8, out,
+                                  [](const uint8_t* p) { return int32_t(p[0]) - 128; });
         return true;
     case E::kSigned8:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 1, out, [](const uint8_t* p) { return float(int8_t(p[0])) * kScale8; });
-        else
-            DecodeRun(src, count, 1, out, [](const uint8_t* p) { return int32_t(int8_t(p[0])); });
+        DecodeInts<Out, kToFloat>(src, count, 1, kScale8, out,
+                                  [](const uint8_t* p) { return int32_t(int8_t(p[0])); });
         return true;
     case E::kSigned16Le:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return float(Le16(p)) * kScale16; });
-        else
-            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return Le16(p); });
+        DecodeInts<Out, kToFloat>(src, count, 2, kScale16, out, [](const uint8_t* p) { return Le16(p); });
         return true;
     case E::kSigned16Be:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return float(Be16(p)) * kScale16; });
-        else
-            DecodeRun(src, count, 2, out, [](const uint8_t* p) { return Be16(p); });
+        DecodeInts<Out, kToFloat>(src, count, 2, kScale16, out, [](const uint8_t* p) { return Be16(p); });
         return true;
     case E::kSigned24Le:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return float(Le24(p)) * kScale24; });
-        else
-            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return Le24(p); });
+        DecodeInts<Out, kToFloat>(src, count, 3, kScale24, out, [](const uint8_t* p) { return Le24(p); });
         return true;
     case E::kSigned24Be:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return float(Be24(p)) * kScale24; });
-        else
-            DecodeRun(src, count, 3, out, [](const uint8_t* p) { return Be24(p); });
+        DecodeInts<Out, kToFloat>(src, count, 3, kScale24, out, [](const uint8_t* p) { return Be24(p); });
         return true;
     case E::kSigned32Le:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return float(Le32(p)) * kScale32; });
-        else
-            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return Le32(p); });
+        DecodeInts<Out, kToFloat>(src, count, 4, kScale32, out, [](const uint8_t* p) { return Le32(p); });
         return true;
     case E::kSigned32Be:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return float(Be32(p)) * kScale32; });
-        else
-            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return Be32(p); });
+        DecodeInts<Out, kToFloat>(src, count, 4, kScale32, out, [](const uint8_t* p) { return Be32(p); });
         return true;
     case E::kFloat32Le:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return LeFloat(p); });
-        else
-            DecodeRun(src, count, 4, out, [](const uint8_t* p) { return FloatToInt(LeFloat(p)); });
+        DecodeFloats<Out, kToFloat>(src, count, 4, out, [](const uint8_t* p) { return LeFloat(p); });
         return true;
     case E::kFloat64Le:
-        if constexpr (kToFloat)
-            DecodeRun(src, count, 8, out, [](const uint8_t* p) { return static_cast<float>(LeDouble(p)); });
-        else
-            DecodeRun(src, count, 8, out, [](const uint8_t* p) { return FloatToInt(LeDouble(p)); });
+        DecodeFloats<Out, kToFloat>(src, count, 8, out, [](const uint8_t* p) { return LeDouble(p); });
         return true;
     case E::kUnsupported:
         break;
@@ -246,7 +237,7 @@ void DecodeFrames(ESampleEncoding encoding, const uint8_t* src, int64_t frames, 
 
 } // namespace
 
-int64_t CSampleStream::ReadFrames(float* buffer, int64_t frames)
+template <typename Out, bool kToFloat> int64_t CSampleStream::ReadDecoded(Out* buffer, int64_t frames)
 {
     if (m_encoding == ESampleEncoding::kUnsupported || !buffer)
         return 0;
@@ -255,39 +246,18 @@ int64_t CSampleStream::ReadFrames(float* buffer, int64_t frames)
         const int64_t got = ReadRaw(std::min(frames - done, FramesPerBlock()));
         if (got <= 0)
             break;
-        DecodeFrames<float, true>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
-                                  buffer + done * m_channels);
+        DecodeFrames<Out, kToFloat>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
+                                    buffer + done * m_channels);
         done += got;
     }
     return done;
 }
 
-int64_t CSampleStream::ReadIntFrames(int32_t* buffer, int64_t frames)
+template <typename Visit> int64_t CSampleStream::VisitBlocks(int64_t frames, Visit visit)
 {
-    if (m_encoding == ESampleEncoding::kUnsupported || !buffer)
-        return 0;
-    int64_t done = 0;
-    while (done < frames) {
-        const int64_t got = ReadRaw(std::min(frames - done, FramesPerBlock()));
-        if (got <= 0)
-            break;
-        DecodeFrames<int32_t, false>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
-                                     buffer + done * m_channels);
-        done += got;
-    }
-    return done;
-}
-
-int64_t CSampleStream::ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
-{
-    if (m_encoding == ESampleEncoding::kUnsupported || !buffer || !channelFlags)
-        return 0;
-    if (std::none_of(channelFlags, channelFlags + m_channels, [](uint8_t f) { return f != 0; }))
-        return 0;
     const int64_t block = FramesPerBlock();
     m_decoded.resize(static_cast<size_t>(block * m_channels));
     int64_t done = 0;
-    float* out = buffer;
     while (done < frames) {
         const int64_t got = ReadRaw(std::min(frames - done, block));
         if (got <= 0)
@@ -296,12 +266,45 @@ int64_t CSampleStream::ReadFramesOfChannels(float* buffer, int64_t frames, const
                                   m_decoded.data());
         const float* in = m_decoded.data();
         for (int64_t f = 0; f < got; ++f, in += m_channels)
-            for (int32_t c = 0; c < m_channels; ++c)
-                if (channelFlags[c])
-                    *out++ = in[c];
+            visit(in);
         done += got;
     }
     return done;
+}
+
+int64_t CSampleStream::ReadFrames(float* buffer, int64_t frames)
+{
+    if (m_encoding == ESampleEncoding::kFloat32Le && std::endian::native == std::endian::little &&
+        m_bytesPerFrame == 4 * m_channels && buffer) {
+        // Stored as the caller wants it: straight into the buffer.
+        frames = std::clamp<int64_t>(frames, 0, m_frameCount - m_position);
+        const size_t n = frames > 0 ? m_source->ReadAt(m_dataOffset + m_position * m_bytesPerFrame, buffer,
+                                                       static_cast<size_t>(frames * m_bytesPerFrame))
+                                    : 0;
+        const int64_t got = static_cast<int64_t>(n) / m_bytesPerFrame;
+        m_position += got;
+        return got;
+    }
+    return ReadDecoded<float, true>(buffer, frames);
+}
+
+int64_t CSampleStream::ReadIntFrames(int32_t* buffer, int64_t frames)
+{
+    return ReadDecoded<int32_t, false>(buffer, frames);
+}
+
+int64_t CSampleStream::ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
+{
+    if (m_encoding == ESampleEncoding::kUnsupported || !buffer || !channelFlags)
+        return 0;
+    if (std::none_of(channelFlags, channelFlags + m_channels, [](uint8_t f) { return f != 0; }))
+        return 0;
+    float* out = buffer;
+    return VisitBlocks(frames, [&](const float* frame) {
+        for (int32_t c = 0; c < m_channels; ++c)
+            if (channelFlags[c])
+                *out++ = frame[c];
+    });
 }
 
 int64_t CSampleStream::GetMinMax(float* minMax, int64_t frames)
@@ -313,27 +316,15 @@ int64_t CSampleStream::GetMinMax(float* minMax, int64_t frames)
         return 0;
     float* mins = minMax;
     float* maxs = minMax + m_channels;
-    const int64_t block = FramesPerBlock();
-    m_decoded.resize(static_cast<size_t>(block * m_channels));
-    int64_t done = 0;
-    while (done < frames) {
-        const int64_t got = ReadRaw(std::min(frames - done, block));
-        if (got <= 0)
-            break;
-        DecodeFrames<float, true>(m_encoding, m_raw.data(), got, m_channels, m_bytesPerFrame,
-                                  m_decoded.data());
-        const float* in = m_decoded.data();
-        for (int64_t f = 0; f < got; ++f, in += m_channels)
-            for (int32_t c = 0; c < m_channels; ++c) {
-                // NaN compares false both ways and changes nothing.
-                if (in[c] < mins[c])
-                    mins[c] = in[c];
-                if (in[c] > maxs[c])
-                    maxs[c] = in[c];
-            }
-        done += got;
-    }
-    return done;
+    return VisitBlocks(frames, [&](const float* frame) {
+        for (int32_t c = 0; c < m_channels; ++c) {
+            // NaN compares false both ways and changes nothing.
+            if (frame[c] < mins[c])
+                mins[c] = frame[c];
+            if (frame[c] > maxs[c])
+                maxs[c] = frame[c];
+        }
+    });
 }
 
 } // namespace Kestor::RIFF

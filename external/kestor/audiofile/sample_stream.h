@@ -65,6 +65,10 @@ private:
     // returns the frames read.
     int64_t ReadRaw(int64_t frames);
     int64_t FramesPerBlock() const;
+    template <typename Out, bool kToFloat> int64_t ReadDecoded(Out* buffer, int64_t frames);
+    // Reads and decodes up to frames frames block by block and hands each
+    // frame's floats to visit; returns the frames read.
+    template <typename Visit> int64_t VisitBlocks(int64_t frames, Visit visit);
 
     IByteSource* m_source = nullptr;
     int64_t m_dataOffset = 0;

@@ -2,6 +2,7 @@
 
 #include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
+#include "kestor/audiofile/riff_tree.h"
 
 namespace Kestor::RIFF {
 
@@ -33,44 +34,114 @@ ESampleEncoding WaveEncoding(uint16_t formatCode, uint16_t bits)
 
 } // namespace
 
-struct CWaveFile::SWriter {};
+struct CWaveFile::SWriter {
+    explicit SWriter(const wxString& path) : file(path, "wb") {}
+    // Chunks go before the form and the file that hold them.
+    ~SWriter()
+    {
+        data.reset();
+        fmt.reset();
+    }
 
-CWaveFile::CWaveFile(const wxString& path, const char* mode) : m_path(path)
+    TplFile<CForm> file;
+    std::unique_ptr<CChunk> fmt;
+    std::unique_ptr<CChunk> data;
+    int64_t frames = 0;
+};
+
+CWaveFile::CWaveFile(const wxString& path, int32_t channels, int32_t bytesPerSample, int32_t sampleRate,
+                     uint16_t formatCode)
+    : CSampleFile(path)
 {
-    auto file = std::make_unique<CFileByteSource>(path, mode);
-    if (!file->IsOpen()) {
-        Refuse(kStatusCannotOpen, "Could not open file: " + file->GetOpenError());
+    // Refuse what no reader could use: the header must describe whole frames.
+    const int64_t align = int64_t(channels) * bytesPerSample;
+    if (channels <= 0 || bytesPerSample <= 0 || bytesPerSample > 8 || align > 0xFFFF || sampleRate <= 0 ||
+        int64_t(sampleRate) * align > 0xFFFFFFFFll) {
+        Refuse(kStatusNotUsable, wxString::Format("Cannot write %d channels of %d bytes at %d Hz.", channels,
+                                                  bytesPerSample, sampleRate));
         return;
     }
-    m_source = std::move(file);
-    Parse();
+    m_formatCode = formatCode;
+    m_channels = static_cast<uint16_t>(channels);
+    m_sampleRate = static_cast<uint32_t>(sampleRate);
+    m_byteRate = static_cast<uint32_t>(int64_t(sampleRate) * align);
+    m_blockAlign = static_cast<uint16_t>(align);
+    m_bitsPerSample = static_cast<uint16_t>(bytesPerSample * 8);
+
+    auto writer = std::make_unique<SWriter>(path);
+    if (!writer->file.IsOpen()) {
+        Refuse(kStatusCannotOpen, "Could not open file: " + writer->file.GetOpenError());
+        return;
+    }
+    CForm* form = writer->file.CreateForm(kByteOrderLittle, FourCC("WAVE"), FourCC("RIFF"));
+    writer->fmt = std::make_unique<CChunk>(kByteOrderLittle, form, FourCC("fmt "));
+    uint8_t fields[16];
+    auto put16 = [&fields](int at, uint32_t v) {
+        fields[at] = static_cast<uint8_t>(v);
+        fields[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto put32 = [&](int at, uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    put16(0, m_formatCode);
+    put16(2, m_channels);
+    put32(4, m_sampleRate);
+    put32(8, m_byteRate);
+    put16(12, m_blockAlign);
+    put16(14, m_bitsPerSample);
+    writer->fmt->WriteData(fields, sizeof fields);
+    writer->data = std::make_unique<CChunk>(kByteOrderLittle, form, FourCC("data"));
+    if (writer->file.GetLength() != 44 || !writer->file.Flush()) {
+        Refuse(kStatusCannotOpen, "Could not open file: the header could not be written.");
+        return;
+    }
+    m_writer = std::move(writer);
+    m_status = kStatusUsable;
+    m_errorText.clear();
 }
 
-CWaveFile::CWaveFile(std::unique_ptr<IByteSource> source, const wxString& path)
-    : m_source(std::move(source)), m_path(path)
+int64_t CWaveFile::WriteFrames(const void* buffer, int64_t frames)
 {
-    if (!m_source) {
-        Refuse(kStatusCannotOpen, "Could not open file: ");
-        return;
-    }
-    Parse();
+    if (!m_writer || !buffer || frames <= 0 || frames >= kMaxRiffFileLength)
+        return 0;
+    // Sizes are 32-bit signed: an append that would reach 2 GiB writes nothing.
+    const int64_t bytes = frames * m_blockAlign;
+    if (int64_t(m_writer->file.GetLength()) + bytes >= kMaxRiffFileLength)
+        return 0;
+    const int32_t written = m_writer->data->WriteData(buffer, static_cast<int32_t>(bytes));
+    m_writer->frames += written / m_blockAlign;
+    // Hand the data and both sizes to the system: a reader that opens the
+    // file now sees a complete WAV file.
+    m_writer->file.Flush();
+    return written;
+}
+
+CWaveFile::CWaveFile(const wxString& path, const char* mode) : CSampleFile(path)
+{
+    if (OpenSource(mode))
+        Parse();
+}
+
+CWaveFile::CWaveFile(std::unique_ptr<IByteSource> source, const wxString& path) : CSampleFile(path)
+{
+    if (AdoptSource(std::move(source)))
+        Parse();
 }
 
 CWaveFile::~CWaveFile() = default;
 
 bool CWaveFile::IsValid() const
 {
+    if (m_writer)
+        return m_status == kStatusUsable;
     return m_source && m_hasFmt && m_hasData && m_status == kStatusUsable;
-}
-
-void CWaveFile::Refuse(int32_t status, const wxString& text)
-{
-    m_status = status;
-    m_errorText = text;
 }
 
 int64_t CWaveFile::GetFrameCount() const
 {
+    if (m_writer)
+        return m_writer->frames;
     if (!m_hasData || m_blockAlign == 0)
         return 0;
     return m_data.availableSize / m_blockAlign;
@@ -78,11 +149,9 @@ int64_t CWaveFile::GetFrameCount() const
 
 void CWaveFile::Parse()
 {
-    const int64_t length = m_source->GetLength();
-    if (length >= kMaxRiffFileLength) {
-        Refuse(kStatusNotUsable, "The file is 2 GiB or larger, which WAV files of this program never are.");
+    if (!CheckLength("WAV"))
         return;
-    }
+    const int64_t length = m_source->GetLength();
     const SForm form = ReadRootForm(*m_source, EByteOrder::kLittleEndian);
     if (!form.valid) {
         Refuse(kStatusNotUsable,

@@ -10,18 +10,16 @@
 
 #include <wx/string.h>
 
-#include "kestor/audiofile/audio_status.h"
 #include "kestor/audiofile/chunk_walker.h"
-#include "kestor/audiofile/sample_stream.h"
+#include "kestor/audiofile/sample_file.h"
 
 namespace Kestor::RIFF {
 
-class IByteSource;
 class CFile;
 class CForm;
 class CChunk;
 
-class CWaveFile {
+class CWaveFile : public CSampleFile {
 public:
     enum EFormatCode : uint16_t {
         kFormatPCM = 1,
@@ -37,19 +35,17 @@ public:
     // kFormatPCM) and writes its 44-byte header with an empty data chunk.
     CWaveFile(const wxString& path, int32_t channels, int32_t bytesPerSample, int32_t sampleRate,
               uint16_t formatCode);
-    ~CWaveFile();
-    CWaveFile(const CWaveFile&) = delete;
-    CWaveFile& operator=(const CWaveFile&) = delete;
+    ~CWaveFile() override;
 
     // Reader: open, both "fmt " and "data" found, status 0. Writer: the
     // header was written.
     bool IsValid() const;
     bool IsWriter() const { return m_writer != nullptr; }
-    // kStatus* of audio_status.h; the text is "Unknown" for a read file that
-    // passed and empty for a created one.
-    int32_t GetStatus() const { return m_status; }
-    const wxString& GetErrorText() const { return m_errorText; }
-    const wxString& GetPath() const { return m_path; }
+    // A file is open behind this object (read or being written).
+    bool IsOpen() const { return m_writer != nullptr || m_source != nullptr; }
+    // The status text is "Unknown" for a read file that passed and empty for
+    // a created one. Status 6 (no memory) is never set: allocation failures
+    // throw.
 
     uint16_t GetFormatCode() const { return m_formatCode; }
     uint16_t GetChannels() const { return m_channels; }
@@ -63,19 +59,11 @@ public:
     int64_t GetFrameCount() const;
     // The sample data: its chunk (declared and available sizes).
     const SChunk& GetDataChunk() const { return m_data; }
-    IByteSource* GetSource() const { return m_source.get(); }
 
-    // Reading (readers only; see CSampleStream): from the current frame on.
-    int64_t GetCurrentFrame() const { return m_samples.GetPosition(); }
-    bool SeekFrame(int64_t frame) { return m_samples.Seek(frame); }
-    int64_t ReadFrames(float* buffer, int64_t frames) { return m_samples.ReadFrames(buffer, frames); }
-    int64_t ReadIntFrames(int32_t* buffer, int64_t frames) { return m_samples.ReadIntFrames(buffer, frames); }
-    int64_t ReadFramesOfChannels(float* buffer, int64_t frames, const uint8_t* channelFlags)
-    {
-        return m_samples.ReadFramesOfChannels(buffer, frames, channelFlags);
-    }
-    int64_t GetMinMax(float* minMax, int64_t frames) { return m_samples.GetMinMax(minMax, frames); }
-    CSampleStream& GetSamples() { return m_samples; }
+    int32_t GetChannelCount() const override { return m_channels; }
+    int32_t GetBitDepth() const override { return m_bitsPerSample; }
+    // Valid files have rates of 1 to 2^31 - 1 Hz.
+    int32_t GetRateHz() const override { return static_cast<int32_t>(m_sampleRate & 0x7FFFFFFFu); }
 
     // Writing (writers only): appends frames x block align bytes, taken as
     // they are, to the data chunk; the data size and the RIFF size on disk are
@@ -88,18 +76,12 @@ private:
     struct SWriter;
 
     void Parse();
-    void Refuse(int32_t status, const wxString& text);
 
-    std::unique_ptr<IByteSource> m_source;
     std::unique_ptr<SWriter> m_writer;
-    wxString m_path;
-    int32_t m_status = kStatusInitial;
-    wxString m_errorText = "Unknown";
     bool m_hasFmt = false;
     bool m_hasData = false;
     SChunk m_fmt;
     SChunk m_data;
-    CSampleStream m_samples;
     // Values before a format chunk is read.
     uint16_t m_formatCode = kFormatPCM;
     uint16_t m_channels = 1;
