@@ -321,12 +321,41 @@ void BM_WholeChain(benchmark::State& state)
     state.counters["bytes_per_frame"] = static_cast<double>(bytes + media) / frames;
 }
 
+// The same chain rendered again by a handle whose caches already have their
+// size (as the stroke cache re-renders after an edit): no allocation, no
+// page faults, only the computing of resampler, equaliser and fade.
+void BM_WholeChainWarm(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    const Project::CStroke* stroke = s.project->GetStroke(s.strokeId);
+    VAudio::CAStroke a(*s.project, *stroke, "Bench");
+    const int frames = a.GetEndFrame() - a.GetBeginFrame();
+    std::vector<float> out(2 * static_cast<size_t>(frames));
+    a.Begin(-1, a.GetBeginFrame());
+    a.Read(frames, out.data());
+    VAudio::SRenderSettings settings = a.GetRenderSettings();
+    for (auto _ : state) {
+        // Switching the interpolation off and on again empties every cache but the media stage's.
+        settings.nearestSample = 1;
+        a.SetRenderSettings(settings);
+        settings.nearestSample = 0;
+        a.SetRenderSettings(settings);
+        a.Begin(-1, a.GetBeginFrame());
+        a.Read(frames, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.counters["x_realtime"] =
+        benchmark::Counter(frames / a.GetRate() * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_ResampleOurs)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSoxrHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSoxrVHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSrcMedium)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSrcBest)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeChainWarm)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 
 void CompareTable()
 {
