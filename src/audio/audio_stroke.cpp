@@ -292,9 +292,12 @@ float* CAStroke::CopyRange(int from, int to, float* out)
     if (hiInside > lo) {
         const int range[2] = {lo, hiInside};
         m_fade->Fill(range);
-        const float* src = m_fade->PrimaryFrame(lo);
         const int n = hiInside - lo;
-        if (m_selection == kSelectBoth) {
+        const bool held = m_fade->GetPrimary().Holds(lo, hiInside);
+        const float* src = held ? m_fade->PrimaryFrame(lo) : nullptr;
+        if (!held) {
+            std::fill(out, out + static_cast<int64_t>(n) * values, 0.0f);
+        } else if (m_selection == kSelectBoth) {
             std::memcpy(out, src, sizeof(float) * 2 * static_cast<size_t>(n));
         } else {
             const int ch = m_selection == kSelectSecond ? 1 : 0;
