@@ -12,6 +12,8 @@ namespace VAudio {
 
 // Requests that continue a held range only compute the new frames, up to this many held.
 inline constexpr int kMaxContinuedFrames = 5952000;
+// The most frames one cache holds (2 GiB of frames).
+inline constexpr int kMaxCacheFrames = 1 << 28;
 
 class CFrameCache {
 public:
@@ -51,7 +53,7 @@ private:
         explicit SArray(int frames);
         std::atomic<int> shares{1};
         int capacity;
-        std::unique_ptr<float[]> frames;
+        std::unique_ptr<float[]> frames; // not zeroed: only held frames are read
     };
     static void Drop(SArray* array);
     // Replaces the array by a new private one of the capacity, keeping the

@@ -207,24 +207,39 @@ float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
     float lo = 2.0f;
     float hi = -2.0f;
     const int64_t c = m_channels;
-    if (c > 0 && from < to) {
-        // Samples outside the page table read as 0: only the table is scanned.
-        const int64_t lowest = -static_cast<int64_t>(kFramesPerPage) * c;
-        const int64_t highest = static_cast<int64_t>(GetPageSlots() - 1) * kFramesPerPage * c;
-        if (from < lowest || to > highest) {
+    if (c <= 0 || m_shift == 0 || from >= to)
+        return std::max(std::abs(lo), std::abs(hi));
+    // Samples outside the page table read as 0: only the table is scanned.
+    const STable* table = m_table.load(std::memory_order_acquire);
+    const int64_t slots = table->size.load(std::memory_order_acquire);
+    const int64_t lowest = -static_cast<int64_t>(kFramesPerPage) * c;
+    const int64_t highest = (slots - 1) * kFramesPerPage * c;
+    if (from < lowest || to > highest) {
+        lo = std::min(lo, 0.0f);
+        hi = std::max(hi, 0.0f);
+        from = std::max(from, lowest);
+        to = std::min(to, highest);
+    }
+    // Page by page over the interleaved sample indexes.
+    for (int64_t i = from; i < to;) {
+        const int64_t slot = (i >> m_shift) + 1;
+        const int64_t inPage = i & m_mask;
+        const int64_t run = std::min<int64_t>(to - i, static_cast<int64_t>(m_mask) + 1 - inPage);
+        const float* base = table->slots[slot].load(std::memory_order_acquire);
+        if (base == SilentPage()) {
+            // An unloaded page: zeros, whatever its length.
             lo = std::min(lo, 0.0f);
             hi = std::max(hi, 0.0f);
-            from = std::max(from, lowest);
-            to = std::min(to, highest);
+            i += run;
+            continue;
         }
+        const float* page = base + inPage;
+        for (int64_t k = 0; k < run; ++k) {
+            lo = std::min(lo, page[k]);
+            hi = std::max(hi, page[k]);
+        }
+        i += run;
     }
-    if (c > 0)
-        for (int64_t i = from; i < to; ++i) {
-            const int64_t frame = i >= 0 ? i / c : -((-i + c - 1) / c);
-            const float v = Sample(static_cast<int>(frame), static_cast<int>(i - frame * c));
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
     return std::max(std::abs(lo), std::abs(hi));
 }
 

@@ -205,9 +205,10 @@ void CVectorFade::Fill(const int range[2])
     FillCache(m_primary, range);
 }
 
-float CVectorFade::Gain(int i, float cur, float partner, bool hasPartner) const
+CVectorFade::SGain CVectorFade::GainOf(int i) const
 {
     const SPositions& p = m_pos;
+    SGain g;
     double a = 1.0;
     if (p.startRamp > 0 && i >= 0 && i <= p.startRamp) {
         const double t = static_cast<double>(i) / p.startRamp;
@@ -224,49 +225,61 @@ float CVectorFade::Gain(int i, float cur, float partner, bool hasPartner) const
     const int64_t xfadeStart = static_cast<int64_t>(p.loopEnd) - p.xfadeLength;
     if (p.loopActive && p.xfadeActive && i > xfadeStart) {
         const double h = static_cast<double>(i - xfadeStart) / p.xfadeLength;
-        const double g = 1.0 - h;
-        double outGain;
-        double inGain;
+        const double gg = 1.0 - h;
+        g.crossFade = true;
+        g.ramp = c;
         if (m_xfadeMode == 1) {
-            outGain = (2.57 * g + 1.0 - h * h) / 3.57;
-            inGain = (2.57 * h + 1.0 - g * g) / 3.57;
+            g.out = (2.57 * gg + 1.0 - h * h) / 3.57;
+            g.in = (2.57 * h + 1.0 - gg * gg) / 3.57;
         } else if (m_xfadeMode == 2) {
-            outGain = (0.51 * g + 1.0 - h * h) / 1.51;
-            inGain = (0.51 * h + 1.0 - g * g) / 1.51;
+            g.out = (0.51 * gg + 1.0 - h * h) / 1.51;
+            g.in = (0.51 * h + 1.0 - gg * gg) / 1.51;
         } else {
-            outGain = g;
-            inGain = h;
+            g.out = gg;
+            g.in = h;
         }
-        const float out = static_cast<float>(cur * outGain);
-        if (hasPartner) {
-            const float in = static_cast<float>(partner * inGain);
-            return static_cast<float>(static_cast<float>(out + in) * c);
+        return g;
+    }
+    if (p.loopActive) {
+        g.factor = c;
+    } else if (p.loopEndSide) {
+        g.factor = i > p.loopEnd ? 0.0 : c;
+    } else if (p.loopStartSide) {
+        g.factor = static_cast<int64_t>(i) < static_cast<int64_t>(p.loopStart) - p.xfadeLength ? 0.0 : c;
+    } else {
+        double e = 1.0;
+        if (p.stopFadeActive) {
+            if (i > p.stop)
+                e = 0.0;
+            else if (i > p.fadeOutStart)
+                e = static_cast<double>(static_cast<int64_t>(p.stop) - i) /
+                    (static_cast<double>(p.stop) - static_cast<double>(p.fadeOutStart));
         }
-        return static_cast<float>(out * c);
+        g.factor = e * c;
     }
-    if (p.loopActive)
-        return static_cast<float>(cur * c);
-    if (p.loopEndSide)
-        return i > p.loopEnd ? 0.0f : static_cast<float>(cur * c);
-    if (p.loopStartSide)
-        return static_cast<int64_t>(i) < static_cast<int64_t>(p.loopStart) - p.xfadeLength
-                   ? 0.0f
-                   : static_cast<float>(cur * c);
-    double e = 1.0;
-    if (p.stopFadeActive) {
-        if (i > p.stop)
-            e = 0.0;
-        else if (i > p.fadeOutStart)
-            e = static_cast<double>(static_cast<int64_t>(p.stop) - i) /
-                (static_cast<double>(p.stop) - static_cast<double>(p.fadeOutStart));
+    return g;
+}
+
+float CVectorFade::Apply(const SGain& g, float cur, float partner, bool hasPartner)
+{
+    if (!g.crossFade)
+        return static_cast<float>(cur * g.factor);
+    const float out = static_cast<float>(cur * g.out);
+    if (hasPartner) {
+        const float in = static_cast<float>(partner * g.in);
+        return static_cast<float>(static_cast<float>(out + in) * g.ramp);
     }
-    return static_cast<float>(cur * (e * c));
+    return static_cast<float>(out * g.ramp);
 }
 
 void CVectorFade::Compute(CFrameCache& cache, int c, int d)
 {
     const int range[2] = {c, d};
     m_source->Fill(range);
+    if (!m_source->GetPrimary().Holds(c, d)) {
+        std::fill(cache.At(c), cache.At(c) + 2 * static_cast<int64_t>(d - c), 0.0f);
+        return;
+    }
     const CFrameCache& secondary = m_source->GetSecondary();
     const bool xfade = m_pos.loopActive && m_pos.xfadeActive;
     float* out = cache.At(c);
@@ -278,8 +291,9 @@ void CVectorFade::Compute(CFrameCache& cache, int c, int d)
         const bool hasPartner =
             xfade && j >= 0 && j <= m_pos.end && j >= secondary.GetFirst() && j < secondary.GetEnd();
         const float* partner = hasPartner ? m_source->SecondaryFrame(static_cast<int>(j)) : nullptr;
-        out[0] = Gain(i, cur[0], hasPartner ? partner[0] : 0.0f, hasPartner);
-        out[1] = Gain(i, cur[1], hasPartner ? partner[1] : 0.0f, hasPartner);
+        const SGain g = GainOf(i);
+        out[0] = Apply(g, cur[0], hasPartner ? partner[0] : 0.0f, hasPartner);
+        out[1] = Apply(g, cur[1], hasPartner ? partner[1] : 0.0f, hasPartner);
     }
 }
 

@@ -22,8 +22,22 @@ public:
     void Fill(const int range[2]) override;
     void Truncate(const int range[2]) override;
 
-    // The gain the frame i gets, given its frame and its cross-fade partner.
-    float Gain(int i, float cur, float partner, bool hasPartner) const;
+    // How frame i is shaped: by one factor, or in the cross-fade by the
+    // gains of the frame and of its partner, then the ramp and fade-in.
+    struct SGain {
+        bool crossFade = false;
+        double factor = 1.0; // without cross-fade: cur x factor
+        double out = 1.0;    // in the cross-fade: (cur x out + partner x in) x ramp
+        double in = 0.0;
+        double ramp = 1.0;
+    };
+    SGain GainOf(int i) const;
+    static float Apply(const SGain& g, float cur, float partner, bool hasPartner);
+    // The value frame i gets, given its frame and its cross-fade partner.
+    float Gain(int i, float cur, float partner, bool hasPartner) const
+    {
+        return Apply(GainOf(i), cur, partner, hasPartner);
+    }
 
     // Output-frame positions.
     int GetBeginFrame() const { return m_pos.begin; }

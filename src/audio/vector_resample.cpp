@@ -165,23 +165,72 @@ void CVectorResample::Compute(CFrameCache& cache, int c, int d)
         return;
     }
     const SPolyphaseTable& table = *m_table;
-    for (int i = c; i < d; ++i, out += 2) {
+    constexpr int kTaps = SPolyphaseTable::kTaps;
+    // The row and the first source frame of output frame i; false when the
+    // taps would reach outside the frames asked for (cannot happen with the margin).
+    auto locate = [&](int i, const float*& row, const float*& src) {
         const double x = ToSourcePosition(i);
         const double fl = std::floor(x);
-        const int phase = static_cast<int>((x - fl) * SPolyphaseTable::kPhases);
+        int phase = static_cast<int>((x - fl) * SPolyphaseTable::kPhases);
+        phase = std::min(std::max(phase, 0), SPolyphaseTable::kPhases - 1);
         const int64_t tap0 = static_cast<int64_t>(std::max(std::min(fl, 4e18), -4e18)) - 14;
-        if (tap0 < first || tap0 + SPolyphaseTable::kTaps > end) {
-            out[0] = out[1] = 0.0f; // outside the source frames asked for: cannot happen with the margin
+        if (tap0 < first || tap0 + kTaps > end)
+            return false;
+        row = table.Row(phase);
+        src = base + 2 * (tap0 - first);
+        return true;
+    };
+    // Four output frames at a time: eight running sums, each summed in tap
+    // order exactly as one frame alone, but independent of each other so
+    // that the processor works on them side by side.
+    constexpr int kBlock = 4;
+    int i = c;
+    for (; i + kBlock <= d; i += kBlock, out += 2 * kBlock) {
+        const float* rows[kBlock];
+        const float* srcs[kBlock];
+        bool inside = true;
+        for (int q = 0; q < kBlock; ++q)
+            inside = locate(i + q, rows[q], srcs[q]) && inside;
+        if (!inside) {
+            for (int q = 0; q < kBlock; ++q) {
+                float* o = out + 2 * q;
+                if (!locate(i + q, rows[q], srcs[q])) {
+                    o[0] = o[1] = 0.0f;
+                    continue;
+                }
+                float l = 0.0f;
+                float r = 0.0f;
+                for (int k = 0; k < kTaps; ++k) {
+                    l += rows[q][k] * srcs[q][2 * k];
+                    r += rows[q][k] * srcs[q][2 * k + 1];
+                }
+                o[0] = l;
+                o[1] = r;
+            }
             continue;
         }
-        const float* row = table.Row(phase < SPolyphaseTable::kPhases ? phase : SPolyphaseTable::kPhases - 1);
-        const float* s = base + 2 * (tap0 - first);
+        float acc[2 * kBlock] = {};
+        for (int k = 0; k < kTaps; ++k)
+            for (int q = 0; q < kBlock; ++q) {
+                // The product of two floats is exact in double; rounded it is the float product.
+                acc[2 * q] += rows[q][k] * srcs[q][2 * k];
+                acc[2 * q + 1] += rows[q][k] * srcs[q][2 * k + 1];
+            }
+        for (int q = 0; q < 2 * kBlock; ++q)
+            out[q] = acc[q];
+    }
+    for (; i < d; ++i, out += 2) {
+        const float* row = nullptr;
+        const float* src = nullptr;
+        if (!locate(i, row, src)) {
+            out[0] = out[1] = 0.0f;
+            continue;
+        }
         float l = 0.0f;
         float r = 0.0f;
-        for (int k = 0; k < SPolyphaseTable::kTaps; ++k) {
-            // The product of two floats is exact in double; rounding it gives the float product.
-            l += row[k] * s[2 * k];
-            r += row[k] * s[2 * k + 1];
+        for (int k = 0; k < kTaps; ++k) {
+            l += row[k] * src[2 * k];
+            r += row[k] * src[2 * k + 1];
         }
         out[0] = l;
         out[1] = r;

@@ -181,3 +181,25 @@ TEST_F(ResamplerTest, NearestSampleSwitchResetsTheCache)
     a.SetRenderSettings(s);
     EXPECT_EQ(a.GetResampleStage().GetPrimary().GetEnd(), a.GetResampleStage().GetPrimary().GetFirst());
 }
+
+TEST_F(ResamplerTest, EveryFrameIsTheTableRowTimesThirtySourceFrames)
+{
+    const int rate = 48000;
+    const std::vector<float> src = Sine(20000, 2, rate, 3000, 0.7);
+    Project::CStroke* stroke = MakeStroke("taps.wav", rate, 2, src, 250.5);
+    CAStroke a(m_project.Get(), *stroke, "Test");
+    const CVectorResample& r = a.GetResampleStage();
+    ReadStereo(a, 0, 1000);
+    const SPolyphaseTable& t = PolyphaseTableFor(rate);
+    for (int i = 0; i < 1000; i += 7) {
+        const double x = 250.5 + i * (rate / 35002.0);
+        const int phase = static_cast<int>((x - std::floor(x)) * 512);
+        const int first = static_cast<int>(std::floor(x)) - 14;
+        float sums[2] = {0.0f, 0.0f};
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 30; ++k)
+                sums[c] += static_cast<float>(double(t.Row(phase)[k]) * double(src[2 * (first + k) + c]));
+        EXPECT_EQ(r.PrimaryFrame(i)[0], sums[0]) << i;
+        EXPECT_EQ(r.PrimaryFrame(i)[1], sums[1]) << i;
+    }
+}
