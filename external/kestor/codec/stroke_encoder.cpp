@@ -292,11 +292,12 @@ int CStrokeEncoder::CheckSegment(int s)
     return m_plan.wordsNeeded[s] ? 2 : 0;
 }
 
-// Splits and widens blocks of a segment to add the words it lacks. Choices made
-// where the procedure leaves room: a block is split only when both parts stay
-// strictly above the ratio threshold; the remainder of a split is examined again
-// in the same pass; and no block is widened past the widest residual a block may
-// be written with (14 bits), so every planned block stays writable.
+// Splits and widens blocks of a segment to add the words it lacks. A block is
+// split when a block of half its count would still lie strictly above the ratio
+// threshold; its first part takes whole units. Choices made where the procedure
+// leaves room: the remainder of a split is examined again in the same pass, and
+// no block is widened past the widest residual a block may be written with
+// (14 bits), so every planned block stays writable.
 int CStrokeEncoder::ExpandSegment(int s)
 {
     const SRatio& threshold = m_profile.Threshold(m_channels);
@@ -313,10 +314,9 @@ int CStrokeEncoder::ExpandSegment(int s)
                 const std::int64_t firstUnits = unitsIn / 2;
                 const std::int64_t first = unit * firstUnits;
                 const std::int64_t rest = block.count - first;
+                const int half = block.count / 2;
                 if (first > 0 &&
-                    RatioAbove(first, CountWords(m_profile, block.width, int(first), m_channels),
-                               threshold) &&
-                    RatioAbove(rest, CountWords(m_profile, block.width, int(rest), m_channels), threshold)) {
+                    RatioAbove(half, CountWords(m_profile, block.width, half, m_channels), threshold)) {
                     SBlockDescriptor head = block;
                     head.count = static_cast<int>(first);
                     blocks.insert(blocks.begin() + i, head);
