@@ -1,3 +1,5 @@
+#include "codec_test_signals.h"
+
 #include "kestor/codec/bin_stream.h"
 #include "kestor/codec/block_coder.h"
 #include "kestor/codec/coder_profile.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Kestor::Codec;
@@ -243,4 +246,70 @@ TEST(BlockCoder, StrokeDecodingStopsAtTheEndHeaderOrFailsWithoutOne)
         EXPECT_THROW(decoder.DecodeStroke(s, SStrokeLayout{}, size - 3, sink), CSmpDecode::EException);
     }
     EXPECT_THROW(CBlockDecoder(PROFILE_24, 3), CSmpDecode::EException);
+}
+
+TEST(BlockCoder, SilentIndependentBlocksBeforeTheEndAreDecoded)
+{
+    // Another encoder may start a segment in digital silence with an independent
+    // width-1 order-0 block: it has the end header's fields, but the layout puts the
+    // end further on.
+    for (const SCoderProfile* profile : {&PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4}) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(std::to_string(profile->id) + "/" + std::to_string(channels));
+            const int unit = channels * profile->blockUnit;
+            const std::uint32_t word = profile->bytesPerWord;
+            std::vector<std::int32_t> tone(unit), zeros(unit, 0), steps(unit, 1);
+            for (int i = 0; i < unit; ++i)
+                tone[i] = (i % 7) - 3;
+            CBinStreamMemory s;
+            for (std::uint32_t i = 0; i < word; ++i)
+                s.WriteU8(0xA5); // the stroke starts at a word offset of its own
+            const std::uint32_t start = s.GetPosition();
+            auto block = [&](const SBlockHeader& h, const std::vector<std::int32_t>& residuals) {
+                const std::uint32_t at = s.GetPosition() / word;
+                WriteBlockHeader(h, *profile, s);
+                PackResiduals(s, *profile, h.width, residuals.data(), h.count, channels);
+                return at;
+            };
+            block({true, false, 3, 0, unit}, tone);
+            const std::uint32_t second = block({true, false, 1, 0, unit}, zeros);
+            block({false, false, 2, 1, unit}, steps);
+            const std::uint32_t loop = block({true, true, 1, 0, unit}, zeros);
+            block({false, false, 1, 0, unit}, zeros);
+            const std::uint32_t end = s.GetPosition() / word;
+            WriteBlockHeader(EndOfStrokeHeader(*profile, channels), *profile, s);
+            const std::uint32_t size = s.GetSize();
+
+            SStrokeLayout layout;
+            layout.start = static_cast<std::int32_t>(start / word);
+            layout.secondStart = static_cast<std::int32_t>(second);
+            layout.loopStart = loop;
+            layout.loopEnd = static_cast<std::int32_t>(end);
+            std::vector<std::int32_t> expected(tone);
+            for (int i = 0; i < unit; ++i)
+                expected.push_back(0);
+            for (int i = 0; i < unit; ++i)
+                expected.push_back((i / channels) + 1); // order 1 over steps of 1 per channel
+            expected.insert(expected.end(), 2 * unit, 0);
+            {
+                CBlockDecoder decoder(*profile, channels);
+                CodecTest::CVectorSink sink;
+                s.Seek(start);
+                const SDecodedPositions found = decoder.DecodeStroke(s, layout, size, sink);
+                EXPECT_EQ(5 * unit, found.samples);
+                EXPECT_EQ(unit, found.secondStart);
+                EXPECT_EQ(3 * unit, found.loopStart);
+                EXPECT_EQ(5 * unit, found.end);
+                EXPECT_EQ(expected, sink.Samples());
+            }
+            {
+                // Where the layout tells nothing inside the data, the first such header ends the stroke.
+                layout.loopEnd = static_cast<std::int32_t>(size / word + 1);
+                CBlockDecoder decoder(*profile, channels);
+                CodecTest::CVectorSink sink;
+                s.Seek(start);
+                EXPECT_EQ(unit, decoder.DecodeStroke(s, layout, size, sink).samples);
+            }
+        }
+    }
 }

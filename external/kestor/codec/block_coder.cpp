@@ -262,6 +262,8 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
     const std::uint64_t loopEnd = word * static_cast<std::uint32_t>(layout.loopEnd);
     const std::uint32_t headerBytes = m_profile.headerBits == 32 ? 4 : 3;
     std::vector<std::int32_t> block(MAX_BLOCK_COUNT + 1);
+    // The layout tells where the end-of-stroke header stands when it lies inside the data.
+    const bool endKnown = loopEnd + headerBytes <= limit;
     std::int32_t n = 0;
     for (;;) {
         const std::uint32_t position = stream.GetPosition();
@@ -275,7 +277,9 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
         if (std::uint64_t(position) + headerBytes > limit)
             throw CSmpDecode::DECODE_ERROR; // no end-of-stroke header before the limit
         const SBlockHeader header = ReadBlockHeader(m_profile, stream);
-        if (IsEndOfStroke(header))
+        // An independent block of digital silence at width 1 has the end header's
+        // fields: where the layout places the end further on, it is such a block.
+        if (IsEndOfStroke(header) && !(endKnown && position < loopEnd))
             break;
         DecodeBlock(stream, header, block.data());
         sink.Append(block.data(), static_cast<std::uint32_t>(header.count));

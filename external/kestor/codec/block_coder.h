@@ -92,7 +92,9 @@ public:
     void DecodeBlock(CBinStream& stream, const SBlockHeader& header, std::int32_t* samples);
     // Decodes blocks from the stream position up to the end-of-stroke header,
     // appending the samples to sink. The layout's offsets are word addresses in the
-    // stream. A block header at or past limit (a byte position) is an error.
+    // stream; where its loop end lies inside the data, a header with the end's fields
+    // before it is a block (of silence). A block header at or past limit (a byte
+    // position) is an error.
     SDecodedPositions DecodeStroke(CBinStream& stream, const SStrokeLayout& layout, std::uint32_t limit,
                                    CSmpStream& sink);
 
