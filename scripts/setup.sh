@@ -13,7 +13,7 @@ packages=(cmake ninja-build g++ pkg-config ccache
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth)
 case "$mode" in
-  bench) packages+=(flac sox) ;;
+  bench) packages+=(flac sox libflac-dev) ;;
   fuzz)  packages+=(clang libclang-rt-14-dev) ;;
 esac
 
