@@ -3,7 +3,9 @@
 // called in the same process on the same integer samples, at FLAC's levels 0
 // and 8. Materials are music-like stereo (tones with vibrato plus noise) at
 // 44.1 kHz/16 bits and 48 kHz/24 bits. Runs alternate between the coders and
-// every figure is the median of the runs.
+// every figure is the median of the runs. Freed memory stays with the process
+// (no return to the system between runs) and a first run of each length is
+// not counted, so neither side pays for fresh pages the other was spared.
 //
 //   codec_vs_flac [RUNS] [SECONDS...]      (defaults: 5 runs of 10, 60 and 240 s)
 //
@@ -188,6 +190,7 @@ void FlacEncode(const std::vector<std::int32_t>& x, int rate, int bits, int leve
                 std::vector<std::uint8_t>& out)
 {
     out.clear();
+    out.reserve(x.size() * bits / 8 + 65536); // sized up front, as our encoder sizes its stream
     FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels(e, CHANNELS);
     FLAC__stream_encoder_set_bits_per_sample(e, bits);
@@ -301,6 +304,8 @@ struct SSummary {
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<double> lengths;
     for (int i = 2; i < argc; ++i)
@@ -328,7 +333,7 @@ int main(int argc, char** argv)
             std::size_t ourBytes = 0, flac0Bytes = 0, flac8Bytes = 0;
             CBinStreamMemory reference; // our file, kept for the decode runs
             std::vector<std::uint8_t> flac0File, flac8File;
-            for (int r = 0; r < runs; ++r) {
+            for (int r = -1; r < runs; ++r) {
                 {
                     CBinStreamMemory file;
                     const std::int64_t base = g_heapNow.load();
@@ -339,7 +344,7 @@ int main(int argc, char** argv)
                     ourBytes = file.GetSize();
                     encodeMemory.push_back(
                         static_cast<double>(g_heapPeak.load() - base - std::int64_t(ourBytes)) / samples);
-                    if (r == 0)
+                    if (r < 0)
                         reference.AppendStream(file);
                 }
                 auto start = Clock::now();
@@ -358,6 +363,9 @@ int main(int argc, char** argv)
                     start = Clock::now();
                     const std::uint32_t n = OurDecode(reference, sink);
                     dec.ours.push_back(Seconds(start));
+                    if (std::getenv("CODEC_VS_FLAC_TRACE"))
+                        std::fprintf(stderr, "run %d: our decode %.1f ms, encode %.1f ms\n", r,
+                                     dec.ours.back() * 1000, enc.ours.back() * 1000);
                     decodeMemory.push_back(
                         static_cast<double>(g_heapPeak.load() - base - std::int64_t(n) * 4) / samples);
                     if (n < x.size()) {
@@ -375,6 +383,12 @@ int main(int argc, char** argv)
                 if (n0 != x.size() || n8 != x.size() || middle0 != x[x.size() / 2] || middle8 != middle0) {
                     std::fprintf(stderr, "libFLAC did not return the samples\n");
                     return 1;
+                }
+                if (r < 0) { // the warm-up run
+                    for (auto* v : {&enc.ours, &enc.flac0, &enc.flac8, &dec.ours, &dec.flac0, &dec.flac8,
+                                    &encodeMemory, &decodeMemory})
+                        v->clear();
+                    continue;
                 }
                 summary[m].encode.push_back(enc.flac0.back() / enc.ours.back());
                 summary[m].decode.push_back(dec.flac0.back() / dec.ours.back());

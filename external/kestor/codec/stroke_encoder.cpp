@@ -191,8 +191,8 @@ void CStrokeEncoder::PlanBlocks()
             remainder -= extra;
             const int count = static_cast<int>(unit + extra);
             const std::int32_t* samples = m_reader->Read(static_cast<std::uint32_t>(count));
-            AnalyseBlock(samples, count, m_channels, m_history, m_analysis);
-            const SBlockAnalysis& a = m_analysis;
+            SBlockWidths a;
+            AnalyseWidths(samples, count, m_channels, m_history, a);
             const bool full = count == unit;
 
             SDecision d;
@@ -359,6 +359,14 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
     ReportPercent(50);
     m_history = SAnalysisHistory{};
     const std::uint32_t base = out.GetPosition();
+    // The plan knows every word: size the stream once.
+    std::int64_t planned = 1; // the end-of-stroke header
+    for (std::int64_t words : m_plan.segmentWords)
+        planned += words;
+    const std::uint64_t bytes =
+        base + std::uint64_t(planned) * static_cast<std::uint32_t>(m_profile.bytesPerWord);
+    if (bytes <= 0xFFFFFFFFull)
+        out.Reserve(static_cast<std::uint32_t>(bytes));
     const auto word = static_cast<std::uint32_t>(m_profile.bytesPerWord);
     std::int64_t totalSamples =
         m_plan.segmentEnds[1] + (m_plan.loopRepeats + 1) * (m_plan.segmentEnds[2] - m_plan.segmentEnds[1]);
@@ -374,8 +382,11 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
             break;
         const SBlockDescriptor& b = m_plan.blocks[i];
         const std::int32_t* samples = m_reader->Read(static_cast<std::uint32_t>(b.count));
-        AnalyseBlock(samples, b.count, m_channels, m_history, m_analysis);
-        if (b.width > MAX_WRITTEN_WIDTH || m_analysis.widths[b.order] > b.width)
+        if (m_residuals.size() < static_cast<std::size_t>(b.count))
+            m_residuals.resize(static_cast<std::size_t>(b.count));
+        const int width =
+            ResidualsOfOrder(samples, b.count, m_channels, b.order, m_history, m_residuals.data());
+        if (b.width > MAX_WRITTEN_WIDTH || width > b.width)
             throw CSmpEncode::BANDWIDTH;
         SBlockHeader header;
         header.independent = b.independent;
@@ -384,8 +395,7 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
         header.order = b.order;
         header.count = b.count;
         WriteBlockHeader(header, m_profile, out);
-        const int words =
-            PackResiduals(out, m_profile, b.width, m_analysis.residuals[b.order].data(), b.count, m_channels);
+        const int words = PackResiduals(out, m_profile, b.width, m_residuals.data(), b.count, m_channels);
         ++m_stats.blocks;
         m_stats.words += 1 + words;
         m_stats.samples += b.count;
