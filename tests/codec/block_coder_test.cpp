@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -309,6 +311,40 @@ TEST(BlockCoder, SilentIndependentBlocksBeforeTheEndAreDecoded)
                 CodecTest::CVectorSink sink;
                 s.Seek(start);
                 EXPECT_EQ(unit, decoder.DecodeStroke(s, layout, size, sink).samples);
+            }
+        }
+    }
+}
+
+TEST(BlockCoder, WidthsAndSingleOrdersAgreeWithTheFullAnalysis)
+{
+    // Runs of blocks of awkward counts, the history carried from block to block:
+    // the width-only analysis and the one-order residuals give what AnalyseBlock gives.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::int32_t> wide(INT32_MIN, INT32_MAX), narrow(-300, 300);
+    for (int channels : {1, 2}) {
+        for (bool full : {false, true}) {
+            SAnalysisHistory reference, widthsOnly, single[MAX_ENCODER_ORDER + 1];
+            for (int count : {0, 1, 3, 7, 8, 9, 10, 11, 64, 77, 130, 16383}) {
+                SCOPED_TRACE(std::to_string(channels) + " channels, count " + std::to_string(count));
+                std::vector<std::int32_t> x(count);
+                for (auto& v : x)
+                    v = full ? wide(rng) : narrow(rng);
+                SBlockAnalysis a;
+                AnalyseBlock(x.data(), count, channels, reference, a);
+                SBlockWidths w;
+                AnalyseWidths(x.data(), count, channels, widthsOnly, w);
+                EXPECT_EQ(a.bestWidth, w.bestWidth);
+                EXPECT_EQ(a.bestOrder, w.bestOrder);
+                for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
+                    EXPECT_EQ(a.widths[k], w.widths[k]) << k;
+                    std::vector<std::int32_t> r(count);
+                    EXPECT_EQ(a.widths[k],
+                              ResidualsOfOrder(x.data(), count, channels, k, single[k], r.data()));
+                    EXPECT_TRUE(std::equal(r.begin(), r.end(), a.residuals[k].begin())) << k;
+                    EXPECT_EQ(0, std::memcmp(&reference, &single[k], sizeof reference)) << k;
+                }
+                EXPECT_EQ(0, std::memcmp(&reference, &widthsOnly, sizeof reference));
             }
         }
     }

@@ -149,14 +149,83 @@ void Differences(const std::int32_t* samples, int count, SAnalysisHistory& histo
         spread[k] = s[k];
 }
 
+// Differences taken straight from the samples (k-th differences of a channel are
+// binomial sums of its last k + 1 samples, all in 32-bit wrap-around), so that
+// each sample's work is independent and the loop vectorises. The first four
+// frames run through the history; ORDER is 0..4 (that order stored) or -2.
+template <int CHANNELS, int ORDER>
+void DirectDifferences(const std::int32_t* samples, int count, SAnalysisHistory& history,
+                       std::int32_t* const* out, std::uint32_t* spread)
+{
+    constexpr int HEAD = 4 * CHANNELS;
+    if (count % CHANNELS != 0 || count < HEAD + CHANNELS) {
+        Differences<CHANNELS, ORDER>(samples, count, history, out, spread);
+        return;
+    }
+    std::uint32_t head[MAX_ENCODER_ORDER + 1];
+    Differences<CHANNELS, ORDER>(samples, HEAD, history, out, head);
+    const auto* x = reinterpret_cast<const std::uint32_t*>(samples);
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    std::uint32_t* r = ORDER >= 0 ? reinterpret_cast<std::uint32_t*>(out[0]) : nullptr;
+    const auto magnitude = [](std::uint32_t v) {
+        return v ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 31);
+    };
+    for (int j = HEAD; j < count; ++j) {
+        const std::uint32_t x0 = x[j], x1 = x[j - CHANNELS], x2 = x[j - 2 * CHANNELS],
+                            x3 = x[j - 3 * CHANNELS], x4 = x[j - 4 * CHANNELS];
+        const std::uint32_t a1 = x0 - x1, b1 = x1 - x2, c1 = x2 - x3, e1 = x3 - x4;
+        const std::uint32_t a2 = a1 - b1, b2 = b1 - c1, c2 = c1 - e1;
+        const std::uint32_t a3 = a2 - b2, b3 = b2 - c2;
+        const std::uint32_t a4 = a3 - b3;
+        if constexpr (ORDER >= 0) {
+            const std::uint32_t d = ORDER == 0   ? x0
+                                    : ORDER == 1 ? a1
+                                    : ORDER == 2 ? a2
+                                    : ORDER == 3 ? a3
+                                                 : a4;
+            r[j] = d;
+            s0 |= magnitude(d);
+        } else {
+            s0 |= magnitude(x0);
+            s1 |= magnitude(a1);
+            s2 |= magnitude(a2);
+            s3 |= magnitude(a3);
+            s4 |= magnitude(a4);
+        }
+    }
+    spread[0] = head[0] | s0;
+    spread[1] = head[1] | s1;
+    spread[2] = head[2] | s2;
+    spread[3] = head[3] | s3;
+    spread[4] = head[4] | s4;
+    // The history after the last frame: its sample and its 1st..3rd differences.
+    for (int c = 0; c < CHANNELS; ++c) {
+        const std::uint32_t x0 = x[count - CHANNELS + c], x1 = x[count - 2 * CHANNELS + c],
+                            x2 = x[count - 3 * CHANNELS + c], x3 = x[count - 4 * CHANNELS + c];
+        const std::uint32_t a1 = x0 - x1, b1 = x1 - x2, c1 = x2 - x3;
+        const std::uint32_t a2 = a1 - b1, b2 = b1 - c1;
+        history.last[c][0] = x0;
+        history.last[c][1] = a1;
+        history.last[c][2] = a2;
+        history.last[c][3] = a2 - b2;
+    }
+}
+
 template <int ORDER>
 void DifferencesFor(int channels, const std::int32_t* samples, int count, SAnalysisHistory& history,
                     std::int32_t* const* out, std::uint32_t* spread)
 {
-    if (channels > 1)
-        Differences<2, ORDER>(samples, count, history, out, spread);
-    else
-        Differences<1, ORDER>(samples, count, history, out, spread);
+    if constexpr (ORDER == -1) {
+        if (channels > 1)
+            Differences<2, ORDER>(samples, count, history, out, spread);
+        else
+            Differences<1, ORDER>(samples, count, history, out, spread);
+    } else {
+        if (channels > 1)
+            DirectDifferences<2, ORDER>(samples, count, history, out, spread);
+        else
+            DirectDifferences<1, ORDER>(samples, count, history, out, spread);
+    }
 }
 
 void ChooseOrder(const std::uint32_t* spread, SBlockWidths& out)
@@ -277,9 +346,7 @@ int PackResiduals(CBinStream& stream, const SCoderProfile& profile, int width, c
             lane.resize(perChannel * wordBytes + 8);
         for (int c = 0; c < channels; ++c) {
             PackBits(residuals + c, count / channels, channels, width, lane.data(), perChannel * wordBytes);
-            for (std::size_t w = 0; w < perChannel; ++w)
-                std::memcpy(bytes.data() + (w * channels + c) * wordBytes, lane.data() + w * wordBytes,
-                            wordBytes);
+            CopyWords(bytes.data() + c * wordBytes, channels, lane.data(), 1, perChannel, wordBytes);
         }
     }
     stream.WriteBytes(bytes.data(), static_cast<std::uint32_t>(byteCount));
@@ -296,11 +363,6 @@ CBlockDecoder::CBlockDecoder(const SCoderProfile& profile, int channels)
 }
 
 namespace {
-std::uint64_t LoadBE64(const std::uint8_t* p)
-{
-    return std::uint64_t(LoadBE32(p)) << 32 | LoadBE32(p + 4);
-}
-
 // Takes count residuals of the given width from an MSB-first bit string (words
 // of one layout follow each other bit for bit); the bytes must be followed by at
 // least 8 readable bytes.
@@ -389,9 +451,7 @@ void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, 
             m_channelBytes.resize(perChannel * wordBytes + 8);
         for (int c = 0; c < m_channels; ++c) {
             std::uint8_t* to = m_channelBytes.data();
-            const std::uint8_t* from = m_bytes.data() + c * wordBytes;
-            for (std::size_t w = 0; w < perChannel; ++w)
-                std::memcpy(to + w * wordBytes, from + w * m_channels * wordBytes, wordBytes);
+            CopyWords(to, 1, m_bytes.data() + c * wordBytes, m_channels, perChannel, wordBytes);
             std::memset(to + perChannel * wordBytes, 0, 8);
             UnpackBits(to, header.width, n / m_channels, residuals + c, m_channels);
         }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace Kestor::Codec {
 
@@ -28,6 +30,38 @@ inline void StoreBE32(std::uint8_t* p, std::uint32_t v)
     if constexpr (std::endian::native == std::endian::little)
         v = SwapBytes(v);
     std::memcpy(p, &v, 4);
+}
+
+inline std::uint64_t LoadBE64(const std::uint8_t* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__) || defined(__clang__)
+        v = __builtin_bswap64(v);
+#else
+        v = std::uint64_t(SwapBytes(static_cast<std::uint32_t>(v))) << 32 |
+            SwapBytes(static_cast<std::uint32_t>(v >> 32));
+#endif
+    }
+    return v;
+}
+
+// Copies `words` words of `bytes` bytes each (2, 3 or 4) from a stride of `fromStride` words
+// to a stride of `toStride` words.
+inline void CopyWords(std::uint8_t* to, std::size_t toStride, const std::uint8_t* from,
+                      std::size_t fromStride, std::size_t words, int bytes)
+{
+    const auto copy = [&](auto size) {
+        for (std::size_t w = 0; w < words; ++w)
+            std::memcpy(to + w * toStride * size, from + w * fromStride * size, size);
+    };
+    if (bytes == 4)
+        copy(std::integral_constant<std::size_t, 4>{});
+    else if (bytes == 3)
+        copy(std::integral_constant<std::size_t, 3>{});
+    else
+        copy(std::integral_constant<std::size_t, 2>{});
 }
 
 inline std::uint32_t LoadBE24(const std::uint8_t* p)
