@@ -118,13 +118,14 @@ void BM_SaveLargeProject(benchmark::State& state)
 }
 BENCHMARK(BM_SaveLargeProject)->Unit(benchmark::kMillisecond);
 
+// Load time by project size (zones of 16 strokes): it should grow linearly.
 void BM_LoadLargeProject(benchmark::State& state)
 {
     static wxInitializer initializer;
     SFolder folder;
     const wxString path = folder.path + "/large.vsmpproj";
     {
-        auto project = LargeProject(path, 88, 16);
+        auto project = LargeProject(path, static_cast<int>(state.range(0)), 16);
         SaveProjectFile(*project, path);
     }
     long long peak = 0;
@@ -139,7 +140,8 @@ void BM_LoadLargeProject(benchmark::State& state)
         benchmark::DoNotOptimize(loaded.get());
     }
     state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["zones"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_LoadLargeProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeProject)->Arg(22)->Arg(88)->Arg(176)->Arg(352)->Unit(benchmark::kMillisecond);
 
 } // namespace
