@@ -265,17 +265,21 @@ int CStrokeEncoder::CheckSegment(int s)
 {
     const SRatio& threshold = m_profile.Threshold(m_channels);
     std::int64_t residualBytes = 0, samples = 0, words = 0, blocks = 0;
+    SBlockTally tally;
     for (int i = m_plan.firstBlock[s]; i < SegmentEndBlock(s); ++i) {
         const SBlockDescriptor& b = m_plan.blocks[i];
         const std::int64_t w = CountWords(m_profile, b.width, b.count, m_channels);
-        m_progress.AddBlock(double(b.count) / double(w + 1), b.order, b.width);
-        if (RatioBelow(b.count, w, threshold))
+        tally.Add(double(b.count) / double(w + 1), b.order, b.width);
+        if (RatioBelow(b.count, w, threshold)) {
+            m_progress.AddBlocks(tally);
             return 1;
+        }
         residualBytes += m_profile.bytesPerWord * w;
         samples += b.count;
         words += w + 1;
         ++blocks;
     }
+    m_progress.AddBlocks(tally);
     const int id = m_plan.strokeId;
     const double optimal = samples ? double(residualBytes) / (2.0 * samples) : 0.0;
     const double coded =
