@@ -129,14 +129,18 @@ void CBinStream::WriteU8(std::uint32_t value)
 {
     m_window[m_cursor++] = static_cast<std::uint8_t>(value);
     m_dirty = true;
-    if (m_cursor == WINDOW_SIZE) {
-        StoreBlock(m_window, WINDOW_SIZE, m_base);
-        m_base += WINDOW_SIZE;
-        m_cursor = 0;
-        m_fill = 0;
-        m_dirty = false;
-        m_dirtyEnd = 0;
-    }
+    if (m_cursor == WINDOW_SIZE)
+        StoreFullWindow();
+}
+
+void CBinStream::StoreFullWindow()
+{
+    StoreBlock(m_window, WINDOW_SIZE, m_base);
+    m_base += WINDOW_SIZE;
+    m_cursor = 0;
+    m_fill = 0;
+    m_dirty = false;
+    m_dirtyEnd = 0;
 }
 
 void CBinStream::WriteU16(std::uint32_t value)
@@ -187,14 +191,8 @@ void CBinStream::WriteBytes(const std::uint8_t* source, std::uint32_t count)
         m_dirty = true;
         source += n;
         count -= n;
-        if (m_cursor == WINDOW_SIZE) {
-            StoreBlock(m_window, WINDOW_SIZE, m_base);
-            m_base += WINDOW_SIZE;
-            m_cursor = 0;
-            m_fill = 0;
-            m_dirty = false;
-            m_dirtyEnd = 0;
-        }
+        if (m_cursor == WINDOW_SIZE)
+            StoreFullWindow();
     }
 }
 

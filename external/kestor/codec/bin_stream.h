@@ -55,6 +55,9 @@ protected:
     void Flush();
 
 private:
+    // Stores a window filled to its end and moves on past it.
+    void StoreFullWindow();
+
     std::uint32_t m_cursor = 0;
     std::uint32_t m_base = 0;
     std::uint32_t m_fill = 0;
