@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -128,6 +130,17 @@ void BM_LoadLargeProject(benchmark::State& state)
         auto project = LargeProject(path, static_cast<int>(state.range(0)), 16);
         SaveProjectFile(*project, path);
     }
+    // The first load of each size, before any warm-up (the case of opening a project;
+    // run one size alone for the first load of a fresh process).
+    static std::map<std::int64_t, double> firstLoad;
+    if (!firstLoad.count(state.range(0))) {
+        const auto start = std::chrono::steady_clock::now();
+        ProjectFileError error = ProjectFileError::kSuccess;
+        auto loaded = LoadProjectFile(path, error);
+        firstLoad[state.range(0)] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["first_load_ms"] = firstLoad[state.range(0)];
     long long peak = 0;
     for (auto _ : state) {
         g_peak = g_current.load();
