@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets our stroke coder (32-bit profile of the newest generation, 14-bit working
-# resolution) beside the flac tool on the same generated samples: flac with fixed
+# Whole-process comparison: sets our stroke coder (32-bit profile of the newest
+# generation, 14-bit working resolution), timed in memory, beside the flac tool
+# timed as a whole process with its file I/O (which favours us; compare_codec.sh
+# is the fair in-process race), on the same generated samples: flac with fixed
 # predictors only (-l 0) and at its strongest setting (-8). The WAV files hold
 # exactly the samples our coder keeps, so both sides code the same information
 # losslessly. Speeds are times real time (audio seconds per second of work),
@@ -36,6 +38,7 @@ time_runs() {
   echo $(((end - start) / runs))
 }
 
+echo "whole process: ours in memory, the flac tool with its file I/O"
 printf '%-8s | %-26s | %-26s | %-26s\n' "" "ours (14-bit blocks)" "flac -l 0" "flac -8"
 printf '%-8s | %8s %8s %8s | %8s %8s %8s | %8s %8s %8s\n' signal enc-xRT dec-xRT bits/smp \
   enc-xRT dec-xRT bits/smp enc-xRT dec-xRT bits/smp

@@ -3,8 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -118,15 +120,27 @@ void BM_SaveLargeProject(benchmark::State& state)
 }
 BENCHMARK(BM_SaveLargeProject)->Unit(benchmark::kMillisecond);
 
+// Load time by project size (zones of 16 strokes): it should grow linearly.
 void BM_LoadLargeProject(benchmark::State& state)
 {
     static wxInitializer initializer;
     SFolder folder;
     const wxString path = folder.path + "/large.vsmpproj";
     {
-        auto project = LargeProject(path, 88, 16);
+        auto project = LargeProject(path, static_cast<int>(state.range(0)), 16);
         SaveProjectFile(*project, path);
     }
+    // The first load of each size, before any warm-up (the case of opening a project;
+    // run one size alone for the first load of a fresh process).
+    static std::map<std::int64_t, double> firstLoad;
+    if (!firstLoad.count(state.range(0))) {
+        const auto start = std::chrono::steady_clock::now();
+        ProjectFileError error = ProjectFileError::kSuccess;
+        auto loaded = LoadProjectFile(path, error);
+        firstLoad[state.range(0)] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["first_load_ms"] = firstLoad[state.range(0)];
     long long peak = 0;
     for (auto _ : state) {
         g_peak = g_current.load();
@@ -139,7 +153,8 @@ void BM_LoadLargeProject(benchmark::State& state)
         benchmark::DoNotOptimize(loaded.get());
     }
     state.counters["peak_heap_KiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["zones"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_LoadLargeProject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLargeProject)->Arg(22)->Arg(88)->Arg(176)->Arg(352)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "codec_test_signals.h"
+
 #include "kestor/codec/bin_stream.h"
 #include "kestor/codec/block_coder.h"
 #include "kestor/codec/coder_profile.h"
@@ -7,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Kestor::Codec;
@@ -243,4 +248,104 @@ TEST(BlockCoder, StrokeDecodingStopsAtTheEndHeaderOrFailsWithoutOne)
         EXPECT_THROW(decoder.DecodeStroke(s, SStrokeLayout{}, size - 3, sink), CSmpDecode::EException);
     }
     EXPECT_THROW(CBlockDecoder(PROFILE_24, 3), CSmpDecode::EException);
+}
+
+TEST(BlockCoder, SilentIndependentBlocksBeforeTheEndAreDecoded)
+{
+    // Another encoder may start a segment in digital silence with an independent
+    // width-1 order-0 block: it has the end header's fields, but the layout puts the
+    // end further on.
+    for (const SCoderProfile* profile : {&PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4}) {
+        for (int channels : {1, 2}) {
+            SCOPED_TRACE(std::to_string(profile->id) + "/" + std::to_string(channels));
+            const int unit = channels * profile->blockUnit;
+            const std::uint32_t word = profile->bytesPerWord;
+            std::vector<std::int32_t> tone(unit), zeros(unit, 0), steps(unit, 1);
+            for (int i = 0; i < unit; ++i)
+                tone[i] = (i % 7) - 3;
+            CBinStreamMemory s;
+            for (std::uint32_t i = 0; i < word; ++i)
+                s.WriteU8(0xA5); // the stroke starts at a word offset of its own
+            const std::uint32_t start = s.GetPosition();
+            auto block = [&](const SBlockHeader& h, const std::vector<std::int32_t>& residuals) {
+                const std::uint32_t at = s.GetPosition() / word;
+                WriteBlockHeader(h, *profile, s);
+                PackResiduals(s, *profile, h.width, residuals.data(), h.count, channels);
+                return at;
+            };
+            block({true, false, 3, 0, unit}, tone);
+            const std::uint32_t second = block({true, false, 1, 0, unit}, zeros);
+            block({false, false, 2, 1, unit}, steps);
+            const std::uint32_t loop = block({true, true, 1, 0, unit}, zeros);
+            block({false, false, 1, 0, unit}, zeros);
+            const std::uint32_t end = s.GetPosition() / word;
+            WriteBlockHeader(EndOfStrokeHeader(*profile, channels), *profile, s);
+            const std::uint32_t size = s.GetSize();
+
+            SStrokeLayout layout;
+            layout.start = static_cast<std::int32_t>(start / word);
+            layout.secondStart = static_cast<std::int32_t>(second);
+            layout.loopStart = loop;
+            layout.loopEnd = static_cast<std::int32_t>(end);
+            std::vector<std::int32_t> expected(tone);
+            for (int i = 0; i < unit; ++i)
+                expected.push_back(0);
+            for (int i = 0; i < unit; ++i)
+                expected.push_back((i / channels) + 1); // order 1 over steps of 1 per channel
+            expected.insert(expected.end(), 2 * unit, 0);
+            {
+                CBlockDecoder decoder(*profile, channels);
+                CodecTest::CVectorSink sink;
+                s.Seek(start);
+                const SDecodedPositions found = decoder.DecodeStroke(s, layout, size, sink);
+                EXPECT_EQ(5 * unit, found.samples);
+                EXPECT_EQ(unit, found.secondStart);
+                EXPECT_EQ(3 * unit, found.loopStart);
+                EXPECT_EQ(5 * unit, found.end);
+                EXPECT_EQ(expected, sink.Samples());
+            }
+            {
+                // Where the layout tells nothing inside the data, the first such header ends the stroke.
+                layout.loopEnd = static_cast<std::int32_t>(size / word + 1);
+                CBlockDecoder decoder(*profile, channels);
+                CodecTest::CVectorSink sink;
+                s.Seek(start);
+                EXPECT_EQ(unit, decoder.DecodeStroke(s, layout, size, sink).samples);
+            }
+        }
+    }
+}
+
+TEST(BlockCoder, WidthsAndSingleOrdersAgreeWithTheFullAnalysis)
+{
+    // Runs of blocks of awkward counts, the history carried from block to block:
+    // the width-only analysis and the one-order residuals give what AnalyseBlock gives.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<std::int32_t> wide(INT32_MIN, INT32_MAX), narrow(-300, 300);
+    for (int channels : {1, 2}) {
+        for (bool full : {false, true}) {
+            SAnalysisHistory reference, widthsOnly, single[MAX_ENCODER_ORDER + 1];
+            for (int count : {0, 1, 3, 7, 8, 9, 10, 11, 64, 77, 130, 16383}) {
+                SCOPED_TRACE(std::to_string(channels) + " channels, count " + std::to_string(count));
+                std::vector<std::int32_t> x(count);
+                for (auto& v : x)
+                    v = full ? wide(rng) : narrow(rng);
+                SBlockAnalysis a;
+                AnalyseBlock(x.data(), count, channels, reference, a);
+                SBlockWidths w;
+                AnalyseWidths(x.data(), count, channels, widthsOnly, w);
+                EXPECT_EQ(a.bestWidth, w.bestWidth);
+                EXPECT_EQ(a.bestOrder, w.bestOrder);
+                for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
+                    EXPECT_EQ(a.widths[k], w.widths[k]) << k;
+                    std::vector<std::int32_t> r(count);
+                    EXPECT_EQ(a.widths[k],
+                              ResidualsOfOrder(x.data(), count, channels, k, single[k], r.data()));
+                    EXPECT_TRUE(std::equal(r.begin(), r.end(), a.residuals[k].begin())) << k;
+                    EXPECT_EQ(0, std::memcmp(&reference, &single[k], sizeof reference)) << k;
+                }
+                EXPECT_EQ(0, std::memcmp(&reference, &widthsOnly, sizeof reference));
+            }
+        }
+    }
 }

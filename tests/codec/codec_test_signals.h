@@ -89,6 +89,37 @@ inline std::vector<std::int32_t> MakeSignal(ESignal kind, int frames, int channe
     return x;
 }
 
+// Music-like interleaved samples of `bits` bits: three tones with vibrato and a
+// slow swell in each channel, plus a little noise.
+inline std::vector<std::int32_t> MakeMusic(std::int64_t frames, int channels, int bits, int rate,
+                                           unsigned seed = 5)
+{
+    std::vector<std::int32_t> x(static_cast<std::size_t>(frames * channels));
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> noise(-64, 64);
+    const double twoPi = 2 * 3.14159265358979323846;
+    const double full = std::ldexp(1.0, bits - 1) - 1;
+    const double noiseScale = std::ldexp(1.0, bits - 16);
+    const double tones[3] = {196.0, 293.66, 392.0};
+    double phase[2][3] = {};
+    for (std::int64_t f = 0; f < frames; ++f) {
+        const double t = static_cast<double>(f) / rate;
+        const double swell = 0.55 + 0.25 * std::sin(twoPi * 0.13 * t);
+        const double vibrato = 1.0 + 0.004 * std::sin(twoPi * 5.5 * t);
+        for (int c = 0; c < channels; ++c) {
+            double v = 0;
+            for (int k = 0; k < 3; ++k) {
+                phase[c][k] += twoPi * tones[k] * (1.0 + 0.003 * c) * vibrato / rate;
+                v += std::sin(phase[c][k]) / (k + 1.5);
+            }
+            v = v * swell * 0.5 * full + noise(rng) * noiseScale;
+            x[static_cast<std::size_t>(f * channels + c)] =
+                static_cast<std::int32_t>(std::clamp(std::trunc(v), -full, full));
+        }
+    }
+    return x;
+}
+
 struct SStroke {
     std::vector<std::int32_t> samples;
     int channels = 1;
@@ -173,6 +204,39 @@ inline std::int32_t Expected(const SStroke& s, std::int64_t i, int shift)
     const std::int32_t v = i < static_cast<std::int64_t>(s.samples.size()) ? s.samples[i] : 0;
     return shift < 0 ? v >> -shift : v;
 }
+
+// 64-bit FNV-1a over bytes and integers: pins coded output in the tests.
+class CHash {
+public:
+    void Bytes(const std::uint8_t* p, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            m_value = (m_value ^ p[i]) * 0x100000001B3ull;
+    }
+    void Int(std::int64_t v)
+    {
+        for (int i = 0; i < 8; ++i) {
+            const auto b = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v) >> (8 * i));
+            Bytes(&b, 1);
+        }
+    }
+    void Ints(const std::vector<std::int32_t>& v)
+    {
+        Int(static_cast<std::int64_t>(v.size()));
+        for (std::int32_t x : v)
+            Int(x);
+    }
+    void Stream(CBinStreamMemory& s)
+    {
+        const std::uint32_t n = s.GetSize();
+        Int(n);
+        Bytes(s.GetData(), n);
+    }
+    std::uint64_t Value() const { return m_value; }
+
+private:
+    std::uint64_t m_value = 0xCBF29CE484222325ull;
+};
 
 // A light sink for decoders: a vector of samples.
 class CVectorSink : public CSmpStream {

@@ -387,3 +387,38 @@ TEST(Library, MapSettingsAndTailSurviveAReencode)
     EXPECT_EQ((SIntPair{1, 2}), back.m_keyPairA[3]);
     EXPECT_EQ((SIntPair{4, 4}), back.m_keyPairB[4]);
 }
+
+TEST(Library, EncodedFilesKeepTheirBytes)
+{
+    // One hash per generation and channel count over the whole file and every
+    // decoded stroke (samples and audio description); printed when it changes.
+    const std::uint64_t expected[std::size(FORMATS)][2] = {
+        {0x2eb45018833a5ef6ull, 0xd1778a4ccf4152bbull}, {0x7745c199e40bac4dull, 0xa3cfaaf5e6359253ull},
+        {0xa9cd3eef1501ee03ull, 0xfa206680dab2c781ull}, {0xd478a69413fc7556ull, 0xbac22829fc9e372cull},
+        {0x824442958a3bdc62ull, 0x259ab7ae8785ccacull}, {0xa83f048c5d55e3dfull, 0xe882477e01b59435ull},
+    };
+    for (std::size_t f = 0; f < std::size(FORMATS); ++f) {
+        for (int channels : {1, 2}) {
+            SInstrument in;
+            std::vector<SLibraryStroke> strokes;
+            BuildInstrument(in, strokes, channels);
+            CBinStreamMemory file;
+            EncodeLibrary(FORMATS[f], in, strokes, file);
+            CHash hash;
+            hash.Stream(file);
+            SDecodedLibrary out;
+            DecodeLibrary(file, "Grand_Bright_Close 1.2.vsmp", out);
+            for (const auto& [id, decoded] : out.strokes) {
+                const SStrokeAudio& a = decoded.second->GetInfo();
+                hash.Int(id);
+                for (std::int32_t v : {a.m_rate, a.m_channels, a.m_bits, a.m_secondStart, a.m_loopStart,
+                                       a.m_playEnd, a.m_peak, a.m_emphasisPeak})
+                    hash.Int(v);
+                hash.Ints(decoded.second->Samples());
+            }
+            EXPECT_EQ(expected[f][channels - 1], hash.Value())
+                << "kind " << FORMATS[f].kind << " variant " << FORMATS[f].variant << " words "
+                << FORMATS[f].wordKind << " channels " << channels;
+        }
+    }
+}

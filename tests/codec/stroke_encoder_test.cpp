@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <random>
 #include <string>
+#include <utility>
 
 using namespace CodecTest;
 
@@ -251,4 +253,61 @@ TEST(StrokeEncoder, ReportsProgressTextsAndStatistics)
     EXPECT_EQ(4000 * 2 * 2, progress.GetInputBytes());
     EXPECT_LT(progress.GetLowestRatio(), progress.GetHighestRatio());
     EXPECT_EQ(coded.layout.peak, s.samples.empty() ? 0 : (MakeStream(s)->GetInfo().m_peak >> 2));
+}
+
+namespace {
+// Mono units of noise filling exactly `width` bits at order 0 (wider at every higher order).
+void AppendUnits(std::vector<std::int32_t>& x, int units, int unit, int width, std::mt19937& rng)
+{
+    const std::int32_t low = -(1 << (width - 1));
+    std::uniform_int_distribution<std::int32_t> pick(low, -low - 1);
+    for (int u = 0; u < units; ++u) {
+        for (int i = 0; i < unit; ++i)
+            x.push_back(i == unit / 2 ? low : pick(rng));
+    }
+}
+} // namespace
+
+TEST(StrokeEncoder, ABlockIsSplitWhenHalfItsCountMeetsTheRatio)
+{
+    // The loop segment holds an independent unit and a loud three-unit block at
+    // width 14, then quieter blocks that leave its coded length one word short of
+    // the granule. Half the loud block lies above the ratio threshold, so it is
+    // split into one unit (exactly on the threshold) and two.
+    struct SCase {
+        const SCoderProfile* profile;
+        std::vector<std::pair<int, int>> filler;   // units, width
+        std::vector<std::pair<int, int>> expected; // count, width of the loop's blocks
+    };
+    const SCase cases[] = {
+        {&PROFILE_32_KIND3, {{1, 4}}, {{32, 14}, {32, 14}, {64, 14}, {32, 4}}},
+        {&PROFILE_24, {{5, 10}, {4, 4}}, {{24, 14}, {24, 14}, {48, 14}, {120, 10}, {96, 4}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.profile->id);
+        const int unit = c.profile->blockUnit;
+        std::mt19937 rng(11);
+        std::vector<std::int32_t> loop;
+        AppendUnits(loop, 4, unit, 14, rng);
+        for (auto [units, width] : c.filler)
+            AppendUnits(loop, units, unit, width, rng);
+        // The loop segment reads from five samples after the loop start and wraps at the end.
+        const int loopStart = 91;
+        const int n = static_cast<int>(loop.size());
+        std::vector<std::int32_t> x;
+        AppendUnits(x, 4, unit, 14, rng);
+        x.resize(loopStart + n);
+        for (int i = 0; i < n; ++i)
+            x[loopStart + (5 + i) % n] = loop[i];
+        const SStroke s = MakeStroke(x, 1, 0, loopStart, true);
+        CheckStroke(s, *c.profile, "split");
+        SCoded coded;
+        Encode(s, *c.profile, coded);
+        EXPECT_EQ(0, coded.plan.loopRepeats);
+        EXPECT_EQ(14, coded.targetBits);
+        std::vector<std::pair<int, int>> blocks;
+        for (std::size_t i = coded.plan.firstBlock[2]; i < coded.plan.blocks.size(); ++i)
+            blocks.emplace_back(coded.plan.blocks[i].count, coded.plan.blocks[i].width);
+        EXPECT_EQ(c.expected, blocks);
+    }
 }

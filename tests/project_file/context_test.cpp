@@ -3,10 +3,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file_test_support.h"
 #include "project/file/project_file_context.h"
@@ -492,4 +495,57 @@ TEST(ProjectFileWriting, SavingThroughALinkReplacesTheFileItNames)
     ASSERT_EQ(out.Commit(), ProjectFileError::kSuccess);
     EXPECT_TRUE(fs::is_symlink(dir / "link.vsmpproj"));
     EXPECT_EQ(ReadBytes(dir / "real" / "p.vsmpproj"), "x = 2\n");
+}
+
+TEST(ProjectFileReading, LineByLineDecodingMatchesTheWholeText)
+{
+    // Carriage returns anywhere, NUL as a line end, long ASCII runs beside
+    // multi-byte characters, and a tail of carriage returns only: UTF-8 (read
+    // a line at a time) and UTF-32 (decoded whole) give the same lines and numbers.
+    static const wchar_t raw[] = L"first line that is plain ASCII and long\r\n"
+                                 L"a\rb = 1\n"
+                                 L"\n"
+                                 L"x\u00e9y = \u20ac and more ASCII after it\r\n"
+                                 L"nul"
+                                 L"\0"
+                                 L"ends\n"
+                                 L"\U00010348 last\r\r";
+    const std::wstring text(raw, std::size(raw) - 1);
+    std::string utf8;
+    std::string utf32("\0\0\xFE\xFF", 4);
+    for (wchar_t ch : text) {
+        const auto c = static_cast<uint32_t>(ch);
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xF0 | (c >> 18));
+            utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        utf32 += std::string{char(c >> 24), char((c >> 16) & 0xFF), char((c >> 8) & 0xFF), char(c & 0xFF)};
+    }
+    auto lines = [](const std::string& bytes) {
+        SReader r(bytes);
+        std::vector<std::pair<std::wstring, size_t>> out;
+        for (int i = 0; i < 12; ++i) {
+            const std::wstring_view line = r.context.ReadLine();
+            out.emplace_back(std::wstring(line), r.context.GetLineNumber());
+        }
+        return out;
+    };
+    const auto wide = lines(utf32);
+    EXPECT_EQ(lines(utf8), wide);
+    EXPECT_EQ(wide[0].first, L"first line that is plain ASCII and long");
+    EXPECT_EQ(wide[1].first, L"ab = 1");
+    EXPECT_EQ(wide[4].first, L"nul");
+    EXPECT_EQ(wide[6].second, 7u); // the tail of carriage returns is no line
+    EXPECT_EQ(wide[7].second, 7u);
 }

@@ -1,5 +1,7 @@
 #include "kestor/codec/bin_stream.h"
 
+#include "kestor/codec/byte_order.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -55,6 +57,11 @@ std::uint8_t CBinStream::ReadU8()
 
 std::uint16_t CBinStream::ReadU16()
 {
+    if (m_cursor + 2 <= m_fill) {
+        const std::uint8_t* p = m_window + m_cursor;
+        m_cursor += 2;
+        return static_cast<std::uint16_t>(LoadBE16(p));
+    }
     std::uint32_t v = ReadU8();
     v = (v << 8) | ReadU8();
     return static_cast<std::uint16_t>(v);
@@ -62,6 +69,11 @@ std::uint16_t CBinStream::ReadU16()
 
 std::uint32_t CBinStream::ReadU24()
 {
+    if (m_cursor + 3 <= m_fill) {
+        const std::uint8_t* p = m_window + m_cursor;
+        m_cursor += 3;
+        return LoadBE24(p);
+    }
     std::uint32_t v = ReadU8();
     v = (v << 8) | ReadU8();
     v = (v << 8) | ReadU8();
@@ -76,11 +88,36 @@ std::int32_t CBinStream::ReadS24()
 
 std::uint32_t CBinStream::ReadU32()
 {
+    if (m_cursor + 4 <= m_fill) {
+        const std::uint8_t* p = m_window + m_cursor;
+        m_cursor += 4;
+        return LoadBE32(p);
+    }
     std::uint32_t v = ReadU8();
     v = (v << 8) | ReadU8();
     v = (v << 8) | ReadU8();
     v = (v << 8) | ReadU8();
     return v;
+}
+
+void CBinStream::ReadBytes(std::uint8_t* destination, std::uint32_t count)
+{
+    while (count > 0) {
+        if (m_cursor >= m_fill) {
+            Flush();
+            m_fill = LoadBlock(m_base, WINDOW_SIZE, m_window);
+            if (m_fill == 0) {
+                m_base += count; // past the end of the data
+                std::memset(destination, 0, count);
+                return;
+            }
+        }
+        const std::uint32_t n = std::min(count, m_fill - m_cursor);
+        std::memcpy(destination, m_window + m_cursor, n);
+        m_cursor += n;
+        destination += n;
+        count -= n;
+    }
 }
 
 float CBinStream::ReadF32()
@@ -92,24 +129,40 @@ void CBinStream::WriteU8(std::uint32_t value)
 {
     m_window[m_cursor++] = static_cast<std::uint8_t>(value);
     m_dirty = true;
-    if (m_cursor == WINDOW_SIZE) {
-        StoreBlock(m_window, WINDOW_SIZE, m_base);
-        m_base += WINDOW_SIZE;
-        m_cursor = 0;
-        m_fill = 0;
-        m_dirty = false;
-        m_dirtyEnd = 0;
-    }
+    if (m_cursor == WINDOW_SIZE)
+        StoreFullWindow();
+}
+
+void CBinStream::StoreFullWindow()
+{
+    StoreBlock(m_window, WINDOW_SIZE, m_base);
+    m_base += WINDOW_SIZE;
+    m_cursor = 0;
+    m_fill = 0;
+    m_dirty = false;
+    m_dirtyEnd = 0;
 }
 
 void CBinStream::WriteU16(std::uint32_t value)
 {
+    if (m_cursor + 2 < WINDOW_SIZE) {
+        StoreBE16(m_window + m_cursor, value);
+        m_cursor += 2;
+        m_dirty = true;
+        return;
+    }
     WriteU8(value >> 8);
     WriteU8(value);
 }
 
 void CBinStream::WriteU24(std::uint32_t value)
 {
+    if (m_cursor + 3 < WINDOW_SIZE) {
+        StoreBE24(m_window + m_cursor, value);
+        m_cursor += 3;
+        m_dirty = true;
+        return;
+    }
     WriteU8(value >> 16);
     WriteU8(value >> 8);
     WriteU8(value);
@@ -117,10 +170,30 @@ void CBinStream::WriteU24(std::uint32_t value)
 
 void CBinStream::WriteU32(std::uint32_t value)
 {
+    if (m_cursor + 4 < WINDOW_SIZE) {
+        StoreBE32(m_window + m_cursor, value);
+        m_cursor += 4;
+        m_dirty = true;
+        return;
+    }
     WriteU8(value >> 24);
     WriteU8(value >> 16);
     WriteU8(value >> 8);
     WriteU8(value);
+}
+
+void CBinStream::WriteBytes(const std::uint8_t* source, std::uint32_t count)
+{
+    while (count > 0) {
+        const std::uint32_t n = std::min(count, WINDOW_SIZE - m_cursor);
+        std::memcpy(m_window + m_cursor, source, n);
+        m_cursor += n;
+        m_dirty = true;
+        source += n;
+        count -= n;
+        if (m_cursor == WINDOW_SIZE)
+            StoreFullWindow();
+    }
 }
 
 void CBinStream::WriteF32(float value)
@@ -133,14 +206,19 @@ void CBinStream::AppendStream(CBinStream& source)
     const std::uint32_t n = source.GetSize();
     const std::uint32_t remembered = source.GetPosition();
     source.Seek(0);
-    for (std::uint32_t i = 0; i < n; ++i)
-        WriteU8(source.ReadU8());
+    std::uint8_t chunk[WINDOW_SIZE];
+    for (std::uint32_t done = 0; done < n;) {
+        const std::uint32_t k = std::min(n - done, WINDOW_SIZE);
+        source.ReadBytes(chunk, k);
+        WriteBytes(chunk, k);
+        done += k;
+    }
     source.Seek(remembered);
 }
 
 // ---------------------------------------------------------------------------
 
-CBinStreamMemory::CBinStreamMemory() : m_data(65536) {}
+CBinStreamMemory::CBinStreamMemory() = default;
 
 CBinStreamMemory::~CBinStreamMemory()
 {
@@ -153,18 +231,32 @@ std::uint32_t CBinStreamMemory::GetSize()
     return m_size;
 }
 
+void CBinStreamMemory::Reserve(std::uint32_t bytes)
+{
+    if (bytes <= m_capacity)
+        return;
+    std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[bytes]);
+    if (m_size)
+        std::memcpy(bigger.get(), m_data.get(), m_size);
+    m_data = std::move(bigger);
+    m_capacity = bytes;
+}
+
 void CBinStreamMemory::StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position)
 {
     const std::uint64_t end = std::uint64_t(position) + count;
     if (end > 0xFFFFFFFFull)
         return; // a stream holds at most 4 GiB less one byte
-    if (end > m_data.size()) {
-        std::size_t capacity = m_data.size();
+    if (end > m_capacity) {
+        std::uint64_t capacity = std::max<std::uint64_t>(m_capacity, 65536);
         while (capacity < end)
             capacity *= 2;
-        m_data.resize(capacity);
+        Reserve(static_cast<std::uint32_t>(std::min<std::uint64_t>(capacity, 0xFFFFFFFFull)));
     }
-    std::memcpy(m_data.data() + position, bytes, count);
+    // Bytes skipped over by a seek past the end read as zeros.
+    if (position > m_size)
+        std::memset(m_data.get() + m_size, 0, position - m_size);
+    std::memcpy(m_data.get() + position, bytes, count);
     m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
 }
 
@@ -174,14 +266,14 @@ std::uint32_t CBinStreamMemory::LoadBlock(std::uint32_t position, std::uint32_t 
     if (position >= m_size)
         return 0;
     const std::uint32_t n = std::min(m_size - position, count);
-    std::memcpy(destination, m_data.data() + position, n);
+    std::memcpy(destination, m_data.get() + position, n);
     return n;
 }
 
 const std::uint8_t* CBinStreamMemory::GetData()
 {
     Flush();
-    return m_data.data();
+    return m_data.get();
 }
 
 // ---------------------------------------------------------------------------

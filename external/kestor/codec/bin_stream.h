@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace Kestor::Codec {
 
@@ -44,11 +44,20 @@ public:
     // Copies the whole content of source to the current position; the source keeps its position.
     void AppendStream(CBinStream& source);
 
+    // count bytes in one step; reads past the end of the data give zero bytes, as ReadU8 does.
+    void ReadBytes(std::uint8_t* destination, std::uint32_t count);
+    void WriteBytes(const std::uint8_t* source, std::uint32_t count);
+    // A hint that the store will hold at least this many bytes.
+    virtual void Reserve(std::uint32_t bytes) {}
+
 protected:
     // Stores the window's pending bytes (if any) and moves the window to the stream position.
     void Flush();
 
 private:
+    // Stores a window filled to its end and moves on past it.
+    void StoreFullWindow();
+
     std::uint32_t m_cursor = 0;
     std::uint32_t m_base = 0;
     std::uint32_t m_fill = 0;
@@ -57,7 +66,7 @@ private:
     std::uint8_t* m_window;
 };
 
-// Growable memory block; 64 KiB at construction, doubled as needed.
+// Growable memory block: 64 KiB at the first store, doubled as needed (or sized by Reserve).
 class CBinStreamMemory : public CBinStream {
 public:
     CBinStreamMemory();
@@ -66,12 +75,14 @@ public:
     std::uint32_t GetSize() override;
     void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position) override;
     std::uint32_t LoadBlock(std::uint32_t position, std::uint32_t count, std::uint8_t* destination) override;
+    void Reserve(std::uint32_t bytes) override;
 
     // Stores pending bytes and answers the block; valid until the next store that grows it.
     const std::uint8_t* GetData();
 
 private:
-    std::vector<std::uint8_t> m_data;
+    std::unique_ptr<std::uint8_t[]> m_data;
+    std::uint64_t m_capacity = 0;
     std::uint32_t m_size = 0;
 };
 

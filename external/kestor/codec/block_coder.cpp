@@ -6,8 +6,14 @@
 #include "kestor/codec/smp_decode.h"
 #include "kestor/codec/smp_stream.h"
 
+#include "kestor/codec/byte_order.h"
+
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace Kestor::Codec {
 
@@ -80,39 +86,150 @@ std::int64_t CountWords(const SCoderProfile& profile, int width, int count, int 
     return (std::int64_t(count) * width + W - 1) / W;
 }
 
-void AnalyseBlock(const std::int32_t* samples, int count, int channels, SAnalysisHistory& history,
-                  SBlockAnalysis& out)
+namespace {
+// Bytes of one residual word: 4 when words are wider than 24 bits, 3 above 16, else 2.
+int WordBytes(int wordBits)
 {
-    out.count = count;
-    for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
-        if (out.residuals[k].size() < static_cast<std::size_t>(count))
-            out.residuals[k].resize(count);
-    }
-    // Largest magnitude in the "one's complement" sense per order: the width of v is
-    // the bit width of (v < 0 ? ~v : v) plus one, so or-ing those values gives the
-    // largest width at once.
-    std::uint32_t spread[MAX_ENCODER_ORDER + 1] = {};
-    std::int32_t* r[MAX_ENCODER_ORDER + 1];
-    for (int k = 0; k <= MAX_ENCODER_ORDER; ++k)
-        r[k] = out.residuals[k].data();
-    // Differences wrap in 32 bits, as the decoder's predictions do.
-    for (int j = 0; j < count; ++j) {
-        std::uint32_t* last = history.last[channels > 1 ? j % channels : 0];
+    return wordBits > 24 ? 4 : wordBits > 16 ? 3 : 2;
+}
+
+// Differences of orders 0..4 of interleaved samples, continuing each channel's
+// history (32-bit wrap-around, as the decoder's predictions wrap). spread[k]
+// collects the largest "one's complement magnitude" of order k: the width of v
+// is the bit width of (v < 0 ? ~v : v) plus one, so or-ing those values gives
+// the largest width at once. ORDER selects what is stored: -1 every order into
+// out[0..4], 0..4 only that order into out[0] (spread[0] its magnitude), and -2
+// nothing (spreads of every order).
+template <int CHANNELS, int ORDER>
+void Differences(const std::int32_t* samples, int count, SAnalysisHistory& history, std::int32_t* const* out,
+                 std::uint32_t* spread)
+{
+    std::uint32_t last[CHANNELS][4];
+    for (int c = 0; c < CHANNELS; ++c)
+        for (int k = 0; k < 4; ++k)
+            last[c][k] = history.last[c][k];
+    std::uint32_t s[MAX_ENCODER_ORDER + 1] = {};
+    const auto step = [&](int j, int c) {
+        std::uint32_t* l = last[c];
         const auto d0 = static_cast<std::uint32_t>(samples[j]);
-        const std::uint32_t d1 = d0 - last[0];
-        const std::uint32_t d2 = d1 - last[1];
-        const std::uint32_t d3 = d2 - last[2];
-        const std::uint32_t d4 = d3 - last[3];
-        last[0] = d0;
-        last[1] = d1;
-        last[2] = d2;
-        last[3] = d3;
+        const std::uint32_t d1 = d0 - l[0];
+        const std::uint32_t d2 = d1 - l[1];
+        const std::uint32_t d3 = d2 - l[2];
+        const std::uint32_t d4 = d3 - l[3];
+        l[0] = d0;
+        l[1] = d1;
+        l[2] = d2;
+        l[3] = d3;
         const std::uint32_t d[5] = {d0, d1, d2, d3, d4};
-        for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
-            r[k][j] = static_cast<std::int32_t>(d[k]);
-            spread[k] |= d[k] ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(d[k]) >> 31);
+        const auto magnitude = [](std::uint32_t v) {
+            return v ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 31);
+        };
+        if constexpr (ORDER >= 0) {
+            out[0][j] = static_cast<std::int32_t>(d[ORDER]);
+            s[0] |= magnitude(d[ORDER]);
+        } else {
+            for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
+                if constexpr (ORDER == -1)
+                    out[k][j] = static_cast<std::int32_t>(d[k]);
+                s[k] |= magnitude(d[k]);
+            }
+        }
+    };
+    const int frames = count / CHANNELS;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < CHANNELS; ++c)
+            step(f * CHANNELS + c, c);
+    // Each call counts channels from its first sample: an odd two-channel count ends on the first.
+    if (CHANNELS == 2 && count % 2)
+        step(count - 1, 0);
+    for (int c = 0; c < CHANNELS; ++c)
+        for (int k = 0; k < 4; ++k)
+            history.last[c][k] = last[c][k];
+    for (int k = 0; k <= MAX_ENCODER_ORDER; ++k)
+        spread[k] = s[k];
+}
+
+// Differences taken straight from the samples (k-th differences of a channel are
+// binomial sums of its last k + 1 samples, all in 32-bit wrap-around), so that
+// each sample's work is independent and the loop vectorises. The first four
+// frames run through the history; ORDER is 0..4 (that order stored) or -2.
+template <int CHANNELS, int ORDER>
+void DirectDifferences(const std::int32_t* samples, int count, SAnalysisHistory& history,
+                       std::int32_t* const* out, std::uint32_t* spread)
+{
+    constexpr int HEAD = 4 * CHANNELS;
+    if (count % CHANNELS != 0 || count < HEAD + CHANNELS) {
+        Differences<CHANNELS, ORDER>(samples, count, history, out, spread);
+        return;
+    }
+    std::uint32_t head[MAX_ENCODER_ORDER + 1];
+    Differences<CHANNELS, ORDER>(samples, HEAD, history, out, head);
+    const auto* x = reinterpret_cast<const std::uint32_t*>(samples);
+    std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+    std::uint32_t* r = ORDER >= 0 ? reinterpret_cast<std::uint32_t*>(out[0]) : nullptr;
+    const auto magnitude = [](std::uint32_t v) {
+        return v ^ static_cast<std::uint32_t>(static_cast<std::int32_t>(v) >> 31);
+    };
+    for (int j = HEAD; j < count; ++j) {
+        const std::uint32_t x0 = x[j], x1 = x[j - CHANNELS], x2 = x[j - 2 * CHANNELS],
+                            x3 = x[j - 3 * CHANNELS], x4 = x[j - 4 * CHANNELS];
+        const std::uint32_t a1 = x0 - x1, b1 = x1 - x2, c1 = x2 - x3, e1 = x3 - x4;
+        const std::uint32_t a2 = a1 - b1, b2 = b1 - c1, c2 = c1 - e1;
+        const std::uint32_t a3 = a2 - b2, b3 = b2 - c2;
+        const std::uint32_t a4 = a3 - b3;
+        if constexpr (ORDER >= 0) {
+            const std::uint32_t d = ORDER == 0   ? x0
+                                    : ORDER == 1 ? a1
+                                    : ORDER == 2 ? a2
+                                    : ORDER == 3 ? a3
+                                                 : a4;
+            r[j] = d;
+            s0 |= magnitude(d);
+        } else {
+            s0 |= magnitude(x0);
+            s1 |= magnitude(a1);
+            s2 |= magnitude(a2);
+            s3 |= magnitude(a3);
+            s4 |= magnitude(a4);
         }
     }
+    spread[0] = head[0] | s0;
+    spread[1] = head[1] | s1;
+    spread[2] = head[2] | s2;
+    spread[3] = head[3] | s3;
+    spread[4] = head[4] | s4;
+    // The history after the last frame: its sample and its 1st..3rd differences.
+    for (int c = 0; c < CHANNELS; ++c) {
+        const std::uint32_t x0 = x[count - CHANNELS + c], x1 = x[count - 2 * CHANNELS + c],
+                            x2 = x[count - 3 * CHANNELS + c], x3 = x[count - 4 * CHANNELS + c];
+        const std::uint32_t a1 = x0 - x1, b1 = x1 - x2, c1 = x2 - x3;
+        const std::uint32_t a2 = a1 - b1, b2 = b1 - c1;
+        history.last[c][0] = x0;
+        history.last[c][1] = a1;
+        history.last[c][2] = a2;
+        history.last[c][3] = a2 - b2;
+    }
+}
+
+template <int ORDER>
+void DifferencesFor(int channels, const std::int32_t* samples, int count, SAnalysisHistory& history,
+                    std::int32_t* const* out, std::uint32_t* spread)
+{
+    if constexpr (ORDER == -1) {
+        if (channels > 1)
+            Differences<2, ORDER>(samples, count, history, out, spread);
+        else
+            Differences<1, ORDER>(samples, count, history, out, spread);
+    } else {
+        if (channels > 1)
+            DirectDifferences<2, ORDER>(samples, count, history, out, spread);
+        else
+            DirectDifferences<1, ORDER>(samples, count, history, out, spread);
+    }
+}
+
+void ChooseOrder(const std::uint32_t* spread, SBlockWidths& out)
+{
     out.bestWidth = 24;
     out.bestOrder = 0;
     for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
@@ -123,63 +240,117 @@ void AnalyseBlock(const std::int32_t* samples, int count, int channels, SAnalysi
         }
     }
 }
+} // namespace
 
-namespace {
-void EmitWord(CBinStream& stream, int wordBits, std::uint32_t word)
+void AnalyseBlock(const std::int32_t* samples, int count, int channels, SAnalysisHistory& history,
+                  SBlockAnalysis& out)
 {
-    if (wordBits > 24)
-        stream.WriteU32(word);
-    else if (wordBits > 16)
-        stream.WriteU24(word);
-    else
-        stream.WriteU16(word);
+    out.count = count;
+    std::int32_t* r[MAX_ENCODER_ORDER + 1];
+    for (int k = 0; k <= MAX_ENCODER_ORDER; ++k) {
+        if (out.residuals[k].size() < static_cast<std::size_t>(count))
+            out.residuals[k].resize(count);
+        r[k] = out.residuals[k].data();
+    }
+    std::uint32_t spread[MAX_ENCODER_ORDER + 1];
+    DifferencesFor<-1>(channels, samples, count, history, r, spread);
+    SBlockWidths widths;
+    ChooseOrder(spread, widths);
+    std::copy(widths.widths, widths.widths + MAX_ENCODER_ORDER + 1, out.widths);
+    out.bestWidth = widths.bestWidth;
+    out.bestOrder = widths.bestOrder;
 }
 
-struct SAccumulator {
-    std::uint64_t bits = 0;
+void AnalyseWidths(const std::int32_t* samples, int count, int channels, SAnalysisHistory& history,
+                   SBlockWidths& out)
+{
+    std::uint32_t spread[MAX_ENCODER_ORDER + 1];
+    DifferencesFor<-2>(channels, samples, count, history, nullptr, spread);
+    ChooseOrder(spread, out);
+}
+
+int ResidualsOfOrder(const std::int32_t* samples, int count, int channels, int order,
+                     SAnalysisHistory& history, std::int32_t* residuals)
+{
+    std::uint32_t spread[MAX_ENCODER_ORDER + 1];
+    std::int32_t* const out[1] = {residuals};
+    switch (order) {
+    case 0:
+        DifferencesFor<0>(channels, samples, count, history, out, spread);
+        break;
+    case 1:
+        DifferencesFor<1>(channels, samples, count, history, out, spread);
+        break;
+    case 2:
+        DifferencesFor<2>(channels, samples, count, history, out, spread);
+        break;
+    case 3:
+        DifferencesFor<3>(channels, samples, count, history, out, spread);
+        break;
+    default:
+        DifferencesFor<4>(channels, samples, count, history, out, spread);
+        break;
+    }
+    return std::bit_width(spread[0]) + 1;
+}
+
+namespace {
+// Packs the low width bits of count residuals (taken at step apart) as one MSB-first
+// bit string into bytes, zero-filled to byteCount; the bytes need 8 spare at the end.
+void PackBits(const std::int32_t* residuals, int count, int step, int width, std::uint8_t* bytes,
+              std::size_t byteCount)
+{
+    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    std::uint64_t bits = 0; // pending bits at the bottom
     int held = 0;
-};
+    std::uint8_t* to = bytes;
+    for (int i = 0; i < count; ++i) {
+        bits = (bits << width) | (static_cast<std::uint32_t>(residuals[i * step]) & mask);
+        held += width;
+        if (held >= 32) {
+            held -= 32;
+            StoreBE32(to, static_cast<std::uint32_t>(bits >> held));
+            to += 4;
+        }
+    }
+    // The rest, high bits first, then zeros up to the word boundary.
+    std::uint8_t* end = bytes + byteCount;
+    if (held > 0)
+        StoreBE32(to, static_cast<std::uint32_t>(bits << (32 - held)));
+    const std::size_t written =
+        static_cast<std::size_t>(to - bytes) + static_cast<std::size_t>((held + 7) / 8);
+    if (written < byteCount)
+        std::memset(bytes + written, 0, byteCount - written);
+    (void)end;
+}
+
 } // namespace
 
 int PackResiduals(CBinStream& stream, const SCoderProfile& profile, int width, const std::int32_t* residuals,
                   int count, int channels)
 {
     const int W = profile.wordBits;
-    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+    const int wordBytes = WordBytes(W);
     const bool byChannel = UsesChannelWords(profile, count, channels);
-    const int lanes = byChannel ? channels : 1;
-    SAccumulator acc[2];
-    int taken[2] = {};
-    const int perChannel = byChannel ? count / channels : count;
-    int c = 0;
-    int words = 0;
-    for (int i = 0; i < count; ++i) {
-        int index = i;
-        if (byChannel) {
-            if (taken[c] >= perChannel)
-                c = (c + 1) % channels;
-            index = taken[c] * channels + c;
-            ++taken[c];
-        }
-        SAccumulator& a = acc[byChannel ? c : 0];
-        a.bits = (a.bits << width) | (static_cast<std::uint32_t>(residuals[index]) & mask);
-        a.held += width;
-        if (a.held >= W) {
-            a.held -= W;
-            EmitWord(stream, W, static_cast<std::uint32_t>(a.bits >> a.held));
-            a.bits &= (std::uint64_t(1) << a.held) - 1;
-            ++words;
-            if (byChannel)
-                c = (c + 1) % channels;
+    const auto words = static_cast<std::size_t>(CountWords(profile, width, count, channels));
+    const std::size_t byteCount = words * static_cast<std::size_t>(wordBytes);
+    thread_local std::vector<std::uint8_t> bytes, lane;
+    if (bytes.size() < byteCount + 8)
+        bytes.resize(byteCount + 8);
+    if (!byChannel) {
+        PackBits(residuals, count, 1, width, bytes.data(), byteCount);
+    } else {
+        // Each channel's residuals make their own words; the channels' words alternate.
+        const std::size_t perChannel = words / static_cast<std::size_t>(channels);
+        if (lane.size() < perChannel * wordBytes + 8)
+            lane.resize(perChannel * wordBytes + 8);
+        for (int c = 0; c < channels; ++c) {
+            PackBits(residuals + c, count / channels, channels, width, lane.data(), perChannel * wordBytes);
+            CopyWords(bytes.data() + c * wordBytes, channels, lane.data(), 1, perChannel, wordBytes);
         }
     }
-    for (int l = 0; l < lanes; ++l) {
-        if (acc[l].held > 0) {
-            EmitWord(stream, W, static_cast<std::uint32_t>(acc[l].bits << (W - acc[l].held)));
-            ++words;
-        }
-    }
-    return words;
+    stream.WriteBytes(bytes.data(), static_cast<std::uint32_t>(byteCount));
+    return static_cast<int>(words);
 }
 
 // ---------------------------------------------------------------------------
@@ -192,24 +363,68 @@ CBlockDecoder::CBlockDecoder(const SCoderProfile& profile, int channels)
 }
 
 namespace {
-// Takes residuals of the given width from words, most significant bits first.
-void Unpack(const std::uint32_t* words, int wordStep, int wordBits, int width, int count, std::int32_t* out,
-            int outStep)
+// Takes count residuals of the given width from an MSB-first bit string (words
+// of one layout follow each other bit for bit); the bytes must be followed by at
+// least 8 readable bytes.
+void UnpackBits(const std::uint8_t* bytes, int width, int count, std::int32_t* out, int outStep)
 {
-    std::uint64_t buffer = 0;
-    int held = 0;
     const int shift = 64 - width;
+    std::uint64_t position = 0;
     for (int i = 0; i < count; ++i) {
-        if (held < width) {
-            buffer |= std::uint64_t(*words) << (64 - wordBits - held);
-            words += wordStep;
-            held += wordBits;
-        }
-        out[i * outStep] = static_cast<std::int32_t>(static_cast<std::int64_t>(buffer) >> shift);
-        buffer <<= width;
-        held -= width;
+        const std::uint64_t v = LoadBE64(bytes + (position >> 3)) << (position & 7);
+        out[i * outStep] = static_cast<std::int32_t>(static_cast<std::int64_t>(v) >> shift);
+        position += static_cast<unsigned>(width);
     }
 }
+
+// Reconstructs the samples of a block at a fixed order. history holds each
+// channel's last samples, most recent first; predictions wrap in 32 bits.
+template <int ORDER, int CHANNELS>
+void Predict(const std::int32_t* residuals, int n, std::int32_t* samples,
+             const std::int32_t (&history)[2][MAX_ORDER])
+{
+    if constexpr (ORDER == 0) {
+        std::copy(residuals, residuals + n, samples);
+    } else {
+        const std::int32_t* row = PREDICTOR_ROWS[ORDER];
+        std::uint32_t h[CHANNELS][ORDER];
+        for (int c = 0; c < CHANNELS; ++c)
+            for (int i = 0; i < ORDER; ++i)
+                h[c][i] = static_cast<std::uint32_t>(history[c][i]);
+        const auto next = [&](std::uint32_t(&hc)[ORDER], std::int32_t residual) {
+            std::uint32_t prediction = 0;
+            for (int i = 0; i < ORDER; ++i)
+                prediction += static_cast<std::uint32_t>(row[i]) * hc[i];
+            const std::uint32_t sample = prediction + static_cast<std::uint32_t>(residual);
+            for (int i = ORDER - 1; i > 0; --i)
+                hc[i] = hc[i - 1];
+            hc[0] = sample;
+            return static_cast<std::int32_t>(sample);
+        };
+        const int frames = n / CHANNELS;
+        for (int f = 0; f < frames; ++f) {
+            for (int c = 0; c < CHANNELS; ++c)
+                samples[f * CHANNELS + c] = next(h[c], residuals[f * CHANNELS + c]);
+        }
+        // A two-channel block of an odd count ends on the first channel.
+        if (CHANNELS == 2 && n % 2)
+            samples[n - 1] = next(h[0], residuals[n - 1]);
+    }
+}
+
+using PredictFunction = void (*)(const std::int32_t*, int, std::int32_t*,
+                                 const std::int32_t (&)[2][MAX_ORDER]);
+
+template <int CHANNELS, int... ORDERS>
+constexpr std::array<PredictFunction, sizeof...(ORDERS)> PredictTable(std::integer_sequence<int, ORDERS...>)
+{
+    return {&Predict<ORDERS, CHANNELS>...};
+}
+
+constexpr std::array<PredictFunction, MAX_ORDER + 1> PREDICT[2] = {
+    PredictTable<1>(std::make_integer_sequence<int, MAX_ORDER + 1>{}),
+    PredictTable<2>(std::make_integer_sequence<int, MAX_ORDER + 1>{}),
+};
 } // namespace
 
 void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, std::int32_t* samples)
@@ -219,38 +434,69 @@ void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, 
         throw CSmpDecode::DECODE_ERROR;
     const int n = header.count;
     const int W = m_profile.wordBits;
-    const std::int64_t wordCount = CountWords(m_profile, header.width, n, m_channels);
-    m_words.resize(static_cast<std::size_t>(wordCount) + 1);
-    for (std::int64_t i = 0; i < wordCount; ++i)
-        m_words[i] = W > 24 ? stream.ReadU32() : W > 16 ? stream.ReadU24() : stream.ReadU16();
-    m_words[wordCount] = 0;
+    const int wordBytes = WordBytes(W);
+    const auto wordCount = static_cast<std::size_t>(CountWords(m_profile, header.width, n, m_channels));
+    const std::size_t byteCount = wordCount * wordBytes;
+    // Room for the bit reader's look-ahead past the last word.
+    if (m_bytes.size() < byteCount + 8)
+        m_bytes.resize(byteCount + 8);
+    stream.ReadBytes(m_bytes.data(), static_cast<std::uint32_t>(byteCount));
+    std::memset(m_bytes.data() + byteCount, 0, 8);
 
     std::int32_t* residuals = m_residuals.data();
     if (UsesChannelWords(m_profile, n, m_channels)) {
         // Words alternate between the channels; each channel's words carry its own residuals.
-        for (int c = 0; c < m_channels; ++c)
-            Unpack(m_words.data() + c, m_channels, W, header.width, n / m_channels, residuals + c,
-                   m_channels);
+        const std::size_t perChannel = wordCount / m_channels;
+        if (m_channelBytes.size() < perChannel * wordBytes + 8)
+            m_channelBytes.resize(perChannel * wordBytes + 8);
+        for (int c = 0; c < m_channels; ++c) {
+            std::uint8_t* to = m_channelBytes.data();
+            CopyWords(to, 1, m_bytes.data() + c * wordBytes, m_channels, perChannel, wordBytes);
+            std::memset(to + perChannel * wordBytes, 0, 8);
+            UnpackBits(to, header.width, n / m_channels, residuals + c, m_channels);
+        }
     } else {
-        Unpack(m_words.data(), 1, W, header.width, n, residuals, 1);
+        UnpackBits(m_bytes.data(), header.width, n, residuals, 1);
     }
 
-    const std::int32_t* row = PREDICTOR_ROWS[header.order];
-    const int order = header.order;
-    for (int j = 0; j < n; ++j) {
-        const int c = m_channels > 1 ? j % m_channels : 0;
-        std::int32_t* ring = m_ring[c];
-        int& index = m_index[c];
-        std::uint32_t prediction = 0;
-        for (int i = 1; i <= order; ++i)
-            prediction +=
-                static_cast<std::uint32_t>(row[i - 1]) * static_cast<std::uint32_t>(ring[(index - i) & 31]);
-        const auto sample = static_cast<std::int32_t>(prediction + static_cast<std::uint32_t>(residuals[j]));
-        ring[index] = sample;
-        index = (index + 1) & 31;
-        samples[j] = sample;
+    PREDICT[m_channels - 1][header.order](residuals, n, samples, m_history);
+
+    // The history runs on: each channel's latest samples, most recent first.
+    for (int c = 0; c < m_channels; ++c) {
+        std::int32_t latest[MAX_ORDER];
+        int taken = 0;
+        // Samples of channel c in this block sit at c, c + channels, ... (below n).
+        const int last = n > c ? c + (n - 1 - c) / m_channels * m_channels : -1;
+        for (int j = last; j >= 0 && taken < MAX_ORDER; j -= m_channels)
+            latest[taken++] = samples[j];
+        for (int i = 0; taken < MAX_ORDER; ++i)
+            latest[taken++] = m_history[c][i];
+        std::copy(latest, latest + MAX_ORDER, m_history[c]);
     }
 }
+
+namespace {
+// The first sample of largest magnitude among n (prior keeps a tie).
+void TrackPeak(const std::int32_t* samples, int n, std::int32_t& peak)
+{
+    std::uint32_t largest = 0;
+    for (int j = 0; j < n; ++j) {
+        const auto v = static_cast<std::uint32_t>(samples[j]);
+        const std::uint32_t magnitude = static_cast<std::int32_t>(v) < 0 ? 0u - v : v;
+        largest = std::max(largest, magnitude);
+    }
+    const std::uint64_t now =
+        peak < 0 ? 0u - static_cast<std::uint64_t>(std::int64_t(peak)) : std::uint64_t(peak);
+    if (largest <= now)
+        return;
+    for (int j = 0; j < n; ++j) {
+        if (static_cast<std::uint64_t>(std::abs(std::int64_t(samples[j]))) == largest) {
+            peak = samples[j];
+            return;
+        }
+    }
+}
+} // namespace
 
 SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeLayout& layout,
                                               std::uint32_t limit, CSmpStream& sink)
@@ -261,8 +507,39 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
     const std::uint64_t loopStart = word * layout.loopStart;
     const std::uint64_t loopEnd = word * static_cast<std::uint32_t>(layout.loopEnd);
     const std::uint32_t headerBytes = m_profile.headerBits == 32 ? 4 : 3;
+    const int wordBytes = WordBytes(m_profile.wordBits);
+    // The layout tells where the end-of-stroke header stands when it lies inside the data.
+    const bool endKnown = loopEnd + headerBytes <= limit;
+    const auto isEnd = [&](const SBlockHeader& header, std::uint32_t position) {
+        // An independent block of digital silence at width 1 has the end header's
+        // fields: where the layout places the end further on, it is such a block.
+        return IsEndOfStroke(header) && !(endKnown && position < loopEnd);
+    };
+
+    // A first walk over the block headers sizes the sink once.
+    const std::uint32_t first = stream.GetPosition();
+    std::uint64_t total = 0;
+    for (std::uint32_t position = first; std::uint64_t(position) + headerBytes <= limit;) {
+        stream.Seek(position);
+        const SBlockHeader header = ReadBlockHeader(m_profile, stream);
+        if (isEnd(header, position))
+            break;
+        total += static_cast<std::uint32_t>(header.count);
+        const std::uint64_t next =
+            std::uint64_t(position) + headerBytes +
+            static_cast<std::uint64_t>(CountWords(m_profile, header.width, header.count, m_channels)) *
+                wordBytes;
+        if (next > limit)
+            break;
+        position = static_cast<std::uint32_t>(next);
+    }
+    stream.Seek(first);
+    if (total > 0 && std::uint64_t(sink.GetSize()) + total <= 0xFFFFFFFFull)
+        sink.Reserve(static_cast<std::uint32_t>(sink.GetSize() + total));
+
     std::vector<std::int32_t> block(MAX_BLOCK_COUNT + 1);
     std::int32_t n = 0;
+    std::int32_t peak = 0;
     for (;;) {
         const std::uint32_t position = stream.GetPosition();
         // Both starts are recorded where they coincide (an empty middle segment).
@@ -275,13 +552,15 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
         if (std::uint64_t(position) + headerBytes > limit)
             throw CSmpDecode::DECODE_ERROR; // no end-of-stroke header before the limit
         const SBlockHeader header = ReadBlockHeader(m_profile, stream);
-        if (IsEndOfStroke(header))
+        if (isEnd(header, position))
             break;
         DecodeBlock(stream, header, block.data());
+        TrackPeak(block.data(), header.count, peak);
         sink.Append(block.data(), static_cast<std::uint32_t>(header.count));
         n += header.count;
     }
     found.samples = n;
+    found.peak = peak;
     return found;
 }
 

@@ -69,6 +69,19 @@ struct SBlockAnalysis {
 void AnalyseBlock(const std::int32_t* samples, int count, int channels, SAnalysisHistory& history,
                   SBlockAnalysis& out);
 
+// The widths of AnalyseBlock without keeping the residuals.
+struct SBlockWidths {
+    int widths[MAX_ENCODER_ORDER + 1] = {};
+    int bestWidth = 24;
+    int bestOrder = 0;
+};
+void AnalyseWidths(const std::int32_t* samples, int count, int channels, SAnalysisHistory& history,
+                   SBlockWidths& out);
+// The residuals of one order (0..4) into residuals[0..count); answers their largest width.
+// The history runs on as with AnalyseBlock.
+int ResidualsOfOrder(const std::int32_t* samples, int count, int channels, int order,
+                     SAnalysisHistory& history, std::int32_t* residuals);
+
 // Packs the low width bits of each residual; answers the number of words written.
 int PackResiduals(CBinStream& stream, const SCoderProfile& profile, int width, const std::int32_t* residuals,
                   int count, int channels);
@@ -79,9 +92,10 @@ struct SDecodedPositions {
     std::int32_t loopStart = -1;
     std::int32_t end = -1;
     std::int32_t samples = 0;
+    std::int32_t peak = 0; // the first sample of largest magnitude (0 without samples)
 };
 
-// Decoder state of one stroke: a ring of 32 past samples per channel.
+// Decoder state of one stroke: the latest samples of each channel.
 class CBlockDecoder {
 public:
     CBlockDecoder(const SCoderProfile& profile, int channels);
@@ -92,17 +106,20 @@ public:
     void DecodeBlock(CBinStream& stream, const SBlockHeader& header, std::int32_t* samples);
     // Decodes blocks from the stream position up to the end-of-stroke header,
     // appending the samples to sink. The layout's offsets are word addresses in the
-    // stream. A block header at or past limit (a byte position) is an error.
+    // stream; where its loop end lies inside the data, a header with the end's fields
+    // before it is a block (of silence). A block header at or past limit (a byte
+    // position) is an error.
     SDecodedPositions DecodeStroke(CBinStream& stream, const SStrokeLayout& layout, std::uint32_t limit,
                                    CSmpStream& sink);
 
 private:
     const SCoderProfile& m_profile;
     int m_channels;
-    std::int32_t m_ring[2][32] = {};
-    int m_index[2] = {};
+    // Each channel's latest samples, most recent first (as many as the highest order reaches).
+    std::int32_t m_history[2][MAX_ORDER] = {};
     std::vector<std::int32_t> m_residuals;
-    std::vector<std::uint32_t> m_words;
+    std::vector<std::uint8_t> m_bytes;
+    std::vector<std::uint8_t> m_channelBytes;
 };
 
 } // namespace Kestor::Codec

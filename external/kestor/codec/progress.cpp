@@ -33,17 +33,39 @@ void CProgress::SetOutputBytes(std::int32_t n)
     m_outputBytes = n;
 }
 
+void SBlockTally::Add(double ratio, int order, int width)
+{
+    if (ratio < lowestRatio)
+        lowestRatio = ratio;
+    if (ratio > highestRatio)
+        highestRatio = ratio;
+    if (width >= 1 && width <= 15)
+        ++widths[width];
+    if (order >= 0 && order <= 7)
+        ++orders[order];
+    ++blocks;
+}
+
 void CProgress::AddBlock(double ratio, int order, int width)
 {
+    SBlockTally tally;
+    tally.Add(ratio, order, width);
+    AddBlocks(tally);
+}
+
+void CProgress::AddBlocks(const SBlockTally& tally)
+{
+    if (tally.blocks == 0)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
-    if (ratio < m_lowestRatio)
-        m_lowestRatio = ratio;
-    if (ratio > m_highestRatio)
-        m_highestRatio = ratio;
-    if (width >= 1 && width <= 15)
-        ++m_widths[width];
-    if (order >= 0 && order <= 7)
-        ++m_orders[order];
+    if (tally.lowestRatio < m_lowestRatio)
+        m_lowestRatio = tally.lowestRatio;
+    if (tally.highestRatio > m_highestRatio)
+        m_highestRatio = tally.highestRatio;
+    for (std::size_t i = 0; i < m_widths.size(); ++i)
+        m_widths[i] += tally.widths[i];
+    for (std::size_t i = 0; i < m_orders.size(); ++i)
+        m_orders[i] += tally.orders[i];
 }
 
 std::int32_t CProgress::GetInputBytes() const

@@ -10,6 +10,17 @@ class wxString;
 
 namespace Kestor::Codec {
 
+// Block statistics gathered by one worker and handed over at once.
+struct SBlockTally {
+    double lowestRatio = 4294967295.0;
+    double highestRatio = 0;
+    std::array<std::uint32_t, 16> widths{};
+    std::array<std::uint32_t, 8> orders{};
+    std::uint32_t blocks = 0;
+
+    void Add(double ratio, int order, int width);
+};
+
 class CProgress {
 public:
     CProgress() = default;
@@ -25,6 +36,8 @@ public:
     void AddOutputBytes(std::int32_t n);
     void SetOutputBytes(std::int32_t n);
     void AddBlock(double ratio, int order, int width);
+    // Many blocks under one lock (the coder reports a segment at a time).
+    void AddBlocks(const SBlockTally& tally);
 
     bool IsStopRequested() const { return m_stop.load(std::memory_order_relaxed); }
     void RequestStop() { m_stop.store(true, std::memory_order_relaxed); }
@@ -44,7 +57,8 @@ private:
     double m_highestRatio = 0;
     std::array<std::uint32_t, 16> m_widths{};
     std::array<std::uint32_t, 8> m_orders{};
-    std::atomic<bool> m_stop{false};
+    // On a cache line of its own: every worker polls it while others take the lock.
+    alignas(64) std::atomic<bool> m_stop{false};
 };
 
 } // namespace Kestor::Codec

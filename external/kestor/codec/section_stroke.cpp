@@ -112,14 +112,8 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
         WriteZeros(stream, 36);
     }
     WriteZeros(stream, static_cast<std::uint32_t>(a * word));
-    if (m_data) {
-        const std::uint32_t size = m_data->GetSize();
-        const std::uint32_t kept = m_data->GetPosition();
-        m_data->Seek(0);
-        for (std::uint32_t i = 0; i < size; ++i)
-            stream.WriteU8(m_data->ReadU8());
-        m_data->Seek(kept);
-    }
+    if (m_data)
+        stream.AppendStream(*m_data);
     header.Finish();
 }
 

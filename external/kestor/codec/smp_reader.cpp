@@ -16,6 +16,19 @@ std::int32_t ShiftValue(std::int32_t value, int shift)
         return value >> std::min(-shift, 31);
     return value;
 }
+// ShiftValue over a span, the shift's direction chosen once.
+void ShiftSpan(std::int32_t* values, std::uint32_t count, int shift)
+{
+    if (shift > 0) {
+        const int by = std::min(shift, 31);
+        for (std::uint32_t i = 0; i < count; ++i)
+            values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(values[i]) << by);
+    } else if (shift < 0) {
+        const int by = std::min(-shift, 31);
+        for (std::uint32_t i = 0; i < count; ++i)
+            values[i] >>= by;
+    }
+}
 } // namespace
 
 CSmpReader::CSmpReader(CSmpStream& stream, std::uint32_t bufferSize, const SCoderSettings& settings)
@@ -85,8 +98,7 @@ const std::int32_t* CSmpReader::Read(std::uint32_t count)
             m_filled = count;
             break;
         }
-        for (std::uint32_t i = m_filled; i < m_filled + got; ++i)
-            m_buffer[i] = ShiftValue(m_buffer[i], m_shift);
+        ShiftSpan(m_buffer.data() + m_filled, got, m_shift);
         m_filled += got;
         p = Wrap(std::uint64_t(p) + got);
     }

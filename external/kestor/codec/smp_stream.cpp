@@ -6,23 +6,48 @@
 
 namespace Kestor::Codec {
 
-CSmpStreamMemory::CSmpStreamMemory() : m_samples(INITIAL_CAPACITY) {}
+CSmpStreamMemory::CSmpStreamMemory() = default;
 
-void CSmpStreamMemory::Reserve(std::uint64_t entries)
+void CSmpStreamMemory::Grow(std::uint64_t entries)
 {
-    if (entries <= m_samples.size())
+    if (entries <= m_capacity)
         return;
-    std::uint64_t capacity = std::max<std::uint64_t>(m_samples.size(), 1);
+    std::uint64_t capacity = std::max<std::uint64_t>(m_capacity, INITIAL_CAPACITY);
     while (capacity < entries)
         capacity *= 2;
-    m_samples.resize(static_cast<std::size_t>(capacity));
+    // Never beyond what a 32-bit position can address, but always enough for the entries asked.
+    Reallocate(std::max<std::uint64_t>(std::min<std::uint64_t>(capacity, 0x100000000ull), entries));
+}
+
+void CSmpStreamMemory::Reserve(std::uint32_t samples)
+{
+    if (samples > m_capacity)
+        Reallocate(samples);
+}
+
+void CSmpStreamMemory::Reallocate(std::uint64_t capacity)
+{
+    std::unique_ptr<std::int32_t[]> bigger(new std::int32_t[static_cast<std::size_t>(capacity)]);
+    if (m_size)
+        std::memcpy(bigger.get(), m_samples.get(), std::size_t(m_size) * sizeof(std::int32_t));
+    m_samples = std::move(bigger);
+    m_capacity = capacity;
+}
+
+void CSmpStreamMemory::Extend(std::uint64_t from, std::uint64_t end)
+{
+    Grow(end);
+    if (from > m_size)
+        std::fill(m_samples.get() + m_size, m_samples.get() + from, 0);
+    m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
 }
 
 std::int32_t* CSmpStreamMemory::At(std::uint32_t index)
 {
-    Reserve(std::uint64_t(index) + 1);
-    m_size = std::max(m_size, index + 1);
-    return m_samples.data() + index;
+    if (index >= m_size) {
+        Extend(std::uint64_t(index) + 1, std::uint64_t(index) + 1);
+    }
+    return m_samples.get() + index;
 }
 
 void CSmpStreamMemory::Push(std::int32_t value)
@@ -43,9 +68,9 @@ void CSmpStreamMemory::Write(std::uint32_t position, const std::int32_t* source,
     if (count == 0)
         return;
     const std::uint64_t end = std::uint64_t(position) + count;
-    Reserve(end);
-    std::memcpy(m_samples.data() + position, source, count * sizeof(std::int32_t));
-    m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
+    Grow(end);
+    std::memcpy(m_samples.get() + position, source, count * sizeof(std::int32_t));
+    Extend(position, end);
 }
 
 std::uint32_t CSmpStreamMemory::Read(std::int32_t* destination, std::uint32_t count,
@@ -54,7 +79,7 @@ std::uint32_t CSmpStreamMemory::Read(std::int32_t* destination, std::uint32_t co
     if (position >= m_size)
         return 0;
     const std::uint32_t n = std::min(count, m_size - position);
-    std::memcpy(destination, m_samples.data() + position, n * sizeof(std::int32_t));
+    std::memcpy(destination, m_samples.get() + position, n * sizeof(std::int32_t));
     return n;
 }
 
@@ -95,6 +120,7 @@ void CSmpStreamBridge::Render()
     (void)m_emphasis;
     info.m_emphasisPeak = info.m_peak;
 
+    Reserve(count);
     for (std::uint32_t i = 0; i < count; ++i)
         *At(i) = ToSample(buffer[i], scale);
     SetPosition(0);

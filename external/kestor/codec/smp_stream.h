@@ -5,7 +5,7 @@
 #include "kestor/codec/instrument.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace Kestor::Codec {
 
@@ -25,6 +25,8 @@ public:
     virtual std::uint32_t Read(std::int32_t* destination, std::uint32_t count,
                                std::uint32_t position) const = 0;
     virtual std::uint32_t ReadNext(std::int32_t* destination, std::uint32_t count) = 0;
+    // A hint that the stream will hold at least this many samples (storage only, size unchanged).
+    virtual void Reserve(std::uint32_t samples) {}
 
     const SStrokeAudio& GetInfo() const { return m_info; }
     void SetInfo(const SStrokeAudio& info) { m_info = info; }
@@ -35,6 +37,7 @@ protected:
 
 class CSmpStreamMemory : public CSmpStream {
 public:
+    // Storage taken at the first growth that no reservation sized.
     static constexpr std::uint32_t INITIAL_CAPACITY = 0x80000;
 
     CSmpStreamMemory();
@@ -48,14 +51,21 @@ public:
     void Write(std::uint32_t position, const std::int32_t* source, std::uint32_t count) override;
     std::uint32_t Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const override;
     std::uint32_t ReadNext(std::int32_t* destination, std::uint32_t count) override;
+    void Reserve(std::uint32_t samples) override;
 
     // The sample at index, unchecked.
-    virtual std::int32_t* GetData(std::uint32_t index) { return m_samples.data() + index; }
+    virtual std::int32_t* GetData(std::uint32_t index) { return m_samples.get() + index; }
 
 private:
-    void Reserve(std::uint64_t entries);
+    // Storage for at least `entries` samples; new storage is not cleared (the size
+    // only ever covers written or explicitly zeroed samples).
+    void Grow(std::uint64_t entries);
+    void Reallocate(std::uint64_t capacity);
+    // Extends the size to end, zeroing the samples between the old size and from.
+    void Extend(std::uint64_t from, std::uint64_t end);
 
-    std::vector<std::int32_t> m_samples;
+    std::unique_ptr<std::int32_t[]> m_samples;
+    std::uint64_t m_capacity = 0;
     std::uint32_t m_size = 0;
     std::uint32_t m_cursor = 0;
 };

@@ -191,8 +191,8 @@ void CStrokeEncoder::PlanBlocks()
             remainder -= extra;
             const int count = static_cast<int>(unit + extra);
             const std::int32_t* samples = m_reader->Read(static_cast<std::uint32_t>(count));
-            AnalyseBlock(samples, count, m_channels, m_history, m_analysis);
-            const SBlockAnalysis& a = m_analysis;
+            SBlockWidths a;
+            AnalyseWidths(samples, count, m_channels, m_history, a);
             const bool full = count == unit;
 
             SDecision d;
@@ -265,17 +265,21 @@ int CStrokeEncoder::CheckSegment(int s)
 {
     const SRatio& threshold = m_profile.Threshold(m_channels);
     std::int64_t residualBytes = 0, samples = 0, words = 0, blocks = 0;
+    SBlockTally tally;
     for (int i = m_plan.firstBlock[s]; i < SegmentEndBlock(s); ++i) {
         const SBlockDescriptor& b = m_plan.blocks[i];
         const std::int64_t w = CountWords(m_profile, b.width, b.count, m_channels);
-        m_progress.AddBlock(double(b.count) / double(w + 1), b.order, b.width);
-        if (RatioBelow(b.count, w, threshold))
+        tally.Add(double(b.count) / double(w + 1), b.order, b.width);
+        if (RatioBelow(b.count, w, threshold)) {
+            m_progress.AddBlocks(tally);
             return 1;
+        }
         residualBytes += m_profile.bytesPerWord * w;
         samples += b.count;
         words += w + 1;
         ++blocks;
     }
+    m_progress.AddBlocks(tally);
     const int id = m_plan.strokeId;
     const double optimal = samples ? double(residualBytes) / (2.0 * samples) : 0.0;
     const double coded =
@@ -292,11 +296,12 @@ int CStrokeEncoder::CheckSegment(int s)
     return m_plan.wordsNeeded[s] ? 2 : 0;
 }
 
-// Splits and widens blocks of a segment to add the words it lacks. Choices made
-// where the procedure leaves room: a block is split only when both parts stay
-// strictly above the ratio threshold; the remainder of a split is examined again
-// in the same pass; and no block is widened past the widest residual a block may
-// be written with (14 bits), so every planned block stays writable.
+// Splits and widens blocks of a segment to add the words it lacks. A block is
+// split when a block of half its count would still lie strictly above the ratio
+// threshold; its first part takes whole units. Choices made where the procedure
+// leaves room: the remainder of a split is examined again in the same pass, and
+// no block is widened past the widest residual a block may be written with
+// (14 bits), so every planned block stays writable.
 int CStrokeEncoder::ExpandSegment(int s)
 {
     const SRatio& threshold = m_profile.Threshold(m_channels);
@@ -313,10 +318,9 @@ int CStrokeEncoder::ExpandSegment(int s)
                 const std::int64_t firstUnits = unitsIn / 2;
                 const std::int64_t first = unit * firstUnits;
                 const std::int64_t rest = block.count - first;
+                const int half = block.count / 2;
                 if (first > 0 &&
-                    RatioAbove(first, CountWords(m_profile, block.width, int(first), m_channels),
-                               threshold) &&
-                    RatioAbove(rest, CountWords(m_profile, block.width, int(rest), m_channels), threshold)) {
+                    RatioAbove(half, CountWords(m_profile, block.width, half, m_channels), threshold)) {
                     SBlockDescriptor head = block;
                     head.count = static_cast<int>(first);
                     blocks.insert(blocks.begin() + i, head);
@@ -359,6 +363,14 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
     ReportPercent(50);
     m_history = SAnalysisHistory{};
     const std::uint32_t base = out.GetPosition();
+    // The plan knows every word: size the stream once.
+    std::int64_t planned = 1; // the end-of-stroke header
+    for (std::int64_t words : m_plan.segmentWords)
+        planned += words;
+    const std::uint64_t bytes =
+        base + std::uint64_t(planned) * static_cast<std::uint32_t>(m_profile.bytesPerWord);
+    if (bytes <= 0xFFFFFFFFull)
+        out.Reserve(static_cast<std::uint32_t>(bytes));
     const auto word = static_cast<std::uint32_t>(m_profile.bytesPerWord);
     std::int64_t totalSamples =
         m_plan.segmentEnds[1] + (m_plan.loopRepeats + 1) * (m_plan.segmentEnds[2] - m_plan.segmentEnds[1]);
@@ -374,8 +386,11 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
             break;
         const SBlockDescriptor& b = m_plan.blocks[i];
         const std::int32_t* samples = m_reader->Read(static_cast<std::uint32_t>(b.count));
-        AnalyseBlock(samples, b.count, m_channels, m_history, m_analysis);
-        if (b.width > MAX_WRITTEN_WIDTH || m_analysis.widths[b.order] > b.width)
+        if (m_residuals.size() < static_cast<std::size_t>(b.count))
+            m_residuals.resize(static_cast<std::size_t>(b.count));
+        const int width =
+            ResidualsOfOrder(samples, b.count, m_channels, b.order, m_history, m_residuals.data());
+        if (b.width > MAX_WRITTEN_WIDTH || width > b.width)
             throw CSmpEncode::BANDWIDTH;
         SBlockHeader header;
         header.independent = b.independent;
@@ -384,8 +399,7 @@ void CStrokeEncoder::WriteBlocks(CBinStream& out, SStrokeLayout& layout)
         header.order = b.order;
         header.count = b.count;
         WriteBlockHeader(header, m_profile, out);
-        const int words =
-            PackResiduals(out, m_profile, b.width, m_analysis.residuals[b.order].data(), b.count, m_channels);
+        const int words = PackResiduals(out, m_profile, b.width, m_residuals.data(), b.count, m_channels);
         ++m_stats.blocks;
         m_stats.words += 1 + words;
         m_stats.samples += b.count;

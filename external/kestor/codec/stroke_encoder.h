@@ -92,7 +92,7 @@ private:
     SStrokePlan m_plan;
     SStrokeCodingStats m_stats;
     SAnalysisHistory m_history;
-    SBlockAnalysis m_analysis;
+    std::vector<std::int32_t> m_residuals; // of the block being written
     int m_lastPercent = -1;
     int m_planCount = 0;
 };

@@ -88,6 +88,13 @@ void CEncode::Finish(CBinStream& out)
 {
     if (!m_instrument || !m_header)
         return;
+    // Size the output once: the sections around the strokes' data take a few KiB each.
+    std::uint64_t expected =
+        std::uint64_t(out.GetPosition()) + m_header->GetSize() + m_closing->GetSize() + 65536;
+    for (const auto& [id, record] : m_records)
+        expected += (record->m_data ? record->m_data->GetSize() : 0) + 4096;
+    if (expected <= 0xFFFFFFFFull)
+        out.Reserve(static_cast<std::uint32_t>(expected));
     out.AppendStream(*m_header);
     SNormalisation normalisation;
     std::int32_t peak = 0;
@@ -102,6 +109,7 @@ void CEncode::Finish(CBinStream& out)
         const std::uint32_t before = out.GetPosition();
         CSectionStroke(*it->second, normalisation).Write(m_format, m_profile, out);
         m_progress.AddOutputBytes(static_cast<std::int32_t>(out.GetPosition() - before));
+        it->second->m_data.reset(); // written: its coded blocks are no longer needed
     }
     out.AppendStream(*m_closing);
     if (m_format.kind == 3 || m_format.kind == 4)
@@ -155,16 +163,8 @@ void CDecode::DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInf
     if (section.Read(m_format, *m_profile, stream) != SECTION_OK || m_strokes.count(strokeId) == 0)
         throw CSmpDecode::DECODE_ERROR;
     CBlockDecoder decoder(*m_profile, audio.m_channels);
-    const std::uint32_t first = sink.GetSize();
     const SDecodedPositions found = decoder.DecodeStroke(stream, layout, section.GetBodyEnd(), sink);
-
-    std::int32_t peak = 0;
-    for (std::uint32_t i = first; i < sink.GetSize(); ++i) {
-        std::int32_t v = 0;
-        sink.Read(&v, 1, i);
-        if (std::abs(std::int64_t(v)) > std::abs(std::int64_t(peak)))
-            peak = v;
-    }
+    const std::int32_t peak = found.peak;
     const std::int32_t ch = audio.m_channels;
     const auto at = [](std::int32_t position) { return std::max(position, 0); };
     audio.m_bits = 14;

@@ -56,9 +56,12 @@ ProjectFileError ReadZoneKey(ProjectFileContext& context, int32_t& key)
 }
 
 // The zone an instrument or map zone block names; null when none has it.
-CZone* FindZone(ProjectFileContext& context, CProject& project, int32_t key)
+CZone* FindZone(ProjectFileContext& context, CProject& project, const SLoadIndex& index, int32_t key)
 {
-    return context.GetVersion() >= kZoneIdVersion ? project.GetZone(key) : project.GetZoneByRootKey(key);
+    if (context.GetVersion() < kZoneIdVersion)
+        return project.GetZoneByRootKey(key);
+    const auto found = index.zones.find(key);
+    return found == index.zones.end() ? nullptr : found->second;
 }
 
 ProjectFileError SaveZones(ProjectFileContext& context, const CProject& project, const char* block,
@@ -73,17 +76,17 @@ ProjectFileError SaveZones(ProjectFileContext& context, const CProject& project,
     return ProjectFileError::kSuccess;
 }
 
-ProjectFileError LoadFoundZones(ProjectFileContext& context, CProject& project, int64_t count,
-                                const char* opening, bool map)
+ProjectFileError LoadFoundZones(ProjectFileContext& context, CProject& project, const SLoadIndex& index,
+                                int64_t count, const char* opening, bool map)
 {
     for (int64_t i = 0; i < count; ++i) {
         PF_TRY(context.Expect(opening));
         int32_t key = 0;
         PF_TRY(ReadZoneKey(context, key));
-        CZone* zone = FindZone(context, project, key);
+        CZone* zone = FindZone(context, project, index, key);
         if (!zone)
             return ProjectFileError::kParseError;
-        PF_TRY(map ? LoadZoneMap(context, *zone, project) : LoadZoneInstrument(context, *zone, project));
+        PF_TRY(map ? LoadZoneMap(context, *zone, index) : LoadZoneInstrument(context, *zone, index));
         PF_TRY(context.Expect("}"));
     }
     return ProjectFileError::kSuccess;
@@ -225,7 +228,7 @@ ProjectFileError SaveInstrument(ProjectFileContext& context, const CProject& pro
     return context.CloseBlock();
 }
 
-ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project)
+ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project, const SLoadIndex& index)
 {
     CInstrument& instrument = *project.GetInstrument();
     ParamSet& params = instrument.GetStoredParams();
@@ -268,8 +271,8 @@ ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project)
     if (version >= kCategoryVersion)
         PF_TRY(ReadIds(context, params, kCategoryIds));
     PF_TRY(ReadIds(context, params, kEqIds));
-    PF_TRY(LoadFoundZones(context, project, zoneCount, "instrument_zone {", false));
-    PF_TRY(LoadInstrumentMap(context, project));
+    PF_TRY(LoadFoundZones(context, project, index, zoneCount, "instrument_zone {", false));
+    PF_TRY(LoadInstrumentMap(context, project, index));
     return context.Expect("}");
 }
 
@@ -298,7 +301,7 @@ ProjectFileError SaveInstrumentMap(ProjectFileContext& context, const CProject& 
     return context.CloseBlock();
 }
 
-ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& project)
+ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& project, const SLoadIndex& index)
 {
     CInstrument& instrument = *project.GetInstrument();
     ParamSet& params = instrument.GetStoredParams();
@@ -335,15 +338,16 @@ ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& projec
         PF_TRY(context.Expect("map_audiofile {"));
         int32_t id = 0;
         PF_TRY(context.ReadInt("m_id", id));
-        CMediaFile* media = project.GetMedia(id);
-        if (!media)
+        const auto found = index.media.find(id);
+        if (found == index.media.end())
             return ProjectFileError::kParseError;
+        CMediaFile* media = found->second;
         PF_TRY(LoadMediaFileMap(context, *media));
         PF_TRY(context.Expect("}"));
     }
     for (int32_t i = 0; i < noteCount; ++i)
         PF_TRY(LoadNote(context, instrument));
-    PF_TRY(LoadFoundZones(context, project, zoneCount, "map_zone {", true));
+    PF_TRY(LoadFoundZones(context, project, index, zoneCount, "map_zone {", true));
     return context.Expect("}");
 }
 
@@ -408,23 +412,21 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
 
     // Every id names one object: the blocks that find an object again by its
     // id would fill the first of two namesakes with the values of both.
-    std::unordered_set<int32_t> mediaIds;
+    SLoadIndex index;
     for (int32_t i = 0; i < mediaCount; ++i) {
         CMediaFile* media = project.AdoptMedia(std::make_unique<CMediaFile>());
         PF_TRY(LoadMediaFile(context, *media));
-        if (!mediaIds.insert(media->GetId()).second)
+        if (!index.media.emplace(media->GetId(), media).second)
             return ProjectFileError::kOutOfRange;
     }
 
-    std::unordered_set<int32_t> zoneIds;
-    std::unordered_set<int32_t> strokeIds;
     for (int32_t i = 0; i < zoneCount; ++i) {
         PF_TRY(context.Expect("common_zone {"));
         int32_t key = 0;
         PF_TRY(ReadZoneKey(context, key));
         // Older files keyed the zones by their root key: the id is the id base plus the key.
         const int64_t id = version >= kZoneIdVersion ? key : int64_t{CZone::GetIdBase()} + key;
-        if (id > kMaxStoredId || !zoneIds.insert(static_cast<int32_t>(id)).second)
+        if (id > kMaxStoredId || index.zones.count(static_cast<int32_t>(id)))
             return ProjectFileError::kOutOfRange;
         auto created = std::make_unique<CZone>();
         created->SetId(static_cast<int32_t>(id));
@@ -433,16 +435,17 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project)
             created->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key)) == ParamSetResult::kInvalid)
             return ProjectFileError::kOutOfRange;
         CZone* zone = project.AdoptZone(std::move(created));
+        index.zones.emplace(zone->GetId(), zone);
         PF_TRY(LoadZoneCommon(context, *zone));
         for (const auto& stroke : zone->GetStrokes())
-            if (!strokeIds.insert(stroke->GetGlobalId()).second)
+            if (!index.strokes.emplace(stroke->GetGlobalId(), stroke.get()).second)
                 return ProjectFileError::kOutOfRange;
         if (version < kZoneIdVersion)
             zone->SetParam(ZoneParam::kRootKey, ParamValue::Int32(key));
         PF_TRY(context.Expect("}"));
     }
 
-    PF_TRY(LoadInstrument(context, project));
+    PF_TRY(LoadInstrument(context, project, index));
     PF_TRY(context.Expect("}"));
 
     project.SortZones();

@@ -7,7 +7,22 @@
 
 #include "project/file/project_file_error.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 namespace Project {
+
+class CMediaFile;
+class CStroke;
+class CZone;
+
+// The objects a file reader has created, by id: the blocks that name an object
+// again by its id find it here instead of searching the project's lists.
+struct SLoadIndex {
+    std::unordered_map<int32_t, CZone*> zones;
+    std::unordered_map<int32_t, CStroke*> strokes;
+    std::unordered_map<int32_t, CMediaFile*> media;
+};
 
 class CEmbeddedPreset;
 class CEmbeddedProgram;
@@ -37,10 +52,10 @@ ProjectFileError SaveZoneInstrument(ProjectFileContext& context, const CZone& zo
 ProjectFileError SaveZoneMap(ProjectFileContext& context, const CZone& zone);
 // Creates the zone's strokes.
 ProjectFileError LoadZoneCommon(ProjectFileContext& context, CZone& zone);
-// Find every stroke by its global id in the project; an id that names no
-// stroke fails with kParseError.
-ProjectFileError LoadZoneInstrument(ProjectFileContext& context, CZone& zone, CProject& project);
-ProjectFileError LoadZoneMap(ProjectFileContext& context, CZone& zone, CProject& project);
+// Find every stroke by its global id among the strokes read; an id that names
+// no stroke fails with kParseError.
+ProjectFileError LoadZoneInstrument(ProjectFileContext& context, CZone& zone, const SLoadIndex& index);
+ProjectFileError LoadZoneMap(ProjectFileContext& context, CZone& zone, const SLoadIndex& index);
 
 // Stroke bodies (between "m_globalID" and the closing line).
 ProjectFileError SaveStrokeCommon(ProjectFileContext& context, const CStroke& stroke);
@@ -64,8 +79,8 @@ ProjectFileError LoadNote(ProjectFileContext& context, CInstrument& instrument);
 
 // "instrument" and its "map_info" block, opening and closing lines included.
 ProjectFileError SaveInstrument(ProjectFileContext& context, const CProject& project);
-ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project);
+ProjectFileError LoadInstrument(ProjectFileContext& context, CProject& project, const SLoadIndex& index);
 ProjectFileError SaveInstrumentMap(ProjectFileContext& context, const CProject& project);
-ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& project);
+ProjectFileError LoadInstrumentMap(ProjectFileContext& context, CProject& project, const SLoadIndex& index);
 
 } // namespace Project

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -114,14 +115,47 @@ void Put(std::wstring& out, wchar_t c)
         out.push_back(c);
 }
 
-bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out)
+// Bytes from i on that are plain ASCII, eight at a time.
+size_t SkipAscii(const unsigned char* p, size_t n, size_t i)
 {
-    out.reserve(n);
+    while (i + 8 <= n) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull)
+            break;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// With out null the bytes are only checked.
+bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring* out)
+{
     size_t i = 0;
+    if (out && SkipAscii(p, n, 0) == n) {
+        // A plain ASCII line: widened in one sweep, carriage returns left out.
+        const size_t start = out->size();
+        out->resize(start + n);
+        wchar_t* to = out->data() + start;
+        size_t k = 0;
+        for (size_t j = 0; j < n; ++j) {
+            to[k] = static_cast<wchar_t>(p[j]);
+            k += p[j] != '\r';
+        }
+        out->resize(start + k);
+        return true;
+    }
     while (i < n) {
+        if (!out)
+            i = SkipAscii(p, n, i);
+        if (i >= n)
+            break;
         const unsigned c = p[i];
         if (c < 0x80) {
-            Put(out, static_cast<wchar_t>(c));
+            if (out)
+                Put(*out, static_cast<wchar_t>(c));
             ++i;
             continue;
         }
@@ -153,7 +187,8 @@ bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring& out)
         }
         if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             return false;
-        out.push_back(static_cast<wchar_t>(cp));
+        if (out)
+            out->push_back(static_cast<wchar_t>(cp));
         i += len;
     }
     return true;
@@ -258,21 +293,26 @@ ProjectFileError ProjectFileContext::OpenForRead()
     std::vector<unsigned char> bytes;
     if (!ReadWholeFile(NativePath(m_fullPath), bytes))
         return ProjectFileError::kCannotOpen;
-    Decode(bytes.data(), bytes.size());
+    Decode(std::move(bytes));
     return ProjectFileError::kSuccess;
 }
 
 ProjectFileError ProjectFileContext::OpenForReadFromMemory(const void* data, size_t size)
 {
-    Decode(static_cast<const unsigned char*>(data), size);
+    const auto* p = static_cast<const unsigned char*>(data);
+    Decode(std::vector<unsigned char>(p, p + size));
     return ProjectFileError::kSuccess;
 }
 
-void ProjectFileContext::Decode(const unsigned char* p, size_t n)
+void ProjectFileContext::Decode(std::vector<unsigned char> bytes)
 {
     m_text.clear();
+    m_bytes.clear();
+    m_encoding = Encoding::kWide;
     m_position = 0;
     m_lineNumber = 0;
+    const unsigned char* p = bytes.data();
+    const size_t n = bytes.size();
     if (n >= 4 && p[0] == 0x00 && p[1] == 0x00 && p[2] == 0xFE && p[3] == 0xFF) {
         DecodeUtf32(p + 4, n - 4, true, m_text);
     } else if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0x00 && p[3] == 0x00) {
@@ -282,15 +322,14 @@ void ProjectFileContext::Decode(const unsigned char* p, size_t n)
     } else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         DecodeUtf16(p + 2, n - 2, false, m_text);
     } else {
+        // The bytes are kept and each line is decoded as it is read, so the text
+        // never exists a second time in wide characters.
         const bool bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
-        const unsigned char* body = bom ? p + 3 : p;
-        const size_t size = bom ? n - 3 : n;
-        if (!DecodeUtf8(body, size, m_text)) {
-            // Not UTF-8: every byte is one ISO-8859-1 character.
-            m_text.clear();
-            for (size_t i = 0; i < size; ++i)
-                Put(m_text, body[i]);
-        }
+        m_position = bom ? 3 : 0;
+        // Not UTF-8: every byte is one ISO-8859-1 character.
+        m_encoding =
+            DecodeUtf8(p + m_position, n - m_position, nullptr) ? Encoding::kUtf8 : Encoding::kLatin1;
+        m_bytes = std::move(bytes);
     }
 }
 
@@ -448,6 +487,30 @@ ProjectFileError ProjectFileContext::WriteParam(std::string_view key, const Para
 
 std::wstring_view ProjectFileContext::ReadLine()
 {
+    if (m_encoding != Encoding::kWide) {
+        // Carriage returns are dropped wherever they stand; a line ends at LF or NUL.
+        const size_t size = m_bytes.size();
+        size_t begin = m_position;
+        while (begin < size && m_bytes[begin] == '\r')
+            ++begin;
+        if (begin >= size) {
+            m_position = size;
+            return std::wstring_view();
+        }
+        size_t end = begin;
+        while (end < size && m_bytes[end] != '\n' && m_bytes[end] != 0)
+            ++end;
+        m_position = end < size ? end + 1 : end;
+        ++m_lineNumber;
+        m_line.clear();
+        if (m_encoding == Encoding::kUtf8) {
+            DecodeUtf8(m_bytes.data() + begin, end - begin, &m_line);
+        } else {
+            for (size_t i = begin; i < end; ++i)
+                Put(m_line, m_bytes[i]);
+        }
+        return m_line;
+    }
     const size_t begin = m_position;
     if (begin >= m_text.size())
         return std::wstring_view();

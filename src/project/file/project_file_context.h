@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -114,13 +115,18 @@ private:
     std::string IndentPrefix() const;
     ProjectFileError Emit(const std::string& line);
     void CloseOutput();
-    void Decode(const unsigned char* data, size_t size);
+    void Decode(std::vector<unsigned char> bytes);
 
     wxString m_fullPath;
     int32_t m_version = 0;
     int32_t m_indent = 0;
 
-    // Reading.
+    // Reading: UTF-8 and ISO-8859-1 files keep their bytes and decode a line
+    // at a time into m_line; UTF-16 and UTF-32 files are decoded whole into m_text.
+    enum class Encoding { kWide, kUtf8, kLatin1 };
+    Encoding m_encoding = Encoding::kWide;
+    std::vector<unsigned char> m_bytes;
+    std::wstring m_line;
     std::wstring m_text;
     size_t m_position = 0;
     size_t m_lineNumber = 0;

@@ -50,16 +50,17 @@ ProjectFileError SaveStrokes(ProjectFileContext& context, const CZone& zone, con
 
 // The stroke blocks of an instrument or map zone body: each names a stroke of
 // the project by its global id.
-ProjectFileError LoadFoundStrokes(ProjectFileContext& context, CProject& project, int64_t count,
+ProjectFileError LoadFoundStrokes(ProjectFileContext& context, const SLoadIndex& index, int64_t count,
                                   const char* opening, bool map)
 {
     for (int64_t i = 0; i < count; ++i) {
         PF_TRY(context.Expect(opening));
         int32_t globalId = 0;
         PF_TRY(context.ReadInt("m_globalID", globalId));
-        CStroke* stroke = project.GetStroke(globalId);
-        if (!stroke)
+        const auto found = index.strokes.find(globalId);
+        if (found == index.strokes.end())
             return ProjectFileError::kParseError;
+        CStroke* stroke = found->second;
         PF_TRY(map ? LoadStrokeMap(context, *stroke) : ReadModifyDate(context, *stroke));
         PF_TRY(context.Expect("}"));
     }
@@ -139,21 +140,21 @@ ProjectFileError LoadZoneCommon(ProjectFileContext& context, CZone& zone)
     return ProjectFileError::kSuccess;
 }
 
-ProjectFileError LoadZoneInstrument(ProjectFileContext& context, CZone& zone, CProject& project)
+ProjectFileError LoadZoneInstrument(ProjectFileContext& context, CZone& zone, const SLoadIndex& index)
 {
     uint32_t count = 0;
     PF_TRY(context.ReadUInt("m_strokes.size", count));
     PF_TRY(ReadModifyDate(context, zone));
-    return LoadFoundStrokes(context, project, count, "instrument_stroke {", false);
+    return LoadFoundStrokes(context, index, count, "instrument_stroke {", false);
 }
 
-ProjectFileError LoadZoneMap(ProjectFileContext& context, CZone& zone, CProject& project)
+ProjectFileError LoadZoneMap(ProjectFileContext& context, CZone& zone, const SLoadIndex& index)
 {
     PF_TRY(ReadParamSlots(context, zone.GetStoredParams(), kZoneMapFirst, kZoneMapLast));
     int32_t count = 0;
     PF_TRY(context.ReadInt("m_strokes.size", count));
     PF_TRY(ReadModifyDate(context, zone));
-    return LoadFoundStrokes(context, project, count, "map_stroke {", true);
+    return LoadFoundStrokes(context, index, count, "map_stroke {", true);
 }
 
 } // namespace Project
