@@ -19,6 +19,15 @@ if(VESK_SANITIZE)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
+option(VESK_TSAN "Build with ThreadSanitizer (for the tests labelled threaded)" OFF)
+if(VESK_TSAN)
+  if(VESK_SANITIZE)
+    message(FATAL_ERROR "VESK_TSAN and VESK_SANITIZE cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(VESK_FUZZ)
   # Every library gets coverage instrumentation; fuzz/ links the fuzzer itself.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined

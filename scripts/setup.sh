@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for this project and then builds and starts the
-# program ("run"), runs every test ("test"), or runs the benchmarks ("bench").
+# program ("run"), runs every test ("test"), runs the threaded tests under
+# ThreadSanitizer ("tsan"), or runs the benchmarks ("bench").
 # Safe to run again: only missing packages are installed, builds are incremental.
 set -euo pipefail
 
@@ -13,7 +14,7 @@ packages=(cmake ninja-build g++ pkg-config ccache
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth)
 case "$mode" in
-  bench) packages+=(flac sox libsndfile1-dev) ;;
+  bench) packages+=(flac sox libsndfile1-dev libsoxr-dev libsamplerate0-dev) ;;
   fuzz)  packages+=(clang libclang-rt-14-dev) ;;
 esac
 
@@ -53,6 +54,14 @@ case "$mode" in
     cmake --build "$root/build/bench" -j "$jobs"
     exec "$root/bench/run.sh" "$root/build/bench"
     ;;
+  tsan)
+    # The tests that exercise threads, under ThreadSanitizer.
+    configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+      -DVESK_TSAN=ON -DVESK_TESTS=ON
+    cmake --build "$root/build/tsan" -j "$jobs"
+    cd "$root/build/tsan"
+    exec ctest -L '^threaded$' --output-on-failure -j "$jobs"
+    ;;
   fuzz)
     configure "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER=clang++
@@ -60,7 +69,7 @@ case "$mode" in
     echo "Fuzz targets are in $root/build/fuzz/fuzz/ (run one with a corpus folder and -max_total_time=60)."
     ;;
   *)
-    echo "usage: $0 run|test|bench|fuzz" >&2
+    echo "usage: $0 run|test|tsan|bench|fuzz" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,410 @@
+// The render chain: our polyphase resampler against libsoxr (its default
+// high quality and very high quality) and libsamplerate (medium and best),
+// 44.1 and 48 kHz stereo to the instrument rate of 35002 Hz, on the same
+// 1 kHz sine in this process; then the whole chain (media, resampler,
+// equaliser, fade) in times real time and its memory per rendered frame.
+//
+// The benchmarks run first; the table after them gives speed, SINAD (a
+// fitted 1 kHz sine against everything else) and THD (harmonics 2 to 5) per
+// method, and our speed as a ratio of each reference's.
+#include <benchmark/benchmark.h>
+
+#include <samplerate.h>
+#include <soxr.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/init.h>
+
+#include "audio/audio_stroke.h"
+#include "audio/media_buffer.h"
+#include "audio/vector_media.h"
+#include "audio/vector_resample.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kOut = 35002.0;
+constexpr double kFreq = 1000.0;
+constexpr int kSeconds = 10;
+
+std::vector<float> Sine(int rate)
+{
+    std::vector<float> s(2 * static_cast<size_t>(rate) * kSeconds);
+    for (size_t i = 0; i < s.size() / 2; ++i) {
+        const float v = static_cast<float>(0.5 * std::sin(2 * kPi * kFreq * i / rate));
+        s[2 * i] = v;
+        s[2 * i + 1] = v;
+    }
+    return s;
+}
+
+void WriteFloatWav(const std::string& path, int rate, const std::vector<float>& s)
+{
+    std::ofstream f(path, std::ios::binary);
+    auto le = [&f](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const uint32_t bytes = static_cast<uint32_t>(s.size() * 4);
+    f.write("RIFF", 4);
+    le(36 + bytes, 4);
+    f.write("WAVEfmt ", 8);
+    le(16, 4);
+    le(3, 2);
+    le(2, 2);
+    le(rate, 4);
+    le(rate * 8, 4);
+    le(8, 2);
+    le(32, 2);
+    f.write("data", 4);
+    le(bytes, 4);
+    f.write(reinterpret_cast<const char*>(s.data()), bytes);
+}
+
+// Left channel of interleaved output: SINAD against a fitted sine, THD of harmonics 2..5.
+struct SQuality {
+    double sinad = 0;
+    double thd = 0;
+};
+
+double Goertzel(const std::vector<double>& x, double f, double rate)
+{
+    double re = 0;
+    double im = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * kPi * i / (x.size() - 1)); // Hann
+        re += w * x[i] * std::cos(2 * kPi * f * i / rate);
+        im += w * x[i] * std::sin(2 * kPi * f * i / rate);
+    }
+    return re * re + im * im;
+}
+
+SQuality Measure(const std::vector<float>& out, double rate)
+{
+    // One second from the middle, clear of both ends.
+    const size_t n = static_cast<size_t>(rate);
+    const size_t from = out.size() / 4;
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = out[2 * (from + i)];
+    double ss = 0, sc = 0, cc = 0, xs = 0, xc = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s = std::sin(2 * kPi * kFreq * i / rate);
+        const double c = std::cos(2 * kPi * kFreq * i / rate);
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += x[i] * s;
+        xc += x[i] * c;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det;
+    const double b = (xc * ss - xs * sc) / det;
+    double signal = 0;
+    double noise = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double fit =
+            a * std::sin(2 * kPi * kFreq * i / rate) + b * std::cos(2 * kPi * kFreq * i / rate);
+        signal += fit * fit;
+        noise += (x[i] - fit) * (x[i] - fit);
+    }
+    SQuality q;
+    q.sinad = 10 * std::log10(signal / noise);
+    const double fundamental = Goertzel(x, kFreq, rate);
+    double harmonics = 0;
+    for (int h = 2; h <= 5; ++h)
+        harmonics += Goertzel(x, h * kFreq, rate);
+    q.thd = 10 * std::log10(harmonics / fundamental);
+    return q;
+}
+
+// The media and resampler stages of one stroke over a sine file.
+struct SSetup {
+    int rate;
+    std::vector<float> input;
+    std::string path;
+    std::unique_ptr<Project::CProject> project;
+    int strokeId = -1;
+};
+
+SSetup& Setup(int rate)
+{
+    static std::map<int, std::unique_ptr<SSetup>>* all = new std::map<int, std::unique_ptr<SSetup>>();
+    auto& s = (*all)[rate];
+    if (!s) {
+        s = std::make_unique<SSetup>();
+        s->rate = rate;
+        s->input = Sine(rate);
+        s->path =
+            (std::filesystem::temp_directory_path() / ("vesk_render_bench_" + std::to_string(rate) + ".wav"))
+                .string();
+        WriteFloatWav(s->path, rate, s->input);
+        s->project = std::make_unique<Project::CProject>(wxString("bench.vsmpproj"));
+        using namespace Project;
+        auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(s->path), rate);
+        media->SetId(s->project->NewMediaId());
+        const int mediaId = s->project->AdoptMedia(std::move(media))->GetId();
+        auto zone = std::make_unique<CZone>(60);
+        zone->SetId(s->project->NewZoneId());
+        zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
+        auto stroke = std::make_unique<CStroke>(s->project->NewStrokeId());
+        const double frames = static_cast<double>(rate) * kSeconds;
+        auto set = [&stroke](int id, double v) {
+            stroke->GetStoredParams().Set(
+                id, ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        };
+        set(StrokeParam::kFileID, mediaId);
+        set(StrokeParam::kEnd, frames);
+        set(StrokeParam::kStop, frames - 1000);
+        set(StrokeParam::kBegin, 0);
+        set(StrokeParam::kStart, 0);
+        set(StrokeParam::kFadeInEnable, 1);
+        set(StrokeParam::kFadeInLength, 2000);
+        set(StrokeParam::kFadeOutEnable, 1);
+        set(StrokeParam::kFadeOutLength, 20000);
+        s->strokeId = stroke->GetGlobalId();
+        zone->AdoptStroke(std::move(stroke));
+        // An equaliser on the zone: a low cut and a band.
+        zone->GetStoredParams().Set(ZoneParam::kEqLowCutEnable, ParamValue::Bool(true));
+        zone->GetStoredParams().Set(ZoneParam::kEqLowCutFreq, ParamValue::Double(40));
+        zone->GetStoredParams().Set(ZoneParam::kEqMidEnable0, ParamValue::Bool(true));
+        zone->GetStoredParams().Set(ZoneParam::kEqMidFreq0, ParamValue::Double(3000));
+        zone->GetStoredParams().Set(ZoneParam::kEqMidGain0, ParamValue::Double(3));
+        zone->GetStoredParams().Set(ZoneParam::kEqMidQ0, ParamValue::Double(1));
+        s->project->AdoptZone(std::move(zone));
+    }
+    return *s;
+}
+
+// Resampler stage alone over the whole file; returns the output frames.
+std::vector<float> Ours(SSetup& s, VAudio::CVectorResample& resampler, int frames)
+{
+    resampler.Reset();
+    const int range[2] = {0, frames};
+    resampler.Fill(range);
+    std::vector<float> out(resampler.PrimaryFrame(0),
+                           resampler.PrimaryFrame(0) + 2 * static_cast<size_t>(frames));
+    return out;
+}
+
+struct SStages {
+    std::unique_ptr<VAudio::CVectorMedia> media;
+    std::unique_ptr<VAudio::CVectorResample> resampler;
+    int frames = 0;
+};
+
+SStages MakeStages(SSetup& s)
+{
+    SStages st;
+    const wxString path = wxString::FromUTF8(s.path);
+    st.media = std::make_unique<VAudio::CVectorMedia>(path, "Bench");
+    st.resampler = std::make_unique<VAudio::CVectorResample>(st.media.get(), "Bench");
+    const Project::CSyncDescriptor all(Project::ESync::kAll);
+    st.resampler->ReadParams(*s.project, all, s.strokeId);
+    st.frames = st.resampler->ToOutputLength(static_cast<double>(s.rate) * kSeconds) - 32;
+    return st;
+}
+
+std::vector<float> Soxr(const SSetup& s, unsigned long quality)
+{
+    const size_t inFrames = s.input.size() / 2;
+    std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
+    size_t done = 0;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_quality_spec_t q = soxr_quality_spec(quality, 0);
+    const soxr_runtime_spec_t rt = soxr_runtime_spec(1);
+    soxr_oneshot(s.rate, kOut, 2, s.input.data(), inFrames, nullptr, out.data(), out.size() / 2, &done, &io,
+                 &q, &rt);
+    out.resize(2 * done);
+    return out;
+}
+
+std::vector<float> Samplerate(const SSetup& s, int converter)
+{
+    const size_t inFrames = s.input.size() / 2;
+    std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
+    SRC_DATA d{};
+    d.data_in = s.input.data();
+    d.input_frames = static_cast<long>(inFrames);
+    d.data_out = out.data();
+    d.output_frames = static_cast<long>(out.size() / 2);
+    d.src_ratio = kOut / s.rate;
+    src_simple(&d, converter, 2);
+    out.resize(2 * static_cast<size_t>(d.output_frames_gen));
+    return out;
+}
+
+void BM_ResampleOurs(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    SStages st = MakeStages(s);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Ours(s, *st.resampler, st.frames));
+    state.SetItemsProcessed(state.iterations() * st.frames);
+}
+
+void BM_ResampleSoxrHQ(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto out = Soxr(s, SOXR_HQ);
+        frames = static_cast<int64_t>(out.size() / 2);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_ResampleSoxrVHQ(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto out = Soxr(s, SOXR_VHQ);
+        frames = static_cast<int64_t>(out.size() / 2);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_ResampleSrcMedium(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto out = Samplerate(s, SRC_SINC_MEDIUM_QUALITY);
+        frames = static_cast<int64_t>(out.size() / 2);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_ResampleSrcBest(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    int64_t frames = 0;
+    for (auto _ : state) {
+        auto out = Samplerate(s, SRC_SINC_BEST_QUALITY);
+        frames = static_cast<int64_t>(out.size() / 2);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+}
+
+// The whole chain of a fresh stroke handle, read once from begin to end.
+void BM_WholeChain(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    const Project::CStroke* stroke = s.project->GetStroke(s.strokeId);
+    // The file stays loaded, as it does while the stroke cache holds the stroke:
+    // the benchmark measures rendering, not reading the file.
+    const int all[2] = {0, s.rate * kSeconds};
+    VAudio::CMediaBufferRef keep(VAudio::GetMediaBuffer(wxString::FromUTF8(s.path), all));
+    std::vector<float> out;
+    double seconds = 0;
+    int64_t bytes = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        VAudio::CAStroke a(*s.project, *stroke, "Bench");
+        frames = a.GetEndFrame() - a.GetBeginFrame();
+        out.resize(2 * static_cast<size_t>(frames));
+        a.Begin(-1, a.GetBeginFrame());
+        a.Read(static_cast<int>(frames), out.data());
+        seconds = frames / a.GetRate();
+        bytes = a.GetCacheBytes();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.counters["x_realtime"] =
+        benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["cache_bytes_per_frame"] = static_cast<double>(bytes) / frames;
+    const int64_t media = static_cast<int64_t>(s.input.size() * sizeof(float));
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes + media) / frames;
+}
+
+BENCHMARK(BM_ResampleOurs)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleSoxrHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleSoxrVHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleSrcMedium)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleSrcBest)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeChain)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+
+template <class F> double SecondsPerRun(F&& run)
+{
+    using Clock = std::chrono::steady_clock;
+    int runs = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    do {
+        run();
+        ++runs;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (elapsed < 0.5 || runs < 2);
+    return elapsed / runs;
+}
+
+void CompareTable()
+{
+    std::printf("\nResampler, 10 s stereo 1 kHz sine to %.0f Hz (one run each, this process)\n", kOut);
+    std::printf("%-6s %-20s %12s %9s %9s %14s\n", "rate", "method", "Mframes/s", "SINAD dB", "THD dB",
+                "ours/this");
+    for (int rate : {44100, 48000}) {
+        SSetup& s = Setup(rate);
+        SStages st = MakeStages(s);
+        struct SRow {
+            const char* name;
+            std::function<std::vector<float>()> run;
+        };
+        const SRow rows[] = {
+            {"ours (polyphase)", [&] { return Ours(s, *st.resampler, st.frames); }},
+            {"soxr default (HQ)", [&] { return Soxr(s, SOXR_HQ); }},
+            {"soxr very high", [&] { return Soxr(s, SOXR_VHQ); }},
+            {"libsamplerate med", [&] { return Samplerate(s, SRC_SINC_MEDIUM_QUALITY); }},
+            {"libsamplerate best", [&] { return Samplerate(s, SRC_SINC_BEST_QUALITY); }},
+        };
+        double oursRate = 0;
+        for (const SRow& row : rows) {
+            std::vector<float> out = row.run();
+            const double frames = static_cast<double>(out.size() / 2);
+            const double t = SecondsPerRun([&] { benchmark::DoNotOptimize(row.run()); });
+            const double fps = frames / t;
+            if (oursRate == 0)
+                oursRate = fps;
+            const SQuality q = Measure(out, kOut);
+            std::printf("%-6d %-20s %12.2f %9.1f %9.1f %14.2f\n", rate, row.name, fps / 1e6, q.sinad, q.thd,
+                        oursRate / fps);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer wx;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!std::getenv("VESK_BENCH_NO_TABLE"))
+        CompareTable();
+    VAudio::ClearMediaBuffers();
+    for (int rate : {44100, 48000})
+        std::filesystem::remove(Setup(rate).path);
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Concurrent use of the render chain as the players will make it: a private
+// clone read on another thread while the handle it came from is rendered and
+// edited, and while the shared media buffer is extended for another stroke.
+// Threads meet through atomics only; nothing waits on the clock.
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "audio/frame_cache.h"
+#include "audio/media_buffer.h"
+#include "audio/vector_fade.h"
+#include "audio_fixture.h"
+
+using namespace VAudio;
+using namespace AudioTest;
+namespace SP = Project::StrokeParam;
+
+class RenderThreadsTest : public CAudioTest {};
+
+TEST_F(RenderThreadsTest, CloneReadsWhileTheCachedHandleRendersAndEdits)
+{
+    Project::CStroke* s = MakeStroke("threads.wav", 48000, 2, Sine(60000, 2, 48000, 700), 500);
+    CProjectBuilder::Set(s, SP::kLoopEnabled, 1);
+    CProjectBuilder::Set(s, SP::kLoopStart, 20000);
+    CProjectBuilder::Set(s, SP::kLoopLengthLong, 8000);
+    CProjectBuilder::Set(s, SP::kLoopXFadeLengthLong, 1000);
+    CProjectBuilder::Set(s, SP::kStop, 28000);
+    auto cached = std::make_shared<CAStroke>(m_project.Get(), *s, "StrokeCache");
+    ReadStereo(*cached, 0, 4000); // some frames rendered and shared with the clone
+    auto player = cached->Clone("Player");
+    player->DisableCaching();
+    // What the clone must play, rendered by a separate clone beforehand.
+    auto reference = cached->Clone("Reference");
+    const int frames = 60000;
+    const std::vector<float> expected = ReadStereo(*reference, 0, frames);
+
+    std::atomic<bool> done{false};
+    std::vector<float> played(2 * static_cast<size_t>(frames));
+    std::thread audio([&] {
+        player->Begin(-1, 0);
+        for (int i = 0; i < frames; i += 256)
+            player->Read(std::min(256, frames - i), played.data() + 2 * i);
+        done = true;
+    });
+    // The GUI thread meanwhile renders the cached handle on, edits it and
+    // makes the pool load more of the same file for another stroke.
+    int round = 0;
+    while (!done.load() || round < 3) {
+        ReadStereo(*cached, 0, 30000);
+        CProjectBuilder::Set(s, SP::kLoopXFadeLengthLong, 500 + 100 * (round % 5));
+        cached->ApplyProjectChanges(m_project.Get(), StrokeChange(s, {SP::kLoopXFadeLengthLong}));
+        const int range[2] = {0, 1000 + 2000 * round};
+        ReleaseMediaBuffer(GetMediaBuffer(wxString::FromUTF8(File("threads.wav")), range));
+        ++round;
+    }
+    audio.join();
+    EXPECT_EQ(played, expected);
+}
+
+TEST_F(RenderThreadsTest, PagesAndTablesStayReadableWhileTheBufferGrows)
+{
+    const std::string path = File("grow.wav");
+    WriteWav(path, 44100, 1, Ramp(40000, 1));
+    const wxString name = wxString::FromUTF8(path);
+    const int first[2] = {0, 1000};
+    CMediaBufferRef buffer(GetMediaBuffer(name, first));
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        std::vector<float> pairs(2 * 1000);
+        while (!done.load()) {
+            buffer->ReadStereo(0, 1000, pairs.data());
+            for (int i = 0; i < 1000; ++i)
+                if (pairs[2 * i] != (i % 1000) / 1000.0f)
+                    wrong.fetch_add(1);
+            if (buffer->Sample(500, 0) != 0.5f)
+                wrong.fetch_add(1);
+        }
+    });
+    // Partial pages are copied when they get more frames; a range far past
+    // the file makes the page table outgrow its reserved slots.
+    for (int end : {5000, 20000, 40000, 600 * kFramesPerPage}) {
+        const int range[2] = {0, end};
+        ReleaseMediaBuffer(GetMediaBuffer(name, range));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(buffer->GetPageSlots(), 600);
+    EXPECT_FLOAT_EQ(buffer->Sample(39999, 0), 0.999f);
+}
+
+TEST(FrameCacheThreads, CopiesOnTwoThreadsWriteTheirOwnArrays)
+{
+    for (int round = 0; round < 50; ++round) {
+        CFrameCache original;
+        int c = 0;
+        int d = 0;
+        original.Plan(kCacheContinue, 0, 1000, c, d);
+        for (int i = 0; i < 1000; ++i)
+            original.At(i)[0] = 1.0f;
+        CFrameCache a(original);
+        CFrameCache b(original);
+        auto work = [](CFrameCache& cache, float value) {
+            int c2 = 0;
+            int d2 = 0;
+            cache.Plan(kCacheContinue, 0, 2000, c2, d2);
+            for (int i = c2; i < d2; ++i)
+                cache.At(i)[0] = value;
+        };
+        std::thread t1(work, std::ref(a), 2.0f);
+        std::thread t2(work, std::ref(b), 3.0f);
+        work(original, 4.0f);
+        t1.join();
+        t2.join();
+        EXPECT_EQ(a.At(1500)[0], 2.0f);
+        EXPECT_EQ(b.At(1500)[0], 3.0f);
+        EXPECT_EQ(original.At(1500)[0], 4.0f);
+        EXPECT_EQ(a.At(10)[0], 1.0f);
+        EXPECT_EQ(b.At(10)[0], 1.0f);
+        EXPECT_EQ(original.GetShareCount() + a.GetShareCount() + b.GetShareCount(), 3);
+    }
+}
