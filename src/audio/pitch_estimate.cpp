@@ -35,7 +35,8 @@ public:
     {
         std::lock_guard<std::mutex> lock(FftwPlannerLock());
         m_in = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(n)));
-        m_out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (static_cast<size_t>(n) / 2 + 1)));
+        m_out =
+            static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (static_cast<size_t>(n) / 2 + 1)));
         if (m_in && m_out)
             m_plan = fftw_plan_dft_r2c_1d(n, m_in, m_out, FFTW_ESTIMATE);
     }
@@ -167,7 +168,8 @@ std::pair<double, double> spectrumPeakPitch(double rate, const float* x, int n)
                     if (i != p && fft.Magnitude(i) >= pv)
                         isPeak = false;
                 if (isPeak && pv > strong) {
-                    peaks.push_back({static_cast<float>(down * (p - 0.5) * w), static_cast<float>(up * (p + 0.5) * w)});
+                    peaks.push_back(
+                        {static_cast<float>(down * (p - 0.5) * w), static_cast<float>(up * (p + 0.5) * w)});
                     if (static_cast<int>(peaks.size()) >= kMaxStrongPeaks)
                         break;
                 }
@@ -435,7 +437,8 @@ CPitchCache& CPitchCache::Get()
     return cache;
 }
 
-std::vector<std::pair<int32_t, CPitchCache::EntryList>>::const_iterator CPitchCache::FindStroke(int strokeId) const
+std::vector<std::pair<int32_t, CPitchCache::EntryList>>::const_iterator
+CPitchCache::FindStroke(int strokeId) const
 {
     auto it = std::lower_bound(m_strokes.begin(), m_strokes.end(), strokeId,
                                [](const auto& item, int id) { return item.first < id; });
@@ -453,8 +456,8 @@ const CPitchCache::SEntry* CPitchCache::Find(int strokeId, int start, int end) c
         const int64_t overlap = static_cast<int64_t>(std::min(end, e.end)) - std::max(start, e.start);
         return overlap >= keyHalf && overlap >= (static_cast<int64_t>(e.end) - e.start) / 2 && overlap > 0;
     };
-    const auto first = std::lower_bound(list.begin(), list.end(), start,
-                                        [](const SEntry& e, int s) { return e.start < s; });
+    const auto first =
+        std::lower_bound(list.begin(), list.end(), start, [](const SEntry& e, int s) { return e.start < s; });
     for (auto it = first; it != list.end(); ++it)
         if (matches(*it))
             return &*it;
@@ -474,7 +477,8 @@ void CPitchCache::Store(int strokeId, double frequency, float clarity, int start
         it = m_strokes.insert(it, {strokeId, EntryList()});
     EntryList& list = it->second;
     list.push_back({frequency, clarity, start, end});
-    std::stable_sort(list.begin(), list.end(), [](const SEntry& a, const SEntry& b) { return a.start < b.start; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SEntry& a, const SEntry& b) { return a.start < b.start; });
 }
 
 void CPitchCache::Remove(int strokeId)

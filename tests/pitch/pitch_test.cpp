@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Tones, PitchToneTest, ::testing::ValuesIn(ToneTable()),
 
 TEST(PitchEstimate, WindowLengths)
 {
-    const std::pair<double, int> table[] = {{35002, 8192}, {44100, 16384}, {48000, 16384}, {96000, 32768},
-                                            {0, 0},        {-5, 0}};
+    const std::pair<double, int> table[] = {{35002, 8192},  {44100, 16384}, {48000, 16384},
+                                            {96000, 32768}, {0, 0},         {-5, 0}};
     for (const auto& [rate, n] : table)
         EXPECT_EQ(PitchWindowLength(rate), n) << rate;
 }
@@ -252,7 +252,8 @@ TEST(PitchCache, OverlapRules)
         {5, 0, 3000, false},   {5, 1200, 1300, false}, {4, 1000, 2000, false}, {2, 0, 100, true},
     };
     for (const auto& c : table)
-        EXPECT_EQ(cache.Find(c.id, c.start, c.end) != nullptr, c.found) << c.id << " " << c.start << " " << c.end;
+        EXPECT_EQ(cache.Find(c.id, c.start, c.end) != nullptr, c.found)
+            << c.id << " " << c.start << " " << c.end;
     // A matching entry is not added twice; a new range is.
     cache.Store(5, 441, 0.95f, 1100, 2100);
     EXPECT_EQ(cache.Find(5, 1100, 2100)->frequency, 440);

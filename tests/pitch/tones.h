@@ -69,7 +69,8 @@ inline std::vector<float> Tone(EWave wave, double frequency, double rate, int fr
     }
     std::vector<float> out(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        out[static_cast<size_t>(i)] = norm > 0 ? static_cast<float>(0.5 * acc[static_cast<size_t>(i)] / norm) : 0.0f;
+        out[static_cast<size_t>(i)] =
+            norm > 0 ? static_cast<float>(0.5 * acc[static_cast<size_t>(i)] / norm) : 0.0f;
     return out;
 }
 
