@@ -56,7 +56,7 @@ public:
     bool IsValid() const { return m_plan != nullptr; }
     double* In() { return m_in; }
     void Execute() { fftw_execute(m_plan); }
-    double Magnitude(int k) const { return std::hypot(m_out[k][0], m_out[k][1]); }
+    double Magnitude(int k) const { return std::sqrt(m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]); }
 
 private:
     int m_n;
@@ -134,11 +134,15 @@ std::pair<double, double> spectrumPeakPitch(double rate, const float* x, int n)
     // The peak search and its neighbourhoods stay inside the transform's bins.
     const int k8600 = std::min(static_cast<int>(8600.0 * n / rate + 1), half);
 
+    // The true magnitudes of every bin, and the table of the analysed band.
+    std::vector<double> magnitude(static_cast<size_t>(half) + 1);
+    for (int k = 0; k <= half; ++k)
+        magnitude[k] = fft.Magnitude(k);
     std::vector<float> table(static_cast<size_t>(half) + 1, 0.0f);
     float maximum = 0.0f;
     int loudest = -1;
-    for (int k = k20; k <= k5000; ++k) {
-        table[k] = static_cast<float>(fft.Magnitude(k));
+    for (int k = std::max(k20, 0); k <= k5000; ++k) {
+        table[k] = static_cast<float>(magnitude[k]);
         if (loudest < 0 || table[k] > maximum) {
             maximum = table[k];
             loudest = k;
@@ -161,13 +165,15 @@ std::pair<double, double> spectrumPeakPitch(double rate, const float* x, int n)
             if (rising && k - 1 >= k20) {
                 const int p = k - 1;
                 const float pv = table[p];
+                // Only strong maxima can be recorded: their quarter-tone
+                // neighbourhood decides whether they are peaks.
+                bool isPeak = pv > strong;
                 const int lo = std::max(static_cast<int>(quarterDown * p), k20);
                 const int hi = std::min(static_cast<int>(quarterUp * p), k8600);
-                bool isPeak = true;
                 for (int i = lo; i <= hi && isPeak; ++i)
-                    if (i != p && fft.Magnitude(i) >= pv)
+                    if (i != p && magnitude[i] >= pv)
                         isPeak = false;
-                if (isPeak && pv > strong) {
+                if (isPeak) {
                     peaks.push_back(
                         {static_cast<float>(down * (p - 0.5) * w), static_cast<float>(up * (p + 0.5) * w)});
                     if (static_cast<int>(peaks.size()) >= kMaxStrongPeaks)
