@@ -6,6 +6,7 @@
 
 #include <fftw3.h>
 
+#include "audio/audio_file.h"
 #include "audio/audio_stroke.h"
 #include "audio/vector_base.h"
 #include "kestor/audiofile/audio_file_reader.h"
@@ -67,17 +68,12 @@ private:
 
 // The settings of the analysis copy: source rate, no loop, no loop tuning,
 // no equaliser, no loop cross-fade.
-SRenderSettings AnalysisSettings()
-{
-    SRenderSettings s;
-    s.resampleMode = 1;
-    s.skipDcRemover = 1;
-    s.noLoop = 1;
-    s.loopXFadeRender = 3;
-    s.noLoopTuning = 1;
-    s.noEqualizer = 1;
-    return s;
-}
+constexpr SRenderSettings kAnalysisSettings{.resampleMode = 1,
+                                            .skipDcRemover = 1,
+                                            .noLoop = 1,
+                                            .loopXFadeRender = 3,
+                                            .noLoopTuning = 1,
+                                            .noEqualizer = 1};
 
 // The window start of a stroke estimate over [a, b): a quarter second after
 // a, moved back so that the window ends at b, never before 0.
@@ -367,7 +363,7 @@ CEstimatePitch estimatePitchOfStroke(const CAStroke& handle, double rate, int st
     ++g_strokeEstimateRuns;
     std::shared_ptr<CAStroke> copy = handle.Clone("CEstimatePitchStroke");
     copy->DisableCaching();
-    copy->SetRenderSettings(AnalysisSettings());
+    copy->SetRenderSettings(kAnalysisSettings);
     const double copyRate = copy->GetRate();
     const int n = PitchWindowLength(copyRate);
     if (n == 0 || !(rate > 0))
@@ -440,6 +436,9 @@ int64_t GetStrokeEstimateRuns()
 CPitchCache& CPitchCache::Get()
 {
     static CPitchCache cache;
+    // Emptied with the other audio caches when a project is created, opened or closed.
+    static const bool registered = (RegisterAudioCache([] { CPitchCache::Get().Clear(); }), true);
+    (void)registered;
     return cache;
 }
 

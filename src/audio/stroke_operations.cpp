@@ -228,12 +228,8 @@ CShortLoopBegin::CShortLoopBegin(CProject* project, const CStroke* stroke, int k
     CSyncDescriptor all(ESync::kAll);
     all.MarkAllChanged(kStroke);
     copy->ApplyProjectChanges(*project, all);
-    VAudio::SRenderSettings settings;
-    settings.resampleMode = 0;
-    settings.skipDcRemover = 1;
-    settings.noLoop = 1;
-    settings.noEqualizer = 1;
-    copy->SetRenderSettings(settings);
+    // At the instrument rate, without loop or equaliser.
+    copy->SetRenderSettings({.resampleMode = 0, .skipDcRemover = 1, .noLoop = 1, .noEqualizer = 1});
 
     const int loopStart = copy->GetLoopStartFrame();
     double b = loopStart;
@@ -264,12 +260,8 @@ CShortLoopLength::CShortLoopLength(const CProject* project, const CStroke* strok
     if (!project || !stroke)
         return;
     std::shared_ptr<CAStroke> copy = VAudio::CloneCachedStroke(*project, *stroke, "CShortLoopLength");
-    VAudio::SRenderSettings settings;
-    settings.resampleMode = 1;
-    settings.skipDcRemover = 1;
-    settings.noLoop = 1;
-    settings.noLoopTuning = 1;
-    copy->SetRenderSettings(settings);
+    // At the source rate, without loop or loop tuning.
+    copy->SetRenderSettings({.resampleMode = 1, .skipDcRemover = 1, .noLoop = 1, .noLoopTuning = 1});
 
     // No pitch, or a cycle shorter than half a frame: nothing to measure.
     if (!(pitch > 0) || !std::isfinite(pitch))

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "../audio/audio_fixture.h"
+#include "audio/audio_file.h"
 #include "audio/pitch_estimate.h"
 #include "kestor/audiofile/audio_file_reader.h"
 #include "tones.h"
@@ -265,4 +266,13 @@ TEST(PitchCache, OverlapRules)
     EXPECT_NE(cache.Find(9, 0, 100), nullptr);
     cache.Clear();
     EXPECT_EQ(cache.GetStrokeCount(), 0u);
+}
+
+// Emptied with the other audio caches when a project is opened or closed.
+TEST(PitchCache, ClearedWithTheAudioCaches)
+{
+    CPitchCache::Get().Store(3, 440, 0.9f, 0, 100);
+    ASSERT_EQ(CPitchCache::Get().GetStrokeCount(), 1u);
+    ClearAudioCaches();
+    EXPECT_EQ(CPitchCache::Get().GetStrokeCount(), 0u);
 }
