@@ -5,11 +5,11 @@
 //   codec_compare OUTPUT_DIR [SECONDS]
 //
 // Output, one line per signal: name, encode and decode times real time, bits per sample.
+#include "bench_timing.h"
 #include "codec_signals.h"
 
 #include "kestor/codec/smp_encode.h"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -42,20 +42,6 @@ void WriteWav(const std::string& path, const std::vector<std::int32_t>& x, int c
     for (std::int32_t v : x)
         PutLE(f, static_cast<std::uint32_t>(v) & 0xFFFF, 2);
 }
-
-template <class F> double SecondsPerRun(F&& run)
-{
-    using Clock = std::chrono::steady_clock;
-    int runs = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-        run();
-        ++runs;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < 0.3);
-    return elapsed / runs;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,12 +65,12 @@ int main(int argc, char** argv)
             std::printf("%s error %d\n", SIGNAL_NAMES[signal], static_cast<int>(e));
             continue;
         }
-        const double encode = SecondsPerRun([&] {
+        const double encode = BenchTiming::SecondsPerRun([&] {
             SCodedStroke again;
             EncodeStroke(*stream, profile, again);
         });
         CSmpStreamBridgeDecode sink;
-        const double decode = SecondsPerRun([&] {
+        const double decode = BenchTiming::SecondsPerRun([&] {
             CSmpStreamBridgeDecode s;
             DecodeStroke(coded, profile, channels, s);
         });

@@ -6,7 +6,7 @@ if(SOXR_LIBRARY AND SAMPLERATE_LIBRARY)
   # Its own main: the benchmarks first, then the comparison table.
   add_executable(bench_render ${CMAKE_CURRENT_LIST_DIR}/render_bench.cpp)
   target_link_libraries(bench_render PRIVATE benchmark::benchmark vs_audio ${SOXR_LIBRARY} ${SAMPLERATE_LIBRARY})
-  target_include_directories(bench_render PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(bench_render PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 else()
   message(STATUS "bench_render needs libsoxr-dev and libsamplerate0-dev (scripts/setup.sh bench)")
 endif()

@@ -12,7 +12,6 @@
 #include <samplerate.h>
 #include <soxr.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +30,7 @@
 #include "audio/media_buffer.h"
 #include "audio/vector_media.h"
 #include "audio/vector_resample.h"
+#include "bench_timing.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -257,52 +257,37 @@ void BM_ResampleOurs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * st.frames);
 }
 
-void BM_ResampleSoxrHQ(benchmark::State& state)
+// A reference resampler over the setup of the benchmark's rate.
+void RunReference(benchmark::State& state, const std::function<std::vector<float>(const SSetup&)>& run)
 {
     SSetup& s = Setup(static_cast<int>(state.range(0)));
     int64_t frames = 0;
     for (auto _ : state) {
-        auto out = Soxr(s, SOXR_HQ);
+        auto out = run(s);
         frames = static_cast<int64_t>(out.size() / 2);
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_ResampleSoxrHQ(benchmark::State& state)
+{
+    RunReference(state, [](const SSetup& s) { return Soxr(s, SOXR_HQ); });
 }
 
 void BM_ResampleSoxrVHQ(benchmark::State& state)
 {
-    SSetup& s = Setup(static_cast<int>(state.range(0)));
-    int64_t frames = 0;
-    for (auto _ : state) {
-        auto out = Soxr(s, SOXR_VHQ);
-        frames = static_cast<int64_t>(out.size() / 2);
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    RunReference(state, [](const SSetup& s) { return Soxr(s, SOXR_VHQ); });
 }
 
 void BM_ResampleSrcMedium(benchmark::State& state)
 {
-    SSetup& s = Setup(static_cast<int>(state.range(0)));
-    int64_t frames = 0;
-    for (auto _ : state) {
-        auto out = Samplerate(s, SRC_SINC_MEDIUM_QUALITY);
-        frames = static_cast<int64_t>(out.size() / 2);
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    RunReference(state, [](const SSetup& s) { return Samplerate(s, SRC_SINC_MEDIUM_QUALITY); });
 }
 
 void BM_ResampleSrcBest(benchmark::State& state)
 {
-    SSetup& s = Setup(static_cast<int>(state.range(0)));
-    int64_t frames = 0;
-    for (auto _ : state) {
-        auto out = Samplerate(s, SRC_SINC_BEST_QUALITY);
-        frames = static_cast<int64_t>(out.size() / 2);
-        benchmark::DoNotOptimize(out);
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    RunReference(state, [](const SSetup& s) { return Samplerate(s, SRC_SINC_BEST_QUALITY); });
 }
 
 // The whole chain of a fresh stroke handle, read once from begin to end.
@@ -336,26 +321,41 @@ void BM_WholeChain(benchmark::State& state)
     state.counters["bytes_per_frame"] = static_cast<double>(bytes + media) / frames;
 }
 
+// The same chain rendered again by a handle whose caches already have their
+// size (as the stroke cache re-renders after an edit): no allocation, no
+// page faults, only the computing of resampler, equaliser and fade.
+void BM_WholeChainWarm(benchmark::State& state)
+{
+    SSetup& s = Setup(static_cast<int>(state.range(0)));
+    const Project::CStroke* stroke = s.project->GetStroke(s.strokeId);
+    VAudio::CAStroke a(*s.project, *stroke, "Bench");
+    const int frames = a.GetEndFrame() - a.GetBeginFrame();
+    std::vector<float> out(2 * static_cast<size_t>(frames));
+    a.Begin(-1, a.GetBeginFrame());
+    a.Read(frames, out.data());
+    VAudio::SRenderSettings settings = a.GetRenderSettings();
+    for (auto _ : state) {
+        // Switching the interpolation off and on again empties every cache but the media stage's.
+        settings.nearestSample = 1;
+        a.SetRenderSettings(settings);
+        settings.nearestSample = 0;
+        a.SetRenderSettings(settings);
+        a.Begin(-1, a.GetBeginFrame());
+        a.Read(frames, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * frames);
+    state.counters["x_realtime"] =
+        benchmark::Counter(frames / a.GetRate() * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_ResampleOurs)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSoxrHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSoxrVHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSrcMedium)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResampleSrcBest)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
-
-template <class F> double SecondsPerRun(F&& run)
-{
-    using Clock = std::chrono::steady_clock;
-    int runs = 0;
-    const auto start = Clock::now();
-    double elapsed = 0;
-    do {
-        run();
-        ++runs;
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    } while (elapsed < 0.5 || runs < 2);
-    return elapsed / runs;
-}
+BENCHMARK(BM_WholeChainWarm)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 
 void CompareTable()
 {
@@ -380,7 +380,7 @@ void CompareTable()
         for (const SRow& row : rows) {
             std::vector<float> out = row.run();
             const double frames = static_cast<double>(out.size() / 2);
-            const double t = SecondsPerRun([&] { benchmark::DoNotOptimize(row.run()); });
+            const double t = BenchTiming::SecondsPerRun([&] { benchmark::DoNotOptimize(row.run()); }, 0.5, 2);
             const double fps = frames / t;
             if (oursRate == 0)
                 oursRate = fps;

@@ -24,6 +24,10 @@ struct SRenderSettings {
 };
 static_assert(sizeof(SRenderSettings) == 40, "ten 32-bit fields");
 
+// The source frames as they are: source rate, no loop tuning, no equaliser,
+// nearest sample.
+inline constexpr SRenderSettings kRawSourceSettings{1, 1, 0, 0, 0, 0, 1, 1, 1, 0};
+
 // The instrument rate.
 inline constexpr double kInstrumentRate = 35002.0;
 
@@ -34,6 +38,21 @@ enum ESelection : int {
     kSelectSecond = 2,
     kSelectBoth = 3,
 };
+
+// The selection code of a channel argument: -1 both, 0 first, 1 second, else none.
+inline int SelectionOf(int channel)
+{
+    return channel == -1  ? kSelectBoth
+           : channel == 0 ? kSelectFirst
+           : channel == 1 ? kSelectSecond
+                          : kSelectNone;
+}
+
+// Values written per frame for a selection code.
+inline int ValuesOf(int selection)
+{
+    return selection == kSelectBoth ? 2 : selection == kSelectNone ? 0 : 1;
+}
 
 // Read results.
 inline constexpr int kReadOk = 0;

@@ -76,10 +76,7 @@ int CAFile::ToFrame(double sourcePosition) const
 
 int CAFile::Begin(int channel, int frame)
 {
-    m_selection = channel == -1  ? kSelectBoth
-                  : channel == 0 ? kSelectFirst
-                  : channel == 1 ? kSelectSecond
-                                 : kSelectNone;
+    m_selection = SelectionOf(channel);
     m_position = frame;
     m_fraction = 0.0;
     return m_selection;
@@ -89,7 +86,7 @@ int CAFile::Read(int count, float* out)
 {
     if (count <= 0)
         return kReadOk;
-    const int values = m_selection == kSelectBoth ? 2 : m_selection == kSelectNone ? 0 : 1;
+    const int values = ValuesOf(m_selection);
     const int64_t start = m_position;
     m_position = static_cast<int>(std::clamp<int64_t>(start + count, INT32_MIN, INT32_MAX));
     if (m_selection == kSelectSecond && m_channels == 1)

@@ -220,10 +220,7 @@ bool CAStroke::Reserve(const int range[2])
 
 int CAStroke::Begin(int channel, int frame)
 {
-    m_selection = channel == -1  ? kSelectBoth
-                  : channel == 0 ? kSelectFirst
-                  : channel == 1 ? kSelectSecond
-                                 : kSelectNone;
+    m_selection = SelectionOf(channel);
     m_position = frame;
     m_fraction = 0.0;
     m_listener = nullptr;
@@ -251,7 +248,7 @@ void CAStroke::SetPosition(int frame)
 
 int CAStroke::ValuesPerFrame() const
 {
-    return m_selection == kSelectBoth ? 2 : m_selection == kSelectNone ? 0 : 1;
+    return ValuesOf(m_selection);
 }
 
 int CAStroke::Read(int count, float* out)
@@ -295,9 +292,12 @@ float* CAStroke::CopyRange(int from, int to, float* out)
     if (hiInside > lo) {
         const int range[2] = {lo, hiInside};
         m_fade->Fill(range);
-        const float* src = m_fade->PrimaryFrame(lo);
         const int n = hiInside - lo;
-        if (m_selection == kSelectBoth) {
+        const bool held = m_fade->GetPrimary().Holds(lo, hiInside);
+        const float* src = held ? m_fade->PrimaryFrame(lo) : nullptr;
+        if (!held) {
+            std::fill(out, out + static_cast<int64_t>(n) * values, 0.0f);
+        } else if (m_selection == kSelectBoth) {
             std::memcpy(out, src, sizeof(float) * 2 * static_cast<size_t>(n));
         } else {
             const int ch = m_selection == kSelectSecond ? 1 : 0;

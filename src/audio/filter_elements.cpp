@@ -71,30 +71,29 @@ void CBiquadBase::SetPeaking(double frequency, double gainDb, double q)
     m_a2 = static_cast<float>((1.0 - alpha / a) / n);
 }
 
-void CBiquadBase::SetHighPass(double frequency)
+// High-pass (sign +1) or low-pass (sign -1) with Q 0.5: the two differ only
+// in the sign of cos(w0) in the numerator.
+void CBiquadBase::SetCut(double frequency, double sign)
 {
     const float w0 = Omega(frequency, m_rate);
     const double alpha = std::sin(w0);
     const double cosw = std::cos(w0);
     const double n = 1.0 + alpha;
     m_a0 = 1.0f;
-    m_b0 = m_b2 = static_cast<float>((1.0 + cosw) / (2.0 * n));
-    m_b1 = static_cast<float>(-(1.0 + cosw) / n);
+    m_b0 = m_b2 = static_cast<float>((1.0 + sign * cosw) / (2.0 * n));
+    m_b1 = static_cast<float>(-sign * (1.0 + sign * cosw) / n);
     m_a1 = static_cast<float>(-2.0 * cosw / n);
     m_a2 = static_cast<float>((1.0 - alpha) / n);
 }
 
+void CBiquadBase::SetHighPass(double frequency)
+{
+    SetCut(frequency, 1.0);
+}
+
 void CBiquadBase::SetLowPass(double frequency)
 {
-    const float w0 = Omega(frequency, m_rate);
-    const double alpha = std::sin(w0);
-    const double cosw = std::cos(w0);
-    const double n = 1.0 + alpha;
-    m_a0 = 1.0f;
-    m_b0 = m_b2 = static_cast<float>((1.0 - cosw) / (2.0 * n));
-    m_b1 = static_cast<float>((1.0 - cosw) / n);
-    m_a1 = static_cast<float>(-2.0 * cosw / n);
-    m_a2 = static_cast<float>((1.0 - alpha) / n);
+    SetCut(frequency, -1.0);
 }
 
 CBand::CBand(double rate, double frequency, double gainDb, double q) : CBiquadBase(rate)

@@ -38,6 +38,7 @@ public:
 
 protected:
     void Filter(float* pair);
+    void SetCut(double frequency, double sign);
 
     double m_rate;
     float m_a0 = 0, m_a1 = 0, m_a2 = 0, m_b0 = 0, m_b1 = 0, m_b2 = 0;

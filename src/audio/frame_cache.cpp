@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace VAudio {
 
@@ -68,12 +69,27 @@ void CFrameCache::Plan(int kind, int s, int e, int& c, int& d)
     const int64_t length = static_cast<int64_t>(e) - newFirst;
     const bool keepsFirst = newFirst == m_first;
     const int keepEnd = keepsFirst ? m_end : m_first;
-    if (length > m_array->capacity) {
-        const int64_t grown = std::max<int64_t>(length, 2 * static_cast<int64_t>(m_array->capacity));
-        Replace(static_cast<int>(std::min<int64_t>(grown, INT32_MAX / 2)), keepEnd);
-    } else if (GetShareCount() > 1) {
-        const int capacity = length >= 8192 ? static_cast<int>(length) + 128 : kInitialCapacity;
-        Replace(capacity, keepEnd);
+    // A range no cache can hold (or no memory for it) leaves the cache empty
+    // and computes nothing; readers find the range not held and read silence.
+    auto refuse = [&]() {
+        Reset();
+        c = d = 0;
+    };
+    if (length <= 0 || length > kMaxCacheFrames) {
+        refuse();
+        return;
+    }
+    try {
+        if (length > m_array->capacity) {
+            const int64_t grown = std::max<int64_t>(length, 2 * static_cast<int64_t>(m_array->capacity));
+            Replace(static_cast<int>(std::min<int64_t>(grown, kMaxCacheFrames)), keepEnd);
+        } else if (GetShareCount() > 1) {
+            const int capacity = length >= 8192 ? static_cast<int>(length) + 128 : kInitialCapacity;
+            Replace(capacity, keepEnd);
+        }
+    } catch (const std::bad_alloc&) {
+        refuse();
+        return;
     }
     m_first = newFirst;
     m_end = e;
@@ -83,8 +99,14 @@ bool CFrameCache::Reserve(int length)
 {
     if (length <= m_array->capacity)
         return false;
+    if (length > kMaxCacheFrames)
+        return false;
     const int64_t grown = std::max<int64_t>(length, 2 * static_cast<int64_t>(m_array->capacity));
-    Replace(static_cast<int>(std::min<int64_t>(grown, INT32_MAX / 2)), m_end);
+    try {
+        Replace(static_cast<int>(std::min<int64_t>(grown, kMaxCacheFrames)), m_end);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

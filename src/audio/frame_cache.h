@@ -12,6 +12,8 @@ namespace VAudio {
 
 // Requests that continue a held range only compute the new frames, up to this many held.
 inline constexpr int kMaxContinuedFrames = 5952000;
+// The most frames one cache holds (2 GiB of frames).
+inline constexpr int kMaxCacheFrames = 1 << 28;
 
 class CFrameCache {
 public:

@@ -225,7 +225,15 @@ float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
         const int64_t slot = (i >> m_shift) + 1;
         const int64_t inPage = i & m_mask;
         const int64_t run = std::min<int64_t>(to - i, static_cast<int64_t>(m_mask) + 1 - inPage);
-        const float* page = table->slots[slot].load(std::memory_order_acquire) + inPage;
+        const float* base = table->slots[slot].load(std::memory_order_acquire);
+        if (base == SilentPage()) {
+            // An unloaded page: zeros, whatever its length.
+            lo = std::min(lo, 0.0f);
+            hi = std::max(hi, 0.0f);
+            i += run;
+            continue;
+        }
+        const float* page = base + inPage;
         for (int64_t k = 0; k < run; ++k) {
             lo = std::min(lo, page[k]);
             hi = std::max(hi, page[k]);

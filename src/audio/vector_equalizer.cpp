@@ -217,6 +217,10 @@ void CVectorEqualizer::FillSecondary(const int range[2])
     int c = 0;
     int d = 0;
     m_secondary.Plan(m_kind, range[0], range[1], c, d);
+    if (d > c && !m_primary.Holds(c, d)) {
+        m_secondary.Reset();
+        return;
+    }
     if (d > c)
         std::memcpy(m_secondary.At(c), m_primary.At(c), sizeof(float) * 2 * static_cast<size_t>(d - c));
 }
@@ -225,6 +229,10 @@ void CVectorEqualizer::Compute(CFrameCache& cache, int c, int d)
 {
     const int range[2] = {c, d};
     m_source->Fill(range);
+    if (!m_source->GetPrimary().Holds(c, d)) {
+        std::fill(cache.At(c), cache.At(c) + 2 * static_cast<int64_t>(d - c), 0.0f);
+        return;
+    }
     std::memcpy(cache.At(c), m_source->PrimaryFrame(c), sizeof(float) * 2 * static_cast<size_t>(d - c));
     if ((m_chainAlways || m_active) && m_chain) {
         if (c <= 0 && d >= 1)

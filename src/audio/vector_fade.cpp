@@ -276,6 +276,10 @@ void CVectorFade::Compute(CFrameCache& cache, int c, int d)
 {
     const int range[2] = {c, d};
     m_source->Fill(range);
+    if (!m_source->GetPrimary().Holds(c, d)) {
+        std::fill(cache.At(c), cache.At(c) + 2 * static_cast<int64_t>(d - c), 0.0f);
+        return;
+    }
     const CFrameCache& secondary = m_source->GetSecondary();
     const bool xfade = m_pos.loopActive && m_pos.xfadeActive;
     float* out = cache.At(c);

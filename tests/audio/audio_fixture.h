@@ -47,7 +47,7 @@ inline void WriteWav(const std::string& path, int rate, int channels, const std:
     le16(asFloat ? 3 : 1);
     le16(channels);
     le32(rate);
-    le32(rate * channels * bytes);
+    le32(static_cast<uint32_t>(rate) * static_cast<uint32_t>(channels * bytes));
     le16(channels * bytes);
     le16(bytes * 8);
     id("data");

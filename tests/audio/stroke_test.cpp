@@ -317,3 +317,20 @@ TEST_F(StrokeTest, WholeChainWithEqualizerFadesAndDecay)
         }
     }
 }
+
+TEST_F(StrokeTest, AbsurdSourceRateReadsSilenceInsteadOfHugeCaches)
+{
+    // 2 GHz: one output frame spans 57000 source frames, a long read far more
+    // frames than any cache may hold.
+    Project::CStroke* s = MakeStroke("fast.wav", 2000000000, 2, Sine(2000, 2, 44100, 400));
+    CProjectBuilder::Set(s, SP::kEnd, 1e12);
+    CProjectBuilder::Set(s, SP::kStop, 1e12);
+    CAStroke a(m_project.Get(), *s, "Test");
+    int r = 5;
+    const std::vector<float> out = ReadStereo(a, -10, 200000, &r);
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+    EXPECT_TRUE(a.IsMediaValid());
+    EXPECT_GT(a.GetEndFrame(), 200000);
+    EXPECT_LT(a.GetCacheBytes(), 1 << 30);
+}
