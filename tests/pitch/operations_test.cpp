@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../audio/audio_fixture.h"
+#include "../project/test_view.h"
 #include "audio/stroke_operations.h"
 
 using namespace VAudio;
@@ -316,4 +317,23 @@ TEST_F(MapKeysTest, ZonesEnabledByInterval)
         CEnableZonesByInterval(&m_project.Get(), c.interval);
         EXPECT_EQ(enabled(), c.keys) << c.interval;
     }
+}
+
+// Each changing operation is one change of the project: one sync carries all
+// of its moves and switches.
+TEST_F(MapKeysTest, OneSyncPerOperation)
+{
+    FiveStrokes();
+    ProjectTest::CRecordingView view;
+    m_project.Get().AddView(&view);
+    VeskTest::PumpPendingEvents();
+    view.syncs.clear();
+    EXPECT_EQ(CMapStrokesToKeys(&m_project.Get(), m_media, 36, 2).GetResult(), 1);
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(view.syncs.size(), 1u);
+    view.syncs.clear();
+    CEnableZonesByInterval(&m_project.Get(), 4);
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(view.syncs.size(), 1u);
+    m_project.Get().RemoveView(&view);
 }
