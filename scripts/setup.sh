@@ -14,7 +14,7 @@ packages=(cmake ninja-build g++ pkg-config ccache
           googletest libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth)
 case "$mode" in
-  bench) packages+=(flac sox libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev) ;;
+  bench) packages+=(flac sox aubio-tools libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev) ;;
   fuzz)  packages+=(clang libclang-rt-14-dev) ;;
 esac
 

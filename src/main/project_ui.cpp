@@ -15,8 +15,10 @@
 
 void CProjectUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon)
 {
-    Kestor::CDlgMsg box(m_frame, text, caption,
-                        wxOK | (icon == EMessageIcon::kError ? wxICON_ERROR : wxICON_INFORMATION));
+    const long iconStyle = icon == EMessageIcon::kError         ? wxICON_ERROR
+                           : icon == EMessageIcon::kInformation ? wxICON_INFORMATION
+                                                                : 0;
+    Kestor::CDlgMsg box(m_frame, text, caption, wxOK | iconStyle);
     box.ShowModal();
 }
 

@@ -46,6 +46,9 @@ public:
     static CProjectManager* Get();
 
     Project::CProject* GetProject() const { return m_project.get(); }
+    // The user interface the manager was given: its message boxes serve the
+    // operations on the current project too.
+    IProjectUI* GetUI() const { return m_ui; }
     wxString GetProjectPath() const;
     bool IsSavedToFile() const { return m_savedToFile; }
     bool HasProjectFile() const { return m_hasProjectFile; }

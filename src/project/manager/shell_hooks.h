@@ -17,7 +17,7 @@ class CStroke;
 enum class EAnswer { kYes, kNo, kCancel };
 
 // The icon of a message box with an OK button.
-enum class EMessageIcon { kError, kInformation };
+enum class EMessageIcon { kError, kInformation, kNone };
 
 // What a file dialog shows.
 struct SFileDialogRequest {
