@@ -1,6 +1,6 @@
 #include "fakes.h"
 
-#include "kestor/product/file_convert.h"
+#include "kestor/filestream/file_convert.h"
 #include "kestor/product/partitions.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"

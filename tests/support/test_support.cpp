@@ -3,6 +3,8 @@
 #include <wx/app.h>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace VeskTest {
@@ -33,4 +35,26 @@ CScratchDir::~CScratchDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
-}  // namespace VeskTest
+CFileSizeLimit::CFileSizeLimit(unsigned long bytes)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_oldLimit = limit.rlim_cur;
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = bytes;
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+CFileSizeLimit::~CFileSizeLimit()
+{
+    if (m_set) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = m_oldLimit;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::signal(SIGXFSZ, m_oldHandler ? m_oldHandler : SIG_DFL);
+}
+
+} // namespace VeskTest

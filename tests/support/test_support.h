@@ -24,4 +24,20 @@ private:
     std::filesystem::path m_path;
 };
 
-}  // namespace VeskTest
+// While it lives, files of this process cannot grow beyond `bytes`: the
+// writes that would are refused as on a full disk (no signal is raised).
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(unsigned long bytes);
+    ~CFileSizeLimit();
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    bool m_set = false;
+    unsigned long m_oldLimit = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace VeskTest

@@ -78,7 +78,7 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-}  // namespace
+} // namespace
 
 CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
 {
@@ -109,7 +109,7 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         m_tempPath = prefix + std::to_string(++s_counter);
-        fd = ::open(m_tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(m_tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -120,7 +120,8 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     struct stat old {};
     if (::stat(m_targetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
-    m_output = ::fdopen(fd, "wb");
+    m_output = ::fdopen(fd, "w+b");
+    m_writing = true;
     if (!m_output) {
         ::close(fd);
         ::unlink(m_tempPath.c_str());
@@ -134,9 +135,57 @@ bool CSafeFileWriter::Write(const void* data, std::size_t size)
 {
     if (!m_output || m_failed)
         return false;
-    if (size && std::fwrite(data, 1, size, m_output) != size)
+    if (!m_writing) {
+        m_writing = true;
+        if (::fseeko(m_output, 0, SEEK_CUR) != 0)
+            m_failed = true;
+    }
+    if (!m_failed && size && std::fwrite(data, 1, size, m_output) != size)
         m_failed = true;
     return !m_failed;
+}
+
+bool CSafeFileWriter::Seek(std::uint64_t position)
+{
+    if (!m_output || m_failed)
+        return false;
+    if (position > static_cast<std::uint64_t>(INT64_MAX) ||
+        ::fseeko(m_output, static_cast<off_t>(position), SEEK_SET) != 0)
+        m_failed = true;
+    return !m_failed;
+}
+
+std::int64_t CSafeFileWriter::Tell() const
+{
+    return m_output ? static_cast<std::int64_t>(::ftello(m_output)) : -1;
+}
+
+std::int64_t CSafeFileWriter::GetLength() const
+{
+    if (!m_output || std::fflush(m_output) != 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(::fileno(m_output), &st) != 0)
+        return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+std::size_t CSafeFileWriter::Read(void* data, std::size_t size)
+{
+    if (!m_output || m_failed || size == 0)
+        return 0;
+    if (m_writing) {
+        m_writing = false;
+        if (std::fflush(m_output) != 0) {
+            m_failed = true;
+            return 0;
+        }
+    }
+    const std::size_t n = std::fread(data, 1, size, m_output);
+    if (n < size && std::ferror(m_output))
+        m_failed = true;
+    std::clearerr(m_output);
+    return n;
 }
 
 bool CSafeFileWriter::Commit()
@@ -228,4 +277,4 @@ bool CopyFileSafely(const wxString& source, const wxString& target, bool overwri
     return true;
 }
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,8 +18,8 @@ class CSafeFileWriter {
 public:
     enum class EOpen {
         Ok,
-        NotWritable,    // the target exists and may not be written by this user
-        CannotCreate,   // no temporary file can be made in the target's folder
+        NotWritable,  // the target exists and may not be written by this user
+        CannotCreate, // no temporary file can be made in the target's folder
     };
 
     CSafeFileWriter() = default;
@@ -36,6 +37,17 @@ public:
     // False once any write has failed; later writes are ignored.
     bool Write(const void* data, std::size_t size);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
+    bool HasFailed() const { return m_failed; }
+
+    // Random access to the new content before the commit (a container whose
+    // header is written last, a checksum over what was written): the position
+    // for the next write or read, reading back, and the length so far. A
+    // failed seek counts as a failed write.
+    bool Seek(std::uint64_t position);
+    std::int64_t Tell() const;
+    std::int64_t GetLength() const;
+    // Bytes read at the position; 0 at the end or after a failure.
+    std::size_t Read(void* data, std::size_t size);
 
     // Flushes, syncs and renames over the target; false (target untouched,
     // temporary file removed) when any write or step failed.
@@ -48,6 +60,7 @@ private:
     std::string m_tempPath;
     std::string m_targetPath;
     bool m_failed = false;
+    bool m_writing = true; // the last transfer was a write (a switch needs a seek in between)
 };
 
 // Copies the bytes of `source` to `target`. With `overwrite` an existing
@@ -57,4 +70,4 @@ private:
 // On failure nothing is left that the call made, and the target is as before.
 bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite);
 
-}  // namespace Kestor::FileSystem
+} // namespace Kestor::FileSystem

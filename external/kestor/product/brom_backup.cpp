@@ -4,6 +4,7 @@
 
 #include "kestor/base/file_collection.h"
 #include "kestor/base/file_system.h"
+#include "kestor/filestream/backup_tools.h"
 #include "kestor/product/model_helpers.h"
 #include "kestor/product/models_brom.h"
 
@@ -15,12 +16,25 @@ namespace Kestor::Product {
 
 namespace {
 
-class CNoBackupFileTools final : public IBackupFileTools {
+// The instrument files on disk, read and rewritten through the file streams.
+class CFileStreamBackupTools final : public IBackupFileTools {
 public:
-    bool GetLocation(const wxString&, int32_t&, int32_t&) override { return false; }
-    bool GetStreamType(const wxString&, uint32_t&) override { return false; }
-    uint32_t SetLocation(const wxString&, int32_t, int32_t) override { return 5; }
-    bool MakeNamesUnique(const wxString&, const wxString&) override { return false; }
+    bool GetLocation(const wxString& path, int32_t& bank, int32_t& location) override
+    {
+        return Kestor::FileManager::Util::GetLocation(path, bank, location);
+    }
+    bool GetStreamType(const wxString& path, uint32_t& type) override
+    {
+        return Kestor::FileManager::Util::GetStreamType(path, type);
+    }
+    uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location) override
+    {
+        return Kestor::FileManager::Util::CreateTempCopy(path, bank, location);
+    }
+    bool MakeNamesUnique(const wxString& folder, const wxString& subFolder) override
+    {
+        return Kestor::FileManager::Util::MakeNamesUnique(folder, subFolder);
+    }
 };
 
 IBackupFileTools* g_tools = nullptr;
@@ -36,8 +50,8 @@ void SetBackupFileTools(IBackupFileTools* tools)
 
 IBackupFileTools& GetBackupFileTools()
 {
-    static CNoBackupFileTools none;
-    return g_tools ? *g_tools : none;
+    static CFileStreamBackupTools files;
+    return g_tools ? *g_tools : files;
 }
 
 uint32_t CBrom2::CheckBackupContentVersion(int32_t kind, const wxString& folder,

@@ -1,7 +1,6 @@
-// What the Brom backup conversions need of instrument files on disk. The
-// codec and the librarian read and rewrite instrument file headers; they
-// install their implementation here at start-up. Without one every
-// operation fails, and so does every conversion that needs it.
+// What the Brom backup conversions need of instrument files on disk. By
+// default the file streams read and rewrite the files' headers; a test may
+// install its own implementation.
 #pragma once
 
 #include <wx/string.h>
@@ -27,7 +26,7 @@ public:
     virtual bool MakeNamesUnique(const wxString& folder, const wxString& subFolder) = 0;
 };
 
-// Not owned; null restores the implementation that fails everything.
+// Not owned; null restores the file-stream implementation.
 void SetBackupFileTools(IBackupFileTools* tools);
 IBackupFileTools& GetBackupFileTools();
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kestor/product/list_base.h"
-#include "kestor/product/type_tag.h"
+#include "kestor/filestream/type_tag.h"
 
 #include <wx/string.h>
 

@@ -4,7 +4,7 @@
 // models never depend on them.
 #pragma once
 
-#include "kestor/product/type_tag.h"
+#include "kestor/filestream/type_tag.h"
 
 #include <wx/string.h>
 

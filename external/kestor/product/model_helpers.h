@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kestor/product/file_spec.h"
-#include "kestor/product/type_tag.h"
+#include "kestor/filestream/type_tag.h"
 
 #include <wx/string.h>
 

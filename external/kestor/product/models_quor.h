@@ -1,7 +1,7 @@
 // The Quor 4 (product id 36) in its two file-transfer variants.
 #pragma once
 
-#include "kestor/product/file_convert.h"
+#include "kestor/filestream/file_convert.h"
 #include "kestor/product/product_base.h"
 
 #include <memory>

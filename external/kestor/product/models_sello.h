@@ -1,7 +1,7 @@
 // The Sello (product id 5) and the Sello 2 (product id 44).
 #pragma once
 
-#include "kestor/product/file_convert.h"
+#include "kestor/filestream/file_convert.h"
 #include "kestor/product/product_base.h"
 
 namespace Kestor::Product {

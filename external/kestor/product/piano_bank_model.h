@@ -2,7 +2,7 @@
 // container into the model's own piano banks.
 #pragma once
 
-#include "kestor/product/file_convert.h"
+#include "kestor/filestream/file_convert.h"
 #include "kestor/product/product_base.h"
 
 namespace Kestor::Product {

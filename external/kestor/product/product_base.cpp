@@ -3,7 +3,7 @@
 #include "kestor/base/constants.h"
 
 #include "kestor/base/text_helpers.h"
-#include "kestor/product/file_convert.h"
+#include "kestor/filestream/file_convert.h"
 
 using Kestor::FileStream::CTag;
 

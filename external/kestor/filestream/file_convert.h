@@ -1,8 +1,8 @@
 // Converter of bank and location numbers that an instrument model offers to
-// the instrument file streams. The models derive from it, so it lives below them.
+// the instrument file streams; the streams call it once a file's header is read.
 #pragma once
 
-#include "kestor/product/type_tag.h"
+#include "kestor/filestream/type_tag.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "kestor/product/type_tag.h"
+#include "kestor/filestream/type_tag.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "kestor/product/file_convert.h"
+#include "kestor/filestream/file_convert.h"
 
 namespace Kestor::FileStream {
 

@@ -1,0 +1,322 @@
+#include "kestor/coderun/project_input.h"
+
+#include "kestor/codec/preset_codes.h"
+#include "kestor/codec/sample_file_name.h"
+#include "project/embedded_blocks.h"
+#include "project/manager/project_manager.h"
+#include "project/note.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/stroke.h"
+#include "project/zone.h"
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Codec {
+
+using namespace Kestor::Codec;
+using Project::InstrumentParam::kCategoryDynamicsEnable;
+namespace PresetParam = Project::PresetParam;
+namespace StrokeParam = Project::StrokeParam;
+namespace ZoneParam = Project::ZoneParam;
+
+const std::vector<SGenerateFormat>& GetGenerateFormats()
+{
+    static const std::vector<SGenerateFormat> formats = {
+        {L"NOT DONE - v2 A (vsmp)", {2, 0, 1, 0}},
+        {L"NOT DONE - v2 B (vsmp)", {2, 1, 1, 0}},
+        {L"v3 A (vsmp3)", {3, 0, 2, 12}},
+        {L"v3 B (vsmp3)", {3, 1, 2, 12}},
+        {L"v4 (vsmp4)", {4, 0, 2, 5}},
+    };
+    return formats;
+}
+
+double GainToDecibels(double gain)
+{
+    return gain > 0 ? 20.0 * std::log10(gain) : -144.0;
+}
+
+namespace {
+
+// Truncation toward zero that never overflows the result.
+std::int32_t ToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<std::int32_t>(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+}
+
+std::uint32_t ToUInt(double v)
+{
+    if (!(v == v) || v <= 0)
+        return 0;
+    return static_cast<std::uint32_t>(std::min(std::trunc(v), 4294967295.0));
+}
+
+std::string ToEightBit(const wxString& text)
+{
+    const wxCharBuffer converted = text.mb_str(wxConvLibc);
+    return converted.data() ? std::string(converted.data(), converted.length()) : std::string();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+CEncodeInput::CEncodeInput(IStrokeSource& stroke) : CSmpStreamBridge(0), m_stroke(&stroke)
+{
+    Render();
+    m_stroke = nullptr; // the handle is not kept
+}
+
+SStrokeAudio CEncodeInput::GetSourceInfo()
+{
+    SStrokeAudio info;
+    if (!m_stroke)
+        return info;
+    const int channels = m_stroke->GetChannels();
+    info.m_rate = ToInt(m_stroke->GetRate());
+    info.m_channels = channels;
+    info.m_bits = m_stroke->GetSourceBitDepth();
+    info.m_secondStart = channels * m_stroke->GetStartSecondaryFrame();
+    info.m_loopStart = channels * m_stroke->GetLoopStartFrame();
+    info.m_playEnd = channels * m_stroke->GetPlayEndFrame();
+    return info;
+}
+
+bool CEncodeInput::ReadFloat(float* buffer, std::uint32_t frameCount)
+{
+    if (!m_stroke)
+        return false;
+    m_stroke->Begin(m_stroke->GetChannels() > 1 ? -1 : 0, 0);
+    const int r = m_stroke->Read(static_cast<int>(frameCount), buffer);
+    m_stroke->End();
+    return r == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& target) : m_format(format)
+{
+    SetPath(target);
+}
+
+EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& folder,
+                                     const CProjectManager& manager)
+    : EncodeOutputFiles(format, folder, manager.IsSavedToFile(), manager.GetProjectPath(),
+                        CProjectManager::GetProjectFileExtension())
+{
+}
+
+EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& folder, bool savedToFile,
+                                     const wxString& projectPath, const wxString& projectExtension)
+    : m_format(format)
+{
+    const wxString sep(wxFileName::GetPathSeparator());
+    wxString base;
+    if (savedToFile) {
+        const wxFileName project(projectPath);
+        base = project.GetPath() + sep + project.GetName();
+    } else {
+        const wxFileName provisional(folder + sep + projectPath + "." + projectExtension);
+        base = provisional.GetPath() + sep + provisional.GetName();
+    }
+    SetPath(base);
+}
+
+void EncodeOutputFiles::SetPath(const wxString& fileName)
+{
+    m_major = 0;
+    m_minor = 0;
+    const int sep = fileName.Find(wxFileName::GetPathSeparator(), true);
+    const wxString name = sep == wxNOT_FOUND ? fileName : fileName.Mid(static_cast<std::size_t>(sep) + 1);
+    SplitSampleFileName(name, m_nameMain, m_nameSub, m_nameAux, m_major, m_minor);
+    const wchar_t* extension = m_format.kind == 4 ? L"vsmp4" : m_format.kind == 3 ? L"vsmp3" : L"vsmp";
+    m_outputPath = wxString::Format(L"%s.%s", fileName, extension);
+}
+
+// ---------------------------------------------------------------------------
+
+CProject2Struct::CProject2Struct(const SFormat& format, Project::CProject& project,
+                                 Kestor::Codec::Util::IProgress* progress, IStrokeRenderer& renderer,
+                                 const SAppVersion& app)
+    : m_project(project), m_progress(progress), m_renderer(renderer), m_app(app), m_format(format),
+      m_instrument(std::make_unique<SInstrument>())
+{
+    m_options.startResolution = 16;
+    m_options.order0Only = false;
+    m_options.width16 = false;
+    m_options.shiftMode = 0;
+}
+
+CProject2Struct::~CProject2Struct()
+{
+    m_inputs.Clear();
+    m_instrument.reset();
+}
+
+int CProject2Struct::Build(const EncodeOutputFiles& output)
+{
+    BuildHeader(output);
+    BuildKeyMap();
+    if (!(m_format.kind == 3 && m_format.revision <= 10))
+        BuildPreset();
+    BuildCategory();
+    return BuildInputs();
+}
+
+void CProject2Struct::BuildHeader(const EncodeOutputFiles& output)
+{
+    SInstrumentHeader& header = m_instrument->GetHeader();
+    header.SetVersions(m_app.version, m_app.build);
+    if (m_format.kind >= 2 && m_format.kind <= 4) {
+        // A library made from a project is never a factory library.
+        header.SetNames(output.GetNameMain(), output.GetNameSub(), output.GetNameAux(), false);
+        header.SetNameVersion(static_cast<std::uint32_t>(output.GetMinorVersion()));
+    }
+}
+
+void CProject2Struct::BuildKeyMap()
+{
+    SKeyMap& map = m_instrument->GetKeyMap();
+    map.SetDetune(m_project.GetDetune());
+    map.SetGain(GainToDecibels(m_project.GetGain()));
+    for (auto note = m_project.NotesBegin(); note != m_project.NotesEnd(); ++note) {
+        const int key = (*note)->GetNo();
+        if (key < 0 || key > 127)
+            continue;
+        map.SetKeyDetune(key, ToInt((*note)->GetParam(Project::NoteParam::kDetune).AsDouble()));
+        map.SetKeyGain(key, GainToDecibels(m_project.GetNoteGain(key)));
+    }
+    for (auto it = m_project.ZonesBegin(); it != m_project.ZonesEnd(); ++it) {
+        const Project::CZone& zone = **it;
+        if (zone.GetParam(ZoneParam::kIsEnabled).AsDouble() == 0)
+            continue;
+        SMapZone z(ToInt(zone.GetParam(ZoneParam::kRootKey).AsDouble()));
+        z.SetTopNote(ToInt(zone.GetParam(ZoneParam::kTopNote).AsDouble()));
+        z.SetBottomNote(ToInt(zone.GetParam(ZoneParam::kBtmNote).AsDouble()));
+        if (m_format.kind >= 2 && m_format.kind <= 4) {
+            const std::int32_t mode = ToInt(zone.GetParam(ZoneParam::kZoneMode).AsDouble());
+            z.SetZoneMode(mode == 1 || mode == 2 ? mode : 0);
+        }
+        z.SetPlayback(ToInt(zone.GetParam(ZoneParam::kZonePlayback).AsDouble()) == 1 ? 1 : 0);
+        z.SetOneShot(zone.GetParam(ZoneParam::kIsOneShot).AsDouble() != 0);
+        z.SetLayerCount(0);
+        map.AddZone(z);
+        for (auto s = zone.StrokesBeginConst(); s != zone.StrokesEndConst(); ++s) {
+            const Project::CStroke& stroke = **s;
+            if (!m_project.IsStrokePlayable(stroke.GetGlobalId()))
+                continue;
+            SMapLayer layer(stroke.GetGlobalId());
+            layer.SetGain(GainToDecibels(stroke.GetParam(StrokeParam::kGain).AsDouble()));
+            layer.SetDetune(ToInt(stroke.GetParam(StrokeParam::kDetune).AsDouble()));
+            layer.SetRelativeStrength(ToInt(stroke.GetParam(StrokeParam::kRelStrength).AsDouble()));
+            layer.SetVelocityMin(ToInt(stroke.GetParam(StrokeParam::kVelocityMin).AsDouble()));
+            layer.SetVelocityMax(ToInt(stroke.GetParam(StrokeParam::kVelocityMax).AsDouble()));
+            map.AddLayer(layer);
+        }
+    }
+}
+
+void CProject2Struct::BuildPreset()
+{
+    Project::CEmbeddedPreset& preset = m_project.GetPreset();
+    const bool dynamics = m_project.GetInstrumentParam(kCategoryDynamicsEnable).AsDouble() != 0;
+    const bool useDefaults = !dynamics && m_format.kind != 1 && m_format.kind != 2;
+    auto value = [&](int id) {
+        return useDefaults ? preset.GetDefault(id).AsDouble() : preset.GetParam(id).AsDouble();
+    };
+    // Values outside the six-entry tables are held at their ends.
+    const int decay = std::clamp(ToInt(value(PresetParam::kDecay)), 0, 5);
+    const int velTimbre = std::clamp(ToInt(value(PresetParam::kVelTimbre)), 0, 5);
+    static const std::uint32_t DECAY[6] = {59, 72, 83, 96, 104, 0};
+    static const std::uint32_t VEL_TIMBRE[6] = {127, 74, 62, 50, 38, 25};
+    static const int VEL_TIMBRE_2[6] = {0, -35, -38, -41, -44, -47};
+
+    SPresetBlock* block = m_instrument->CreatePreset();
+    auto& v = block->m_values.m_values;
+    v[0] = 0;
+    v[1] = DECAY[decay];
+    v[2] = decay == 5 ? 127 : 0;
+    v[3] = ToUInt(value(PresetParam::kRelease));
+    v[4] = (ToUInt(value(PresetParam::kVelAmpl)) * 127 + 2) / 3;
+    if (m_format.kind != 4)
+        std::fill(v.begin() + 5, v.begin() + 10, 0u);
+    v[10] = 0;
+    v[11] = ToUInt(value(PresetParam::kFltSlope)) + 1;
+    v[12] = VEL_TIMBRE[velTimbre];
+    v[13] = 0;
+    v[14] = ToUInt(value(PresetParam::kFltKBT));
+    v[15] = 0;
+    v[16] = static_cast<std::uint32_t>(VEL_TIMBRE_2[velTimbre] * -127 / 60);
+    v[17] = v[18] = 0;
+    v[19] = 64;
+    v[20] = v[21] = 0;
+    v[22] = ToUInt(value(PresetParam::kPhaseVar));
+    v[23] = ToUInt(value(PresetParam::kRndStart));
+    (void)value(PresetParam::kVoiceMode); // read, not stored
+
+    ToCodes(block->m_values, block->m_codes);
+    block->m_codes.m_codes[3] = dynamics ? 1 : 0;
+    ToExtended(block->m_values, block->m_extended);
+}
+
+void CProject2Struct::BuildCategory()
+{
+    SCategoryInfo* category = m_instrument->CreateCategory();
+    category->m_category = static_cast<std::uint32_t>(m_project.GetCategory());
+    category->m_subCategory = static_cast<std::uint8_t>(m_project.GetSubCategory());
+    category->m_timbre = static_cast<std::uint8_t>(m_project.GetCategoryTimbre());
+    category->m_envelope = static_cast<std::uint8_t>(m_project.GetCategoryEnvelope());
+    category->m_motion = static_cast<std::uint32_t>(m_project.GetCategoryMotion());
+    category->m_production = ToEightBit(m_project.GetCategoryProduction());
+    category->m_origin = ToEightBit(m_project.GetCategoryOrigin());
+}
+
+int CProject2Struct::BuildInputs()
+{
+    const int n = m_instrument->GetKeyMap().GetLayerCount();
+    m_inputs.Clear();
+    m_inputs.Reserve(static_cast<std::size_t>(n));
+    int made = 0;
+    for (auto it = m_project.ZonesBegin(); it != m_project.ZonesEnd(); ++it) {
+        const Project::CZone& zone = **it;
+        for (auto s = zone.StrokesBeginConst(); s != zone.StrokesEndConst(); ++s) {
+            if (m_cancel)
+                return 1;
+            const Project::CStroke& stroke = **s;
+            if (!m_project.IsStrokePlayable(stroke.GetGlobalId()))
+                continue;
+            std::shared_ptr<IStrokeSource> handle = m_renderer.GetStroke(m_project, stroke);
+            std::unique_ptr<CSmpStream> input;
+            if (handle)
+                input = std::make_unique<CEncodeInput>(*handle);
+            else
+                input = std::make_unique<CSmpStreamMemory>(); // nothing to render: an empty stroke
+
+            auto info = std::make_unique<SStrokeInfo>();
+            info->m_id = stroke.GetGlobalId();
+            const std::int32_t type = ToInt(stroke.GetParam(StrokeParam::kStrokeType).AsDouble());
+            info->m_type = type == 1 || type == 2 ? type : 0;
+            info->m_rootKey = ToInt(zone.GetParam(ZoneParam::kRootKey).AsDouble());
+            info->m_detune = ToInt(stroke.GetParam(StrokeParam::kDetune).AsDouble());
+            info->m_gain = static_cast<float>(GainToDecibels(stroke.GetParam(StrokeParam::kGain).AsDouble()));
+            info->m_loopEnabled = stroke.GetParam(StrokeParam::kLoopEnabled).AsDouble() != 0;
+            info->m_loopDecay = static_cast<float>(stroke.GetParam(StrokeParam::kLoopDecay).AsDouble());
+            info->m_loopDecayEnabled = stroke.GetParam(StrokeParam::kLoopDecayEnabled).AsDouble() != 0;
+            info->m_attackLength = ToInt(stroke.GetParam(StrokeParam::kAttackLen).AsDouble() + 0.5);
+            m_inputs.Add(std::move(info), std::move(input));
+            ++made;
+            if (m_progress && n > 0)
+                m_progress->SetPercent(static_cast<int>(double(made) * 100.0 / double(n)));
+            handle.reset(); // released before the next stroke renders
+        }
+    }
+    return 0;
+}
+
+} // namespace Codec
