@@ -191,7 +191,7 @@ TEST_F(Transfer, FailedDownloadsLeaveNothingBehind)
 
 TEST_F(Transfer, LostBlockEndsInATimeOutInsteadOfWaitingForever)
 {
-    Fs([](VeskSim::CFlashFamily& fs) { fs.Faults().dropWriteBlock = 2; // the last one });
+    Fs([](VeskSim::CFlashFamily& fs) { fs.Faults().dropWriteBlock = 2; /* the last one */ });
     DownloadBytes(Pattern(1000), 0, 5);
     EXPECT_EQ(3u, log.progress.size());
     // Every block went out; the acknowledge never comes, and the time-out runs.
