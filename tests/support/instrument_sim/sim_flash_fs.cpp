@@ -144,13 +144,15 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     case 2: { // bank list
         const std::int32_t p = TakeS32(in, pos);
-        const bool ok = p >= 0 && static_cast<std::size_t>(p) < m_partitions.size();
+        // Partitions announced beyond the real ones repeat them.
+        const std::size_t listed = m_faults.announcedPartitions ? m_faults.announcedPartitions : m_partitions.size();
+        const bool ok = p >= 0 && static_cast<std::size_t>(p) < listed;
         PutU32(out, ok ? FS_OK : FS_PARTITION);
         PutS32(out, m_faults.bankListPartition != -2 ? m_faults.bankListPartition : p);
         if (!ok) {
             PutU8(out, 0);
         } else {
-            const auto& banks = m_partitions[p].banks;
+            const auto& banks = m_partitions[p % m_partitions.size()].banks;
             PutU8(out, static_cast<std::uint32_t>(banks.size()));
             for (const SSimBank& b : banks) {
                 PutText(out, b.name);
