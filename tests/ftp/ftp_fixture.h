@@ -155,11 +155,11 @@ public:
 // with a flash file system of one partition, and the client on it.
 class CFtpFixture : public ::testing::Test {
 protected:
-    CFtpFixture() : settings(VeskSim::TestSettings())
+    explicit CFtpFixture(std::uint32_t largestFrame = 512) : settings(VeskSim::TestSettings())
     {
         factory = std::make_unique<Kestor::USB::CFactory>(sim, settings, &owner, 1, timers.Factory());
         auto device = CSimBackend::TestDevice(0);
-        device.capability = 512;
+        device.capability = largestFrame;
         sim.AddDevice(device);
         sim.WithDevice("sim:0", [this](CSimDevice& d) {
             auto fs = std::make_unique<VeskSim::CFlashFamily>();

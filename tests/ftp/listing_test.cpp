@@ -250,3 +250,39 @@ TEST(RemoteFile, RecordsAndTexts)
 
 } // namespace
 } // namespace FtpTest
+
+namespace FtpTest {
+namespace {
+
+// At version 4 the partition flag 11 is derived; dependencies (flag 12) are
+// honoured from version 6 on only.
+TEST_F(Listing, OldVersionsDeriveTheirPartitionFlags)
+{
+    struct Case {
+        std::uint32_t version;
+        const char* product;
+        std::uint8_t flag11, flag12;
+    } cases[] = {{4, "Vesk Sello", 1, 0}, {4, "Vesk Simulated", 0, 0}, {5, "Vesk Sello", 0, 0}, {6, "x", 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        sim.WithDevice("sim:0", [&](CSimDevice& d) {
+            auto fs = std::make_unique<VeskSim::CFlashFamily>(c.version);
+            fs->Partitions()[0].name = "Program";
+            fs->Partitions()[0].flags[9] = 1; // flag 10
+            fs->Partitions()[0].flags[11] = 1;
+            flash = fs.get();
+            d.Firmware().RegisterFamily(12, std::move(fs));
+        });
+        client->SetVersion(c.version);
+        client->SetDeviceProductName(c.product);
+        client->CancelTimeout();
+        ASSERT_EQ(0, client->QueryPartitionList());
+        Settle();
+        EXPECT_EQ("partitions 0 1 Success", log.lines.back());
+        EXPECT_EQ(c.flag11, log.partitions[0].flags[SPartitionInfo::FLAG_11]);
+        EXPECT_EQ(c.flag12, log.partitions[0].flags[SPartitionInfo::FLAG_DEPENDENCIES]);
+    }
+}
+
+} // namespace
+} // namespace FtpTest

@@ -337,3 +337,44 @@ TEST_F(Transfer, DeleteAndEraseThenFormat)
 
 } // namespace
 } // namespace FtpTest
+
+namespace FtpTest {
+namespace {
+
+// The payload follows the device's largest frame, clamped to 1 MiB; a frame
+// too small for any payload refuses transfers instead of sending empty blocks.
+class HugeFrame : public CFtpFixture {
+protected:
+    HugeFrame() : CFtpFixture(4u << 20) {}
+};
+class TinyFrame : public CFtpFixture {
+protected:
+    TinyFrame() : CFtpFixture(40) {}
+};
+
+TEST_F(HugeFrame, PayloadIsClampedTo1MiB)
+{
+    EXPECT_EQ(1048576u, client->GetMaxPayload());
+    Open();
+    CFile target = Target(0, 0, 3000);
+    CMemInput input(Pattern(3000));
+    ASSERT_EQ(0, client->Download(target, input));
+    Settle();
+    EXPECT_EQ(1u, Received(16).size());
+    EXPECT_EQ("download 0 0,0 Success", log.lines.back());
+}
+
+TEST_F(TinyFrame, NoRoomForAPayloadRefusesTransfers)
+{
+    EXPECT_EQ(0u, client->GetMaxPayload());
+    Open();
+    CFile target = Target(0, 0, 10);
+    CMemInput input(Pattern(10));
+    EXPECT_EQ(1, client->Download(target, input));
+    CMemOutput out;
+    EXPECT_EQ(1, client->Upload(SFileLocation(0, 0, 0), target, out));
+    EXPECT_TRUE(client->IsIdle());
+}
+
+} // namespace
+} // namespace FtpTest

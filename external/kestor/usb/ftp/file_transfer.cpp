@@ -1,6 +1,8 @@
 #include "kestor/usb/ftp/file_transfer.h"
 
 #include "kestor/filestream/stream.h"
+#include "kestor/usb/device_info.h"
+#include "kestor/usb/port_usb.h"
 #include "protocol/bit_stream.h"
 #include "protocol/port/port_base.h"
 
@@ -357,6 +359,9 @@ void CFileTransfer::OnPortOpened()
     m_blockSize = m_maxPayload;
     m_send.assign(std::max<std::uint32_t>(m_frameSize, 4096), 0);
     m_data.assign(m_maxPayload, 0);
+    // The open device's product name decides a partition flag of old versions.
+    if (auto* usb = dynamic_cast<Kestor::Port::CPortUSB*>(m_port); usb && usb->IsOpen())
+        m_productName = wxString::FromUTF8(usb->GetDeviceInfo().GetProductName());
     DropRecords();
     m_state = ST_IDLE;
     m_pendingFile.reset();
