@@ -80,11 +80,13 @@ public:
     }
     void OnDownloadLocationChanged(const SFileLocation& a, const SFileLocation& b) override
     {
-        lines.push_back(wxString::Format("moved %d,%d -> %d,%d", a.bank, a.location, b.bank, b.location).ToStdString());
+        lines.push_back(
+            wxString::Format("moved %d,%d -> %d,%d", a.bank, a.location, b.bank, b.location).ToStdString());
     }
     void OnDownloadCompleted(int result, const SFileLocation& l, double, const wxString& text) override
     {
-        lines.push_back(wxString::Format("download %d %d,%d %s", result, l.bank, l.location, text).ToStdString());
+        lines.push_back(
+            wxString::Format("download %d %d,%d %s", result, l.bank, l.location, text).ToStdString());
     }
     void OnUploadStarted() override { lines.push_back("upload started"); }
     int OnUploadProgress(double percent, double) override
@@ -94,7 +96,8 @@ public:
     }
     void OnUploadCompleted(int result, const SFileLocation& l, double, const wxString& text) override
     {
-        lines.push_back(wxString::Format("upload %d %d,%d %s", result, l.bank, l.location, text).ToStdString());
+        lines.push_back(
+            wxString::Format("upload %d %d,%d %s", result, l.bank, l.location, text).ToStdString());
     }
     void OnDeleteCompleted(int result, const wxString& text) override
     {
@@ -106,7 +109,8 @@ public:
         progress.push_back(percent);
         return cancelAtProgress == static_cast<int>(progress.size()) ? 1 : 0;
     }
-    void OnEraseCompleted(int result, std::uint32_t total, std::uint32_t erased, double, const wxString& text) override
+    void OnEraseCompleted(int result, std::uint32_t total, std::uint32_t erased, double,
+                          const wxString& text) override
     {
         lines.push_back(wxString::Format("erase %d %u/%u %s", result, erased, total, text).ToStdString());
     }
@@ -114,7 +118,8 @@ public:
     {
         lines.push_back(wxString::Format("begin %d %d", result, partition).ToStdString());
     }
-    void OnPartitionListCompleted(int result, const SPartitionInfo* p, std::uint32_t count, const wxString& text) override
+    void OnPartitionListCompleted(int result, const SPartitionInfo* p, std::uint32_t count,
+                                  const wxString& text) override
     {
         partitions.assign(p, p + 32);
         lines.push_back(wxString::Format("partitions %d %u %s", result, count, text).ToStdString());
@@ -137,7 +142,10 @@ public:
     {
         lines.push_back(wxString::Format("deps %d %zu %s", result, deps.size(), text).ToStdString());
     }
-    void OnError(const wxString& text, const wxString&) override { lines.push_back("error " + text.ToStdString()); }
+    void OnError(const wxString& text, const wxString&) override
+    {
+        lines.push_back("error " + text.ToStdString());
+    }
     void OnConnected() override { lines.push_back("connected"); }
     void OnDisconnected() override { lines.push_back("disconnected"); }
     ~CLog() override { listed.DeleteAll(); }
@@ -169,8 +177,8 @@ protected:
         VeskTest::PumpPendingEvents();
         timers.timers.at(0)->Fire();
         Settle();
-        port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
-                                                        false, portTimers.Factory());
+        port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2),
+                                                        &owner, false, portTimers.Factory());
         Settle();
         client = std::make_unique<CFileTransfer>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), &log);
     }
@@ -213,7 +221,8 @@ protected:
         }
         return b;
     }
-    static CFile Target(std::int32_t bank, std::int32_t location, std::uint32_t size, const char* name = "Piano")
+    static CFile Target(std::int32_t bank, std::int32_t location, std::uint32_t size,
+                        const char* name = "Piano")
     {
         CFile f(SFileLocation(0, bank, location));
         f.meta.SetName(name);

@@ -217,10 +217,13 @@ TEST(RemoteFile, RecordsAndTexts)
     EXPECT_EQ("Downloading... (45%)", copy.TransferStateText(2));
     EXPECT_EQ("Queued", copy.TransferStateText(1));
     EXPECT_EQ("Unknown flag: 9", copy.TransferStateText(9));
-    const std::pair<std::uint32_t, const char*> sizes[] = {{0, "0 B"},         {1024, "1024 B"},
-                                                          {1025, "1 KB"},      {1000000, "977 KB"},
-                                                          {1000001, "1.0 MB"}, {1048576, "1.0 MB"},
-                                                          {0xFFFFFFFFu, "4096.0 MB"}};
+    const std::pair<std::uint32_t, const char*> sizes[] = {{0, "0 B"},
+                                                           {1024, "1024 B"},
+                                                           {1025, "1 KB"},
+                                                           {1000000, "977 KB"},
+                                                           {1000001, "1.0 MB"},
+                                                           {1048576, "1.0 MB"},
+                                                           {0xFFFFFFFFu, "4096.0 MB"}};
     for (const auto& [size, text] : sizes)
         EXPECT_EQ(text, FormatFileSize(size)) << size;
 
@@ -262,7 +265,8 @@ TEST_F(Listing, OldVersionsDeriveTheirPartitionFlags)
         std::uint32_t version;
         const char* product;
         std::uint8_t flag11, flag12;
-    } cases[] = {{4, "Vesk Sello", 1, 0}, {4, "Vesk Simulated", 0, 0}, {5, "Vesk Sello", 0, 0}, {6, "x", 0, 1}};
+    } cases[] = {
+        {4, "Vesk Sello", 1, 0}, {4, "Vesk Simulated", 0, 0}, {5, "Vesk Sello", 0, 0}, {6, "x", 0, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         sim.WithDevice("sim:0", [&](CSimDevice& d) {

@@ -104,7 +104,8 @@ TEST_F(Messages, FileInfoFieldsFollowTheVersion)
     struct Case {
         std::uint32_t version;
         std::size_t payload;
-    } cases[] = {{3, 45}, {4, 49}, {9, 49}, {10, 53}}; // eight words, the name "Grand" (4 + 5), span, status, CRC
+    } cases[] = {
+        {3, 45}, {4, 49}, {9, 49}, {10, 53}}; // eight words, the name "Grand" (4 + 5), span, status, CRC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
         CRecorder sender(&port, c.version);

@@ -15,7 +15,8 @@ class Transfer : public CFtpFixture {
 protected:
     void SetUp() override { Open(); }
     // Downloads bytes to (bank, location) and lets it run to its end.
-    void DownloadBytes(const Bytes& bytes, std::int32_t bank, std::int32_t location, CMemInput* input = nullptr)
+    void DownloadBytes(const Bytes& bytes, std::int32_t bank, std::int32_t location,
+                       CMemInput* input = nullptr)
     {
         CFile target = Target(bank, location, static_cast<std::uint32_t>(bytes.size()));
         own = std::make_unique<CMemInput>(bytes);
@@ -191,7 +192,9 @@ TEST_F(Transfer, FailedDownloadsLeaveNothingBehind)
 
 TEST_F(Transfer, LostBlockEndsInATimeOutInsteadOfWaitingForever)
 {
-    Fs([](VeskSim::CFlashFamily& fs) { fs.Faults().dropWriteBlock = 2; /* the last one */ });
+    Fs([](VeskSim::CFlashFamily& fs) {
+        fs.Faults().dropWriteBlock = 2; /* the last one */
+    });
     DownloadBytes(Pattern(1000), 0, 5);
     EXPECT_EQ(3u, log.progress.size());
     // Every block went out; the acknowledge never comes, and the time-out runs.
@@ -226,7 +229,8 @@ TEST_F(Transfer, UploadRefusesWrongAcknowledges)
         log.lines.clear();
         const Bytes got = UploadBytes(0, 6);
         ASSERT_FALSE(log.lines.empty());
-        EXPECT_EQ(0u, log.lines.back().rfind("upload 1 0,6 CReqFileRead failed: wrong block", 0)) << log.lines.back();
+        EXPECT_EQ(0u, log.lines.back().rfind("upload 1 0,6 CReqFileRead failed: wrong block", 0))
+            << log.lines.back();
         EXPECT_TRUE(got.empty());
         EXPECT_FALSE(client->HasRunningOperation());
     }

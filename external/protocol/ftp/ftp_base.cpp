@@ -16,7 +16,10 @@ public:
     void S32(std::int32_t& value) override { m_s.WriteU32(static_cast<std::uint32_t>(value)); }
     void U8(std::uint8_t& value) override { m_s.WriteU8(value); }
     void Text(SText& value) override { CMsgBase::WriteString(m_s, value.text, FT_MAX_CHARS); }
-    void Block(SBlock& value) override { CMsgBase::WriteBlock(m_s, value.data, value.data ? value.count : 0); }
+    void Block(SBlock& value) override
+    {
+        CMsgBase::WriteBlock(m_s, value.data, value.data ? value.count : 0);
+    }
     void Deps(CDepBase& value) override { value.WriteSpecs(m_s, version); }
     void Parts(std::uint32_t& count, SPartEntry* entries, std::uint32_t capacity) override
     {
@@ -87,7 +90,8 @@ private:
 };
 
 template <class TMsg>
-void DecodeAndCall(CFileTransferBase* self, CBitStreamI& stream, void (CFileTransferBase::*handler)(const TMsg&))
+void DecodeAndCall(CFileTransferBase* self, CBitStreamI& stream,
+                   void (CFileTransferBase::*handler)(const TMsg&))
 {
     TMsg msg(self);
     if (CProtocolBase::Decode(msg, stream))
@@ -98,18 +102,58 @@ void DecodeAndCall(CFileTransferBase* self, CBitStreamI& stream, void (CFileTran
 
 const char* FileTransferResultText(std::uint32_t code)
 {
-    static const char* const texts[] = {
-        "Success", "Not found", "Partition error", "File error", "File exists", "File create error",
-        "File open error", "File close error", "File read error", "File write error", "File delete error",
-        "Erase error", "Copy error", "Move error", "Swap error", "Add error", "Remove error", "Iterate error",
-        "Internal error", "Too many dependencies error", "Rename error", "Not supported", "FFSFail",
-        "FFSInitiationFail", "FFSFileExists", "FFSNotEnoughSpace", "FFSFailedToWriteFile", "FFSFileDoesNotExist",
-        "FFSFileIsNotOpen", "FFSFileIsAlreadyOpen", "FFSEraseInProgress", "FFSNotEnoughDeletedBlocks",
-        "FFSEraseSectorFailed", "FFSChecksumError", "Unknown error", "Unknown error", "Unknown error",
-        "Unknown error", "File close error (File incomplete)", "USB error", "USB CRC error", "USB size error",
-        "USB unknown protocol", "USB unregistered protocol", "USB send error", "USB unknown message",
-        "USB handle data error", "USB disconnected", "USB timeout", "USB overflow", "USB reset",
-        "USB unknown error"};
+    static const char* const texts[] = {"Success",
+                                        "Not found",
+                                        "Partition error",
+                                        "File error",
+                                        "File exists",
+                                        "File create error",
+                                        "File open error",
+                                        "File close error",
+                                        "File read error",
+                                        "File write error",
+                                        "File delete error",
+                                        "Erase error",
+                                        "Copy error",
+                                        "Move error",
+                                        "Swap error",
+                                        "Add error",
+                                        "Remove error",
+                                        "Iterate error",
+                                        "Internal error",
+                                        "Too many dependencies error",
+                                        "Rename error",
+                                        "Not supported",
+                                        "FFSFail",
+                                        "FFSInitiationFail",
+                                        "FFSFileExists",
+                                        "FFSNotEnoughSpace",
+                                        "FFSFailedToWriteFile",
+                                        "FFSFileDoesNotExist",
+                                        "FFSFileIsNotOpen",
+                                        "FFSFileIsAlreadyOpen",
+                                        "FFSEraseInProgress",
+                                        "FFSNotEnoughDeletedBlocks",
+                                        "FFSEraseSectorFailed",
+                                        "FFSChecksumError",
+                                        "Unknown error",
+                                        "Unknown error",
+                                        "Unknown error",
+                                        "Unknown error",
+                                        "File close error (File incomplete)",
+                                        "USB error",
+                                        "USB CRC error",
+                                        "USB size error",
+                                        "USB unknown protocol",
+                                        "USB unregistered protocol",
+                                        "USB send error",
+                                        "USB unknown message",
+                                        "USB handle data error",
+                                        "USB disconnected",
+                                        "USB timeout",
+                                        "USB overflow",
+                                        "USB reset",
+                                        "USB unknown error"};
     return code < sizeof(texts) / sizeof(texts[0]) ? texts[code] : "Unknown error";
 }
 
@@ -117,8 +161,8 @@ bool SFileLocation::operator<(const SFileLocation& o) const
 {
     auto key = [](const SFileLocation& l) {
         return std::array<std::uint32_t, 3>{static_cast<std::uint32_t>(l.partition),
-                                             static_cast<std::uint32_t>(l.bank),
-                                             static_cast<std::uint32_t>(l.location)};
+                                            static_cast<std::uint32_t>(l.bank),
+                                            static_cast<std::uint32_t>(l.location)};
     };
     return key(*this) < key(o);
 }
@@ -240,61 +284,108 @@ void CFileTransferBase::Dispatch(CBitStreamI& stream, const SFrameHeader& header
         return;
     using B = CFileTransferBase;
     switch (header.code) {
-    case FT_QRY_PART_LIST: return DecodeAndCall<CQryPartList>(this, stream, &B::OnQryPartList);
-    case FT_RPY_PART_LIST: return DecodeAndCall<CRpyPartList>(this, stream, &B::OnRpyPartList);
-    case FT_QRY_BANK_LIST: return DecodeAndCall<CQryBankList>(this, stream, &B::OnQryBankList);
-    case FT_RPY_BANK_LIST: return DecodeAndCall<CRpyBankList>(this, stream, &B::OnRpyBankList);
-    case FT_REQ_BEGIN: return DecodeAndCall<CReqBegin>(this, stream, &B::OnReqBegin);
-    case FT_ACK_BEGIN: return DecodeAndCall<CAckBegin>(this, stream, &B::OnAckBegin);
-    case FT_REQ_END: return DecodeAndCall<CReqEnd>(this, stream, &B::OnReqEnd);
-    case FT_ACK_END: return DecodeAndCall<CAckEnd>(this, stream, &B::OnAckEnd);
-    case FT_QRY_PART_STATE: return DecodeAndCall<CQryPartState>(this, stream, &B::OnQryPartState);
-    case FT_RPY_PART_STATE: return DecodeAndCall<CRpyPartState>(this, stream, &B::OnRpyPartState);
-    case FT_REQ_FILE_CREATE: return DecodeAndCall<CReqFileCreate>(this, stream, &B::OnReqFileCreate);
-    case FT_ACK_FILE_CREATE: return DecodeAndCall<CAckFileCreate>(this, stream, &B::OnAckFileCreate);
-    case FT_REQ_FILE_OPEN: return DecodeAndCall<CReqFileOpen>(this, stream, &B::OnReqFileOpen);
-    case FT_ACK_FILE_OPEN: return DecodeAndCall<CAckFileOpen>(this, stream, &B::OnAckFileOpen);
-    case FT_REQ_FILE_CLOSE: return DecodeAndCall<CReqFileClose>(this, stream, &B::OnReqFileClose);
-    case FT_ACK_FILE_CLOSE: return DecodeAndCall<CAckFileClose>(this, stream, &B::OnAckFileClose);
-    case FT_REQ_FILE_WRITE: return DecodeAndCall<CReqFileWrite>(this, stream, &B::OnReqFileWrite);
-    case FT_ACK_FILE_WRITE: return DecodeAndCall<CAckFileWrite>(this, stream, &B::OnAckFileWrite);
-    case FT_REQ_FILE_READ: return DecodeAndCall<CReqFileRead>(this, stream, &B::OnReqFileRead);
-    case FT_ACK_FILE_READ: return DecodeAndCall<CAckFileRead>(this, stream, &B::OnAckFileRead);
-    case FT_REQ_FILE_DELETE: return DecodeAndCall<CReqFileDelete>(this, stream, &B::OnReqFileDelete);
-    case FT_ACK_FILE_DELETE: return DecodeAndCall<CAckFileDelete>(this, stream, &B::OnAckFileDelete);
-    case FT_REQ_FILE_COPY: return DecodeAndCall<CReqFileCopy>(this, stream, &B::OnReqFileCopy);
-    case FT_ACK_FILE_COPY: return DecodeAndCall<CAckFileCopy>(this, stream, &B::OnAckFileCopy);
-    case FT_REQ_FILE_MOVE: return DecodeAndCall<CReqFileMove>(this, stream, &B::OnReqFileMove);
-    case FT_ACK_FILE_MOVE: return DecodeAndCall<CAckFileMove>(this, stream, &B::OnAckFileMove);
-    case FT_REQ_FILE_SWAP: return DecodeAndCall<CReqFileSwap>(this, stream, &B::OnReqFileSwap);
-    case FT_ACK_FILE_SWAP: return DecodeAndCall<CAckFileSwap>(this, stream, &B::OnAckFileSwap);
-    case FT_REQ_FILE_RENAME: return DecodeAndCall<CReqFileRename>(this, stream, &B::OnReqFileRename);
-    case FT_ACK_FILE_RENAME: return DecodeAndCall<CAckFileRename>(this, stream, &B::OnAckFileRename);
-    case FT_QRY_FILE_INFO: return DecodeAndCall<CQryFileInfo>(this, stream, &B::OnQryFileInfo);
-    case FT_RPY_FILE_INFO: return DecodeAndCall<CRpyFileInfo>(this, stream, &B::OnRpyFileInfo);
-    case FT_QRY_FILE_ITERATE: return DecodeAndCall<CQryFileIterate>(this, stream, &B::OnQryFileIterate);
-    case FT_RPY_FILE_ITERATE: return DecodeAndCall<CRpyFileIterate>(this, stream, &B::OnRpyFileIterate);
-    case FT_REQ_ERASE_BLOCK: return DecodeAndCall<CReqEraseBlock>(this, stream, &B::OnReqEraseBlock);
-    case FT_ACK_ERASE_BLOCK: return DecodeAndCall<CAckEraseBlock>(this, stream, &B::OnAckEraseBlock);
-    case FT_REQ_ERASE_ALL: return DecodeAndCall<CReqEraseAll>(this, stream, &B::OnReqEraseAll);
-    case FT_ACK_ERASE_ALL: return DecodeAndCall<CAckEraseAll>(this, stream, &B::OnAckEraseAll);
-    case FT_QRY_ERASE_STATUS: return DecodeAndCall<CQryEraseStatus>(this, stream, &B::OnQryEraseStatus);
-    case FT_RPY_ERASE_STATUS: return DecodeAndCall<CRpyEraseStatus>(this, stream, &B::OnRpyEraseStatus);
+    case FT_QRY_PART_LIST:
+        return DecodeAndCall<CQryPartList>(this, stream, &B::OnQryPartList);
+    case FT_RPY_PART_LIST:
+        return DecodeAndCall<CRpyPartList>(this, stream, &B::OnRpyPartList);
+    case FT_QRY_BANK_LIST:
+        return DecodeAndCall<CQryBankList>(this, stream, &B::OnQryBankList);
+    case FT_RPY_BANK_LIST:
+        return DecodeAndCall<CRpyBankList>(this, stream, &B::OnRpyBankList);
+    case FT_REQ_BEGIN:
+        return DecodeAndCall<CReqBegin>(this, stream, &B::OnReqBegin);
+    case FT_ACK_BEGIN:
+        return DecodeAndCall<CAckBegin>(this, stream, &B::OnAckBegin);
+    case FT_REQ_END:
+        return DecodeAndCall<CReqEnd>(this, stream, &B::OnReqEnd);
+    case FT_ACK_END:
+        return DecodeAndCall<CAckEnd>(this, stream, &B::OnAckEnd);
+    case FT_QRY_PART_STATE:
+        return DecodeAndCall<CQryPartState>(this, stream, &B::OnQryPartState);
+    case FT_RPY_PART_STATE:
+        return DecodeAndCall<CRpyPartState>(this, stream, &B::OnRpyPartState);
+    case FT_REQ_FILE_CREATE:
+        return DecodeAndCall<CReqFileCreate>(this, stream, &B::OnReqFileCreate);
+    case FT_ACK_FILE_CREATE:
+        return DecodeAndCall<CAckFileCreate>(this, stream, &B::OnAckFileCreate);
+    case FT_REQ_FILE_OPEN:
+        return DecodeAndCall<CReqFileOpen>(this, stream, &B::OnReqFileOpen);
+    case FT_ACK_FILE_OPEN:
+        return DecodeAndCall<CAckFileOpen>(this, stream, &B::OnAckFileOpen);
+    case FT_REQ_FILE_CLOSE:
+        return DecodeAndCall<CReqFileClose>(this, stream, &B::OnReqFileClose);
+    case FT_ACK_FILE_CLOSE:
+        return DecodeAndCall<CAckFileClose>(this, stream, &B::OnAckFileClose);
+    case FT_REQ_FILE_WRITE:
+        return DecodeAndCall<CReqFileWrite>(this, stream, &B::OnReqFileWrite);
+    case FT_ACK_FILE_WRITE:
+        return DecodeAndCall<CAckFileWrite>(this, stream, &B::OnAckFileWrite);
+    case FT_REQ_FILE_READ:
+        return DecodeAndCall<CReqFileRead>(this, stream, &B::OnReqFileRead);
+    case FT_ACK_FILE_READ:
+        return DecodeAndCall<CAckFileRead>(this, stream, &B::OnAckFileRead);
+    case FT_REQ_FILE_DELETE:
+        return DecodeAndCall<CReqFileDelete>(this, stream, &B::OnReqFileDelete);
+    case FT_ACK_FILE_DELETE:
+        return DecodeAndCall<CAckFileDelete>(this, stream, &B::OnAckFileDelete);
+    case FT_REQ_FILE_COPY:
+        return DecodeAndCall<CReqFileCopy>(this, stream, &B::OnReqFileCopy);
+    case FT_ACK_FILE_COPY:
+        return DecodeAndCall<CAckFileCopy>(this, stream, &B::OnAckFileCopy);
+    case FT_REQ_FILE_MOVE:
+        return DecodeAndCall<CReqFileMove>(this, stream, &B::OnReqFileMove);
+    case FT_ACK_FILE_MOVE:
+        return DecodeAndCall<CAckFileMove>(this, stream, &B::OnAckFileMove);
+    case FT_REQ_FILE_SWAP:
+        return DecodeAndCall<CReqFileSwap>(this, stream, &B::OnReqFileSwap);
+    case FT_ACK_FILE_SWAP:
+        return DecodeAndCall<CAckFileSwap>(this, stream, &B::OnAckFileSwap);
+    case FT_REQ_FILE_RENAME:
+        return DecodeAndCall<CReqFileRename>(this, stream, &B::OnReqFileRename);
+    case FT_ACK_FILE_RENAME:
+        return DecodeAndCall<CAckFileRename>(this, stream, &B::OnAckFileRename);
+    case FT_QRY_FILE_INFO:
+        return DecodeAndCall<CQryFileInfo>(this, stream, &B::OnQryFileInfo);
+    case FT_RPY_FILE_INFO:
+        return DecodeAndCall<CRpyFileInfo>(this, stream, &B::OnRpyFileInfo);
+    case FT_QRY_FILE_ITERATE:
+        return DecodeAndCall<CQryFileIterate>(this, stream, &B::OnQryFileIterate);
+    case FT_RPY_FILE_ITERATE:
+        return DecodeAndCall<CRpyFileIterate>(this, stream, &B::OnRpyFileIterate);
+    case FT_REQ_ERASE_BLOCK:
+        return DecodeAndCall<CReqEraseBlock>(this, stream, &B::OnReqEraseBlock);
+    case FT_ACK_ERASE_BLOCK:
+        return DecodeAndCall<CAckEraseBlock>(this, stream, &B::OnAckEraseBlock);
+    case FT_REQ_ERASE_ALL:
+        return DecodeAndCall<CReqEraseAll>(this, stream, &B::OnReqEraseAll);
+    case FT_ACK_ERASE_ALL:
+        return DecodeAndCall<CAckEraseAll>(this, stream, &B::OnAckEraseAll);
+    case FT_QRY_ERASE_STATUS:
+        return DecodeAndCall<CQryEraseStatus>(this, stream, &B::OnQryEraseStatus);
+    case FT_RPY_ERASE_STATUS:
+        return DecodeAndCall<CRpyEraseStatus>(this, stream, &B::OnRpyEraseStatus);
     case FT_QRY_FILE_GET_DEPENDENCY:
         return DecodeAndCall<CQryFileGetDependency>(this, stream, &B::OnQryFileGetDependency);
     case FT_RPY_FILE_GET_DEPENDENCY:
         return DecodeAndCall<CRpyFileGetDependency>(this, stream, &B::OnRpyFileGetDependency);
-    case FT_INVALIDATE_PART: return DecodeAndCall<CInvalidatePart>(this, stream, &B::OnInvalidatePart);
-    case FT_INVALIDATE_BANK: return DecodeAndCall<CInvalidateBank>(this, stream, &B::OnInvalidateBank);
-    case FT_INVALIDATE_FILE: return DecodeAndCall<CInvalidateFile>(this, stream, &B::OnInvalidateFile);
+    case FT_INVALIDATE_PART:
+        return DecodeAndCall<CInvalidatePart>(this, stream, &B::OnInvalidatePart);
+    case FT_INVALIDATE_BANK:
+        return DecodeAndCall<CInvalidateBank>(this, stream, &B::OnInvalidateBank);
+    case FT_INVALIDATE_FILE:
+        return DecodeAndCall<CInvalidateFile>(this, stream, &B::OnInvalidateFile);
     case FT_REQ_INVALIDATE_ENABLE:
         return DecodeAndCall<CReqInvalidateEnable>(this, stream, &B::OnReqInvalidateEnable);
     case FT_ACK_INVALIDATE_ENABLE:
         return DecodeAndCall<CAckInvalidateEnable>(this, stream, &B::OnAckInvalidateEnable);
-    case FT_REQ_FILE_SET_FOCUS: return DecodeAndCall<CReqFileSetFocus>(this, stream, &B::OnReqFileSetFocus);
-    case FT_ACK_FILE_SET_FOCUS: return DecodeAndCall<CAckFileSetFocus>(this, stream, &B::OnAckFileSetFocus);
-    case FT_QRY_FILE_GET_FOCUS: return DecodeAndCall<CQryFileGetFocus>(this, stream, &B::OnQryFileGetFocus);
-    case FT_RPY_FILE_GET_FOCUS: return DecodeAndCall<CRpyFileGetFocus>(this, stream, &B::OnRpyFileGetFocus);
+    case FT_REQ_FILE_SET_FOCUS:
+        return DecodeAndCall<CReqFileSetFocus>(this, stream, &B::OnReqFileSetFocus);
+    case FT_ACK_FILE_SET_FOCUS:
+        return DecodeAndCall<CAckFileSetFocus>(this, stream, &B::OnAckFileSetFocus);
+    case FT_QRY_FILE_GET_FOCUS:
+        return DecodeAndCall<CQryFileGetFocus>(this, stream, &B::OnQryFileGetFocus);
+    case FT_RPY_FILE_GET_FOCUS:
+        return DecodeAndCall<CRpyFileGetFocus>(this, stream, &B::OnRpyFileGetFocus);
     case FT_REQ_FILE_SET_CATEGORY:
         return DecodeAndCall<CReqFileSetCategory>(this, stream, &B::OnReqFileSetCategory);
     case FT_ACK_FILE_SET_CATEGORY:
@@ -303,15 +394,24 @@ void CFileTransferBase::Dispatch(CBitStreamI& stream, const SFrameHeader& header
         return DecodeAndCall<CReqFileSetDependency>(this, stream, &B::OnReqFileSetDependency);
     case FT_ACK_FILE_SET_DEPENDENCY:
         return DecodeAndCall<CAckFileSetDependency>(this, stream, &B::OnAckFileSetDependency);
-    case FT_REQ_ERASE_CANCEL: return DecodeAndCall<CReqEraseCancel>(this, stream, &B::OnReqEraseCancel);
-    case FT_ACK_ERASE_CANCEL: return DecodeAndCall<CAckEraseCancel>(this, stream, &B::OnAckEraseCancel);
-    case FT_REQ_RESET: return DecodeAndCall<CReqReset>(this, stream, &B::OnReqReset);
-    case FT_ACK_RESET: return DecodeAndCall<CAckReset>(this, stream, &B::OnAckReset);
-    case FT_REQ_FILE_CONVERT: return DecodeAndCall<CReqFileConvert>(this, stream, &B::OnReqFileConvert);
-    case FT_ACK_FILE_CONVERT: return DecodeAndCall<CAckFileConvert>(this, stream, &B::OnAckFileConvert);
-    case FT_QRY_CONTENT_VERSION: return DecodeAndCall<CQryContentVersion>(this, stream, &B::OnQryContentVersion);
-    case FT_RPY_CONTENT_VERSION: return DecodeAndCall<CRpyContentVersion>(this, stream, &B::OnRpyContentVersion);
-    default: return;
+    case FT_REQ_ERASE_CANCEL:
+        return DecodeAndCall<CReqEraseCancel>(this, stream, &B::OnReqEraseCancel);
+    case FT_ACK_ERASE_CANCEL:
+        return DecodeAndCall<CAckEraseCancel>(this, stream, &B::OnAckEraseCancel);
+    case FT_REQ_RESET:
+        return DecodeAndCall<CReqReset>(this, stream, &B::OnReqReset);
+    case FT_ACK_RESET:
+        return DecodeAndCall<CAckReset>(this, stream, &B::OnAckReset);
+    case FT_REQ_FILE_CONVERT:
+        return DecodeAndCall<CReqFileConvert>(this, stream, &B::OnReqFileConvert);
+    case FT_ACK_FILE_CONVERT:
+        return DecodeAndCall<CAckFileConvert>(this, stream, &B::OnAckFileConvert);
+    case FT_QRY_CONTENT_VERSION:
+        return DecodeAndCall<CQryContentVersion>(this, stream, &B::OnQryContentVersion);
+    case FT_RPY_CONTENT_VERSION:
+        return DecodeAndCall<CRpyContentVersion>(this, stream, &B::OnRpyContentVersion);
+    default:
+        return;
     }
 }
 

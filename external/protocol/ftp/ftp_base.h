@@ -31,19 +31,69 @@ inline constexpr std::uint32_t FT_MAX_BANKS = 32;
 inline constexpr std::uint32_t FT_MAX_DEPS = 8;
 
 enum : std::uint32_t {
-    FT_QRY_PART_LIST = 0, FT_RPY_PART_LIST, FT_QRY_BANK_LIST, FT_RPY_BANK_LIST, FT_REQ_BEGIN, FT_ACK_BEGIN,
-    FT_REQ_END, FT_ACK_END, FT_QRY_PART_STATE, FT_RPY_PART_STATE, FT_REQ_FILE_CREATE, FT_ACK_FILE_CREATE,
-    FT_REQ_FILE_OPEN, FT_ACK_FILE_OPEN, FT_REQ_FILE_CLOSE, FT_ACK_FILE_CLOSE, FT_REQ_FILE_WRITE,
-    FT_ACK_FILE_WRITE, FT_REQ_FILE_READ, FT_ACK_FILE_READ, FT_REQ_FILE_DELETE, FT_ACK_FILE_DELETE,
-    FT_REQ_FILE_COPY, FT_ACK_FILE_COPY, FT_REQ_FILE_MOVE, FT_ACK_FILE_MOVE, FT_REQ_FILE_SWAP, FT_ACK_FILE_SWAP,
-    FT_REQ_FILE_RENAME, FT_ACK_FILE_RENAME, FT_QRY_FILE_INFO, FT_RPY_FILE_INFO, FT_QRY_FILE_ITERATE,
-    FT_RPY_FILE_ITERATE, FT_REQ_ERASE_BLOCK, FT_ACK_ERASE_BLOCK, FT_REQ_ERASE_ALL, FT_ACK_ERASE_ALL,
-    FT_QRY_ERASE_STATUS, FT_RPY_ERASE_STATUS, FT_QRY_FILE_GET_DEPENDENCY, FT_RPY_FILE_GET_DEPENDENCY,
-    FT_INVALIDATE_PART, FT_INVALIDATE_BANK, FT_INVALIDATE_FILE, FT_REQ_INVALIDATE_ENABLE,
-    FT_ACK_INVALIDATE_ENABLE, FT_REQ_FILE_SET_FOCUS, FT_ACK_FILE_SET_FOCUS, FT_QRY_FILE_GET_FOCUS,
-    FT_RPY_FILE_GET_FOCUS, FT_REQ_FILE_SET_CATEGORY, FT_ACK_FILE_SET_CATEGORY, FT_REQ_FILE_SET_DEPENDENCY,
-    FT_ACK_FILE_SET_DEPENDENCY, FT_REQ_ERASE_CANCEL, FT_ACK_ERASE_CANCEL, FT_REQ_RESET, FT_ACK_RESET,
-    FT_REQ_FILE_CONVERT, FT_ACK_FILE_CONVERT, FT_QRY_CONTENT_VERSION, FT_RPY_CONTENT_VERSION,
+    FT_QRY_PART_LIST = 0,
+    FT_RPY_PART_LIST,
+    FT_QRY_BANK_LIST,
+    FT_RPY_BANK_LIST,
+    FT_REQ_BEGIN,
+    FT_ACK_BEGIN,
+    FT_REQ_END,
+    FT_ACK_END,
+    FT_QRY_PART_STATE,
+    FT_RPY_PART_STATE,
+    FT_REQ_FILE_CREATE,
+    FT_ACK_FILE_CREATE,
+    FT_REQ_FILE_OPEN,
+    FT_ACK_FILE_OPEN,
+    FT_REQ_FILE_CLOSE,
+    FT_ACK_FILE_CLOSE,
+    FT_REQ_FILE_WRITE,
+    FT_ACK_FILE_WRITE,
+    FT_REQ_FILE_READ,
+    FT_ACK_FILE_READ,
+    FT_REQ_FILE_DELETE,
+    FT_ACK_FILE_DELETE,
+    FT_REQ_FILE_COPY,
+    FT_ACK_FILE_COPY,
+    FT_REQ_FILE_MOVE,
+    FT_ACK_FILE_MOVE,
+    FT_REQ_FILE_SWAP,
+    FT_ACK_FILE_SWAP,
+    FT_REQ_FILE_RENAME,
+    FT_ACK_FILE_RENAME,
+    FT_QRY_FILE_INFO,
+    FT_RPY_FILE_INFO,
+    FT_QRY_FILE_ITERATE,
+    FT_RPY_FILE_ITERATE,
+    FT_REQ_ERASE_BLOCK,
+    FT_ACK_ERASE_BLOCK,
+    FT_REQ_ERASE_ALL,
+    FT_ACK_ERASE_ALL,
+    FT_QRY_ERASE_STATUS,
+    FT_RPY_ERASE_STATUS,
+    FT_QRY_FILE_GET_DEPENDENCY,
+    FT_RPY_FILE_GET_DEPENDENCY,
+    FT_INVALIDATE_PART,
+    FT_INVALIDATE_BANK,
+    FT_INVALIDATE_FILE,
+    FT_REQ_INVALIDATE_ENABLE,
+    FT_ACK_INVALIDATE_ENABLE,
+    FT_REQ_FILE_SET_FOCUS,
+    FT_ACK_FILE_SET_FOCUS,
+    FT_QRY_FILE_GET_FOCUS,
+    FT_RPY_FILE_GET_FOCUS,
+    FT_REQ_FILE_SET_CATEGORY,
+    FT_ACK_FILE_SET_CATEGORY,
+    FT_REQ_FILE_SET_DEPENDENCY,
+    FT_ACK_FILE_SET_DEPENDENCY,
+    FT_REQ_ERASE_CANCEL,
+    FT_ACK_ERASE_CANCEL,
+    FT_REQ_RESET,
+    FT_ACK_RESET,
+    FT_REQ_FILE_CONVERT,
+    FT_ACK_FILE_CONVERT,
+    FT_QRY_CONTENT_VERSION,
+    FT_RPY_CONTENT_VERSION,
 };
 
 // Result codes of acknowledges and replies (0 success).
@@ -586,18 +636,24 @@ public:
     }
 
 #define VESK_FT_HANDLER(cls) virtual void On##cls(const C##cls& msg) = 0;
-#define VESK_FT_MESSAGES(X)                                                                                       \
-    X(InvalidateFile) X(InvalidateBank) X(InvalidatePart) X(QryContentVersion) X(ReqFileConvert)               \
-    X(ReqFileSetDependency) X(ReqFileSetCategory) X(QryFileGetFocus) X(ReqFileSetFocus) X(QryFileGetDependency) \
-    X(ReqInvalidateEnable) X(ReqReset) X(ReqEraseCancel) X(QryEraseStatus) X(ReqEraseAll) X(ReqEraseBlock)     \
-    X(QryFileInfo) X(QryFileIterate) X(ReqFileRename) X(ReqFileSwap) X(ReqFileMove) X(ReqFileCopy)             \
-    X(ReqFileDelete) X(ReqFileRead) X(ReqFileWrite) X(ReqFileClose) X(ReqFileOpen) X(ReqFileCreate)            \
-    X(QryPartState) X(ReqEnd) X(ReqBegin) X(QryBankList) X(QryPartList) X(RpyContentVersion)                   \
-    X(AckFileConvert) X(AckFileSetDependency) X(AckFileSetCategory) X(RpyFileGetFocus) X(AckFileSetFocus)      \
-    X(RpyFileGetDependency) X(AckInvalidateEnable) X(AckReset) X(AckEraseCancel) X(RpyEraseStatus)             \
-    X(AckEraseAll) X(AckEraseBlock) X(RpyFileInfo) X(RpyFileIterate) X(AckFileRename) X(AckFileSwap)           \
-    X(AckFileMove) X(AckFileCopy) X(AckFileDelete) X(AckFileRead) X(AckFileWrite) X(AckFileClose)              \
-    X(AckFileOpen) X(AckFileCreate) X(RpyPartState) X(AckEnd) X(AckBegin) X(RpyBankList) X(RpyPartList)
+#define VESK_FT_MESSAGES(X)                                                                                  \
+    X(InvalidateFile)                                                                                        \
+    X(InvalidateBank) X(InvalidatePart) X(QryContentVersion) X(ReqFileConvert) X(ReqFileSetDependency)       \
+        X(ReqFileSetCategory) X(QryFileGetFocus) X(ReqFileSetFocus) X(QryFileGetDependency)                  \
+            X(ReqInvalidateEnable) X(ReqReset) X(ReqEraseCancel) X(QryEraseStatus) X(ReqEraseAll)            \
+                X(ReqEraseBlock) X(QryFileInfo) X(QryFileIterate) X(ReqFileRename) X(ReqFileSwap)            \
+                    X(ReqFileMove) X(ReqFileCopy) X(ReqFileDelete) X(ReqFileRead) X(ReqFileWrite)            \
+                        X(ReqFileClose) X(ReqFileOpen) X(ReqFileCreate) X(QryPartState) X(ReqEnd)            \
+                            X(ReqBegin) X(QryBankList) X(QryPartList) X(RpyContentVersion) X(AckFileConvert) \
+                                X(AckFileSetDependency) X(AckFileSetCategory) X(RpyFileGetFocus)             \
+                                    X(AckFileSetFocus) X(RpyFileGetDependency) X(AckInvalidateEnable)        \
+                                        X(AckReset) X(AckEraseCancel) X(RpyEraseStatus) X(AckEraseAll)       \
+                                            X(AckEraseBlock) X(RpyFileInfo) X(RpyFileIterate)                \
+                                                X(AckFileRename) X(AckFileSwap) X(AckFileMove)               \
+                                                    X(AckFileCopy) X(AckFileDelete) X(AckFileRead)           \
+                                                        X(AckFileWrite) X(AckFileClose) X(AckFileOpen)       \
+                                                            X(AckFileCreate) X(RpyPartState) X(AckEnd)       \
+                                                                X(AckBegin) X(RpyBankList) X(RpyPartList)
     VESK_FT_MESSAGES(VESK_FT_HANDLER)
 #undef VESK_FT_HANDLER
 };
@@ -607,7 +663,8 @@ public:
 class CFileTransferIgnoreAll : public CFileTransferBase {
 public:
     using CFileTransferBase::CFileTransferBase;
-#define VESK_FT_HANDLER(cls) void On##cls(const C##cls&) override {}
+#define VESK_FT_HANDLER(cls)                                                                                 \
+    void On##cls(const C##cls&) override {}
     VESK_FT_MESSAGES(VESK_FT_HANDLER)
 #undef VESK_FT_HANDLER
 };

@@ -6,8 +6,17 @@ namespace VeskSim {
 namespace {
 
 enum : std::uint32_t {
-    FS_OK = 0, FS_NOT_FOUND = 1, FS_PARTITION = 2, FS_FILE_ERROR = 3, FS_EXISTS = 4, FS_OPEN_ERROR = 6,
-    FS_WRITE_ERROR = 9, FS_INTERNAL = 18, FS_NOT_SUPPORTED = 21, FS_NO_SPACE = 25, FS_INCOMPLETE = 38,
+    FS_OK = 0,
+    FS_NOT_FOUND = 1,
+    FS_PARTITION = 2,
+    FS_FILE_ERROR = 3,
+    FS_EXISTS = 4,
+    FS_OPEN_ERROR = 6,
+    FS_WRITE_ERROR = 9,
+    FS_INTERNAL = 18,
+    FS_NOT_SUPPORTED = 21,
+    FS_NO_SPACE = 25,
+    FS_INCOMPLETE = 38,
 };
 
 void PutS32(Bytes& out, std::int32_t v)
@@ -27,7 +36,8 @@ std::string TakeText(const Bytes& payload, std::size_t& pos)
 {
     if (pos + 4 > payload.size())
         return {};
-    const std::uint32_t n = (payload[pos] << 24) | (payload[pos + 1] << 16) | (payload[pos + 2] << 8) | payload[pos + 3];
+    const std::uint32_t n =
+        (payload[pos] << 24) | (payload[pos + 1] << 16) | (payload[pos + 2] << 8) | payload[pos + 3];
     pos += 4;
     const std::size_t take = std::min<std::size_t>(n, payload.size() - pos);
     std::string s(payload.begin() + pos, payload.begin() + pos + take);
@@ -86,7 +96,7 @@ SSimFile* CFlashFamily::FindFile(std::uint32_t partition, std::int32_t bank, std
 SSimPartition* CFlashFamily::Current()
 {
     return m_begun >= 0 && static_cast<std::size_t>(m_begun) < m_partitions.size() ? &m_partitions[m_begun]
-                                                                                    : nullptr;
+                                                                                   : nullptr;
 }
 
 void CFlashFamily::Answer(CFirmware& fw, std::uint32_t code, const Bytes& payload)
@@ -120,8 +130,9 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     switch (frame.code) {
     case 0: { // partition list
         PutU32(out, FS_OK);
-        const std::uint32_t n = m_faults.announcedPartitions ? m_faults.announcedPartitions
-                                                             : static_cast<std::uint32_t>(m_partitions.size());
+        const std::uint32_t n = m_faults.announcedPartitions
+                                    ? m_faults.announcedPartitions
+                                    : static_cast<std::uint32_t>(m_partitions.size());
         PutU8(out, n);
         for (std::uint32_t i = 0; i < n; ++i) {
             const SSimPartition& p = m_partitions[i % m_partitions.size()];
@@ -145,7 +156,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     case 2: { // bank list
         const std::int32_t p = TakeS32(in, pos);
         // Partitions announced beyond the real ones repeat them.
-        const std::size_t listed = m_faults.announcedPartitions ? m_faults.announcedPartitions : m_partitions.size();
+        const std::size_t listed =
+            m_faults.announcedPartitions ? m_faults.announcedPartitions : m_partitions.size();
         const bool ok = p >= 0 && static_cast<std::size_t>(p) < listed;
         PutU32(out, ok ? FS_OK : FS_PARTITION);
         PutS32(out, m_faults.bankListPartition != -2 ? m_faults.bankListPartition : p);
@@ -425,7 +437,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         PutU32(out, result);
         PutS32(out, bank);
         PutS32(out, loc);
-        const std::uint32_t n = f && result == FS_OK ? static_cast<std::uint32_t>(std::min<std::size_t>(f->deps.size(), 8)) : 0;
+        const std::uint32_t n =
+            f && result == FS_OK ? static_cast<std::uint32_t>(std::min<std::size_t>(f->deps.size(), 8)) : 0;
         PutU32(out, n);
         for (std::uint32_t i = 0; i < n; ++i) {
             const SSimDep& d = f->deps[i];

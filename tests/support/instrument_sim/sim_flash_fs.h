@@ -59,19 +59,19 @@ struct SSimPartition {
 
 // Faults of the file-transfer family; each stays on until switched off.
 struct SFlashFaults {
-    int readCountDelta = 0;        // read acknowledges carry this many bytes more (or fewer) than asked
-    int readOffsetDelta = 0;       // read acknowledges name an offset off by this
-    bool emptyRead = false;        // read acknowledges carry no data
-    int dropWriteBlock = -1;       // the write block of this index (from 0, per file) never arrives
-    bool fullPartition = false;    // every create is refused as out of space
-    bool iterateRepeats = false;   // the file iteration answers the same file forever
-    bool failDependency = false;   // dependency queries fail
-    bool failFileInfo = false;     // file information fails with "Internal error"
-    int relocateCreate = 0;        // a created file is placed this many locations further
-    bool failWrite = false;        // the write acknowledge reports a write error
+    int readCountDelta = 0;      // read acknowledges carry this many bytes more (or fewer) than asked
+    int readOffsetDelta = 0;     // read acknowledges name an offset off by this
+    bool emptyRead = false;      // read acknowledges carry no data
+    int dropWriteBlock = -1;     // the write block of this index (from 0, per file) never arrives
+    bool fullPartition = false;  // every create is refused as out of space
+    bool iterateRepeats = false; // the file iteration answers the same file forever
+    bool failDependency = false; // dependency queries fail
+    bool failFileInfo = false;   // file information fails with "Internal error"
+    int relocateCreate = 0;      // a created file is placed this many locations further
+    bool failWrite = false;      // the write acknowledge reports a write error
     std::uint32_t announcedPartitions = 0; // non-zero: the partition list announces this many
     std::int32_t bankListPartition = -2;   // not -2: bank lists name this partition
-    std::uint32_t eraseStep = 8;   // blocks erased per status query
+    std::uint32_t eraseStep = 8;           // blocks erased per status query
 };
 
 class CFlashFamily : public IFamily {

@@ -62,11 +62,16 @@ CFileTransfer::~CFileTransfer()
 const char* CFileTransfer::StatusText(int status)
 {
     switch (status) {
-    case 0: return "Success";
-    case 1: return "Error";
-    case 3: return "Busy";
-    case 4: return "Partition error";
-    default: return "Unknown error";
+    case 0:
+        return "Success";
+    case 1:
+        return "Error";
+    case 3:
+        return "Busy";
+    case 4:
+        return "Partition error";
+    default:
+        return "Unknown error";
     }
 }
 
@@ -514,7 +519,8 @@ static void SimpleAnswer(CFileTransfer* self, int& state, const TMsg& m, const c
     const bool ok = m.result == 0;
     state = ok ? CFileTransfer::ST_IDLE : CFileTransfer::ST_FAILED;
     report(ok ? 0 : 1,
-           ok ? SUCCESS : wxString::Format(format, FileTransferResultText(m.result), static_cast<int>(m.result)));
+           ok ? SUCCESS
+              : wxString::Format(format, FileTransferResultText(m.result), static_cast<int>(m.result)));
 }
 
 void CFileTransfer::OnAckFileCopy(const CAckFileCopy& m)
@@ -668,7 +674,8 @@ void CFileTransfer::OnRpyBankList(const CRpyBankList& m)
         m_state = ST_FAILED;
         m_callback->OnPartitionListCompleted(
             1, m_partitions.data(), m_partitionCount,
-            wxString::Format("CRpyBankList failed: %d", static_cast<int>(m.result != 0 ? m.result : FT_PARTITION_ERROR)));
+            wxString::Format("CRpyBankList failed: %d",
+                             static_cast<int>(m.result != 0 ? m.result : FT_PARTITION_ERROR)));
         return;
     }
     SPartitionInfo& r = m_partitions[m.partition];
@@ -705,8 +712,8 @@ void CFileTransfer::Iterate(std::int32_t bank, std::int32_t location)
 void CFileTransfer::FinishFileList(int result, const wxString& text)
 {
     m_state = result == 0 ? ST_IDLE : ST_FAILED;
-    m_callback->OnPartitionStateAndFileList(result, m_files, m_partitions[m_openPartition >= 0 ? m_openPartition : 0],
-                                            text);
+    m_callback->OnPartitionStateAndFileList(result, m_files,
+                                            m_partitions[m_openPartition >= 0 ? m_openPartition : 0], text);
 }
 
 void CFileTransfer::OnRpyFileIterate(const CRpyFileIterate& m)
@@ -720,9 +727,10 @@ void CFileTransfer::OnRpyFileIterate(const CRpyFileIterate& m)
         const bool advances = m.bank == m_iterFrom.bank &&
                               (m_iterFrom.location < 0 ? m.location >= 0 : m.location > m_iterFrom.location);
         if (!advances) {
-            FinishFileList(1, wxString::Format("CRpyFileIterate failed: the listing does not advance (bank %d, "
-                                               "location %d)",
-                                               m.bank, m.location));
+            FinishFileList(1,
+                           wxString::Format("CRpyFileIterate failed: the listing does not advance (bank %d, "
+                                            "location %d)",
+                                            m.bank, m.location));
             return;
         }
         m_iterFrom = SFileLocation(m_openPartition, m.bank, m.location);
@@ -748,8 +756,8 @@ void CFileTransfer::BuildPendingFile(const CRpyFileInfo& m, bool listing)
     if (m.result == 0) {
         const std::uint32_t crc = r.flags[SPartitionInfo::FLAG_CRC] ? m.crc : CMetaData::NO_CRC;
         m_pendingFile = std::make_unique<CFile>(At(m.bank, m.location), From8Bit(m.name.Get()), crc, m.size,
-                                                m.typeTag, static_cast<std::int64_t>(m.date) * 1000, m.version,
-                                                m.category, m.span, m.status);
+                                                m.typeTag, static_cast<std::int64_t>(m.date) * 1000,
+                                                m.version, m.category, m.span, m.status);
         m_fileInfoResult = 0;
         return;
     }
@@ -899,8 +907,7 @@ void CFileTransfer::OnAckFileDelete(const CAckFileDelete& m)
 
 void CFileTransfer::FixBlockSize()
 {
-    const std::uint32_t granule =
-        m_openPartition >= 0 ? m_partitions[m_openPartition].granule : 0;
+    const std::uint32_t granule = m_openPartition >= 0 ? m_partitions[m_openPartition].granule : 0;
     // A granule of 0 moves blocks of any size.
     m_blockSize = granule ? m_maxPayload / granule * granule : m_maxPayload;
 }
@@ -1010,7 +1017,8 @@ void CFileTransfer::OnAckFileWrite(const CAckFileWrite& m)
     }
     if (d.done < d.size) {
         // An acknowledge before all the data went out would report a short file as written.
-        m_failureText = wxString::Format("CReqFileWrite failed: acknowledged after %u of %u bytes", d.done, d.size);
+        m_failureText =
+            wxString::Format("CReqFileWrite failed: acknowledged after %u of %u bytes", d.done, d.size);
         CloseTransfer(d.location.bank, d.location.location, ST_DOWNLOAD_FAIL_CLOSE);
         return;
     }
@@ -1057,8 +1065,8 @@ void CFileTransfer::OnAckFileClose(const CAckFileClose& m)
         return;
     case ST_UPLOAD_CANCEL_CLOSE:
         m_state = ok ? ST_IDLE : ST_FAILED;
-        EndUpload(ok ? 2 : 1,
-                  ok ? wxString("Upload was cancelled") : FailText("CancelRead: CReqFileClose failed: %s (%d)", m.result));
+        EndUpload(ok ? 2 : 1, ok ? wxString("Upload was cancelled")
+                                 : FailText("CancelRead: CReqFileClose failed: %s (%d)", m.result));
         return;
     case ST_DOWNLOAD_CANCEL_CLOSE:
     case ST_DOWNLOAD_FAIL_CLOSE: {
@@ -1069,7 +1077,8 @@ void CFileTransfer::OnAckFileClose(const CAckFileClose& m)
             return;
         }
         m_state = ST_FAILED;
-        EndDownload(1, cancel ? FailText("CancelWrite: CReqFileClose failed: %s (%d)", m.result) : m_failureText);
+        EndDownload(1, cancel ? FailText("CancelWrite: CReqFileClose failed: %s (%d)", m.result)
+                              : m_failureText);
         return;
     }
     default:
@@ -1137,8 +1146,8 @@ void CFileTransfer::OnAckFileRead(const CAckFileRead& m)
     const bool emptyFile = u.size == 0 && count == 0;
     if (m.offset != u.done || count > u.asked || (count == 0 && !emptyFile)) {
         m_state = ST_FAILED;
-        EndUpload(1, wxString::Format("CReqFileRead failed: wrong block (offset %u, %u bytes) at offset %u", m.offset,
-                                      count, u.done));
+        EndUpload(1, wxString::Format("CReqFileRead failed: wrong block (offset %u, %u bytes) at offset %u",
+                                      m.offset, count, u.done));
         return;
     }
     u.done += count;
@@ -1276,7 +1285,8 @@ void CFileTransfer::OnAckEraseCancel(const CAckEraseCancel& m)
     }
 }
 
-void CFileTransfer::EndErase(int result, const wxString& text, const std::uint32_t* total, const std::uint32_t* done)
+void CFileTransfer::EndErase(int result, const wxString& text, const std::uint32_t* total,
+                             const std::uint32_t* done)
 {
     if (!m_erase)
         return;

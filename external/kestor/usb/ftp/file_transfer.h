@@ -27,16 +27,52 @@ public:
     // Request statuses.
     enum { REQ_SENT = 0, REQ_ERROR = 1, REQ_BUSY = 3, REQ_PARTITION = 4 };
     enum {
-        ST_IDLE = 0, ST_FAILED = 2, ST_CANCEL_IDLE = 3, ST_CLOSED = 4, ST_RESET = 5, ST_CONTENT_VERSION = 6,
-        ST_BEGIN = 7, ST_END = 8, ST_PART_LIST = 9, ST_BANK_LIST = 10, ST_PART_STATE = 11,
-        ST_PART_STATE_FILES = 12, ST_ITERATE = 14, ST_LIST_INFO = 15, ST_FILE_INFO = 16, ST_UPLOAD_INFO = 17,
-        ST_UPLOAD_OPEN = 18, ST_DOWNLOAD_CREATE = 19, ST_UPLOAD_READ = 20, ST_DOWNLOAD_WRITE = 21,
-        ST_UPLOAD_CLOSE = 22, ST_DOWNLOAD_CLOSE = 23, ST_UPLOAD_CANCEL_CLOSE = 24, ST_DOWNLOAD_CANCEL_CLOSE = 25,
-        ST_DOWNLOAD_FAIL_CLOSE = 26, ST_DELETE = 27, ST_DOWNLOAD_CANCEL_DELETE = 28, ST_DOWNLOAD_FAIL_DELETE = 29,
-        ST_ERASE_ACK = 30, ST_ERASE_POLL = 31, ST_FORMAT_POLL = 32, ST_ERASE_CANCEL = 33, ST_FORMAT_ACK = 34,
-        ST_MOVE = 35, ST_RENAME = 36, ST_SWAP = 37, ST_GET_DEPENDENCY = 38, ST_LIST_DEPENDENCY = 39,
-        ST_INFO_DEPENDENCY = 40, ST_SET_DEPENDENCY = 41, ST_INVALIDATE_ENABLE = 42, ST_SET_FOCUS = 43,
-        ST_GET_FOCUS = 44, ST_SET_CATEGORY = 45, ST_COPY = 46, ST_CONVERT = 47,
+        ST_IDLE = 0,
+        ST_FAILED = 2,
+        ST_CANCEL_IDLE = 3,
+        ST_CLOSED = 4,
+        ST_RESET = 5,
+        ST_CONTENT_VERSION = 6,
+        ST_BEGIN = 7,
+        ST_END = 8,
+        ST_PART_LIST = 9,
+        ST_BANK_LIST = 10,
+        ST_PART_STATE = 11,
+        ST_PART_STATE_FILES = 12,
+        ST_ITERATE = 14,
+        ST_LIST_INFO = 15,
+        ST_FILE_INFO = 16,
+        ST_UPLOAD_INFO = 17,
+        ST_UPLOAD_OPEN = 18,
+        ST_DOWNLOAD_CREATE = 19,
+        ST_UPLOAD_READ = 20,
+        ST_DOWNLOAD_WRITE = 21,
+        ST_UPLOAD_CLOSE = 22,
+        ST_DOWNLOAD_CLOSE = 23,
+        ST_UPLOAD_CANCEL_CLOSE = 24,
+        ST_DOWNLOAD_CANCEL_CLOSE = 25,
+        ST_DOWNLOAD_FAIL_CLOSE = 26,
+        ST_DELETE = 27,
+        ST_DOWNLOAD_CANCEL_DELETE = 28,
+        ST_DOWNLOAD_FAIL_DELETE = 29,
+        ST_ERASE_ACK = 30,
+        ST_ERASE_POLL = 31,
+        ST_FORMAT_POLL = 32,
+        ST_ERASE_CANCEL = 33,
+        ST_FORMAT_ACK = 34,
+        ST_MOVE = 35,
+        ST_RENAME = 36,
+        ST_SWAP = 37,
+        ST_GET_DEPENDENCY = 38,
+        ST_LIST_DEPENDENCY = 39,
+        ST_INFO_DEPENDENCY = 40,
+        ST_SET_DEPENDENCY = 41,
+        ST_INVALIDATE_ENABLE = 42,
+        ST_SET_FOCUS = 43,
+        ST_GET_FOCUS = 44,
+        ST_SET_CATEGORY = 45,
+        ST_COPY = 46,
+        ST_CONVERT = 47,
     };
     static constexpr std::uint32_t MAX_PAYLOAD = 1048576;
     static constexpr std::uint32_t PAYLOAD_RESERVE = 24; // the fields around a write block's data
@@ -130,20 +166,24 @@ public:
     void OnTimeout() override;
     void OnTimer() override;
 
-#define VESK_FT_IGNORE(cls) void On##cls(const C##cls&) override {}
-    VESK_FT_IGNORE(QryContentVersion) VESK_FT_IGNORE(ReqFileConvert) VESK_FT_IGNORE(ReqFileSetDependency)
-    VESK_FT_IGNORE(ReqFileSetCategory) VESK_FT_IGNORE(QryFileGetFocus) VESK_FT_IGNORE(ReqFileSetFocus)
-    VESK_FT_IGNORE(QryFileGetDependency) VESK_FT_IGNORE(ReqInvalidateEnable) VESK_FT_IGNORE(ReqReset)
-    VESK_FT_IGNORE(ReqEraseCancel) VESK_FT_IGNORE(QryEraseStatus) VESK_FT_IGNORE(ReqEraseAll)
-    VESK_FT_IGNORE(ReqEraseBlock) VESK_FT_IGNORE(QryFileInfo) VESK_FT_IGNORE(QryFileIterate)
-    VESK_FT_IGNORE(ReqFileRename) VESK_FT_IGNORE(ReqFileSwap) VESK_FT_IGNORE(ReqFileMove)
-    VESK_FT_IGNORE(ReqFileCopy) VESK_FT_IGNORE(ReqFileDelete) VESK_FT_IGNORE(ReqFileRead)
-    VESK_FT_IGNORE(ReqFileWrite) VESK_FT_IGNORE(ReqFileClose) VESK_FT_IGNORE(ReqFileOpen)
-    VESK_FT_IGNORE(ReqFileCreate) VESK_FT_IGNORE(QryPartState) VESK_FT_IGNORE(ReqEnd) VESK_FT_IGNORE(ReqBegin)
-    VESK_FT_IGNORE(QryBankList) VESK_FT_IGNORE(QryPartList)
+#define VESK_FT_IGNORE(cls)                                                                                  \
+    void On##cls(const C##cls&) override {}
+    VESK_FT_IGNORE(QryContentVersion)
+    VESK_FT_IGNORE(ReqFileConvert) VESK_FT_IGNORE(ReqFileSetDependency) VESK_FT_IGNORE(ReqFileSetCategory)
+        VESK_FT_IGNORE(QryFileGetFocus) VESK_FT_IGNORE(ReqFileSetFocus) VESK_FT_IGNORE(QryFileGetDependency)
+            VESK_FT_IGNORE(ReqInvalidateEnable) VESK_FT_IGNORE(ReqReset) VESK_FT_IGNORE(ReqEraseCancel)
+                VESK_FT_IGNORE(QryEraseStatus) VESK_FT_IGNORE(ReqEraseAll) VESK_FT_IGNORE(ReqEraseBlock)
+                    VESK_FT_IGNORE(QryFileInfo) VESK_FT_IGNORE(QryFileIterate) VESK_FT_IGNORE(ReqFileRename)
+                        VESK_FT_IGNORE(ReqFileSwap) VESK_FT_IGNORE(ReqFileMove) VESK_FT_IGNORE(ReqFileCopy)
+                            VESK_FT_IGNORE(ReqFileDelete) VESK_FT_IGNORE(ReqFileRead)
+                                VESK_FT_IGNORE(ReqFileWrite) VESK_FT_IGNORE(ReqFileClose)
+                                    VESK_FT_IGNORE(ReqFileOpen) VESK_FT_IGNORE(ReqFileCreate)
+                                        VESK_FT_IGNORE(QryPartState) VESK_FT_IGNORE(ReqEnd)
+                                            VESK_FT_IGNORE(ReqBegin) VESK_FT_IGNORE(QryBankList)
+                                                VESK_FT_IGNORE(QryPartList)
 #undef VESK_FT_IGNORE
 
-    void OnInvalidateFile(const CInvalidateFile& m) override;
+                                                    void OnInvalidateFile(const CInvalidateFile& m) override;
     void OnInvalidateBank(const CInvalidateBank& m) override;
     void OnInvalidatePart(const CInvalidatePart& m) override;
     void OnRpyContentVersion(const CRpyContentVersion& m) override;
@@ -180,7 +220,10 @@ public:
 private:
     // Encodes msg into the send buffer and sends it; with timeout, arms the time-out.
     std::int32_t SendMsg(const CFtMsg& msg, bool timeout = true);
-    int CheckIdle() const { return m_state == ST_IDLE ? REQ_SENT : REQ_BUSY; }
+    int CheckIdle() const
+    {
+        return m_state == ST_IDLE ? REQ_SENT : REQ_BUSY;
+    }
     int CheckLocation(const SFileLocation& l) const;
     bool Expect(std::initializer_list<int> states, const char* name);
     void OnUnexpectedMessage(const char* name);

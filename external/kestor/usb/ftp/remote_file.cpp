@@ -25,7 +25,8 @@ CFile::CFile(const CMetaData& m) : meta(m)
 
 CFile::CFile(const CFile& o)
     : meta(o.meta), m_partition(o.m_partition), m_span(o.m_span), m_status(o.m_status),
-      m_transferState(o.m_transferState), m_progress(o.m_progress), m_depStatus(o.m_depStatus), m_deps(o.m_deps)
+      m_transferState(o.m_transferState), m_progress(o.m_progress), m_depStatus(o.m_depStatus),
+      m_deps(o.m_deps)
 {
 }
 
@@ -52,11 +53,16 @@ void CFile::ResetState()
 wxString CFile::TransferStateText(std::int32_t state) const
 {
     switch (state) {
-    case 0: return "No flag";
-    case 1: return "Queued";
-    case 2: return wxString::Format("Downloading... (%d%%)", m_progress);
-    case 3: return "Completed";
-    default: return wxString::Format("Unknown flag: %d", state);
+    case 0:
+        return "No flag";
+    case 1:
+        return "Queued";
+    case 2:
+        return wxString::Format("Downloading... (%d%%)", m_progress);
+    case 3:
+        return "Completed";
+    default:
+        return wxString::Format("Unknown flag: %d", state);
     }
 }
 

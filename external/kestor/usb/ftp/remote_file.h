@@ -123,7 +123,14 @@ namespace Kestor::FileManager {
 // What the instrument reported about one partition.
 struct SPartitionInfo {
     // Indexes into flags: flags 1..8 at 0..7, a spare byte, 9, 11, 12, 13, 10.
-    enum { FLAG_NAMES_NOT_UNIQUE = 7, FLAG_9 = 9, FLAG_11 = 10, FLAG_DEPENDENCIES = 11, FLAG_CRC = 12, FLAG_10 = 13 };
+    enum {
+        FLAG_NAMES_NOT_UNIQUE = 7,
+        FLAG_9 = 9,
+        FLAG_11 = 10,
+        FLAG_DEPENDENCIES = 11,
+        FLAG_CRC = 12,
+        FLAG_10 = 13
+    };
     std::int32_t number = -1;
     std::uint32_t bankCount = 0;
     std::uint32_t blockSize = 0;    // word 1
@@ -160,7 +167,9 @@ public:
     virtual void OnEraseStarted() {}
     virtual int OnEraseProgress(double percent, double rate) { return 0; }
     virtual void OnEraseCompleted(int result, std::uint32_t total, std::uint32_t erased, double rate,
-                                  const wxString& text) {}
+                                  const wxString& text)
+    {
+    }
     virtual void OnResetSent(int result, const wxString& text) {}
     virtual void OnContentVersion(std::uint32_t version) {}
     virtual void OnBeginSent(int result, std::int32_t partition, const wxString& text) {}
@@ -170,13 +179,19 @@ public:
     virtual void OnSwapCompleted(int result, const wxString& text) {}
     virtual void OnCopyCompleted(int result, const SFileLocation& target, const wxString& text) {}
     virtual void OnPartitionListCompleted(int result, const SPartitionInfo* partitions, std::uint32_t count,
-                                          const wxString& text) {}
-    virtual void OnPartitionStateAndFileList(int result, const CFileMap& files, const SPartitionInfo& partition,
-                                             const wxString& text) {}
+                                          const wxString& text)
+    {
+    }
+    virtual void OnPartitionStateAndFileList(int result, const CFileMap& files,
+                                             const SPartitionInfo& partition, const wxString& text)
+    {
+    }
     virtual void OnPartitionState(int result, const SPartitionInfo& partition, const wxString& text) {}
     virtual void OnFileInfoCompleted(int result, CFile& file, const wxString& text) {}
     virtual void OnGetDependency(int result, const SFileLocation& location, const std::vector<SDepSpec>& deps,
-                                 const wxString& text) {}
+                                 const wxString& text)
+    {
+    }
     virtual void OnSetDependency(int result, const SFileLocation& location, const wxString& text) {}
     virtual void OnError(const wxString& text, const wxString& detail) = 0;
     virtual void OnConnected() {}
