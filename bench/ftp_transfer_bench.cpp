@@ -9,6 +9,7 @@
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "manual_timers.h"
+#include "mem_streams.h"
 #include "sim_backend.h"
 #include "sim_flash_fs.h"
 
@@ -55,44 +56,6 @@ public:
     }
     bool done = false;
     int result = 0;
-};
-
-class CMemIn : public Kestor::Stream::IInput {
-public:
-    explicit CMemIn(const std::vector<std::uint8_t>& d) : data(d) {}
-    bool IsOk() const override { return true; }
-    IInput& Read(void* b, std::size_t n) override
-    {
-        last = std::min(n, data.size() - pos);
-        std::memcpy(b, data.data() + pos, last);
-        pos += last;
-        return *this;
-    }
-    std::size_t LastRead() const override { return last; }
-    int64_t Seek(int64_t p) override { return static_cast<int64_t>(pos = static_cast<std::size_t>(p)); }
-    int64_t Tell() const override { return static_cast<int64_t>(pos); }
-    int64_t GetLength() const override { return static_cast<int64_t>(data.size()); }
-    const std::vector<std::uint8_t>& data;
-    std::size_t pos = 0, last = 0;
-};
-
-class CMemOut : public Kestor::Stream::IOutput {
-public:
-    bool IsOk() const override { return true; }
-    IOutput& Write(const void* b, std::size_t n) override
-    {
-        auto* p = static_cast<const std::uint8_t*>(b);
-        data.insert(data.end(), p, p + n);
-        last = n;
-        return *this;
-    }
-    std::size_t LastWrite() const override { return last; }
-    int64_t Seek(int64_t) override { return -1; }
-    int64_t Tell() const override { return static_cast<int64_t>(data.size()); }
-    int64_t GetLength() const override { return static_cast<int64_t>(data.size()); }
-    bool Close() override { return true; }
-    std::vector<std::uint8_t> data;
-    std::size_t last = 0;
 };
 
 // A client on a simulated instrument with room for the file; frames of 48 KiB.
@@ -163,11 +126,12 @@ void BM_Download64MiB(benchmark::State& state)
     const auto content = Content();
     SRig rig;
     std::int32_t location = 0;
+    VeskSim::CMemInput in(content);
     for (auto _ : state) {
         CFile file(SFileLocation(0, 0, location++ % 16));
         file.meta.SetSize(FILE_SIZE);
         file.meta.SetName("Big");
-        CMemIn in(content);
+        in.Seek(0);
         rig.Wait([&] { return rig.client->Download(file, in); });
         if (rig.done.result != 0)
             state.SkipWithError("download failed");
@@ -186,11 +150,11 @@ void BM_Upload64MiB(benchmark::State& state)
     SRig rig;
     CFile file(SFileLocation(0, 0, 0));
     file.meta.SetSize(FILE_SIZE);
-    CMemIn in(content);
+    VeskSim::CMemInput in(content);
     rig.Wait([&] { return rig.client->Download(file, in); });
     for (auto _ : state) {
         CFile target;
-        CMemOut out;
+        VeskSim::CMemOutput out;
         out.data.reserve(FILE_SIZE);
         rig.Wait([&] { return rig.client->Upload(SFileLocation(0, 0, 0), target, out); });
         if (rig.done.result != 0 || out.data != content)

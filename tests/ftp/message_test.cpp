@@ -188,7 +188,7 @@ TEST_F(Messages, ListsAnnouncingMoreThan32EntriesKeep32)
     EXPECT_EQ(31u, rec.banks->entries[31].size);
 
     // The same with too few entries on the wire: the message is dropped.
-    p.resize(p.size() - 10);
+    p.erase(p.end() - 10, p.end());
     CRecorder rec2(nullptr, 10);
     Parse(VeskSim::EncodeFrame(12, 10, FT_RPY_BANK_LIST, p), rec2);
     EXPECT_FALSE(rec2.banks);

@@ -174,11 +174,7 @@ SDepSpec::SDepSpec(const SDepSpec& other) : SDepSpec_v1()
 
 SDepSpec& SDepSpec::operator=(const SDepSpec& other)
 {
-    type = other.type;
-    status = other.status;
-    partition = other.partition;
-    word4 = other.word4;
-    std::memcpy(name, other.name, sizeof(name));
+    static_cast<SDepSpec_v1&>(*this) = other;
     name[sizeof(name) - 1] = '\0';
     hasLocation = other.hasLocation;
     bank = other.bank;
@@ -186,13 +182,8 @@ SDepSpec& SDepSpec::operator=(const SDepSpec& other)
     return *this;
 }
 
-SDepSpec::SDepSpec(const SDepSpec_v1& v1)
+SDepSpec::SDepSpec(const SDepSpec_v1& v1) : SDepSpec_v1(v1)
 {
-    type = v1.type;
-    status = v1.status;
-    partition = v1.partition;
-    word4 = v1.word4;
-    std::memcpy(name, v1.name, sizeof(name));
     name[sizeof(name) - 1] = '\0';
 }
 
