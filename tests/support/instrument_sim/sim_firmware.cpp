@@ -64,9 +64,10 @@ void CFirmware::Receive(const std::uint8_t* data, std::size_t count)
         ++m_rejected;
         return;
     }
-    m_received.push_back(frame);
     if (IFamily* family = GetFamily(frame.protocol))
         family->OnFrame(*this, frame);
+    if (m_keepReceived)
+        m_received.push_back(std::move(frame));
 }
 
 void CFirmware::Reply(Bytes frame)

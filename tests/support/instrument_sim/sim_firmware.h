@@ -79,6 +79,9 @@ public:
 
     SAnswerFaults& Faults() { return m_faults; }
     const std::vector<SFrame>& GetReceived() const { return m_received; }
+    // Whether received frames are kept for GetReceived (on by default; long
+    // benchmarks switch it off).
+    void KeepReceived(bool keep) { m_keepReceived = keep; }
     std::size_t GetRejectedCount() const { return m_rejected; }
     std::size_t GetReceivedCount(std::uint32_t protocol, std::uint32_t code) const;
 
@@ -90,6 +93,7 @@ private:
     std::deque<Bytes> m_notifications;
     std::vector<SFrame> m_received;
     std::size_t m_rejected = 0;
+    bool m_keepReceived = true;
     SAnswerFaults m_faults;
 };
 

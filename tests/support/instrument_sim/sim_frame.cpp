@@ -1,15 +1,26 @@
 #include "sim_frame.h"
 
+#include <array>
+
 namespace VeskSim {
 
 std::uint16_t FrameCrc16(const std::uint8_t* data, std::size_t count)
 {
+    // One table of the byte-wise steps, built on first use, so that the
+    // simulated instrument keeps up with long transfers.
+    static const auto table = [] {
+        std::array<std::uint16_t, 256> t{};
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            std::uint16_t crc = static_cast<std::uint16_t>(b << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+            t[b] = crc;
+        }
+        return t;
+    }();
     std::uint16_t crc = 0xFFFF;
-    for (std::size_t i = 0; i < count; ++i) {
-        crc ^= static_cast<std::uint16_t>(data[i] << 8);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -1,0 +1,108 @@
+// The simulated instrument's flash file system and the file-transfer family
+// (id 12) that serves it: partitions with banks of locations, files with
+// their metadata and dependencies, block accounting (free, used, deleted),
+// erase and format in steps, and fault switches that bend the answers.
+// Frames are decoded with the simulator's own payload reader.
+#pragma once
+
+#include "sim_firmware.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace VeskSim {
+
+struct SSimDep {
+    std::string name;
+    std::int32_t partition = 0;
+    std::int32_t bank = -1;
+    std::int32_t location = -1;
+};
+
+struct SSimFile {
+    std::string name;
+    std::uint32_t size = 0; // as declared at creation
+    std::uint32_t type = 0;
+    std::int32_t date = 0;
+    std::int32_t category = -1;
+    std::int32_t version = 1;
+    std::int32_t span = 1;
+    std::int32_t status = 0;
+    Bytes data;
+    bool complete = true;
+    std::vector<SSimDep> deps;
+};
+
+struct SSimBank {
+    std::string name;
+    std::uint32_t size = 16; // locations
+};
+
+struct SSimPartition {
+    std::string name = "Samples";
+    std::uint32_t blockSize = 4096;
+    std::uint32_t padding = 64;
+    std::uint32_t granule = 4;
+    std::uint32_t word4 = 0;
+    std::uint8_t flags[13] = {}; // flags 1..13
+    std::uint32_t totalBlocks = 4096;
+    std::uint32_t deletedBlocks = 0;
+    std::vector<SSimBank> banks{{"Bank A", 16}, {"Bank B", 16}};
+    std::map<std::pair<std::int32_t, std::int32_t>, SSimFile> files;
+
+    std::uint32_t BlocksOf(std::uint32_t size) const;
+    std::uint32_t UsedBlocks() const;
+    std::uint32_t FreeBlocks() const;
+};
+
+// Faults of the file-transfer family; each stays on until switched off.
+struct SFlashFaults {
+    int readCountDelta = 0;      // read acknowledges carry this many bytes more (or fewer) than asked
+    int readOffsetDelta = 0;     // read acknowledges name an offset off by this
+    bool emptyRead = false;      // read acknowledges carry no data
+    int dropWriteBlock = -1;     // the write block of this index (from 0, per file) never arrives
+    bool fullPartition = false;  // every create is refused as out of space
+    bool iterateRepeats = false; // the file iteration answers the same file forever
+    bool failDependency = false; // dependency queries fail
+    bool failFileInfo = false;   // file information fails with "Internal error"
+    int relocateCreate = 0;      // a created file is placed this many locations further
+    bool failWrite = false;      // the write acknowledge reports a write error
+    std::uint32_t announcedPartitions = 0; // non-zero: the partition list announces this many
+    std::int32_t bankListPartition = -2;   // not -2: bank lists name this partition
+    std::uint32_t eraseStep = 8;           // blocks erased per status query
+};
+
+class CFlashFamily : public IFamily {
+public:
+    static constexpr std::uint32_t ID = 12;
+    explicit CFlashFamily(std::uint32_t version = 10) : m_version(version) {}
+
+    std::uint32_t GetVersion() const override { return m_version; }
+    void OnFrame(CFirmware& firmware, const SFrame& frame) override;
+
+    std::vector<SSimPartition>& Partitions() { return m_partitions; }
+    SFlashFaults& Faults() { return m_faults; }
+    SSimFile* FindFile(std::uint32_t partition, std::int32_t bank, std::int32_t location);
+    std::uint32_t GetContentVersion() const { return 77; }
+    bool HasOpenFile() const { return m_open.first >= 0; }
+
+private:
+    void Answer(CFirmware& fw, std::uint32_t code, const Bytes& payload);
+    SSimPartition* Current();
+    std::uint32_t m_version;
+    std::vector<SSimPartition> m_partitions{SSimPartition{}};
+    SFlashFaults m_faults;
+    std::int32_t m_begun = -1;
+    std::pair<std::int32_t, std::int32_t> m_open{-1, -1};
+    bool m_openForWrite = false;
+    int m_blockIndex = 0;
+    std::int32_t m_focusBank = -1, m_focusLocation = -1;
+    // The running erase.
+    bool m_erasing = false;
+    bool m_format = false;
+    std::uint32_t m_eraseTotal = 0, m_eraseDone = 0;
+};
+
+} // namespace VeskSim
