@@ -5,8 +5,12 @@
 # Prints the time of each phase, the summed compiler and linker time from
 # Ninja's log, and the slowest translation units.
 #
-#   scripts/measure-build.sh [-j N] [-r REV] [-k] [-n]
+# On a busy machine the wall times grow with the load; the CPU time of each
+# phase and the summed compile time vary less.
+#
+#   scripts/measure-build.sh [-j N] [-c CPUS] [-r REV] [-k] [-n]
 #     -j N    cores (default 2); the run is pinned to the last N cores with taskset
+#     -c CPUS pin to these cores instead (taskset list, e.g. 4,5)
 #     -r REV  measure a committed revision instead of the working tree
 #     -k      keep the temporary folder (its path is printed)
 #     -n      build only, skip the tests
@@ -16,13 +20,15 @@ cores=2
 rev=""
 keep=0
 run_tests=1
-while getopts "j:r:kn" opt; do
+cpus=""
+while getopts "j:c:r:kn" opt; do
   case "$opt" in
     j) cores=$OPTARG ;;
+    c) cpus=$OPTARG ;;
     r) rev=$OPTARG ;;
     k) keep=1 ;;
     n) run_tests=0 ;;
-    *) sed -n '2,14p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,18p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -47,7 +53,9 @@ mkdir -p "$CCACHE_DIR"
 
 pin=()
 total=$(nproc)
-if command -v taskset >/dev/null && ((cores < total)); then
+if [ -n "$cpus" ]; then
+  pin=(taskset -c "$cpus")
+elif command -v taskset >/dev/null && ((cores < total)); then
   pin=(taskset -c "$((total - cores))-$((total - 1))")
 fi
 
@@ -56,14 +64,16 @@ phase() {  # name, command...
   local name=$1; shift
   local t0 t1
   t0=$(now)
-  if ! "${pin[@]}" "$@" >"$tmp/$name.log" 2>&1; then
+  if ! /usr/bin/time -f "%U %S" -o "$tmp/$name.cpu" "${pin[@]}" "$@" >"$tmp/$name.log" 2>&1; then
     echo "$name failed; last lines of $tmp/$name.log:" >&2
     tail -n 30 "$tmp/$name.log" >&2
     keep=1; trap - EXIT
     exit 1
   fi
   t1=$(now)
-  printf '%-10s %7.1f s\n' "$name" "$(echo "$t1 - $t0" | bc)"
+  local user sys
+  read -r user sys <"$tmp/$name.cpu"
+  printf '%-10s %7.1f s   (CPU %.0f s)\n' "$name" "$(echo "$t1 - $t0" | bc)" "$(echo "$user + $sys" | bc)"
 }
 
 build="$tmp/src/build/test"
