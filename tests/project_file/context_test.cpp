@@ -140,23 +140,23 @@ TEST(ProjectFileWriting, ValueFormsIndentationAndLineEnds)
         EXPECT_EQ(out.Commit(), ProjectFileError::kSuccess);
     }
     EXPECT_EQ(ReadFileBytes(path), "outer {\n"
-                               "  b0 = 0\n"
-                               "  b1 = 1\n"
-                               "  bn = 1\n"
-                               "  i = -7\n"
-                               "  u16 = 65535\n"
-                               "  u32 = 4294967295\n"
-                               "    d1 = 1.000000\n"
-                               "    dh = -0.500000\n"
-                               "    dr = 0.123457\n"
-                               "    ds = 0.000000\n"
-                               "    f = 0.750000\n"
-                               "  s = Caf\xc3\xa9 = 1\n"
-                               "  n = -12\n"
-                               "  count = -1\n"
-                               "  date = 1700000000\n"
-                               "  empty = \n"
-                               "}\n");
+                                   "  b0 = 0\n"
+                                   "  b1 = 1\n"
+                                   "  bn = 1\n"
+                                   "  i = -7\n"
+                                   "  u16 = 65535\n"
+                                   "  u32 = 4294967295\n"
+                                   "    d1 = 1.000000\n"
+                                   "    dh = -0.500000\n"
+                                   "    dr = 0.123457\n"
+                                   "    ds = 0.000000\n"
+                                   "    f = 0.750000\n"
+                                   "  s = Caf\xc3\xa9 = 1\n"
+                                   "  n = -12\n"
+                                   "  count = -1\n"
+                                   "  date = 1700000000\n"
+                                   "  empty = \n"
+                                   "}\n");
     EXPECT_EQ(CountEntries(dir.Path()), 1u); // no temporary file left
 }
 

@@ -239,7 +239,7 @@ TEST(UsbFrame, EveryPrefixAndEveryByteFlipIsHandledSafely)
             frame[i] ^= flip;
             EXPECT_NE(PORT_OK, port.Parse(frame)) << i;
             if (i >= 4 && i < frame.size() - 2)
-                port.Parse(ReframeUsb(frame));  // well-framed nonsense: decoded within bounds
+                port.Parse(ReframeUsb(frame)); // well-framed nonsense: decoded within bounds
         }
     }
     EXPECT_GT(protocol.m_dropped, 0);
