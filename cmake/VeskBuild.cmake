@@ -1,9 +1,27 @@
 # Shared build settings: warnings, sanitizers, ccache, wxWidgets targets and the
 # helpers every layer and test folder uses.
 
+option(VESK_PCH "Precompile the standard library, wxWidgets and GoogleTest headers" ON)
+option(VESK_UNITY "Compile the sources of each library and test folder in batches (unity build)" ON)
+option(VESK_TSAN "Build with ThreadSanitizer (instead of VESK_SANITIZE)" OFF)
+set(VESK_LINKER "mold" CACHE STRING "Linker for -fuse-ld= (mold, lld, bfd, gold; empty: the compiler's default)")
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  # Precompiled headers are cached only with these relaxations; the header is
+  # passed with -include, which is what ccache needs to hash it.
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+                                  ${CCACHE_PROGRAM})
+endif()
+
+# A faster linker: most of a test build's links are big sanitized executables.
+if(VESK_LINKER)
+  find_program(VESK_LINKER_PROGRAM NAMES ${VESK_LINKER} ld.${VESK_LINKER})
+  if(VESK_LINKER_PROGRAM)
+    add_link_options(-fuse-ld=${VESK_LINKER})
+  else()
+    message(STATUS "Linker ${VESK_LINKER} not found: using the compiler's default")
+  endif()
 endif()
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
@@ -12,20 +30,20 @@ endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 
+if(VESK_SANITIZE AND VESK_TSAN)
+  message(FATAL_ERROR "VESK_SANITIZE and VESK_TSAN exclude each other")
+endif()
+
+if(VESK_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(VESK_SANITIZE)
   # GCC's "undefined" leaves out float-to-integer overflow: ask for it too.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow)
-endif()
-
-option(VESK_TSAN "Build with ThreadSanitizer (for the tests labelled threaded)" OFF)
-if(VESK_TSAN)
-  if(VESK_SANITIZE)
-    message(FATAL_ERROR "VESK_TSAN and VESK_SANITIZE cannot be combined")
-  endif()
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
 endif()
 
 if(VESK_FUZZ)
@@ -81,6 +99,79 @@ function(vesk_gui_free target)
   target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
 endfunction()
 
+# Precompiled headers. A precompiled header is only used by a compile with the
+# same flags as the one that made it, so there is one per kind of target, made
+# once by a small host library and reused by every target of that kind:
+#   vesk_pch_base       GUI-free code: standard library and wxBase (wxUSE_GUI=0)
+#   vesk_pch_gui        GUI code: standard library, wxBase and the wx GUI classes
+#   vesk_pch_test_base  GUI-free tests: vesk_pch_base's headers and GoogleTest
+#   vesk_pch_test_gui   GUI tests: vesk_pch_gui's headers and GoogleTest
+# The lists hold only headers from outside the project that most files use: a
+# project header in them would rebuild everything whenever it changes.
+set(VESK_PCH_STD <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdlib> <cstring>
+                 <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <set> <sstream>
+                 <string> <string_view> <utility> <vector>)
+set(VESK_PCH_WX_BASE <wx/string.h> <wx/arrstr.h> <wx/event.h> <wx/filename.h> <wx/log.h> <wx/utils.h>)
+set(VESK_PCH_WX_GUI <wx/app.h> <wx/bitmap.h> <wx/button.h> <wx/frame.h> <wx/image.h> <wx/menu.h>
+                    <wx/msgdlg.h> <wx/sizer.h> <wx/stattext.h>)
+
+# vesk_pch_host(name GUI? TEST?): the host library that makes one precompiled header.
+function(vesk_pch_host name gui test)
+  if(TARGET ${name})
+    return()
+  endif()
+  set(_src ${PROJECT_BINARY_DIR}/pch/${name}.cpp)
+  if(NOT EXISTS ${_src})
+    file(WRITE ${_src} "// Host of a shared precompiled header.\n")
+  endif()
+  add_library(${name} OBJECT ${_src})
+  set(_headers ${VESK_PCH_STD} ${VESK_PCH_WX_BASE})
+  if(gui)
+    target_link_libraries(${name} PRIVATE wx::gui)
+    list(APPEND _headers ${VESK_PCH_WX_GUI})
+  else()
+    target_link_libraries(${name} PRIVATE wx::base)
+    vesk_gui_free(${name})
+  endif()
+  if(test)
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+    list(APPEND _headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${_headers})
+endfunction()
+
+# vesk_use_pch(target [GUI] [TEST]): the target's sources start from the
+# shared precompiled header of their kind. Call after the target's wx library
+# and, for GUI-free targets, vesk_gui_free.
+function(vesk_use_pch target)
+  cmake_parse_arguments(A "GUI;TEST" "" "" ${ARGN})
+  if(NOT VESK_PCH)
+    return()
+  endif()
+  set(host vesk_pch)
+  if(A_TEST)
+    string(APPEND host _test)
+  endif()
+  if(A_GUI)
+    string(APPEND host _gui)
+  else()
+    string(APPEND host _base)
+  endif()
+  vesk_pch_host(${host} "${A_GUI}" "${A_TEST}")
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+# vesk_unity(target): compiles the target's sources in batches of a few files
+# each, so the headers and the templates they instantiate are compiled once
+# per batch rather than once per file. Each file's names must not clash with
+# another's in its folder (anonymous namespaces included); a file that must
+# stand alone gets the source property SKIP_UNITY_BUILD_INCLUSION.
+function(vesk_unity target)
+  if(VESK_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # vesk_library(name LIBS ...): a static library of every .cpp in the calling
 # folder (subfolders included); headers are included from external/ and src/.
 # A library that does not link wx::gui is GUI-free.
@@ -90,7 +181,11 @@ function(vesk_library name)
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/external ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
-  if(NOT "wx::gui" IN_LIST A_LIBS)
+  vesk_unity(${name})
+  if("wx::gui" IN_LIST A_LIBS)
+    vesk_use_pch(${name} GUI)
+  else()
     vesk_gui_free(${name})
+    vesk_use_pch(${name})
   endif()
 endfunction()

@@ -1,34 +1,65 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for this project and then builds and starts the
-# program ("run"), runs every test ("test"), runs the threaded tests under
-# ThreadSanitizer ("tsan"), or runs the benchmarks ("bench").
-# Safe to run again: only missing packages are installed, builds are incremental.
+# program ("run"), runs every test under AddressSanitizer and
+# UndefinedBehaviorSanitizer ("test"), runs the tests labelled "threaded" under
+# ThreadSanitizer ("tsan"), runs the benchmarks ("bench") or builds the fuzz
+# targets ("fuzz"); "udev" installs the rule that lets the desktop user reach
+# the instrument.
+# Safe to run again: only missing packages are installed (one line per group),
+# builds are incremental. VESK_JOBS sets the number of parallel jobs for the
+# build and the tests (default: every core).
 set -euo pipefail
 
 mode=${1:-run}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VESK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-packages=(cmake ninja-build g++ pkg-config ccache
-          libwxgtk3.2-dev portaudio19-dev libfftw3-dev libusb-1.0-0-dev
-          googletest libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xauth)
 case "$mode" in
-  bench) packages+=(flac sox aubio-tools libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev) ;;
-  fuzz)  packages+=(clang libclang-rt-14-dev) ;;
+  run|test|tsan|bench|fuzz|udev) ;;
+  *)
+    echo "usage: [VESK_JOBS=n] $0 run|test|tsan|bench|fuzz|udev" >&2
+    exit 2
+    ;;
 esac
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+# Package groups, "name: packages". PortAudio, FFTW and libusb are the
+# program's audio, analysis and instrument-link libraries.
+groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
+        "wxWidgets: libwxgtk3.2-dev"
+        "audio and USB libraries: portaudio19-dev libfftw3-dev libusb-1.0-0-dev")
+case "$mode" in
+  test|tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
+  bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev") ;;
+  fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;
+  udev)  groups=() ;;  # only writes a rule: nothing to build
+esac
+
+installed() {  # package
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+updated=0
+for group in "${groups[@]}"; do
+  name=${group%%:*}
+  missing=()
+  for p in ${group#*:}; do
+    installed "$p" || missing+=("$p")
+  done
+  ((${#missing[@]})) || continue
+  echo "Installing $name: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+  log=$(mktemp)
+  if ! { ((updated)) || $sudo apt-get update -qq; } >"$log" 2>&1 ||
+     ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+         "${missing[@]}" >>"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  updated=1
+done
 
 configure() {  # build-dir, cmake options...
   local dir=$1; shift
@@ -42,6 +73,7 @@ case "$mode" in
     exec "$root/build/release/src/main/vesk-sample-editor" "${@:2}"
     ;;
   test)
+    # scripts/measure-build.sh uses the same options.
     configure "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
       -DVESK_SANITIZE=ON -DVESK_TESTS=ON
     cmake --build "$root/build/test" -j "$jobs"
@@ -49,18 +81,19 @@ case "$mode" in
     cd "$root/build/test"
     exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs"
     ;;
+  tsan)
+    configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+      -DVESK_TSAN=ON -DVESK_TESTS=ON
+    cmake --build "$root/build/tsan" --target vesk_threaded_tests -j "$jobs"
+    cd "$root/build/tsan"
+    # ThreadSanitizer needs the narrow address-space layout of a process
+    # started without randomisation.
+    exec setarch "$(uname -m)" -R ctest -L '^threaded$' --output-on-failure -j "$jobs"
+    ;;
   bench)
     configure "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DVESK_TESTS=OFF -DVESK_BENCH=ON
     cmake --build "$root/build/bench" -j "$jobs"
     exec "$root/bench/run.sh" "$root/build/bench"
-    ;;
-  tsan)
-    # The tests that exercise threads, under ThreadSanitizer.
-    configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-      -DVESK_TSAN=ON -DVESK_TESTS=ON
-    cmake --build "$root/build/tsan" -j "$jobs"
-    cd "$root/build/tsan"
-    exec ctest -L '^threaded$' --output-on-failure -j "$jobs"
     ;;
   fuzz)
     configure "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_FUZZ=ON \
@@ -96,9 +129,5 @@ case "$mode" in
       $as_root udevadm trigger --subsystem-match=usb --attr-match=idVendor="$vid" || true
     fi
     echo "Installed /etc/udev/rules.d/60-vesk-instrument.rules for vendor id $vid; replug the instrument."
-    ;;
-  *)
-    echo "usage: $0 run|test|tsan|bench|fuzz|udev" >&2
-    exit 2
     ;;
 esac

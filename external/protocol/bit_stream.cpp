@@ -6,8 +6,6 @@
 namespace Druvo {
 namespace {
 
-constexpr unsigned kMaxField = 32;
-
 // The width-bit piece (1..8 bits) that starts at bit position p, right-aligned.
 // Touches the byte after p / 8 only when the piece reaches into it.
 std::uint32_t ReadPiece(const std::uint8_t* buffer, std::uint64_t p, unsigned width)

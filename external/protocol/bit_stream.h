@@ -16,6 +16,9 @@
 
 namespace Druvo {
 
+// The widest field one read or write moves; wider requests are cut to it.
+inline constexpr unsigned kMaxField = 32;
+
 class CBitStreamI {
 public:
     explicit CBitStreamI(std::span<const std::uint8_t> bytes);

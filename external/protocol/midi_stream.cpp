@@ -7,8 +7,6 @@
 namespace Druvo {
 namespace {
 
-constexpr unsigned kMaxField = 32;
-
 std::uint32_t ClampBytes(std::size_t bytes)
 {
     return static_cast<std::uint32_t>(std::min<std::size_t>(bytes, 0xFFFFFFFFu / 8));

@@ -17,14 +17,7 @@
 
 using namespace Kestor::Codec;
 
-namespace {
-std::vector<std::uint8_t> Bytes(CBinStreamMemory& s)
-{
-    const std::uint32_t n = s.GetSize();
-    const std::uint8_t* d = s.GetData();
-    return {d, d + n};
-}
-} // namespace
+using CodecTest::StreamBytes;
 
 TEST(BlockCoder, ValueWidths)
 {
@@ -44,8 +37,8 @@ TEST(BlockCoder, HeaderWordsAndEndOfStroke)
     CBinStreamMemory s32, s24;
     WriteBlockHeader(EndOfStrokeHeader(PROFILE_32_KIND4, 2), PROFILE_32_KIND4, s32);
     WriteBlockHeader(EndOfStrokeHeader(PROFILE_24, 2), PROFILE_24, s24);
-    EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x80, 0x00, 64}), Bytes(s32)); // top byte zero
-    EXPECT_EQ((std::vector<std::uint8_t>{0x80, 0x00, 48}), Bytes(s24));
+    EXPECT_EQ((std::vector<std::uint8_t>{0x00, 0x80, 0x00, 64}), StreamBytes(s32)); // top byte zero
+    EXPECT_EQ((std::vector<std::uint8_t>{0x80, 0x00, 48}), StreamBytes(s24));
     s32.Seek(0);
     const SBlockHeader end = ReadBlockHeader(PROFILE_32_KIND4, s32);
     EXPECT_TRUE(IsEndOfStroke(end));
@@ -68,7 +61,7 @@ TEST(BlockCoder, TwelveBitResidualsFillThreeAndFourWords)
     EXPECT_EQ(12u, eight.GetSize());
     EXPECT_EQ(16u, nine.GetSize());
     // 0x100, 0xFFE (-2), 0x102, 0xFFC ... packed MSB first
-    const auto b = Bytes(nine);
+    const auto b = StreamBytes(nine);
     EXPECT_EQ(0x10, b[0]);
     EXPECT_EQ(0x0F, b[1]);
     EXPECT_EQ(0xFE, b[2]);
@@ -85,10 +78,10 @@ TEST(BlockCoder, ChannelWordsKeepEachWordToOneChannel)
     const std::int32_t r[] = {0x1111, 0x2222, 0x3333, 0x4444}; // L0 R0 L1 R1
     CBinStreamMemory s;
     EXPECT_EQ(2, PackResiduals(s, PROFILE_32_KIND4, 16, r, 4, 2));
-    EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x11, 0x33, 0x33, 0x22, 0x22, 0x44, 0x44}), Bytes(s));
+    EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x11, 0x33, 0x33, 0x22, 0x22, 0x44, 0x44}), StreamBytes(s));
     CBinStreamMemory k3;
     PackResiduals(k3, PROFILE_32_KIND3, 16, r, 4, 2);
-    EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44}), Bytes(k3));
+    EXPECT_EQ((std::vector<std::uint8_t>{0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44}), StreamBytes(k3));
     // An independent block with remainder samples: 40 frames at width 5 take 7 words per channel.
     EXPECT_EQ(14, CountWords(PROFILE_32_KIND4, 5, 80, 2));
     EXPECT_EQ(13, CountWords(PROFILE_32_KIND3, 5, 80, 2));

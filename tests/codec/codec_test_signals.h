@@ -238,6 +238,14 @@ private:
     std::uint64_t m_value = 0xCBF29CE484222325ull;
 };
 
+// The bytes written to a memory stream.
+inline std::vector<std::uint8_t> StreamBytes(CBinStreamMemory& s)
+{
+    const std::uint32_t n = s.GetSize();
+    const std::uint8_t* d = s.GetData();
+    return {d, d + n};
+}
+
 // A light sink for decoders: a vector of samples.
 class CVectorSink : public CSmpStream {
 public:

@@ -8,18 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "codec_test_signals.h"
+
 #include <vector>
 
 using namespace Kestor::Codec;
 using namespace Kestor::Codec::VS1;
 
+using CodecTest::StreamBytes;
+
 namespace {
-std::vector<std::uint8_t> Bytes(CBinStreamMemory& s)
-{
-    const std::uint32_t n = s.GetSize();
-    const std::uint8_t* d = s.GetData();
-    return {d, d + n};
-}
 
 // Writes the file header, then the section; answers the section's bytes.
 template <class F> std::vector<std::uint8_t> SectionBytes(const SFormat& f, F&& write, CBinStreamMemory& s)
@@ -28,7 +26,7 @@ template <class F> std::vector<std::uint8_t> SectionBytes(const SFormat& f, F&& 
     CSectionVSMP(scratch).Write(f, GetCoderProfile(f), s);
     const std::uint32_t start = s.GetPosition();
     write(s);
-    const auto all = Bytes(s);
+    const auto all = StreamBytes(s);
     return {all.begin() + start, all.end()};
 }
 } // namespace
@@ -39,7 +37,7 @@ TEST(HeaderSections, ContainerAndCommonLayouts)
     CBinStreamMemory k3;
     CSectionVSMP(in).Write({3, 0, 2, 12}, PROFILE_32_KIND3, k3);
     EXPECT_EQ((std::vector<std::uint8_t>{'V', 'S', 'M', 'P', 0, 0, 0, 30, 0, 0, 0, 4, 0, 2, 0, 12}),
-              Bytes(k3));
+              StreamBytes(k3));
     EXPECT_EQ(SECTION_OK, CSectionVSMP(in).Read({3, 0, 2, 12}, PROFILE_32_KIND3, k3));
     EXPECT_EQ(SECTION_BAD_VERSION, CSectionVSMP(in).Read({3, 0, 2, 12}, PROFILE_24, k3));
     EXPECT_EQ(SECTION_MISSING, CSectionVSMP(in).Read({1, 0, 1, 0}, PROFILE_24, k3));

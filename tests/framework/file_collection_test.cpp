@@ -1,5 +1,6 @@
 #include "kestor/base/file_collection.h"
 
+#include "scratch_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,10 @@ namespace fs = std::filesystem;
 using Kestor::FileSystem::CFile;
 using Kestor::FileSystem::CFileCollection;
 
+using FrameworkTest::Touch;
+using FrameworkTest::W;
+
 namespace {
-
-wxString W(const fs::path& p)
-{
-    return wxString(p.string());
-}
-
-void Touch(const fs::path& p)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-}
 
 std::vector<std::string> Names(const CFileCollection& c)
 {

@@ -1,5 +1,6 @@
 #include "kestor/base/file_system.h"
 
+#include "scratch_files.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,8 @@
 namespace fs = std::filesystem;
 using namespace Kestor::FileSystem;
 
-namespace {
-
-wxString W(const fs::path& p)
-{
-    return wxString(p.string());
-}
-
-void Touch(const fs::path& p, const std::string& content = "x")
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << content;
-}
-
-} // namespace
+using FrameworkTest::Touch;
+using FrameworkTest::W;
 
 TEST(FileSystem, CreateFolderMakesMissingParentsAndAcceptsExistingOnes)
 {

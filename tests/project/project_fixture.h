@@ -35,4 +35,10 @@ inline Project::CMediaFile* AddMedia(Project::CProject& p, const wchar_t* path)
     return p.AdoptMedia(std::move(m));
 }
 
+// A floating-point parameter value.
+inline Project::ParamValue D(double v)
+{
+    return Project::ParamValue::Double(v);
+}
+
 } // namespace ProjectTest

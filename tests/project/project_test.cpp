@@ -17,12 +17,9 @@ using Records = std::vector<CChangeRecord>;
 using ProjectTest::AddMedia;
 using ProjectTest::AddZone;
 
-namespace {
+using ProjectTest::D;
 
-ParamValue D(double v)
-{
-    return ParamValue::Double(v);
-}
+namespace {
 
 // A stroke over frames 0 .. 48000 with its positions in order.
 CStroke* PositionedStroke(CProject& p)

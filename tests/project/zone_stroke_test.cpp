@@ -7,17 +7,15 @@
 #include "project/stroke.h"
 #include "project/stroke_editor.h"
 #include "project/zone.h"
+#include "project_fixture.h"
 #include "test_support.h"
 #include "test_view.h"
 
 using namespace Project;
 
-namespace {
+using ProjectTest::D;
 
-ParamValue D(double v)
-{
-    return ParamValue::Double(v);
-}
+namespace {
 
 // A stroke with begin 0, end 10000, start 100, secondary 500, loop start 1000, stop 9000.
 std::unique_ptr<CStroke> MakeStroke(int id)

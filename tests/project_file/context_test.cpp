@@ -14,26 +14,16 @@
 #include "file_test_support.h"
 #include "project/file/project_file_context.h"
 #include "project/param_value.h"
+#include "project_fixtures.h"
 #include "test_support.h"
 
 using namespace Project;
 namespace fs = std::filesystem;
+using ProjectFileTest::ReadFileBytes;
+using ProjectFileTest::WriteFileBytes;
+using ProjectFileTest::Wx;
 
 namespace {
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 size_t CountEntries(const fs::path& folder)
 {
@@ -41,11 +31,6 @@ size_t CountEntries(const fs::path& folder)
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder))
         ++n;
     return n;
-}
-
-wxString Wx(const fs::path& p)
-{
-    return wxString(p.string());
 }
 
 // A reading context over bytes in memory.
@@ -157,24 +142,24 @@ TEST(ProjectFileWriting, ValueFormsIndentationAndLineEnds)
         EXPECT_EQ(out.GetIndent(), 0);
         EXPECT_EQ(out.Commit(), ProjectFileError::kSuccess);
     }
-    EXPECT_EQ(ReadBytes(path), "outer {\n"
-                               "  b0 = 0\n"
-                               "  b1 = 1\n"
-                               "  bn = 1\n"
-                               "  i = -7\n"
-                               "  u16 = 65535\n"
-                               "  u32 = 4294967295\n"
-                               "    d1 = 1.000000\n"
-                               "    dh = -0.500000\n"
-                               "    dr = 0.123457\n"
-                               "    ds = 0.000000\n"
-                               "    f = 0.750000\n"
-                               "  s = Caf\xc3\xa9 = 1\n"
-                               "  n = -12\n"
-                               "  count = -1\n"
-                               "  date = 1700000000\n"
-                               "  empty = \n"
-                               "}\n");
+    EXPECT_EQ(ReadFileBytes(path), "outer {\n"
+                                   "  b0 = 0\n"
+                                   "  b1 = 1\n"
+                                   "  bn = 1\n"
+                                   "  i = -7\n"
+                                   "  u16 = 65535\n"
+                                   "  u32 = 4294967295\n"
+                                   "    d1 = 1.000000\n"
+                                   "    dh = -0.500000\n"
+                                   "    dr = 0.123457\n"
+                                   "    ds = 0.000000\n"
+                                   "    f = 0.750000\n"
+                                   "  s = Caf\xc3\xa9 = 1\n"
+                                   "  n = -12\n"
+                                   "  count = -1\n"
+                                   "  date = 1700000000\n"
+                                   "  empty = \n"
+                                   "}\n");
     EXPECT_EQ(CountEntries(dir.Path()), 1u); // no temporary file left
 }
 
@@ -199,7 +184,7 @@ TEST(ProjectFileWriting, TextWithALineBreakIsRefusedBeforeWriting)
 {
     VeskTest::CScratchDir dir;
     const fs::path path = dir / "p.vsmpproj";
-    WriteBytes(path, "old content\n");
+    WriteFileBytes(path, "old content\n");
     // The one test that the writers and the save's pre-check share.
     EXPECT_FALSE(ProjectFileContext::HoldsLineBreak(L"plain = text\t\u00e9"));
     EXPECT_TRUE(ProjectFileContext::HoldsLineBreak(wxString(L"nul\0inside", 11)));
@@ -213,7 +198,7 @@ TEST(ProjectFileWriting, TextWithALineBreakIsRefusedBeforeWriting)
         EXPECT_EQ(out.WriteLine(wxString(bad)), ProjectFileError::kInvalidParameter);
         // The pass is abandoned: the old file stays whole, no temporary remains.
     }
-    EXPECT_EQ(ReadBytes(path), "old content\n");
+    EXPECT_EQ(ReadFileBytes(path), "old content\n");
     EXPECT_EQ(CountEntries(dir.Path()), 1u);
 }
 
@@ -221,7 +206,7 @@ TEST(ProjectFileWriting, SaveReplacesTheOldFileOnlyOnCommit)
 {
     VeskTest::CScratchDir dir;
     const fs::path path = dir / "p.vsmpproj";
-    WriteBytes(path, "old content\n");
+    WriteFileBytes(path, "old content\n");
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     {
@@ -230,14 +215,14 @@ TEST(ProjectFileWriting, SaveReplacesTheOldFileOnlyOnCommit)
         EXPECT_EQ(refused.WriteInt("x", 1), ProjectFileError::kWriteError);
         EXPECT_EQ(refused.Commit(), ProjectFileError::kWriteError);
     }
-    EXPECT_EQ(ReadBytes(path), "old content\n");
+    EXPECT_EQ(ReadFileBytes(path), "old content\n");
     {
         ProjectFileContext abandoned(Wx(path));
         ASSERT_EQ(abandoned.OpenForWrite(true), ProjectFileError::kSuccess);
         EXPECT_EQ(abandoned.WriteInt("x", 1), ProjectFileError::kSuccess);
         EXPECT_EQ(CountEntries(dir.Path()), 2u); // the temporary beside the target
     }
-    EXPECT_EQ(ReadBytes(path), "old content\n");
+    EXPECT_EQ(ReadFileBytes(path), "old content\n");
     EXPECT_EQ(CountEntries(dir.Path()), 1u);
     {
         ProjectFileContext saved(Wx(path));
@@ -246,7 +231,7 @@ TEST(ProjectFileWriting, SaveReplacesTheOldFileOnlyOnCommit)
         EXPECT_EQ(saved.Commit(), ProjectFileError::kSuccess);
         EXPECT_EQ(saved.Commit(), ProjectFileError::kWriteError); // once only
     }
-    EXPECT_EQ(ReadBytes(path), "x = 1\n");
+    EXPECT_EQ(ReadFileBytes(path), "x = 1\n");
     EXPECT_EQ(CountEntries(dir.Path()), 1u);
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -487,14 +472,14 @@ TEST(ProjectFileWriting, SavingThroughALinkReplacesTheFileItNames)
 {
     VeskTest::CScratchDir dir;
     fs::create_directories(dir / "real");
-    WriteBytes(dir / "real" / "p.vsmpproj", "old\n");
+    WriteFileBytes(dir / "real" / "p.vsmpproj", "old\n");
     fs::create_symlink(dir / "real" / "p.vsmpproj", dir / "link.vsmpproj");
     ProjectFileContext out(Wx(dir / "link.vsmpproj"));
     ASSERT_EQ(out.OpenForWrite(true), ProjectFileError::kSuccess);
     EXPECT_EQ(out.WriteInt("x", 2), ProjectFileError::kSuccess);
     ASSERT_EQ(out.Commit(), ProjectFileError::kSuccess);
     EXPECT_TRUE(fs::is_symlink(dir / "link.vsmpproj"));
-    EXPECT_EQ(ReadBytes(dir / "real" / "p.vsmpproj"), "x = 2\n");
+    EXPECT_EQ(ReadFileBytes(dir / "real" / "p.vsmpproj"), "x = 2\n");
 }
 
 TEST(ProjectFileReading, LineByLineDecodingMatchesTheWholeText)

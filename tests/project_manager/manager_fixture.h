@@ -45,31 +45,13 @@ struct SDialogAnswer {
 
 class CFakeUI : public IProjectUI {
 public:
-    void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override
-    {
-        messages.push_back({caption, text, icon});
-    }
-    EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override
-    {
-        questions.push_back({caption, text, withCancel});
-        EXPECT_FALSE(answers.empty()) << "unexpected question: " << caption;
-        if (answers.empty())
-            return EAnswer::kCancel;
-        const EAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override
-    {
-        return Dialog(request, path, nullptr);
-    }
-    bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override
-    {
-        return Dialog(request, path, &createFolder);
-    }
-    void SetTitle(const wxString& text) override { title = text; }
-    void EnableUI(bool enabled) override { uiEnabled = enabled; }
-    void SetProgress(int percent) override { progress.push_back(percent); }
+    void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override;
+    EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override;
+    bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
+    bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
+    void SetTitle(const wxString& text) override;
+    void EnableUI(bool enabled) override;
+    void SetProgress(int percent) override;
 
     std::vector<SMessage> messages;
     std::vector<SQuestion> questions;
@@ -81,31 +63,17 @@ public:
     std::vector<int> progress;
 
 private:
-    bool Dialog(const SFileDialogRequest& request, wxString& path, bool* createFolder)
-    {
-        dialogs.push_back(request);
-        EXPECT_FALSE(dialogAnswers.empty()) << "unexpected dialog: " << request.caption;
-        if (dialogAnswers.empty())
-            return false;
-        const SDialogAnswer a = dialogAnswers.front();
-        dialogAnswers.pop_front();
-        if (a.path.empty())
-            return false;
-        path = a.path;
-        if (createFolder)
-            *createFolder = a.createFolder;
-        return true;
-    }
+    bool Dialog(const SFileDialogRequest& request, wxString& path, bool* createFolder);
 };
 
 class CFakeSettings : public IProjectSettings {
 public:
-    wxString GetProjectFileDir() const override { return projectFileDir; }
-    void SetProjectFileDir(const wxString& folder) override { projectFileDir = folder; }
-    wxString GetWorkingDir() const override { return workingDir; }
-    wxString GetDefaultProjectDir() const override { return defaultProjectDir; }
-    wxString GetTempFolder() const override { return tempFolder; }
-    void AddFileToHistory(const wxString& path) override { history.push_back(path); }
+    wxString GetProjectFileDir() const override;
+    void SetProjectFileDir(const wxString& folder) override;
+    wxString GetWorkingDir() const override;
+    wxString GetDefaultProjectDir() const override;
+    wxString GetTempFolder() const override;
+    void AddFileToHistory(const wxString& path) override;
 
     wxString projectFileDir;
     wxString workingDir;
@@ -117,75 +85,28 @@ public:
 // The main view's duties towards the undo history and the sample warnings.
 class CFakeView : public Project::IView {
 public:
-    void OnSync(Project::CProject* project, const Project::CSyncDescriptor& d) override
-    {
-        ++syncs;
-        if (CUndoHistory* h = CUndoHistory::Get())
-            h->OnProjectSync(project, d);
-        if (CSampleWarnings* w = CSampleWarnings::Get())
-            w->OnProjectSync(project, d);
-    }
-    void OnProjectOpened(Project::CProject*) override { ++opened; }
-    void OnProjectClosed(Project::CProject*) override { ++closed; }
+    void OnSync(Project::CProject* project, const Project::CSyncDescriptor& d) override;
+    void OnProjectOpened(Project::CProject*) override;
+    void OnProjectClosed(Project::CProject*) override;
     int syncs = 0;
     int opened = 0;
     int closed = 0;
 };
 
-inline void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline wxString W(const fs::path& path)
-{
-    return wxString::FromUTF8(path.string());
-}
+void WriteFile(const fs::path& path, const std::string& bytes);
+std::string ReadFile(const fs::path& path);
+wxString W(const fs::path& path);
 
 class ManagerTestBase : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        VeskTest::PumpPendingEvents();
-        settings.projectFileDir = W(dir / "projects");
-        settings.workingDir = W(dir / "work");
-        settings.defaultProjectDir = W(dir / "default");
-        settings.tempFolder = W(dir / "apptemp");
-        for (const char* sub : {"projects", "work", "default", "apptemp"})
-            fs::create_directories(dir / sub);
-        manager = std::make_unique<CProjectManager>(&view, &ui, &settings);
-        VeskTest::PumpPendingEvents();
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        VeskTest::PumpPendingEvents();
-    }
+    void SetUp() override;
+    void TearDown() override;
 
     Project::CProject& P() { return *manager->GetProject(); }
-    wxString Name() { return P().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
-    void SetName(const wxString& name)
-    {
-        P().SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(name));
-        VeskTest::PumpPendingEvents();
-    }
+    wxString Name();
+    void SetName(const wxString& name);
     // Adds a media file through the project's edit (the manager hears of it).
-    int AddMedia(const fs::path& path)
-    {
-        const int id = P().AddMediaFile(Project::CMediaFile(W(path), 44100));
-        VeskTest::PumpPendingEvents();
-        return id;
-    }
+    int AddMedia(const fs::path& path);
 
     VeskTest::CScratchDir dir;
     CFakeUI ui;

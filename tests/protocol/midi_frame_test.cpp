@@ -15,7 +15,7 @@ const Bytes kValueFrame = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x05, 0x00,
 const Bytes kQueryFrame = {0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02, 0x4F, 0xF7};
 
 // Puts the right checksum byte on a frame a test changed.
-Bytes Reframe(Bytes frame)
+Bytes ReframeMidi(Bytes frame)
 {
     frame[frame.size() - 2] = CPortMIDIBase::Checksum(frame.data(), static_cast<std::uint32_t>(frame.size() - 2));
     return frame;
@@ -106,7 +106,7 @@ TEST(MidiFrame, DeviceIdsAreMatchedUnlessEitherSideIsAll)
         CTestMIDIPort port(c.portDevice);
         Bytes frame = kQueryFrame;
         frame[3] = c.frameDevice;
-        EXPECT_EQ(c.code, port.Parse(Reframe(frame)))
+        EXPECT_EQ(c.code, port.Parse(ReframeMidi(frame)))
             << int(c.portDevice) << " receiving " << int(c.frameDevice);
     }
 }
@@ -139,7 +139,7 @@ TEST(MidiFrame, DamagedFramesAreRejectedWithTheirCode)
         {"other manufacturer", otherMaker, PORT_MIDI_WRONG_MANUFACTURER},
         {"checksum lowest bit", lowBit, PORT_CRC_ERROR},
         {"payload changed", changedPayload, PORT_CRC_ERROR},
-        {"protocol 16", Reframe(protocol16), PORT_UNKNOWN_PROTOCOL},
+        {"protocol 16", ReframeMidi(protocol16), PORT_UNKNOWN_PROTOCOL},
         {"manufacturer before device", makerAndDevice, PORT_MIDI_WRONG_MANUFACTURER},
         {"device before checksum", deviceAndCrc, PORT_MIDI_WRONG_DEVICE},
     };
@@ -162,7 +162,7 @@ TEST(MidiFrame, ShortPayloadsDropTheMessageWithoutReadingTheTrailer)
         Bytes frame(kValueFrame.begin(), kValueFrame.begin() + 7 + 5 - cut);
         frame.insert(frame.end(), {0, 0xF7});
         frame[5] = 2;  // a version the test family accepts
-        EXPECT_EQ(0u, port.Parse(Reframe(frame))) << cut;
+        EXPECT_EQ(0u, port.Parse(ReframeMidi(frame))) << cut;
     }
     EXPECT_EQ(5, protocol.m_dropped);
     EXPECT_TRUE(protocol.m_values.empty());

@@ -32,7 +32,7 @@ CReqFields SampleFields(CProtocolBase* protocol)
 }
 
 // Rewrites the length word and checksum after a test changed a frame.
-Bytes Reframe(Bytes frame)
+Bytes ReframeUsb(Bytes frame)
 {
     const auto n = static_cast<std::uint32_t>(frame.size());
     for (int i = 0; i < 4; ++i)
@@ -133,7 +133,7 @@ TEST(UsbFrame, LongTextsAreCutAndTheFollowingFieldsStillLineUp)
     frame.insert(frame.end(), {0, 0, 0, 40});
     frame.insert(frame.end(), text.begin(), text.end());
     frame.insert(frame.end(), {0, 0, 0, 1, 0x77, 0, 0});
-    EXPECT_EQ(0u, port.Parse(Reframe(frame)));
+    EXPECT_EQ(0u, port.Parse(ReframeUsb(frame)));
     ASSERT_EQ(1u, protocol.m_fields.size());
     EXPECT_EQ(std::string(32, 'x'), protocol.m_fields[0].m_text);
     EXPECT_EQ(40u, protocol.m_fields[0].m_textLength);
@@ -170,8 +170,8 @@ TEST(UsbFrame, DamagedFramesAreRejectedWithTheirCode)
         {"length word 19 for 18 bytes", saysNineteen, PORT_BUFFER_SIZE_ERROR},
         {"one payload bit changed", flippedPayload, PORT_CRC_ERROR},
         {"checksum changed", badCrc, PORT_CRC_ERROR},
-        {"protocol 16", Reframe(protocol16), PORT_UNKNOWN_PROTOCOL},
-        {"protocol 0x80000000", Reframe(hugeProtocol), PORT_UNKNOWN_PROTOCOL},
+        {"protocol 16", ReframeUsb(protocol16), PORT_UNKNOWN_PROTOCOL},
+        {"protocol 0x80000000", ReframeUsb(hugeProtocol), PORT_UNKNOWN_PROTOCOL},
     };
     for (const auto& c : cases) {
         CTestUSBPort port;
@@ -214,7 +214,7 @@ TEST(UsbFrame, FieldsReachingPastThePayloadDropTheMessage)
         CTestUSBPort port;
         CTestProtocol protocol(&port, 9);
         port.RegisterProtocol(&protocol);
-        EXPECT_EQ(0u, port.Parse(Reframe(c.frame))) << c.name;
+        EXPECT_EQ(0u, port.Parse(ReframeUsb(c.frame))) << c.name;
         EXPECT_EQ(1, protocol.m_dropped) << c.name;
         EXPECT_TRUE(protocol.m_fields.empty()) << c.name;
     }
@@ -231,7 +231,7 @@ TEST(UsbFrame, EveryPrefixAndEveryByteFlipIsHandledSafely)
         // With the length word and checksum made to match, the message parts
         // that are cut off make it drop; nothing is read outside the bytes.
         if (n >= 18)
-            port.Parse(Reframe(prefix));
+            port.Parse(ReframeUsb(prefix));
     }
     for (std::size_t i = 0; i < kFieldsFrame.size(); ++i) {
         for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
@@ -239,7 +239,7 @@ TEST(UsbFrame, EveryPrefixAndEveryByteFlipIsHandledSafely)
             frame[i] ^= flip;
             EXPECT_NE(PORT_OK, port.Parse(frame)) << i;
             if (i >= 4 && i < frame.size() - 2)
-                port.Parse(Reframe(frame));  // well-framed nonsense: decoded within bounds
+                port.Parse(ReframeUsb(frame)); // well-framed nonsense: decoded within bounds
         }
     }
     EXPECT_GT(protocol.m_dropped, 0);
