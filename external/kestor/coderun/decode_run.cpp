@@ -131,8 +131,7 @@ bool CBinInputVeskFile::Read(std::uint8_t* buffer, std::uint32_t count)
 
 // ---------------------------------------------------------------------------
 
-template <typename F>
-int CDecodeMultiThreaded::Guarded(const F& call)
+template <typename F> int CDecodeMultiThreaded::Guarded(const F& call)
 {
     try {
         call();
@@ -208,7 +207,8 @@ int CDecodeMultiThreaded::Start(SInstrument& instrument, CStrokeInputList& outpu
     output.Reserve(output.Size() + static_cast<std::size_t>(m_jobCount));
     m_jobs.clear();
     for (int i = 0; i < m_jobCount; ++i)
-        m_jobs.push_back(std::make_unique<CDecodeData>(m_decoder.get(), map.GetLayer(i).m_strokeId, *m_image));
+        m_jobs.push_back(
+            std::make_unique<CDecodeData>(m_decoder.get(), map.GetLayer(i).m_strokeId, *m_image));
     m_finishing = false;
     m_empty = false;
     Init(m_jobCount, m_threads);
@@ -323,7 +323,8 @@ int CDecodeBundle::BeginFile(CBinStream& stream, SInstrument& instrument)
     return ReadHeader(stream, instrument);
 }
 
-int CDecodeBundle::DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInfo& info, CSmpStream& sink)
+int CDecodeBundle::DecodeStroke(std::int32_t strokeId, CBinStream& stream, SStrokeInfo& info,
+                                CSmpStream& sink)
 {
     return Guarded([&] { m_decoder->DecodeStroke(strokeId, stream, info, sink); });
 }
@@ -335,7 +336,8 @@ int CDecodeBundle::FinishFile(CBinStream& stream, SInstrument& instrument)
 
 // ---------------------------------------------------------------------------
 
-CPeekBundle::CPeekBundle(const wxString& inputPath) : CDecodeMultiThreaded(inputPath, &CNotifyDecode::Shared())
+CPeekBundle::CPeekBundle(const wxString& inputPath)
+    : CDecodeMultiThreaded(inputPath, &CNotifyDecode::Shared())
 {
     SInstrument instrument;
     if (LoadFile(instrument) == DECODE_OK)

@@ -126,6 +126,7 @@ public:
     // Worker threads of the next Start (0: one per processor).
     void SetThreadCount(int threads) { m_threads = threads; }
     bool IsRunning() const { return m_running; }
+    void SetNotify(INotifyDecode* notify) { m_notify = notify; }
     // The generation found in the file; all zero before or without detection.
     const SFormat& GetFormat() const { return m_format; }
 
@@ -145,8 +146,7 @@ protected:
     // The decoder's header sections, guarded.
     int ReadHeader(CBinStream& stream, SInstrument& instrument);
     // Runs a decoder call: 0, the mapped exception value, or 1 for any other exception.
-    template <typename F>
-    static int Guarded(const F& call);
+    template <typename F> static int Guarded(const F& call);
 
     wxString m_inputPath;
     std::unique_ptr<CSmpDecode> m_decoder;
