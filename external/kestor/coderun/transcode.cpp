@@ -27,7 +27,7 @@ CTranscode::~CTranscode()
 int CTranscode::Start(int threads)
 {
     m_threads = threads;
-    m_decode = std::make_unique<CDecodeBundle>(m_inputPath, this);
+    m_decode = m_owner.MakeDecodeRun(m_inputPath, this);
     m_decode->SetThreadCount(threads);
     const int b = m_decode->Start(m_instrument, m_strokes);
     m_sourceFormat = m_decode->GetFormat();
@@ -57,7 +57,7 @@ void CTranscode::OnDecodeDone(int result)
         return;
     }
     m_instrument.GetHeader().SetConverter(m_target.converter);
-    m_encode = std::make_unique<CEncodeBundle>(m_target.format, m_outputPath, this, this);
+    m_encode = m_owner.MakeEncodeRun(m_target.format, m_outputPath, this, this);
     m_encode->SetThreadCount(m_threads);
     const int r = m_encode->Start(m_instrument, m_strokes);
     if (r != ENCODE_OK) {
@@ -133,7 +133,7 @@ int CTranscodeMulti::Start()
         // Nothing to convert: the end is reported as for any batch.
         m_jobResult = TRANSCODE_OK;
         m_busy = true;
-        m_delayed->Start(1, true);
+        StartDelayed();
         return TRANSCODE_OK;
     }
     return StartNext();
@@ -180,7 +180,25 @@ void CTranscodeMulti::ReportJobDone(int result, const SEncodeStatistics& statist
     m_jobResult = result;
     m_statistics = statistics;
     // The job is deleted only once its runs' callbacks have returned.
+    StartDelayed();
+}
+
+void CTranscodeMulti::StartDelayed()
+{
     m_delayed->Start(1, true);
+}
+
+std::unique_ptr<CDecodeBundle> CTranscodeMulti::MakeDecodeRun(const wxString& inputPath,
+                                                              INotifyDecode* notify)
+{
+    return std::make_unique<CDecodeBundle>(inputPath, notify);
+}
+
+std::unique_ptr<CEncodeBundle> CTranscodeMulti::MakeEncodeRun(const SFormat& format,
+                                                              const wxString& outputPath, IProgress* progress,
+                                                              INotifyEncode* notify)
+{
+    return std::make_unique<CEncodeBundle>(format, outputPath, progress, notify);
 }
 
 void CTranscodeMulti::ReportProgress(int percent)

@@ -121,9 +121,21 @@ public:
     virtual void ReportProgress(int percent);
     virtual void ReportMessage(int code, const wxString& text);
 
+    // The runs of a job; a test replaces them (and the delayed call) to drive their timers by hand.
+    virtual std::unique_ptr<Kestor::Codec::Util::CDecodeBundle>
+    MakeDecodeRun(const wxString& inputPath, Kestor::Codec::Util::INotifyDecode* notify);
+    virtual std::unique_ptr<Kestor::Codec::Util::CEncodeBundle>
+    MakeEncodeRun(const Kestor::Codec::SFormat& format, const wxString& outputPath,
+                  Kestor::Codec::Util::IProgress* progress, Kestor::Codec::Util::INotifyEncode* notify);
+
+protected:
+    // Starts the delayed call that ends a job outside its runs' callbacks.
+    virtual void StartDelayed();
+    // The job-finished step (the delayed call's expiry).
+    void JobFinished();
+
 private:
     static void OnDelayed(void* context);
-    void JobFinished();
     int StartNext();
 
     std::unique_ptr<Kestor::Delegate::CDelayed> m_delayed;
