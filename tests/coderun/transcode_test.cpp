@@ -352,7 +352,7 @@ TEST(Transcode, FailuresLeaveNoOutput)
 TEST(Transcode, TextsAndAnEmptyBatch)
 {
     SReceiver receiver;
-    CTestBatch batch(receiver, {{1, 1}, {4, 0, 2, 5}}, {}, false);
+    CTestBatch batch(receiver, {{1, 1}, {4, 0, 2, 5}}, {}, true);
     EXPECT_EQ(batch.GetResultText(0), wxString(L"Success"));
     EXPECT_EQ(batch.GetResultText(1), wxString(L"File error"));
     EXPECT_EQ(batch.GetResultText(7), wxString(L"Unknown error"));

@@ -83,8 +83,10 @@ CTranscodeMulti::CTranscodeMulti(ITranscode* receiver, const STranscodeTarget& t
                                  const std::vector<wxString>& inputs, bool besideSource)
     : m_delayed(std::make_unique<Kestor::Delegate::CDelayed>(&CTranscodeMulti::OnDelayed, this)),
       m_receiver(receiver), m_target(target), m_besideSource(besideSource), m_inputs(inputs),
-      m_tempFolder(
-          std::make_unique<Kestor::FileSystem::CTempFolder>(Kestor::FileSystem::CTempFolder::KEEP_UNTIL_EXIT))
+      // The private folder is made only for a batch that writes into it.
+      m_tempFolder(besideSource ? nullptr
+                                : std::make_unique<Kestor::FileSystem::CTempFolder>(
+                                      Kestor::FileSystem::CTempFolder::KEEP_UNTIL_EXIT))
 {
 }
 
