@@ -1,4 +1,4 @@
-#include "encode_fixture.h"
+#include "decode_fixture.h"
 
 #include "kestor/codec/smp_decode.h"
 #include "kestor/filestream/container_streams.h"
@@ -11,21 +11,38 @@
 
 namespace CoderunTest {
 
-bool RunToEnd(CTestRun& run, bool fireWatchdog)
+bool PumpUntil(const std::function<bool()>& done, const std::function<void(bool)>& fireIfArmed)
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    const std::size_t before = run.results.size();
     while (std::chrono::steady_clock::now() < limit) {
         VeskTest::PumpPendingEvents();
-        if (run.results.size() > before)
+        if (done())
             return true;
-        if (run.armed && (fireWatchdog || run.armedMs == Kestor::Thread::CMultiThreadBase::SETTLE_MS)) {
-            run.Fire();
-            continue;
-        }
+        if (fireIfArmed)
+            fireIfArmed(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+bool RunToEnd(CTestRun& run, bool fireWatchdog)
+{
+    const std::size_t before = run.results.size();
+    return PumpUntil([&] { return run.results.size() > before; },
+                     [&](bool) {
+                         if (run.armed &&
+                             (fireWatchdog || run.armedMs == Kestor::Thread::CMultiThreadBase::SETTLE_MS))
+                             run.Fire();
+                     });
+}
+
+bool WriteLibrary(const SFormat& format, const std::filesystem::path& path, SRunSetup& setup)
+{
+    CStrokeInputList inputs;
+    MakeInputs(setup.strokes, inputs);
+    CTestRun run(format, wxString::FromUTF8(path.string()));
+    run.SetThreadCount(2);
+    return run.Start(setup.instrument, inputs) == 0 && RunToEnd(run) && run.results == std::vector<int>{0};
 }
 
 void BuildInstrument(SInstrument& in, std::vector<SGeneratedStroke>& strokes, int count, int channels,
@@ -100,8 +117,15 @@ bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out)
     return true;
 }
 
-::testing::AssertionResult SameSamples(const CodecTest::SStroke& stroke, const CodecTest::CVectorSink& sink)
+::testing::AssertionResult SameSamples(const CodecTest::SStroke& stroke, const CSmpStream& stream)
 {
+    std::vector<std::int32_t> samples(stream.GetSize());
+    stream.Read(samples.data(), stream.GetSize(), 0);
+    const struct {
+        std::uint32_t GetSize() const { return static_cast<std::uint32_t>(data.size()); }
+        const std::vector<std::int32_t>& Samples() const { return data; }
+        const std::vector<std::int32_t>& data;
+    } sink{samples};
     if (sink.GetSize() < static_cast<std::uint32_t>(stroke.playEnd))
         return ::testing::AssertionFailure() << "only " << sink.GetSize() << " samples";
     for (int shift = 0; shift >= -6; --shift) {
@@ -145,6 +169,25 @@ void CGatedStream::Open()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_open = true;
     m_cv.notify_all();
+}
+
+bool WriteContainer(const std::filesystem::path& path, const std::vector<std::uint8_t>& payload)
+{
+    CBinOutputVeskFile file(wxString::FromUTF8(path.string()), Kestor::FileStream::CTag("vsmp"), 420, 0);
+    if (!file.IsOpen())
+        return false;
+    if (!payload.empty())
+        file.StoreBlock(payload.data(), static_cast<std::uint32_t>(payload.size()), 0);
+    return file.Close();
+}
+
+std::vector<std::uint8_t> ReadPayload(const std::filesystem::path& path)
+{
+    CBinInputVeskFile file(wxString::FromUTF8(path.string()));
+    std::vector<std::uint8_t> payload(file.IsOpen() ? file.GetSize() : 0);
+    if (!payload.empty() && !file.Read(payload.data(), static_cast<std::uint32_t>(payload.size())))
+        payload.clear();
+    return payload;
 }
 
 } // namespace CoderunTest

@@ -46,12 +46,10 @@ public:
     std::vector<std::string> log;
 };
 
-class CTestRun : public CProgressRecorder, public CEncodeBundle, public INotifyEncode {
+// A watchdog the test fires by hand, for any run.
+template <typename TRun> class CManualWatchdog : public TRun {
 public:
-    CTestRun(const SFormat& format, const wxString& path) : CEncodeBundle(format, path, this, this) {}
-
-    void OnEncodeDone(int result) override { results.push_back(result); }
-
+    using TRun::TRun;
     void ArmWatchdog(int ms) override
     {
         armed = true;
@@ -62,13 +60,27 @@ public:
     void Fire()
     {
         armed = false;
-        Notify();
+        this->Notify();
     }
-
-    std::vector<int> results;
     bool armed = false;
     int armedMs = 0;
 };
+
+class CTestRun : public CProgressRecorder, public CManualWatchdog<CEncodeBundle>, public INotifyEncode {
+public:
+    CTestRun(const SFormat& format, const wxString& path)
+        : CManualWatchdog<CEncodeBundle>(format, path, this, this)
+    {
+    }
+
+    void OnEncodeDone(int result) override { results.push_back(result); }
+
+    std::vector<int> results;
+};
+
+// Pumps events until done() holds, firing the short settle timer (and the
+// watchdog when asked); false after a generous bound.
+bool PumpUntil(const std::function<bool()>& done, const std::function<void(bool)>& fireIfArmed);
 
 // Pumps events (firing the short settle timer) until the run has reported;
 // false after a generous bound.
@@ -107,7 +119,10 @@ struct SReadLibrary {
 bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out);
 
 // Every sample of the stroke came back at the coder's resolution (shift found from the data).
-::testing::AssertionResult SameSamples(const CodecTest::SStroke& stroke, const CodecTest::CVectorSink& sink);
+::testing::AssertionResult SameSamples(const CodecTest::SStroke& stroke, const CSmpStream& sink);
+
+// Writes a library of `count` generated strokes with an encode run; false when the run failed.
+bool WriteLibrary(const SFormat& format, const std::filesystem::path& path, SRunSetup& setup);
 
 // A stream whose reads wait for a gate (or throw), to hold a worker inside a stroke.
 class CGatedStream : public CSmpStreamMemory {
