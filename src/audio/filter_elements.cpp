@@ -1,12 +1,12 @@
 #include "audio/filter_elements.h"
 
+#include <numbers>
 #include <cmath>
 
 namespace VAudio {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Product formed in double from two floats and rounded to float. The product
 // of two floats is exact in double, so this is the float product itself.
@@ -19,7 +19,7 @@ inline float Mul(float a, float b)
 float Omega(double frequency, double rate)
 {
     const float fs = static_cast<float>(rate);
-    return static_cast<float>(2.0 * kPi * frequency / static_cast<double>(fs));
+    return static_cast<float>(2.0 * std::numbers::pi * frequency / static_cast<double>(fs));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "audio/pitch_estimate.h"
 
+#include <numbers>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,6 @@ namespace VAudio {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kMaxStrongPeaks = 51;
 constexpr int kMaxDivisor = 24;
 constexpr float kCacheClarity = 0.85f;
@@ -122,7 +122,7 @@ std::pair<double, double> spectrumPeakPitch(double rate, const float* x, int n)
         return {0.0, w};
     double* in = fft.In();
     for (int i = 0; i < n; ++i)
-        in[i] = x[i] * (0.5 - 0.5 * std::cos(2.0 * kPi * i / (n - 1)));
+        in[i] = x[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1)));
     fft.Execute();
 
     const int k20 = static_cast<int>(static_cast<float>(20.0 * n) / static_cast<float>(rate) + 0.5f);

@@ -1,12 +1,12 @@
 #include "audio/polyphase.h"
 
+#include <numbers>
 #include <cmath>
 
 namespace VAudio {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Modified Bessel function of the first kind, order 0.
 double BesselI0(double x)
@@ -48,7 +48,7 @@ double PolyphasePrototype(double t, double rate)
 {
     const double f = 2.0 * SPolyphaseTable::kCutoff / rate;
     const double x = f * t;
-    const double sinc = x == 0.0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+    const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
     const double r = t / SPolyphaseTable::kSpan;
     const double w =
         r >= 1.0 ? BesselI0(0.0) / BesselI0(8.0) : BesselI0(8.0 * std::sqrt(1.0 - r * r)) / BesselI0(8.0);

@@ -1,6 +1,7 @@
 // Filter elements: coefficients of the cookbook formulas, responses against
 // the analytic response, the time-varying band, the start-DC remover, the
 // stereo matrix and the rule that negative frames pass untouched.
+#include <numbers>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -14,12 +15,11 @@ using namespace VAudio;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // |H(e^jw)| of a biquad's float coefficients.
 double Magnitude(const CBiquadBase& f, double freq)
 {
-    const std::complex<double> z1 = std::polar(1.0, -2 * kPi * freq / f.GetRate());
+    const std::complex<double> z1 = std::polar(1.0, -2 * std::numbers::pi * freq / f.GetRate());
     const std::complex<double> z2 = z1 * z1;
     const std::complex<double> num = double(f.B0()) + double(f.B1()) * z1 + double(f.B2()) * z2;
     const std::complex<double> den = 1.0 + double(f.A1()) * z1 + double(f.A2()) * z2;
@@ -34,7 +34,7 @@ double MeasuredGain(CElement& e, double rate, double freq)
     double sumOut = 0.0;
     double sumIn = 0.0;
     for (int i = 0; i < n; ++i) {
-        const float s = static_cast<float>(0.25 * std::sin(2 * kPi * freq * i / rate));
+        const float s = static_cast<float>(0.25 * std::sin(2 * std::numbers::pi * freq * i / rate));
         float pair[2] = {s, s};
         e.Process(i, pair);
         if (i >= n / 2) {
@@ -56,7 +56,7 @@ TEST(FilterElements, PeakingCoefficientsFollowTheCookbookFormulas)
     for (const SCase& c :
          {SCase{35002, 1000, 6, 0.7}, SCase{44100, 250, -12, 2}, SCase{48000, 8000, 3, 0.5}}) {
         const CBand band(c.rate, c.freq, c.gain, c.q);
-        const double w0 = 2 * kPi * c.freq / c.rate;
+        const double w0 = 2 * std::numbers::pi * c.freq / c.rate;
         const double a = std::pow(10.0, c.gain / 40);
         const double alpha = std::sin(w0) / (2 * c.q);
         const double n = 1 + alpha / a;
@@ -72,7 +72,7 @@ TEST(FilterElements, PeakingCoefficientsFollowTheCookbookFormulas)
 TEST(FilterElements, CutCoefficientsFollowTheCookbookFormulasWithQHalf)
 {
     const double rate = 35002;
-    const double w0 = 2 * kPi * 120 / rate;
+    const double w0 = 2 * std::numbers::pi * 120 / rate;
     const double alpha = std::sin(w0);
     const double n = 1 + alpha;
     const CLowCut cut(rate, 120);
@@ -81,7 +81,7 @@ TEST(FilterElements, CutCoefficientsFollowTheCookbookFormulasWithQHalf)
     EXPECT_NEAR(cut.B1(), -(1 + std::cos(w0)) / n, 1e-6);
     EXPECT_NEAR(cut.A1(), -2 * std::cos(w0) / n, 1e-6);
     EXPECT_NEAR(cut.A2(), (1 - alpha) / n, 1e-6);
-    const double w1 = 2 * kPi * 5000 / rate;
+    const double w1 = 2 * std::numbers::pi * 5000 / rate;
     const double n1 = 1 + std::sin(w1);
     const CLowpass lp(rate, 5000);
     EXPECT_NEAR(lp.B0(), (1 - std::cos(w1)) / (2 * n1), 1e-6);

@@ -13,11 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString Wx(const fs::path& path)
-{
-    return wxString::FromUTF8(path.string());
-}
-
 const SFormat kGenerations[] = {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 2, 12}, {3, 1, 2, 12}, {4, 0, 2, 5}};
 
 } // namespace

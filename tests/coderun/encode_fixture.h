@@ -21,6 +21,12 @@
 
 namespace CoderunTest {
 
+// A path as the wx string the runs take.
+inline wxString Wx(const std::filesystem::path& path)
+{
+    return wxString::FromUTF8(path.string());
+}
+
 using namespace Kestor::Codec;
 using namespace Kestor::Codec::Util;
 

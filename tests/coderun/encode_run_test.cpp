@@ -12,11 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString Wx(const fs::path& path)
-{
-    return wxString::FromUTF8(path.string());
-}
-
 std::size_t FileCount(const fs::path& folder)
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));

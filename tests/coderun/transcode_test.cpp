@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString Wx(const fs::path& path)
-{
-    return wxString::FromUTF8(path.string());
-}
-
 fs::path Fs(const wxString& path)
 {
     return fs::path(path.ToStdString(wxConvUTF8));
@@ -156,7 +151,7 @@ void CBatchEncode::OnJobDone(Kestor::Thread::CThreadBase* thread)
     }
 }
 
-const SFormat kGenerations[] = {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 2, 12}, {4, 0, 2, 5}};
+const SFormat kTranscodeGenerations[] = {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 2, 12}, {4, 0, 2, 5}};
 
 fs::path LibraryIn(const fs::path& folder, const std::string& name, const SFormat& format)
 {
@@ -169,12 +164,12 @@ fs::path LibraryIn(const fs::path& folder, const std::string& name, const SForma
 TEST(Transcode, EveryGenerationIntoEveryOtherKeepsTheSamples)
 {
     const STranscodeTarget base{{7, 301}, {}};
-    for (const SFormat& from : kGenerations) {
+    for (const SFormat& from : kTranscodeGenerations) {
         VeskTest::CScratchDir dir;
         SRunSetup setup(3, 2, 5000);
         const fs::path input = LibraryIn(dir / "D", "a", from);
         ASSERT_TRUE(WriteLibrary(from, input, setup));
-        for (const SFormat& to : kGenerations) {
+        for (const SFormat& to : kTranscodeGenerations) {
             if (to.kind == from.kind)
                 continue;
             SCOPED_TRACE(testing::Message() << "kind " << from.kind << " into kind " << to.kind);
