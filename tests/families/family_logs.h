@@ -19,7 +19,8 @@ namespace FamilyTest {
 using Bytes = std::vector<std::uint8_t>;
 
 // A USB frame with the given header values around payload.
-inline Bytes MakeFrame(std::uint32_t protocol, std::uint32_t version, std::uint32_t code, const Bytes& payload)
+inline Bytes MakeFrame(std::uint32_t protocol, std::uint32_t version, std::uint32_t code,
+                       const Bytes& payload)
 {
     Bytes buffer(payload.size() + 64, 0);
     Druvo::CBitStreamO stream(buffer.data(), static_cast<std::uint32_t>(buffer.size() * 8));
@@ -72,8 +73,8 @@ public:
     {
         Add("RpyInfo", m.result, m.count);
         for (std::uint32_t i = 0; i < m.count; ++i)
-            lines.back() += " " + std::to_string(m.entries[i].width) + "/" + std::to_string(m.entries[i].kind) +
-                            "/" + std::to_string(m.entries[i].extra);
+            lines.back() += " " + std::to_string(m.entries[i].width) + "/" +
+                            std::to_string(m.entries[i].kind) + "/" + std::to_string(m.entries[i].extra);
     }
     void OnAckEnd(const Druvo::Protocol::UI::CAckEnd& m) override { Add("AckEnd", m.result); }
     void OnAckBegin(const Druvo::Protocol::UI::CAckBegin& m) override { Add("AckBegin", m.result); }
@@ -153,7 +154,10 @@ public:
         Add("RpyGetInstr", m.result);
         lines.back() += std::string(" '") + m.name.text + "'";
     }
-    void OnAckSetInstr(const Druvo::Protocol::InstrCtrl::CAckSetInstr& m) override { Add("AckSetInstr", m.result); }
+    void OnAckSetInstr(const Druvo::Protocol::InstrCtrl::CAckSetInstr& m) override
+    {
+        Add("AckSetInstr", m.result);
+    }
     void OnStroke(const Druvo::Protocol::InstrCtrl::CStroke& m) override
     {
         Add("Stroke", m.first, m.second, m.third, m.word, m.words[0], m.words[1], m.words[2], m.fourth);

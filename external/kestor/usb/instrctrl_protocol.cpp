@@ -125,8 +125,7 @@ void CInstrCtrl::OnPortClosed()
 
 void CInstrCtrl::OnPortError(const Druvo::Port::SPortResult& result)
 {
-    if ((m_state == STATE_NOT_READY || m_state > 5) && m_callback)
-        {
+    if ((m_state == STATE_NOT_READY || m_state > 5) && m_callback) {
         const char* text = GetErrorText(result);
         m_callback->OnResult(RESULT_PORT_ERROR, text ? text : "");
     }

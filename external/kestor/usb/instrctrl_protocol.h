@@ -108,8 +108,8 @@ private:
     std::int32_t SendInto(std::vector<std::uint8_t>& buffer, const CMsgBase& msg);
 
     std::int32_t m_state = STATE_NOT_READY;
-    IInstrCtrl* m_callback = nullptr;      // not owned
-    wxEvtHandler* m_receiver = nullptr;    // not owned
+    IInstrCtrl* m_callback = nullptr;   // not owned
+    wxEvtHandler* m_receiver = nullptr; // not owned
     // One buffer per kind of request: stroke enable, instrument parameter,
     // single note per selector (128 bytes), map per selector (1024 bytes).
     std::vector<std::uint8_t> m_strokeBuffer, m_paramBuffer, m_noteBuffer[2], m_mapBuffer[2];
