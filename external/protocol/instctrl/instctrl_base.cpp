@@ -25,12 +25,7 @@ std::int32_t ReadS32(CBitStreamI& stream)
 
 void SName::Set(const char* value)
 {
-    std::size_t n = 0;
-    while (value && n < INSTRCTRL_NAME_MAX && value[n] != '\0')
-        ++n;
-    if (n > 0)
-        std::memcpy(text, value, n);
-    text[n] = '\0';
+    Druvo::Port::CopyText(text, value, INSTRCTRL_NAME_MAX);
 }
 
 std::uint32_t CReqSetInstr::Write(CBitStreamO& stream) const

@@ -2,7 +2,19 @@
 
 #include "protocol/bit_stream.h"
 
+#include <cstring>
+
 namespace Druvo::Port {
+
+void CopyText(char* out, const char* text, std::size_t maxChars)
+{
+    std::size_t n = 0;
+    while (text && n < maxChars && text[n] != '\0')
+        ++n;
+    if (n > 0)
+        std::memcpy(out, text, n);
+    out[n] = '\0';
+}
 
 std::uint32_t CMsgResult::Write(CBitStreamO& stream) const
 {

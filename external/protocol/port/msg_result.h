@@ -6,6 +6,7 @@
 #include "protocol/port/msg_base.h"
 #include "protocol/port/protocol_base.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Druvo::Port {
@@ -26,6 +27,10 @@ private:
     std::uint32_t m_code;
     unsigned m_bits;
 };
+
+// Copies the text up to its terminator, at most maxChars characters, and
+// terminates it: out holds maxChars + 1 bytes.
+void CopyText(char* out, const char* text, std::size_t maxChars);
 
 // Decodes a message of the handler's type from a dispatched frame and calls
 // the handler, unless a field reached past the payload.

@@ -42,12 +42,7 @@ std::uint32_t CRpyInfo::Read(CBitStreamI& stream)
 
 void CReqText::SetText(const char* value)
 {
-    std::size_t n = 0;
-    while (value && n < UI_TEXT_SEND_MAX && value[n] != '\0')
-        ++n;
-    if (n > 0)
-        std::memcpy(text, value, n);
-    text[n] = '\0';
+    Druvo::Port::CopyText(text, value, UI_TEXT_SEND_MAX);
 }
 
 std::uint32_t CReqText::Write(CBitStreamO& stream) const
