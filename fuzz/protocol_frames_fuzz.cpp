@@ -3,13 +3,15 @@
 // kind (bytes, words, 7-bit packed words, strings, data blocks) without
 // reading outside the frame. The first input byte chooses the port and
 // whether the length and checksum are made right first, so that the message
-// decoders are reached as well as the frame checks.
+// decoders are reached as well as the frame checks. The user-interface,
+// instrument-control and MIDI-extension families decode their ids themselves.
 #include "protocol/bit_stream.h"
 #include "protocol/crc.h"
 #include "protocol/port/msg_base.h"
 #include "protocol/port/port_midi_base.h"
 #include "protocol/port/port_usb_base.h"
 #include "protocol/port/protocol_base.h"
+#include "protocol_families_fuzz.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +101,7 @@ void Parse(CPortBase& port, const std::uint8_t* frame, std::size_t size)
         {&port, 8}, {&port, 9}, {&port, 10}, {&port, 11}, {&port, 12}, {&port, 13}, {&port, 14}, {&port, 15}};
     for (auto& protocol : protocols)
         port.RegisterProtocol(&protocol);
+    FamilyFuzz::CFamilies families(port); // ids 6, 10 and 13 decode with their own dispatchers
     CBitStreamI stream(frame, static_cast<std::uint32_t>(size * 8));
     port.ParseFrame(stream);
     for (auto& protocol : protocols)
