@@ -304,13 +304,13 @@ wxEND_EVENT_TABLE()
     CPnlCustomBase::Create(parent, id, pos, size, style);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
     for (int i = 0; i < 3; ++i) {
-        m_segments[i] = new CButtonSegment(this, ID_LEFT + i, wxDefaultPosition, wxSize(size.x / 3, size.y),
-                                           wxBORDER_NONE);
+        const wxSize third(size.x > 0 ? size.x / 3 : -1, size.y);
+        m_segments[i] = new CButtonSegment(this, ID_LEFT + i, wxDefaultPosition, third, wxBORDER_NONE);
         m_segments[i]->SetIndex(i);
+        m_segments[i]->SetMinSize(third);
         sizer->Add(m_segments[i], 0, 0, 0);
     }
-    sizer->Layout();
-    SetSizer(sizer);
+    InstallSizer(sizer, size);
     UpdateSelected();
     return true;
 }

@@ -149,10 +149,12 @@ TEST_F(WidgetTest, ComboCutsLongTextAndDrawsArrow)
     combo->Append(wxString('W', 900)); // at most 1000 characters are cut
     const wxImage image = combo->RenderBuffer().ConvertToImage();
     // The arrow in colour 4 at (w - 14, h/2).
-    EXPECT_COLOUR(213, 225, 233, wxColour(image.GetRed(66, 12), image.GetGreen(66, 12), image.GetBlue(66, 12)));
+    EXPECT_COLOUR(213, 225, 233,
+                  wxColour(image.GetRed(66, 12), image.GetGreen(66, 12), image.GetBlue(66, 12)));
     // Nothing of the text right of w - 19 (above the arrow).
     for (int y = 4; y < 10; ++y)
-        EXPECT_COLOUR(94, 102, 107, wxColour(image.GetRed(62, y), image.GetGreen(62, y), image.GetBlue(62, y)));
+        EXPECT_COLOUR(94, 102, 107,
+                      wxColour(image.GetRed(62, y), image.GetGreen(62, y), image.GetBlue(62, y)));
 }
 
 TEST_F(WidgetTest, LineDrawsAcrossOrDownTheMiddle)
