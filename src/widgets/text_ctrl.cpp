@@ -193,13 +193,12 @@ bool CTextCtrl::DeleteSelection()
     return true;
 }
 
-void CTextCtrl::Copy()
+bool CTextCtrl::Copy()
 {
     if (!m_selActive || m_text.empty())
-        return;
+        return false;
     const wxString selected = GetSelectedText();
-    if (!selected.empty())
-        Clipboard().WriteText(selected);
+    return !selected.empty() && Clipboard().WriteText(selected);
 }
 
 void CTextCtrl::Paste()
@@ -293,8 +292,9 @@ bool CTextCtrl::ProcessKey(int code, bool ctrl, bool shift)
         return false;
     }
     if (code == 24 || upper == 'X') {
-        Copy();
-        DeleteSelection();
+        // A clipboard that can't take the text keeps the text too.
+        if (Copy())
+            DeleteSelection();
         return false;
     }
     if (code == 22 || upper == 'V') {

@@ -79,7 +79,8 @@ private:
     void Select(int a, int b);
     void ClearSelection();
     bool DeleteSelection();
-    void Copy();
+    // True when the selection went to the clipboard.
+    bool Copy();
     void Paste();
     void SetCaret(int index);
     void RestartBlink();
