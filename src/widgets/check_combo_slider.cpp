@@ -352,8 +352,7 @@ void CSlider::OnMouseWheel(wxMouseEvent& event)
 {
     if (!IsEnabled())
         return;
-    const int delta = std::max(event.GetWheelDelta(), 1);
-    const int steps = std::abs(event.GetWheelRotation()) / delta;
+    const int steps = WheelSteps(event);
     const int value = event.GetWheelRotation() > 0 ? m_value + steps : m_value - steps;
     m_value = std::clamp(value, 0, m_max);
     PostValue(m_value);

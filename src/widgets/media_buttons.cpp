@@ -145,8 +145,7 @@ void CButtonVolume::OnMouseWheel(wxMouseEvent& event)
 {
     if (!IsEnabled())
         return;
-    const int delta = std::max(event.GetWheelDelta(), 1);
-    const int steps = std::abs(event.GetWheelRotation() / delta);
+    const int steps = WheelSteps(event);
     const int volume = event.GetWheelRotation() > 0 ? m_volume + 5 * steps : m_volume - 5 * steps;
     m_volume = std::clamp(volume, 0, 100);
     PostVolume(m_volume);

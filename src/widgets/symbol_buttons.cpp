@@ -144,30 +144,28 @@ wxIMPLEMENT_DYNAMIC_CLASS(CButtonSelectZoneAll, CButtonToggle);
 wxIMPLEMENT_DYNAMIC_CLASS(CButtonShowFile, CButtonToggle);
 wxIMPLEMENT_DYNAMIC_CLASS(CButtonUnpitched, CButtonToggle);
 
-void CButtonFadeIn::Draw(wxDC& dc, int, int, const ColourSet& colours)
+void CButtonToggle::DrawFadeSymbol(wxDC& dc, const ColourSet& colours, bool fadeIn)
 {
     DrawFace(dc, colours);
     const int W = InnerWidth(), H = InnerHeight();
     const wxColour s = SymbolColour(colours);
     dc.SetPen(wxPen(s, 1, wxPENSTYLE_SOLID));
     dc.SetBrush(SymbolBrush(colours));
-    const wxPoint points[4] = {
-        {3 * W / 4, H / 4}, {3 * W / 4, 3 * H / 4}, {W / 4 - 2, 3 * H / 4}, {3 * W / 4, H / 4}};
+    // The raised corner is top right for a fade-in, top left for a fade-out.
+    const wxPoint top = fadeIn ? wxPoint(3 * W / 4, H / 4) : wxPoint(W / 4 - 2, H / 4);
+    const wxPoint points[4] = {top, {3 * W / 4, 3 * H / 4}, {W / 4 - 2, 3 * H / 4}, top};
     dc.DrawPolygon(4, points, 2, 0, wxODDEVEN_RULE);
     DrawMixedStar(dc, s, W - 8, 0);
 }
 
+void CButtonFadeIn::Draw(wxDC& dc, int, int, const ColourSet& colours)
+{
+    DrawFadeSymbol(dc, colours, true);
+}
+
 void CButtonFadeOut::Draw(wxDC& dc, int, int, const ColourSet& colours)
 {
-    DrawFace(dc, colours);
-    const int W = InnerWidth(), H = InnerHeight();
-    const wxColour s = SymbolColour(colours);
-    dc.SetPen(wxPen(s, 1, wxPENSTYLE_SOLID));
-    dc.SetBrush(SymbolBrush(colours));
-    const wxPoint points[4] = {
-        {W / 4 - 2, H / 4}, {3 * W / 4, 3 * H / 4}, {W / 4 - 2, 3 * H / 4}, {W / 4 - 2, H / 4}};
-    dc.DrawPolygon(4, points, 2, 0, wxODDEVEN_RULE);
-    DrawMixedStar(dc, s, W - 8, 0);
+    DrawFadeSymbol(dc, colours, false);
 }
 
 void CButtonLoop::Draw(wxDC& dc, int, int, const ColourSet& colours)

@@ -57,6 +57,8 @@ protected:
     // Client size less the content scale, cut toward zero.
     int InnerWidth() const;
     int InnerHeight() const;
+    // The fade triangle of the fade toggles, with face and star.
+    void DrawFadeSymbol(wxDC& dc, const ColourSet& colours, bool fadeIn);
     // The keyboard picture of the zone-selection toggles.
     void DrawZoneKeyboard(wxDC& dc, const ColourSet& colours, int left, int rightInset,
                           const std::vector<std::pair<int, int>>& fractions);

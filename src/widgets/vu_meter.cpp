@@ -352,8 +352,7 @@ void CVUMeter::OnMouseWheel(wxMouseEvent& event)
 {
     if (!IsEnabled())
         return;
-    const int delta = std::max(event.GetWheelDelta(), 1);
-    const int steps = std::abs(event.GetWheelRotation()) / delta;
+    const int steps = WheelSteps(event);
     const float dB = event.GetWheelRotation() > 0 ? m_threshold + steps : m_threshold - steps;
     PostThreshold(std::clamp(dB, kLowest, 0.0f));
     Refresh();
