@@ -51,6 +51,12 @@ void CText::Setup(const wxString& text, const wxColour& colour, const wxFont& fo
     FitToText();
 }
 
+void CText::SetTextColour(const wxColour& colour)
+{
+    m_textColour = colour;
+    Refresh();
+}
+
 void CText::FitToText()
 {
     const wxSize extent = GetTextExtent(m_text);

@@ -41,6 +41,8 @@ public:
     void FitToText();
     const wxString& GetText() const { return m_text; }
     const wxColour& GetTextColour() const { return m_textColour; }
+    // Replaces the colour given to Setup and repaints.
+    void SetTextColour(const wxColour& colour);
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;

@@ -249,6 +249,13 @@ void CWidgetBase::OnMouse(wxMouseEvent& event)
     event.Skip();
 }
 
+int CWidgetBase::WheelSteps(const wxMouseEvent& event)
+{
+    const int delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 1;
+    const int steps = event.GetWheelRotation() / delta;
+    return steps < 0 ? -steps : steps;
+}
+
 void CWidgetBase::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     StopPress();

@@ -91,6 +91,9 @@ protected:
     virtual void OnDrag(const wxPoint& pressPoint, const wxPoint& current) {}
 
     wxPoint GetPressPoint() const { return m_pressPoint; }
+    // Whole notches of a wheel event, without sign (a turn below one notch
+    // gives 0).
+    static int WheelSteps(const wxMouseEvent& event);
 
 private:
     void Init();

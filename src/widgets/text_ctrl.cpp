@@ -1,0 +1,425 @@
+#include "widgets/text_ctrl.h"
+
+#include "widgets/gui_style.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dc.h>
+#include <wx/dcmemory.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+const char kAllowed[] =
+    " !#$%&()*+,-.0123456789<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[]^_abcdefghijklmnopqrstuvwxyz{}~";
+
+const std::vector<uint16_t>& AllowedCodes()
+{
+    static const std::vector<uint16_t> codes = [] {
+        std::vector<uint16_t> sorted(kAllowed, kAllowed + std::strlen(kAllowed));
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }();
+    return codes;
+}
+
+class CSystemClipboard : public ITextClipboard {
+public:
+    bool ReadText(wxString& text) override
+    {
+        if (!wxTheClipboard->Open())
+            return false;
+        wxTextDataObject data;
+        const bool ok = wxTheClipboard->GetData(data);
+        wxTheClipboard->Close();
+        if (ok)
+            text = data.GetText();
+        return ok;
+    }
+    bool WriteText(const wxString& text) override
+    {
+        if (!wxTheClipboard->Open())
+            return false;
+        const bool ok = wxTheClipboard->SetData(new wxTextDataObject(text));
+        wxTheClipboard->Close();
+        return ok;
+    }
+};
+
+ITextClipboard* g_clipboard = nullptr;
+
+ITextClipboard& Clipboard()
+{
+    static CSystemClipboard system;
+    return g_clipboard ? *g_clipboard : system;
+}
+} // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CTextCtrl, CWidgetBase);
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(CTextCtrl, CWidgetBase)
+    EVT_CHAR(CTextCtrl::OnChar)
+    EVT_KILL_FOCUS(CTextCtrl::OnKillFocus)
+wxEND_EVENT_TABLE()
+    // clang-format on
+
+    CTextCtrl::CTextCtrl()
+{
+    m_blink.SetOwner(this);
+    Bind(wxEVT_TIMER, &CTextCtrl::OnBlink, this, m_blink.GetId());
+    m_blink.Start(kBlinkMs);
+}
+
+CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : CTextCtrl()
+{
+    Create(parent, id, pos, size, style);
+}
+
+CTextCtrl::~CTextCtrl()
+{
+    m_blink.Stop();
+}
+
+bool CTextCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    // Tab and Return must reach the key handling.
+    return CWidgetBase::Create(parent, id, pos, size, style | wxWANTS_CHARS);
+}
+
+void CTextCtrl::SetClipboard(ITextClipboard* clipboard)
+{
+    g_clipboard = clipboard;
+}
+
+bool CTextCtrl::IsAllowed(int code)
+{
+    if (code < 0 || code > 0xFFFF)
+        return false;
+    const auto& codes = AllowedCodes();
+    return std::binary_search(codes.begin(), codes.end(), static_cast<uint16_t>(code));
+}
+
+int CTextCtrl::PositionOfIndex(int index) const
+{
+    wxMemoryDC dc;
+    dc.SetFont(GetWidgetFont());
+    return kTextMargin + dc.GetTextExtent(m_text.Left(index)).x;
+}
+
+int CTextCtrl::IndexAtX(int x) const
+{
+    if (x < kTextMargin)
+        return 0;
+    const int length = static_cast<int>(m_text.length());
+    for (int i = 0;; ++i) {
+        if (i >= length)
+            return length;
+        if (PositionOfIndex(i) > x)
+            return i - 1;
+    }
+}
+
+void CTextCtrl::SetCaret(int index)
+{
+    m_caret = std::clamp(index, 0, static_cast<int>(m_text.length()));
+    m_caretX = PositionOfIndex(m_caret);
+}
+
+void CTextCtrl::SetText(const wxString& text)
+{
+    m_text = text;
+    // A shorter text pulls caret and selection back inside it, so a later
+    // delete or copy never reaches past the end.
+    const int length = static_cast<int>(m_text.length());
+    if (m_caret > length)
+        SetCaret(length);
+    if (m_selActive) {
+        const int a = std::min(m_selStart, length);
+        const int b = std::min(m_selEnd, length);
+        Select(a, b);
+    }
+    Refresh();
+}
+
+void CTextCtrl::MoveCaretToEnd()
+{
+    SetCaret(static_cast<int>(m_text.length()));
+    Refresh();
+}
+
+wxString CTextCtrl::GetSelectedText() const
+{
+    if (!m_selActive)
+        return wxString();
+    const int a = std::min(m_selStart, m_selEnd);
+    const int b = std::max(m_selStart, m_selEnd);
+    return m_text.Mid(a, b - a);
+}
+
+void CTextCtrl::ClearSelection()
+{
+    m_selActive = false;
+    m_selStart = m_selEnd = 0;
+    m_selStartX = m_selEndX = 0;
+}
+
+void CTextCtrl::Select(int a, int b)
+{
+    if (a == b) {
+        ClearSelection();
+        return;
+    }
+    m_selStart = a;
+    m_selEnd = b;
+    m_selStartX = PositionOfIndex(a);
+    m_selEndX = PositionOfIndex(b);
+    m_selActive = true;
+}
+
+bool CTextCtrl::DeleteSelection()
+{
+    if (!m_selActive || m_selStart == m_selEnd)
+        return false;
+    const int a = std::min(m_selStart, m_selEnd);
+    const int b = std::max(m_selStart, m_selEnd);
+    m_text.erase(a, b - a);
+    ClearSelection();
+    if (m_caret == b)
+        m_caret = a;
+    SetCaret(m_caret);
+    return true;
+}
+
+bool CTextCtrl::Copy()
+{
+    if (!m_selActive || m_text.empty())
+        return false;
+    const wxString selected = GetSelectedText();
+    return !selected.empty() && Clipboard().WriteText(selected);
+}
+
+void CTextCtrl::Paste()
+{
+    wxString text;
+    if (!Clipboard().ReadText(text))
+        return;
+    for (wxUniChar c : text) {
+        const int code = static_cast<int>(c.GetValue());
+        // Control characters would act as keys (22 would paste again inside
+        // the paste); only printable characters are typed.
+        if (code < 32 || code == 127)
+            continue;
+        HandleKey(code, false, false);
+    }
+}
+
+void CTextCtrl::RestartBlink()
+{
+    m_caretVisible = true;
+    m_blink.Start(kBlinkMs);
+}
+
+bool CTextCtrl::ProcessKey(int code, bool ctrl, bool shift)
+{
+    const int length = static_cast<int>(m_text.length());
+    if (!ctrl && IsAllowed(code)) {
+        DeleteSelection();
+        if (static_cast<int>(m_text.length()) < kMaxLength) {
+            m_text.insert(m_caret, wxUniChar(code));
+            SetCaret(m_caret + 1);
+            return true;
+        }
+        return false;
+    }
+    switch (code) {
+    case WXK_DELETE:
+        if (m_selActive)
+            return DeleteSelection();
+        if (!m_text.empty()) {
+            if (m_caret < length)
+                m_text.erase(m_caret, 1);
+            SetCaret(m_caret);
+            return true;
+        }
+        return false;
+    case WXK_BACK:
+        if (m_selActive)
+            return DeleteSelection();
+        if (m_caret > 0) {
+            m_text.erase(m_caret - 1, 1);
+            SetCaret(m_caret - 1);
+            return true;
+        }
+        return false;
+    case WXK_TAB:
+    case WXK_RETURN:
+    case WXK_ESCAPE:
+    case WXK_NUMPAD_ENTER:
+        AppUpdateUI();
+        return false;
+    case WXK_LEFT:
+    case WXK_RIGHT: {
+        const int target = m_caret + (code == WXK_LEFT ? -1 : 1);
+        if (shift) {
+            if (target >= 0 && target <= length) {
+                if (m_selActive)
+                    Select(m_selStart, target);
+                else
+                    Select(m_caret, target);
+                SetCaret(target);
+            }
+        } else {
+            ClearSelection();
+            if (target >= 0 && target <= length)
+                SetCaret(target);
+        }
+        return false;
+    }
+    default:
+        break;
+    }
+    const bool letter = ctrl && code < 128 && code > 0;
+    const int upper = letter ? (code >= 'a' && code <= 'z' ? code - 32 : code) : 0;
+    if (code == 1 || upper == 'A' || (code == WXK_UP && shift)) {
+        Select(0, length);
+        return false;
+    }
+    if (code == 3 || upper == 'C') {
+        Copy();
+        return false;
+    }
+    if (code == 24 || upper == 'X') {
+        // A clipboard that can't take the text keeps the text too.
+        if (Copy())
+            DeleteSelection();
+        return false;
+    }
+    if (code == 22 || upper == 'V') {
+        Paste();
+        return false;
+    }
+    return false;
+}
+
+void CTextCtrl::HandleKey(int code, bool ctrl, bool shift)
+{
+    const bool changed = ProcessKey(code, ctrl, shift);
+    RestartBlink();
+    Refresh();
+    if (!changed)
+        return;
+    wxCommandEvent event(wxEVT_TEXT, GetId());
+    event.SetEventObject(this);
+    event.SetString(m_text);
+    wxQueueEvent(GetEventHandler(), event.Clone());
+}
+
+void CTextCtrl::OnChar(wxKeyEvent& event)
+{
+    int code = event.GetKeyCode();
+    if (event.GetUnicodeKey() != WXK_NONE)
+        code = static_cast<int>(event.GetUnicodeKey());
+    HandleKey(code, event.ControlDown(), event.ShiftDown());
+}
+
+void CTextCtrl::OnBlink(wxTimerEvent&)
+{
+    m_caretVisible = !m_caretVisible;
+    Refresh();
+}
+
+void CTextCtrl::OnKillFocus(wxFocusEvent& event)
+{
+    if (!m_dragging && !m_doubleClicked) {
+        ClearSelection();
+        Refresh();
+    }
+    event.Skip();
+}
+
+void CTextCtrl::OnMouse(wxMouseEvent& event)
+{
+    m_lastMouse = event.GetPosition();
+    CWidgetBase::OnMouse(event);
+}
+
+void CTextCtrl::OnEnter()
+{
+    SetCursorSlot(16);
+}
+
+void CTextCtrl::OnLeave()
+{
+    SetCursorSlot(0);
+}
+
+void CTextCtrl::OnLeftUp()
+{
+    SetFocus();
+    if (!m_dragging && !m_doubleClicked) {
+        ClearSelection();
+        SetCaret(IndexAtX(m_lastMouse.x));
+    }
+    m_dragging = false;
+    m_doubleClicked = false;
+    RestartBlink();
+    Refresh();
+}
+
+void CTextCtrl::OnLeftDClick()
+{
+    m_doubleClicked = true;
+    Select(0, static_cast<int>(m_text.length()));
+    Refresh();
+}
+
+void CTextCtrl::OnDrag(const wxPoint& pressPoint, const wxPoint& current)
+{
+    const int a = IndexAtX(pressPoint.x - 5);
+    const int b = IndexAtX(current.x - 5);
+    if (a == b)
+        return;
+    m_dragging = true;
+    if (m_selActive && m_selStart == a && m_selEnd == b)
+        return;
+    Select(a, b);
+    SetCaret(b);
+    RestartBlink();
+    Refresh();
+}
+
+void CTextCtrl::Draw(wxDC& dc, int w, int h, const ColourSet& colours)
+{
+    const bool focused = IsEnabled() && HasFocus();
+    const bool active = IsHovered() || IsPressed() || focused;
+    const ColourSet& normal = GetColourSet(STATE_NORMAL);
+    const wxColour frame = active ? normal[3] : colours[1];
+    const wxColour face = active ? normal[2] : colours[2];
+    const wxColour text = active ? normal[4] : colours[4];
+    const wxColour selection = active ? normal[0] : colours[0];
+    const wxColour caret = active ? normal[3] : colours[3];
+
+    const wxRect box(1, 1, w - 2, h - 2);
+    dc.SetBrush(wxBrush(face, wxBRUSHSTYLE_SOLID));
+    dc.SetPen(wxPen(frame, 1, wxPENSTYLE_SOLID));
+    dc.DrawRoundedRectangle(box, 5 * GetScale());
+    const wxRect textRect(box.x, box.y + 1, box.width, box.height - 2);
+    if (m_selActive) {
+        dc.SetPen(wxPen(selection, 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(wxBrush(selection, wxBRUSHSTYLE_SOLID));
+        const int left = std::min(m_selStartX, m_selEndX);
+        const int right = std::max(m_selStartX, m_selEndX);
+        dc.DrawRectangle(left, textRect.y + 1, right - left, textRect.height - 2);
+    }
+    dc.SetFont(GetWidgetFont());
+    dc.SetTextForeground(text);
+    const wxSize extent = dc.GetTextExtent(m_text.empty() ? wxString("Ag") : m_text);
+    dc.DrawText(m_text, kTextMargin, box.y + (box.height - extent.y) / 2);
+    if (!m_selActive && focused && m_caretVisible) {
+        dc.SetPen(wxPen(caret, 1, wxPENSTYLE_SOLID));
+        dc.DrawLine(m_caretX + 1, textRect.y + 1, m_caretX + 1, textRect.GetBottom() - 2);
+    }
+}
