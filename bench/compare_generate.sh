@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Generates a library of 88 zones (one 4-second stereo 48 kHz stroke each) on
 # 1, 2, 4 and all threads, and runs flac -0 over the same strokes as WAV files
-# with the same parallelism (one process per file).
+# with the same parallelism (one process per file). Then decodes the library
+# back on the same thread counts beside flac -d over those .flac files, with
+# the same parallelism, and prints the speed ratio.
 set -euo pipefail
 build=${1:?usage: compare_generate.sh BUILD_DIR}
 tool="$build/bench/generate_compare"

@@ -3,6 +3,9 @@
 // the encode run codes them on 1, 2, 4 and all worker threads. flac -0 codes
 // the same strokes as WAV files, one process per file, with the same
 // parallelism. Prints seconds, times real time and speed-up per thread count.
+// Then the decode run reads the library back on the same thread counts,
+// beside flac -d over the .flac files of the same strokes.
+#include "kestor/coderun/decode_run.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/coderun/project_input.h"
 #include "kestor/coderun/stroke_render.h"
@@ -18,11 +21,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -171,27 +177,36 @@ double Encode(::Codec::CProject2Struct& conversion, const std::string& path, int
     return seconds;
 }
 
-// flac -0 over every file, at most `parallel` processes at a time.
-double Flac(const std::vector<std::string>& files, const std::string& folder, int parallel,
-            std::int64_t& bytes)
+// Runs flac once per file, at most `parallel` processes at a time; the
+// arguments of file i come from `args`. With `quiet` the processes write their
+// standard output to /dev/null. Seconds, or -1 when a process failed.
+double RunFlac(std::size_t count, int parallel,
+               const std::function<std::vector<std::string>(std::size_t)>& args, bool quiet = false)
 {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = Clock::now();
     std::size_t next = 0;
     int running = 0;
     bool failed = false;
-    while (next < files.size() || running > 0) {
-        while (running < parallel && next < files.size()) {
-            const std::string out = folder + "/f" + std::to_string(next) + ".flac";
-            const char* argv[] = {"flac", "-0", "-s", "-f", "-o", out.c_str(), files[next].c_str(), nullptr};
+    while (next < count || running > 0) {
+        while (!failed && running < parallel && next < count) {
+            const std::vector<std::string> list = args(next);
+            std::vector<char*> argv;
+            for (const std::string& a : list)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
             pid_t pid = 0;
-            if (posix_spawnp(&pid, "flac", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+            if (posix_spawnp(&pid, "flac", &actions, nullptr, argv.data(), environ) != 0) {
                 failed = true;
                 break;
             }
             ++running;
             ++next;
         }
-        if (failed && running == 0)
+        if (running == 0)
             break;
         int status = 0;
         if (::wait(&status) > 0) {
@@ -200,12 +215,82 @@ double Flac(const std::vector<std::string>& files, const std::string& folder, in
         }
     }
     const double seconds = Since(start);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : seconds;
+}
+
+std::string FlacFile(const std::string& folder, std::size_t i)
+{
+    return folder + "/f" + std::to_string(i) + ".flac";
+}
+
+// flac -0 over every file, at most `parallel` processes at a time.
+double Flac(const std::vector<std::string>& files, const std::string& folder, int parallel,
+            std::int64_t& bytes)
+{
+    const double seconds = RunFlac(files.size(), parallel, [&](std::size_t i) {
+        return std::vector<std::string>{"flac", "-0", "-s", "-f", "-o", FlacFile(folder, i), files[i]};
+    });
     bytes = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        std::ifstream file(folder + "/f" + std::to_string(i) + ".flac", std::ios::binary | std::ios::ate);
+        std::ifstream file(FlacFile(folder, i), std::ios::binary | std::ios::ate);
         bytes += file ? static_cast<std::int64_t>(file.tellg()) : 0;
     }
-    return failed ? -1 : seconds;
+    return seconds;
+}
+
+// flac -d over the files flac -0 wrote, the samples to /dev/null.
+double FlacDecode(std::size_t count, const std::string& folder, int parallel)
+{
+    return RunFlac(
+        count, parallel,
+        [&](std::size_t i) {
+            return std::vector<std::string>{"flac", "-d", "-s", "-f", "-c", FlacFile(folder, i)};
+        },
+        true);
+}
+
+class CDecodeWait : public Kestor::Codec::Util::INotifyDecode {
+public:
+    void OnDecodeDone(int r) override
+    {
+        result = r;
+        done = true;
+    }
+    bool done = false;
+    int result = -100;
+};
+
+// Seconds to decode the library on the given number of threads: loading the
+// file, the header, every stroke on the worker pool, the pairs handed out.
+// The strokes and samples decoded come back for checking, and the seconds
+// until the start returned (loading and the header, on the calling thread).
+double DecodeLibrary(const std::string& path, int threads, int& result, std::size_t& strokes,
+                     std::int64_t& samples, double& startSeconds)
+{
+    Kestor::Codec::SInstrument instrument;
+    Kestor::Codec::Util::CStrokeInputList output;
+    CDecodeWait wait;
+    Kestor::Codec::Util::CDecodeBundle run(wxString::FromUTF8(path), &wait);
+    run.SetThreadCount(threads);
+    const auto start = Clock::now();
+    const int started = run.Start(instrument, output);
+    startSeconds = Since(start);
+    if (started != 0) {
+        result = started;
+        return 0;
+    }
+    while (!wait.done) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const double seconds = Since(start);
+    result = wait.result;
+    strokes = output.Size();
+    samples = 0;
+    for (const Kestor::Codec::Util::SStrokeInput& input : output)
+        samples += input.stream ? static_cast<std::int64_t>(input.stream->GetSize()) : 0;
+    return seconds;
 }
 
 } // namespace
@@ -275,10 +360,60 @@ int main(int argc, char** argv)
                     flac > 0 ? flac1 / flac : 0.0, flac > 0 ? flac / code : 0.0,
                     100.0 * double(flacBytes) / double(wavBytes));
     }
+
+    // Reading the library back: best of three runs each, ours and flac -d
+    // taking turns so that both see the same load of the machine.
+    const int tries = 3;
+    std::printf("\ndecoding the library back (best of %d runs):\n", tries);
+    std::printf("%7s | %9s %9s %9s %8s | %9s %9s %8s | %8s\n", "threads", "decode s", "start s", "xRT",
+                "speedup", "flac -d s", "xRT", "speedup", "us/flac");
+    std::int64_t decodedSamples = 0;
+    double decode1 = 0, flacDecode1 = 0;
+    for (int threads : counts) {
+        double decode = 0, flacDecode = 0, decodeStart = 0;
+        for (int t = 0; t < tries; ++t) {
+            int result = 0;
+            std::size_t strokes = 0;
+            std::int64_t samples = 0;
+            double startSeconds = 0;
+            const double d =
+                DecodeLibrary(folder + "/Bench.vsmp4", threads, result, strokes, samples, startSeconds);
+            if (result != 0 || strokes != static_cast<std::size_t>(zones) || samples <= 0) {
+                std::printf("%7d | decode failed: %d (%zu strokes, %lld samples)\n", threads, result, strokes,
+                            static_cast<long long>(samples));
+                return 1;
+            }
+            const double f = FlacDecode(files.size(), folder, threads);
+            if (f < 0) {
+                std::printf("%7d | flac -d failed\n", threads);
+                return 1;
+            }
+            if (t == 0 || d < decode)
+                decodeStart = startSeconds;
+            decodedSamples = samples;
+            decode = t == 0 ? d : std::min(decode, d);
+            flacDecode = t == 0 ? f : std::min(flacDecode, f);
+        }
+        if (threads == 1) {
+            decode1 = decode;
+            flacDecode1 = flacDecode;
+        }
+        std::printf("%7d | %9.3f %9.3f %9.1f %8.2f | %9.3f %9.1f %8.2f | %8.2f\n", threads, decode,
+                    decodeStart, audio / decode, decode1 / decode, flacDecode, audio / flacDecode,
+                    flacDecode1 / flacDecode, flacDecode / decode);
+    }
+
+    std::printf("decoded samples: ours %.1f M (14 bits, 35002 Hz), flac -d %.1f M (16 bits, 48 kHz)\n",
+                decodedSamples / 1e6, double(zones) * FRAMES * 2 / 1e6);
+
     std::printf(
         "\ncode: the encode run (header, strokes on the worker pool, file); file: writing the file after\n"
         "the last stroke (GUI thread, part of code); total: rendering + code.\n"
         "us/flac: flac -0 seconds over ours at the same parallelism (above 1: ours is faster).\n"
-        "ratio%%: output bytes over the 48 kHz 16-bit WAV bytes (ours keeps 14 bits at 35002 Hz).\n");
+        "ratio%%: output bytes over the 48 kHz 16-bit WAV bytes (ours keeps 14 bits at 35002 Hz).\n"
+        "decode: the decode run (file loaded, header, strokes on the worker pool, pairs handed out, in\n"
+        "memory); start: until the start returned (file loaded, header decoded; the calling thread,\n"
+        "part of decode); flac -d: one process per .flac file written by flac -0, samples to /dev/null.\n"
+        "us/flac under decode: flac -d seconds over ours (goal: at least 1.5 on one thread).\n");
     return 0;
 }
