@@ -122,18 +122,33 @@ std::unique_ptr<Project::CProject> BuildProject(const std::vector<std::string>& 
     return project;
 }
 
-class CWait : public Kestor::Codec::Util::INotifyEncode, public Kestor::Codec::Util::IProgress {
+// The end of an encode or a decode run, and the loop that waits for it.
+class CWait : public Kestor::Codec::Util::INotifyEncode,
+              public Kestor::Codec::Util::INotifyDecode,
+              public Kestor::Codec::Util::IProgress {
 public:
-    void OnEncodeDone(int r) override
+    void OnEncodeDone(int r) override { End(r); }
+    void OnDecodeDone(int r) override { End(r); }
+    int SetPercent(int) override { return 0; }
+    void SetText(const wxString&) override {}
+    void LogText(const wxString&) override {}
+    // Handles the events of the workers until the run has ended.
+    void Pump()
+    {
+        while (!done) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    bool done = false;
+    int result = -100;
+
+private:
+    void End(int r)
     {
         result = r;
         done = true;
     }
-    int SetPercent(int) override { return 0; }
-    void SetText(const wxString&) override {}
-    void LogText(const wxString&) override {}
-    bool done = false;
-    int result = -100;
 };
 
 // The run with the time its file writing takes (the part on the GUI thread after the strokes).
@@ -165,10 +180,7 @@ double Encode(::Codec::CProject2Struct& conversion, const std::string& path, int
         result = -1;
         return 0;
     }
-    while (!wait.done) {
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    wait.Pump();
     const double seconds = Since(start);
     finish = run.finishSeconds;
     result = wait.result;
@@ -250,17 +262,6 @@ double FlacDecode(std::size_t count, const std::string& folder, int parallel)
         true);
 }
 
-class CDecodeWait : public Kestor::Codec::Util::INotifyDecode {
-public:
-    void OnDecodeDone(int r) override
-    {
-        result = r;
-        done = true;
-    }
-    bool done = false;
-    int result = -100;
-};
-
 // Seconds to decode the library on the given number of threads: loading the
 // file, the header, every stroke on the worker pool, the pairs handed out.
 // The strokes and samples decoded come back for checking, and the seconds
@@ -270,7 +271,7 @@ double DecodeLibrary(const std::string& path, int threads, int& result, std::siz
 {
     Kestor::Codec::SInstrument instrument;
     Kestor::Codec::Util::CStrokeInputList output;
-    CDecodeWait wait;
+    CWait wait;
     Kestor::Codec::Util::CDecodeBundle run(wxString::FromUTF8(path), &wait);
     run.SetThreadCount(threads);
     const auto start = Clock::now();
@@ -280,10 +281,7 @@ double DecodeLibrary(const std::string& path, int threads, int& result, std::siz
         result = started;
         return 0;
     }
-    while (!wait.done) {
-        wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    wait.Pump();
     const double seconds = Since(start);
     result = wait.result;
     strokes = output.Size();
