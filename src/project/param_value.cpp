@@ -1,5 +1,6 @@
 #include "project/param_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -100,35 +101,24 @@ const ParamDescriptor& UnknownParamDescriptor()
     return unknown;
 }
 
-ParamSet::ParamSet(const ParamTable& table)
-    : ParamSet(table.GetName(), table.GetDescriptors(), table.GetCount())
+ParamTable::ParamTable(const char* name, std::vector<ParamDescriptor> descriptors)
+    : m_name(name), m_descriptors(std::move(descriptors))
 {
-}
-
-ParamSet::ParamSet(const char* name, const ParamDescriptor* descriptors, uint32_t count)
-    : m_name(name), m_count(count), m_table(descriptors)
-{
-    m_largestId = 0;
-    for (uint32_t slot = 0; slot < count; ++slot)
-        if (descriptors[slot].id > m_largestId)
-            m_largestId = descriptors[slot].id;
+    for (const ParamDescriptor& d : m_descriptors)
+        m_largestId = std::max(m_largestId, d.id);
     m_slotIndex.assign(static_cast<size_t>(m_largestId) + 1, -1);
-    m_values.reserve(count);
-    for (uint32_t slot = 0; slot < count; ++slot) {
-        if (descriptors[slot].id >= 0)
-            m_slotIndex[static_cast<size_t>(descriptors[slot].id)] = static_cast<int32_t>(slot);
-        m_values.push_back(descriptors[slot].defaultValue);
-    }
+    for (size_t slot = 0; slot < m_descriptors.size(); ++slot)
+        if (m_descriptors[slot].id >= 0)
+            m_slotIndex[static_cast<size_t>(m_descriptors[slot].id)] = static_cast<int32_t>(slot);
 }
 
-int ParamSet::SlotOf(int id) const
+ParamSet::ParamSet(const ParamTable& table) : m_table(&table)
 {
-    if (id < 0 || id > m_largestId)
-        return -1;
-    const int slot = m_slotIndex[static_cast<size_t>(id)];
-    if (slot < 0 || m_table[slot].id != id)
-        return -1;
-    return slot;
+    const uint32_t count = table.GetCount();
+    const ParamDescriptor* descriptors = table.GetDescriptors();
+    m_values.reserve(count);
+    for (uint32_t slot = 0; slot < count; ++slot)
+        m_values.push_back(descriptors[slot].defaultValue);
 }
 
 const ParamValue& ParamSet::Value(int id) const
@@ -140,7 +130,7 @@ const ParamValue& ParamSet::Value(int id) const
 const ParamDescriptor& ParamSet::Descriptor(int id) const
 {
     const int slot = SlotOf(id);
-    return slot < 0 ? UnknownParamDescriptor() : m_table[slot];
+    return slot < 0 ? UnknownParamDescriptor() : At(slot);
 }
 
 ParamSetResult ParamSet::Set(int id, const ParamValue& value)
@@ -148,7 +138,7 @@ ParamSetResult ParamSet::Set(int id, const ParamValue& value)
     const int slot = SlotOf(id);
     if (slot < 0)
         return ParamSetResult::kInvalid;
-    const ParamDescriptor& d = m_table[slot];
+    const ParamDescriptor& d = At(slot);
     if (value.GetType() != d.defaultValue.GetType())
         return ParamSetResult::kInvalid;
     if (value.GetType() != ParamType::kString) {
@@ -168,12 +158,12 @@ bool ParamSet::ExistsInVersion(int id, int version) const
     const int slot = SlotOf(id);
     if (slot < 0)
         return false;
-    return m_table[slot].firstVersion <= version && version <= m_table[slot].lastVersion;
+    return At(slot).firstVersion <= version && version <= At(slot).lastVersion;
 }
 
 void ParamSet::Diff(const ParamSet& other, std::vector<int>& ids) const
 {
-    for (int id = 0; id < static_cast<int>(m_count); ++id)
+    for (int id = 0; id < static_cast<int>(GetCount()); ++id)
         if (Value(id) != other.Value(id))
             ids.push_back(id);
 }

@@ -84,20 +84,30 @@ struct ParamDescriptor {
     int32_t lastVersion;
 };
 
-// A static table of descriptors, in slot order. Built once, never changed.
+// A static table of descriptors, in slot order, with the slot of each id.
+// Built once, never changed; every set of the table shares it.
 class ParamTable {
 public:
-    ParamTable(const char* name, std::vector<ParamDescriptor> descriptors)
-        : m_name(name), m_descriptors(std::move(descriptors))
-    {
-    }
+    ParamTable(const char* name, std::vector<ParamDescriptor> descriptors);
     const char* GetName() const { return m_name; }
     const ParamDescriptor* GetDescriptors() const { return m_descriptors.data(); }
     uint32_t GetCount() const { return static_cast<uint32_t>(m_descriptors.size()); }
+    // The slot of the descriptor with the id, or -1.
+    int SlotOf(int id) const
+    {
+        if (id < 0 || id > m_largestId)
+            return -1;
+        const int slot = m_slotIndex[static_cast<size_t>(id)];
+        if (slot < 0 || m_descriptors[static_cast<size_t>(slot)].id != id)
+            return -1;
+        return slot;
+    }
 
 private:
     const char* m_name;
     std::vector<ParamDescriptor> m_descriptors;
+    std::vector<int32_t> m_slotIndex;
+    int32_t m_largestId = 0;
 };
 
 enum class ParamSetResult : int32_t {
@@ -114,12 +124,11 @@ const ParamDescriptor& UnknownParamDescriptor();
 class ParamSet {
 public:
     explicit ParamSet(const ParamTable& table);
-    ParamSet(const char* name, const ParamDescriptor* descriptors, uint32_t count);
     ParamSet(const ParamSet&) = default;
     ParamSet& operator=(const ParamSet&) = default;
 
-    const char* GetName() const { return m_name; }
-    uint32_t GetCount() const { return m_count; }
+    const char* GetName() const { return m_table->GetName(); }
+    uint32_t GetCount() const { return m_table->GetCount(); }
 
     const ParamValue& Value(int id) const;
     const ParamDescriptor& Descriptor(int id) const;
@@ -129,17 +138,14 @@ public:
     void Diff(const ParamSet& other, std::vector<int>& ids) const;
 
     // Slot access, for code that walks a table in file order.
-    const ParamDescriptor& DescriptorAtSlot(uint32_t slot) const { return m_table[slot]; }
+    const ParamDescriptor& DescriptorAtSlot(uint32_t slot) const { return m_table->GetDescriptors()[slot]; }
     const ParamValue& ValueAtSlot(uint32_t slot) const { return m_values[slot]; }
 
 private:
-    int SlotOf(int id) const;
+    int SlotOf(int id) const { return m_table->SlotOf(id); }
+    const ParamDescriptor& At(int slot) const { return m_table->GetDescriptors()[slot]; }
 
-    const char* m_name;
-    uint32_t m_count;
-    std::vector<int32_t> m_slotIndex;
-    int32_t m_largestId = 0;
-    const ParamDescriptor* m_table;
+    const ParamTable* m_table;
     std::vector<ParamValue> m_values;
 };
 

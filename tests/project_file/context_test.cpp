@@ -534,3 +534,146 @@ TEST(ProjectFileReading, LineByLineDecodingMatchesTheWholeText)
     EXPECT_EQ(wide[6].second, 7u); // the tail of carriage returns is no line
     EXPECT_EQ(wide[7].second, 7u);
 }
+
+TEST(ProjectFileReading, ChunkedFileReadsGiveTheSameLinesAndValues)
+{
+    // A file is read a chunk at a time: lines, multi-byte characters, carriage
+    // returns and a long line cut by every chunk size read as from memory, and
+    // one byte that is no UTF-8 far behind the first chunk still makes the
+    // whole file ISO-8859-1.
+    const std::string longValue(300, 'x');
+    const std::string common = "block {\r\n"
+                               "  m_name = Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9\n"
+                               "\r\r  n = \t-42\r\n"
+                               "  d = 1e3\n"
+                               "  u = -1\n"
+                               "  long = " +
+                               longValue + "\n" + std::string("  a\0b = 7\n", 10) + "}\r";
+    const std::string inputs[] = {
+        common,
+        "\xEF\xBB\xBF" + common,
+        common + "\n  late = \xe9\n",  // ISO-8859-1 found at the end
+        common + "\n  cut = \xe2\x82", // a sequence cut off by the file's end
+        std::string("\xFF\xFE", 2) + std::string("k\0=\0"
+                                                 "1\0",
+                                                 6),
+    };
+    auto readAll = [](ProjectFileContext& c) {
+        std::vector<std::pair<std::wstring, size_t>> out;
+        for (int i = 0; i < 14; ++i) {
+            const std::wstring_view line = c.ReadLine();
+            out.emplace_back(std::wstring(line), c.GetLineNumber());
+        }
+        return out;
+    };
+    auto readValues = [](ProjectFileContext& c) {
+        std::vector<std::wstring> out;
+        auto note = [&out](ProjectFileError e, const std::wstring& value) {
+            out.push_back(std::to_wstring(static_cast<int>(e)) + value);
+        };
+        wxString text;
+        int32_t n = 0;
+        uint32_t u = 0;
+        ParamValue d = ParamValue::Double(0);
+        ProjectFileError e = c.Expect("block {");
+        note(e, L"");
+        e = c.ReadKeyValue("m_name", text);
+        note(e, text.ToStdWstring());
+        e = c.ReadInt("n", n);
+        note(e, std::to_wstring(n));
+        e = c.ReadParam("d", d);
+        note(e, std::to_wstring(d.GetNumber()));
+        e = c.ReadUInt("u", u);
+        note(e, std::to_wstring(u));
+        e = c.ReadKeyValue("long", text);
+        note(e, text.ToStdWstring());
+        e = c.Expect("a");
+        note(e, L"");
+        e = c.ReadInt("b", n);
+        note(e, std::to_wstring(n));
+        for (int i = 0; i < 2; ++i) {
+            e = c.Expect("}");
+            note(e, std::to_wstring(c.GetLineNumber()));
+        }
+        return out;
+    };
+    VeskTest::CScratchDir dir;
+    const fs::path path = dir / "chunks.vsmpproj";
+    for (const std::string& bytes : inputs) {
+        WriteFileBytes(path, bytes);
+        SReader whole(bytes);
+        const auto lines = readAll(whole.context);
+        SReader again(bytes);
+        const auto values = readValues(again.context);
+        for (size_t chunk : {1, 2, 3, 5, 64, 100000}) {
+            SCOPED_TRACE(chunk);
+            ProjectFileContext byLines(Wx(path));
+            byLines.SetChunkSize(chunk);
+            ASSERT_EQ(byLines.OpenForRead(), ProjectFileError::kSuccess);
+            EXPECT_EQ(readAll(byLines), lines);
+            ProjectFileContext byValues(Wx(path));
+            byValues.SetChunkSize(chunk);
+            ASSERT_EQ(byValues.OpenForRead(), ProjectFileError::kSuccess);
+            EXPECT_EQ(readValues(byValues), values);
+        }
+    }
+    // The values themselves, as the UTF-8 file gives them.
+    SReader r(common);
+    const auto values = readValues(r.context);
+    EXPECT_EQ(values[1], L"0Caf\u00e9 \u20ac \U0001F3B9");
+    EXPECT_EQ(values[2], L"0-42");
+    EXPECT_EQ(values[4], L"04294967295");
+    EXPECT_EQ(values[5], L"0" + std::wstring(300, L'x'));
+    EXPECT_EQ(values[7], L"07");
+    EXPECT_EQ(values[8], L"09");
+}
+
+TEST(ProjectFileReading, NumbersReadFromBytesAsFromWideText)
+{
+    // The value of a UTF-8 or ISO-8859-1 line is parsed from its bytes: every
+    // form gives what the wide parsers give.
+    const std::string forms[] = {"12",
+                                 "12abc",
+                                 "abc",
+                                 "",
+                                 "99999999999",
+                                 "-1",
+                                 "+5",
+                                 "+-5",
+                                 "++5",
+                                 " \t-42",
+                                 "-2147483648",
+                                 "2147483648",
+                                 "0.5",
+                                 "1,5",
+                                 "1e3",
+                                 "1e999",
+                                 "nan(12)",
+                                 "-inf",
+                                 "0x1A",
+                                 "1.5e-3x",
+                                 "\xd9\xa1\xd9\xa2",
+                                 "7\xe9",
+                                 std::string(600, '9')};
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        std::wstring wide;
+        SReader decode("v = " + form + "\n");
+        const std::wstring_view line = decode.context.ReadLine();
+        wide.assign(line.substr(line.find(L'=') + 1));
+        SReader r("a = " + form + "\nb = " + form + "\nc = " + form + "\n");
+        int32_t n = 0;
+        ParamValue u = ParamValue::UInt32(0);
+        ParamValue d = ParamValue::Double(0);
+        ASSERT_EQ(r.context.ReadInt("a", n), ProjectFileError::kSuccess);
+        ASSERT_EQ(r.context.ReadParam("b", u), ProjectFileError::kSuccess);
+        ASSERT_EQ(r.context.ReadParam("c", d), ProjectFileError::kSuccess);
+        EXPECT_EQ(n, ProjectFileContext::ParseInt32(wide));
+        EXPECT_EQ(u.AsUInt(), ProjectFileContext::ParseUInt32(wide));
+        const double expected = ProjectFileContext::ParseDouble(wide);
+        if (std::isnan(expected))
+            EXPECT_TRUE(std::isnan(d.GetNumber()));
+        else
+            EXPECT_EQ(d.GetNumber(), expected);
+    }
+}

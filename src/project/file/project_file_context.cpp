@@ -1,13 +1,14 @@
 #include "project/file/project_file_context.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include <wx/filename.h>
 
@@ -21,12 +22,12 @@ namespace {
 constexpr int32_t kMaxIndent = 255;
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool IsBlank(wchar_t c)
+template <class C> bool IsBlank(C c)
 {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n' || c == L'\v' || c == L'\f';
+    return c == C(' ') || c == C('\t') || c == C('\r') || c == C('\n') || c == C('\v') || c == C('\f');
 }
 
-std::wstring_view Strip(std::wstring_view s)
+template <class C> std::basic_string_view<C> Strip(std::basic_string_view<C> s)
 {
     size_t b = 0;
     size_t e = s.size();
@@ -37,7 +38,12 @@ std::wstring_view Strip(std::wstring_view s)
     return s.substr(b, e - b);
 }
 
-// Exact comparison of wide text with ASCII text.
+// Exact comparison of a line's text with ASCII text.
+bool EqualsAscii(std::string_view bytes, std::string_view ascii)
+{
+    return bytes == ascii;
+}
+
 bool EqualsAscii(std::wstring_view wide, std::string_view ascii)
 {
     if (wide.size() != ascii.size())
@@ -48,32 +54,88 @@ bool EqualsAscii(std::wstring_view wide, std::string_view ascii)
     return true;
 }
 
-// Copies the leading run of ASCII characters that can belong to a number into
-// a narrow buffer (after leading white space), so that the C++ parsers can
-// take it. A '+' sign is dropped, as the parsers do not accept it.
-std::string NumberPrefix(std::wstring_view text)
+// The longest number a value is read from.
+constexpr size_t kMaxNumberLength = 512;
+
+// The leading run of ASCII characters that can belong to a number (after
+// leading white space), as the C++ parsers take it. A '+' sign is passed over,
+// as the parsers do not accept it; "+-" starts no number. Non-ASCII characters
+// (bytes from 0x80 on) end the run.
+template <class C> std::basic_string_view<C> NumberRun(std::basic_string_view<C> text)
 {
     size_t i = 0;
     while (i < text.size() && IsBlank(text[i]))
         ++i;
-    std::string out;
-    if (i < text.size() && text[i] == L'+') {
+    if (i < text.size() && text[i] == C('+')) {
         ++i;
-        if (i < text.size() && text[i] == L'-')
-            return std::string();
+        if (i < text.size() && text[i] == C('-'))
+            return {};
     }
-    for (; i < text.size() && out.size() < 512; ++i) {
-        const wchar_t c = text[i];
-        if (c <= 0 || c >= 0x80)
+    size_t j = i;
+    for (; j < text.size() && j - i < kMaxNumberLength; ++j) {
+        using U = std::make_unsigned_t<C>;
+        const auto c = static_cast<uint32_t>(static_cast<U>(text[j]));
+        if (c == 0 || c >= 0x80)
             break;
         const char a = static_cast<char>(c);
         const bool numeric = (a >= '0' && a <= '9') || a == '-' || a == '.' || a == 'e' || a == 'E' ||
                              (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z');
         if (!numeric)
             break;
-        out.push_back(a);
     }
-    return out;
+    return text.substr(i, j - i);
+}
+
+// The number run as narrow characters: the bytes themselves, or wide ASCII
+// copied into the buffer.
+struct SNumberText {
+    const char* first;
+    const char* last;
+};
+
+SNumberText NumberText(std::string_view text, char (&)[kMaxNumberLength])
+{
+    const std::string_view run = NumberRun(text);
+    return {run.data(), run.data() + run.size()};
+}
+
+SNumberText NumberText(std::wstring_view text, char (&buffer)[kMaxNumberLength])
+{
+    const std::wstring_view run = NumberRun(text);
+    for (size_t i = 0; i < run.size(); ++i)
+        buffer[i] = static_cast<char>(run[i]);
+    return {buffer, buffer + run.size()};
+}
+
+template <class C> int32_t ParseInt32Of(std::basic_string_view<C> text)
+{
+    char buffer[kMaxNumberLength];
+    const SNumberText s = NumberText(text, buffer);
+    int32_t v = 0;
+    const auto r = std::from_chars(s.first, s.last, v);
+    return r.ec == std::errc() ? v : 0;
+}
+
+template <class C> uint32_t ParseUInt32Of(std::basic_string_view<C> text)
+{
+    char buffer[kMaxNumberLength];
+    const SNumberText s = NumberText(text, buffer);
+    const bool negative = s.first != s.last && s.first[0] == '-';
+    uint32_t v = 0;
+    const auto r = std::from_chars(s.first + (negative ? 1 : 0), s.last, v);
+    if (r.ec != std::errc())
+        return 0;
+    // As the C library's unsigned conversion: a minus sign negates modulo 2^32.
+    return negative ? static_cast<uint32_t>(0u - v) : v;
+}
+
+template <class C> double ParseDoubleOf(std::basic_string_view<C> text)
+{
+    char buffer[kMaxNumberLength];
+    const SNumberText s = NumberText(text, buffer);
+    double v = 0.0;
+    const auto r = std::from_chars(s.first, s.last, v);
+    return r.ec == std::errc() ? v : 0.0;
 }
 
 // UTF-8 encoding of a wide text; false when it holds a value that is no
@@ -194,6 +256,56 @@ bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring* out)
     return true;
 }
 
+// Checks the UTF-8 of bytes that continue a file: the count of bytes before
+// a sequence that the bytes end inside of (it is checked again together with
+// the bytes that follow), or, with valid set false, before the first
+// malformed, overlong or out-of-range sequence.
+size_t CheckUtf8(const unsigned char* p, size_t n, bool& valid)
+{
+    valid = true;
+    size_t i = 0;
+    for (;;) {
+        i = SkipAscii(p, n, i);
+        if (i >= n)
+            return n;
+        const unsigned c = p[i];
+        size_t len;
+        uint32_t cp;
+        uint32_t min;
+        if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+            min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+            min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            valid = false;
+            return i;
+        }
+        if (n - i < len)
+            return i;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned t = p[i + k];
+            if ((t & 0xC0) != 0x80) {
+                valid = false;
+                return i;
+            }
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            valid = false;
+            return i;
+        }
+        i += len;
+    }
+}
+
 void DecodeUtf16(const unsigned char* p, size_t n, bool bigEndian, std::wstring& out)
 {
     out.reserve(n / 2);
@@ -241,28 +353,6 @@ std::string NativePath(const wxString& path)
     return buffer.data() ? std::string(buffer.data()) : std::string();
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    struct stat info {};
-    if (::fstat(::fileno(f), &info) == 0 && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    unsigned char chunk[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t got = std::fread(chunk, 1, sizeof chunk, f);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) {
-            ok = !std::ferror(f);
-            break;
-        }
-    }
-    std::fclose(f);
-    return ok;
-}
-
 } // namespace
 
 ProjectFileContext::ProjectFileContext(const wxString& fullPath) : m_fullPath(fullPath) {}
@@ -270,6 +360,8 @@ ProjectFileContext::ProjectFileContext(const wxString& fullPath) : m_fullPath(fu
 ProjectFileContext::~ProjectFileContext()
 {
     CloseOutput();
+    if (m_file)
+        std::fclose(m_file);
 }
 
 void ProjectFileContext::CloseOutput()
@@ -290,47 +382,125 @@ ProjectFileError ProjectFileContext::OpenForRead()
 {
     if (!Kestor::FileSystem::FileExists(m_fullPath))
         return ProjectFileError::kFileNotFound;
-    std::vector<unsigned char> bytes;
-    if (!ReadWholeFile(NativePath(m_fullPath), bytes))
+    if (m_file)
+        std::fclose(m_file);
+    m_memory.clear();
+    m_file = std::fopen(NativePath(m_fullPath).c_str(), "rb");
+    if (!m_file)
         return ProjectFileError::kCannotOpen;
-    Decode(std::move(bytes));
-    return ProjectFileError::kSuccess;
+    return BeginRead();
 }
 
 ProjectFileError ProjectFileContext::OpenForReadFromMemory(const void* data, size_t size)
 {
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
     const auto* p = static_cast<const unsigned char*>(data);
-    Decode(std::vector<unsigned char>(p, p + size));
-    return ProjectFileError::kSuccess;
+    m_memory.assign(p, p + size);
+    return BeginRead();
 }
 
-void ProjectFileContext::Decode(std::vector<unsigned char> bytes)
+size_t ProjectFileContext::ReadSource(unsigned char* to, size_t count)
+{
+    if (m_file) {
+        const size_t got = std::fread(to, 1, count, m_file);
+        if (got < count && std::ferror(m_file))
+            m_sourceFailed = true;
+        return got;
+    }
+    const size_t got = std::min(count, m_memory.size() - m_memoryAt);
+    if (got > 0)
+        std::memcpy(to, m_memory.data() + m_memoryAt, got);
+    m_memoryAt += got;
+    return got;
+}
+
+void ProjectFileContext::RewindSource()
+{
+    if (m_file && std::fseek(m_file, 0, SEEK_SET) != 0)
+        m_sourceFailed = true;
+    m_memoryAt = 0;
+    m_buffer.clear();
+    m_begin = m_end = 0;
+    m_atEnd = false;
+}
+
+size_t ProjectFileContext::Fill()
+{
+    if (m_atEnd)
+        return 0;
+    // What was handed out goes; the rest moves to the front.
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    if (m_buffer.size() - m_end < m_chunkSize)
+        m_buffer.resize(m_end + m_chunkSize);
+    const size_t got = ReadSource(m_buffer.data() + m_end, m_chunkSize);
+    m_end += got;
+    if (got == 0)
+        m_atEnd = true;
+    return got;
+}
+
+ProjectFileError ProjectFileContext::BeginRead()
 {
     m_text.clear();
-    m_bytes.clear();
+    m_line.clear();
     m_encoding = Encoding::kWide;
     m_position = 0;
     m_lineNumber = 0;
-    const unsigned char* p = bytes.data();
-    const size_t n = bytes.size();
-    if (n >= 4 && p[0] == 0x00 && p[1] == 0x00 && p[2] == 0xFE && p[3] == 0xFF) {
-        DecodeUtf32(p + 4, n - 4, true, m_text);
-    } else if (n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0x00 && p[3] == 0x00) {
-        DecodeUtf32(p + 4, n - 4, false, m_text);
-    } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        DecodeUtf16(p + 2, n - 2, true, m_text);
-    } else if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        DecodeUtf16(p + 2, n - 2, false, m_text);
-    } else {
-        // The bytes are kept and each line is decoded as it is read, so the text
-        // never exists a second time in wide characters.
-        const bool bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
-        m_position = bom ? 3 : 0;
-        // Not UTF-8: every byte is one ISO-8859-1 character.
-        m_encoding =
-            DecodeUtf8(p + m_position, n - m_position, nullptr) ? Encoding::kUtf8 : Encoding::kLatin1;
-        m_bytes = std::move(bytes);
+    m_sourceFailed = false;
+    RewindSource();
+    // The byte-order mark, if any, is in the first four bytes.
+    while (m_end < 4 && Fill() > 0) {
     }
+    const unsigned char* p = m_buffer.data();
+    const size_t n = m_end;
+    const bool utf32be = n >= 4 && p[0] == 0x00 && p[1] == 0x00 && p[2] == 0xFE && p[3] == 0xFF;
+    const bool utf32le = n >= 4 && p[0] == 0xFF && p[1] == 0xFE && p[2] == 0x00 && p[3] == 0x00;
+    const bool utf16be = !utf32be && !utf32le && n >= 2 && p[0] == 0xFE && p[1] == 0xFF;
+    const bool utf16le = !utf32be && !utf32le && n >= 2 && p[0] == 0xFF && p[1] == 0xFE;
+    if (utf32be || utf32le || utf16be || utf16le) {
+        // Wide files are decoded whole.
+        while (Fill() > 0) {
+        }
+        if (m_sourceFailed)
+            return ProjectFileError::kCannotOpen;
+        const unsigned char* bytes = m_buffer.data();
+        if (utf32be || utf32le)
+            DecodeUtf32(bytes + 4, m_end - 4, utf32be, m_text);
+        else
+            DecodeUtf16(bytes + 2, m_end - 2, utf16be, m_text);
+        m_buffer.clear();
+        m_buffer.shrink_to_fit();
+        m_begin = m_end = 0;
+        return ProjectFileError::kSuccess;
+    }
+    const bool bom = n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+    // First pass: UTF-8 when every byte after the mark is, else ISO-8859-1
+    // (every byte one character).
+    m_begin = bom ? 3 : 0;
+    bool valid = true;
+    for (;;) {
+        m_begin += CheckUtf8(m_buffer.data() + m_begin, m_end - m_begin, valid);
+        if (!valid || Fill() == 0)
+            break;
+    }
+    // Bytes left unchecked at the end are a sequence cut off by the file's end.
+    const bool utf8 = valid && m_begin == m_end;
+    if (m_sourceFailed)
+        return ProjectFileError::kCannotOpen;
+    // Second pass: the lines, from the start.
+    RewindSource();
+    while (m_end < 3 && Fill() > 0) {
+    }
+    if (bom && m_end >= 3)
+        m_begin = 3;
+    m_encoding = utf8 ? Encoding::kUtf8 : Encoding::kLatin1;
+    return ProjectFileError::kSuccess;
 }
 
 ProjectFileError ProjectFileContext::OpenForWrite(bool overwrite)
@@ -485,30 +655,73 @@ ProjectFileError ProjectFileContext::WriteParam(std::string_view key, const Para
 
 // ---------------------------------------------------------------- reading
 
+// The next line of a UTF-8 or ISO-8859-1 file as its bytes: carriage returns
+// are dropped wherever they stand; a line ends at LF or NUL. False past the end.
+bool ProjectFileContext::NextByteLine(std::string_view& line)
+{
+    for (;;) {
+        while (m_begin < m_end && m_buffer[m_begin] == '\r')
+            ++m_begin;
+        if (m_begin < m_end)
+            break;
+        if (Fill() == 0)
+            return false;
+    }
+    size_t scanned = 0; // bytes from m_begin on that hold no line end
+    size_t end = 0;
+    bool ended = false;
+    for (;;) {
+        const unsigned char* from = m_buffer.data() + m_begin + scanned;
+        const size_t count = m_end - m_begin - scanned;
+        const void* lf = std::memchr(from, '\n', count);
+        const size_t upTo = lf ? static_cast<size_t>(static_cast<const unsigned char*>(lf) - from) : count;
+        const void* nul = std::memchr(from, 0, upTo);
+        if (nul || lf) {
+            end = m_begin + scanned +
+                  (nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - from) : upTo);
+            ended = true;
+            break;
+        }
+        scanned += count;
+        if (Fill() == 0) {
+            end = m_end;
+            break;
+        }
+    }
+    const char* first = reinterpret_cast<const char*>(m_buffer.data() + m_begin);
+    line = std::string_view(first, end - m_begin);
+    m_begin = ended ? end + 1 : end;
+    ++m_lineNumber;
+    if (line.find('\r') != std::string_view::npos) {
+        m_cleaned.clear();
+        for (char c : line)
+            if (c != '\r')
+                m_cleaned.push_back(c);
+        line = m_cleaned;
+    }
+    return true;
+}
+
+void ProjectFileContext::DecodeBytes(std::string_view bytes, std::wstring& out) const
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (m_encoding == Encoding::kUtf8) {
+        DecodeUtf8(p, bytes.size(), &out);
+    } else {
+        out.reserve(out.size() + bytes.size());
+        for (size_t i = 0; i < bytes.size(); ++i)
+            out.push_back(static_cast<wchar_t>(p[i]));
+    }
+}
+
 std::wstring_view ProjectFileContext::ReadLine()
 {
     if (m_encoding != Encoding::kWide) {
-        // Carriage returns are dropped wherever they stand; a line ends at LF or NUL.
-        const size_t size = m_bytes.size();
-        size_t begin = m_position;
-        while (begin < size && m_bytes[begin] == '\r')
-            ++begin;
-        if (begin >= size) {
-            m_position = size;
+        std::string_view bytes;
+        if (!NextByteLine(bytes))
             return std::wstring_view();
-        }
-        size_t end = begin;
-        while (end < size && m_bytes[end] != '\n' && m_bytes[end] != 0)
-            ++end;
-        m_position = end < size ? end + 1 : end;
-        ++m_lineNumber;
         m_line.clear();
-        if (m_encoding == Encoding::kUtf8) {
-            DecodeUtf8(m_bytes.data() + begin, end - begin, &m_line);
-        } else {
-            for (size_t i = begin; i < end; ++i)
-                Put(m_line, m_bytes[i]);
-        }
+        DecodeBytes(bytes, m_line);
         return m_line;
     }
     const size_t begin = m_position;
@@ -524,14 +737,25 @@ std::wstring_view ProjectFileContext::ReadLine()
 
 ProjectFileError ProjectFileContext::Expect(std::string_view text)
 {
-    return EqualsAscii(Strip(ReadLine()), text) ? ProjectFileError::kSuccess : ProjectFileError::kParseError;
+    bool equal = false;
+    if (m_encoding != Encoding::kWide) {
+        std::string_view bytes;
+        equal = NextByteLine(bytes) ? EqualsAscii(Strip(bytes), text) : text.empty();
+    } else {
+        equal = EqualsAscii(Strip(ReadLine()), text);
+    }
+    return equal ? ProjectFileError::kSuccess : ProjectFileError::kParseError;
 }
 
-ProjectFileError ProjectFileContext::ReadRawValue(std::string_view key, std::wstring_view& value)
+namespace {
+
+// "key = value" in a line of either width.
+template <class C>
+ProjectFileError SplitKeyValue(std::basic_string_view<C> line, std::string_view key,
+                               std::basic_string_view<C>& value)
 {
-    const std::wstring_view line = ReadLine();
-    const size_t equals = line.find(L'=');
-    if (equals == std::wstring_view::npos || equals + 1 >= line.size())
+    const size_t equals = line.find(C('='));
+    if (equals == std::basic_string_view<C>::npos || equals + 1 >= line.size())
         return ProjectFileError::kParseError;
     if (!EqualsAscii(Strip(line.substr(0, equals)), key))
         return ProjectFileError::kParseError;
@@ -539,50 +763,61 @@ ProjectFileError ProjectFileContext::ReadRawValue(std::string_view key, std::wst
     return ProjectFileError::kSuccess;
 }
 
+} // namespace
+
+ProjectFileError ProjectFileContext::ReadRawValue(std::string_view key, RawValue& value)
+{
+    if (m_encoding != Encoding::kWide) {
+        std::string_view bytes;
+        if (!NextByteLine(bytes))
+            return ProjectFileError::kParseError;
+        return SplitKeyValue(bytes, key, value.bytes);
+    }
+    return SplitKeyValue(ReadLine(), key, value.wide);
+}
+
 ProjectFileError ProjectFileContext::ReadKeyValue(std::string_view key, wxString& value)
 {
-    std::wstring_view raw;
+    RawValue raw;
     const ProjectFileError e = ReadRawValue(key, raw);
-    if (e == ProjectFileError::kSuccess)
-        value.assign(raw.data(), raw.size());
+    if (e != ProjectFileError::kSuccess)
+        return e;
+    if (m_encoding != Encoding::kWide) {
+        m_line.clear();
+        DecodeBytes(raw.bytes, m_line);
+        value.assign(m_line.data(), m_line.size());
+    } else {
+        value.assign(raw.wide.data(), raw.wide.size());
+    }
     return e;
 }
 
 int32_t ProjectFileContext::ParseInt32(std::wstring_view text)
 {
-    const std::string s = NumberPrefix(text);
-    int32_t v = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0;
+    return ParseInt32Of(text);
 }
 
 uint32_t ProjectFileContext::ParseUInt32(std::wstring_view text)
 {
-    const std::string s = NumberPrefix(text);
-    const bool negative = !s.empty() && s[0] == '-';
-    const char* first = s.data() + (negative ? 1 : 0);
-    uint32_t v = 0;
-    const auto r = std::from_chars(first, s.data() + s.size(), v);
-    if (r.ec != std::errc())
-        return 0;
-    // As the C library's unsigned conversion: a minus sign negates modulo 2^32.
-    return negative ? static_cast<uint32_t>(0u - v) : v;
+    return ParseUInt32Of(text);
 }
 
 double ProjectFileContext::ParseDouble(std::wstring_view text)
 {
-    const std::string s = NumberPrefix(text);
-    double v = 0.0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0.0;
+    return ParseDoubleOf(text);
+}
+
+int32_t ProjectFileContext::ParseRawInt32(const RawValue& value) const
+{
+    return m_encoding != Encoding::kWide ? ParseInt32Of(value.bytes) : ParseInt32Of(value.wide);
 }
 
 ProjectFileError ProjectFileContext::ReadInt(std::string_view key, int32_t& value)
 {
-    std::wstring_view raw;
+    RawValue raw;
     const ProjectFileError e = ReadRawValue(key, raw);
     if (e == ProjectFileError::kSuccess)
-        value = ParseInt32(raw);
+        value = ParseRawInt32(raw);
     return e;
 }
 
@@ -615,10 +850,11 @@ ProjectFileError ProjectFileContext::ReadBool(std::string_view key, bool& value)
 
 ProjectFileError ProjectFileContext::ReadParam(std::string_view key, ParamValue& value)
 {
-    std::wstring_view raw;
+    RawValue raw;
     const ProjectFileError e = ReadRawValue(key, raw);
     if (e != ProjectFileError::kSuccess)
         return e;
+    const bool bytes = m_encoding != Encoding::kWide;
     const ParamType type = value.GetType();
     switch (type) {
     case ParamType::kBool:
@@ -626,17 +862,23 @@ ProjectFileError ProjectFileContext::ReadParam(std::string_view key, ParamValue&
     case ParamType::kUInt16:
     case ParamType::kInt32:
     case ParamType::kInteger:
-        value = ParamValue(type, ParseInt32(raw));
+        value = ParamValue(type, ParseRawInt32(raw));
         return ProjectFileError::kSuccess;
     case ParamType::kUInt32:
-        value = ParamValue(type, ParseUInt32(raw));
+        value = ParamValue(type, bytes ? ParseUInt32Of(raw.bytes) : ParseUInt32Of(raw.wide));
         return ProjectFileError::kSuccess;
     case ParamType::kFloat:
     case ParamType::kDouble:
-        value = ParamValue(type, ParseDouble(raw));
+        value = ParamValue(type, bytes ? ParseDoubleOf(raw.bytes) : ParseDoubleOf(raw.wide));
         return ProjectFileError::kSuccess;
     case ParamType::kString:
-        value = ParamValue(wxString(raw.data(), raw.size()));
+        if (bytes) {
+            m_line.clear();
+            DecodeBytes(raw.bytes, m_line);
+            value = ParamValue(wxString(m_line.data(), m_line.size()));
+        } else {
+            value = ParamValue(wxString(raw.wide.data(), raw.wide.size()));
+        }
         return ProjectFileError::kSuccess;
     case ParamType::kNone:
         break;

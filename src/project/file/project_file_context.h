@@ -1,9 +1,12 @@
 // Reading and writing context of one pass over a project file: the indented
 // text of nested "name {" ... "}" blocks and "key = value" lines.
 //
-// Reading decodes the whole file first (byte-order marks for UTF-8, UTF-16
-// and UTF-32; otherwise UTF-8 when valid, else ISO-8859-1) and then hands out
-// one line per call, with no look-ahead. Writing produces UTF-8 without a
+// Reading takes the encoding from the whole file first (byte-order marks for
+// UTF-8, UTF-16 and UTF-32; otherwise UTF-8 when valid, else ISO-8859-1) and
+// then hands out one line per call, with no look-ahead. UTF-8 and ISO-8859-1
+// files are read in chunks through one buffer, twice (the first pass checks
+// the encoding), so the file's bytes never exist whole in memory; keys and
+// numbers are read from the bytes and only text values are decoded. Writing produces UTF-8 without a
 // byte-order mark and with LF line ends into a temporary file beside the
 // target; Commit flushes it to disk and renames it over the target, so a
 // failed or abandoned save never leaves a cut-off project behind.
@@ -96,6 +99,10 @@ public:
     // descriptor's default); no range test. kParseError for a value without type.
     ProjectFileError ReadParam(std::string_view key, ParamValue& value);
 
+    // The most bytes one read of the file asks for (at least 1; 64 KiB unless
+    // set before opening). Lines longer than a chunk grow the buffer.
+    void SetChunkSize(size_t bytes) { m_chunkSize = bytes < 1 ? 1 : bytes; }
+
     // The number of the line read last (1 for the first; 0 before any).
     size_t GetLineNumber() const { return m_lineNumber; }
 
@@ -110,26 +117,51 @@ public:
     static std::string FormatDouble(double value);
 
 private:
-    ProjectFileError ReadRawValue(std::string_view key, std::wstring_view& value);
+    // A value as it stands in its line: bytes of a UTF-8 or ISO-8859-1 file,
+    // or wide characters of a UTF-16 or UTF-32 file.
+    struct RawValue {
+        std::string_view bytes;
+        std::wstring_view wide;
+    };
+
+    ProjectFileError ReadRawValue(std::string_view key, RawValue& value);
     ProjectFileError WriteRawLine(std::string_view key, std::string_view value);
     std::string IndentPrefix() const;
     ProjectFileError Emit(const std::string& line);
     void CloseOutput();
-    void Decode(std::vector<unsigned char> bytes);
+
+    // Reading.
+    ProjectFileError BeginRead();
+    size_t ReadSource(unsigned char* to, size_t count);
+    void RewindSource();
+    size_t Fill();
+    bool NextByteLine(std::string_view& line);
+    void DecodeBytes(std::string_view bytes, std::wstring& out) const;
+    int32_t ParseRawInt32(const RawValue& value) const;
 
     wxString m_fullPath;
     int32_t m_version = 0;
     int32_t m_indent = 0;
 
-    // Reading: UTF-8 and ISO-8859-1 files keep their bytes and decode a line
-    // at a time into m_line; UTF-16 and UTF-32 files are decoded whole into m_text.
+    // Reading: UTF-8 and ISO-8859-1 files are read a chunk at a time into
+    // m_buffer (m_begin..m_end not yet handed out) and each line is taken
+    // from there; UTF-16 and UTF-32 files are decoded whole into m_text.
     enum class Encoding { kWide, kUtf8, kLatin1 };
     Encoding m_encoding = Encoding::kWide;
-    std::vector<unsigned char> m_bytes;
+    std::FILE* m_file = nullptr;
+    std::vector<unsigned char> m_memory; // the bytes of OpenForReadFromMemory
+    size_t m_memoryAt = 0;
+    bool m_sourceFailed = false;
+    std::vector<unsigned char> m_buffer;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    bool m_atEnd = false;
+    std::string m_cleaned; // a line with its carriage returns taken out
     std::wstring m_line;
     std::wstring m_text;
     size_t m_position = 0;
     size_t m_lineNumber = 0;
+    size_t m_chunkSize = 65536;
 
     // Writing.
     Kestor::FileSystem::CSafeFileWriter m_writer;

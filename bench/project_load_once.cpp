@@ -1,0 +1,50 @@
+// One project load in a process of its own, the case of opening a project:
+//   project_load_once write PATH ZONES   saves a project of ZONES zones of 16 strokes
+//   project_load_once load PATH          loads it once and prints the milliseconds
+//                                        of wall-clock time and of processor time
+// The write and the load run in separate processes, so that the load finds
+// nothing of the project in the heap or the caches of its process.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <wx/init.h>
+
+#include "large_project.h"
+#include "project/file/project_file.h"
+#include "project/project.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "load") != 0) ||
+        (std::strcmp(argv[1], "write") == 0 && argc < 4)) {
+        std::fprintf(stderr, "usage: %s write PATH ZONES | load PATH\n", argv[0]);
+        return 2;
+    }
+    wxInitializer initializer;
+    const wxString path = wxString::FromUTF8(argv[2]);
+    if (std::strcmp(argv[1], "write") == 0) {
+        auto project = BenchProject::LargeProject(path, std::atoi(argv[3]), 16);
+        return Project::SaveProjectFile(*project, path) == Project::ProjectFileError::kSuccess ? 0 : 1;
+    }
+    auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    };
+    const double cpuStart = cpuMs();
+    const auto start = std::chrono::steady_clock::now();
+    Project::ProjectFileError error = Project::ProjectFileError::kSuccess;
+    auto project = Project::LoadProjectFile(path, error);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = cpuMs() - cpuStart;
+    if (!project) {
+        std::fprintf(stderr, "load failed: %d\n", static_cast<int>(error));
+        return 1;
+    }
+    std::printf("%.3f %.3f\n", ms, cpu);
+    return 0;
+}
