@@ -3,6 +3,7 @@
 #include <wx/filename.h>
 
 #include "kestor/audiofile/audio_file_reader.h"
+#include "project/id_maps.h"
 #include "project/param_tables.h"
 
 namespace Project {
@@ -53,6 +54,8 @@ int CMediaFile::GetSampleRate()
 ParamSetResult CMediaFile::SetParam(int id, const ParamValue& value)
 {
     const ParamSetResult result = m_params.Set(id, value);
+    if (id == AudioFileParam::kId && result == ParamSetResult::kSet)
+        NoteIdChange();
     if (result == ParamSetResult::kSet)
         SetModified(true);
     return result;

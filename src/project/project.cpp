@@ -6,6 +6,7 @@
 
 #include "kestor/product/limits.h"
 #include "project/change_record.h"
+#include "project/id_maps.h"
 #include "project/model_limits.h"
 #include "project/param_tables.h"
 #include "project/proj_man.h"
@@ -19,7 +20,7 @@ namespace Project {
 
 CProject::CProject(const wxString& path)
     : m_path(path), m_instrument(std::make_unique<CInstrument>()), m_focus(this),
-      m_layout(std::make_unique<CZoneLayout>(*this))
+      m_layout(std::make_unique<CZoneLayout>(*this)), m_idMaps(std::make_unique<CIdMaps>())
 {
     const Kestor::Product::CLimits& limits = ModelLimits();
     m_creatorName = limits.GetApplicationName();
@@ -33,7 +34,8 @@ CProject::CProject(const CProject& other)
       m_mediaIdCounter(other.m_mediaIdCounter), m_maxStrength(other.m_maxStrength),
       m_minStrength(other.m_minStrength), m_path(other.m_path), m_creatorName(other.m_creatorName),
       m_creatorVersion(other.m_creatorVersion),
-      m_instrument(std::make_unique<CInstrument>(*other.m_instrument)), m_focus(this)
+      m_instrument(std::make_unique<CInstrument>(*other.m_instrument)), m_focus(this),
+      m_idMaps(std::make_unique<CIdMaps>())
 {
     m_zones.reserve(other.m_zones.size());
     for (const auto& z : other.m_zones)
@@ -259,6 +261,9 @@ void CProject::SetSystemParam(int id, const ParamValue& value)
 
 void CProject::RecomputeIdCounters()
 {
+    // Ids may have been stored without notice (the file reader writes them
+    // into the stored values): the maps are built afresh.
+    NoteIdChange();
     m_mediaIdCounter = 0;
     for (const auto& m : m_media)
         m_mediaIdCounter = std::max(m_mediaIdCounter, m->GetId());
@@ -273,10 +278,7 @@ void CProject::RecomputeIdCounters()
 
 CZone* CProject::GetZone(int zoneId) const
 {
-    for (const auto& z : m_zones)
-        if (z->GetId() == zoneId)
-            return z.get();
-    return nullptr;
+    return m_idMaps->FindZone(m_zones, m_media, zoneId);
 }
 
 CZone* CProject::GetZoneAtKey(int key) const
@@ -298,26 +300,17 @@ CZone* CProject::GetZoneByRootKey(int key) const
 
 CZone* CProject::GetZoneOfStroke(int strokeId) const
 {
-    for (const auto& z : m_zones)
-        if (z->FindStroke(strokeId))
-            return z.get();
-    return nullptr;
+    return m_idMaps->FindZoneOfStroke(m_zones, m_media, strokeId);
 }
 
 CStroke* CProject::GetStroke(int strokeId) const
 {
-    for (const auto& z : m_zones)
-        if (CStroke* s = z->FindStroke(strokeId))
-            return s;
-    return nullptr;
+    return m_idMaps->FindStroke(m_zones, m_media, strokeId);
 }
 
 CMediaFile* CProject::GetMedia(int mediaId) const
 {
-    for (const auto& m : m_media)
-        if (m->GetId() == mediaId)
-            return m.get();
-    return nullptr;
+    return m_idMaps->FindMedia(m_zones, m_media, mediaId);
 }
 
 CMediaFile* CProject::FindMediaByName(const wxString& path) const
@@ -370,6 +363,7 @@ CZone* CProject::AdoptZone(std::unique_ptr<CZone> zone)
 {
     if (!zone)
         return nullptr;
+    NoteIdChange();
     m_zones.push_back(std::move(zone));
     return m_zones.back().get();
 }
@@ -380,6 +374,7 @@ std::unique_ptr<CZone> CProject::ReleaseZone(int zoneId)
         if ((*it)->GetId() == zoneId) {
             std::unique_ptr<CZone> zone = std::move(*it);
             m_zones.erase(it);
+            NoteIdChange();
             return zone;
         }
     }
@@ -390,6 +385,7 @@ CMediaFile* CProject::AdoptMedia(std::unique_ptr<CMediaFile> media)
 {
     if (!media)
         return nullptr;
+    NoteIdChange();
     m_media.push_back(std::move(media));
     return m_media.back().get();
 }
@@ -400,6 +396,7 @@ std::unique_ptr<CMediaFile> CProject::ReleaseMedia(int mediaId)
         if ((*it)->GetId() == mediaId) {
             std::unique_ptr<CMediaFile> media = std::move(*it);
             m_media.erase(it);
+            NoteIdChange();
             return media;
         }
     }
@@ -408,6 +405,7 @@ std::unique_ptr<CMediaFile> CProject::ReleaseMedia(int mediaId)
 
 void CProject::SortZones()
 {
+    NoteIdChange();
     std::stable_sort(m_zones.begin(), m_zones.end(),
                      [](const auto& a, const auto& b) { return CZone::HigherRootKey(a.get(), b.get()); });
     for (const auto& z : m_zones)

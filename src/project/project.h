@@ -25,6 +25,7 @@
 
 namespace Project {
 
+class CIdMaps;
 class CSyncEvent;
 class CZoneLayout;
 class IProjMan;
@@ -122,7 +123,8 @@ public:
     void SetMaxStrength(int value) { m_maxStrength = value; }
     void SetMinStrength(int value) { m_minStrength = value; }
 
-    // Lookups: a pointer into the project, or null.
+    // Lookups: a pointer into the project, or null. Those by id go through
+    // maps kept by the project (see id_maps.h); the others scan the lists.
     CZone* GetZone(int zoneId) const;
     CZone* GetZoneAtKey(int key) const;
     CZone* GetZoneByRootKey(int key) const;
@@ -345,6 +347,8 @@ private:
 
     IProjMan* m_projMan = nullptr;
     std::unique_ptr<CZoneLayout> m_layout;
+    // Filled by the lookups by id.
+    mutable std::unique_ptr<CIdMaps> m_idMaps;
 
     wxDECLARE_EVENT_TABLE();
 };

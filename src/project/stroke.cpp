@@ -1,5 +1,6 @@
 #include "project/stroke.h"
 
+#include "project/id_maps.h"
 #include "project/param_tables.h"
 
 namespace Project {
@@ -28,6 +29,7 @@ CStroke::CStroke(const CStroke& other)
 void CStroke::SetGlobalId(int id)
 {
     m_globalId = id;
+    NoteIdChange();
     SetModified(true);
 }
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "kestor/product/limits.h"
+#include "project/id_maps.h"
 #include "project/model_limits.h"
 #include "project/param_tables.h"
 #include "project/stroke_editor.h"
@@ -91,6 +92,12 @@ CZone::CZone(const CZone& other) : CModifiable(other), m_id(other.m_id), m_param
 
 CZone::~CZone() = default;
 
+void CZone::SetId(int id)
+{
+    m_id = id;
+    NoteIdChange();
+}
+
 int64_t CZone::GetModifyDate() const
 {
     int64_t date = CModifiable::GetModifyDate();
@@ -144,6 +151,7 @@ CStroke* CZone::FindStroke(int globalId) const
 CStroke* CZone::AddStrokeCopy(const CStroke& stroke)
 {
     m_strokes.push_back(std::make_unique<CStroke>(stroke));
+    NoteIdChange();
     CStroke* copy = m_strokes.back().get();
     copy->SetModified(true);
     SetModified(true);
@@ -162,6 +170,7 @@ CStroke* CZone::AdoptStroke(std::unique_ptr<CStroke> stroke, size_t position)
     position = std::min(position, m_strokes.size());
     CStroke* s = stroke.get();
     m_strokes.insert(m_strokes.begin() + static_cast<long>(position), std::move(stroke));
+    NoteIdChange();
     return s;
 }
 
@@ -171,6 +180,7 @@ std::unique_ptr<CStroke> CZone::ReleaseStroke(int globalId)
         if ((*it)->GetGlobalId() == globalId) {
             std::unique_ptr<CStroke> s = std::move(*it);
             m_strokes.erase(it);
+            NoteIdChange();
             return s;
         }
     }
@@ -238,6 +248,7 @@ bool CZone::HigherRootKey(const CZone* a, const CZone* b)
 
 void CZone::SortStrokes()
 {
+    NoteIdChange();
     std::stable_sort(m_strokes.begin(), m_strokes.end(), [](const auto& a, const auto& b) {
         return CStroke::LessByFileAndStart(a.get(), b.get());
     });

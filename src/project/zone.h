@@ -40,7 +40,7 @@ public:
     int GetRootKey() const;
 
     int GetId() const { return m_id; }
-    void SetId(int id) { m_id = id; }
+    void SetId(int id);
     static int GetIdBase() { return 128; }
 
     StrokeList::iterator StrokesBegin() { return m_strokes.begin(); }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -39,6 +42,50 @@ inline Project::CMediaFile* AddMedia(Project::CProject& p, const wchar_t* path)
 inline Project::ParamValue D(double v)
 {
     return Project::ParamValue::Double(v);
+}
+
+// Compares every lookup by id with a scan of the lists (the first object with
+// the id, in list order), for every id the project holds and the ids given;
+// the empty text when all agree, else one line per disagreement.
+inline std::string LookupsDisagreeWithLists(const Project::CProject& p, std::set<int> ids = {})
+{
+    using namespace Project;
+    for (const auto& z : p.GetZones()) {
+        ids.insert(z->GetId());
+        for (const auto& s : z->GetStrokes())
+            ids.insert(s->GetGlobalId());
+    }
+    for (const auto& m : p.GetMediaFiles())
+        ids.insert(m->GetId());
+    ids.insert(-1);
+    std::ostringstream out;
+    for (int id : ids) {
+        CZone* zone = nullptr;
+        CZone* zoneOfStroke = nullptr;
+        CStroke* stroke = nullptr;
+        CMediaFile* media = nullptr;
+        for (const auto& z : p.GetZones()) {
+            if (!zone && z->GetId() == id)
+                zone = z.get();
+            for (const auto& s : z->GetStrokes())
+                if (!stroke && s->GetGlobalId() == id) {
+                    stroke = s.get();
+                    zoneOfStroke = z.get();
+                }
+        }
+        for (const auto& m : p.GetMediaFiles())
+            if (!media && m->GetId() == id)
+                media = m.get();
+        if (p.GetZone(id) != zone)
+            out << "zone " << id << "\n";
+        if (p.GetStroke(id) != stroke)
+            out << "stroke " << id << "\n";
+        if (p.GetZoneOfStroke(id) != zoneOfStroke)
+            out << "zone of stroke " << id << "\n";
+        if (p.GetMedia(id) != media)
+            out << "media " << id << "\n";
+    }
+    return out.str();
 }
 
 } // namespace ProjectTest

@@ -239,3 +239,29 @@ TEST_F(UndoTest, StoredSnapshotsHaveNoLibraryChecksum)
 }
 
 } // namespace
+
+TEST_F(UndoTest, LookupsByIdFollowUndoAndRedo)
+{
+    // Undo and redo put other objects in place of the current ones: each
+    // lookup finds the object of the project as it is now.
+    history->Snapshot();
+    CZone* zone = P().GetZoneByRootKey(60);
+    ASSERT_NE(zone, nullptr);
+    const int removed = zone->GetStrokeAt(1)->GetGlobalId();
+    const int kept = zone->GetStrokeAt(0)->GetGlobalId();
+    ASSERT_NE(P().GetStroke(removed), nullptr); // the maps are filled
+    {
+        CSyncScope scope(&P());
+        EXPECT_TRUE(P().RemoveStroke(removed, 0));
+    }
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(P().GetStroke(removed), nullptr);
+    Undo();
+    ASSERT_NE(P().GetStroke(removed), nullptr);
+    EXPECT_EQ(P().GetZoneOfStroke(removed), P().GetZoneByRootKey(60));
+    EXPECT_EQ(ProjectTest::LookupsDisagreeWithLists(P(), {removed, kept}), "");
+    Redo();
+    EXPECT_EQ(P().GetStroke(removed), nullptr);
+    EXPECT_EQ(P().GetZoneOfStroke(kept), P().GetZoneByRootKey(60));
+    EXPECT_EQ(ProjectTest::LookupsDisagreeWithLists(P(), {removed, kept}), "");
+}
