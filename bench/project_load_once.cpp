@@ -2,6 +2,8 @@
 //   project_load_once write PATH ZONES   saves a project of ZONES zones of 16 strokes
 //   project_load_once load PATH          loads it once and prints the milliseconds
 //                                        of wall-clock time and of processor time
+//   project_load_once copy PATH OUT      loads PATH and saves it as OUT, to compare
+//                                        what two builds read from the same file
 // The write and the load run in separate processes, so that the load finds
 // nothing of the project in the heap or the caches of its process.
 #include <chrono>
@@ -18,14 +20,15 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || (std::strcmp(argv[1], "write") != 0 && std::strcmp(argv[1], "load") != 0) ||
-        (std::strcmp(argv[1], "write") == 0 && argc < 4)) {
-        std::fprintf(stderr, "usage: %s write PATH ZONES | load PATH\n", argv[0]);
+    const bool write = argc >= 4 && std::strcmp(argv[1], "write") == 0;
+    const bool copy = argc >= 4 && std::strcmp(argv[1], "copy") == 0;
+    if (!write && !copy && !(argc >= 3 && std::strcmp(argv[1], "load") == 0)) {
+        std::fprintf(stderr, "usage: %s write PATH ZONES | load PATH | copy PATH OUT\n", argv[0]);
         return 2;
     }
     wxInitializer initializer;
     const wxString path = wxString::FromUTF8(argv[2]);
-    if (std::strcmp(argv[1], "write") == 0) {
+    if (write) {
         auto project = BenchProject::LargeProject(path, std::atoi(argv[3]), 16);
         return Project::SaveProjectFile(*project, path) == Project::ProjectFileError::kSuccess ? 0 : 1;
     }
@@ -45,6 +48,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "load failed: %d\n", static_cast<int>(error));
         return 1;
     }
+    if (copy)
+        return Project::SaveProjectFile(*project, wxString::FromUTF8(argv[3])) ==
+                       Project::ProjectFileError::kSuccess
+                   ? 0
+                   : 1;
     std::printf("%.3f %.3f\n", ms, cpu);
     return 0;
 }

@@ -99,7 +99,7 @@ public:
     // descriptor's default); no range test. kParseError for a value without type.
     ProjectFileError ReadParam(std::string_view key, ParamValue& value);
 
-    // The most bytes one read of the file asks for (at least 1; 64 KiB unless
+    // The most bytes one read of the file asks for (at least 1; 16 KiB unless
     // set before opening). Lines longer than a chunk grow the buffer.
     void SetChunkSize(size_t bytes) { m_chunkSize = bytes < 1 ? 1 : bytes; }
 
@@ -161,7 +161,7 @@ private:
     std::wstring m_text;
     size_t m_position = 0;
     size_t m_lineNumber = 0;
-    size_t m_chunkSize = 65536;
+    size_t m_chunkSize = 16384;
 
     // Writing.
     Kestor::FileSystem::CSafeFileWriter m_writer;
