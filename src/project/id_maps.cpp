@@ -56,58 +56,46 @@ void CIdMaps::Rebuild(const ZoneList& zones, const MediaList& media)
 // Each lookup checks the id of what it found: an id changed in a way that was
 // not counted (a media file's id written into its stored values) makes the
 // maps rebuild once.
-CZone* CIdMaps::FindZone(const ZoneList& zones, const MediaList& media, int id)
+template <class Map, class IdOf>
+typename Map::mapped_type* CIdMaps::Find(const ZoneList& zones, const MediaList& media, Map& map, int id,
+                                         IdOf idOf)
 {
     for (int pass = 0; pass < 2; ++pass) {
         Update(zones, media);
-        const auto found = m_zones.find(id);
-        if (found == m_zones.end())
+        const auto found = map.find(id);
+        if (found == map.end())
             return nullptr;
-        if (found->second->GetId() == id)
-            return found->second;
-        m_built = false;
-    }
-    return nullptr;
-}
-
-const CIdMaps::SStroke* CIdMaps::Stroke(const ZoneList& zones, const MediaList& media, int id)
-{
-    for (int pass = 0; pass < 2; ++pass) {
-        Update(zones, media);
-        const auto found = m_strokes.find(id);
-        if (found == m_strokes.end())
-            return nullptr;
-        if (found->second.stroke->GetGlobalId() == id)
+        if (idOf(found->second) == id)
             return &found->second;
         m_built = false;
     }
     return nullptr;
 }
 
+CZone* CIdMaps::FindZone(const ZoneList& zones, const MediaList& media, int id)
+{
+    CZone** found = Find(zones, media, m_zones, id, [](const CZone* z) { return z->GetId(); });
+    return found ? *found : nullptr;
+}
+
 CStroke* CIdMaps::FindStroke(const ZoneList& zones, const MediaList& media, int id)
 {
-    const SStroke* found = Stroke(zones, media, id);
+    const SStroke* found =
+        Find(zones, media, m_strokes, id, [](const SStroke& s) { return s.stroke->GetGlobalId(); });
     return found ? found->stroke : nullptr;
 }
 
 CZone* CIdMaps::FindZoneOfStroke(const ZoneList& zones, const MediaList& media, int id)
 {
-    const SStroke* found = Stroke(zones, media, id);
+    const SStroke* found =
+        Find(zones, media, m_strokes, id, [](const SStroke& s) { return s.stroke->GetGlobalId(); });
     return found ? found->zone : nullptr;
 }
 
 CMediaFile* CIdMaps::FindMedia(const ZoneList& zones, const MediaList& media, int id)
 {
-    for (int pass = 0; pass < 2; ++pass) {
-        Update(zones, media);
-        const auto found = m_media.find(id);
-        if (found == m_media.end())
-            return nullptr;
-        if (found->second->GetId() == id)
-            return found->second;
-        m_built = false;
-    }
-    return nullptr;
+    CMediaFile** found = Find(zones, media, m_media, id, [](const CMediaFile* m) { return m->GetId(); });
+    return found ? *found : nullptr;
 }
 
 } // namespace Project

@@ -42,7 +42,9 @@ private:
 
     void Update(const ZoneList& zones, const MediaList& media);
     void Rebuild(const ZoneList& zones, const MediaList& media);
-    const SStroke* Stroke(const ZoneList& zones, const MediaList& media, int id);
+    template <class Map, class IdOf>
+    typename Map::mapped_type* Find(const ZoneList& zones, const MediaList& media, Map& map, int id,
+                                    IdOf idOf);
 
     // The change count the maps were built at; none yet when unset.
     uint64_t m_builtAt = 0;

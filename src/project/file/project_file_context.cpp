@@ -192,11 +192,48 @@ size_t SkipAscii(const unsigned char* p, size_t n, size_t i)
     return i;
 }
 
-// With out null the bytes are only checked.
+// The multi-byte UTF-8 sequence that starts at p[i]: its code point and
+// length, kShort when the bytes end inside it, kBad when it is malformed,
+// overlong or out of range.
+enum class ESequence { kOk, kShort, kBad };
+
+ESequence Utf8Sequence(const unsigned char* p, size_t n, size_t i, uint32_t& cp, size_t& len)
+{
+    const unsigned c = p[i];
+    uint32_t min;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+        min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+        min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+        min = 0x10000;
+    } else {
+        return ESequence::kBad;
+    }
+    if (n - i < len)
+        return ESequence::kShort;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned t = p[i + k];
+        if ((t & 0xC0) != 0x80)
+            return ESequence::kBad;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return ESequence::kBad;
+    return ESequence::kOk;
+}
+
+// Decodes a line of a file found to be valid UTF-8; false (with the output
+// left partial) at a sequence that is not.
 bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring* out)
 {
-    size_t i = 0;
-    if (out && SkipAscii(p, n, 0) == n) {
+    if (SkipAscii(p, n, 0) == n) {
         // A plain ASCII line: widened in one sweep, carriage returns left out.
         const size_t start = out->size();
         out->resize(start + n);
@@ -209,48 +246,18 @@ bool DecodeUtf8(const unsigned char* p, size_t n, std::wstring* out)
         out->resize(start + k);
         return true;
     }
+    size_t i = 0;
     while (i < n) {
-        if (!out)
-            i = SkipAscii(p, n, i);
-        if (i >= n)
-            break;
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            if (out)
-                Put(*out, static_cast<wchar_t>(c));
+        if (p[i] < 0x80) {
+            Put(*out, static_cast<wchar_t>(p[i]));
             ++i;
             continue;
         }
-        size_t len;
-        uint32_t cp;
-        uint32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
+        uint32_t cp = 0;
+        size_t len = 0;
+        if (Utf8Sequence(p, n, i, cp, len) != ESequence::kOk)
             return false;
-        }
-        if (n - i < len)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned t = p[i + k];
-            if ((t & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        if (out)
-            out->push_back(static_cast<wchar_t>(cp));
+        out->push_back(static_cast<wchar_t>(cp));
         i += len;
     }
     return true;
@@ -268,38 +275,11 @@ size_t CheckUtf8(const unsigned char* p, size_t n, bool& valid)
         i = SkipAscii(p, n, i);
         if (i >= n)
             return n;
-        const unsigned c = p[i];
-        size_t len;
-        uint32_t cp;
-        uint32_t min;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
-            valid = false;
-            return i;
-        }
-        if (n - i < len)
-            return i;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned t = p[i + k];
-            if ((t & 0xC0) != 0x80) {
-                valid = false;
-                return i;
-            }
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            valid = false;
+        uint32_t cp = 0;
+        size_t len = 0;
+        const ESequence sequence = Utf8Sequence(p, n, i, cp, len);
+        if (sequence != ESequence::kOk) {
+            valid = sequence == ESequence::kShort;
             return i;
         }
         i += len;
