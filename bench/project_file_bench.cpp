@@ -105,8 +105,8 @@ void BM_LoadLargeProject(benchmark::State& state)
         auto project = LargeProject(path, static_cast<int>(state.range(0)), 16);
         SaveProjectFile(*project, path);
     }
-    // The first load of each size, before any warm-up (the case of opening a project;
-    // run one size alone for the first load of a fresh process).
+    // The first load of each size, before any warm-up (the case of opening a project,
+    // but in a process that has just saved it; bench/project_load.sh loads in fresh processes).
     static std::map<std::int64_t, double> firstLoad;
     if (!firstLoad.count(state.range(0))) {
         const auto start = std::chrono::steady_clock::now();
