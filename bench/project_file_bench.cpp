@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "large_project.h"
 #include "project/file/project_file.h"
+#include "project/param_tables.h"
 #include "project/project.h"
 
 // Heap accounting: current and peak bytes, for the peak-memory counters.
@@ -133,3 +135,41 @@ void BM_LoadLargeProject(benchmark::State& state)
 BENCHMARK(BM_LoadLargeProject)->Arg(22)->Arg(88)->Arg(176)->Arg(352)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// Every stroke, its zone and its media file found by id, as a view does when
+// it walks the project: the lookups go through the project's id maps.
+void BM_LookupEveryStroke(benchmark::State& state)
+{
+    static wxInitializer initializer;
+    auto project = LargeProject("lookups.vsmpproj", static_cast<int>(state.range(0)), 16);
+    std::vector<int> ids;
+    for (const auto& z : project->GetZones())
+        for (const auto& s : z->GetStrokes())
+            ids.push_back(s->GetGlobalId());
+    for (auto _ : state) {
+        long found = 0;
+        for (int id : ids) {
+            const CStroke* stroke = project->GetStroke(id);
+            found += project->GetZoneOfStroke(id) != nullptr;
+            found += project->GetMedia(stroke->GetParam(StrokeParam::kFileID).AsInt()) != nullptr;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["lookups"] = static_cast<double>(3 * ids.size());
+}
+BENCHMARK(BM_LookupEveryStroke)->Arg(22)->Arg(88)->Arg(352)->Unit(benchmark::kMicrosecond);
+
+// One lookup after each change of ids: every lookup rebuilds the maps (the
+// cost an edit adds to its first lookup).
+void BM_LookupAfterAChange(benchmark::State& state)
+{
+    static wxInitializer initializer;
+    auto project = LargeProject("lookups.vsmpproj", static_cast<int>(state.range(0)), 16);
+    CStroke* stroke = project->GetZones().front()->GetStrokeAt(0);
+    const int id = stroke->GetGlobalId();
+    for (auto _ : state) {
+        stroke->SetGlobalId(id);
+        benchmark::DoNotOptimize(project->GetStroke(id));
+    }
+}
+BENCHMARK(BM_LookupAfterAChange)->Arg(22)->Arg(88)->Arg(352)->Unit(benchmark::kMicrosecond);
