@@ -6,10 +6,12 @@
 // then hands out one line per call, with no look-ahead. UTF-8 and ISO-8859-1
 // files are read in chunks through one buffer, twice (the first pass checks
 // the encoding), so the file's bytes never exist whole in memory; keys and
-// numbers are read from the bytes and only text values are decoded. Writing produces UTF-8 without a
-// byte-order mark and with LF line ends into a temporary file beside the
-// target; Commit flushes it to disk and renames it over the target, so a
-// failed or abandoned save never leaves a cut-off project behind.
+// numbers are read from the bytes and only text values are decoded.
+//
+// Writing produces UTF-8 without a byte-order mark and with LF line ends into
+// a temporary file beside the target; Commit flushes it to disk and renames it
+// over the target, so a failed or abandoned save never leaves a cut-off
+// project behind.
 //
 // Numbers are always written and read in the C locale's form, whatever the
 // user's locale is.
