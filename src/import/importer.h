@@ -1,7 +1,7 @@
 // The importers: each turns one kind of audio file into media files,
 // candidates and strokes of a project. CImporter holds what every importer
-// shares (its own copy of the import settings, the progress sink, the message
-// boxes and the file-name rule); CImporter::Create makes the importer of a
+// shares (its own copy of the import settings, the progress sink and the
+// file-name rule); CImporter::Create makes the importer of a
 // type. Importers run synchronously on the GUI thread inside the caller's
 // change scope of the project.
 #pragma once
@@ -17,8 +17,6 @@
 namespace Project {
 class CProject;
 }
-class IProjectUI;
-enum class EMessageIcon;
 
 class CImporter {
 public:
@@ -50,30 +48,15 @@ public:
     // Not owned; may be null (no progress, never cancelled).
     void SetProgress(IImportProgress* progress) { m_progress = progress; }
     IImportProgress* GetProgress() const { return m_progress; }
-    // Where the message boxes go; null (the default) means the project
-    // manager's user interface, and no box at all when there is none.
-    void SetUI(IProjectUI* ui) { m_ui = ui; }
-
-    // The note of a file from its name by the settings' rules: true with the
-    // note and stroke type 0 when the name gives one; false with startKey and
-    // strokeType otherwise.
-    bool parseNoteFromFileName(const wxString& path, int& note, int& strokeType) const;
+    // The note of a file from its name by the settings' rules (import_settings.h).
+    SNameNote parseNoteFromFileName(const wxString& path) const;
 
 protected:
     // IImportProgress::OnProgress with the answer ignored; nothing without a sink.
     void ReportProgress(int percent);
     // IImportProgress::OnMessage; nothing without a sink.
     void ReportMessage(const wxString& text);
-    // A message box with an OK button.
-    void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) const;
-    // The box "Unable to open %s." with the full path (error icon).
-    void ShowUnableToOpen(const wxString& path) const;
 
     ImportSettings m_settings;
     IImportProgress* m_progress = nullptr;
-    IProjectUI* m_ui = nullptr;
 };
-
-// The user interface for message boxes: the given one, else the project
-// manager's; null when neither exists.
-IProjectUI* ResolveImportUI(IProjectUI* ui);
