@@ -43,3 +43,13 @@ void ShowUnableToOpen(const wxString& path)
     ShowImportMessage(L"Unable to open audio file", wxString::Format(L"Unable to open %s.", path),
                       EMessageIcon::kError);
 }
+
+void ShowUnableToOpen(const wxString& path, const wxString& reason)
+{
+    if (reason.empty()) {
+        ShowUnableToOpen(path);
+        return;
+    }
+    ShowImportMessage(L"Unable to open audio file", wxString::Format(L"Unable to open %s.\n\n%s", path, reason),
+                      EMessageIcon::kError);
+}

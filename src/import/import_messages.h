@@ -18,3 +18,6 @@ void ShowImportMessage(const wxString& caption, const wxString& text, EMessageIc
 // "Unable to open %s." with the full path, caption "Unable to open audio
 // file", error icon.
 void ShowUnableToOpen(const wxString& path);
+// The same box with the cause below it when one is known (the reader's text:
+// a damaged header, more than two channels, ...).
+void ShowUnableToOpen(const wxString& path, const wxString& reason);
