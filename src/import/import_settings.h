@@ -75,12 +75,14 @@ struct ImportSettings {
 
 // One sample found in a file. Positions are frames of the file.
 struct ImportCandidate {
-    double begin = 0;         // first frame of the stroke
-    double start = 0;         // onset
-    double stop = 0;          // where the sound has decayed
-    double end = 0;           // last frame of the stroke
-    int32_t peakLevel = 0;    // highest block peak, in integer sample units of the file
-    int32_t floorLevel = 0;   // lowest block peak after the sound, same units
+    double begin = 0; // first frame of the stroke
+    double start = 0; // onset
+    double stop = 0;  // where the sound has decayed
+    double end = 0;   // last frame of the stroke
+    // Levels are 64-bit: full scale of a 32-bit file (2^31) and the magnitude
+    // of its most negative sample do not fit 32 bits.
+    int64_t peakLevel = 0;    // highest block peak, in integer sample units of the file
+    int64_t floorLevel = 0;   // lowest block peak after the sound, same units
     wxString path;            // full path of the audio file
     bool hasNote = false;     // a note is assigned
     bool pitchFailed = false; // pitch estimation gave no usable note
