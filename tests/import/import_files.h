@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "../audiofile/audio_fixtures.h"
 #include "../pitch/tones.h"
 #include "import/import_messages.h"
 #include "import/import_settings.h"
+#include "import_fixtures.h"
 #include "kestor/product/limits.h"
 #include "project/file/project_file.h"
 #include "project/manager/shell_hooks.h"
@@ -31,8 +30,7 @@ using AudioFixtures::Bytes;
 
 inline void WriteBytes(const std::filesystem::path& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    AudioFixtures::WriteFile(path, bytes);
 }
 
 inline wxString Wx(const std::filesystem::path& p)
@@ -40,58 +38,24 @@ inline wxString Wx(const std::filesystem::path& p)
     return wxString::FromUTF8(p.string());
 }
 
-// Interleaved float samples as PCM bytes of the bit depth, little- or big-endian.
-inline Bytes PcmBytes(const std::vector<float>& samples, int bits, bool bigEndian)
-{
-    Bytes out;
-    const int bytes = bits / 8;
-    out.reserve(samples.size() * bytes);
-    const double full = std::ldexp(1.0, bits - 1);
-    for (float s : samples) {
-        const double scaled = std::clamp(static_cast<double>(s) * full, -full, full - 1);
-        uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(std::lround(scaled)));
-        if (bits == 8)
-            v += 0x80; // WAV's 8-bit samples are unsigned
-        for (int i = 0; i < bytes; ++i) {
-            const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
-            out.push_back(static_cast<uint8_t>((v >> shift) & 0xFF));
-        }
-    }
-    return out;
-}
-
 struct SAudio {
     std::vector<float> samples; // interleaved
     int channels = 1;
     int rate = 48000;
     int bits = 16;
-    int Frames() const { return static_cast<int>(samples.size()) / channels; }
 };
 
 inline void WriteWav(const std::filesystem::path& path, const SAudio& a)
 {
-    AudioFixtures::SWaveShape s;
-    s.channels = static_cast<uint16_t>(a.channels);
-    s.rate = static_cast<uint32_t>(a.rate);
-    s.bits = static_cast<uint16_t>(a.bits);
-    s.payload = PcmBytes(a.samples, a.bits, false);
-    if (s.payload.empty())
-        s.frames = 0;
-    WriteBytes(path, AudioFixtures::MakeWave(s));
+    ImportFixtures::WriteWav(path, a.rate, a.channels, a.bits, a.samples);
 }
 
 inline void WriteAiff(const std::filesystem::path& path, const SAudio& a)
 {
-    AudioFixtures::SAiffShape s;
-    s.channels = static_cast<uint16_t>(a.channels);
-    s.rate = static_cast<uint32_t>(a.rate);
-    s.bits = static_cast<uint16_t>(a.bits);
-    s.frames = static_cast<uint32_t>(a.Frames());
-    s.payload = PcmBytes(a.samples, a.bits, true);
-    WriteBytes(path, AudioFixtures::MakeAiff(s));
+    ImportFixtures::WriteAiff(path, a.rate, a.channels, a.bits, a.samples);
 }
 
-// Seconds of a decaying plucked tone on the key, then silence to the end.
+// Seconds of a decaying plucked tone on the key, then seconds of silence.
 inline SAudio Pluck(int key, double seconds, int rate = 48000, double tail = 0.0)
 {
     SAudio a;
@@ -102,37 +66,16 @@ inline SAudio Pluck(int key, double seconds, int rate = 48000, double tail = 0.0
     return a;
 }
 
-// Noise at the level (dB of full scale), the same seed every time.
-inline void AddNoise(std::vector<float>& samples, double db, unsigned seed = 7)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    const float level = static_cast<float>(std::pow(10.0, db / 20.0));
-    for (float& s : samples)
-        s += level * dist(gen);
-}
-
-// Plucked notes of noteSeconds each with gaps between them, over noise at
-// -70 dB: a multi-sample recording. attacks receives the first frame of every note.
-inline SAudio Plucks(const std::vector<int>& keys, double noteSeconds, double gapSeconds, int rate,
-                     std::vector<int>& attacks)
+// Noise of the peak level in dB of full scale.
+inline SAudio Noise(double seconds, double db, int rate = 48000)
 {
     SAudio a;
     a.rate = rate;
-    const size_t gap = static_cast<size_t>(gapSeconds * rate);
-    a.samples.assign(gap, 0.0f);
-    for (int key : keys) {
-        attacks.push_back(static_cast<int>(a.samples.size()));
-        std::vector<float> note = PitchTones::Tone(PitchTones::EWave::kPluck, PitchTones::KeyFrequency(key),
-                                                   rate, static_cast<int>(noteSeconds * rate));
-        // The string is damped at the end of the note.
-        const size_t fade = static_cast<size_t>(0.05 * rate);
-        for (size_t i = 0; i < fade; ++i)
-            note[note.size() - fade + i] *= static_cast<float>(fade - i) / static_cast<float>(fade);
-        a.samples.insert(a.samples.end(), note.begin(), note.end());
-        a.samples.insert(a.samples.end(), gap, 0.0f);
-    }
-    AddNoise(a.samples, -70);
+    ImportFixtures::CNoise noise;
+    const double peak = std::pow(10.0, db / 20.0);
+    a.samples.resize(static_cast<size_t>(seconds * rate));
+    for (float& s : a.samples)
+        s = static_cast<float>(peak * noise.Next());
     return a;
 }
 
@@ -244,13 +187,24 @@ inline void ExpectSavesAndLoadsBack(Project::CProject& project, const std::files
     ASSERT_TRUE(loaded) << static_cast<int>(error);
     CSyncDescriptor diff;
     project.Diff(*loaded, diff);
-    // The focus is state of the session, not of the file.
-    for (const CChangeRecord& r : diff.GetRecords())
-        // Nor are the import warnings of the strokes.
-        if (r.GetType() != kFocus && r.GetType() != kSystem &&
-            !(r.GetType() == kStroke && r.GetParamId() == StrokeParam::kStrokeWarnInfo))
-            ADD_FAILURE() << "differs after loading: kind " << r.GetKind() << " type " << r.GetType() << " object "
-                      << r.GetObjectId() << " param " << r.GetParamId();
+    for (const CChangeRecord& r : diff.GetRecords()) {
+        // The focus is state of the session, not of the file; so are the
+        // import warnings of the strokes.
+        if (r.GetType() == kFocus || r.GetType() == kSystem)
+            continue;
+        if (r.GetType() == kStroke && r.GetParamId() == StrokeParam::kStrokeWarnInfo)
+            continue;
+        // The file keeps six decimals of a fraction.
+        if (r.GetType() == kStroke && project.GetStroke(r.GetObjectId()) &&
+            loaded->GetStroke(r.GetObjectId())) {
+            const double a = project.GetStroke(r.GetObjectId())->GetParam(r.GetParamId()).GetNumber();
+            const double b = loaded->GetStroke(r.GetObjectId())->GetParam(r.GetParamId()).GetNumber();
+            if (std::fabs(a - b) <= 5e-7)
+                continue;
+        }
+        ADD_FAILURE() << "differs after loading: kind " << r.GetKind() << " type " << r.GetType()
+                      << " object " << r.GetObjectId() << " param " << r.GetParamId();
+    }
     ASSERT_EQ(loaded->GetZoneCount(), project.GetZoneCount());
     for (int z = 0; z < project.GetZoneCount(); ++z) {
         const CZone& a = *project.GetZones()[z];

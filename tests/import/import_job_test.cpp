@@ -128,8 +128,10 @@ TEST_F(ImportJobTest, OneImportEndsInOneSyncEvent)
 
 TEST_F(ImportJobTest, FourPlucksOfOneRecordingGoOntoConsecutiveKeys)
 {
-    std::vector<int> attacks;
-    WriteWav(dir / "plucks.wav", Plucks({40, 47, 52, 59}, 2.0, 0.5, 48000, attacks));
+    std::vector<int64_t> attacks;
+    ImportFixtures::SPlucks plucks; // four notes of 2 s, 0.5 s gaps, noise at -70 dB
+    WriteWav(dir / "plucks.wav",
+             {ImportFixtures::MakePlucks(plucks, &attacks), plucks.channels, plucks.rate, 24});
     ImportSettings settings;
     settings.mode = 6;
     settings.importerType = 0;
@@ -160,10 +162,7 @@ TEST_F(ImportJobTest, FourPlucksOfOneRecordingGoOntoConsecutiveKeys)
 TEST_F(ImportJobTest, EstimatedPitchPlacesAFileOnItsKey)
 {
     WriteWav(dir / "tone.wav", Pluck(57, 2.0, 48000, 0.5));
-    SAudio quiet;
-    quiet.samples.assign(48000, 0.0f);
-    AddNoise(quiet.samples, -30);
-    WriteWav(dir / "noise.wav", quiet);
+    WriteWav(dir / "noise.wav", Noise(1.0, -20));
     ImportSettings settings;
     settings.mode = 4;
     settings.importerType = 0;
