@@ -65,6 +65,8 @@ int CImportJob::RunFolder(const wxString& folder, CProject& project)
         extensions.Add(e);
     wxArrayString paths;
     collection.GetPathsByExtension(extensions, paths);
+    // The collection keeps the order of the folder scan: import by name.
+    std::sort(paths.begin(), paths.end());
     return Run(paths, project);
 }
 
