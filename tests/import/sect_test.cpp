@@ -6,6 +6,7 @@
 #include "import/import_messages.h"
 #include "import/import_result.h"
 #include "import/importer_sect.h"
+#include "import_files.h"
 #include "import_fixtures.h"
 #include "project/file/project_file.h"
 #include "project/param_tables.h"
@@ -69,42 +70,6 @@ Bytes SectBytes(const SSectChunk& c)
     return b;
 }
 
-class CBoxes : public IProjectUI {
-public:
-    CBoxes() : m_previous(SetImportUI(this)) {}
-    ~CBoxes() override { SetImportUI(m_previous); }
-    void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override
-    {
-        captions.push_back(caption);
-        texts.push_back(text);
-        icons.push_back(icon);
-    }
-    EAnswer Ask(const wxString&, const wxString&, bool) override { return EAnswer::kNo; }
-    bool ChooseFileToOpen(const SFileDialogRequest&, wxString&) override { return false; }
-    bool ChooseFileToSave(const SFileDialogRequest&, wxString&, bool&) override { return false; }
-    void SetTitle(const wxString&) override {}
-    void EnableUI(bool) override {}
-    void SetProgress(int) override {}
-    std::vector<wxString> captions;
-    std::vector<wxString> texts;
-    std::vector<EMessageIcon> icons;
-
-private:
-    IProjectUI* m_previous;
-};
-
-class CSink : public IImportProgress {
-public:
-    bool OnProgress(int percent) override
-    {
-        percents.push_back(percent);
-        return true;
-    }
-    void OnMessage(const wxString& text) override { messages.push_back(text); }
-    std::vector<int> percents;
-    std::vector<wxString> messages;
-};
-
 class SectImportTest : public ::testing::Test {
 protected:
     SectImportTest() : project(wxString::FromUTF8((dir / "p.vsmpproj").string()))
@@ -148,42 +113,14 @@ protected:
 
     static double Num(const CStroke* s, int id) { return s->GetParam(id).GetNumber(); }
 
-    // Saved and read back, the project holds the same objects and values;
-    // every stroke's positions are in order and every zone has at most one
-    // enabled stroke.
-    void ExpectSavesAndLoadsBack()
-    {
-        for (const auto& zone : project.GetZones()) {
-            int enabled = 0;
-            for (const auto& s : zone->GetStrokes()) {
-                enabled += s->GetParam(SP::kIsEnabled).AsBool() ? 1 : 0;
-                EXPECT_LE(0, Num(s.get(), SP::kBegin));
-                EXPECT_LE(Num(s.get(), SP::kBegin), Num(s.get(), SP::kStart));
-                EXPECT_LE(Num(s.get(), SP::kStart), Num(s.get(), SP::kLoopStart));
-                EXPECT_LE(Num(s.get(), SP::kStart), Num(s.get(), SP::kStop));
-                EXPECT_LE(Num(s.get(), SP::kStop), Num(s.get(), SP::kEnd));
-            }
-            EXPECT_LE(enabled, 1);
-        }
-        const auto file = dir / "saved.vsmpproj";
-        ASSERT_EQ(SaveProjectFile(project, wxString::FromUTF8(file.string())), ProjectFileError::kSuccess);
-        ProjectFileError error = ProjectFileError::kSuccess;
-        std::unique_ptr<CProject> loaded = LoadProjectFile(wxString::FromUTF8(file.string()), error);
-        ASSERT_TRUE(loaded);
-        CSyncDescriptor diff;
-        project.Diff(*loaded, diff);
-        for (const CChangeRecord& r : diff.GetRecords())
-            if (r.GetType() != kFocus && r.GetType() != kSystem)
-                ADD_FAILURE() << "differs after loading: type " << r.GetType() << " param " << r.GetParamId();
-        EXPECT_EQ(loaded->GetStrokeCount(), project.GetStrokeCount());
-        EXPECT_EQ(loaded->GetMediaCount(), project.GetMediaCount());
-    }
+    // The zone rules hold, and saved and read back the project is the same.
+    void ExpectSavesAndLoadsBack() { ImportTest::ExpectConsistent(project, dir / "saved.vsmpproj"); }
 
     VeskTest::CScratchDir dir;
     CProject project;
     ImportSettings settings;
-    CSink sink;
-    CBoxes boxes;
+    ImportTest::CProgress sink;
+    ImportTest::CRecordingUI boxes;
 };
 
 TEST_F(SectImportTest, EveryEntryOfEveryChunkBecomesAStrokeOnTheFileKey)
@@ -201,7 +138,7 @@ TEST_F(SectImportTest, EveryEntryOfEveryChunkBecomesAStrokeOnTheFileKey)
     second.entries = {{70000, 0, 0, 0, 90000, 4000, false}};
     const wxString path = Write("Harp_C4.wav", {first, second});
     ASSERT_EQ(Import(path), kImportOk);
-    EXPECT_TRUE(boxes.captions.empty());
+    EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_TRUE(sink.messages.empty());
 
     ASSERT_EQ(project.GetMediaCount(), 1);
@@ -334,18 +271,17 @@ TEST_F(SectImportTest, DamagedChunksAreRefusedWithTheirReasonAndChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.captions.clear();
-        boxes.texts.clear();
+        boxes.boxes.clear();
         // A good chunk before the damaged one: nothing of the file is imported.
         SSectChunk before;
         before.entries = {good};
         const wxString path = Write(c.name, {before, c.chunk});
         EXPECT_EQ(Import(path), kImportParseError);
-        ASSERT_EQ(boxes.captions.size(), 1u);
-        EXPECT_EQ(boxes.captions[0], "Unable to open audio file");
-        EXPECT_TRUE(boxes.texts[0].StartsWith("Unable to open " + path + "."));
-        EXPECT_NE(boxes.texts[0].Find(c.reason), wxNOT_FOUND) << boxes.texts[0];
-        EXPECT_EQ(boxes.icons[0], EMessageIcon::kError);
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].caption, "Unable to open audio file");
+        EXPECT_TRUE(boxes.boxes[0].text.StartsWith("Unable to open " + path + "."));
+        EXPECT_NE(boxes.boxes[0].text.Find(c.reason), wxNOT_FOUND) << boxes.boxes[0].text;
+        EXPECT_EQ(boxes.boxes[0].icon, EMessageIcon::kError);
         EXPECT_EQ(project.GetMediaCount(), 0);
         EXPECT_EQ(project.GetStrokeCount(), 0);
     }
@@ -356,8 +292,8 @@ TEST_F(SectImportTest, FilesThatCannotBeReadAreRefused)
     // Missing: the chunk file cannot be opened.
     const wxString missing = wxString::FromUTF8((dir / "missing.wav").string());
     EXPECT_EQ(Import(missing), kImportParseError);
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(boxes.texts[0].StartsWith("Unable to open " + missing + "."));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.StartsWith("Unable to open " + missing + "."));
 
     // A RIFF form without sample data, and a file of three channels: not playable WAV files.
     Bytes riff;
@@ -369,8 +305,8 @@ TEST_F(SectImportTest, FilesThatCannotBeReadAreRefused)
     SSectChunk chunk;
     chunk.entries = {{1000, 0, 0, 0, 2000, 1000, false}};
     EXPECT_EQ(Import(Write("three.wav", {chunk}, 4800, 3)), kImportFileAccess);
-    ASSERT_EQ(boxes.texts.size(), 3u);
-    EXPECT_NE(boxes.texts[2].Find("3 channels"), wxNOT_FOUND);
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    EXPECT_NE(boxes.boxes[2].text.Find("3 channels"), wxNOT_FOUND);
     EXPECT_EQ(project.GetMediaCount(), 0);
 
     // The other slots do nothing.
