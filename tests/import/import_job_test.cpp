@@ -283,6 +283,35 @@ TEST_F(ImportJobTest, ResultIsTheLastFailureNotTheLastFile)
     ExpectConsistent(project, dir / "last.vsmpproj");
 }
 
+TEST_F(ImportJobTest, AnalysingImportsReportAFileThatCouldNotBeAnalysed)
+{
+    WriteWav(dir / "a_C3.wav", Pluck(48, 0.5));
+    WriteBytes(dir / "b_bad.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    WriteWav(dir / "c_E3.wav", Pluck(52, 0.5));
+    const std::vector<wxString> files = {Wx(dir / "a_C3.wav"), Wx(dir / "b_bad.wav"), Wx(dir / "c_E3.wav")};
+    for (int mode : {4, 5}) {
+        CProject fresh(Wx(dir / "fresh.vsmpproj"));
+        ImportSettings settings;
+        settings.mode = mode;
+        settings.importerType = 0;
+        settings.parseNames = true;
+        settings.startKey = 60;
+        wxArrayString list;
+        for (const wxString& f : files)
+            list.Add(f);
+        int result = 0;
+        {
+            CSyncScope scope(&fresh);
+            result = CImportJob(settings, nullptr).Run(list, fresh);
+        }
+        // The others are placed; the result names the failure.
+        EXPECT_EQ(result, kImportFileAccess) << mode;
+        EXPECT_EQ(fresh.GetStrokeCount(), 2) << mode;
+        ExpectValidZones(fresh);
+    }
+    EXPECT_EQ(ui.Count("Unable to open audio file"), 2);
+}
+
 TEST_F(ImportJobTest, DuplicateNotesInNamesAreReportedAndStillImported)
 {
     WriteWav(dir / "Harp_C4.wav", Pluck(60, 0.3));
