@@ -75,12 +75,7 @@ std::vector<ImportCandidate> DetectAll()
     for (const wxString& path : Folder().Paths()) {
         CAudioFileReader reader(path);
         std::vector<ImportCandidate> found;
-        float threshold = 0.0f;
-        segmentByLevel(reader, settings, found, threshold);
-        if (!found.empty()) {
-            found.clear();
-            segmentByLevel(reader, settings, found, threshold);
-        }
+        CImporterAudio::segmentRecording(reader, settings, found);
         found.clear();
         detectSoundRegions(reader, settings, true, found);
         finalizeBounds(settings, reader, found);

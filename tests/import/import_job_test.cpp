@@ -150,8 +150,9 @@ TEST_F(ImportJobTest, FourPlucksOfOneRecordingGoOntoConsecutiveKeys)
         EXPECT_LE(start, attacks[i] + 2400) << i;
         EXPECT_DOUBLE_EQ(s->GetParam(SP::kBegin).GetNumber(), std::max(0.0, start - pre));
         // It ends before the next note begins.
-        if (i < 3)
+        if (i < 3) {
             EXPECT_LT(s->GetParam(SP::kEnd).GetNumber(), attacks[i + 1]) << i;
+        }
     }
     EXPECT_EQ(project.GetMediaCount(), 1);
     EXPECT_TRUE(project.HasFocus());
