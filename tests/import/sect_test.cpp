@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "import/import_job.h"
 #include "import/import_messages.h"
 #include "import/import_result.h"
 #include "import/importer_sect.h"
@@ -333,6 +334,29 @@ TEST(SectChunk, ParsesTheLayoutAndNeverReadsPastTheData)
     std::vector<uint8_t> cut(b.begin(), b.begin() + 343);
     EXPECT_FALSE(Sect::ParseChunk(cut.data(), cut.size(), data, reason));
     EXPECT_FALSE(Sect::ParseChunk(nullptr, 0, data, reason));
+}
+
+// Through the import job: type 2 asks for the SECT importer; a folder of a
+// SECT file beside plain audio gives the plain files to the same importer,
+// which leaves a file without "sect" chunk with its media file only.
+TEST_F(SectImportTest, TheJobImportsSectFilesWhenTypeTwoIsAsked)
+{
+    SSectChunk chunk;
+    chunk.entries = {{1000, 3000, 2500, 9000, 20000, 1000, true}, {30000, 0, 0, 0, 60000, 500, false}};
+    const wxString sect = Write("Bell_G4.wav", {chunk});
+    const wxString plain = Write("Room.wav", {});
+    {
+        CSyncScope scope(&project);
+        CImportJob job(settings, &sink);
+        wxArrayString files;
+        files.Add(sect);
+        files.Add(plain);
+        EXPECT_EQ(job.Run(files, project), kImportOk);
+    }
+    EXPECT_EQ(StrokesAt(67).size(), 2u);
+    EXPECT_EQ(project.GetMediaCount(), 2);
+    EXPECT_EQ(project.GetStrokeCount(), 2);
+    ExpectSavesAndLoadsBack();
 }
 
 } // namespace
