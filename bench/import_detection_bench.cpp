@@ -32,63 +32,56 @@ void BM_ImportReadBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_ImportReadBlocks)->Unit(benchmark::kMillisecond);
 
-// One region per file (the single-sample analysis of modes 1 and 5).
-void BM_ImportDetectSingle(benchmark::State& state)
+// Runs the analysis over every file of the folder, each opened afresh.
+template <class TAnalyse> void OverFolder(benchmark::State& state, TAnalyse analyse)
 {
     const auto& paths = Folder().Paths();
-    ImportSettings settings;
+    const ImportSettings settings;
     for (auto _ : state) {
         for (const wxString& path : paths) {
             CAudioFileReader reader(path);
             std::vector<ImportCandidate> found;
-            detectSoundRegions(reader, settings, true, found);
+            analyse(reader, settings, found);
             finalizeBounds(settings, reader, found);
             benchmark::DoNotOptimize(found.data());
         }
     }
     ImportBench::SetFolderCounters(state);
+}
+
+// One region per file (the single-sample analysis of modes 1 and 5).
+void BM_ImportDetectSingle(benchmark::State& state)
+{
+    OverFolder(state, [](CAudioFileReader& reader, const ImportSettings& settings,
+                         std::vector<ImportCandidate>& found) {
+        detectSoundRegions(reader, settings, true, found);
+    });
 }
 BENCHMARK(BM_ImportDetectSingle)->Unit(benchmark::kMillisecond);
 
 // Every region of every file (the per-file import of mode 3).
 void BM_ImportDetectRegions(benchmark::State& state)
 {
-    const auto& paths = Folder().Paths();
-    ImportSettings settings;
-    for (auto _ : state) {
-        for (const wxString& path : paths) {
-            CAudioFileReader reader(path);
-            std::vector<ImportCandidate> found;
-            detectSoundRegions(reader, settings, false, found);
-            finalizeBounds(settings, reader, found);
-            benchmark::DoNotOptimize(found.data());
-        }
-    }
-    ImportBench::SetFolderCounters(state);
+    OverFolder(state, [](CAudioFileReader& reader, const ImportSettings& settings,
+                         std::vector<ImportCandidate>& found) {
+        detectSoundRegions(reader, settings, false, found);
+    });
 }
 BENCHMARK(BM_ImportDetectRegions)->Unit(benchmark::kMillisecond);
 
 // The multi-sample analysis: automatic threshold, then again from the
-// measured floor, each with its stop refinement, then the bounds.
+// measured floor, each with its stop refinement.
 void BM_ImportSegmentByLevel(benchmark::State& state)
 {
-    const auto& paths = Folder().Paths();
-    ImportSettings settings;
-    for (auto _ : state) {
-        for (const wxString& path : paths) {
-            CAudioFileReader reader(path);
-            std::vector<ImportCandidate> found;
-            float threshold = 0.0f;
+    OverFolder(state, [](CAudioFileReader& reader, const ImportSettings& settings,
+                         std::vector<ImportCandidate>& found) {
+        float threshold = 0.0f;
+        segmentByLevel(reader, settings, found, threshold);
+        if (!found.empty()) {
+            found.clear();
             segmentByLevel(reader, settings, found, threshold);
-            if (!found.empty()) {
-                found.clear();
-                segmentByLevel(reader, settings, found, threshold);
-            }
-            finalizeBounds(settings, reader, found);
-            benchmark::DoNotOptimize(found.data());
         }
-    }
-    ImportBench::SetFolderCounters(state);
+    });
 }
 BENCHMARK(BM_ImportSegmentByLevel)->Unit(benchmark::kMillisecond);
 

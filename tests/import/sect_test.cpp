@@ -21,15 +21,7 @@ using namespace ImportFixtures;
 using namespace Project;
 namespace SP = Project::StrokeParam;
 
-struct SSectEntry {
-    int32_t start = 0;
-    int32_t loopStart = 0;
-    int32_t crossFadeStart = 0;
-    int32_t loopEnd = 0;
-    int32_t end = 0;
-    int32_t level = 1000;
-    bool loop = false;
-};
+using SSectEntry = Sect::SEntry;
 
 struct SSectChunk {
     int32_t reference = 1000;
