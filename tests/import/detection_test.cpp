@@ -161,6 +161,40 @@ TEST_F(DetectionTest, MediumBlocksNeitherEndNorKeepARegion)
     }
 }
 
+TEST_F(DetectionTest, SwellStartsAtItsFirstFrameAboveTheThresholdAndLouderBlocksRaiseTheTop)
+{
+    // Silence, a 1 s swell from 0 to 0.3, 0.5 s held at 0.8, silence.
+    const int rate = 48000;
+    std::vector<float> s(static_cast<size_t>(rate / 2), 0.0f);
+    for (int i = 0; i < rate; ++i)
+        s.push_back(static_cast<float>(0.3 * i / rate * std::sin(2 * M_PI * 330.0 * i / rate)));
+    for (int i = 0; i < rate / 2; ++i)
+        s.push_back(static_cast<float>(0.8 * std::sin(2 * M_PI * 330.0 * i / rate)));
+    const size_t held = s.size();
+    s.resize(s.size() + static_cast<size_t>(rate), 0.0f);
+    const auto path = dir / "swell.wav";
+    WriteWav(path, rate, 1, 16, s);
+    const std::vector<int32_t> ints = ToInts(s, 16);
+
+    // Over silence the threshold stays at -75 dB: the onset is the first sample above it.
+    const int64_t floorLevel = Detection::SSegmentLevels(32768).floorLevel;
+    int64_t first = 0;
+    while (std::abs(ints[static_cast<size_t>(first)]) <= floorLevel)
+        ++first;
+    int64_t last = static_cast<int64_t>(held) - 1;
+    while (std::abs(ints[static_cast<size_t>(last)]) <= Detection::SSegmentLevels(32768).minLevel)
+        --last;
+
+    CAudioFileReader reader(W(path));
+    std::vector<ImportCandidate> notes;
+    float threshold = 0.0f;
+    segmentByLevel(reader, settings, notes, threshold);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].start, first);
+    EXPECT_EQ(notes[0].peakLevel, *std::max_element(ints.begin(), ints.end())); // the held part
+    EXPECT_EQ(notes[0].stop, last + 1);                                         // the last frame above -65 dB
+}
+
 TEST_F(DetectionTest, FullScaleOf32BitFilesWithoutOverflow)
 {
     EXPECT_EQ(Detection::FullScale(16), 32768);
