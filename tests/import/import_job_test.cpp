@@ -207,6 +207,7 @@ TEST_F(ImportJobTest, FilesBeyondTheCapAreIgnoredWithOneBox)
     EXPECT_EQ(project.FindMediaByName(files[1472]), nullptr);
     EXPECT_EQ(project.GetZoneCount(), 0);
     EXPECT_EQ(files.size(), 1473u); // the caller's list is not changed
+    ExpectConsistent(project, dir / "many.vsmpproj");
 }
 
 TEST_F(ImportJobTest, CancelAfterTheSecondFileLeavesAConsistentProject)
