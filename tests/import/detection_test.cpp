@@ -6,6 +6,7 @@
 #include "import/sample_detection.h"
 #include "import_fixtures.h"
 #include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/audiofile/wave_file.h"
 #include "test_support.h"
 
 namespace {
@@ -76,6 +77,44 @@ TEST_F(DetectionTest, FourPlucksAreFourNotesWithOnsetsAtTheirAttacksAndStopsAtTh
         ASSERT_EQ(again.size(), 4u);
         for (size_t k = 0; k < again.size(); ++k)
             EXPECT_NEAR(again[k].start, found[k].start, block);
+    }
+}
+
+TEST_F(DetectionTest, AiffAndFloatFilesAreMeasuredInTheirOwnUnits)
+{
+    SPlucks p;
+    p.count = 2;
+    std::vector<int64_t> attacks;
+    const std::vector<float> plucks = MakePlucks(p, &attacks);
+
+    // AIFF: big-endian 24-bit samples.
+    const auto aiff = dir / "plucks.aif";
+    WriteAiff(aiff, p.rate, p.channels, 24, plucks);
+    // WAV of 32-bit floats: read as integers scaled to the 32-bit range.
+    const auto floats = dir / "plucks_float.wav";
+    {
+        Kestor::RIFF::CWaveFile wave(W(floats), p.channels, 4, p.rate,
+                                     Kestor::RIFF::CWaveFile::kFormatIEEEFloat);
+        wave.WriteFrames(plucks.data(), static_cast<int64_t>(plucks.size()) / p.channels);
+    }
+    for (const auto& path : {aiff, floats}) {
+        SCOPED_TRACE(path.filename().string());
+        CAudioFileReader reader(W(path));
+        ASSERT_TRUE(reader.IsValid());
+        const int64_t fullScale = Detection::FullScale(reader.GetBitsPerSample());
+        std::vector<ImportCandidate> notes;
+        float threshold = 0.0f;
+        segmentByLevel(reader, settings, notes, threshold);
+        ASSERT_EQ(notes.size(), 2u);
+        for (size_t k = 0; k < notes.size(); ++k) {
+            EXPECT_NEAR(notes[k].start, attacks[k], 0.05 * p.rate);
+            EXPECT_GT(notes[k].peakLevel, Detection::LevelOfDb(-3.0, fullScale));
+            EXPECT_LE(notes[k].peakLevel, fullScale);
+        }
+        std::vector<ImportCandidate> regions;
+        detectSoundRegions(reader, settings, false, regions);
+        ASSERT_EQ(regions.size(), 2u);
+        EXPECT_EQ(regions[1].start, attacks[1]);
     }
 }
 
