@@ -28,7 +28,7 @@ const SRenderJob& EmptyJob()
 // Renderer
 
 CStrokeRenderer::CStrokeRenderer(IStrokeRenderer* owner, std::unique_ptr<ITimer> timer)
-    : m_owner(owner), m_timer(timer ? std::move(timer) : MakeToolkitTimer()),
+    : m_owner(owner), m_timer(timer ? std::move(timer) : MakeTimer()),
       m_scratch(2 * static_cast<size_t>(kSliceFrames))
 {
     m_timer->SetHandler([this] { Notify(); });

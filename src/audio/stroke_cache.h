@@ -52,7 +52,7 @@ public:
     // Rendered past the play end of a stroke without a loop.
     static constexpr int32_t kTailFrames = 1024;
 
-    // Starts the first tick at once. timer null: the toolkit's timer.
+    // Starts the first tick at once. timer null: MakeTimer().
     explicit CStrokeRenderer(IStrokeRenderer* owner, std::unique_ptr<ITimer> timer = nullptr);
     ~CStrokeRenderer();
     CStrokeRenderer(const CStrokeRenderer&) = delete;

@@ -31,4 +31,27 @@ std::unique_ptr<ITimer> MakeToolkitTimer()
     return std::make_unique<CToolkitTimer>();
 }
 
+namespace {
+
+TimerFactory& Factory()
+{
+    static TimerFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void SetTimerFactory(TimerFactory factory)
+{
+    Factory() = std::move(factory);
+}
+
+std::unique_ptr<ITimer> MakeTimer()
+{
+    if (Factory())
+        if (std::unique_ptr<ITimer> timer = Factory()())
+            return timer;
+    return MakeToolkitTimer();
+}
+
 } // namespace VAudio

@@ -25,6 +25,12 @@ public:
 // The toolkit's timer (needs a running event loop to expire).
 std::unique_ptr<ITimer> MakeToolkitTimer();
 
+// Where the engine's objects get their timers: the toolkit's unless a
+// factory is installed (tests install one of manual timers).
+using TimerFactory = std::function<std::unique_ptr<ITimer>()>;
+void SetTimerFactory(TimerFactory factory);
+std::unique_ptr<ITimer> MakeTimer();
+
 // A timer that expires only when Fire is called.
 class CManualTimer : public ITimer {
 public:
