@@ -291,3 +291,18 @@ TEST_F(PlayerTestF, DestroyingAPlayingPlayerStopsAbortsAndLeavesTheStream)
     EXPECT_EQ(m_stream->IsStopped(), 0);
     EXPECT_EQ(Pump(1), std::vector<int16_t>(2 * 256, 0));
 }
+
+TEST_F(PlayerTestF, RunsOnTheToolkitsTimersWithoutAFactory)
+{
+    SetTimerFactory(nullptr);
+    Focused("a.wav", Sine(44100, 2, 44100, 440, 0.5));
+    MakePlayer();
+    m_player->Start(0, 0, -1, 0);
+    EXPECT_TRUE(m_player->GetMeterTimer().IsRunning());
+    EXPECT_TRUE(m_player->GetEndTimer().IsRunning());
+    Pump(2);
+    m_player->Stop();
+    EXPECT_FALSE(m_player->GetMeterTimer().IsRunning());
+    EXPECT_FALSE(m_player->GetEndTimer().IsRunning());
+    EXPECT_EQ(m_client.calls, (Calls{"starting", "started", "stopped"}));
+}
