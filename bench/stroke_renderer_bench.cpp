@@ -3,11 +3,11 @@
 // fades), driven by a manual timer. Each iteration renders a fresh stroke of
 // 10 s to its end; the time reported is per tick, so it reads directly
 // against the 25 ms between ticks (the "of_budget" counter is the share).
-// Sources: 48 kHz stereo and 44.1 kHz mono; "cold" empties the media pool
+// Sources: 48 and 44.1 kHz stereo; "cold" empties the media pool
 // first (the file is read and decoded within the ticks), "warm" keeps it.
 #include <chrono>
+#include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "audio/media_buffer.h"
 #include "audio/stroke_cache.h"
 #include "audio/tick_timer.h"
+#include "bench_wav.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -26,30 +27,13 @@ namespace {
 
 constexpr int kSeconds = 10;
 
-void WriteFloatWav(const std::string& path, int rate, int channels, int frames)
+// A stereo sine of kSeconds at the rate.
+void WriteSine(const std::string& path, int rate)
 {
-    std::vector<float> s(static_cast<size_t>(frames) * channels);
+    std::vector<float> s(2 * static_cast<size_t>(rate) * kSeconds);
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<float>(0.5 * std::sin(0.0731 * static_cast<double>(i / channels)));
-    std::ofstream f(path, std::ios::binary);
-    auto le = [&f](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const uint32_t bytes = static_cast<uint32_t>(s.size() * 4);
-    f.write("RIFF", 4);
-    le(36 + bytes, 4);
-    f.write("WAVEfmt ", 8);
-    le(16, 4);
-    le(3, 2);
-    le(channels, 2);
-    le(rate, 4);
-    le(rate * 4 * channels, 4);
-    le(4 * channels, 2);
-    le(32, 2);
-    f.write("data", 4);
-    le(bytes, 4);
-    f.write(reinterpret_cast<const char*>(s.data()), bytes);
+        s[i] = static_cast<float>(0.5 * std::sin(0.0731 * static_cast<double>(i / 2)));
+    VeskBench::WriteFloatWav(path, rate, s);
 }
 
 struct SSource {
@@ -58,18 +42,17 @@ struct SSource {
     const Project::CStroke* stroke = nullptr;
 };
 
-SSource& Source(int rate, int channels)
+SSource& Source(int rate)
 {
     static std::vector<std::unique_ptr<SSource>>* all = new std::vector<std::unique_ptr<SSource>>();
-    const std::string name =
-        "vesk_renderer_bench_" + std::to_string(rate) + "_" + std::to_string(channels) + ".wav";
+    const std::string name = "vesk_renderer_bench_" + std::to_string(rate) + ".wav";
     for (auto& s : *all)
         if (s->path.find(name) != std::string::npos)
             return *s;
     auto s = std::make_unique<SSource>();
     s->path = (std::filesystem::temp_directory_path() / name).string();
     const int frames = rate * kSeconds;
-    WriteFloatWav(s->path, rate, channels, frames);
+    WriteSine(s->path, rate);
     using namespace Project;
     s->project = std::make_unique<CProject>(wxString("bench.vsmpproj"));
     auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(s->path), rate);
@@ -104,11 +87,11 @@ SSource& Source(int rate, int channels)
     return *all->back();
 }
 
-// Args: source rate, channels, cold (1) or warm (0) media pool.
+// Args: source rate, cold (1) or warm (0) media pool.
 void BM_RendererTick(benchmark::State& state)
 {
-    SSource& source = Source(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const bool cold = state.range(2) != 0;
+    SSource& source = Source(static_cast<int>(state.range(0)));
+    const bool cold = state.range(1) != 0;
     int64_t ticks = 0;
     int64_t frames = 0;
     double seconds = 0;
@@ -139,10 +122,10 @@ void BM_RendererTick(benchmark::State& state)
     state.SetLabel(cold ? "cold pool" : "warm pool");
 }
 BENCHMARK(BM_RendererTick)
-    ->Args({48000, 2, 0})
-    ->Args({48000, 2, 1})
-    ->Args({44100, 1, 0})
-    ->Args({44100, 1, 1})
+    ->Args({48000, 0})
+    ->Args({48000, 1})
+    ->Args({44100, 0})
+    ->Args({44100, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->MinTime(1.0);
@@ -158,7 +141,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     VAudio::ClearMediaBuffers();
-    std::filesystem::remove(Source(48000, 2).path);
-    std::filesystem::remove(Source(44100, 1).path);
+    std::filesystem::remove(Source(48000).path);
+    std::filesystem::remove(Source(44100).path);
     return 0;
 }
