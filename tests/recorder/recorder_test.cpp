@@ -438,3 +438,28 @@ TEST_F(RecorderTest, InputPumpedOnAnotherThreadWhileTheRecorderTicks)
     EXPECT_TRUE(file == expected) << "sizes " << file.size() << " " << expected.size()
                                   << ", first difference at byte " << (diff.first - file.begin());
 }
+
+TEST_F(RecorderTest, StreamWithoutInputNeverStartsByLevelAndWritesAnEmptyFile)
+{
+    stream = KA::CAudioSystem::Get().OpenDuplexStream(
+        KA::CTestAudioBackend::DuplexSpec(KA::kNoDevice, 0, 0, 2), 3);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->Start(), 0);
+    const std::string path = Path("nothing.wav");
+    {
+        KA::CRecorder rec(stream.get(), &client);
+        rec.Arm(wxString::FromUTF8(path), -90.0f);
+        for (int i = 0; i < 4; ++i) {
+            Pump(2400);
+            rec.Tick();
+        }
+        EXPECT_TRUE(rec.IsArmed());
+        rec.StartNow();
+        EXPECT_TRUE(rec.IsRecording());
+        Pump(2400);
+        rec.Tick();
+    }
+    const std::vector<unsigned char> file = ReadFile(path);
+    ASSERT_EQ(file.size(), 44u);
+    EXPECT_EQ(file[40] | file[41] | file[42] | file[43], 0) << "no data";
+}

@@ -125,8 +125,11 @@ private:
 
 IAudioBackend& GetPortAudioBackend()
 {
-    static CPortAudioBackend backend;
-    return backend;
+    // Never destroyed: the audio system's guard terminates the library
+    // through it at process exit, after function-local statics made later
+    // than the guard are gone.
+    static CPortAudioBackend* backend = new CPortAudioBackend;
+    return *backend;
 }
 
 } // namespace Kestor::Audio
