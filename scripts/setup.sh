@@ -22,11 +22,11 @@ case "$mode" in
     ;;
 esac
 
-# Package groups, "name: packages". FFTW and libusb are the program's
-# analysis and instrument-link libraries.
+# Package groups, "name: packages". PortAudio, FFTW and libusb are the
+# program's sound, analysis and instrument-link libraries.
 groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
         "wxWidgets: libwxgtk3.2-dev"
-        "analysis and USB libraries: libfftw3-dev libusb-1.0-0-dev")
+        "sound, analysis and USB libraries: portaudio19-dev libfftw3-dev libusb-1.0-0-dev")
 case "$mode" in
   test|tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
   bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev") ;;

@@ -67,6 +67,8 @@ public:
     virtual void OnPlayPosition(int sourceFrame) = 0;
     // 0 when the stroke has played to its end.
     virtual void SetActive(int active) = 0;
+    // The state last set; a target that does not keep it answers 0.
+    virtual int GetActive() const { return 0; }
 };
 
 // Read interface of a media file or a rendered stroke. A read sequence is

@@ -1,12 +1,11 @@
 #include "audio/polyphase.h"
 
-#include <numbers>
 #include <cmath>
+#include <numbers>
 
 namespace VAudio {
 
 namespace {
-
 
 // Modified Bessel function of the first kind, order 0.
 double BesselI0(double x)
@@ -44,15 +43,19 @@ SPolyphaseTable Build(double rate)
 
 } // namespace
 
-double PolyphasePrototype(double t, double rate)
+double KaiserSinc(double t, double cutoff)
 {
-    const double f = 2.0 * SPolyphaseTable::kCutoff / rate;
-    const double x = f * t;
+    const double x = cutoff * t;
     const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
     const double r = t / SPolyphaseTable::kSpan;
     const double w =
         r >= 1.0 ? BesselI0(0.0) / BesselI0(8.0) : BesselI0(8.0 * std::sqrt(1.0 - r * r)) / BesselI0(8.0);
-    return f * sinc * w;
+    return cutoff * sinc * w;
+}
+
+double PolyphasePrototype(double t, double rate)
+{
+    return KaiserSinc(t, 2.0 * SPolyphaseTable::kCutoff / rate);
 }
 
 const SPolyphaseTable& PolyphaseTableFor(double sourceRate)

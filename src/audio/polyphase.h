@@ -23,6 +23,9 @@ struct SPolyphaseTable {
     const float* Row(int phase) const { return coefficients.data() + phase * kRow; }
 };
 
+// cutoff x sinc(cutoff x t) under a Kaiser window (beta 8, half-width 15),
+// t in source frames (0 <= t <= 15), cutoff a fraction of the Nyquist frequency.
+double KaiserSinc(double t, double cutoff);
 // The prototype h(t), t in source frames (0 <= t <= 15), for a prototype rate.
 double PolyphasePrototype(double t, double prototypeRate);
 // The table for a source rate: 48000 and 96000 Hz have their own, every other rate the 44100-Hz one.

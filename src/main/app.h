@@ -11,12 +11,17 @@
 #include "kestor/ui/application.h"
 
 class CAppSettings;
+class CAudioStartup;
 class CMainFrame;
 class wxActivateEvent;
 class wxMouseEvent;
 
 namespace Kestor::FileSystem {
 class CTempFolder;
+}
+
+namespace VAudio {
+class CAudioHandler;
 }
 
 class CApp : public Kestor::CApplication {
@@ -39,6 +44,8 @@ public:
     wxString GetWorkFolder() const;
     bool IsInTempFolder(const wxString& path) const;
     static float GetDefaultAudioLevel() { return 0.8f; }
+    // The audio handler, made once the main frame is up (null before).
+    VAudio::CAudioHandler* GetAudioHandler() const;
     bool IsExiting() const { return m_exiting; }
 
     // These do nothing while the main frame does not exist.
@@ -80,6 +87,7 @@ private:
     wxTimer m_relayoutTimer;
     wxTimer m_signalTimer;
     Kestor::FileSystem::CTempFolder* m_tempFolder = nullptr;
+    std::unique_ptr<CAudioStartup> m_audio;
     bool m_exiting = false;
     wxSize m_lastRelayoutSize{0, 0};
 

@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app_settings.h"
+#include "audio_startup.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
@@ -107,6 +108,9 @@ bool CApp::OnInit()
     m_mainFrame->InitAfterCreate();
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
+    // The configured sound card opens in the background.
+    m_audio = std::make_unique<CAudioStartup>(m_settings);
+    m_audio->Start();
 
     return true;
 }
@@ -128,6 +132,7 @@ void CApp::OnSignalPoll(wxTimerEvent&)
 
 int CApp::OnExit()
 {
+    m_audio.reset(); // before the settings it reports the playback level to
     if (m_settings) {
         m_settings->Save();
         delete m_settings;
@@ -141,6 +146,11 @@ int CApp::OnExit()
     m_mainFrame = nullptr;
     m_exiting = true;
     return CApplication::OnExit();
+}
+
+VAudio::CAudioHandler* CApp::GetAudioHandler() const
+{
+    return m_audio ? m_audio->GetHandler() : nullptr;
 }
 
 wxString CApp::GetWorkFolder() const

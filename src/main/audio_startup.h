@@ -1,0 +1,42 @@
+// Opens the sound card when the program starts, without holding up the start:
+// the audio library is initialised and the devices are listed on a worker
+// thread; the configured output is then opened through the audio handler on
+// the GUI thread. A device that cannot be opened (or none at all) is reported
+// in a message window that does not stop the program.
+#pragma once
+
+#include <memory>
+#include <thread>
+
+class CAppSettings;
+
+namespace VAudio {
+class CAudioHandler;
+}
+
+class CAudioStartup {
+public:
+    explicit CAudioStartup(CAppSettings* settings);
+    // Waits for the worker, then closes the device.
+    ~CAudioStartup();
+    CAudioStartup(const CAudioStartup&) = delete;
+    CAudioStartup& operator=(const CAudioStartup&) = delete;
+
+    // Starts the worker; the device opens from the event loop once it is done.
+    void Start();
+    // The handler; its device is open (or reported missing) once IsReady.
+    VAudio::CAudioHandler* GetHandler() const { return m_handler.get(); }
+    bool IsReady() const { return m_ready; }
+
+    // The message window of a device error (not modal; closes with its button).
+    static void ShowDeviceError(const wxString& message, const wxString& caption);
+
+private:
+    struct SState;
+    void OnPrepared();
+
+    std::unique_ptr<VAudio::CAudioHandler> m_handler;
+    std::shared_ptr<SState> m_state;
+    std::thread m_worker;
+    bool m_ready = false;
+};

@@ -1,0 +1,53 @@
+// The level events the view hands to the pages that draw the meters: the
+// player's output levels and the recorder's input levels, in dB.
+#pragma once
+
+#include <wx/event.h>
+
+class CPlayerMonitorDataEvent : public wxCommandEvent {
+public:
+    explicit CPlayerMonitorDataEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
+    wxEvent* Clone() const override { return new CPlayerMonitorDataEvent(*this); }
+
+    float GetLevel0() const { return m_levels[0]; }
+    float GetLevel1() const { return m_levels[1]; }
+    float GetLevel2() const { return m_levels[2]; }
+    float GetLevel3() const { return m_levels[3]; }
+    void SetLevel0(float dB) { m_levels[0] = dB; }
+    void SetLevel1(float dB) { m_levels[1] = dB; }
+    void SetLevel2(float dB) { m_levels[2] = dB; }
+    void SetLevel3(float dB) { m_levels[3] = dB; }
+    // The four levels of a player's level report, in order.
+    void SetLevels(const float* levels);
+
+private:
+    float m_levels[4] = {-120.0f, -120.0f, -120.0f, -120.0f};
+};
+
+namespace Kestor::Audio {
+struct SRecordLevels;
+}
+
+class CRecordMonitorDataEvent : public wxCommandEvent {
+public:
+    explicit CRecordMonitorDataEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
+    wxEvent* Clone() const override { return new CRecordMonitorDataEvent(*this); }
+
+    int GetChannels() const { return m_channels; }
+    void SetChannels(int channels) { m_channels = channels; }
+    // RMS of channel 0 and 1, then the peak of channel 0 and 1.
+    float GetLevel0() const { return m_levels[0]; }
+    float GetLevel1() const { return m_levels[1]; }
+    float GetLevel2() const { return m_levels[2]; }
+    float GetLevel3() const { return m_levels[3]; }
+    void SetLevel0(float dB) { m_levels[0] = dB; }
+    void SetLevel1(float dB) { m_levels[1] = dB; }
+    void SetLevel2(float dB) { m_levels[2] = dB; }
+    void SetLevel3(float dB) { m_levels[3] = dB; }
+    // The count and the four levels of a recorder's report.
+    void SetLevels(const Kestor::Audio::SRecordLevels& levels);
+
+private:
+    int m_channels = 2;
+    float m_levels[4] = {-120.0f, -120.0f, -120.0f, -120.0f};
+};
