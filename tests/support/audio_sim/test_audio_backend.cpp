@@ -109,6 +109,18 @@ bool CTestAudioBackend::Pump(unsigned long frames)
     return true;
 }
 
+std::vector<unsigned char> CTestAudioBackend::DefaultInputBytes(std::uint64_t firstFrame,
+                                                                unsigned long frames, int channels,
+                                                                unsigned long format)
+{
+    SStreamParams p;
+    p.channels = channels;
+    p.sampleFormat = format;
+    std::vector<unsigned char> bytes(frames * channels * GetSampleSize(format));
+    DefaultInput(bytes.data(), frames, firstFrame, p);
+    return bytes;
+}
+
 std::vector<std::int16_t> CTestAudioBackend::Output16() const
 {
     std::vector<std::int16_t> samples(m_output.size() / 2);
@@ -281,11 +293,7 @@ int CTestAudioBackend::CloseStream(StreamHandle handle)
     SStream* s = Find(handle);
     if (!s)
         return kErrBadStreamPtr;
-    if (s->active) {
-        s->active = false;
-        if (s->sink)
-            s->sink->OnBackendFinished();
-    }
+    StopStream(handle); // a running stream finishes first
     s->open = false;
     ++m_closeCount;
     return kNoError;

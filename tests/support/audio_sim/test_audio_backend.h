@@ -68,6 +68,10 @@ public:
     // format's range, little-endian.
     static void DefaultInput(void* input, unsigned long frames, std::uint64_t firstFrame,
                              const SStreamParams& in);
+    // The default input of frames [firstFrame, firstFrame + frames), as bytes.
+    static std::vector<unsigned char> DefaultInputBytes(std::uint64_t firstFrame, unsigned long frames,
+                                                        int channels = 2,
+                                                        unsigned long format = kFormatInt24);
 
     // The output of every pumped buffer, in order (raw bytes), and as 16-bit samples.
     const std::vector<unsigned char>& Output() const { return m_output; }
