@@ -31,6 +31,7 @@
 #include "audio/vector_media.h"
 #include "audio/vector_resample.h"
 #include "bench_timing.h"
+#include "bench_wav.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -50,29 +51,6 @@ std::vector<float> Sine(int rate)
         s[2 * i + 1] = v;
     }
     return s;
-}
-
-void WriteFloatWav(const std::string& path, int rate, const std::vector<float>& s)
-{
-    std::ofstream f(path, std::ios::binary);
-    auto le = [&f](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    const uint32_t bytes = static_cast<uint32_t>(s.size() * 4);
-    f.write("RIFF", 4);
-    le(36 + bytes, 4);
-    f.write("WAVEfmt ", 8);
-    le(16, 4);
-    le(3, 2);
-    le(2, 2);
-    le(rate, 4);
-    le(rate * 8, 4);
-    le(8, 2);
-    le(32, 2);
-    f.write("data", 4);
-    le(bytes, 4);
-    f.write(reinterpret_cast<const char*>(s.data()), bytes);
 }
 
 // Left channel of interleaved output: SINAD against a fitted sine, THD of harmonics 2..5.
@@ -152,7 +130,7 @@ SSetup& Setup(int rate)
         s->path =
             (std::filesystem::temp_directory_path() / ("vesk_render_bench_" + std::to_string(rate) + ".wav"))
                 .string();
-        WriteFloatWav(s->path, rate, s->input);
+        VeskBench::WriteFloatWav(s->path, rate, s->input);
         s->project = std::make_unique<Project::CProject>(wxString("bench.vsmpproj"));
         using namespace Project;
         auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(s->path), rate);

@@ -180,21 +180,9 @@ int CSincInterpolator::RenderPass(float* out, int count, double ratio)
 
 namespace {
 
-SRenderSettings PlayingSettings()
-{
-    SRenderSettings s{};
-    s.resampleMode = 0;
-    s.skipDcRemover = 1;
-    s.noFadeIn = 0;
-    s.noStopFade = 0;
-    s.noLoop = 0;
-    s.loopXFadeRender = 0;
-    s.noLoopTuning = 0;
-    s.noEqualizer = 0;
-    s.nearestSample = 0;
-    s.applyLoopDecay = 1;
-    return s;
-}
+// Rendered at the instrument rate, with fade-in, stop fade, loop, loop
+// tuning, equaliser and loop decay all on.
+constexpr SRenderSettings kPlayingSettings{0, 1, 0, 0, 0, 0, 0, 0, 0, 1};
 
 } // namespace
 
@@ -204,7 +192,7 @@ CAudioElement::CAudioElement(std::shared_ptr<CAStroke> stroke, IRealTimeNotify* 
 {
     m_interpolator =
         std::make_unique<CSincInterpolator>(*m_stroke, m_channels > 1 ? 2 : 1); // as BeginStroke selects
-    m_stroke->SetRenderSettings(PlayingSettings());
+    m_stroke->SetRenderSettings(kPlayingSettings);
     BeginStroke(0, -1);
 }
 

@@ -52,6 +52,7 @@ void CStrokeFader::StartNextCrossFade()
     // into room reserved here.
     m_retired.reserve(m_retired.size() + 1);
     m_fadePosition = 0.0f; // read by the audio thread only after the release below
+    m_fadeFrames = 0;
     m_next.store(element.release(), std::memory_order_release);
     if (!m_timer.IsRunning())
         m_timer.Start(kPollMilliseconds, wxTIMER_CONTINUOUS);
@@ -88,6 +89,7 @@ void CStrokeFader::Reset()
     m_pending.clear(); // handed over for a play that has stopped: never heard
     m_fadeDone.store(false, std::memory_order_release);
     m_fadePosition = 0.0f;
+    m_fadeFrames = 0;
 }
 
 bool CStrokeFader::Render(int count, float* out)
@@ -117,8 +119,9 @@ bool CStrokeFader::Render(int count, float* out)
                     out[static_cast<size_t>(j) * channels + c] =
                         static_cast<float>((1.0 - w) * m_bufferA[k] + w * m_bufferB[k]);
                 }
-                p += m_fadeStep;
-                p = std::clamp(p, 0.0f, 1.0f);
+                // From the frame count, not by adding steps: added up in
+                // single precision, 4800 steps of 1/4800 stay short of 1.
+                p = std::clamp(static_cast<float>(++m_fadeFrames) * m_fadeStep, 0.0f, 1.0f);
             }
             m_fadePosition = p;
             if (p >= 1.0f) {
@@ -127,6 +130,7 @@ bool CStrokeFader::Render(int count, float* out)
                 m_retired.emplace_back(playing);
                 playing = next;
                 m_fadePosition = 0.0f;
+                m_fadeFrames = 0;
                 m_playing.store(playing, std::memory_order_release);
                 m_next.store(nullptr, std::memory_order_release);
                 m_fadeDone.store(true, std::memory_order_release);

@@ -78,6 +78,7 @@ private:
     double m_outputRate;
     int m_channels;
     float m_fadePosition = 0.0f; // audio thread while a cross-fade runs
+    int m_fadeFrames = 0;        // frames of the running cross-fade so far
     float m_fadeStep;
     std::atomic<CAudioElement*> m_playing{nullptr};
     std::atomic<CAudioElement*> m_next{nullptr};

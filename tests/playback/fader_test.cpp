@@ -154,7 +154,7 @@ TEST_F(FaderTest, CrossFadeLasts4800FramesAndMatchesTheElementsSampleForSample)
     fader.HandOver(Element(0.5));
     EXPECT_TRUE(fader.IsCrossFading());
 
-    // During the fade: (1 - p) A + p B, p from 0 in steps of 1/4800.
+    // During the fade: (1 - p) A + p B, p from 0 to 1 in 4800 frames.
     refB->AlignTo(*refA);
     float p = 0.0f;
     int faded = 0;
@@ -174,7 +174,13 @@ TEST_F(FaderTest, CrossFadeLasts4800FramesAndMatchesTheElementsSampleForSample)
                 ASSERT_EQ(out[2 * j + c], static_cast<float>((1.0 - w) * a[2 * j + c] + w * b[2 * j + c]))
                     << "fade frame " << faded + j;
             }
-            p = std::clamp(p + fader.GetFadeStep(), 0.0f, 1.0f);
+            // Fade frame k has weight k / 4800: full weight at frame 4800 exactly.
+            const int k = faded + j + 1;
+            p = std::clamp(static_cast<float>(k) * fader.GetFadeStep(), 0.0f, 1.0f);
+            if (k == 4799)
+                EXPECT_LT(p, 1.0f);
+            if (k == 4800)
+                EXPECT_EQ(p, 1.0f);
         }
         faded += block;
         done = p >= 1.0f;
@@ -219,7 +225,7 @@ TEST_F(FaderTest, HandedOverElementJoinsInStepWithAConfiguredStart)
         const float expected =
             static_cast<float>((1.0 - w) * a[2 * j] + w * static_cast<float>(a[2 * j] * 0.25));
         ASSERT_NEAR(out[2 * j], expected, 1e-6) << j;
-        p += step;
+        p = static_cast<float>(j + 1) * step;
     }
 }
 

@@ -408,13 +408,13 @@ TEST_F(RecorderTest, InputPumpedOnAnotherThreadWhileTheRecorderTicks)
         std::atomic<unsigned long> pumped{0};
         std::atomic<unsigned long> ticks{0};
         std::thread audio([&] {
-            // Never more than about half a second ahead of the GUI thread,
+            // Never more than about a fifth of a second ahead of the GUI thread,
             // so the stream's input ring cannot overflow.
             unsigned long lastTick = 0;
             while (pumped.load() < total) {
                 backend.Pump(480);
                 pumped.fetch_add(480);
-                if (pumped.load() % 24000 == 0 && pumped.load() < total) {
+                if (pumped.load() % 4800 == 0 && pumped.load() < total) {
                     while (ticks.load() == lastTick)
                         std::this_thread::yield();
                     lastTick = ticks.load();
@@ -427,9 +427,39 @@ TEST_F(RecorderTest, InputPumpedOnAnotherThreadWhileTheRecorderTicks)
         }
         audio.join();
         rec.Tick();
+        EXPECT_EQ(stream->GetDroppedInputFrames(), 0u);
+        EXPECT_EQ(rec.GetDroppedFrames(), 0u);
     }
     std::vector<unsigned char> expected = WavHeader(2, 3, 48000, total * 6);
     const std::vector<unsigned char> data = Input(0, total);
     expected.insert(expected.end(), data.begin(), data.end());
-    EXPECT_EQ(ReadFile(path), expected);
+    const std::vector<unsigned char> file = ReadFile(path);
+    const auto diff = std::mismatch(file.begin() + 44, file.end(), expected.begin() + 44, expected.end());
+    EXPECT_TRUE(file == expected) << "sizes " << file.size() << " " << expected.size()
+                                  << ", first difference at byte " << (diff.first - file.begin());
+}
+
+TEST_F(RecorderTest, StreamWithoutInputNeverStartsByLevelAndWritesAnEmptyFile)
+{
+    stream = KA::CAudioSystem::Get().OpenDuplexStream(
+        KA::CTestAudioBackend::DuplexSpec(KA::kNoDevice, 0, 0, 2), 3);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->Start(), 0);
+    const std::string path = Path("nothing.wav");
+    {
+        KA::CRecorder rec(stream.get(), &client);
+        rec.Arm(wxString::FromUTF8(path), -90.0f);
+        for (int i = 0; i < 4; ++i) {
+            Pump(2400);
+            rec.Tick();
+        }
+        EXPECT_TRUE(rec.IsArmed());
+        rec.StartNow();
+        EXPECT_TRUE(rec.IsRecording());
+        Pump(2400);
+        rec.Tick();
+    }
+    const std::vector<unsigned char> file = ReadFile(path);
+    ASSERT_EQ(file.size(), 44u);
+    EXPECT_EQ(file[40] | file[41] | file[42] | file[43], 0) << "no data";
 }

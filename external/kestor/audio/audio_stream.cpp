@@ -200,13 +200,11 @@ unsigned long CStreamBase::DeliverInput()
         return 0;
     unsigned long delivered = 0;
     for (;;) {
-        wxEvtHandler* target = nullptr;
-        int id = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            target = m_target;
-            id = m_id;
-        }
+        // The target and id change only on this (the GUI) thread, so they are
+        // read without the mutex: taking it here would make a buffer arriving
+        // meanwhile skip, dropping its input and playing silence.
+        wxEvtHandler* const target = m_target;
+        const int id = m_id;
         const unsigned long read = m_inRead.load(std::memory_order_relaxed);
         const unsigned long write = m_inWrite.load(std::memory_order_acquire);
         if (write == read)
