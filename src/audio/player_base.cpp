@@ -267,7 +267,7 @@ void CPlayerBase::SetMetering(bool on)
 void CPlayerBase::ProjectChanged(Project::CProject& project, const Project::CSyncDescriptor& changes,
                                  int carryOn, IRealTimeNotify* listener)
 {
-    m_listener = listener;
+    m_notify.target.store(listener, std::memory_order_release);
     const float volume =
         static_cast<float>(project.GetSystemParam(Project::SystemParam::kVolume).GetNumber());
     m_volume.store(volume, std::memory_order_relaxed);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio/audio_data.h"
 #include "audio/player.h"
 #include "kestor/audio/audio_callback.h"
 
@@ -99,10 +100,29 @@ public:
     Kestor::Audio::CStreamBase* GetStream() const { return m_stream; }
 
 protected:
+    // What the played strokes report to: forwards to the owner's listener
+    // (which may change at any time, or be none). The elements always have
+    // it, so a stroke reports its end also while nobody listens.
+    class CPlayNotify : public IRealTimeNotify {
+    public:
+        void OnPlayPosition(int sourceFrame) override
+        {
+            if (IRealTimeNotify* t = target.load(std::memory_order_acquire))
+                t->OnPlayPosition(sourceFrame);
+        }
+        void SetActive(int active) override
+        {
+            if (IRealTimeNotify* t = target.load(std::memory_order_acquire))
+                t->SetActive(active);
+        }
+        std::atomic<IRealTimeNotify*> target{nullptr};
+    };
+
     // The stopping handshake and the stream's release; the most derived
     // destructor calls it first, while what RenderFrames uses still exists.
     void Shutdown();
-    IRealTimeNotify* GetListener() const { return m_listener; }
+    // The listener to give the played strokes.
+    IRealTimeNotify* GetListener() { return &m_notify; }
     // 2^(8 x sample size - 2): the output value of a float sample 1.0 at volume 1.
     float UnitScale() const;
 
@@ -115,7 +135,7 @@ private:
     double m_outputRate;
     int m_outputChannels;
     int m_sampleSize;
-    IRealTimeNotify* m_listener = nullptr;
+    CPlayNotify m_notify;
     std::unique_ptr<ITimer> m_meterTimer;
     std::unique_ptr<ITimer> m_endTimer;
     Sleeper m_sleep;

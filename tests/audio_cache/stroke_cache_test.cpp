@@ -3,6 +3,7 @@
 // The renderer runs on a manual timer: a test fires each tick itself.
 #include <gtest/gtest.h>
 
+#include "audio/audio_cache_hooks.h"
 #include "audio/audio_file.h"
 #include "audio/stroke_cache.h"
 #include "audio/stroke_handles.h"
@@ -352,4 +353,22 @@ TEST_F(StrokeCacheTest, ThumbnailsArePerMediaFileAndDroppedWithIt)
 
     ClearAudioCaches();
     EXPECT_TRUE(list.GetThumbs().empty());
+}
+
+TEST_F(StrokeCacheTest, TheProjectManagersHooksReachTheCaches)
+{
+    CThumbFileList list;
+    CAudioCacheHooks hooks;
+    Project::CStroke* a = Stroke("a.wav", 5000);
+    hooks.PrepareStroke(m_project.Get(), *a);
+    ASSERT_NE(m_cache->FindStroke(a->GetGlobalId()), nullptr);
+    const int media = static_cast<int>(a->GetParam(SP::kFileID).GetNumber());
+    hooks.PrepareThumb(*m_project.Get().GetMedia(media));
+    EXPECT_EQ(list.GetThumbs().size(), 1u);
+    hooks.ClearAll();
+    EXPECT_TRUE(m_cache->GetHandles().empty());
+    EXPECT_TRUE(list.GetThumbs().empty());
+    // Without the caches the hooks do nothing.
+    m_cache.reset();
+    hooks.PrepareStroke(m_project.Get(), *a);
 }
