@@ -60,9 +60,11 @@ public:
                                         double rate = 48000.0);
 
     // Drives the most recently opened stream that is still open: one host
-    // buffer of `frames` frames. The output buffer is filled with a garbage
-    // pattern (0x5A bytes) before the call, so a stream that leaves it shows.
-    // False when no stream is open or it is not started.
+    // buffer of `frames` frames. May run on another thread (the audio thread
+    // of the test) while the test's thread stops or closes the stream, which
+    // then waits for the buffer in progress; streams are not opened meanwhile. The output buffer is filled
+    // with a garbage pattern (0x5A bytes) before the call, so a stream that leaves it shows. False when no
+    // stream is open or it is not started.
     bool Pump(unsigned long frames);
     // The default input: channel c of frame n is (n * 64 + c) wrapped to the
     // format's range, little-endian.
