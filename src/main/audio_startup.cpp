@@ -37,10 +37,15 @@ CAudioStartup::~CAudioStartup()
     m_handler.reset();
 }
 
-void CAudioStartup::Start()
+void CAudioStartup::Start(bool inBackground)
 {
     if (m_worker.joinable() || m_ready)
         return;
+    if (!inBackground) {
+        m_handler->EnumerateDevices();
+        OnPrepared();
+        return;
+    }
     VAudio::CAudioHandler* handler = m_handler.get();
     std::shared_ptr<SState> state = m_state;
     m_worker = std::thread([handler, state] {
@@ -55,6 +60,8 @@ void CAudioStartup::Start()
 
 void CAudioStartup::OnPrepared()
 {
+    if (m_ready)
+        return;
     if (m_worker.joinable())
         m_worker.join();
     m_handler->OpenConfiguredDevice();

@@ -22,8 +22,9 @@ public:
     CAudioStartup(const CAudioStartup&) = delete;
     CAudioStartup& operator=(const CAudioStartup&) = delete;
 
-    // Starts the worker; the device opens from the event loop once it is done.
-    void Start();
+    // Starts the worker; the device opens from the event loop once it is
+    // done. Not in the background: both halves run here and now.
+    void Start(bool inBackground = true);
     // The handler; its device is open (or reported missing) once IsReady.
     VAudio::CAudioHandler* GetHandler() const { return m_handler.get(); }
     bool IsReady() const { return m_ready; }

@@ -4,15 +4,19 @@
 
 void CPlayerMonitorDataEvent::SetLevels(const float* levels)
 {
-    for (int i = 0; levels && i < 4; ++i)
-        m_levels[i] = levels[i];
+    if (!levels)
+        return;
+    SetLevel0(levels[0]);
+    SetLevel1(levels[1]);
+    SetLevel2(levels[2]);
+    SetLevel3(levels[3]);
 }
 
 void CRecordMonitorDataEvent::SetLevels(const Kestor::Audio::SRecordLevels& levels)
 {
     m_channels = levels.channels;
-    m_levels[0] = levels.rms0;
-    m_levels[1] = levels.rms1;
-    m_levels[2] = levels.peak0;
-    m_levels[3] = levels.peak1;
+    SetLevel0(levels.rms0);
+    SetLevel1(levels.rms1);
+    SetLevel2(levels.peak0);
+    SetLevel3(levels.peak1);
 }

@@ -4,10 +4,14 @@
 
 #include <wx/event.h>
 
-class CPlayerMonitorDataEvent : public wxCommandEvent {
+namespace Kestor::Audio {
+struct SRecordLevels;
+}
+
+// Four levels in dB, each -120 at first.
+class CMonitorLevelsEvent : public wxCommandEvent {
 public:
-    explicit CPlayerMonitorDataEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
-    wxEvent* Clone() const override { return new CPlayerMonitorDataEvent(*this); }
+    explicit CMonitorLevelsEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
 
     float GetLevel0() const { return m_levels[0]; }
     float GetLevel1() const { return m_levels[1]; }
@@ -17,37 +21,31 @@ public:
     void SetLevel1(float dB) { m_levels[1] = dB; }
     void SetLevel2(float dB) { m_levels[2] = dB; }
     void SetLevel3(float dB) { m_levels[3] = dB; }
-    // The four levels of a player's level report, in order.
-    void SetLevels(const float* levels);
 
 private:
     float m_levels[4] = {-120.0f, -120.0f, -120.0f, -120.0f};
 };
 
-namespace Kestor::Audio {
-struct SRecordLevels;
-}
-
-class CRecordMonitorDataEvent : public wxCommandEvent {
+// Level 0, level 1, peak left, peak right of the playing player.
+class CPlayerMonitorDataEvent : public CMonitorLevelsEvent {
 public:
-    explicit CRecordMonitorDataEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
+    using CMonitorLevelsEvent::CMonitorLevelsEvent;
+    wxEvent* Clone() const override { return new CPlayerMonitorDataEvent(*this); }
+    // The four levels of a player's level report, in order.
+    void SetLevels(const float* levels);
+};
+
+// RMS of channel 0 and 1, then the peak of channel 0 and 1, of the input.
+class CRecordMonitorDataEvent : public CMonitorLevelsEvent {
+public:
+    using CMonitorLevelsEvent::CMonitorLevelsEvent;
     wxEvent* Clone() const override { return new CRecordMonitorDataEvent(*this); }
 
     int GetChannels() const { return m_channels; }
     void SetChannels(int channels) { m_channels = channels; }
-    // RMS of channel 0 and 1, then the peak of channel 0 and 1.
-    float GetLevel0() const { return m_levels[0]; }
-    float GetLevel1() const { return m_levels[1]; }
-    float GetLevel2() const { return m_levels[2]; }
-    float GetLevel3() const { return m_levels[3]; }
-    void SetLevel0(float dB) { m_levels[0] = dB; }
-    void SetLevel1(float dB) { m_levels[1] = dB; }
-    void SetLevel2(float dB) { m_levels[2] = dB; }
-    void SetLevel3(float dB) { m_levels[3] = dB; }
     // The count and the four levels of a recorder's report.
     void SetLevels(const Kestor::Audio::SRecordLevels& levels);
 
 private:
     int m_channels = 2;
-    float m_levels[4] = {-120.0f, -120.0f, -120.0f, -120.0f};
 };

@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <wx/fileconf.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace KA = Kestor::Audio;
@@ -452,6 +454,31 @@ TEST_F(AudioHandler, StrokePlayerAttachesToTheStreamAndStartsIt)
     for (std::int16_t s : backend.Output16())
         ASSERT_EQ(s, 0); // nothing plays yet
     handler->CloseDevice();
+    EXPECT_EQ(backend.OpenStreamCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AudioHandler, DeviceClosesWhileBuffersArriveOnAnotherThread)
+{
+    Make(true);
+    handler->RestartAudio();
+    ASSERT_TRUE(handler->IsDeviceOpen());
+    std::atomic<bool> done{false};
+    std::atomic<int> pumped{0};
+    std::thread audio([&] {
+        while (!done.load())
+            pumped += backend.Pump(256) ? 1 : 0;
+    });
+    while (pumped.load() < 20)
+        std::this_thread::yield();
+    handler->CloseDevice(); // players, then the stream: each waits for the buffer in progress
+    EXPECT_FALSE(backend.Pump(256));
+    done = true;
+    audio.join();
+    EXPECT_FALSE(handler->IsDeviceOpen());
     EXPECT_EQ(backend.OpenStreamCount(), 0);
 }
 

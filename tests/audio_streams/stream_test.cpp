@@ -67,14 +67,9 @@ protected:
             7);
     }
     // The default synthetic input of frames [first, first + n).
-    static std::vector<unsigned char> Expected(std::uint64_t first, unsigned long n, int channels = 2)
+    static std::vector<unsigned char> Expected(std::uint64_t first, unsigned long n)
     {
-        KA::SStreamParams p;
-        p.channels = channels;
-        p.sampleFormat = KA::kFormatInt24;
-        std::vector<unsigned char> bytes(n * channels * 3);
-        KA::CTestAudioBackend::DefaultInput(bytes.data(), n, first, p);
-        return bytes;
+        return KA::CTestAudioBackend::DefaultInputBytes(first, n);
     }
 
     KA::CTestAudioBackend backend;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace Kestor::Audio {
 
@@ -12,6 +13,9 @@ struct CTestAudioBackend::SStream {
     // Read by a pumping thread while the test's GUI thread controls the stream.
     std::atomic<bool> open{true};
     std::atomic<bool> active{false};
+    // Held for a whole buffer: stopping or closing waits for the buffer in
+    // progress, as the library does.
+    std::mutex callbackLock;
     bool hasIn = false, hasOut = false;
     SStreamParams in, out;
     double rate = 0.0;
@@ -94,7 +98,10 @@ bool CTestAudioBackend::Pump(unsigned long frames)
     for (auto it = m_streams.rbegin(); it != m_streams.rend() && !s; ++it)
         if ((*it)->open)
             s = it->get();
-    if (!s || !s->active || !s->sink)
+    if (!s)
+        return false;
+    std::lock_guard<std::mutex> lock(s->callbackLock);
+    if (!s->active || !s->sink)
         return false;
     const size_t inBytes = s->hasIn ? frames * s->in.channels * GetSampleSize(s->in.sampleFormat) : 0;
     const size_t outBytes = s->hasOut ? frames * s->out.channels * GetSampleSize(s->out.sampleFormat) : 0;
@@ -107,6 +114,18 @@ bool CTestAudioBackend::Pump(unsigned long frames)
     s->framesPumped += frames;
     m_output.insert(m_output.end(), s->outBuffer.begin(), s->outBuffer.end());
     return true;
+}
+
+std::vector<unsigned char> CTestAudioBackend::DefaultInputBytes(std::uint64_t firstFrame,
+                                                                unsigned long frames, int channels,
+                                                                unsigned long format)
+{
+    SStreamParams p;
+    p.channels = channels;
+    p.sampleFormat = format;
+    std::vector<unsigned char> bytes(frames * channels * GetSampleSize(format));
+    DefaultInput(bytes.data(), frames, firstFrame, p);
+    return bytes;
 }
 
 std::vector<std::int16_t> CTestAudioBackend::Output16() const
@@ -281,11 +300,7 @@ int CTestAudioBackend::CloseStream(StreamHandle handle)
     SStream* s = Find(handle);
     if (!s)
         return kErrBadStreamPtr;
-    if (s->active) {
-        s->active = false;
-        if (s->sink)
-            s->sink->OnBackendFinished();
-    }
+    StopStream(handle); // a running stream finishes first
     s->open = false;
     ++m_closeCount;
     return kNoError;
@@ -305,11 +320,13 @@ int CTestAudioBackend::StopStream(StreamHandle handle)
     SStream* s = Find(handle);
     if (!s)
         return kErrBadStreamPtr;
-    if (s->active) {
-        s->active = false;
-        if (s->sink)
-            s->sink->OnBackendFinished();
+    bool wasActive = false;
+    {
+        std::lock_guard<std::mutex> lock(s->callbackLock);
+        wasActive = s->active.exchange(false);
     }
+    if (wasActive && s->sink)
+        s->sink->OnBackendFinished();
     return kNoError;
 }
 

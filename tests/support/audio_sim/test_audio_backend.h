@@ -60,14 +60,20 @@ public:
                                         double rate = 48000.0);
 
     // Drives the most recently opened stream that is still open: one host
-    // buffer of `frames` frames. The output buffer is filled with a garbage
-    // pattern (0x5A bytes) before the call, so a stream that leaves it shows.
-    // False when no stream is open or it is not started.
+    // buffer of `frames` frames. May run on another thread (the audio thread
+    // of the test) while the test's thread stops or closes the stream, which
+    // then waits for the buffer in progress; streams are not opened meanwhile. The output buffer is filled
+    // with a garbage pattern (0x5A bytes) before the call, so a stream that leaves it shows. False when no
+    // stream is open or it is not started.
     bool Pump(unsigned long frames);
     // The default input: channel c of frame n is (n * 64 + c) wrapped to the
     // format's range, little-endian.
     static void DefaultInput(void* input, unsigned long frames, std::uint64_t firstFrame,
                              const SStreamParams& in);
+    // The default input of frames [firstFrame, firstFrame + frames), as bytes.
+    static std::vector<unsigned char> DefaultInputBytes(std::uint64_t firstFrame, unsigned long frames,
+                                                        int channels = 2,
+                                                        unsigned long format = kFormatInt24);
 
     // The output of every pumped buffer, in order (raw bytes), and as 16-bit samples.
     const std::vector<unsigned char>& Output() const { return m_output; }
