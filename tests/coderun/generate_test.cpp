@@ -14,27 +14,6 @@ using namespace CoderunTest;
 namespace fs = std::filesystem;
 namespace SP = Project::StrokeParam;
 
-namespace {
-
-// The stroke the coder was given, as the signal helpers describe strokes.
-CodecTest::SStroke StrokeOfInput(const SStrokeInput& input)
-{
-    const CSmpStream& stream = *input.stream;
-    CodecTest::SStroke s;
-    s.samples.resize(stream.GetSize());
-    stream.Read(s.samples.data(), stream.GetSize(), 0);
-    const SStrokeAudio& audio = stream.GetInfo();
-    s.channels = audio.m_channels;
-    s.bits = audio.m_bits;
-    s.secondStart = audio.m_secondStart;
-    s.loopStart = audio.m_loopStart;
-    s.playEnd = audio.m_playEnd;
-    s.loop = input.info->m_loopEnabled;
-    return s;
-}
-
-} // namespace
-
 class GenerateTest : public AudioTest::CAudioTest {};
 
 TEST_F(GenerateTest, EveryOfferedFormatDecodesToTheRenderedStrokes)

@@ -84,6 +84,16 @@ std::uint32_t SSimPartition::FreeBlocks() const
     return taken < totalBlocks ? totalBlocks - taken : 0;
 }
 
+void CFlashFamily::OnHostGone()
+{
+    SSimFile* f = m_openForWrite ? FindFile(m_begun, m_open.first, m_open.second) : nullptr;
+    if (f && !f->complete)
+        f->status = 1;
+    m_open = {-1, -1};
+    m_openForWrite = false;
+    m_begun = -1;
+}
+
 SSimFile* CFlashFamily::FindFile(std::uint32_t partition, std::int32_t bank, std::int32_t location)
 {
     if (partition >= m_partitions.size())

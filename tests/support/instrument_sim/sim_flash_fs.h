@@ -81,6 +81,9 @@ public:
 
     std::uint32_t GetVersion() const override { return m_version; }
     void OnFrame(CFirmware& firmware, const SFrame& frame) override;
+    // A file the host was writing and never closed stays, marked incomplete
+    // (status 1) as a close would mark it; the partition work ends.
+    void OnHostGone() override;
 
     std::vector<SSimPartition>& Partitions() { return m_partitions; }
     SFlashFaults& Faults() { return m_faults; }

@@ -1,0 +1,593 @@
+#include "road.h"
+
+#include "audio_fixtures.h"
+
+#include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/coderun/decode_run.h"
+#include "kestor/product/note_names.h"
+#include "kestor/product/product_factory.h"
+#include "project/media_file.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/sync_scope.h"
+#include "protocol/crc.h"
+
+#include <wx/dir.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace Road {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+using AudioFixtures::PutBe16;
+using AudioFixtures::PutBe32;
+using AudioFixtures::PutId;
+using AudioFixtures::PutLe16;
+using AudioFixtures::PutLe32;
+
+void PutSample(Bytes& out, std::int32_t v, int bits, bool bigEndian)
+{
+    const int bytes = bits / 8;
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+        out.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> shift) & 0xFF));
+    }
+}
+
+// The "smpl" chunk of a WAV file with one forward loop (start and end frame, end included).
+Bytes SamplerChunk(const SRecording& r)
+{
+    Bytes c;
+    PutId(c, "smpl");
+    PutLe32(c, 36 + 24);
+    PutLe32(c, 0);                                                          // manufacturer
+    PutLe32(c, 0);                                                          // product
+    PutLe32(c, static_cast<std::uint32_t>(1000000000.0 / r.rate));          // sample period (ns)
+    PutLe32(c, static_cast<std::uint32_t>(r.key));                          // unity note
+    PutLe32(c, 0);                                                          // pitch fraction
+    PutLe32(c, 0);                                                          // SMPTE format
+    PutLe32(c, 0);                                                          // SMPTE offset
+    PutLe32(c, 1);                                                          // loops
+    PutLe32(c, 0);                                                          // sampler data
+    PutLe32(c, 0);                                                          // cue point id
+    PutLe32(c, 0);                                                          // forward
+    PutLe32(c, static_cast<std::uint32_t>(r.loopStart));                    // start
+    PutLe32(c, static_cast<std::uint32_t>(r.loopStart + r.loopLength - 1)); // end
+    PutLe32(c, 0);                                                          // fraction
+    PutLe32(c, 0);                                                          // play count: endless
+    return c;
+}
+
+SRecording Make(const std::string& stem, int key, bool aiff, int channels, int bits, int rate, double seconds)
+{
+    SRecording r;
+    r.name = stem + (aiff ? ".aif" : ".wav");
+    r.aiff = aiff;
+    r.channels = channels;
+    r.bits = bits;
+    r.rate = rate;
+    r.frames = static_cast<int>(rate * seconds);
+    r.key = key;
+    return r;
+}
+
+} // namespace
+
+std::vector<SRecording> TwelveRecordings()
+{
+    // Names in both styles the import reads: "Piano C2" and "Piano_D2".
+    struct Row {
+        int key;
+        bool aiff;
+        int channels, bits, rate;
+    } rows[] = {
+        {36, false, 1, 16, 44100}, {38, true, 2, 24, 48000},  {40, false, 2, 24, 48000},
+        {42, true, 1, 16, 44100},  {44, false, 2, 16, 44100}, {46, true, 1, 24, 48000},
+        {48, false, 1, 24, 44100}, {50, true, 2, 16, 48000},  {52, false, 2, 16, 48000},
+        {54, true, 1, 24, 44100},  {56, false, 1, 16, 48000}, {58, true, 2, 24, 44100},
+    };
+    std::vector<SRecording> out;
+    for (const Row& row : rows) {
+        const std::string note = Kestor::Product::NoteName(row.key).ToStdString();
+        const std::string stem = row.aiff ? "Piano_" + note : "Piano " + note;
+        out.push_back(Make(stem, row.key, row.aiff, row.channels, row.bits, row.rate, 0.75));
+    }
+    // C3 keeps a loop point over the second quarter of its second half.
+    SRecording& looped = out[6];
+    looped.loopStart = looped.frames / 2;
+    looped.loopLength = looped.frames / 4;
+    return out;
+}
+
+std::vector<SRecording> KeyboardRecordings(int count)
+{
+    std::vector<SRecording> out;
+    for (int i = 0; i < std::min(count, 88); ++i) {
+        const int key = 21 + i;
+        const bool aiff = i % 2 == 1;
+        const std::string note = Kestor::Product::NoteName(key).ToStdString();
+        out.push_back(Make((aiff ? "Grand_" : "Grand ") + note, key, aiff, 1 + i % 2 + (i % 4 == 3 ? -1 : 0),
+                           i % 3 == 0 ? 16 : 24, i % 2 == 0 ? 48000 : 44100, 1.0));
+    }
+    return out;
+}
+
+std::vector<std::int32_t> RecordingSamples(const SRecording& r)
+{
+    std::vector<std::int32_t> s(static_cast<std::size_t>(r.frames) * r.channels);
+    const double f0 = 440.0 * std::pow(2.0, (r.key - 69) / 12.0);
+    const double full = std::ldexp(1.0, r.bits - 1) - 1;
+    for (int i = 0; i < r.frames; ++i) {
+        const double t = static_cast<double>(i) / r.rate;
+        for (int c = 0; c < r.channels; ++c) {
+            double v = 0;
+            for (int h = 1; h <= 4; ++h)
+                v += std::sin(2 * kPi * f0 * h * t + h + 0.3 * c) * std::exp(-t * (1.0 + h)) / h;
+            const double scaled = 0.45 * v * (c == 0 ? 1.0 : 0.8);
+            s[static_cast<std::size_t>(i) * r.channels + c] =
+                static_cast<std::int32_t>(std::lround(std::clamp(scaled, -1.0, 1.0) * full));
+        }
+    }
+    return s;
+}
+
+fs::path WriteRecording(const fs::path& folder, const SRecording& r)
+{
+    const std::vector<std::int32_t> samples = RecordingSamples(r);
+    Bytes payload;
+    payload.reserve(samples.size() * static_cast<std::size_t>(r.bits / 8));
+    for (std::int32_t v : samples)
+        PutSample(payload, v, r.bits, r.aiff);
+    Bytes file;
+    if (r.aiff) {
+        AudioFixtures::SAiffShape shape;
+        shape.channels = static_cast<std::uint16_t>(r.channels);
+        shape.bits = static_cast<std::uint16_t>(r.bits);
+        shape.rate = static_cast<std::uint32_t>(r.rate);
+        shape.frames = static_cast<std::uint32_t>(r.frames);
+        shape.payload = std::move(payload);
+        file = AudioFixtures::MakeAiff(shape);
+    } else {
+        AudioFixtures::SWaveShape shape;
+        shape.channels = static_cast<std::uint16_t>(r.channels);
+        shape.bits = static_cast<std::uint16_t>(r.bits);
+        shape.rate = static_cast<std::uint32_t>(r.rate);
+        shape.payload = std::move(payload);
+        file = AudioFixtures::MakeWave(shape);
+        if (r.loopStart >= 0) {
+            const Bytes smpl = SamplerChunk(r);
+            file.insert(file.end(), smpl.begin(), smpl.end());
+            const std::uint32_t riff = static_cast<std::uint32_t>(file.size() - 8);
+            for (int i = 0; i < 4; ++i)
+                file[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
+        }
+    }
+    const fs::path path = folder / r.name;
+    AudioFixtures::WriteFile(path, file);
+    return path;
+}
+
+std::vector<fs::path> WriteRecordings(const fs::path& folder, const std::vector<SRecording>& recordings)
+{
+    std::vector<fs::path> paths;
+    for (const SRecording& r : recordings)
+        paths.push_back(WriteRecording(folder, r));
+    return paths;
+}
+
+wxString Wx(const fs::path& path)
+{
+    return wxString::FromUTF8(path.string());
+}
+
+Bytes ReadBytes(const fs::path& path)
+{
+    return AudioFixtures::ReadAll(path);
+}
+
+bool OutputFormatOfProduct(std::int32_t productId, Kestor::Codec::SFormat& format, wxString& extension)
+{
+    std::unique_ptr<Kestor::Product::CProductBase> model = Kestor::Product::CreateProduct(productId);
+    if (!model || !model->HasPartition(L"Samp Lib"))
+        return false;
+    const Kestor::Product::SPartition& samples = model->FindPartition(L"Samp Lib");
+    // The newest generation the partition takes wins (the generate rule of the view).
+    static const struct {
+        const wchar_t* extension;
+        int entry;
+    } choices[] = {{L"vsmp4", 4}, {L"vsmp3", 3}, {L"vsmp", 0}};
+    for (const auto& choice : choices) {
+        if (samples.CheckExtension(choice.extension) == 0) {
+            format = ::Codec::GetGenerateFormats().at(static_cast<std::size_t>(choice.entry)).format;
+            extension = choice.extension;
+            return true;
+        }
+    }
+    return false;
+}
+
+int ImportFolder(const fs::path& folder, Project::CProject& project)
+{
+    using namespace Project;
+    // For now the project is made through the model's own edits, as the
+    // import job will: one media file and one stroke on the named key per file.
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() &&
+            IsSupportedAudioExtension(wxString::FromUTF8(entry.path().extension().string()).Mid(1)))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    int result = 0;
+    CSyncScope scope(&project);
+    for (const fs::path& file : files) {
+        const std::string stem = file.stem().string();
+        const std::size_t cut = stem.find_last_of(" _");
+        const int key = Kestor::Product::ParseNoteName(wxString::FromUTF8(stem.substr(cut + 1)));
+        CAudioFileReader reader(Wx(file));
+        if (!reader.IsValid() || key < 0) {
+            result = 5;
+            continue;
+        }
+        float minMax[4] = {0, 0, 0, 0};
+        reader.GetMinMax(minMax, reader.GetFrameCount());
+        float peak = 0;
+        for (int i = 0; i < 2 * reader.GetChannels(); ++i)
+            peak = std::max(peak, std::fabs(minMax[i]));
+        const int media = project.AddMediaFile(CMediaFile(Wx(file)));
+        if (media < 0) {
+            result = 3;
+            continue;
+        }
+        const double frames = static_cast<double>(reader.GetFrameCount());
+        if (project.CreateStroke(media, peak, key, 0, 0, frames, 0, frames, false, -1, -1, true, 0, true) < 0)
+            result = project.GetAddStatus() == kAddNotPlaced ? 7 : 8;
+    }
+    return result;
+}
+
+Project::CStroke* StrokeOfRecording(const Project::CProject& project, const SRecording& recording)
+{
+    for (const auto& zone : project.GetZones())
+        for (const auto& stroke : zone->GetStrokes()) {
+            const Project::CMediaFile* media =
+                project.GetMedia(stroke->GetParam(Project::StrokeParam::kFileID).AsInt());
+            if (media && media->GetDisplayName() == wxString::FromUTF8(recording.name))
+                return stroke.get();
+        }
+    return nullptr;
+}
+
+void ApplyLoopPoint(Project::CProject& project, Project::CStroke& stroke, const SRecording& recording)
+{
+    using namespace Project;
+    CSyncScope scope(&project);
+    project.SetStrokeParam(&stroke, StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+    project.SetStrokePosition(&stroke, StrokeParam::kLoopStart, ParamValue::Double(recording.loopStart));
+    project.SetStrokePosition(&stroke, StrokeParam::kLoopLengthLong,
+                              ParamValue::Double(recording.loopLength));
+    project.SetStrokeParam(&stroke, StrokeParam::kLoopXFadeLengthLong, ParamValue::Double(0));
+}
+
+CGenerate::CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& project, const fs::path& target)
+    : m_format(format), m_output(format, Wx(target)),
+      m_conversion(format, project, this, m_renderer, {430, 7})
+{
+}
+
+CGenerate::~CGenerate() = default;
+
+int CGenerate::Render()
+{
+    return m_conversion.Build(m_output);
+}
+
+int CGenerate::Encode(int threads, const std::function<void(int)>& onPercent)
+{
+    m_onPercent = onPercent;
+    m_results.clear();
+    m_run = std::make_unique<CRun>(m_format, m_output.GetOutputPath(), this, this);
+    m_run->SetThreadCount(threads);
+    const int started = m_run->Start(m_conversion.GetInstrument(), m_conversion.GetInputs());
+    if (started != 0)
+        return started;
+    CRun& run = *m_run;
+    if (!CoderunTest::PumpEventsUntil([this] { return !m_results.empty(); },
+                                      [&run] { run.FireIfArmed(false); }))
+        return -1;
+    m_onPercent = nullptr;
+    return m_results.front();
+}
+
+void CGenerate::Cancel()
+{
+    if (m_run)
+        m_run->Cancel();
+}
+
+int CGenerate::SetPercent(int percent)
+{
+    if (m_onPercent)
+        m_onPercent(percent);
+    return 0;
+}
+
+void CGenerate::OnEncodeDone(int result)
+{
+    m_results.push_back(result);
+}
+
+namespace {
+
+class CDecodeWait : public Kestor::Codec::Util::INotifyDecode {
+public:
+    void OnDecodeDone(int result) override { results.push_back(result); }
+    std::vector<int> results;
+};
+
+} // namespace
+
+int DecodeLibrary(const fs::path& path, Kestor::Codec::SInstrument& instrument,
+                  Kestor::Codec::Util::CStrokeInputList& strokes, int threads)
+{
+    CDecodeWait wait;
+    CoderunTest::CManualWatchdog<Kestor::Codec::Util::CDecodeBundle> run(Wx(path), &wait);
+    run.SetThreadCount(threads);
+    const int started = run.Start(instrument, strokes);
+    if (started != 0)
+        return started;
+    if (!CoderunTest::PumpEventsUntil([&wait] { return !wait.results.empty(); },
+                                      [&run] { run.FireIfArmed(false); }))
+        return -1;
+    return wait.results.front();
+}
+
+int CTransferLog::OnDownloadProgress(double percent, double)
+{
+    progress.push_back(percent);
+    if (onProgress)
+        onProgress(progress.size());
+    return 0;
+}
+
+void CTransferLog::OnDownloadCompleted(int result, const SFileLocation& l, double, const wxString& text)
+{
+    lines.push_back(wxString::Format("download %d %d,%d %s", result, l.bank, l.location, text).ToStdString());
+}
+
+int CTransferLog::OnUploadProgress(double percent, double)
+{
+    progress.push_back(percent);
+    if (onProgress)
+        onProgress(progress.size());
+    return 0;
+}
+
+void CTransferLog::OnUploadCompleted(int result, const SFileLocation& l, double, const wxString& text)
+{
+    lines.push_back(wxString::Format("upload %d %d,%d %s", result, l.bank, l.location, text).ToStdString());
+}
+
+void CTransferLog::OnDeleteCompleted(int result, const wxString& text)
+{
+    lines.push_back(wxString::Format("delete %d %s", result, text).ToStdString());
+}
+
+void CTransferLog::OnBeginSent(int result, std::int32_t partition, const wxString&)
+{
+    lines.push_back(wxString::Format("begin %d %d", result, partition).ToStdString());
+}
+
+void CTransferLog::OnPartitionListCompleted(int result, const SPartitionInfo*, std::uint32_t count,
+                                            const wxString& text)
+{
+    lines.push_back(wxString::Format("partitions %d %u %s", result, count, text).ToStdString());
+}
+
+void CTransferLog::OnPartitionStateAndFileList(int result, const CFileMap& files, const SPartitionInfo& p,
+                                               const wxString& text)
+{
+    listed.DeleteAll();
+    listed.CopyFrom(files);
+    partition = p;
+    lines.push_back(wxString::Format("files %d %d %s", result, files.GetCount(), text).ToStdString());
+}
+
+void CTransferLog::OnError(const wxString& text, const wxString&)
+{
+    lines.push_back("error " + text.ToStdString());
+}
+
+bool CTransferLog::Has(const std::string& line) const
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+namespace {
+
+void PumpEvents()
+{
+    for (int round = 0; round < 1000 && wxTheApp && wxTheApp->HasPendingEvents(); ++round)
+        wxTheApp->ProcessPendingEvents();
+}
+
+} // namespace
+
+CInstrumentRig::CInstrumentRig(std::uint32_t largestFrame, std::uint32_t blocks, bool keepFrames)
+{
+    m_factory = std::make_unique<Kestor::USB::CFactory>(m_sim, VeskSim::TestSettings(), &m_owner, 1,
+                                                        m_timers.Factory());
+    VeskSim::SDeviceConfig device = VeskSim::CSimBackend::TestDevice(0);
+    device.capability = largestFrame;
+    m_sim.AddDevice(device);
+    m_sim.WithDevice(kDevice, [this, blocks, keepFrames](VeskSim::CSimDevice& d) {
+        auto flash = std::make_unique<VeskSim::CFlashFamily>();
+        VeskSim::SSimPartition& samples = flash->Partitions().at(kPartition);
+        samples.name = "Samp Lib";
+        samples.totalBlocks = blocks;
+        samples.flags[12] = 1; // flag 13: the instrument reports file checksums
+        m_flash = flash.get();
+        d.Firmware().KeepReceived(keepFrames);
+        d.Firmware().RegisterFamily(VeskSim::CFlashFamily::ID, std::move(flash));
+    });
+    Poll();
+    m_port = std::make_unique<Kestor::Port::CPortUSB>(m_factory.get(), Kestor::USB::SDeviceFilter(-2, -2),
+                                                      &m_owner, false, m_portTimers.Factory());
+    Settle();
+    m_client = std::make_unique<Kestor::Protocol::FileTransfer::CFileTransfer>(
+        static_cast<Druvo::Port::CPortUSBBase*>(m_port.get()), &m_log);
+}
+
+CInstrumentRig::~CInstrumentRig()
+{
+    m_client.reset();
+    m_port.reset();
+    m_factory.reset();
+    PumpEvents();
+}
+
+void CInstrumentRig::Settle()
+{
+    for (int i = 0; i < 100000; ++i) {
+        const std::size_t n = m_sim.RunUntilIdle();
+        PumpEvents();
+        if (n == 0 && m_sim.RunUntilIdle() == 0)
+            break;
+    }
+}
+
+bool CInstrumentRig::StepUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        if (!m_sim.Step()) {
+            PumpEvents();
+            if (!m_sim.Step())
+                return done();
+        }
+        PumpEvents();
+    }
+    return true;
+}
+
+void CInstrumentRig::Poll()
+{
+    PumpEvents();
+    m_timers.timers.at(0)->Fire();
+    Settle();
+}
+
+bool CInstrumentRig::Open()
+{
+    if (m_client->QueryPartitionList() != 0)
+        return false;
+    Settle();
+    if (m_client->Begin(kPartition) != 0)
+        return false;
+    Settle();
+    return m_client->GetOpenPartition() == kPartition;
+}
+
+bool CInstrumentRig::List()
+{
+    if (m_client->QueryPartitionStateAndFiles(kPartition) != 0)
+        return false;
+    Settle();
+    return !m_log.lines.empty() && m_log.lines.back().rfind("files 0 ", 0) == 0;
+}
+
+std::uint64_t CInstrumentRig::SpaceNeeded(std::uint32_t size) const
+{
+    const CTransferLog::SPartitionInfo& p = m_log.partition;
+    if (p.blockSize == 0)
+        return UINT64_MAX;
+    const std::uint64_t blocks =
+        (static_cast<std::uint64_t>(size) + p.blockPadding + p.blockSize - 1) / p.blockSize;
+    return blocks * p.blockSize;
+}
+
+std::uint64_t CInstrumentRig::SpaceFree() const
+{
+    const CTransferLog::SPartitionInfo& p = m_log.partition;
+    return (static_cast<std::uint64_t>(p.usage[1]) + p.usage[3]) * p.blockSize;
+}
+
+int CInstrumentRig::StartDownload(const Bytes& bytes, const wxString& name, std::int32_t bank,
+                                  std::int32_t location)
+{
+    CFile target(SFileLocation(kPartition, bank, location));
+    target.meta.SetName(name);
+    target.meta.SetSize(static_cast<std::uint32_t>(bytes.size()));
+    target.meta.SetTypeTag(Kestor::FileStream::CTag("CBIN"));
+    target.meta.SetDateTime(1700000000000LL);
+    target.meta.SetCategory(0);
+    m_source = std::make_unique<VeskSim::CMemInput>(bytes);
+    return m_client->Download(target, *m_source);
+}
+
+bool CInstrumentRig::Download(const Bytes& bytes, const wxString& name, std::int32_t bank,
+                              std::int32_t location)
+{
+    if (StartDownload(bytes, name, bank, location) != 0)
+        return false;
+    Settle();
+    return !m_log.lines.empty() && m_log.lines.back().rfind("download 0 ", 0) == 0;
+}
+
+bool CInstrumentRig::Upload(std::int32_t bank, std::int32_t location, Bytes& bytes)
+{
+    CFile target;
+    VeskSim::CMemOutput out;
+    if (m_client->Upload(SFileLocation(kPartition, bank, location), target, out) != 0)
+        return false;
+    Settle();
+    bytes = out.data;
+    return !m_log.lines.empty() && m_log.lines.back().rfind("upload 0 ", 0) == 0;
+}
+
+bool CInstrumentRig::Delete(std::int32_t bank, std::int32_t location)
+{
+    if (m_client->DeleteFile(SFileLocation(kPartition, bank, location)) != 0)
+        return false;
+    Settle();
+    return !m_log.lines.empty() && m_log.lines.back() == "delete 0 Success";
+}
+
+void CInstrumentRig::Unplug()
+{
+    m_sim.Unplug(kDevice);
+    Poll();
+}
+
+void CInstrumentRig::Plug()
+{
+    m_sim.Plug(kDevice);
+    Poll();
+}
+
+std::size_t CInstrumentRig::ReceivedCount(std::uint32_t code)
+{
+    std::size_t n = 0;
+    for (const auto& f : m_sim.GetReceived(kDevice))
+        if (f.protocol == VeskSim::CFlashFamily::ID && f.code == code)
+            ++n;
+    return n;
+}
+
+void CInstrumentRig::WithFlash(const std::function<void(VeskSim::CFlashFamily&)>& f)
+{
+    m_sim.WithDevice(kDevice, [&](VeskSim::CSimDevice&) { f(*m_flash); });
+}
+
+std::uint16_t InstrumentCrc(const Bytes& bytes)
+{
+    std::uint16_t crc = 0;
+    Druvo::CRC::Crc16(&crc, bytes.data(), bytes.size());
+    return crc;
+}
+
+} // namespace Road
