@@ -1,8 +1,9 @@
 #include "road.h"
 
-#include "audio_fixtures.h"
+#include "import_fixtures.h"
 
-#include "kestor/audiofile/audio_file_reader.h"
+#include "import/import_job.h"
+#include "import/import_settings.h"
 #include "kestor/coderun/decode_run.h"
 #include "kestor/product/note_names.h"
 #include "kestor/product/product_factory.h"
@@ -12,12 +13,8 @@
 #include "project/sync_scope.h"
 #include "protocol/crc.h"
 
-#include <wx/dir.h>
-
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace Road {
 
@@ -25,27 +22,14 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-using AudioFixtures::PutBe16;
-using AudioFixtures::PutBe32;
-using AudioFixtures::PutId;
-using AudioFixtures::PutLe16;
+using AudioFixtures::Bytes;
 using AudioFixtures::PutLe32;
 
-void PutSample(Bytes& out, std::int32_t v, int bits, bool bigEndian)
-{
-    const int bytes = bits / 8;
-    for (int i = 0; i < bytes; ++i) {
-        const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
-        out.push_back(static_cast<std::uint8_t>((static_cast<std::uint32_t>(v) >> shift) & 0xFF));
-    }
-}
-
-// The "smpl" chunk of a WAV file with one forward loop (start and end frame, end included).
+// The data of a WAV file's "smpl" chunk with one forward loop (start and end
+// frame, the end included).
 Bytes SamplerChunk(const SRecording& r)
 {
     Bytes c;
-    PutId(c, "smpl");
-    PutLe32(c, 36 + 24);
     PutLe32(c, 0);                                                          // manufacturer
     PutLe32(c, 0);                                                          // product
     PutLe32(c, static_cast<std::uint32_t>(1000000000.0 / r.rate));          // sample period (ns)
@@ -140,10 +124,6 @@ std::vector<std::int32_t> RecordingSamples(const SRecording& r)
 fs::path WriteRecording(const fs::path& folder, const SRecording& r)
 {
     const std::vector<std::int32_t> samples = RecordingSamples(r);
-    Bytes payload;
-    payload.reserve(samples.size() * static_cast<std::size_t>(r.bits / 8));
-    for (std::int32_t v : samples)
-        PutSample(payload, v, r.bits, r.aiff);
     Bytes file;
     if (r.aiff) {
         AudioFixtures::SAiffShape shape;
@@ -151,22 +131,13 @@ fs::path WriteRecording(const fs::path& folder, const SRecording& r)
         shape.bits = static_cast<std::uint16_t>(r.bits);
         shape.rate = static_cast<std::uint32_t>(r.rate);
         shape.frames = static_cast<std::uint32_t>(r.frames);
-        shape.payload = std::move(payload);
+        shape.payload = ImportFixtures::PcmBytes(samples, r.bits, true);
         file = AudioFixtures::MakeAiff(shape);
     } else {
-        AudioFixtures::SWaveShape shape;
-        shape.channels = static_cast<std::uint16_t>(r.channels);
-        shape.bits = static_cast<std::uint16_t>(r.bits);
-        shape.rate = static_cast<std::uint32_t>(r.rate);
-        shape.payload = std::move(payload);
-        file = AudioFixtures::MakeWave(shape);
-        if (r.loopStart >= 0) {
-            const Bytes smpl = SamplerChunk(r);
-            file.insert(file.end(), smpl.begin(), smpl.end());
-            const std::uint32_t riff = static_cast<std::uint32_t>(file.size() - 8);
-            for (int i = 0; i < 4; ++i)
-                file[4 + i] = static_cast<std::uint8_t>(riff >> (8 * i));
-        }
+        std::vector<ImportFixtures::SChunk> after;
+        if (r.loopStart >= 0)
+            after.push_back({"smpl", SamplerChunk(r)});
+        file = ImportFixtures::MakeWav(r.rate, r.channels, r.bits, samples, after);
     }
     const fs::path path = folder / r.name;
     AudioFixtures::WriteFile(path, file);
@@ -212,43 +183,21 @@ bool OutputFormatOfProduct(std::int32_t productId, Kestor::Codec::SFormat& forma
     return false;
 }
 
-int ImportFolder(const fs::path& folder, Project::CProject& project)
+ImportSettings RoadImportSettings()
 {
-    using namespace Project;
-    // For now the project is made through the model's own edits, as the
-    // import job will: one media file and one stroke on the named key per file.
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.is_regular_file() &&
-            IsSupportedAudioExtension(wxString::FromUTF8(entry.path().extension().string()).Mid(1)))
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    int result = 0;
-    CSyncScope scope(&project);
-    for (const fs::path& file : files) {
-        const std::string stem = file.stem().string();
-        const std::size_t cut = stem.find_last_of(" _");
-        const int key = Kestor::Product::ParseNoteName(wxString::FromUTF8(stem.substr(cut + 1)));
-        CAudioFileReader reader(Wx(file));
-        if (!reader.IsValid() || key < 0) {
-            result = 5;
-            continue;
-        }
-        float minMax[4] = {0, 0, 0, 0};
-        reader.GetMinMax(minMax, reader.GetFrameCount());
-        float peak = 0;
-        for (int i = 0; i < 2 * reader.GetChannels(); ++i)
-            peak = std::max(peak, std::fabs(minMax[i]));
-        const int media = project.AddMediaFile(CMediaFile(Wx(file)));
-        if (media < 0) {
-            result = 3;
-            continue;
-        }
-        const double frames = static_cast<double>(reader.GetFrameCount());
-        if (project.CreateStroke(media, peak, key, 0, 0, frames, 0, frames, false, -1, -1, true, 0, true) < 0)
-            result = project.GetAddStatus() == kAddNotPlaced ? 7 : 8;
-    }
-    return result;
+    ImportSettings settings;
+    settings.mode = 1;            // one stroke per file
+    settings.parseNames = true;   // on the key its name gives
+    settings.loopEnabled = false; // loops only where the user puts them
+    return settings;
+}
+
+int ImportFolder(const fs::path& folder, Project::CProject& project, IImportProgress* progress)
+{
+    // One change of the project around the whole import, as the import page does.
+    Project::CSyncScope scope(&project);
+    CImportJob job(RoadImportSettings(), progress);
+    return job.RunFolder(Wx(folder), project);
 }
 
 Project::CStroke* StrokeOfRecording(const Project::CProject& project, const SRecording& recording)

@@ -5,6 +5,7 @@
 // No test framework here: the benchmark builds the same stages.
 #pragma once
 
+#include "import/import_settings.h"
 #include "kestor/codec/format.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/coderun/project_input.h"
@@ -75,9 +76,12 @@ inline constexpr std::int32_t kProductId = 56;
 // then "vsmp3", then "vsmp"); false when it accepts none.
 bool OutputFormatOfProduct(std::int32_t productId, Kestor::Codec::SFormat& format, wxString& extension);
 
-// Makes the project from the files of the folder, inside one change of the
-// project; 0 on success, else the code of the last file that failed.
-int ImportFolder(const fs::path& folder, Project::CProject& project);
+// The import of the road: one stroke per file on the key its name gives, no
+// loops of the import's own.
+ImportSettings RoadImportSettings();
+// Imports every audio file of the folder into the project with the import
+// job, inside one change of the project; the job's result (0: every file).
+int ImportFolder(const fs::path& folder, Project::CProject& project, IImportProgress* progress = nullptr);
 
 // The stroke whose media file is the recording, or null.
 Project::CStroke* StrokeOfRecording(const Project::CProject& project, const SRecording& recording);

@@ -6,6 +6,7 @@
 #include "road_fixture.h"
 
 #include "encode_fixture.h"
+#include "import_files.h"
 
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/product/note_names.h"
@@ -29,7 +30,15 @@ TEST_F(MainRoad, TheModelTakesFourthGenerationLibraries)
 
 TEST_F(MainRoad, RecordingsBecomeOneZonePerNamedKey)
 {
-    ASSERT_NO_FATAL_FAILURE(Import(TwelveRecordings()));
+    ImportTest::CRecordingUI boxes;
+    ImportTest::CProgress progress;
+    ASSERT_NO_FATAL_FAILURE(Import(TwelveRecordings(), &progress));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().caption << ": " << boxes.boxes.front().text;
+    ASSERT_FALSE(progress.percents.empty());
+    EXPECT_EQ(0, progress.percents.front());
+    EXPECT_EQ(100, progress.percents.back());
+    EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+    ImportTest::ExpectValidZones(*project);
     ASSERT_EQ(12, project->GetZoneCount());
     ASSERT_EQ(12, project->GetMediaCount());
     for (const SRecording& r : recordings) {
