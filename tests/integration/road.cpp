@@ -96,8 +96,9 @@ std::vector<SRecording> KeyboardRecordings(int count)
         const int key = 21 + i;
         const bool aiff = i % 2 == 1;
         const std::string note = Kestor::Product::NoteName(key).ToStdString();
-        out.push_back(Make((aiff ? "Grand_" : "Grand ") + note, key, aiff, 1 + i % 2 + (i % 4 == 3 ? -1 : 0),
-                           i % 3 == 0 ? 16 : 24, i % 2 == 0 ? 48000 : 44100, 1.0));
+        // WAV and AIFF take turns, mono and stereo every two files, 16 and 24 bits every three.
+        out.push_back(Make((aiff ? "Grand_" : "Grand ") + note, key, aiff, 1 + (i / 2) % 2, i % 3 == 0 ? 16 : 24,
+                           i % 2 == 0 ? 48000 : 44100, 1.0));
     }
     return out;
 }
