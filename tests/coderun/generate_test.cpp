@@ -39,7 +39,7 @@ TEST_F(GenerateTest, EveryOfferedFormatDecodesToTheRenderedStrokes)
     ::Codec::CAudioStrokeRenderer renderer;
     for (const ::Codec::SGenerateFormat& offered : ::Codec::GetGenerateFormats()) {
         const SFormat format = offered.format;
-        SCOPED_TRACE(testing::Message() << "format " << offered.label);
+        SCOPED_TRACE(testing::Message() << "format " << offered.label.ToStdString());
         VeskTest::CScratchDir out;
         ::Codec::EncodeOutputFiles output(format, wxString::FromUTF8((out / "Piano_Soft_Near 1.3").string()));
         ::Codec::CProject2Struct conversion(format, builder.Get(), nullptr, renderer, {430, 7});
