@@ -5,13 +5,13 @@
 #include "import/import_job.h"
 #include "import/import_settings.h"
 #include "kestor/coderun/decode_run.h"
+#include "kestor/filestream/container_streams.h"
 #include "kestor/product/note_names.h"
 #include "kestor/product/product_factory.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
-#include "protocol/crc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,8 +97,8 @@ std::vector<SRecording> KeyboardRecordings(int count)
         const bool aiff = i % 2 == 1;
         const std::string note = Kestor::Product::NoteName(key).ToStdString();
         // WAV and AIFF take turns, mono and stereo every two files, 16 and 24 bits every three.
-        out.push_back(Make((aiff ? "Grand_" : "Grand ") + note, key, aiff, 1 + (i / 2) % 2, i % 3 == 0 ? 16 : 24,
-                           i % 2 == 0 ? 48000 : 44100, 1.0));
+        out.push_back(Make((aiff ? "Grand_" : "Grand ") + note, key, aiff, 1 + (i / 2) % 2,
+                           i % 3 == 0 ? 16 : 24, i % 2 == 0 ? 48000 : 44100, 1.0));
     }
     return out;
 }
@@ -533,11 +533,14 @@ void CInstrumentRig::WithFlash(const std::function<void(VeskSim::CFlashFamily&)>
     m_sim.WithDevice(kDevice, [&](VeskSim::CSimDevice&) { f(*m_flash); });
 }
 
-std::uint16_t InstrumentCrc(const Bytes& bytes)
+std::uint32_t LibraryCrc(const fs::path& path)
 {
-    std::uint16_t crc = 0;
-    Druvo::CRC::Crc16(&crc, bytes.data(), bytes.size());
-    return crc;
+    Kestor::FileStream::CMetaData meta;
+    Kestor::Stream::IInput* raw = nullptr;
+    const std::uint32_t code = Kestor::FileStream::OpenFileStream(
+        Wx(path), raw, &meta, Kestor::FileStream::IConvert::GetDefault(), 0);
+    std::unique_ptr<Kestor::Stream::IInput> stream(raw);
+    return code == 0 ? meta.GetCRC() : Kestor::FileStream::CMetaData::NO_CRC;
 }
 
 } // namespace Road

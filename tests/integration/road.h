@@ -236,7 +236,9 @@ private:
     std::unique_ptr<VeskSim::CMemInput> m_source;
 };
 
-// The CRC-16 the instrument reports for a file of these bytes.
-std::uint16_t InstrumentCrc(const Bytes& bytes);
+// The checksum a library file's container header records (what the project
+// notes as the CRC of its generated library); CMetaData::NO_CRC when the file
+// cannot be opened.
+std::uint32_t LibraryCrc(const fs::path& path);
 
 } // namespace Road

@@ -60,7 +60,7 @@ TEST_F(RoadFaults, UnplugDuringTheDownloadLosesNothingAndLeavesNoLibraryLookalik
     if (CInstrumentRig::CFile* partial = rig.Log().listed.Find(CInstrumentRig::SFileLocation(0, 0, 1))) {
         EXPECT_NE(0, partial->GetStatus());
         EXPECT_LT(partial->meta.GetSize(), library.size());
-        EXPECT_NE(InstrumentCrc(library), partial->meta.GetCRC());
+        EXPECT_NE(LibraryCrc(LibraryPath()), partial->meta.GetCRC());
         // The download starts over in its place.
         ASSERT_TRUE(rig.Delete(0, 1)) << rig.Log().lines.back();
     }

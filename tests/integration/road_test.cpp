@@ -9,6 +9,7 @@
 #include "import_files.h"
 
 #include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/filestream/meta_data.h"
 #include "kestor/product/note_names.h"
 #include "project/param_tables.h"
 #include "project/sync_descriptor.h"
@@ -125,7 +126,10 @@ TEST_F(MainRoad, LibraryGoesToTheInstrumentAndComesBackAsRendered)
     ASSERT_NE(nullptr, listed);
     EXPECT_EQ("Piano", listed->meta.GetName());
     EXPECT_EQ(library.size(), listed->meta.GetSize());
-    EXPECT_EQ(InstrumentCrc(library), listed->meta.GetCRC());
+    // The checksum is the one the library's header records, the one the
+    // project notes for its generated library and compares with the instrument's.
+    EXPECT_NE(Kestor::FileStream::CMetaData::NO_CRC, LibraryCrc(LibraryPath()));
+    EXPECT_EQ(LibraryCrc(LibraryPath()), listed->meta.GetCRC());
     EXPECT_EQ(0, listed->GetStatus());
 
     // Back byte for byte.
