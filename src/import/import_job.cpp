@@ -233,10 +233,10 @@ int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
                                       std::vector<ImportCandidate>& candidates)
 {
     std::vector<ImportCandidate> placed;
-    std::vector<std::pair<ImportCandidate, int>> leftover; // with the code that kept it off its note
+    std::vector<ImportCandidate> leftover;
     for (ImportCandidate& c : candidates) {
         if (!c.hasNote) {
-            leftover.emplace_back(c, kImportOk);
+            leftover.push_back(c);
             continue;
         }
         const int code = importer.PlaceCandidate(c, project);
@@ -246,14 +246,15 @@ int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
         }
         if (code == kImportDuplicateZone)
             c.duplicate = true;
-        leftover.emplace_back(c, code);
+        leftover.push_back(c);
     }
-    std::stable_sort(leftover.begin(), leftover.end(),
-                     [](const auto& a, const auto& b) { return a.first.confidence > b.first.confidence; });
+    std::stable_sort(
+        leftover.begin(), leftover.end(),
+        [](const ImportCandidate& a, const ImportCandidate& b) { return a.confidence > b.confidence; });
 
     // The result names the last candidate that found no place at all.
     int result = kImportOk;
-    for (auto& [c, code] : leftover) {
+    for (ImportCandidate& c : leftover) {
         const int wanted = c.hasNote ? c.note : m_settings.startKey;
         int key = project.FindFreeRootKey(wanted, 0, true);
         if (key == -1)

@@ -257,12 +257,7 @@ int CImporterAudio::AnalyseFile(const wxString& path, CProject& project, std::ve
     }
 
     if (m_settings.mode == 4 || m_settings.mode == 6) {
-        float threshold = 0.0f;
-        segmentByLevel(reader, m_settings, candidates, threshold);
-        if (!candidates.empty()) {
-            candidates.clear();
-            segmentByLevel(reader, m_settings, candidates, threshold);
-        }
+        segmentRecording(reader, m_settings, candidates);
         const size_t needed = (m_settings.twoMakeMulti || m_settings.mode == 6) ? 2 : 3;
         if (candidates.size() >= needed) {
             if (m_settings.estimatePitch)
@@ -282,6 +277,18 @@ int CImporterAudio::AnalyseFile(const wxString& path, CProject& project, std::ve
     finalizeBounds(m_settings, reader, candidates);
     out.insert(out.end(), candidates.begin(), candidates.end());
     return kImportOk;
+}
+
+void CImporterAudio::segmentRecording(CAudioFileReader& reader, const ImportSettings& settings,
+                                      std::vector<ImportCandidate>& candidates)
+{
+    candidates.clear();
+    float threshold = 0.0f;
+    segmentByLevel(reader, settings, candidates, threshold);
+    if (!candidates.empty()) {
+        candidates.clear();
+        segmentByLevel(reader, settings, candidates, threshold);
+    }
 }
 
 int CImporterAudio::NoteOfFrequency(double frequency)

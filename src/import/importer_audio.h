@@ -24,6 +24,11 @@ public:
     // the "Unable to open audio file" box. False in both cases.
     static bool checkAudioFormat(const wxString& path);
 
+    // The notes of a multi-sample recording (replacing the list): the level
+    // segmentation with the automatic threshold, then, when it found
+    // anything, again from the noise floor it measured.
+    static void segmentRecording(CAudioFileReader& reader, const ImportSettings& settings,
+                                 std::vector<ImportCandidate>& candidates);
     // Tries the pitch of every candidate, then again with ever larger parts
     // of the start of its region skipped; sets the note or pitchFailed.
     static void estimatePitches(std::vector<ImportCandidate>& candidates, int retries);

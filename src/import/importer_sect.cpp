@@ -112,6 +112,17 @@ ESectRead ReadSectChunks(const wxString& path, std::vector<Sect::SChunkData>& ch
     return ESectRead::kOk;
 }
 
+// The entry's positions lie in the audio and in order: start, loop start,
+// loop end and end (the loop only when it is on).
+bool IsInsideAudio(const Sect::SEntry& e, int64_t frames)
+{
+    if (e.start < 0 || e.end < e.start || e.end > frames)
+        return false;
+    if (e.loop && (e.loopStart < e.start || e.loopEnd < e.loopStart || e.loopEnd > e.end))
+        return false;
+    return true;
+}
+
 } // namespace
 
 int CImporterSECT::ImportFile(const wxString& path, Project::CProject& project)
@@ -186,13 +197,17 @@ int CImporterSECT::ImportFile(const wxString& path, Project::CProject& project)
                     editor.SetParam(SP::kLoopDecay,
                                     d((static_cast<double>(chunk.decayA) + chunk.decayB) * 0.5 / rate));
                 } else {
+                    // The loop is off; its start at the stop keeps the positions in
+                    // the order the model holds them (start <= loop start <= end).
                     editor.SetParam(SP::kLoopEnabled, ParamValue::Bool(false));
+                    editor.SetParam(SP::kLoopStart, d(e.end));
+                    editor.SetParam(SP::kLoopLengthLong, d(0));
                 }
                 // Both levels are above 0 (damaged chunks were refused).
                 const double strength = 20000.0 * std::log10(static_cast<double>(e.level) / chunk.reference);
                 editor.SetParam(SP::kStrength, ParamValue::Int32(static_cast<int32_t>(std::trunc(strength))));
             }
-            if (e.end > frames || e.start < 0 || e.end < e.start)
+            if (!IsInsideAudio(e, frames))
                 ReportMessage("WARNING: SECT-data seems corrupt");
             else
                 project.InsertStrokeScoped(key.note, stroke, false);

@@ -150,8 +150,9 @@ TEST_F(ImportJobTest, FourPlucksOfOneRecordingGoOntoConsecutiveKeys)
         EXPECT_LE(start, attacks[i] + 2400) << i;
         EXPECT_DOUBLE_EQ(s->GetParam(SP::kBegin).GetNumber(), std::max(0.0, start - pre));
         // It ends before the next note begins.
-        if (i < 3)
+        if (i < 3) {
             EXPECT_LT(s->GetParam(SP::kEnd).GetNumber(), attacks[i + 1]) << i;
+        }
     }
     EXPECT_EQ(project.GetMediaCount(), 1);
     EXPECT_TRUE(project.HasFocus());
@@ -206,6 +207,7 @@ TEST_F(ImportJobTest, FilesBeyondTheCapAreIgnoredWithOneBox)
     EXPECT_EQ(project.FindMediaByName(files[1472]), nullptr);
     EXPECT_EQ(project.GetZoneCount(), 0);
     EXPECT_EQ(files.size(), 1473u); // the caller's list is not changed
+    ExpectConsistent(project, dir / "many.vsmpproj");
 }
 
 TEST_F(ImportJobTest, CancelAfterTheSecondFileLeavesAConsistentProject)
@@ -281,6 +283,35 @@ TEST_F(ImportJobTest, ResultIsTheLastFailureNotTheLastFile)
     EXPECT_EQ(Run(settings, {Wx(dir / "x.mp3")}), kImportUnknownFormat);
     EXPECT_EQ(Run(settings, {}), kImportOk);
     ExpectConsistent(project, dir / "last.vsmpproj");
+}
+
+TEST_F(ImportJobTest, AnalysingImportsReportAFileThatCouldNotBeAnalysed)
+{
+    WriteWav(dir / "a_C3.wav", Pluck(48, 0.5));
+    WriteBytes(dir / "b_bad.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'});
+    WriteWav(dir / "c_E3.wav", Pluck(52, 0.5));
+    const std::vector<wxString> files = {Wx(dir / "a_C3.wav"), Wx(dir / "b_bad.wav"), Wx(dir / "c_E3.wav")};
+    for (int mode : {4, 5}) {
+        CProject fresh(Wx(dir / "fresh.vsmpproj"));
+        ImportSettings settings;
+        settings.mode = mode;
+        settings.importerType = 0;
+        settings.parseNames = true;
+        settings.startKey = 60;
+        wxArrayString list;
+        for (const wxString& f : files)
+            list.Add(f);
+        int result = 0;
+        {
+            CSyncScope scope(&fresh);
+            result = CImportJob(settings, nullptr).Run(list, fresh);
+        }
+        // The others are placed; the result names the failure.
+        EXPECT_EQ(result, kImportFileAccess) << mode;
+        EXPECT_EQ(fresh.GetStrokeCount(), 2) << mode;
+        ExpectValidZones(fresh);
+    }
+    EXPECT_EQ(ui.Count("Unable to open audio file"), 2);
 }
 
 TEST_F(ImportJobTest, DuplicateNotesInNamesAreReportedAndStillImported)
