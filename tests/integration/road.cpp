@@ -193,11 +193,12 @@ ImportSettings RoadImportSettings()
     return settings;
 }
 
-int ImportFolder(const fs::path& folder, Project::CProject& project, IImportProgress* progress)
+int ImportFolder(const fs::path& folder, Project::CProject& project, IImportProgress* progress,
+                 const ImportSettings& settings)
 {
     // One change of the project around the whole import, as the import page does.
     Project::CSyncScope scope(&project);
-    CImportJob job(RoadImportSettings(), progress);
+    CImportJob job(settings, progress);
     return job.RunFolder(Wx(folder), project);
 }
 

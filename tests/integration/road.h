@@ -81,7 +81,8 @@ bool OutputFormatOfProduct(std::int32_t productId, Kestor::Codec::SFormat& forma
 ImportSettings RoadImportSettings();
 // Imports every audio file of the folder into the project with the import
 // job, inside one change of the project; the job's result (0: every file).
-int ImportFolder(const fs::path& folder, Project::CProject& project, IImportProgress* progress = nullptr);
+int ImportFolder(const fs::path& folder, Project::CProject& project, IImportProgress* progress = nullptr,
+                 const ImportSettings& settings = RoadImportSettings());
 
 // The stroke whose media file is the recording, or null.
 Project::CStroke* StrokeOfRecording(const Project::CProject& project, const SRecording& recording);

@@ -46,12 +46,13 @@ protected:
     void TearDown() override { VAudio::ClearMediaBuffers(); }
 
     // Writes the recordings and imports the folder into a new project with the import job.
-    void Import(const std::vector<SRecording>& list, IImportProgress* progress = nullptr)
+    void Import(const std::vector<SRecording>& list, IImportProgress* progress = nullptr,
+                const ImportSettings& settings = RoadImportSettings())
     {
         recordings = list;
         WriteRecordings(recordingFolder, recordings);
         project = std::make_unique<Project::CProject>(Wx(projectPath));
-        ASSERT_EQ(0, ImportFolder(recordingFolder, *project, progress));
+        ASSERT_EQ(0, ImportFolder(recordingFolder, *project, progress, settings));
     }
     // Saves the project and reads it back into `reopened`.
     void SaveAndReopen()

@@ -105,6 +105,26 @@ TEST_F(MainRoad, ProjectReadsBackUnchanged)
     EXPECT_EQ(looped.loopLength, stroke->GetParam(StrokeParam::kLoopLengthLong).GetNumber());
 }
 
+// With the import's own loops (a quarter of every sample) the positions carry
+// fractions; the file keeps six decimals of them, so the reopened project
+// equals the saved one to that precision and writes the same file again.
+TEST_F(MainRoad, ImportedLoopsReopenToTheFilesPrecisionAndStayPut)
+{
+    ImportSettings settings = RoadImportSettings();
+    settings.loopEnabled = true;
+    ASSERT_NO_FATAL_FAILURE(Import(TwelveRecordings(), nullptr, settings));
+    for (const SRecording& r : recordings) {
+        const CStroke* stroke = StrokeOfRecording(*project, r);
+        ASSERT_NE(nullptr, stroke) << r.name;
+        EXPECT_TRUE(stroke->GetParam(StrokeParam::kLoopEnabled).AsBool()) << r.name;
+    }
+    ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
+    ImportTest::ExpectSavesAndLoadsBack(*project, dir / "Check.vsmpproj");
+    const fs::path again = dir / "Again.vsmpproj";
+    ASSERT_EQ(ProjectFileError::kSuccess, SaveProjectFile(*reopened, Wx(again)));
+    EXPECT_EQ(ReadBytes(projectPath), ReadBytes(again));
+}
+
 TEST_F(MainRoad, LibraryGoesToTheInstrumentAndComesBackAsRendered)
 {
     ASSERT_NO_FATAL_FAILURE(BuildLibrary());
