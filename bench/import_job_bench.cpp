@@ -57,6 +57,7 @@ int ImportOnce(const ImportSettings& settings)
 
 void BM_ImportJobByName(benchmark::State& state)
 {
+    Folder(); // written before the clock runs
     int strokes = 0;
     for (auto _ : state)
         strokes = ImportOnce(ByName());
@@ -91,6 +92,7 @@ double Seconds(Clock::time_point from)
 
 void BM_ImportJobByPitch(benchmark::State& state)
 {
+    Folder();
     double whole = 0, detection = 0, pitch = 0;
     int strokes = 0, notes = 0;
     for (auto _ : state) {
@@ -116,6 +118,6 @@ void BM_ImportJobByPitch(benchmark::State& state)
     state.counters["pitch_pct"] = 100 * pitch / whole;
     ImportBench::SetFolderCounters(state);
 }
-BENCHMARK(BM_ImportJobByPitch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportJobByPitch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 } // namespace

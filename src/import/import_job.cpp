@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <wx/filename.h>
+
 #include "import/import_messages.h"
 #include "import/import_result.h"
 #include "import/importer.h"
@@ -124,9 +126,7 @@ int CImportJob::Run(const wxArrayString& input, CProject& project)
 
 int CImportJob::detectImporterType(const wxString& path)
 {
-    const wxString extension = wxFileName(path).GetExt().Lower();
-    const std::vector<wxString>& supported = GetSupportedAudioExtensions();
-    if (std::find(supported.begin(), supported.end(), extension) == supported.end())
+    if (!IsSupportedAudioExtension(wxFileName(path).GetExt()))
         return CImporter::kTypeNone;
     Kestor::RIFF::CFile file(path, "rb");
     if (!file.IsOpen()) {

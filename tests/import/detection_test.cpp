@@ -6,6 +6,7 @@
 #include "import/sample_detection.h"
 #include "import_fixtures.h"
 #include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/audiofile/wave_file.h"
 #include "test_support.h"
 
 namespace {
@@ -76,6 +77,44 @@ TEST_F(DetectionTest, FourPlucksAreFourNotesWithOnsetsAtTheirAttacksAndStopsAtTh
         ASSERT_EQ(again.size(), 4u);
         for (size_t k = 0; k < again.size(); ++k)
             EXPECT_NEAR(again[k].start, found[k].start, block);
+    }
+}
+
+TEST_F(DetectionTest, AiffAndFloatFilesAreMeasuredInTheirOwnUnits)
+{
+    SPlucks p;
+    p.count = 2;
+    std::vector<int64_t> attacks;
+    const std::vector<float> plucks = MakePlucks(p, &attacks);
+
+    // AIFF: big-endian 24-bit samples.
+    const auto aiff = dir / "plucks.aif";
+    WriteAiff(aiff, p.rate, p.channels, 24, plucks);
+    // WAV of 32-bit floats: read as integers scaled to the 32-bit range.
+    const auto floats = dir / "plucks_float.wav";
+    {
+        Kestor::RIFF::CWaveFile wave(W(floats), p.channels, 4, p.rate,
+                                     Kestor::RIFF::CWaveFile::kFormatIEEEFloat);
+        wave.WriteFrames(plucks.data(), static_cast<int64_t>(plucks.size()) / p.channels);
+    }
+    for (const auto& path : {aiff, floats}) {
+        SCOPED_TRACE(path.filename().string());
+        CAudioFileReader reader(W(path));
+        ASSERT_TRUE(reader.IsValid());
+        const int64_t fullScale = Detection::FullScale(reader.GetBitsPerSample());
+        std::vector<ImportCandidate> notes;
+        float threshold = 0.0f;
+        segmentByLevel(reader, settings, notes, threshold);
+        ASSERT_EQ(notes.size(), 2u);
+        for (size_t k = 0; k < notes.size(); ++k) {
+            EXPECT_NEAR(notes[k].start, attacks[k], 0.05 * p.rate);
+            EXPECT_GT(notes[k].peakLevel, Detection::LevelOfDb(-3.0, fullScale));
+            EXPECT_LE(notes[k].peakLevel, fullScale);
+        }
+        std::vector<ImportCandidate> regions;
+        detectSoundRegions(reader, settings, false, regions);
+        ASSERT_EQ(regions.size(), 2u);
+        EXPECT_EQ(regions[1].start, attacks[1]);
     }
 }
 
@@ -159,6 +198,40 @@ TEST_F(DetectionTest, MediumBlocksNeitherEndNorKeepARegion)
         EXPECT_EQ(regions[0].start, c.blocks[0] == loud ? 0 : 600);
         EXPECT_EQ(regions[0].stop, c.stop * 600);
     }
+}
+
+TEST_F(DetectionTest, SwellStartsAtItsFirstFrameAboveTheThresholdAndLouderBlocksRaiseTheTop)
+{
+    // Silence, a 1 s swell from 0 to 0.3, 0.5 s held at 0.8, silence.
+    const int rate = 48000;
+    std::vector<float> s(static_cast<size_t>(rate / 2), 0.0f);
+    for (int i = 0; i < rate; ++i)
+        s.push_back(static_cast<float>(0.3 * i / rate * std::sin(2 * M_PI * 330.0 * i / rate)));
+    for (int i = 0; i < rate / 2; ++i)
+        s.push_back(static_cast<float>(0.8 * std::sin(2 * M_PI * 330.0 * i / rate)));
+    const size_t held = s.size();
+    s.resize(s.size() + static_cast<size_t>(rate), 0.0f);
+    const auto path = dir / "swell.wav";
+    WriteWav(path, rate, 1, 16, s);
+    const std::vector<int32_t> ints = ToInts(s, 16);
+
+    // Over silence the threshold stays at -75 dB: the onset is the first sample above it.
+    const int64_t floorLevel = Detection::SSegmentLevels(32768).floorLevel;
+    int64_t first = 0;
+    while (std::abs(ints[static_cast<size_t>(first)]) <= floorLevel)
+        ++first;
+    int64_t last = static_cast<int64_t>(held) - 1;
+    while (std::abs(ints[static_cast<size_t>(last)]) <= Detection::SSegmentLevels(32768).minLevel)
+        --last;
+
+    CAudioFileReader reader(W(path));
+    std::vector<ImportCandidate> notes;
+    float threshold = 0.0f;
+    segmentByLevel(reader, settings, notes, threshold);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].start, first);
+    EXPECT_EQ(notes[0].peakLevel, *std::max_element(ints.begin(), ints.end())); // the held part
+    EXPECT_EQ(notes[0].stop, last + 1);                                         // the last frame above -65 dB
 }
 
 TEST_F(DetectionTest, FullScaleOf32BitFilesWithoutOverflow)

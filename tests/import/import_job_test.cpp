@@ -180,6 +180,27 @@ TEST_F(ImportJobTest, EstimatedPitchPlacesAFileOnItsKey)
     ExpectConsistent(project, dir / "pitch.vsmpproj");
 }
 
+TEST_F(ImportJobTest, PlucksOfARecordingGoOntoTheirEstimatedKeys)
+{
+    ImportFixtures::SPlucks plucks; // 220 Hz (A3) and three semitones above it
+    std::vector<int64_t> attacks;
+    WriteWav(dir / "plucks.wav",
+             {ImportFixtures::MakePlucks(plucks, &attacks), plucks.channels, plucks.rate, 16});
+    ImportSettings settings;
+    settings.mode = 4;
+    settings.importerType = 0;
+    settings.estimatePitch = true;
+    settings.startKey = 30;
+    EXPECT_EQ(Run(settings, {Wx(dir / "plucks.wav")}), kImportOk);
+    ASSERT_EQ(Keys(), (std::vector<int>{57, 58, 59, 60}));
+    for (int i = 0; i < 4; ++i) {
+        const CStroke* s = StrokeAt(57 + i);
+        EXPECT_NEAR(s->GetParam(SP::kStart).GetNumber(), attacks[i], 2400) << i;
+        EXPECT_EQ(s->GetParam(SP::kStrokeWarnInfo).AsInt(), 0) << i;
+    }
+    ExpectConsistent(project, dir / "pitched.vsmpproj");
+}
+
 TEST_F(ImportJobTest, FilesBeyondTheCapAreIgnoredWithOneBox)
 {
     ASSERT_EQ(CImportJob::GetInputFileCap(), 1472);
