@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -47,8 +48,8 @@ struct SScratch {
     std::filesystem::path path;
 };
 
-constexpr std::array<const char*, 7> kStages = {"import", "save_open", "render", "encode",
-                                                "download", "upload", "decode"};
+constexpr std::array<const char*, 7> kStages = {"import",   "save_open", "render", "encode",
+                                                "download", "upload",    "decode"};
 
 void BM_Road(benchmark::State& state)
 {
@@ -68,7 +69,11 @@ void BM_Road(benchmark::State& state)
 
     std::array<double, kStages.size()> seconds{};
     double libraryBytes = 0;
+    // The first round warms up (the first use of every layer in the process)
+    // and is not counted.
+    int rounds = 0;
     for (auto _ : state) {
+        const bool counted = rounds++ > 0;
         state.PauseTiming();
         VAudio::ClearMediaBuffers();
         SScratch dir;
@@ -87,7 +92,7 @@ void BM_Road(benchmark::State& state)
         std::size_t stage = 0;
         auto t = Clock::now();
         auto next = [&] {
-            seconds[stage++] += Since(t);
+            seconds[stage++] += counted ? Since(t) : 0.0;
             t = Clock::now();
         };
         auto project = std::make_unique<Project::CProject>(projectPath);
@@ -116,8 +121,8 @@ void BM_Road(benchmark::State& state)
         Kestor::Codec::Util::CStrokeInputList strokes;
         const int decoded = Road::DecodeLibrary(copy, instrument, strokes);
         next();
-        if (imported != 0 || !reopened || rendered != 0 || encoded != 0 || !sent || !received || back != library ||
-            decoded != 0 || strokes.Size() != recordings.size()) {
+        if (imported != 0 || !reopened || rendered != 0 || encoded != 0 || !sent || !received ||
+            back != library || decoded != 0 || strokes.Size() != recordings.size()) {
             state.SkipWithError("a stage failed");
             return;
         }
@@ -126,7 +131,7 @@ void BM_Road(benchmark::State& state)
     std::size_t slowest = 0;
     for (std::size_t i = 0; i < kStages.size(); ++i) {
         state.counters[std::to_string(i + 1) + "_" + kStages[i] + "_s"] =
-            benchmark::Counter(seconds[i], benchmark::Counter::kAvgIterations);
+            seconds[i] / std::max(1, rounds - 1);
         if (seconds[i] > seconds[slowest])
             slowest = i;
     }
@@ -135,6 +140,6 @@ void BM_Road(benchmark::State& state)
     state.SetLabel(std::string("slowest: ") + kStages[slowest]);
 }
 
-BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 } // namespace
