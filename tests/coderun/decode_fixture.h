@@ -56,11 +56,7 @@ private:
 inline bool RunToEnd(CTestDecode& run)
 {
     const std::size_t before = run.results.size();
-    return PumpUntil([&] { return run.results.size() > before; },
-                     [&](bool) {
-                         if (run.armed && run.armedMs == Kestor::Thread::CMultiThreadBase::SETTLE_MS)
-                             run.Fire();
-                     });
+    return PumpUntil([&] { return run.results.size() > before; }, [&](bool) { run.FireIfArmed(false); });
 }
 
 // The generated stroke of an id.

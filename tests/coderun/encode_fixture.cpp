@@ -13,27 +13,17 @@ namespace CoderunTest {
 
 bool PumpUntil(const std::function<bool()>& done, const std::function<void(bool)>& fireIfArmed)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < limit) {
-        VeskTest::PumpPendingEvents();
-        if (done())
-            return true;
+    return PumpEventsUntil(done, [&] {
         if (fireIfArmed)
             fireIfArmed(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    });
 }
 
 bool RunToEnd(CTestRun& run, bool fireWatchdog)
 {
     const std::size_t before = run.results.size();
     return PumpUntil([&] { return run.results.size() > before; },
-                     [&](bool) {
-                         if (run.armed &&
-                             (fireWatchdog || run.armedMs == Kestor::Thread::CMultiThreadBase::SETTLE_MS))
-                             run.Fire();
-                     });
+                     [&](bool) { run.FireIfArmed(fireWatchdog); });
 }
 
 bool WriteLibrary(const SFormat& format, const std::filesystem::path& path, SRunSetup& setup)
@@ -117,6 +107,22 @@ bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out)
     return true;
 }
 
+CodecTest::SStroke StrokeOfInput(const SStrokeInput& input)
+{
+    const CSmpStream& stream = *input.stream;
+    CodecTest::SStroke s;
+    s.samples.resize(stream.GetSize());
+    stream.Read(s.samples.data(), stream.GetSize(), 0);
+    const SStrokeAudio& audio = stream.GetInfo();
+    s.channels = audio.m_channels;
+    s.bits = audio.m_bits;
+    s.secondStart = audio.m_secondStart;
+    s.loopStart = audio.m_loopStart;
+    s.playEnd = audio.m_playEnd;
+    s.loop = input.info->m_loopEnabled;
+    return s;
+}
+
 ::testing::AssertionResult SameSamples(const CodecTest::SStroke& stroke, const CSmpStream& stream)
 {
     std::vector<std::int32_t> samples(stream.GetSize());
@@ -128,20 +134,23 @@ bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out)
     } sink{samples};
     if (sink.GetSize() < static_cast<std::uint32_t>(stroke.playEnd))
         return ::testing::AssertionFailure() << "only " << sink.GetSize() << " samples";
-    for (int shift = 0; shift >= -6; --shift) {
+    // A source deeper than the coder's resolution comes back shifted down to it.
+    for (int shift = 0; shift >= -16; --shift) {
         bool same = true;
         for (std::int32_t i = 0; same && i < stroke.playEnd; ++i)
             same = CodecTest::Expected(stroke, i, shift) == sink.Samples()[static_cast<std::size_t>(i)];
         if (same)
             return ::testing::AssertionSuccess();
     }
+    const int bits = stream.GetInfo().m_bits > 0 ? stream.GetInfo().m_bits : 14;
+    const int shift = std::min(0, bits - stroke.bits);
     std::int32_t first = 0;
     while (first < stroke.playEnd &&
-           CodecTest::Expected(stroke, first, -2) == sink.Samples()[static_cast<std::size_t>(first)])
+           CodecTest::Expected(stroke, first, shift) == sink.Samples()[static_cast<std::size_t>(first)])
         ++first;
     return ::testing::AssertionFailure()
-           << "samples differ at every resolution; at 14 bits from " << first << " of " << stroke.playEnd
-           << ": " << CodecTest::Expected(stroke, first, -2) << " became "
+           << "samples differ at every resolution; at " << bits << " bits from " << first << " of "
+           << stroke.playEnd << ": " << CodecTest::Expected(stroke, first, shift) << " became "
            << sink.Samples()[static_cast<std::size_t>(first)];
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "codec_test_signals.h"
+#include "manual_watchdog.h"
 #include "test_support.h"
 
 #include "kestor/coderun/encode_run.h"
@@ -50,26 +51,6 @@ public:
     std::function<void(int)> onPercent;
     std::mutex logLock;
     std::vector<std::string> log;
-};
-
-// A watchdog the test fires by hand, for any run.
-template <typename TRun> class CManualWatchdog : public TRun {
-public:
-    using TRun::TRun;
-    void ArmWatchdog(int ms) override
-    {
-        armed = true;
-        armedMs = ms;
-    }
-    void DisarmWatchdog() override { armed = false; }
-    bool IsWatchdogArmed() const override { return armed; }
-    void Fire()
-    {
-        armed = false;
-        this->Notify();
-    }
-    bool armed = false;
-    int armedMs = 0;
 };
 
 class CTestRun : public CProgressRecorder, public CManualWatchdog<CEncodeBundle>, public INotifyEncode {
@@ -124,7 +105,11 @@ struct SReadLibrary {
 // Opens the CBIN file (checksum verified) and decodes every stroke with the codec's decoder.
 bool ReadLibrary(const std::filesystem::path& path, SReadLibrary& out);
 
-// Every sample of the stroke came back at the coder's resolution (shift found from the data).
+// The stroke a coder input holds, as the signal helpers describe strokes.
+CodecTest::SStroke StrokeOfInput(const SStrokeInput& input);
+
+// Every sample of the stroke came back at the coder's resolution (shift found
+// from the data: a 24-bit source comes back ten bits down at 14 bits).
 ::testing::AssertionResult SameSamples(const CodecTest::SStroke& stroke, const CSmpStream& sink);
 
 // Writes a library of `count` generated strokes with an encode run; false when the run failed.

@@ -14,27 +14,6 @@ using namespace CoderunTest;
 namespace fs = std::filesystem;
 namespace SP = Project::StrokeParam;
 
-namespace {
-
-// The stroke the coder was given, as the signal helpers describe strokes.
-CodecTest::SStroke StrokeOfInput(const SStrokeInput& input)
-{
-    const CSmpStream& stream = *input.stream;
-    CodecTest::SStroke s;
-    s.samples.resize(stream.GetSize());
-    stream.Read(s.samples.data(), stream.GetSize(), 0);
-    const SStrokeAudio& audio = stream.GetInfo();
-    s.channels = audio.m_channels;
-    s.bits = audio.m_bits;
-    s.secondStart = audio.m_secondStart;
-    s.loopStart = audio.m_loopStart;
-    s.playEnd = audio.m_playEnd;
-    s.loop = input.info->m_loopEnabled;
-    return s;
-}
-
-} // namespace
-
 class GenerateTest : public AudioTest::CAudioTest {};
 
 TEST_F(GenerateTest, EveryOfferedFormatDecodesToTheRenderedStrokes)
@@ -60,7 +39,7 @@ TEST_F(GenerateTest, EveryOfferedFormatDecodesToTheRenderedStrokes)
     ::Codec::CAudioStrokeRenderer renderer;
     for (const ::Codec::SGenerateFormat& offered : ::Codec::GetGenerateFormats()) {
         const SFormat format = offered.format;
-        SCOPED_TRACE(testing::Message() << "format " << offered.label);
+        SCOPED_TRACE(testing::Message() << "format " << offered.label.ToStdString());
         VeskTest::CScratchDir out;
         ::Codec::EncodeOutputFiles output(format, wxString::FromUTF8((out / "Piano_Soft_Near 1.3").string()));
         ::Codec::CProject2Struct conversion(format, builder.Get(), nullptr, renderer, {430, 7});

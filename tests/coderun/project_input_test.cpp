@@ -5,6 +5,7 @@
 #include "project_fixture.h"
 
 #include "kestor/coderun/project_input.h"
+#include "kestor/product/output_formats.h"
 #include "project/embedded_blocks.h"
 #include "project/stroke.h"
 #include "project/zone.h"
@@ -266,4 +267,26 @@ TEST(ProjectInput, OutputNames)
     EXPECT_EQ(fresh.GetNameMain(), L"Untitled");
     EXPECT_EQ(::Codec::GetGenerateFormats().size(), 5u);
     EXPECT_EQ(::Codec::GetGenerateFormats()[::Codec::DEFAULT_GENERATE_FORMAT].format, (SFormat{3, 1, 2, 12}));
+}
+
+// The formats offered for generating are the program's one output-format
+// list, each with the extension of its generation; the copy outlives the list.
+TEST(ProjectInput, GenerateFormatsAreTheOutputFormatList)
+{
+    using Kestor::Product::COutputFormatList;
+    const auto& offered = ::Codec::GetGenerateFormats();
+    const COutputFormatList& list = COutputFormatList::Get();
+    ASSERT_EQ(offered.size(), static_cast<std::size_t>(list.GetCount()));
+    const wchar_t* extensions[] = {L"vsmp", L"vsmp", L"vsmp3", L"vsmp3", L"vsmp4"};
+    for (std::int32_t i = 0; i < list.GetCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(offered[static_cast<std::size_t>(i)].label, list.GetFormat(i).name);
+        const SFormat& f = offered[static_cast<std::size_t>(i)].format;
+        const Kestor::Product::SFormatSpec& spec = list.GetSpec(i);
+        EXPECT_EQ(f, (SFormat{spec.version, spec.variant, spec.wordKind, spec.fourth}));
+        ::Codec::EncodeOutputFiles output(f, L"/out/Harp");
+        EXPECT_EQ(output.GetOutputPath(), wxString(L"/out/Harp.") + extensions[i]);
+    }
+    COutputFormatList::Destroy();
+    EXPECT_EQ(::Codec::GetGenerateFormats()[4].label, L"v4 (vsmp4)");
 }

@@ -2,6 +2,7 @@
 
 #include "kestor/codec/preset_codes.h"
 #include "kestor/codec/sample_file_name.h"
+#include "kestor/product/output_formats.h"
 #include "project/embedded_blocks.h"
 #include "project/manager/project_manager.h"
 #include "project/note.h"
@@ -23,15 +24,20 @@ namespace PresetParam = Project::PresetParam;
 namespace StrokeParam = Project::StrokeParam;
 namespace ZoneParam = Project::ZoneParam;
 
+Kestor::Codec::SFormat ToCodecFormat(const Kestor::Product::SFormatSpec& spec)
+{
+    return {spec.version, spec.variant, spec.wordKind, spec.fourth};
+}
+
 const std::vector<SGenerateFormat>& GetGenerateFormats()
 {
-    static const std::vector<SGenerateFormat> formats = {
-        {L"NOT DONE - v2 A (vsmp)", {2, 0, 1, 0}},
-        {L"NOT DONE - v2 B (vsmp)", {2, 1, 1, 0}},
-        {L"v3 A (vsmp3)", {3, 0, 2, 12}},
-        {L"v3 B (vsmp3)", {3, 1, 2, 12}},
-        {L"v4 (vsmp4)", {4, 0, 2, 5}},
-    };
+    static const std::vector<SGenerateFormat> formats = [] {
+        const Kestor::Product::COutputFormatList& list = Kestor::Product::COutputFormatList::Get();
+        std::vector<SGenerateFormat> out;
+        for (std::int32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back({list.GetFormat(i).name, ToCodecFormat(list.GetSpec(i))});
+        return out;
+    }();
     return formats;
 }
 
@@ -135,8 +141,7 @@ void EncodeOutputFiles::SetPath(const wxString& fileName)
     const int sep = fileName.Find(wxFileName::GetPathSeparator(), true);
     const wxString name = sep == wxNOT_FOUND ? fileName : fileName.Mid(static_cast<std::size_t>(sep) + 1);
     SplitSampleFileName(name, m_nameMain, m_nameSub, m_nameAux, m_major, m_minor);
-    const wchar_t* extension = m_format.kind == 4 ? L"vsmp4" : m_format.kind == 3 ? L"vsmp3" : L"vsmp";
-    m_outputPath = wxString::Format(L"%s.%s", fileName, extension);
+    m_outputPath = fileName + L"." + Kestor::Product::COutputFormatList::GetExtensionOfVersion(m_format.kind);
 }
 
 // ---------------------------------------------------------------------------

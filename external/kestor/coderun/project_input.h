@@ -17,6 +17,10 @@
 
 class CProjectManager;
 
+namespace Kestor::Product {
+struct SFormatSpec;
+}
+
 namespace Project {
 class CProject;
 class CStroke;
@@ -25,13 +29,16 @@ class CStroke;
 namespace Codec {
 
 // The formats offered for generating, in list order; index 3 is used when no
-// format was chosen.
+// format was chosen. They are the program's output-format list (the
+// instrument models' COutputFormatList) as codec descriptors, copied once.
 struct SGenerateFormat {
-    const wchar_t* label;
+    wxString label;
     Kestor::Codec::SFormat format;
 };
 const std::vector<SGenerateFormat>& GetGenerateFormats();
 inline constexpr int DEFAULT_GENERATE_FORMAT = 3;
+// The codec descriptor of an entry of the output-format list.
+Kestor::Codec::SFormat ToCodecFormat(const Kestor::Product::SFormatSpec& spec);
 
 // What the codec reads of one rendered stroke: the audio engine's stroke
 // handle, rendered with the codec's settings (instrument rate, equaliser on).

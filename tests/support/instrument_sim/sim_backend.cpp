@@ -83,8 +83,10 @@ void CSimBackend::Unplug(const std::string& path)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (CSimDevice* d = Find(path))
+        if (CSimDevice* d = Find(path)) {
             d->m_plugged = false;
+            d->m_firmware.OnHostGone();
+        }
         m_changed.notify_all();
     }
     TellHotplug();
@@ -525,6 +527,7 @@ bool CSimBackend::SubmitWrite(DeviceHandle handle, const std::uint8_t* data, std
         if (d->m_faults.unplugOnWrite) {
             d->m_faults.unplugOnWrite = false;
             d->m_plugged = false;
+            d->m_firmware.OnHostGone();
             unplug = true;
         }
         m_changed.notify_all();

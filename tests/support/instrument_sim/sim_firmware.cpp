@@ -84,6 +84,12 @@ void CFirmware::Reply(Bytes frame)
         m_answers.push_back(std::move(frame));
 }
 
+void CFirmware::OnHostGone()
+{
+    for (auto& [id, family] : m_families)
+        family->OnHostGone();
+}
+
 void CFirmware::ReleaseHeld()
 {
     while (!m_held.empty()) {

@@ -25,6 +25,8 @@ public:
     // The version the instrument lists for this family.
     virtual std::uint32_t GetVersion() const = 0;
     virtual void OnFrame(CFirmware& firmware, const SFrame& frame) = 0;
+    // The host went away (the cable was pulled): whatever it left open ends here.
+    virtual void OnHostGone() {}
 };
 
 // Control protocol (id 7): answers the version query (code 0) with a version
@@ -69,6 +71,8 @@ public:
     // Queues an answer exactly as given, past the faults.
     void ReplyRaw(Bytes bytes) { m_answers.push_back(std::move(bytes)); }
     void ReleaseHeld();
+    // The cable was pulled: every family hears of it.
+    void OnHostGone();
     // Queues a notification for the interrupt channel (up to 16 bytes).
     void Notify(Bytes bytes) { m_notifications.push_back(std::move(bytes)); }
 

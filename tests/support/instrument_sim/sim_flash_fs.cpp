@@ -1,6 +1,7 @@
 #include "sim_flash_fs.h"
 
 #include <algorithm>
+#include <array>
 
 namespace VeskSim {
 namespace {
@@ -62,7 +63,49 @@ std::int32_t TakeS32(const Bytes& p, std::size_t& pos)
     return static_cast<std::int32_t>(TakeU32(p, pos));
 }
 
+std::uint32_t Le32At(const Bytes& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+// CRC-32 (reflected 0xEDB88320, preset and final inversion), as the
+// instrument checks its containers.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t count)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i)
+        crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
 } // namespace
+
+std::uint32_t FileChecksum(const Bytes& data)
+{
+    // A container file: the checksum of its container, computed over what the
+    // file holds (a layout-1 CBIN file's CRC-32 of the payload, a layout-0
+    // file's CRC-16 of everything before its trailer), so that a file cut
+    // short never reports the checksum of the whole.
+    if (data.size() >= 26 && std::equal(data.begin(), data.begin() + 4, "CBIN")) {
+        const std::uint32_t layout = Le32At(data, 4);
+        if (layout == 1 && data.size() >= 44)
+            return Crc32(data.data() + 44, data.size() - 44);
+        if (layout == 0)
+            return FrameCrc16(data.data(), data.size() - 2);
+    }
+    return FrameCrc16(data.data(), data.size());
+}
 
 std::uint32_t SSimPartition::BlocksOf(std::uint32_t size) const
 {
@@ -82,6 +125,16 @@ std::uint32_t SSimPartition::FreeBlocks() const
 {
     const std::uint32_t taken = UsedBlocks() + deletedBlocks;
     return taken < totalBlocks ? totalBlocks - taken : 0;
+}
+
+void CFlashFamily::OnHostGone()
+{
+    SSimFile* f = m_openForWrite ? FindFile(m_begun, m_open.first, m_open.second) : nullptr;
+    if (f && !f->complete)
+        f->status = 1;
+    m_open = {-1, -1};
+    m_openForWrite = false;
+    m_begun = -1;
 }
 
 SSimFile* CFlashFamily::FindFile(std::uint32_t partition, std::int32_t bank, std::int32_t location)
@@ -387,7 +440,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         if (m_version >= 4)
             PutS32(out, g.status);
         if (m_version >= 10)
-            PutU32(out, FrameCrc16(g.data.data(), g.data.size()));
+            PutU32(out, FileChecksum(g.data));
         return Answer(fw, 31, out);
     }
     case 32: { // iterate

@@ -57,6 +57,10 @@ struct SSimPartition {
     std::uint32_t FreeBlocks() const;
 };
 
+// The checksum the instrument reports for a file: that of its CBIN container
+// (computed over the bytes the file holds), else the CRC-16 of its bytes.
+std::uint32_t FileChecksum(const Bytes& data);
+
 // Faults of the file-transfer family; each stays on until switched off.
 struct SFlashFaults {
     int readCountDelta = 0;      // read acknowledges carry this many bytes more (or fewer) than asked
@@ -81,6 +85,9 @@ public:
 
     std::uint32_t GetVersion() const override { return m_version; }
     void OnFrame(CFirmware& firmware, const SFrame& frame) override;
+    // A file the host was writing and never closed stays, marked incomplete
+    // (status 1) as a close would mark it; the partition work ends.
+    void OnHostGone() override;
 
     std::vector<SSimPartition>& Partitions() { return m_partitions; }
     SFlashFaults& Faults() { return m_faults; }

@@ -1,0 +1,145 @@
+// Seconds per stage of the main road, for the twelve recordings of the
+// integration test and for 88 one-second recordings (a whole keyboard):
+// import of the folder with the import job, save and reopen of the project,
+// render of every stroke, encode on all worker threads, download to the
+// simulated instrument, upload back, and decode of the uploaded copy. The
+// simulator spends no wire time: the transfer figures are the protocol
+// layers' own work. The label names the slowest stage.
+#include "road.h"
+
+#include "audio/media_buffer.h"
+#include "project/file/project_file.h"
+#include "project/project.h"
+#include "wx_bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A fresh folder under the system's temporary folder, removed with the object.
+struct SScratch {
+    SScratch()
+    {
+        static std::atomic<int> counter{0};
+        path = std::filesystem::temp_directory_path() /
+               ("vesk_road_bench_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
+    }
+    ~SScratch()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+constexpr std::array<const char*, 7> kStages = {"import",   "save_open", "render", "encode",
+                                                "download", "upload",    "decode"};
+
+void BM_Road(benchmark::State& state)
+{
+    VeskBench::EnsureWx();
+    const int count = static_cast<int>(state.range(0));
+    const std::vector<Road::SRecording> recordings =
+        count == 12 ? Road::TwelveRecordings() : Road::KeyboardRecordings(count);
+    double audioSeconds = 0;
+    for (const Road::SRecording& r : recordings)
+        audioSeconds += static_cast<double>(r.frames) / r.rate;
+    Kestor::Codec::SFormat format;
+    wxString extension;
+    if (!Road::OutputFormatOfProduct(Road::kProductId, format, extension)) {
+        state.SkipWithError("the model takes no sample library");
+        return;
+    }
+
+    std::array<double, kStages.size()> seconds{};
+    double libraryBytes = 0;
+    // The first round warms up (the first use of every layer in the process)
+    // and is not counted.
+    int rounds = 0;
+    for (auto _ : state) {
+        const bool counted = rounds++ > 0;
+        state.PauseTiming();
+        VAudio::ClearMediaBuffers();
+        SScratch dir;
+        const auto folder = dir.path / "Recordings";
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(dir.path / "Grand encoded");
+        Road::WriteRecordings(folder, recordings);
+        const wxString projectPath = Road::Wx(dir.path / "Grand.vsmpproj");
+        Road::CInstrumentRig rig(0xC000, 1u << 16, false);
+        if (!rig.Open()) {
+            state.SkipWithError("the simulated instrument did not open");
+            return;
+        }
+        state.ResumeTiming();
+
+        std::size_t stage = 0;
+        auto t = Clock::now();
+        auto next = [&] {
+            seconds[stage++] += counted ? Since(t) : 0.0;
+            t = Clock::now();
+        };
+        auto project = std::make_unique<Project::CProject>(projectPath);
+        const int imported = Road::ImportFolder(folder, *project);
+        next();
+        Project::ProjectFileError error = Project::SaveProjectFile(*project, projectPath);
+        auto reopened = Project::LoadProjectFile(projectPath, error);
+        next();
+        Road::CGenerate generate(format, *reopened, dir.path / "Grand encoded" / "Grand");
+        const int rendered = generate.Render();
+        next();
+        const int encoded = generate.Encode(0);
+        next();
+        const Road::Bytes library = Road::ReadBytes(generate.GetOutputPath().ToStdString());
+        t = Clock::now(); // reading the file from disk is no stage
+        const bool sent = rig.Download(library, "Grand", 0, 0);
+        next();
+        Road::Bytes back;
+        const bool received = rig.Upload(0, 0, back);
+        next();
+        const auto copy = dir.path / ("Back." + extension.ToStdString());
+        std::ofstream(copy, std::ios::binary)
+            .write(reinterpret_cast<const char*>(back.data()), static_cast<std::streamsize>(back.size()));
+        t = Clock::now(); // nor is writing the copy
+        Kestor::Codec::SInstrument instrument;
+        Kestor::Codec::Util::CStrokeInputList strokes;
+        const int decoded = Road::DecodeLibrary(copy, instrument, strokes);
+        next();
+        if (imported != 0 || !reopened || rendered != 0 || encoded != 0 || !sent || !received ||
+            back != library || decoded != 0 || strokes.Size() != recordings.size()) {
+            state.SkipWithError("a stage failed");
+            return;
+        }
+        libraryBytes = static_cast<double>(library.size());
+    }
+    std::size_t slowest = 0;
+    for (std::size_t i = 0; i < kStages.size(); ++i) {
+        state.counters[std::to_string(i + 1) + "_" + kStages[i] + "_s"] =
+            seconds[i] / std::max(1, rounds - 1);
+        if (seconds[i] > seconds[slowest])
+            slowest = i;
+    }
+    state.counters["audio_s"] = audioSeconds;
+    state.counters["library_MB"] = libraryBytes / 1048576.0;
+    state.SetLabel(std::string("slowest: ") + kStages[slowest]);
+}
+
+BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+} // namespace
