@@ -83,7 +83,7 @@ build="$tmp/src/build/test"
 echo "Clean test build on $cores core(s)${pin:+ (${pin[*]})}, empty compiler cache"
 # The same options as "setup.sh test".
 phase configure cmake -S "$tmp/src" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVESK_SANITIZE=ON -DVESK_TESTS=ON \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DVESK_SANITIZE=ON -DVESK_TESTS=ON \
   "${extra[@]}"
 phase build cmake --build "$build" -j "$cores"
 if ((run_tests)); then

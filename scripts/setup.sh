@@ -75,10 +75,12 @@ case "$mode" in
     ;;
   test)
     # scripts/measure-build.sh uses the same options.
-    # clang compiles the sanitized build in about half the time g++ takes;
-    # its sanitizer runtime symbolises stack traces with llvm-symbolizer.
+    # clang compiles the sanitized build in about half the time g++ takes,
+    # and without optimisation in half the time again; the tests run about
+    # a third slower than at -O1, most of their time is the sanitizers'.
+    # The runtime symbolises stack traces with llvm-symbolizer.
     configure "$root/build/test" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVESK_SANITIZE=ON -DVESK_TESTS=ON
+      -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DVESK_SANITIZE=ON -DVESK_TESTS=ON
     cmake --build "$root/build/test" -j "$jobs"
     # Every test runs under a virtual display; only those labelled "gui" need it.
     cd "$root/build/test"
