@@ -99,6 +99,17 @@ function(vesk_gui_free target)
   target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
 endfunction()
 
+# Test code (the test executables, their mains and their precompiled headers)
+# is compiled without optimisation: most of a test file is GoogleTest macros
+# and fixtures, whose optimised and sanitized code costs twice the compile
+# time while the time the tests run is spent in the libraries (optimised as
+# the build type says) and in starting processes. Sanitizers and debug
+# information are the same as everywhere else.
+set(VESK_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Compile options of test code, after the build type's")
+function(vesk_test_code target)
+  target_compile_options(${target} PRIVATE ${VESK_TEST_COMPILE_OPTIONS})
+endfunction()
+
 # Precompiled headers. A precompiled header is only used by a compile with the
 # same flags as the one that made it, so there is one per kind of target, made
 # once by a small host library and reused by every target of that kind:
@@ -134,10 +145,15 @@ function(vesk_pch_host name gui test)
     vesk_gui_free(${name})
   endif()
   if(test)
+    vesk_test_code(${name})
     target_link_libraries(${name} PRIVATE GTest::gtest)
     list(APPEND _headers <gtest/gtest.h>)
   endif()
   target_precompile_headers(${name} PRIVATE ${_headers})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without time stamps of the headers in it, so ccache can hand it out.
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # vesk_use_pch(target [GUI] [TEST]): the target's sources start from the

@@ -2,10 +2,23 @@
 # CTest test per GoogleTest suite of a test executable, named "<area>.<suite>"
 # and run with --gtest_filter=<suite>.*. The suite list is read from the
 # executable's --gtest_list_tests and kept until the executable changes.
-# Inputs: VESK_TEST_EXE, VESK_TEST_AREA, VESK_TEST_LABEL, VESK_TEST_LIST, VESK_TEST_DIR.
+# With VESK_TEST_ONE_PROCESS the executable is one CTest test, "<area>.all".
+# Inputs: VESK_TEST_EXE, VESK_TEST_AREA, VESK_TEST_LABEL, VESK_TEST_LIST, VESK_TEST_DIR,
+# VESK_TEST_ONE_PROCESS.
 if(NOT EXISTS "${VESK_TEST_EXE}")
   # Not built (yet, or not in this build's mode): a test that says so.
   add_test("${VESK_TEST_AREA}.NOT_BUILT" "${VESK_TEST_EXE}")
+  return()
+endif()
+
+if(VESK_TEST_ONE_PROCESS)
+  # A GUI executable runs all its suites in one process: starting the toolkit
+  # under the sanitizers costs seconds, more than most suites take to run.
+  set(_test "${VESK_TEST_AREA}.all")
+  add_test("${_test}" "${VESK_TEST_EXE}")
+  # Long: started first, so it does not run alone at the end of a parallel run.
+  set_tests_properties("${_test}" PROPERTIES LABELS ${VESK_TEST_LABEL} TIMEOUT 900 COST 1000
+                       WORKING_DIRECTORY "${VESK_TEST_DIR}")
   return()
 endif()
 

@@ -8,10 +8,11 @@
 # On a busy machine the wall times grow with the load; the CPU time of each
 # phase and the summed compile time vary less.
 #
-#   scripts/measure-build.sh [-j N] [-c CPUS] [-r REV] [-k] [-n]
+#   scripts/measure-build.sh [-j N] [-c CPUS] [-r REV] [-D OPTION]... [-k] [-n]
 #     -j N    cores (default 2); the run is pinned to the last N cores with taskset
 #     -c CPUS pin to these cores instead (taskset list, e.g. 4,5)
 #     -r REV  measure a committed revision instead of the working tree
+#     -D OPT  an extra CMake option after setup.sh's, e.g. -D CMAKE_CXX_COMPILER=g++
 #     -k      keep the temporary folder (its path is printed)
 #     -n      build only, skip the tests
 set -euo pipefail
@@ -21,14 +22,16 @@ rev=""
 keep=0
 run_tests=1
 cpus=""
-while getopts "j:c:r:kn" opt; do
+extra=()
+while getopts "j:c:r:D:kn" opt; do
   case "$opt" in
+    D) extra+=("-D$OPTARG") ;;
     j) cores=$OPTARG ;;
     c) cpus=$OPTARG ;;
     r) rev=$OPTARG ;;
     k) keep=1 ;;
     n) run_tests=0 ;;
-    *) sed -n '2,18p' "$0" >&2; exit 2 ;;
+    *) sed -n '2,19p' "$0" >&2; exit 2 ;;
   esac
 done
 
@@ -79,8 +82,9 @@ phase() {  # name, command...
 build="$tmp/src/build/test"
 echo "Clean test build on $cores core(s)${pin:+ (${pin[*]})}, empty compiler cache"
 # The same options as "setup.sh test".
-phase configure cmake -S "$tmp/src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVESK_SANITIZE=ON -DVESK_TESTS=ON
+phase configure cmake -S "$tmp/src" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DVESK_SANITIZE=ON -DVESK_TESTS=ON \
+  "${extra[@]}"
 phase build cmake --build "$build" -j "$cores"
 if ((run_tests)); then
   phase test bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x1024x24' ctest -j $cores"

@@ -28,7 +28,8 @@ groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
         "wxWidgets: libwxgtk3.2-dev"
         "sound, analysis and USB libraries: portaudio19-dev libfftw3-dev libusb-1.0-0-dev")
 case "$mode" in
-  test|tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
+  test) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev llvm") ;;
+  tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
   bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev") ;;
   fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;
   udev)  groups=() ;;  # only writes a rule: nothing to build
@@ -74,8 +75,12 @@ case "$mode" in
     ;;
   test)
     # scripts/measure-build.sh uses the same options.
-    configure "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-      -DVESK_SANITIZE=ON -DVESK_TESTS=ON
+    # clang compiles the sanitized build in about half the time g++ takes,
+    # and without optimisation in half the time again; the tests run about
+    # a third slower than at -O1, most of their time is the sanitizers'.
+    # The runtime symbolises stack traces with llvm-symbolizer.
+    configure "$root/build/test" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DVESK_SANITIZE=ON -DVESK_TESTS=ON
     cmake --build "$root/build/test" -j "$jobs"
     # Every test runs under a virtual display; only those labelled "gui" need it.
     cd "$root/build/test"

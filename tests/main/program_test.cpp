@@ -104,6 +104,14 @@ private:
     int m_status = 0;
 };
 
+// Other programs on the display open and close windows while the list is
+// read: a window gone in between is an error to skip, not one that ends the
+// test process (the toolkit's own handler would).
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // A viewable top-level window with this title on the display.
 bool HasWindowTitled(const wxString& title, bool exact)
 {
@@ -111,11 +119,12 @@ bool HasWindowTitled(const wxString& title, bool exact)
     if (!display)
         return false;
     XSync(display, False);
+    const XErrorHandler toolkitHandler = XSetErrorHandler(IgnoreXError);
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
-        return false;
     bool found = false;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+        count = 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
         char* name = nullptr;
@@ -129,6 +138,8 @@ bool HasWindowTitled(const wxString& title, bool exact)
     }
     if (children)
         XFree(children);
+    XSync(display, False); // errors of the requests above arrive while ignored
+    XSetErrorHandler(toolkitHandler);
     return found;
 }
 
