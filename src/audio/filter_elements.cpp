@@ -153,7 +153,7 @@ CLowpass::CLowpass(double rate, double frequency) : CBiquadBase(rate)
 
 CDynamicLowPass::CDynamicLowPass(double rate, double holdOffSeconds, double initial, double seconds,
                                  double final, double release, int type)
-    : CBiquadBase(rate), m_initial(initial), m_final(final), m_release(release)
+    : CBiquadBase(rate), m_initial(initial), m_final(final)
 {
     static const double kShare[4] = {1.0, 0.75, 0.5, 0.25};
     m_holdOff = static_cast<int>(rate * holdOffSeconds);

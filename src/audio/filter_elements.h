@@ -103,7 +103,7 @@ public:
     double GetCurrentFrequency() const { return m_current; }
 
 private:
-    double m_initial, m_final, m_release;
+    double m_initial, m_final;
     int m_holdOff, m_segment1, m_segment2;
     double m_ratio1, m_ratio2;
     double m_current;

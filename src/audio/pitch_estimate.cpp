@@ -32,7 +32,7 @@ struct SInterval {
 // after which the planner forgets everything it learnt.
 class CRealTransform {
 public:
-    explicit CRealTransform(int n) : m_n(n)
+    explicit CRealTransform(int n)
     {
         std::lock_guard<std::mutex> lock(FftwPlannerLock());
         m_in = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(n)));
@@ -60,7 +60,6 @@ public:
     double Magnitude(int k) const { return std::sqrt(m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]); }
 
 private:
-    int m_n;
     double* m_in = nullptr;
     fftw_complex* m_out = nullptr;
     fftw_plan m_plan = nullptr;

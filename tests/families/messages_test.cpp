@@ -60,7 +60,6 @@ template <class TLog> void RunTable(std::uint32_t protocolId, const std::vector<
 
         if (payloadSize > 0) {
             log.lines.clear();
-            SFrameHeader h;
             const std::uint32_t code = (frame[12] << 24) | (frame[13] << 16) | (frame[14] << 8) | frame[15];
             const Bytes cut(frame.begin() + 16, frame.end() - 3);
             EXPECT_EQ(PORT_OK, port.Parse(MakeFrame(protocolId, row.version, code, cut)));

@@ -172,6 +172,7 @@ TEST(FileCollection, FileEntrySizeIs64BitAndCopiesArePlainEntries)
     CFileCollection copy(derived);
     EXPECT_TRUE(copy.GetUserFlag());
     ASSERT_EQ(1u, copy.Size());
-    EXPECT_EQ(typeid(CFile), typeid(copy.At(0)));
+    const auto& first = copy.At(0);
+    EXPECT_EQ(typeid(CFile), typeid(first));
     EXPECT_EQ("/x/a.wav", copy.At(0).GetFullPath());
 }

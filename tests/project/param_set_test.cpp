@@ -290,7 +290,8 @@ TEST(ParamSet, TextsCompareCaseSensitivelyAndAreOwned)
     EXPECT_TRUE(ParamValue::Double(0.0) == ParamValue::Double(-0.0));
     EXPECT_FALSE(ParamValue::Double(std::nan("")) == ParamValue::Double(std::nan("")));
     ParamValue a(L"x");
-    a = a;
+    ParamValue& self = a;
+    a = self;
     EXPECT_EQ(a.GetText(), "x");
     ParamValue b = ParamValue::Int32(3);
     b = a;

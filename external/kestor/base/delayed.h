@@ -17,11 +17,11 @@ public:
     CDelayed& operator=(const CDelayed&) = delete;
 
     // (Re)starts the timer; false when the toolkit cannot start it.
-    bool Start(int milliseconds, bool oneShot = true)
+    bool Start(int milliseconds, bool oneShot = true) override
     {
         return wxTimer::Start(milliseconds, oneShot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
     }
-    void Stop() { wxTimer::Stop(); }
+    void Stop() override { wxTimer::Stop(); }
     bool IsRunning() const { return wxTimer::IsRunning(); }
 
     // The expiry: calls the function; it may destroy this object.

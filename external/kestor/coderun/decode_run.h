@@ -153,6 +153,8 @@ protected:
     SFormat m_format;
 
 private:
+    // The run is started through its own Start; the timer's stays out of reach.
+    using CMultiThreadBase::Start;
     // Workers joined first, then the decoder, the jobs and the file image go.
     void CleanUp();
     void HandOut();

@@ -142,6 +142,8 @@ protected:
     std::unique_ptr<CProgressEx> m_statistics;
 
 private:
+    // The run is started through its own Start; the timer's stays out of reach.
+    using CMultiThreadBase::Start;
     // Ends the run: workers joined first, then the encoder and the jobs go.
     void CleanUp();
     void End(int result);
