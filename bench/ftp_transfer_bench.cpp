@@ -4,11 +4,11 @@
 // wire time, so the figure is the protocol layers' own work (both sides'
 // framing, checksums, copies and dispatch); a USB 2.0 bulk link carries at
 // most about 53 MB/s, which the figure must exceed by a wide margin.
+#include "kestor/base/manual_timer.h"
 #include "kestor/filestream/stream.h"
 #include "kestor/usb/ftp/file_transfer.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
-#include "manual_timers.h"
 #include "mem_streams.h"
 #include "sim_backend.h"
 #include "sim_flash_fs.h"
@@ -104,7 +104,7 @@ struct SRig {
         }
     }
     VeskSim::CSimBackend sim;
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     CIgnore owner;
     CDone done;
     std::unique_ptr<Kestor::USB::CFactory> factory;

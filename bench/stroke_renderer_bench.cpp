@@ -18,8 +18,8 @@
 #include "audio/audio_stroke.h"
 #include "audio/media_buffer.h"
 #include "audio/stroke_cache.h"
-#include "audio/tick_timer.h"
 #include "bench_wav.h"
+#include "kestor/base/manual_timer.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -98,9 +98,9 @@ void BM_RendererTick(benchmark::State& state)
     for (auto _ : state) {
         if (cold)
             VAudio::ClearMediaBuffers();
-        auto timer = std::make_unique<VAudio::CManualTimer>();
-        VAudio::CManualTimer* manual = timer.get();
-        VAudio::CStrokeCache cache(std::move(timer));
+        Kestor::CManualTimers timers;
+        VAudio::CStrokeCache cache(timers.Factory());
+        Kestor::CManualTimer* manual = timers.timers.at(0);
         manual->Fire(); // the constructor's idle tick
         cache.GetStroke(*source.project, *source.stroke);
         manual->Fire(); // finds the new job

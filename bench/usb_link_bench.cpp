@@ -1,11 +1,11 @@
 // Cost of the USB link's own layers against the simulated instrument (no bus
 // time): a protocol-list query answered and dispatched, and full-size bulk
 // writes through the device manager.
+#include "kestor/base/manual_timer.h"
 #include "kestor/usb/ctrl_protocol.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "kestor/usb/usb_man.h"
-#include "manual_timers.h"
 #include "sim_backend.h"
 
 #include "wx_bench_support.h"
@@ -42,7 +42,7 @@ void BM_ProtocolListRoundTrip(benchmark::State& state)
     EnsureWx();
     using namespace Kestor::USB;
     VeskSim::CSimBackend sim;
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     CIgnore owner;
     {
         CFactory factory(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
@@ -74,7 +74,7 @@ void BM_FullSizeWrites(benchmark::State& state)
     EnsureWx();
     using namespace Kestor::USB;
     VeskSim::CSimBackend sim;
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     CUSBMan manager(nullptr, sim, VeskSim::TestSettings(), DEFAULT_SLOT_COUNT, timers.Factory());
     sim.AddDevice(VeskSim::CSimBackend::TestDevice(0));
     Pump();

@@ -1,9 +1,9 @@
 // Device records from whatever a device answers: descriptors, strings, vendor
 // values and texts come from the input, as a faulty or hostile device could
 // send them, and the record is filled by the manager's own questioning.
+#include "kestor/base/manual_timer.h"
 #include "kestor/usb/device_info.h"
 #include "kestor/usb/usb_man.h"
-#include "manual_timers.h"
 #include "sim_backend.h"
 
 #include <algorithm>
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CFuzzBackend backend(input);
     auto config = VeskSim::CSimBackend::TestDevice(0, kind);
     backend.AddDevice(config);
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     const SUSBSettings settings = VeskSim::TestSettings();
     CUSBMan manager(nullptr, backend, settings, 2, timers.Factory());
     SDeviceInfo info(0);

@@ -21,15 +21,20 @@ constexpr int kOutputDirection = 1;
 CPlayerBase::CPlayerBase(Kestor::Audio::CStreamBase* stream, IPlayClient* client)
     : m_client(client), m_stream(stream), m_outputRate(stream->GetSampleRate()),
       m_outputChannels(std::max(1, stream->GetChannels(kOutputDirection))),
-      m_sampleSize(stream->GetSampleSize(kOutputDirection)), m_meterTimer(MakeTimer()),
-      m_endTimer(MakeTimer()), m_sleep([](int ms) { wxMilliSleep(static_cast<unsigned long>(ms)); }),
+      m_sampleSize(stream->GetSampleSize(kOutputDirection)), m_meterTimer(MakeTimer([this] {
+          if (!m_shutDown)
+              OnMeterTimer();
+      })),
+      m_endTimer(MakeTimer([this] {
+          if (!m_shutDown)
+              CheckEnd();
+      })),
+      m_sleep([](int ms) { wxMilliSleep(static_cast<unsigned long>(ms)); }),
       m_scratch(static_cast<size_t>(kScratchFrames) * std::max(1, stream->GetChannels(kOutputDirection)))
 {
     for (auto& level : m_levels)
         level.store(kSilentLevel, std::memory_order_relaxed);
     m_fullScale.store(UnitScale() * m_volume.load(), std::memory_order_relaxed);
-    m_meterTimer->SetHandler([this] { OnMeterTimer(); });
-    m_endTimer->SetHandler([this] { CheckEnd(); });
     m_stream->SetCallback(this);
     m_stream->Start();
 }
@@ -59,8 +64,6 @@ void CPlayerBase::Shutdown()
         if (previous && previous != this)
             m_stream->SetCallback(previous);
     }
-    m_meterTimer->SetHandler(nullptr);
-    m_endTimer->SetHandler(nullptr);
 }
 
 void CPlayerBase::Detached(Kestor::Audio::CStreamBase* stream)
@@ -226,8 +229,8 @@ void CPlayerBase::Start(int flag, int start, int length, int semitones)
     if (m_client)
         m_client->OnPlayStarting();
     m_playing.store(true, std::memory_order_seq_cst);
-    m_meterTimer->StartOnce(kMeterFirstMilliseconds);
-    m_endTimer->StartOnce(kEndPollMilliseconds);
+    m_meterTimer->Start(kMeterFirstMilliseconds, true);
+    m_endTimer->Start(kEndPollMilliseconds, true);
     if (m_client)
         m_client->OnPlayStarted();
 }
@@ -239,7 +242,7 @@ void CPlayerBase::CheckEnd()
     if (m_endReached.load(std::memory_order_acquire))
         Stop();
     else
-        m_endTimer->StartOnce(kEndPollMilliseconds);
+        m_endTimer->Start(kEndPollMilliseconds, true);
 }
 
 void CPlayerBase::OnMeterTimer()
@@ -252,14 +255,14 @@ void CPlayerBase::OnMeterTimer()
     for (auto& level : m_levels)
         level.store(kSilentLevel, std::memory_order_relaxed);
     m_meteredFrames.store(0, std::memory_order_relaxed);
-    m_meterTimer->StartOnce(kMeterMilliseconds);
+    m_meterTimer->Start(kMeterMilliseconds, true);
 }
 
 void CPlayerBase::SetMetering(bool on)
 {
     m_metering.store(on, std::memory_order_relaxed);
     if (on && !m_meterTimer->IsRunning())
-        m_meterTimer->StartOnce(kMeterFirstMilliseconds);
+        m_meterTimer->Start(kMeterFirstMilliseconds, true);
     else
         m_meterTimer->Stop();
 }

@@ -20,13 +20,16 @@
 #include "audio/player.h"
 #include "kestor/audio/audio_callback.h"
 
+namespace Kestor {
+class ITimer;
+}
 namespace Kestor::Audio {
 class CStreamBase;
 }
 
 namespace VAudio {
 
-class ITimer;
+using Kestor::ITimer;
 
 class CPlayerBase : public IPlayer, public Kestor::Audio::ICallback {
 public:

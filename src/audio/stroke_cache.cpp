@@ -27,19 +27,17 @@ const SRenderJob& EmptyJob()
 // ---------------------------------------------------------------------------
 // Renderer
 
-CStrokeRenderer::CStrokeRenderer(IStrokeRenderer* owner, std::unique_ptr<ITimer> timer)
-    : m_owner(owner), m_timer(timer ? std::move(timer) : MakeTimer()),
+CStrokeRenderer::CStrokeRenderer(IStrokeRenderer* owner, const Kestor::TimerFactory& timers)
+    : m_owner(owner), m_timer(timers ? timers([this] { Notify(); }) : MakeTimer([this] { Notify(); })),
       m_scratch(2 * static_cast<size_t>(kSliceFrames))
 {
-    m_timer->SetHandler([this] { Notify(); });
     // The first tick finds nothing to do and does not re-arm.
-    m_timer->StartOnce(kTickMilliseconds);
+    m_timer->Start(kTickMilliseconds, true);
 }
 
 CStrokeRenderer::~CStrokeRenderer()
 {
     m_timer->Stop();
-    m_timer->SetHandler(nullptr);
 }
 
 SRenderJob CStrokeRenderer::MakeJob(const std::shared_ptr<CAStroke>& handle)
@@ -80,7 +78,7 @@ bool CStrokeRenderer::IsTimerRunning() const
 void CStrokeRenderer::StartTimer()
 {
     if (!m_timer->IsRunning())
-        m_timer->StartOnce(kTickMilliseconds);
+        m_timer->Start(kTickMilliseconds, true);
 }
 
 void CStrokeRenderer::AddStroke(const std::shared_ptr<CAStroke>& handle)
@@ -186,8 +184,8 @@ void CStrokeRenderer::Notify()
 // ---------------------------------------------------------------------------
 // Cache
 
-CStrokeCache::CStrokeCache(std::unique_ptr<ITimer> timer, int64_t cap)
-    : m_cap(cap), m_renderer(std::make_unique<CStrokeRenderer>(this, std::move(timer)))
+CStrokeCache::CStrokeCache(const Kestor::TimerFactory& timers, int64_t cap)
+    : m_cap(cap), m_renderer(std::make_unique<CStrokeRenderer>(this, timers))
 {
     g_strokeCache = this;
     SetCachedStrokeProvider([](const Project::CProject& project, const Project::CStroke& stroke) {

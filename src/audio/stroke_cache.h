@@ -8,6 +8,8 @@
 // private clones (CloneCachedStroke).
 #pragma once
 
+#include "kestor/base/timer.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,7 +23,6 @@ class CSyncDescriptor;
 namespace VAudio {
 
 class CAStroke;
-class ITimer;
 
 // What the renderer tells its owner.
 class IStrokeRenderer {
@@ -52,8 +53,8 @@ public:
     // Rendered past the play end of a stroke without a loop.
     static constexpr int32_t kTailFrames = 1024;
 
-    // Starts the first tick at once. timer null: MakeTimer().
-    explicit CStrokeRenderer(IStrokeRenderer* owner, std::unique_ptr<ITimer> timer = nullptr);
+    // Starts the first tick at once. timers empty: MakeTimer().
+    explicit CStrokeRenderer(IStrokeRenderer* owner, const Kestor::TimerFactory& timers = {});
     ~CStrokeRenderer();
     CStrokeRenderer(const CStrokeRenderer&) = delete;
     CStrokeRenderer& operator=(const CStrokeRenderer&) = delete;
@@ -88,7 +89,7 @@ private:
     void Advance();
 
     IStrokeRenderer* m_owner;
-    std::unique_ptr<ITimer> m_timer;
+    std::unique_ptr<Kestor::ITimer> m_timer;
     std::vector<SRenderJob> m_jobs;
     int m_current = -1;
     bool m_enabled = true;
@@ -101,7 +102,7 @@ public:
 
     // The one instance; installs itself as the provider of the shared handles
     // (GetCachedStrokeRef) and as an audio cache (ClearAudioCaches).
-    explicit CStrokeCache(std::unique_ptr<ITimer> timer = nullptr, int64_t cap = kDefaultCap);
+    explicit CStrokeCache(const Kestor::TimerFactory& timers = {}, int64_t cap = kDefaultCap);
     ~CStrokeCache() override;
     CStrokeCache(const CStrokeCache&) = delete;
     CStrokeCache& operator=(const CStrokeCache&) = delete;

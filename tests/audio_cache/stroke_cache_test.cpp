@@ -9,8 +9,8 @@
 #include "audio/stroke_handles.h"
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
-#include "audio/tick_timer.h"
 #include "audio_fixture.h"
+#include "kestor/base/manual_timer.h"
 
 using namespace VAudio;
 using namespace AudioTest;
@@ -24,9 +24,8 @@ class StrokeCacheTest : public CAudioTest {
 protected:
     void MakeCache(int64_t cap = CStrokeCache::kDefaultCap)
     {
-        auto timer = std::make_unique<CManualTimer>();
-        m_timer = timer.get();
-        m_cache = std::make_unique<CStrokeCache>(std::move(timer), cap);
+        m_cache = std::make_unique<CStrokeCache>(m_timers.Factory(), cap);
+        m_timer = m_timers.timers.back();
         // The constructor's first tick finds nothing and does not re-arm.
         EXPECT_TRUE(m_timer->IsRunning());
         EXPECT_TRUE(m_timer->Fire());
@@ -68,7 +67,8 @@ protected:
         return (frames + CStrokeRenderer::kSliceFrames - 1) / CStrokeRenderer::kSliceFrames;
     }
 
-    CManualTimer* m_timer = nullptr;
+    Kestor::CManualTimers m_timers;
+    Kestor::CManualTimer* m_timer = nullptr;
     std::unique_ptr<CStrokeCache> m_cache;
 };
 
@@ -154,7 +154,7 @@ TEST_F(StrokeCacheTest, RendersOneSliceEveryTickUntilEveryJobIsDone)
     Project::CStroke* b = Stroke("b.wav", 10000, 1);
     const auto ha = Get(a);
     EXPECT_TRUE(m_timer->IsRunning());
-    EXPECT_EQ(m_timer->GetInterval(), CStrokeRenderer::kTickMilliseconds);
+    EXPECT_EQ(m_timer->milliseconds, CStrokeRenderer::kTickMilliseconds);
     const auto hb = Get(b);
     const int64_t reserved = ha->GetCacheBytes();
     const int totalA = JobOf(a).total;
@@ -167,7 +167,7 @@ TEST_F(StrokeCacheTest, RendersOneSliceEveryTickUntilEveryJobIsDone)
         ASSERT_TRUE(m_timer->Fire());
         EXPECT_EQ(JobOf(a).done, std::min(totalA, i * CStrokeRenderer::kSliceFrames));
         EXPECT_EQ(JobOf(a).position, JobOf(a).done);
-        EXPECT_EQ(m_timer->GetInterval(), CStrokeRenderer::kTickMilliseconds);
+        EXPECT_EQ(m_timer->milliseconds, CStrokeRenderer::kTickMilliseconds);
     }
     EXPECT_GT(ha->GetCacheBytes(), reserved);
     EXPECT_EQ(JobOf(b).done, 0);

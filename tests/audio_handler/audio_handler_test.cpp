@@ -9,6 +9,7 @@
 #include "kestor/audio/audio_stream.h"
 #include "kestor/audio/audio_system.h"
 #include "kestor/audio/recorder.h"
+#include "kestor/base/manual_timer.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_descriptor.h"
@@ -100,7 +101,9 @@ protected:
     AudioHandler() : backend(false), use(backend), project(wxString())
     {
         g_log = &log;
-        SetTimerFactory([] { return std::make_unique<CManualTimer>(); });
+        SetTimerFactory([](std::function<void()> expired) {
+            return std::make_unique<Kestor::CManualTimer>(std::move(expired));
+        });
         jack = backend.AddHostApi("JACK");
         alsa = backend.AddHostApi("ALSA");
         backend.SetDefaultHostApi(alsa);

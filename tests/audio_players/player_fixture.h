@@ -18,6 +18,7 @@
 #include "audio_fixture.h"
 #include "kestor/audio/audio_stream.h"
 #include "kestor/audio/audio_system.h"
+#include "kestor/base/manual_timer.h"
 #include "project/param_tables.h"
 #include "test_audio_backend.h"
 
@@ -50,11 +51,7 @@ protected:
         CAudioTest::SetUp();
         // The system state is process-wide: the volume goes back after each test.
         m_volume = m_project.Get().GetSystemParam(Project::SystemParam::kVolume);
-        VAudio::SetTimerFactory([this] {
-            auto t = std::make_unique<VAudio::CManualTimer>();
-            m_timers.push_back(t.get());
-            return t;
-        });
+        VAudio::SetTimerFactory(m_timers.Factory());
         m_cache = std::make_unique<VAudio::CStrokeCache>();
         m_use = std::make_unique<Kestor::Audio::CScopedAudioBackend>(m_backend);
         m_stream = Kestor::Audio::CAudioSystem::Get().OpenDuplexStream(
@@ -139,11 +136,11 @@ protected:
             element.Render(out.data() + static_cast<size_t>(i) * frames * 2, frames);
         return out;
     }
-    VAudio::CManualTimer& MeterTimer()
+    Kestor::CManualTimer& MeterTimer()
     {
-        return static_cast<VAudio::CManualTimer&>(m_player->GetMeterTimer());
+        return static_cast<Kestor::CManualTimer&>(m_player->GetMeterTimer());
     }
-    VAudio::CManualTimer& EndTimer() { return static_cast<VAudio::CManualTimer&>(m_player->GetEndTimer()); }
+    Kestor::CManualTimer& EndTimer() { return static_cast<Kestor::CManualTimer&>(m_player->GetEndTimer()); }
 
     class CNoListener : public VAudio::IRealTimeNotify {
     public:
@@ -152,7 +149,7 @@ protected:
     } m_listener;
 
     Project::ParamValue m_volume;
-    std::vector<VAudio::CManualTimer*> m_timers;
+    Kestor::CManualTimers m_timers;
     std::unique_ptr<VAudio::CStrokeCache> m_cache;
     Kestor::Audio::CTestAudioBackend m_backend;
     std::unique_ptr<Kestor::Audio::CScopedAudioBackend> m_use;

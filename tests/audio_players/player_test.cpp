@@ -41,7 +41,7 @@ TEST_F(PlayerTestF, PlaysTheFocusedStrokeScaledTo16BitOutput)
     EXPECT_TRUE(m_player->IsPlaying());
     ASSERT_NE(m_player->GetSpare(), nullptr);
     EXPECT_TRUE(m_player->GetFader().IsPlaying());
-    EXPECT_EQ(MeterTimer().GetInterval(), CPlayerBase::kMeterFirstMilliseconds);
+    EXPECT_EQ(MeterTimer().milliseconds, CPlayerBase::kMeterFirstMilliseconds);
 
     const std::vector<int16_t> out = Pump(20);
     const std::vector<float> expected = RenderBlocks(*reference, 20);
@@ -260,7 +260,7 @@ TEST_F(PlayerTestF, MeteringReportsPeaksOnTheMeterTimer)
     Pump(8);
     ASSERT_TRUE(MeterTimer().Fire());
     EXPECT_EQ(m_client.levels, std::vector<float>(4, -120.0f));
-    EXPECT_EQ(MeterTimer().GetInterval(), CPlayerBase::kMeterMilliseconds);
+    EXPECT_EQ(MeterTimer().milliseconds, CPlayerBase::kMeterMilliseconds);
 
     m_player->SetMetering(true); // runs: stops the timer
     EXPECT_FALSE(MeterTimer().IsRunning());

@@ -3,11 +3,11 @@
 // callback and memory streams for the file content.
 #pragma once
 
+#include "kestor/base/manual_timer.h"
 #include "kestor/filestream/stream.h"
 #include "kestor/usb/ftp/file_transfer.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
-#include "manual_timers.h"
 #include "mem_streams.h"
 #include "sim_backend.h"
 #include "sim_flash_fs.h"
@@ -207,8 +207,8 @@ protected:
 
     Kestor::USB::SUSBSettings settings;
     CSimBackend sim;
-    VeskSim::CManualTimers timers;
-    VeskSim::CManualTimers portTimers;
+    Kestor::CManualTimers timers;
+    Kestor::CManualTimers portTimers;
     wxEvtHandler owner;
     std::unique_ptr<Kestor::USB::CFactory> factory;
     VeskSim::CFlashFamily* flash = nullptr;

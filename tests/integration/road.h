@@ -6,6 +6,7 @@
 #pragma once
 
 #include "import/import_settings.h"
+#include "kestor/base/manual_timer.h"
 #include "kestor/codec/format.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/coderun/project_input.h"
@@ -13,7 +14,6 @@
 #include "kestor/usb/ftp/file_transfer.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
-#include "manual_timers.h"
 #include "manual_watchdog.h"
 #include "mem_streams.h"
 #include "sim_backend.h"
@@ -226,8 +226,8 @@ public:
 
 private:
     VeskSim::CSimBackend m_sim;
-    VeskSim::CManualTimers m_timers;
-    VeskSim::CManualTimers m_portTimers;
+    Kestor::CManualTimers m_timers;
+    Kestor::CManualTimers m_portTimers;
     wxEvtHandler m_owner;
     std::unique_ptr<Kestor::USB::CFactory> m_factory;
     VeskSim::CFlashFamily* m_flash = nullptr;

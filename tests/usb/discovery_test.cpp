@@ -199,7 +199,7 @@ TEST(DiscoveryWithoutHotplug, RescansEverySecond)
 {
     CSimBackend sim;
     sim.SetHotplugSupported(false);
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     CCallbackLog log;
     CUSBMan manager(&log, sim, VeskSim::TestSettings(), DEFAULT_SLOT_COUNT, timers.Factory());
     manager.StartRescan();

@@ -100,11 +100,11 @@ TEST(LibUsb, StartsListsNoInstrumentAndShutsDown)
         EXPECT_NE(0, error);
     }
     // A manager on it runs without an instrument; a failed set-up is only an error report.
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     CCallbackLog log;
     {
         CUSBMan manager(&log, backend, SUSBSettings::Defaults(), DEFAULT_SLOT_COUNT, timers.Factory());
-        timers.timers.at(0)->Fire();
+        timers.timers.at(0)->Expire();
         EXPECT_EQ(0u, manager.GetDeviceCount());
         DeviceHandle h = INVALID_HANDLE;
         EXPECT_NE(EOpenStatus::Ok, backend.Open("usb:0-0:0", EOpenMode::Port, 0, h, error));

@@ -2,10 +2,10 @@
 // toolkit events, and a manager over a simulated bus with hand-fired timers.
 #pragma once
 
+#include "kestor/base/manual_timer.h"
 #include "kestor/usb/ctrl_protocol.h"
 #include "kestor/usb/usb_factory.h"
 #include "kestor/usb/usb_man.h"
-#include "manual_timers.h"
 #include "sim_backend.h"
 #include "test_support.h"
 
@@ -93,18 +93,18 @@ protected:
     {
         manager = std::make_unique<CUSBMan>(&log, sim, settings, DEFAULT_SLOT_COUNT, timers.Factory());
     }
-    VeskSim::CManualTimers::STimer& RescanTimer() { return *timers.timers.at(0); }
+    Kestor::CManualTimer& RescanTimer() { return *timers.timers.at(0); }
     // A device change as the hot-plug notice brings it: the queued request
     // arms the 250 ms timer, which the test fires.
     void Rescan()
     {
         VeskTest::PumpPendingEvents();
-        RescanTimer().Fire();
+        RescanTimer().Expire();
     }
 
     SUSBSettings settings;
     CSimBackend sim;
-    VeskSim::CManualTimers timers;
+    Kestor::CManualTimers timers;
     CCallbackLog log;
     std::unique_ptr<CUSBMan> manager;
 };
@@ -133,7 +133,7 @@ protected:
     void Rescan()
     {
         VeskTest::PumpPendingEvents();
-        timers.timers.at(0)->Fire();
+        timers.timers.at(0)->Expire();
         Settle();
     }
     // Lets every ready completion and what it posted run.
@@ -147,8 +147,8 @@ protected:
 
     SUSBSettings settings;
     CSimBackend sim;
-    VeskSim::CManualTimers timers;
-    VeskSim::CManualTimers portTimers;
+    Kestor::CManualTimers timers;
+    Kestor::CManualTimers portTimers;
     CEventLog owner; // the protocol manager's place
     std::unique_ptr<CFactory> factory;
 };

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "kestor/base/event_handler_ex.h"
+#include "kestor/base/timer.h"
 #include "kestor/usb/device_info.h"
 #include "kestor/usb/usb_result.h"
-#include "kestor/usb/usb_timer.h"
 #include "protocol/port/port_usb_base.h"
 
 #include <wx/event.h>
@@ -64,8 +64,8 @@ public:
     // Opens a stream on the first free device that matches the filter (or
     // waits for one). timers: the reopen timer's maker (toolkit timers by default).
     CPortUSB(USB::CFactory* factory, const USB::SDeviceFilter& filter, wxEvtHandler* owner, bool passive,
-             const USB::TimerFactory& timers = {});
-    CPortUSB(USB::CFactory* factory, wxEvtHandler* owner, bool passive, const USB::TimerFactory& timers = {});
+             const TimerFactory& timers = {});
+    CPortUSB(USB::CFactory* factory, wxEvtHandler* owner, bool passive, const TimerFactory& timers = {});
     ~CPortUSB() override;
 
     void Close();
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<USB::SDeviceFilter> m_filter;
     std::uint32_t m_maxFrameSize = 0;
     bool m_passive;
-    std::unique_ptr<USB::ITimer> m_reopenTimer;
+    std::unique_ptr<ITimer> m_reopenTimer;
     int m_busyDevice = -1;
     mutable std::string m_errorText;
 };

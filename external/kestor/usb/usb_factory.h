@@ -5,10 +5,10 @@
 #pragma once
 
 #include "kestor/base/event_handler_ex.h"
+#include "kestor/base/timer.h"
 #include "kestor/usb/device_info.h"
 #include "kestor/usb/usb_callbacks.h"
 #include "kestor/usb/usb_events.h"
-#include "kestor/usb/usb_timer.h"
 
 #include <atomic>
 #include <cstdint>

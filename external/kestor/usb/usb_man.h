@@ -5,11 +5,11 @@
 // backend's I/O thread and go on only through the stream callback.
 #pragma once
 
+#include "kestor/base/timer.h"
 #include "kestor/usb/device_info.h"
 #include "kestor/usb/usb_backend.h"
 #include "kestor/usb/usb_callbacks.h"
 #include "kestor/usb/usb_settings.h"
-#include "kestor/usb/usb_timer.h"
 
 #include <wx/event.h>
 

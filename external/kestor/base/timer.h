@@ -1,11 +1,12 @@
-// Timers of the USB layer and the port, behind a small interface so that tests
-// fire them by hand; the default makes toolkit timers.
+// A timer on the GUI thread behind a small interface, so that tests and
+// benchmarks fire timers by hand (CManualTimer) where the program uses the
+// toolkit's.
 #pragma once
 
 #include <functional>
 #include <memory>
 
-namespace Kestor::USB {
+namespace Kestor {
 
 class ITimer {
 public:
@@ -19,7 +20,7 @@ public:
 // Makes a timer that calls expired on the GUI thread.
 using TimerFactory = std::function<std::unique_ptr<ITimer>(std::function<void()> expired)>;
 
-// Toolkit timers (wxTimer).
+// Toolkit timers (wxTimer; they need a running event loop to expire).
 TimerFactory MakeToolkitTimers();
 
-} // namespace Kestor::USB
+} // namespace Kestor

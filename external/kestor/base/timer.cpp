@@ -1,8 +1,8 @@
-#include "kestor/usb/usb_timer.h"
+#include "kestor/base/timer.h"
 
 #include <wx/timer.h>
 
-namespace Kestor::USB {
+namespace Kestor {
 namespace {
 
 class CToolkitTimer : public ITimer, private wxTimer {
@@ -33,4 +33,4 @@ TimerFactory MakeToolkitTimers()
     };
 }
 
-} // namespace Kestor::USB
+} // namespace Kestor
