@@ -103,12 +103,7 @@ protected:
     }
     static std::vector<unsigned char> Input(std::uint64_t first, unsigned long n, int channels = 2)
     {
-        KA::SStreamParams p;
-        p.channels = channels;
-        p.sampleFormat = KA::kFormatInt24;
-        std::vector<unsigned char> bytes(n * channels * 3);
-        KA::CTestAudioBackend::DefaultInput(bytes.data(), n, first, p);
-        return bytes;
+        return KA::CTestAudioBackend::DefaultInputBytes(first, n, channels);
     }
     std::string Path(const char* name) const { return (dir / name).string(); }
 
