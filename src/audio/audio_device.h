@@ -68,7 +68,7 @@ public:
     void CloseStream();
 
     Kestor::Audio::CStreamDuplex* GetStream() const { return m_stream.get(); }
-    // The spec of the last open attempt, or null.
+    // The stream settings of the last open attempt, or null.
     const Kestor::Audio::CStreamDuplexSpec* GetSpec() const { return m_spec.get(); }
     const std::vector<SAudioApiInfo>& GetApiList() const { return m_apis; }
     const std::vector<SAudioDeviceSelection>& GetDeviceList() const { return m_devices; }

@@ -67,8 +67,9 @@ public:
     // The new open (stopped) stream, or null: the status then holds the
     // library's error. Input events go to no target until one is set.
     std::unique_ptr<CStreamDuplex> OpenDuplexStream(const CStreamDuplexSpec& spec, int id);
-    // The library's answer for the spec's directions that have a device at
-    // its rate; 0 means supported (and is the answer when neither has one).
+    // The library's answer for the directions of these stream settings that
+    // have a device, at their rate; 0 means supported (and is the answer when
+    // neither has one).
     int CheckFormat(const CStreamDuplexSpec& spec) const;
 
     int GetDeviceCount() const;

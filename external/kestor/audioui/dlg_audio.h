@@ -59,7 +59,7 @@ private:
     double* m_value;
 };
 
-// A radio box for one field of both directions of a duplex spec.
+// A radio box for one field of both directions of the duplex stream settings.
 class CValidatorDuplex : public CValidatorRadioBox {
 public:
     enum EField { RATE, FORMAT, CHANNELS };
@@ -76,7 +76,7 @@ private:
 };
 
 // The latency slider (milliseconds) and its "%d ms" label: the latency of both
-// directions of a duplex spec, in seconds.
+// directions of the duplex stream settings, in seconds.
 class CValidatorSlider : public wxValidator {
 public:
     CValidatorSlider(Audio::CStreamDuplexSpec* spec, wxStaticText* label);

@@ -54,7 +54,7 @@ public:
     void RefuseMixedHostApis(bool refuse) { m_refuseMixed = refuse; }
     void SetInputGenerator(InputGenerator generator) { m_generator = std::move(generator); }
 
-    // A duplex spec on these devices (-1: no device): 24-bit input and 16-bit
+    // Duplex stream settings on these devices (-1: no device): 24-bit input and 16-bit
     // output at `rate`, frames per buffer 0.
     static CStreamDuplexSpec DuplexSpec(int inDevice, int inChannels, int outDevice, int outChannels,
                                         double rate = 48000.0);
