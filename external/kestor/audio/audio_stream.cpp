@@ -93,8 +93,8 @@ CStreamBase::CStreamBase(const CStreamDuplexSpec& spec, wxEvtHandler* target, in
     m_outFrameBytes = FrameBytes(m_spec.out);
     if (m_inFrameBytes > 0) {
         // Reserved here so the audio thread never allocates.
-        m_inCapacity = InputRingFrames(m_spec.sampleRate);
-        m_inRing.assign(m_inCapacity * m_inFrameBytes, 0);
+        m_inRing = std::make_unique<CRingBuffer>(InputRingFrames(m_spec.sampleRate) + CRingBuffer::kReserve,
+                                                 m_inFrameBytes);
         m_deliverBuffer.assign(kMaxFramesPerCall * m_inFrameBytes, 0);
     }
 
@@ -179,24 +179,16 @@ void CStreamBase::OnBuffer(const void* input, void* output, unsigned long frames
 
 void CStreamBase::PushInput(const unsigned char* data, unsigned long frames)
 {
-    if (m_inCapacity == 0)
+    if (!m_inRing)
         return;
-    const unsigned long write = m_inWrite.load(std::memory_order_relaxed);
-    const unsigned long read = m_inRead.load(std::memory_order_acquire);
-    const unsigned long space = m_inCapacity - (write - read);
-    const unsigned long n = std::min(frames, space);
+    const size_t n = m_inRing->Write(data, frames);
     if (n < frames)
         m_droppedInput.fetch_add(frames - n, std::memory_order_relaxed); // whole frames only
-    const unsigned long at = write % m_inCapacity;
-    const unsigned long first = std::min(n, m_inCapacity - at);
-    std::memcpy(m_inRing.data() + at * m_inFrameBytes, data, first * m_inFrameBytes);
-    std::memcpy(m_inRing.data(), data + first * m_inFrameBytes, (n - first) * m_inFrameBytes);
-    m_inWrite.store(write + n, std::memory_order_release);
 }
 
 unsigned long CStreamBase::DeliverInput()
 {
-    if (m_inCapacity == 0)
+    if (!m_inRing)
         return 0;
     unsigned long delivered = 0;
     for (;;) {
@@ -205,21 +197,13 @@ unsigned long CStreamBase::DeliverInput()
         // meanwhile skip, dropping its input and playing silence.
         wxEvtHandler* const target = m_target;
         const int id = m_id;
-        const unsigned long read = m_inRead.load(std::memory_order_relaxed);
-        const unsigned long write = m_inWrite.load(std::memory_order_acquire);
-        if (write == read)
-            break;
         if (!target) {
-            m_inRead.store(write, std::memory_order_release);
+            m_inRing->Skip(m_inRing->GetUsed());
             break;
         }
-        const unsigned long n = std::min(write - read, kMaxFramesPerCall);
-        const unsigned long at = read % m_inCapacity;
-        const unsigned long first = std::min(n, m_inCapacity - at);
-        std::memcpy(m_deliverBuffer.data(), m_inRing.data() + at * m_inFrameBytes, first * m_inFrameBytes);
-        std::memcpy(m_deliverBuffer.data() + first * m_inFrameBytes, m_inRing.data(),
-                    (n - first) * m_inFrameBytes);
-        m_inRead.store(read + n, std::memory_order_release);
+        const size_t n = m_inRing->Read(m_deliverBuffer.data(), kMaxFramesPerCall);
+        if (n == 0)
+            break;
 
         CEvent event(AUDIO_INPUT_EVENT, id);
         event.Set(this, static_cast<int>(n), m_deliverBuffer.data());

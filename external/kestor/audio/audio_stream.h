@@ -10,6 +10,7 @@
 #pragma once
 
 #include "kestor/audio/audio_backend.h"
+#include "kestor/audio/ring_buffer.h"
 #include "kestor/audio/stream_spec.h"
 
 #include <wx/event.h>
@@ -124,10 +125,7 @@ private:
     // Input ring: whole frames, one writer (audio thread), one reader (GUI).
     size_t m_inFrameBytes = 0;
     size_t m_outFrameBytes = 0;
-    std::vector<unsigned char> m_inRing; // capacity frames x frame bytes
-    unsigned long m_inCapacity = 0;      // frames
-    std::atomic<unsigned long> m_inWrite{0};
-    std::atomic<unsigned long> m_inRead{0};
+    std::unique_ptr<CRingBuffer> m_inRing; // null without input
     std::atomic<unsigned long> m_droppedInput{0};
     std::vector<unsigned char> m_deliverBuffer; // GUI thread
 };

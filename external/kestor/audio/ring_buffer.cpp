@@ -16,15 +16,16 @@ CRingBuffer::~CRingBuffer() = default;
 size_t CRingBuffer::Put(const unsigned char* source, size_t n)
 {
     n = std::min(n, GetWritable());
-    const size_t first = std::min(n, m_capacity - m_write);
+    const size_t write = m_write.load(std::memory_order_relaxed);
+    const size_t first = std::min(n, m_capacity - write);
     if (source) {
-        std::memcpy(m_data.get() + m_write * m_elementSize, source, first * m_elementSize);
+        std::memcpy(m_data.get() + write * m_elementSize, source, first * m_elementSize);
         std::memcpy(m_data.get(), source + first * m_elementSize, (n - first) * m_elementSize);
     } else {
-        std::memset(m_data.get() + m_write * m_elementSize, 0, first * m_elementSize);
+        std::memset(m_data.get() + write * m_elementSize, 0, first * m_elementSize);
         std::memset(m_data.get(), 0, (n - first) * m_elementSize);
     }
-    m_write = (m_write + n) % m_capacity;
+    m_write.store((write + n) % m_capacity, std::memory_order_release);
     return n;
 }
 
@@ -41,13 +42,14 @@ size_t CRingBuffer::WriteSilence(size_t n)
 size_t CRingBuffer::Read(void* destination, size_t n)
 {
     n = std::min(n, GetUsed());
+    const size_t read = m_read.load(std::memory_order_relaxed);
     if (destination) {
         auto* out = static_cast<unsigned char*>(destination);
-        const size_t first = std::min(n, m_capacity - m_read);
-        std::memcpy(out, m_data.get() + m_read * m_elementSize, first * m_elementSize);
+        const size_t first = std::min(n, m_capacity - read);
+        std::memcpy(out, m_data.get() + read * m_elementSize, first * m_elementSize);
         std::memcpy(out + first * m_elementSize, m_data.get(), (n - first) * m_elementSize);
     }
-    m_read = (m_read + n) % m_capacity;
+    m_read.store((read + n) % m_capacity, std::memory_order_release);
     return n;
 }
 

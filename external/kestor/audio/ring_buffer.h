@@ -1,7 +1,9 @@
 // A ring of fixed-size elements with one read and one write position. It
-// always keeps 4 elements free, so it is never full. Used by one thread.
+// always keeps 4 elements free, so it is never full. One thread may write
+// while another reads (the positions are published with release/acquire).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -20,7 +22,11 @@ public:
 
     size_t GetCapacity() const { return m_capacity; }
     size_t GetElementSize() const { return m_elementSize; }
-    size_t GetUsed() const { return (m_capacity + m_write - m_read) % m_capacity; }
+    size_t GetUsed() const
+    {
+        return (m_capacity + m_write.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire)) %
+               m_capacity;
+    }
     size_t GetWritable() const
     {
         const size_t free = m_capacity - GetUsed();
@@ -40,8 +46,8 @@ public:
 private:
     size_t Put(const unsigned char* source, size_t n);
 
-    alignas(64) size_t m_read = 0;
-    alignas(64) size_t m_write = 0;
+    alignas(64) std::atomic<size_t> m_read{0};
+    alignas(64) std::atomic<size_t> m_write{0};
     alignas(64) size_t m_capacity;
     size_t m_elementSize;
     std::unique_ptr<unsigned char[]> m_data;
