@@ -129,13 +129,8 @@ void CAudioHandler::OpenConfiguredDevice()
 
 void CAudioHandler::RestartAudio()
 {
-    if (Project::CProject* project = CurrentProject())
-        project->SetSystemParam(SP::kVolume, Project::ParamValue::Float(m_hooks.defaultAudioLevel));
-    InterruptBusyRecorder();
-    CloseAll();
-    KA::CAudioSystem::Get().Restart();
-    m_device->Enumerate();
-    SelectDevice(SelectionFromSettings());
+    CloseDevice();
+    OpenConfiguredDevice();
 }
 
 void CAudioHandler::SelectDevice(const SAudioDeviceSelection& selection)

@@ -12,16 +12,10 @@
 
 namespace VAudio {
 
-namespace {
-
-constexpr int kOutputDirection = 1;
-
-} // namespace
-
 CPlayerBase::CPlayerBase(Kestor::Audio::CStreamBase* stream, IPlayClient* client)
     : m_client(client), m_stream(stream), m_outputRate(stream->GetSampleRate()),
-      m_outputChannels(std::max(1, stream->GetChannels(kOutputDirection))),
-      m_sampleSize(stream->GetSampleSize(kOutputDirection)), m_meterTimer(MakeTimer([this] {
+      m_outputChannels(std::max(1, stream->GetChannels(Kestor::Audio::kDirOutput))),
+      m_sampleSize(stream->GetSampleSize(Kestor::Audio::kDirOutput)), m_meterTimer(MakeTimer([this] {
           if (!m_shutDown)
               OnMeterTimer();
       })),
@@ -30,7 +24,8 @@ CPlayerBase::CPlayerBase(Kestor::Audio::CStreamBase* stream, IPlayClient* client
               CheckEnd();
       })),
       m_sleep([](int ms) { wxMilliSleep(static_cast<unsigned long>(ms)); }),
-      m_scratch(static_cast<size_t>(kScratchFrames) * std::max(1, stream->GetChannels(kOutputDirection)))
+      m_scratch(static_cast<size_t>(kScratchFrames) *
+                std::max(1, stream->GetChannels(Kestor::Audio::kDirOutput)))
 {
     for (auto& level : m_levels)
         level.store(kSilentLevel, std::memory_order_relaxed);
@@ -160,20 +155,22 @@ void CPlayerBase::Output(int frames, int16_t* out)
                     maxs[side] = m;
             }
         }
-        if (metering) {
-            for (int c = 0; c < std::min(channels, 2); ++c) {
-                const int peak = std::max(std::abs(maxs[c]), std::abs(mins[c]));
-                const float db = 20.0f * std::log10(static_cast<float>(peak) / unit);
-                std::atomic<float>& level = m_levels[c == 0 ? 2 : 3];
-                if (db > level.load(std::memory_order_relaxed))
-                    level.store(db, std::memory_order_relaxed);
-            }
-            if (channels == 1) {
-                m_levels[3].store(m_levels[2].load(std::memory_order_relaxed), std::memory_order_relaxed);
-                m_levels[1].store(m_levels[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
-            }
-            m_meteredFrames.fetch_add(1, std::memory_order_relaxed);
+    }
+    // The block's peak, once per block: the running extremes only grow, so
+    // this is the level a frame-by-frame update would end with.
+    if (metering && frames > 0) {
+        for (int c = 0; c < std::min(channels, 2); ++c) {
+            const int peak = std::max(std::abs(maxs[c]), std::abs(mins[c]));
+            const float db = 20.0f * std::log10(static_cast<float>(peak) / unit);
+            std::atomic<float>& level = m_levels[c == 0 ? 2 : 3];
+            if (db > level.load(std::memory_order_relaxed))
+                level.store(db, std::memory_order_relaxed);
         }
+        if (channels == 1) {
+            m_levels[3].store(m_levels[2].load(std::memory_order_relaxed), std::memory_order_relaxed);
+            m_levels[1].store(m_levels[0].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        }
+        m_meteredFrames.fetch_add(static_cast<uint64_t>(frames), std::memory_order_relaxed);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app_state_event.h"
+#include "kestor/base/constants.h"
 #include "widgets/progress.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, CPnlCustomBase);
@@ -144,7 +145,7 @@ void CProgressPnl::OnMotion(wxMouseEvent& event)
 
 namespace Progress {
 
-const wxString CProgress::kNoMessage = "__no_msg__";
+const wxString CProgress::kNoMessage = NO_MSG;
 
 namespace {
 CProgress* g_sink = nullptr;

@@ -87,12 +87,8 @@ bool CApp::OnInit()
     AddProgramLayoutHandlers();
     m_settings = new CAppSettings(GetConfig());
     m_tempFolder = new Kestor::FileSystem::CTempFolder(Kestor::FileSystem::CTempFolder::REMOVE_WITH_OWNER);
-    {
-        // A window without parent is a top-level one here; it is never shown.
-        auto* probe = new wxFrame(nullptr, wxID_ANY, wxString());
-        m_scale = probe->GetContentScaleFactor();
-        probe->Destroy();
-    }
+    m_scale = MeasureContentScaleFactor();
+    SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
 
     m_mainFrame = new CMainFrame(kAppName);

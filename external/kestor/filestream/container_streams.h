@@ -64,7 +64,7 @@ public:
 };
 
 // CRC-16 of the first length - tail bytes and CRC-32 of those from skip on,
-// in pieces of 512 KiB; the position is kept. 0, or 11 on a short read.
+// in blocks of 512 KiB; the position is kept. 0, or 11 on a short read.
 uint32_t ComputeChecksums(IChecksumSource& source, int64_t skip, int64_t tail, uint16_t* crc16,
                           uint32_t* crc32);
 

@@ -57,13 +57,6 @@ int CCtrlProtocol::Reset()
     return 0;
 }
 
-std::int32_t CCtrlProtocol::SendRequest(Druvo::CBitStreamO& stream)
-{
-    const std::int32_t id = Send(stream);
-    StartTimeout(Kestor::Port::REQUEST_TIMEOUT_MS);
-    return id;
-}
-
 void CCtrlProtocol::OnRpyProtocol(const CRpyProtocol& msg)
 {
     StopTimeout();

@@ -37,7 +37,6 @@ public:
     std::uint32_t GetProtocolVersion(std::uint32_t id) const;
     bool IsProtocolSupported(std::uint32_t id) const;
     int Reset();
-    std::int32_t SendRequest(Druvo::CBitStreamO& stream);
     int GetState() const { return m_state; }
     bool HasReply() const { return m_hasReply; }
     Kestor::Port::CPortUSB* GetPortOwner() const { return m_portOwner; }

@@ -104,13 +104,6 @@ bool CInstrCtrl::SetNoteParamMap(std::uint32_t selector, const NoteValues& value
     return true;
 }
 
-std::int32_t CInstrCtrl::SendRequest(Druvo::CBitStreamO& stream)
-{
-    const std::int32_t id = Send(stream);
-    StartTimeout(Kestor::Port::REQUEST_TIMEOUT_MS);
-    return id;
-}
-
 void CInstrCtrl::OnPortOpened()
 {
     m_state = STATE_IDLE;

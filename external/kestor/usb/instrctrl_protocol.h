@@ -73,7 +73,6 @@ public:
     bool SetNoteParam1(std::uint32_t note, std::int32_t value) { return SetNoteParam(1, note, value); }
     bool SetNoteParamMap0(const NoteValues& values) { return SetNoteParamMap(0, values); }
     bool SetNoteParamMap1(const NoteValues& values) { return SetNoteParamMap(1, values); }
-    std::int32_t SendRequest(Druvo::CBitStreamO& stream);
 
     std::int32_t GetState() const { return m_state; }
 

@@ -110,13 +110,6 @@ int CUIProtocol::SendText(const wxString& text, std::uint32_t line)
     return SendTextOn(text, line);
 }
 
-std::int32_t CUIProtocol::SendRequest(Druvo::CBitStreamO& stream)
-{
-    const std::int32_t id = Send(stream);
-    StartTimeout(Kestor::Port::REQUEST_TIMEOUT_MS);
-    return id;
-}
-
 void CUIProtocol::OnAckBegin(const CAckBegin& msg)
 {
     StopTimeout();

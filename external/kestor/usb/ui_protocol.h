@@ -52,7 +52,6 @@ public:
     int SendProgress(std::uint32_t value, std::uint32_t line);
     int SendText(const wxString& text);
     int SendText(const wxString& text, std::uint32_t line);
-    std::int32_t SendRequest(Druvo::CBitStreamO& stream);
 
     std::uint32_t GetState() const { return m_state; }
     std::uint32_t GetEntryCount() const { return m_entryCount; }

@@ -70,7 +70,8 @@ std::uint32_t Le32At(const Bytes& b, std::size_t at)
 }
 
 // CRC-32 (reflected 0xEDB88320, preset and final inversion), as the
-// instrument checks its containers.
+// instrument checks its containers. The simulated firmware computes it with
+// its own code, like its frame checksums, never with the library under test.
 std::uint32_t Crc32(const std::uint8_t* data, std::size_t count)
 {
     static const std::array<std::uint32_t, 256> table = [] {
