@@ -85,6 +85,20 @@ std::vector<ImportCandidate> DetectAll()
     return all;
 }
 
+// The pitch estimation of the detected candidates, one reader per file (the
+// candidates of a file come together).
+void EstimateAll(std::vector<ImportCandidate>& found)
+{
+    for (auto first = found.begin(); first != found.end();) {
+        auto last =
+            std::find_if(first, found.end(), [&](const ImportCandidate& c) { return c.path != first->path; });
+        std::vector<ImportCandidate> ofFile(first, last);
+        CAudioFileReader reader(first->path);
+        CImporterAudio::estimatePitches(reader, ofFile, 10);
+        first = std::copy(ofFile.begin(), ofFile.end(), first);
+    }
+}
+
 double Seconds(Clock::time_point from)
 {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -105,7 +119,7 @@ void BM_ImportJobByPitch(benchmark::State& state)
         std::vector<ImportCandidate> found = DetectAll();
         detection += Seconds(t);
         t = Clock::now();
-        CImporterAudio::estimatePitches(found, 10);
+        EstimateAll(found);
         pitch += Seconds(t);
         notes = 0;
         for (const ImportCandidate& c : found)

@@ -141,19 +141,25 @@ int CImportJob::importOneFile(const wxString& path, CProject& project)
     int type = m_settings.importerType;
     if (type == CImporter::kTypeDetect)
         type = detectImporterType(path);
-    std::unique_ptr<CImporter> importer = CImporter::Create(type);
+    std::unique_ptr<CImporter> importer = MakeImporter(type);
     if (!importer)
         return kImportUnknownFormat;
-    importer->SetSettings(m_settings);
-    importer->SetProgress(m_progress);
     return importer->ImportFile(path, project);
+}
+
+std::unique_ptr<CImporter> CImportJob::MakeImporter(int type) const
+{
+    std::unique_ptr<CImporter> importer = CImporter::Create(type);
+    if (importer) {
+        importer->SetSettings(m_settings);
+        importer->SetProgress(m_progress);
+    }
+    return importer;
 }
 
 int CImportJob::analyseSequenceFile(const wxString& path, CProject& project)
 {
-    std::unique_ptr<CImporter> importer = CImporter::Create(CImporter::kTypeAudio);
-    importer->SetSettings(m_settings);
-    importer->SetProgress(m_progress);
+    std::unique_ptr<CImporter> importer = MakeImporter(CImporter::kTypeAudio);
     std::vector<ImportCandidate> candidates;
     const int analysed = importer->AnalyseFile(path, project, candidates);
     if (analysed != kImportOk)
@@ -168,9 +174,7 @@ int CImportJob::analyseSequenceFile(const wxString& path, CProject& project)
 
 int CImportJob::analyseFiles(const wxArrayString& files, CProject& project, bool sequence)
 {
-    std::unique_ptr<CImporter> importer = CImporter::Create(CImporter::kTypeAudio);
-    importer->SetSettings(m_settings);
-    importer->SetProgress(m_progress);
+    std::unique_ptr<CImporter> importer = MakeImporter(CImporter::kTypeAudio);
     std::vector<ImportCandidate> candidates;
     int result = kImportOk;
     for (const wxString& path : files) {
@@ -192,9 +196,7 @@ int CImportJob::analyseFiles(const wxArrayString& files, CProject& project, bool
 
 int CImportJob::AnalyseAndPlace(const wxString& path, CProject& project)
 {
-    std::unique_ptr<CImporter> importer = CImporter::Create(CImporter::kTypeAudio);
-    importer->SetSettings(m_settings);
-    importer->SetProgress(m_progress);
+    std::unique_ptr<CImporter> importer = MakeImporter(CImporter::kTypeAudio);
     std::vector<ImportCandidate> candidates;
     int result = importer->AnalyseFile(path, project, candidates);
     const int placed = placeImportCandidates(project, *importer, candidates);
@@ -280,11 +282,9 @@ void CImportJob::reportInputDuplicates(const wxArrayString& files)
 {
     if (files.size() < 2)
         return;
-    std::unique_ptr<CImporter> importer = CImporter::Create(CImporter::kTypeAudio);
-    importer->SetSettings(m_settings);
     std::array<int, 128> counts{};
     for (const wxString& path : files) {
-        const SNameNote name = importer->parseNoteFromFileName(path);
+        const SNameNote name = ::parseNoteFromFileName(m_settings, path);
         if (name.found && name.note >= 0 && name.note < 128)
             ++counts[name.note];
     }

@@ -10,6 +10,7 @@
 // synchronously on the GUI thread.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -63,6 +64,9 @@ public:
                               std::vector<ImportCandidate>& candidates);
 
 private:
+    // The importer of the type with this job's settings and progress; null
+    // for an unknown type.
+    std::unique_ptr<CImporter> MakeImporter(int type) const;
     int importOneFile(const wxString& path, Project::CProject& project);
     int analyseSequenceFile(const wxString& path, Project::CProject& project);
     int analyseFiles(const wxArrayString& files, Project::CProject& project, bool sequence);

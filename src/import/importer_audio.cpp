@@ -92,6 +92,11 @@ int ResultOfAddStatus(int status)
 bool CImporterAudio::checkAudioFormat(const wxString& path)
 {
     CAudioFileReader reader(path);
+    return checkAudioFormat(path, reader);
+}
+
+bool CImporterAudio::checkAudioFormat(const wxString& path, const CAudioFileReader& reader)
+{
     if (!reader.IsValid()) {
         ShowUnableToOpen(path, reader.GetErrorText());
         return false;
@@ -115,11 +120,11 @@ bool CImporterAudio::checkAudioFormat(const wxString& path)
     return supported;
 }
 
-int CImporterAudio::FindOrAddMedia(const wxString& path, CProject& project)
+int CImporterAudio::FindOrAddMedia(const wxString& path, const CAudioFileReader& reader, CProject& project)
 {
     if (const Project::CMediaFile* media = project.FindMediaByName(path))
         return media->GetId();
-    if (!checkAudioFormat(path))
+    if (!checkAudioFormat(path, reader))
         return -1;
     return project.AddMediaFile(Project::CMediaFile(path));
 }
@@ -127,17 +132,17 @@ int CImporterAudio::FindOrAddMedia(const wxString& path, CProject& project)
 int CImporterAudio::ImportFile(const wxString& path, CProject& project)
 {
     const SNameNote name = parseNoteFromFileName(path);
+    CAudioFileReader reader(path);
 
     int mediaId = m_settings.mediaId;
     if (mediaId == -1) {
-        mediaId = FindOrAddMedia(path, project);
+        mediaId = FindOrAddMedia(path, reader, project);
         if (mediaId == -1)
             return kImportFileAccess;
     }
     if (m_settings.mode == 0)
         return kImportOk;
 
-    CAudioFileReader reader(path);
     if (!reader.IsValid()) {
         ShowUnableToOpen(path, reader.GetErrorText());
         return kImportFileAccess;
@@ -197,7 +202,7 @@ int CImporterAudio::PlaceCandidate(ImportCandidate& candidate, CProject& project
         return kImportSampleTooLarge;
     const float peak = PeakOfRange(reader, static_cast<int64_t>(s.begin), static_cast<int64_t>(s.end));
 
-    const int mediaId = FindOrAddMedia(candidate.path, project);
+    const int mediaId = FindOrAddMedia(candidate.path, reader, project);
     if (mediaId == -1)
         return kImportFileAccess;
 
@@ -225,7 +230,7 @@ int CImporterAudio::AnalyseFile(const wxString& path, CProject& project, std::ve
         ShowUnableToOpen(path, reader.GetErrorText());
         return kImportFileAccess;
     }
-    if (!checkAudioFormat(path))
+    if (!checkAudioFormat(path, reader))
         return kImportUnknownFormat;
 
     std::vector<ImportCandidate> candidates;
@@ -261,7 +266,7 @@ int CImporterAudio::AnalyseFile(const wxString& path, CProject& project, std::ve
         const size_t needed = (m_settings.twoMakeMulti || m_settings.mode == 6) ? 2 : 3;
         if (candidates.size() >= needed) {
             if (m_settings.estimatePitch)
-                estimatePitches(candidates, 10);
+                estimatePitches(reader, candidates, 10);
             for (ImportCandidate& c : candidates)
                 c.multiSample = true;
             finalizeBounds(m_settings, reader, candidates);
@@ -273,7 +278,7 @@ int CImporterAudio::AnalyseFile(const wxString& path, CProject& project, std::ve
     candidates.clear();
     detectSoundRegions(reader, m_settings, true, candidates);
     if (m_settings.estimatePitch)
-        estimatePitches(candidates, 10);
+        estimatePitches(reader, candidates, 10);
     finalizeBounds(m_settings, reader, candidates);
     out.insert(out.end(), candidates.begin(), candidates.end());
     return kImportOk;
@@ -319,13 +324,11 @@ bool CImporterAudio::estimateCandidateNote(CAudioFileReader& reader, ImportCandi
     return accepted;
 }
 
-void CImporterAudio::estimatePitches(std::vector<ImportCandidate>& candidates, int retries)
+void CImporterAudio::estimatePitches(CAudioFileReader& reader, std::vector<ImportCandidate>& candidates,
+                                     int retries)
 {
     const int step = 100 / (retries + 1);
     for (ImportCandidate& c : candidates) {
-        CAudioFileReader reader(c.path);
-        if (!reader.IsValid())
-            continue;
         bool ok = estimateCandidateNote(reader, c, 0);
         for (int divisor = retries * step; !ok && divisor >= step && step > 0; divisor -= step)
             ok = estimateCandidateNote(reader, c, static_cast<unsigned>(divisor));

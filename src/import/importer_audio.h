@@ -22,16 +22,20 @@ public:
     // The rates and bit depths the engine takes; anything else gets the
     // "Unsupported Audio File Format" box. A file that cannot be opened gets
     // the "Unable to open audio file" box. False in both cases.
+    // The reader is the open file of the path; the first form opens it.
     static bool checkAudioFormat(const wxString& path);
+    static bool checkAudioFormat(const wxString& path, const CAudioFileReader& reader);
 
     // The notes of a multi-sample recording (replacing the list): the level
     // segmentation with the automatic threshold, then, when it found
     // anything, again from the noise floor it measured.
     static void segmentRecording(CAudioFileReader& reader, const ImportSettings& settings,
                                  std::vector<ImportCandidate>& candidates);
-    // Tries the pitch of every candidate, then again with ever larger parts
-    // of the start of its region skipped; sets the note or pitchFailed.
-    static void estimatePitches(std::vector<ImportCandidate>& candidates, int retries);
+    // Tries the pitch of every candidate of the reader's file, then again
+    // with ever larger parts of the start of its region skipped; sets the
+    // note or pitchFailed.
+    static void estimatePitches(CAudioFileReader& reader, std::vector<ImportCandidate>& candidates,
+                                int retries);
     // One try over start..stop with the skip divisor (0: no skip): true when
     // the estimate gives a key on the keyboard with a clarity of 0.85 or
     // more, which the candidate then gets as its note.
@@ -44,9 +48,9 @@ private:
     int importCandidates(int key, int strokeType, bool noteFromName, int mediaId,
                          std::vector<ImportCandidate>& candidates, CAudioFileReader& reader,
                          Project::CProject& project);
-    // The media file of the path: found, or added after the format check;
-    // -1 when the check fails.
-    int FindOrAddMedia(const wxString& path, Project::CProject& project);
+    // The media file of the path (open in the reader): found, or added after
+    // the format check; -1 when the check fails.
+    int FindOrAddMedia(const wxString& path, const CAudioFileReader& reader, Project::CProject& project);
 };
 
 // The largest magnitude of any channel over frames [begin, end) as a linear

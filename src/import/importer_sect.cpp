@@ -8,6 +8,7 @@
 #include "import/import_messages.h"
 #include "import/import_result.h"
 #include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/riff_tree.h"
 #include "kestor/audiofile/wave_file.h"
 #include "project/media_file.h"
@@ -18,21 +19,6 @@
 
 namespace Sect {
 
-namespace {
-
-int32_t Le32(const uint8_t* p)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-}
-
-int16_t Le16(const uint8_t* p)
-{
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-
-} // namespace
-
 bool ParseChunk(const uint8_t* data, size_t size, SChunkData& out, wxString& reason)
 {
     out = SChunkData();
@@ -42,10 +28,10 @@ bool ParseChunk(const uint8_t* data, size_t size, SChunkData& out, wxString& rea
                                   static_cast<int>(size), static_cast<int>(kHeaderSize));
         return false;
     }
-    out.reference = Le32(data + 2);
-    out.decayA = Le32(data + 148);
-    out.decayB = Le32(data + 152);
-    out.count = Le16(data + 298);
+    out.reference = static_cast<int32_t>(Kestor::RIFF::ReadLe32(data + 2));
+    out.decayA = static_cast<int32_t>(Kestor::RIFF::ReadLe32(data + 148));
+    out.decayB = static_cast<int32_t>(Kestor::RIFF::ReadLe32(data + 152));
+    out.count = static_cast<int16_t>(Kestor::RIFF::ReadLe16(data + 298));
     const int entries = std::clamp(out.count, 0, kMaxEntries);
     const size_t needed = kHeaderSize + static_cast<size_t>(entries) * kEntrySize;
     if (size < needed) {
@@ -61,12 +47,12 @@ bool ParseChunk(const uint8_t* data, size_t size, SChunkData& out, wxString& rea
     for (int i = 0; i < entries; ++i) {
         const uint8_t* e = data + kHeaderSize + static_cast<size_t>(i) * kEntrySize;
         SEntry entry;
-        entry.start = Le32(e);
-        entry.loopStart = Le32(e + 4);
-        entry.crossFadeStart = Le32(e + 8);
-        entry.loopEnd = Le32(e + 12);
-        entry.end = Le32(e + 16);
-        entry.level = Le32(e + 32);
+        entry.start = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e));
+        entry.loopStart = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 4));
+        entry.crossFadeStart = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 8));
+        entry.loopEnd = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 12));
+        entry.end = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 16));
+        entry.level = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 32));
         entry.loop = e[40] != 0;
         if (entry.level <= 0) {
             reason = wxString::Format("Entry %d of the \"sect\" chunk has the level %d; it must be above 0.",

@@ -50,11 +50,6 @@ int64_t Magnitude(int32_t sample)
     return std::abs(static_cast<int64_t>(sample));
 }
 
-int64_t Clamp(int64_t x, int64_t lo, int64_t hi)
-{
-    return x < lo ? lo : (x > hi ? hi : x);
-}
-
 // Reads a file in blocks of a fixed length into one buffer. Blocks are
 // numbered from 0 to frames / length + 1, so the last one or two reads find
 // no frames; a block's position never lies past the end of the file.
@@ -197,7 +192,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
     const int64_t R = Detection::SSegmentLevels::kRatio;
     const bool automatic = thresholdDb == 0.0f;
     const double startDb = automatic ? -45.0 : static_cast<double>(thresholdDb);
-    int64_t thr = Clamp(R * LevelOfDb(startDb, fullScale), levels.floorLevel, levels.maxLevel);
+    int64_t thr = std::clamp<int64_t>(R * LevelOfDb(startDb, fullScale), levels.floorLevel, levels.maxLevel);
     std::vector<ImportCandidate> found;
 
     int phase = 0;
@@ -218,7 +213,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
         onset = pos + firstFrameAbove(blocks.Data(), n, blocks.Channels(), thr);
         end = pos + n;
         top = floor = p;
-        thr = Clamp(p / R, levels.minLevel, levels.maxLevel);
+        thr = std::clamp<int64_t>(p / R, levels.minLevel, levels.maxLevel);
         phase = 1;
     };
 
@@ -230,7 +225,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
         if (b == 0) {
             floor = top = p;
             if (automatic)
-                thr = Clamp(R * p, levels.floorLevel, levels.maxLevel);
+                thr = std::clamp<int64_t>(R * p, levels.floorLevel, levels.maxLevel);
         }
         switch (phase) {
         case 0: // silence
@@ -238,7 +233,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
                 beginSound(pos, n, p);
             } else if (p < floor) {
                 floor = p;
-                thr = Clamp(R * p, levels.minLevel, levels.maxLevel);
+                thr = std::clamp<int64_t>(R * p, levels.minLevel, levels.maxLevel);
             } else {
                 top = std::max(top, p);
             }
@@ -247,7 +242,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
             if (p > thr) {
                 if (p >= top) {
                     top = p;
-                    thr = Clamp(p / R, levels.minLevel, levels.maxLevel);
+                    thr = std::clamp<int64_t>(p / R, levels.minLevel, levels.maxLevel);
                 }
             } else {
                 floor = p;
@@ -259,7 +254,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
             if (p >= thr) {
                 phase = 1;
             } else {
-                thr = Clamp(R * floor, levels.minLevel, levels.maxLevel);
+                thr = std::clamp<int64_t>(R * floor, levels.minLevel, levels.maxLevel);
                 floor = std::min(p, floor);
                 phase = 3;
             }
@@ -271,7 +266,7 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
             } else if (p <= floor) {
                 end = pos + n;
                 floor = p;
-                thr = Clamp(R * p, levels.minLevel, levels.maxLevel);
+                thr = std::clamp<int64_t>(R * p, levels.minLevel, levels.maxLevel);
             }
             break;
         }
@@ -281,8 +276,8 @@ void segmentByLevel(CAudioFileReader& reader, const ImportSettings& settings,
 
     if (automatic && !found.empty()) {
         // At least -75 dB and at least 1 (8-bit files): never the logarithm of 0.
-        const int64_t measured =
-            std::max<int64_t>(1, Clamp(found.front().floorLevel, levels.floorLevel, levels.maxLevel));
+        const int64_t measured = std::max<int64_t>(
+            1, std::clamp<int64_t>(found.front().floorLevel, levels.floorLevel, levels.maxLevel));
         thresholdDb = 20.0f * std::log10(static_cast<float>(measured) / static_cast<float>(fullScale));
     }
     for (size_t i = 0; i < found.size(); ++i)

@@ -24,29 +24,13 @@ namespace PresetParam = Project::PresetParam;
 namespace StrokeParam = Project::StrokeParam;
 namespace ZoneParam = Project::ZoneParam;
 
+namespace {
+
+// The codec descriptor of an entry of the output-format list.
 Kestor::Codec::SFormat ToCodecFormat(const Kestor::Product::SFormatSpec& spec)
 {
     return {spec.version, spec.variant, spec.wordKind, spec.fourth};
 }
-
-const std::vector<SGenerateFormat>& GetGenerateFormats()
-{
-    static const std::vector<SGenerateFormat> formats = [] {
-        const Kestor::Product::COutputFormatList& list = Kestor::Product::COutputFormatList::Get();
-        std::vector<SGenerateFormat> out;
-        for (std::int32_t i = 0; i < list.GetCount(); ++i)
-            out.push_back({list.GetFormat(i).name, ToCodecFormat(list.GetSpec(i))});
-        return out;
-    }();
-    return formats;
-}
-
-double GainToDecibels(double gain)
-{
-    return gain > 0 ? 20.0 * std::log10(gain) : -144.0;
-}
-
-namespace {
 
 // Truncation toward zero that never overflows the result.
 std::int32_t ToInt(double v)
@@ -70,6 +54,23 @@ std::string ToEightBit(const wxString& text)
 }
 
 } // namespace
+
+const std::vector<SGenerateFormat>& GetGenerateFormats()
+{
+    static const std::vector<SGenerateFormat> formats = [] {
+        const Kestor::Product::COutputFormatList& list = Kestor::Product::COutputFormatList::Get();
+        std::vector<SGenerateFormat> out;
+        for (std::int32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back({list.GetFormat(i).name, ToCodecFormat(list.GetSpec(i))});
+        return out;
+    }();
+    return formats;
+}
+
+double GainToDecibels(double gain)
+{
+    return gain > 0 ? 20.0 * std::log10(gain) : -144.0;
+}
 
 // ---------------------------------------------------------------------------
 

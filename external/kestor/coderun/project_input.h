@@ -17,10 +17,6 @@
 
 class CProjectManager;
 
-namespace Kestor::Product {
-struct SFormatSpec;
-}
-
 namespace Project {
 class CProject;
 class CStroke;
@@ -37,8 +33,6 @@ struct SGenerateFormat {
 };
 const std::vector<SGenerateFormat>& GetGenerateFormats();
 inline constexpr int DEFAULT_GENERATE_FORMAT = 3;
-// The codec descriptor of an entry of the output-format list.
-Kestor::Codec::SFormat ToCodecFormat(const Kestor::Product::SFormatSpec& spec);
 
 // What the codec reads of one rendered stroke: the audio engine's stroke
 // handle, rendered with the codec's settings (instrument rate, equaliser on).
