@@ -27,7 +27,8 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSGlobalProgress",   "resVSPnlAudioDialog",
                                           "resVSPnlMultiSample",   "resVSPnlSmartImport",
-                                          "resVSPnlUSBDeviceList", "resMainFrame"};
+                                          "resVSPnlUSBDeviceList", "resVSView",
+                                          "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {
@@ -135,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sets, LayoutRoots,
     ::testing::Values(
         SRootCase{"ID_FRAME", "frame", {"ID_VIEW_BASE", "ID_PROGRESS_BASE"}},
+        SRootCase{"ID_VIEW",
+                  "panel",
+                  {"ID_NOTEBOOK", "ID_TAB_PANEL_IMPORT", "ID_PANEL_LOOP", "ID_PANEL_START",
+                   "ID_PANEL_START_SKIP_ATTACK", "ID_PANEL_MAP", "ID_PANEL_EQ", "ID_PANEL_SAMPLIB_STYLE",
+                   "ID_PANEL_SIMPLE", "ID_PANEL_NEW_FT", "ID_PANEL_ENCODE"}},
         SRootCase{"ID_DIALOG_PROGRESS",
                   "panel",
                   {"ID_BUTTON_GLOBALPROGRESS_CANCEL", "ID_GAUGE_GLOBAL", "wxID_TEXT_GLOBAL",
