@@ -28,6 +28,7 @@ namespace {
 const std::vector<wxString> kBuiltSets = {"resVSGlobalProgress",   "resVSPnlAudioDialog",
                                           "resVSPnlMultiSample",   "resVSPnlSmartImport",
                                           "resVSPnlUSBDeviceList", "resVSView",
+                                          "resVSPnlConfigDialog",
                                           "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
@@ -166,6 +167,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "dialog",
                   {"ID_COMBOBOX_AUDIO_DEVICE", "ID_SLIDER_OUTPUT_LEVEL", "wxID_STATIC_OUTPUT_LEVEL",
                    "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_PANEL_CONFIGURATION_DIALOG",
+                  "dialog",
+                  {"ID_TEXT_LABEL_CONFIG_OUTPUT", "ID_LINE_CONFIG_OUTPUT1", "ID_LINE_CONFIG_OUTPUT2",
+                   "ID_COMBOBOX_CONFIG_CODEC", "ID_CHECKBOX_GENERATE_VSMP", "ID_TEXT_LABEL_CONFIG_AUDIO",
+                   "ID_LINE_CONFIG_AUDIO1", "ID_LINE_CONFIG_AUDIO2", "ID_TEXT_LABEL_CONFIG_AUDIO_API",
+                   "ID_COMBOBOX_CONFIG_AUDIO_API", "ID_TEXT_LABEL_CONFIG_OUTPUT_AUDIO",
+                   "ID_COMBOBOX_CONFIG_AUDIO_OUTPUT_DEVICE", "ID_TEXT_LABEL_CONFIG_INPUT_AUDIO",
+                   "ID_COMBOBOX_CONFIG_AUDIO_INPUT_DEVICE", "ID_TOGGLEBUTTON_INPUT_MONO",
+                   "ID_TEXT_LABEL_DEFAULT_FOLDER", "ID_LINE_DEFFOLDER1", "ID_LINE_DEFFOLDER2",
+                   "ID_TEXT_DEFAULT_PATH", "ID_BUTTON_DEFAULT_PATH", "wxID_OK", "wxID_CANCEL"}},
         SRootCase{"ID_PANEL_USB_DEVICE_LIST",
                   "dialog",
                   {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}}),
