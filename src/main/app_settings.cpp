@@ -2,6 +2,7 @@
 #include "app_settings.h"
 
 #include <wx/config.h>
+#include <wx/filehistory.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -89,5 +90,29 @@ void CAppSettings::Save() const
     config->Write("RecordThreshold", m_recordThreshold);
     config->Write("InputMono", m_inputMono);
     config->Write("CreateProjectFolder", m_createProjectFolder);
+    config->SetPath(oldPath);
+}
+
+void CAppSettings::LoadFileHistory(wxFileHistory& history, wxConfigBase* config)
+{
+    if (!config)
+        config = wxConfigBase::Get(false);
+    if (!config)
+        return;
+    const wxString oldPath = config->GetPath();
+    config->SetPath("/FileHistory");
+    history.Load(*config);
+    config->SetPath(oldPath);
+}
+
+void CAppSettings::SaveFileHistory(wxFileHistory& history, wxConfigBase* config)
+{
+    if (!config)
+        config = wxConfigBase::Get(false);
+    if (!config)
+        return;
+    const wxString oldPath = config->GetPath();
+    config->SetPath("/FileHistory");
+    history.Save(*config);
     config->SetPath(oldPath);
 }

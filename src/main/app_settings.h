@@ -9,6 +9,7 @@
 #include "panel/config_settings.h"
 
 class wxConfigBase;
+class wxFileHistory;
 
 class CAppSettings : public IConfigSettings {
 public:
@@ -22,6 +23,11 @@ public:
 
     void Load();
     void Save() const;
+    // The recent projects of the group "/FileHistory" (config null: the
+    // application's configuration).
+    static void LoadFileHistory(wxFileHistory& history, wxConfigBase* config = nullptr);
+    static void SaveFileHistory(wxFileHistory& history, wxConfigBase* config = nullptr);
+    wxConfigBase* GetConfig() const { return Config(); }
 
     wxString GetWorkingDir() const { return m_workingDir; }
     wxString GetMediaFilesDir() const { return m_mediaFilesDir; }
