@@ -93,26 +93,27 @@ void CAppSettings::Save() const
     config->SetPath(oldPath);
 }
 
-void CAppSettings::LoadFileHistory(wxFileHistory& history, wxConfigBase* config)
+namespace {
+// Runs the step with the configuration's current path set to the group.
+template <class F> void InGroup(wxConfigBase* config, const char* group, F step)
 {
     if (!config)
         config = wxConfigBase::Get(false);
     if (!config)
         return;
     const wxString oldPath = config->GetPath();
-    config->SetPath("/FileHistory");
-    history.Load(*config);
+    config->SetPath(group);
+    step(*config);
     config->SetPath(oldPath);
+}
+} // namespace
+
+void CAppSettings::LoadFileHistory(wxFileHistory& history, wxConfigBase* config)
+{
+    InGroup(config, "/FileHistory", [&](wxConfigBase& c) { history.Load(c); });
 }
 
 void CAppSettings::SaveFileHistory(wxFileHistory& history, wxConfigBase* config)
 {
-    if (!config)
-        config = wxConfigBase::Get(false);
-    if (!config)
-        return;
-    const wxString oldPath = config->GetPath();
-    config->SetPath("/FileHistory");
-    history.Save(*config);
-    config->SetPath(oldPath);
+    InGroup(config, "/FileHistory", [&](wxConfigBase& c) { history.Save(c); });
 }
