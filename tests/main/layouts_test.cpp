@@ -27,7 +27,8 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSGlobalProgress",   "resVSPnlAudioDialog",
                                           "resVSPnlMultiSample",   "resVSPnlSmartImport",
-                                          "resVSPnlUSBDeviceList", "resMainFrame"};
+                                          "resVSPnlUSBDeviceList", "resVSView",
+                                          "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {
