@@ -87,6 +87,7 @@ bool CApp::OnInit()
     LoadLayouts();
     AddProgramLayoutHandlers();
     m_settings = new CAppSettings(GetConfig());
+    IConfigSettings::SetApplicationSettings(m_settings);
     m_tempFolder = new Kestor::FileSystem::CTempFolder(Kestor::FileSystem::CTempFolder::REMOVE_WITH_OWNER);
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
@@ -126,6 +127,7 @@ void CApp::OnSignalPoll(wxTimerEvent&)
 
 int CApp::OnExit()
 {
+    IConfigSettings::SetApplicationSettings(nullptr);
     if (m_settings) {
         m_settings->Save();
         delete m_settings;

@@ -9,7 +9,6 @@
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
-#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
@@ -27,6 +26,7 @@
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/usb/midix_protocol.h"
+#include "notebook.h"
 #include "project/focus.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
@@ -182,7 +182,8 @@ CView::~CView()
         m_recordTimer->Stop();
     m_recordTimer.reset();
     m_zoneMenu.reset();
-    if (m_progress == Progress::CProgress::Get() && m_progress->GetListener() == GetPage(PageId::kSimple))
+    if (m_progress == Progress::CProgress::Get() &&
+        m_progress->GetListener() == GetPage(CTabBase::kPageSimple))
         m_progress->SetListener(false, nullptr);
 }
 
@@ -223,8 +224,18 @@ void CView::CreateControls()
         sizer->Add(content, 1, wxGROW);
     else
         wxLogError("%s: %s", "CView::CreateControls", kViewMissingLayout);
-    m_notebook = dynamic_cast<wxNotebook*>(FindWindow(XRCID("ID_NOTEBOOK")));
+    m_notebook = dynamic_cast<CNoteBook*>(FindWindow(XRCID("ID_NOTEBOOK")));
+    if (!m_notebook) {
+        m_notebook = dynamic_cast<CNoteBook*>(CreateChildByClassName(this, "CNoteBook"));
+        if (m_notebook) {
+            m_notebook->SetId(XRCID("ID_NOTEBOOK"));
+            m_notebook->Show();
+            sizer->Add(m_notebook, 1, wxGROW);
+        }
+    }
     InstallSizer(sizer, GetSize());
+    if (m_notebook)
+        m_notebook->Init(this);
 }
 
 Project::CProject* CView::CurrentProject() const
@@ -235,24 +246,11 @@ Project::CProject* CView::CurrentProject() const
 
 // --- Pages ----------------------------------------------------------------------
 
-namespace {
-
-// The layout ids of the page objects, by page id.
-const char* const kPageObjectIds[PageId::kCount] = {
-    "ID_TAB_STROKE_IMPORT", "ID_TAB_LOOP",      "ID_TAB_STROKE_START", "ID_TAB_START_2ND",
-    "ID_TAB_INSTRUMENT",    "ID_TAB_EQUALIZER", "ID_TAB_SMP_PRESET",   "ID_TAB_SIMPLE",
-    "ID_TAB_FILE_MANAGER",  "ID_TAB_ENCODE",
-};
-
-} // namespace
-
 wxWindow* CView::GetPage(int pageId) const
 {
-    if (pageId < 0 || pageId >= PageId::kCount)
-        return nullptr;
     if (auto it = m_pages.find(pageId); it != m_pages.end())
         return it->second;
-    return FindWindow(wxXmlResource::GetXRCID(kPageObjectIds[pageId]));
+    return m_notebook ? m_notebook->FindTabById(pageId) : nullptr;
 }
 
 void CView::SetPage(int pageId, wxWindow* page)
@@ -263,21 +261,34 @@ void CView::SetPage(int pageId, wxWindow* page)
         m_pages.erase(pageId);
 }
 
+std::vector<CTabBase*> CView::GetPages() const
+{
+    std::vector<CTabBase*> pages;
+    if (m_notebook)
+        for (auto it = m_notebook->TabsBegin(); it != m_notebook->TabsEnd(); ++it)
+            if (m_pages.find((*it)->GetPageId()) == m_pages.end())
+                pages.push_back(*it);
+    for (const auto& [id, page] : m_pages)
+        if (auto* tab = dynamic_cast<CTabBase*>(page))
+            pages.push_back(tab);
+    return pages;
+}
+
 int CView::GetCurrentPageId() const
 {
     const Project::CProject* project = CurrentProject();
-    return project ? project->GetSystemParam(SP::kTabFocus).AsInt() : PageId::kSimple;
+    return project ? project->GetSystemParam(SP::kTabFocus).AsInt() : CTabBase::kPageSimple;
 }
 
 VAudio::IRealTimeNotify* CView::RealTimeTarget() const
 {
     const int page = GetCurrentPageId();
     switch (page) {
-    case PageId::kImport:
-    case PageId::kLoop:
-    case PageId::kStart:
-    case PageId::kSecondStart:
-    case PageId::kSimple:
+    case CTabBase::kPageImport:
+    case CTabBase::kPageLoop:
+    case CTabBase::kPageStart:
+    case CTabBase::kPageStart2nd:
+    case CTabBase::kPageSimple:
         if (auto* graph = GetPageAs<IWaveGraphPage>(page))
             return graph->GetRealTimeNotify();
         return nullptr;
@@ -301,28 +312,52 @@ void CView::InitAfterCreate(bool audioInBackground)
         project->SetSystemParam(SP::kPlayKbd, Project::ParamValue::Bool(play));
     }
 
+    for (CTabBase* page : GetPages())
+        page->InitPage();
+
     SetDropTarget(new CViewDropTarget(this));
 
-    // The simple page leaves the notebook and fills the view.
-    wxWindow* simple = GetPage(PageId::kSimple);
-    if (simple && dynamic_cast<ISimplePage*>(simple) && m_notebook) {
+    // The simple page leaves the notebook and fills the view; the other
+    // pages stay in the notebook, which is hidden.
+    auto* simple = dynamic_cast<CTabBase*>(GetPage(CTabBase::kPageSimple));
+    if (m_notebook) {
+        if (simple)
+            m_notebook->SetTabAttached(simple, false);
+        m_notebook->ShowTabById(CTabBase::kPageSimple, false);
+        m_notebook->Hide();
+    }
+    if (simple) {
         if (wxSizer* old = simple->GetContainingSizer())
             old->Detach(simple);
-        m_notebook->Hide();
         simple->Reparent(this);
+        simple->SetActive(true);
         simple->Show();
         GetSizer()->Add(simple, 1, wxEXPAND | wxALL, 0);
-        Layout();
     }
+    Layout();
 }
 
 void CView::SetExpertMode(bool on)
 {
     m_expertMode = on;
     Freeze();
+    if (m_notebook) {
+        Project::CProject* project = CurrentProject();
+        std::unique_ptr<Project::CSyncScope> scope;
+        if (project)
+            scope = std::make_unique<Project::CSyncScope>(project);
+        if (!on) {
+            m_notebook->ShowTabById(CTabBase::kPageSimple, true);
+            m_notebook->SelectPageById(CTabBase::kPageSimple);
+        }
+        for (int id = 0; id < CTabBase::kPageCount; ++id)
+            m_notebook->ShowTabById(id, on ? id != CTabBase::kPageSimple : id == CTabBase::kPageSimple);
+        if (on)
+            m_notebook->SelectPageById(CTabBase::kPageImport);
+    }
     if (m_progress) {
         m_progress->ShowPanel(on);
-        wxWindow* simple = GetPage(PageId::kSimple);
+        wxWindow* simple = GetPage(CTabBase::kPageSimple);
         m_progress->SetListener(!on && simple, on ? nullptr : simple);
     }
     Thaw();
@@ -347,7 +382,7 @@ void CView::OnSync(Project::CProject* project, const Project::CSyncDescriptor& d
     if (project && descriptor.IsSystemParamChanged(SP::kTabFocus)) {
         const int page = project->GetSystemParam(SP::kTabFocus).AsInt();
         m_host->EnableMenuItem("Edit", "Select &All\tCTRL+A",
-                               page == PageId::kImport || page == PageId::kManager);
+                               page == CTabBase::kPageImport || page == CTabBase::kPageManager);
     }
     RelayToPages(project, descriptor);
 }
@@ -378,18 +413,15 @@ void CView::RelayToPages(Project::CProject* project, const Project::CSyncDescrip
                 filtered.MarkAllChanged(Project::kZone);
         }
     }
-    for (int id = 0; id < PageId::kCount; ++id) {
-        auto* page = GetPageAs<Project::IView>(id);
-        if (page && GetPage(id)->IsShown())
+    for (CTabBase* page : GetPages())
+        if (page->IsActive())
             page->OnSync(project, filtered);
-    }
 }
 
 void CView::OnProjectOpened(Project::CProject* project)
 {
-    for (int id = 0; id < PageId::kCount; ++id)
-        if (auto* page = GetPageAs<Project::IView>(id))
-            page->OnProjectOpened(project);
+    for (CTabBase* page : GetPages())
+        page->OnProjectOpened(project);
     if (m_audio)
         m_audio->ResetPlayers();
     if (m_progress)
@@ -406,9 +438,8 @@ void CView::OnProjectClosed(Project::CProject* project)
 {
     if (project)
         project->SetSystemParam(SP::kVsmpSize, Project::ParamValue::UInt32(0));
-    for (int id = 0; id < PageId::kCount; ++id)
-        if (auto* page = GetPageAs<Project::IView>(id))
-            page->OnProjectClosed(project);
+    for (CTabBase* page : GetPages())
+        page->OnProjectClosed(project);
     if (m_audio)
         m_audio->OnProjectClosed();
     if (m_progress)
@@ -425,13 +456,13 @@ void CView::OnPlayStarting()
 
 void CView::OnPlayStarted()
 {
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->SetPlaying(true);
 }
 
 void CView::OnPlayStopped()
 {
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->SetPlaying(false);
     if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())
         cache->EnableRendering(true);
@@ -439,7 +470,7 @@ void CView::OnPlayStopped()
 
 void CView::OnPlayLevels(const float* levels)
 {
-    wxWindow* simple = GetPage(PageId::kSimple);
+    wxWindow* simple = GetPage(CTabBase::kPageSimple);
     if (!simple || !levels)
         return;
     CPlayerMonitorDataEvent event(EVT_PLAYER_MONITOR_DATA, simple->GetId());
@@ -457,7 +488,7 @@ void CView::Play(bool noLoop, int semitones)
     int length = -1;
     switch (m_audio->GetPlayerMode()) {
     case 0:
-        if (auto* import = GetPageAs<IImportPage>(PageId::kImport)) {
+        if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport)) {
             if (import->HasSelection()) {
                 start = import->GetSelectionStart();
                 length = import->GetSelectionEnd() - start;
@@ -467,14 +498,14 @@ void CView::Play(bool noLoop, int semitones)
         }
         break;
     case 1:
-        if (page == PageId::kSecondStart)
-            if (auto* second = GetPageAs<ISecondStartPage>(PageId::kSecondStart))
+        if (page == CTabBase::kPageStart2nd)
+            if (auto* second = GetPageAs<ISecondStartPage>(CTabBase::kPageStart2nd))
                 start = second->GetSecondStart();
         break;
     default:
         break;
     }
-    const int flag = noLoop || page == PageId::kImport ? 1 : 0;
+    const int flag = noLoop || page == CTabBase::kPageImport ? 1 : 0;
     m_audio->Play(flag, start, length, semitones);
 }
 
@@ -492,7 +523,7 @@ void CView::TogglePlay()
     m_host->UpdateUI();
     if (!m_audio)
         return;
-    auto* simple = GetPageAs<ISimplePage>(PageId::kSimple);
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     if (m_audio->IsRecordArmed()) {
         // The simple page's record handler answers with a record request.
         if (simple)
@@ -522,11 +553,11 @@ void CView::SetKeyPlaying(int, bool) {}
 void CView::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager,
                                 Kestor::ProtocolManager::IProgress* progress)
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->BuildPartitionControls();
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->SetInstrument(fileManager, progress);
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentChanged();
 }
 
@@ -542,41 +573,41 @@ wxWindow* CView::OnInstrumentConnected(bool connected)
                                     Project::ParamValue::Int32(static_cast<int32_t>(model->GetHighestKey())));
         }
     }
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->OnTransferConnected(connected);
-    return GetPage(PageId::kManager);
+    return GetPage(CTabBase::kPageManager);
 }
 
 void CView::OnInstrumentReady(bool ready)
 {
     m_instrumentReady = ready;
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentReady(ready);
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->EnableTransfer();
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->OnTransferReady(ready);
 }
 
 void CView::OnInstrumentNotReady()
 {
     m_instrumentReady = false;
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentNotReady();
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->DisableTransfer();
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->OnTransferNotReady();
 }
 
 void CView::OnInstrumentDisconnected()
 {
     m_instrumentReady = false;
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentDisconnected();
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->OnTransferDisconnected();
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnDisconnected();
 }
 
@@ -584,38 +615,38 @@ void CView::OnInstrumentDisconnected()
 
 void CView::ImportSmart()
 {
-    if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+    if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
         import->OnImportSmart(!m_expertMode);
 }
 
 void CView::ImportFolder()
 {
-    if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+    if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
         import->OnImportFolder(!m_expertMode);
 }
 
 void CView::ImportFiles()
 {
-    if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+    if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
         import->ImportFilesDialog(!m_expertMode);
 }
 
 void CView::ImportMulti()
 {
-    if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+    if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
         import->OnImportMulti(!m_expertMode);
 }
 
 void CView::ImportSingle()
 {
-    if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+    if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
         import->OnImportSingle(!m_expertMode);
 }
 
 void CView::ImportSelection()
 {
-    auto* import = GetPageAs<IImportPage>(PageId::kImport);
-    auto* simple = GetPageAs<ISimplePage>(PageId::kSimple);
+    auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport);
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     int start = 0, end = 0;
     if (import && simple && simple->GetAudioSelection(start, end))
         import->ImportSelection(start, end);
@@ -623,82 +654,82 @@ void CView::ImportSelection()
 
 void CView::ManagerClean()
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnClean();
 }
 
 void CView::ManagerDelete()
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnDelete();
 }
 
 void CView::ManagerDownload()
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnDownload();
 }
 
 void CView::ManagerFormat()
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnFormat();
 }
 
 void CView::ManagerRefresh()
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnRefresh();
 }
 
 void CView::ManagerUpload()
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->OnUpload();
 }
 
 void CView::SetLoadOnArrowKeys(bool on)
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->SetLoadOnArrowKeys(on);
 }
 
 void CView::SetOrganizeMode(bool on)
 {
-    if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->SetOrganizeMode(on);
 }
 
 wxWindow* CView::GetPartitionCtrl()
 {
-    auto* manager = GetPageAs<IManagerPage>(PageId::kManager);
+    auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager);
     return manager ? manager->GetPartitionCtrl() : nullptr;
 }
 
 void CView::NormalizeStrokeGain()
 {
-    if (auto* instrument = GetPageAs<IInstrumentPage>(PageId::kInstrument))
+    if (auto* instrument = GetPageAs<IInstrumentPage>(CTabBase::kPageInstrument))
         instrument->OnNormalizeStrokeGain();
     m_host->UpdateUI();
 }
 
 void CView::ResetStrokeGain()
 {
-    if (auto* instrument = GetPageAs<IInstrumentPage>(PageId::kInstrument))
+    if (auto* instrument = GetPageAs<IInstrumentPage>(CTabBase::kPageInstrument))
         instrument->OnResetStrokeGain();
     m_host->UpdateUI();
 }
 
 void CView::FocusZoneNumber(int number)
 {
-    if (auto* instrument = GetPageAs<IInstrumentPage>(PageId::kInstrument))
+    if (auto* instrument = GetPageAs<IInstrumentPage>(CTabBase::kPageInstrument))
         instrument->FocusZone(number);
     m_host->UpdateUI();
 }
 
 void CView::BrowseSamples()
 {
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->BrowseSamples();
 }
 
@@ -717,39 +748,39 @@ void SendPageMenuCommand(wxWindow* page, const char* layoutId)
 
 void CView::LoopCopyAll()
 {
-    SendPageMenuCommand(GetPage(PageId::kSimple), "ID_MENUITEM_LOOP_COPY_ALL");
+    SendPageMenuCommand(GetPage(CTabBase::kPageSimple), "ID_MENUITEM_LOOP_COPY_ALL");
     m_host->UpdateUI();
 }
 
 void CView::LoopDisableAll()
 {
-    SendPageMenuCommand(GetPage(PageId::kSimple), "ID_MENUITEM_LOOP_DISABLE_ALL");
+    SendPageMenuCommand(GetPage(CTabBase::kPageSimple), "ID_MENUITEM_LOOP_DISABLE_ALL");
     m_host->UpdateUI();
 }
 
 void CView::LoopEnableAll()
 {
-    SendPageMenuCommand(GetPage(PageId::kSimple), "ID_MENUITEM_LOOP_ENABLE_ALL");
+    SendPageMenuCommand(GetPage(CTabBase::kPageSimple), "ID_MENUITEM_LOOP_ENABLE_ALL");
     m_host->UpdateUI();
 }
 
 void CView::ZoomIn()
 {
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->ZoomIn();
     m_host->UpdateUI();
 }
 
 void CView::ZoomOut()
 {
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->ZoomOut();
     m_host->UpdateUI();
 }
 
 void CView::FocusSimplePage()
 {
-    if (wxWindow* simple = GetPage(PageId::kSimple))
+    if (wxWindow* simple = GetPage(CTabBase::kPageSimple))
         simple->SetFocus();
 }
 
@@ -787,7 +818,7 @@ bool CView::DropFiles(const wxArrayString& names)
             return true;
         }
     }
-    auto* import = GetPageAs<IImportPage>(PageId::kImport);
+    auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport);
     if (!import)
         return false;
     const bool accepted = import->ImportCollection(names, false);

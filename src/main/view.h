@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/arrstr.h>
 
@@ -23,13 +24,14 @@
 #include "kestor/base/timer.h"
 #include "project/sync_handler.h"
 #include "tab/page_interfaces.h"
+#include "tab/tab_base.h"
 #include "widgets/pnl_custom_base.h"
 
 class CAppSettings;
 class CAudioStartup;
 class wxMenuEvent;
 class wxMouseEvent;
-class wxNotebook;
+class CNoteBook;
 
 namespace Kestor::Protocol::MIDIX {
 class CMIDIXEvent;
@@ -133,10 +135,12 @@ public:
     bool IsExpertMode() const { return m_expertMode; }
 
     VAudio::CAudioHandler* GetAudioHandler() const { return m_audio.get(); }
-    wxNotebook* GetNotebook() const { return m_notebook; }
+    CNoteBook* GetNotebook() const { return m_notebook; }
     IViewHost& Host() const { return *m_host; }
     // The page object of a page id, or null (a test may put its own in place).
     wxWindow* GetPage(int pageId) const;
+    // Every page object: the notebook's registry, then the pages a test put in place.
+    std::vector<CTabBase*> GetPages() const;
     void SetPage(int pageId, wxWindow* page);
     template <class I> I* GetPageAs(int pageId) const { return dynamic_cast<I*>(GetPage(pageId)); }
     // The page shown now (the notebook's current page, else "tabFocus").
@@ -215,7 +219,7 @@ public:
     void SetLoadOnArrowKeys(bool on);
     void SetOrganizeMode(bool on);
     wxWindow* GetPartitionCtrl();
-    wxWindow* GetInstrumentPage() const { return GetPage(PageId::kInstrument); }
+    wxWindow* GetInstrumentPage() const { return GetPage(CTabBase::kPageInstrument); }
     void NormalizeStrokeGain();
     void ResetStrokeGain();
     void FocusZoneNumber(int number);
@@ -292,7 +296,7 @@ private:
 
     IViewHost* m_host;
     std::unique_ptr<IViewHost> m_ownHost;
-    wxNotebook* m_notebook = nullptr;
+    CNoteBook* m_notebook = nullptr;
     int m_key = -1;
     Progress::CProgress* m_progress = nullptr;
     std::unique_ptr<VAudio::CAudioHandler> m_audio;

@@ -60,7 +60,7 @@ int CView::GetOutputFormat() const
     int index = codec == 1 ? 0 : codec == 2 ? 4 : 3;
     // While an instrument is ready its model decides, by what its sample
     // partition takes; the newest generation wins.
-    auto* simple = GetPageAs<ISimplePage>(PageId::kSimple);
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     const bool ready = simple ? simple->IsInstrumentReady() : m_instrumentReady;
     if (!ready)
         return index;
@@ -84,7 +84,7 @@ void CView::GenerateAndTransfer(bool transfer)
     Project::CProject* project = CurrentProject();
     if (!manager || !project)
         return;
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->ApplyCategoryDefaults();
 
     const int index = GetOutputFormat();
@@ -125,7 +125,7 @@ void CView::GenerateAndTransfer(bool transfer)
         }
     }
     if (go) {
-        if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+        if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
             encode->Generate(format, output, transfer, this);
         else if (m_progress)
             m_progress->SetState(7,
@@ -146,7 +146,7 @@ void CView::Generate()
     const Kestor::Codec::SFormat& format = FormatOfEntry(kPlainGenerateFormat);
     const ::Codec::EncodeOutputFiles output(format, settings ? settings->GetMediaFilesDir() : wxString(),
                                             *manager);
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->Generate(format, output, transfer, this);
     else if (m_progress)
         m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
@@ -161,7 +161,7 @@ void CView::GenerateNoTransfer()
     const Kestor::Codec::SFormat& format = FormatOfEntry(kPlainGenerateFormat);
     const ::Codec::EncodeOutputFiles output(format, settings ? settings->GetMediaFilesDir() : wxString(),
                                             *manager);
-    if (auto* encode = GetPageAs<IEncodePage>(PageId::kEncode))
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->Generate(format, output, false, this);
     else if (m_progress)
         m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");

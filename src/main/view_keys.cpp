@@ -94,7 +94,7 @@ void CView::HandleKeyboardEvent(int kind, int area, int key, int sample, int mod
     Project::CProject* project = CurrentProject();
     if (!project || m_host->IsRecording() || !m_host->IsUIEnabled())
         return;
-    auto* simple = GetPageAs<ISimplePage>(PageId::kSimple);
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     switch (kind) {
     case 0: // click
         if (area == 6) {
@@ -135,7 +135,7 @@ void CView::HandleKeyboardEvent(int kind, int area, int key, int sample, int mod
         break;
     case 4: // files dropped on a key
         m_key = key;
-        if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+        if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
             import->ImportDroppedFiles(files, key, false);
         break;
     case 5: // copy to key
@@ -293,10 +293,10 @@ void CView::ShowZoneMenu(int area, int key, bool show)
     if (zone && menu->FindItem(kMenuZoneEnabled))
         menu->Check(kMenuZoneEnabled, project->IsZonePlayable(zone));
     enable(kMenuRemoveZone, zone != nullptr);
-    enable(kMenuImportAtKey, !root && GetPageAs<IImportPage>(PageId::kImport));
+    enable(kMenuImportAtKey, !root && GetPageAs<IImportPage>(CTabBase::kPageImport));
     enable(kMenuCopyZone, zone && !several);
     enable(kMenuPasteAsNewZone, clip);
-    enable(kMenuPasteProperties, zone && clip && GetPageAs<ISimplePage>(PageId::kSimple));
+    enable(kMenuPasteProperties, zone && clip && GetPageAs<ISimplePage>(CTabBase::kPageSimple));
     enable(kMenuRecordToKey, !zone || zone->GetStrokeCount() < limits.GetMaxStrokesPerZone());
     if (zone) {
         const bool on = ZoneEnabled(*zone);
@@ -362,7 +362,7 @@ void CView::OnZoneMenuCommand(int id)
             AskRemoveZones(*project);
         break;
     case kMenuImportAtKey:
-        if (auto* import = GetPageAs<IImportPage>(PageId::kImport)) {
+        if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport)) {
             import->ImportFileAtKey(m_key);
             project->FocusKey(m_key, false);
         }
@@ -461,7 +461,7 @@ void CView::PasteZoneProperties(Project::CZone* zone)
 {
     Project::CProject* project = CurrentProject();
     CZoneClipboard* clipboard = CZoneClipboard::Get();
-    auto* simple = GetPageAs<ISimplePage>(PageId::kSimple);
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     if (!project || !zone || !clipboard || !simple)
         return;
     const Project::CZone* held = clipboard->GetZoneForPaste();
@@ -497,7 +497,7 @@ void CView::PasteFocusedZoneProperties()
 void CView::OnDelete()
 {
     Project::CProject* project = CurrentProject();
-    if (!project || GetCurrentPageId() != PageId::kSimple || !project->HasFocus())
+    if (!project || GetCurrentPageId() != CTabBase::kPageSimple || !project->HasFocus())
         return;
     if (!project->HasMultipleSelected(kKeyKindZones)) {
         AskRemoveSamples(*project);
@@ -649,7 +649,7 @@ void CView::OnMenuClose(wxMenuEvent& event)
 
 bool CView::OnKey(int code, bool down)
 {
-    wxWindow* page = GetPage(PageId::kSimple);
+    wxWindow* page = GetPage(CTabBase::kPageSimple);
     auto* simple = dynamic_cast<ISimplePage*>(page);
     if (!simple || !page->IsShown())
         return false;
@@ -661,8 +661,8 @@ void CView::OnKeyDown(bool, bool)
     Project::CProject* project = CurrentProject();
     if (!project)
         return;
-    if (GetCurrentPageId() == PageId::kInstrument)
-        if (auto* instrument = GetPageAs<IInstrumentPage>(PageId::kInstrument)) {
+    if (GetCurrentPageId() == CTabBase::kPageInstrument)
+        if (auto* instrument = GetPageAs<IInstrumentPage>(CTabBase::kPageInstrument)) {
             instrument->MoveFocusKey(-1);
             return;
         }
@@ -675,8 +675,8 @@ void CView::OnKeyUp(bool, bool)
     Project::CProject* project = CurrentProject();
     if (!project)
         return;
-    if (GetCurrentPageId() == PageId::kInstrument)
-        if (auto* instrument = GetPageAs<IInstrumentPage>(PageId::kInstrument)) {
+    if (GetCurrentPageId() == CTabBase::kPageInstrument)
+        if (auto* instrument = GetPageAs<IInstrumentPage>(CTabBase::kPageInstrument)) {
             instrument->MoveFocusKey(+1);
             return;
         }
@@ -741,13 +741,13 @@ void CView::OnEscape()
 void CView::OnSelectAll()
 {
     const int page = GetCurrentPageId();
-    if (page == PageId::kImport) {
-        if (auto* import = GetPageAs<IImportPage>(PageId::kImport))
+    if (page == CTabBase::kPageImport) {
+        if (auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport))
             import->SelectAllFiles();
-    } else if (page == PageId::kManager) {
-        if (auto* manager = GetPageAs<IManagerPage>(PageId::kManager))
+    } else if (page == CTabBase::kPageManager) {
+        if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
             manager->SelectAll();
-    } else if (page == PageId::kSimple) {
+    } else if (page == CTabBase::kPageSimple) {
         Project::CProject* project = CurrentProject();
         if (!project)
             return;

@@ -77,7 +77,7 @@ void CView::StartRecording(int key)
         return;
     m_recordKey = key;
     const wxString path = MakeRecordPath();
-    auto* simple = GetPageAs<ISimplePage>(PageId::kSimple);
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     if (simple)
         simple->LockKeyboard(true);
     m_host->SetRecording(true);
@@ -150,7 +150,7 @@ void CView::ImportRecording(const wxString& path)
 {
     wxArrayString paths;
     paths.Add(path);
-    auto* import = GetPageAs<IImportPage>(PageId::kImport);
+    auto* import = GetPageAs<IImportPage>(CTabBase::kPageImport);
     Project::CProject* project = CurrentProject();
     if (import) {
         if (m_recordKey == -1) {
@@ -213,7 +213,7 @@ void CView::EndRecording(const wxString& path, bool recording, bool armed, bool 
     m_recordKey = -1;
     m_recordDiscarded = !import && (recording || armed);
     OnRecordStopped(0);
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple))
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->LockKeyboard(false);
     m_host->SetRecording(false);
 }
@@ -232,7 +232,7 @@ void CView::UpdateRecordThreshold()
 
 void CView::ToggleRecord()
 {
-    if (auto* simple = GetPageAs<ISimplePage>(PageId::kSimple)) {
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple)) {
         simple->ToggleRecord();
         return;
     }
@@ -251,7 +251,7 @@ void CView::ToggleRecord()
 
 void CView::OnRecordStopped(int)
 {
-    wxWindow* simple = GetPage(PageId::kSimple);
+    wxWindow* simple = GetPage(CTabBase::kPageSimple);
     SendRecordState(simple, 4, m_recordDiscarded ? 1 : 0);
     m_recordDiscarded = false;
     if (auto* page = dynamic_cast<ISimplePage*>(simple))
@@ -260,7 +260,7 @@ void CView::OnRecordStopped(int)
 
 void CView::OnRecordArmed()
 {
-    SendRecordState(GetPage(PageId::kSimple), 0, m_recordKey);
+    SendRecordState(GetPage(CTabBase::kPageSimple), 0, m_recordKey);
 }
 
 void CView::OnRecordStarted()
@@ -269,7 +269,7 @@ void CView::OnRecordStarted()
     m_stopwatchPaused = -1;
     if (!m_recordTimer->IsRunning())
         StartRecordTimer(kFirstRecordTickMs);
-    SendRecordState(GetPage(PageId::kSimple), 2, 0);
+    SendRecordState(GetPage(CTabBase::kPageSimple), 2, 0);
 }
 
 void CView::OnRecordInterrupted()
@@ -279,7 +279,7 @@ void CView::OnRecordInterrupted()
 
 void CView::OnRecordLevels(const Kestor::Audio::SRecordLevels* levels)
 {
-    wxWindow* simple = GetPage(PageId::kSimple);
+    wxWindow* simple = GetPage(CTabBase::kPageSimple);
     if (!simple || !levels)
         return;
     CRecordMonitorDataEvent event(EVT_RECORD_MONITOR_DATA, simple->GetId());

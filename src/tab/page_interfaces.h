@@ -29,23 +29,6 @@ namespace VAudio {
 class IRealTimeNotify;
 }
 
-// Page ids: the notebook's pages and the values of the system value "tabFocus".
-namespace PageId {
-enum : int {
-    kImport = 0,
-    kLoop = 1,
-    kStart = 2,
-    kSecondStart = 3,
-    kInstrument = 4,
-    kEqualizer = 5,
-    kSampPreset = 6,
-    kSimple = 7,
-    kManager = 8,
-    kEncode = 9,
-    kCount = 10,
-};
-}
-
 // The start and the end of a generate run, told to whoever started it.
 class IEncode {
 public:

@@ -120,7 +120,7 @@ void CViewTest::SetUp()
     // The run-time state is the process's: back to what a start gives, with
     // the simple page current.
     Project::CSystem& system = Project::CSystem::Instance();
-    system.SetParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(PageId::kSimple));
+    system.SetParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(CTabBase::kPageSimple));
     system.SetParam(Project::SystemParam::kAutoFocus, Project::ParamValue::Bool(false));
     system.SetParam(Project::SystemParam::kDownload, Project::ParamValue::Bool(false));
     system.SetParam(Project::SystemParam::kVolume, Project::ParamValue::Float(0.75f));

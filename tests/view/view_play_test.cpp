@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <wx/notebook.h>
+#include "notebook.h"
 
 #include "audio/audio_handler.h"
 #include "audio/audio_stroke.h"
@@ -88,9 +88,11 @@ protected:
 
 TEST_F(ViewPlay, IsBuiltFromItsLayoutAndOwnsTheOpenAudioHandler)
 {
+    // The notebook is the layout's; without page classes it keeps no page,
+    // and after the start it is hidden (the simple page fills the view).
     ASSERT_NE(View().GetNotebook(), nullptr);
-    EXPECT_EQ(View().GetNotebook()->GetPageCount(), 10u);
-    EXPECT_EQ(View().GetNotebook()->GetPageText(7), "Simple");
+    EXPECT_TRUE(View().GetNotebook()->IsInitialised());
+    EXPECT_FALSE(View().GetNotebook()->IsShown());
     ASSERT_NE(View().GetAudioHandler(), nullptr);
     EXPECT_TRUE(View().GetAudioHandler()->IsDeviceOpen());
     EXPECT_EQ(m_backend.OpenStreamCount(), 1);
