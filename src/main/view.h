@@ -267,6 +267,12 @@ public:
 
 private:
     Project::CProject* CurrentProject() const;
+    void GeneratePlain(bool transfer);
+    // The encode page's run, or the progress sink's word that there is none.
+    void StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
+                        bool transfer);
+    // The arrow keys left (-1) and right (+1).
+    void StepKey(int direction, bool ctrl, bool shift);
     void MakeAudioHandler();
     // The page's play-position interface for the audio handler.
     VAudio::IRealTimeNotify* RealTimeTarget() const;

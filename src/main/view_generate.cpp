@@ -138,22 +138,18 @@ void CView::GenerateAndTransfer(bool transfer)
 void CView::Generate()
 {
     Project::CProject* project = CurrentProject();
-    const bool transfer = project && project->GetSystemParam(Project::SystemParam::kDownload).AsBool();
-    CProjectManager* manager = CProjectManager::Get();
-    if (!manager)
-        return;
-    CAppSettings* settings = m_host->GetSettings();
-    const Kestor::Codec::SFormat& format = FormatOfEntry(kPlainGenerateFormat);
-    const ::Codec::EncodeOutputFiles output(format, settings ? settings->GetMediaFilesDir() : wxString(),
-                                            *manager);
-    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-        encode->Generate(format, output, transfer, this);
-    else if (m_progress)
-        m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
+    GeneratePlain(project && project->GetSystemParam(Project::SystemParam::kDownload).AsBool());
 }
 
 void CView::GenerateNoTransfer()
 {
+    GeneratePlain(false);
+}
+
+void CView::GeneratePlain(bool transfer)
+{
+    // The library of the plain commands: "v3 B (vsmp3)", named after the
+    // project, in the media files' folder; no name, save or mismatch step.
     CProjectManager* manager = CProjectManager::Get();
     if (!manager)
         return;
@@ -161,8 +157,14 @@ void CView::GenerateNoTransfer()
     const Kestor::Codec::SFormat& format = FormatOfEntry(kPlainGenerateFormat);
     const ::Codec::EncodeOutputFiles output(format, settings ? settings->GetMediaFilesDir() : wxString(),
                                             *manager);
+    StartEncodeRun(format, output, transfer);
+}
+
+void CView::StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
+                           bool transfer)
+{
     if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-        encode->Generate(format, output, false, this);
+        encode->Generate(format, output, transfer, this);
     else if (m_progress)
         m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
 }

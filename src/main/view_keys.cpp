@@ -686,46 +686,36 @@ void CView::OnKeyUp(bool, bool)
 
 void CView::OnKeyLeft(bool ctrl, bool shift)
 {
-    Project::CProject* project = CurrentProject();
-    if (!project)
-        return;
-    if (shift) {
-        if (project->HasFocus())
-            project->ExtendStrokeSelection(-1);
-        return;
-    }
-    Project::CSyncScope scope(project);
-    if (project->HasFocus()) {
-        project->ResetSelectionToFocus();
-        if (ctrl)
-            project->FocusNextZone(false);
-        else
-            project->StepFocus(-1, false);
-    } else {
-        project->FocusLastZone();
-    }
+    StepKey(-1, ctrl, shift);
 }
 
 void CView::OnKeyRight(bool ctrl, bool shift)
+{
+    StepKey(+1, ctrl, shift);
+}
+
+void CView::StepKey(int direction, bool ctrl, bool shift)
 {
     Project::CProject* project = CurrentProject();
     if (!project)
         return;
     if (shift) {
         if (project->HasFocus())
-            project->ExtendStrokeSelection(+1);
+            project->ExtendStrokeSelection(direction);
         return;
     }
     Project::CSyncScope scope(project);
-    if (project->HasFocus()) {
-        project->ResetSelectionToFocus();
-        if (ctrl)
-            project->FocusPreviousZone(false);
-        else
-            project->StepFocus(+1, false);
-    } else {
+    if (!project->HasFocus()) {
         project->FocusLastZone();
+        return;
     }
+    project->ResetSelectionToFocus();
+    if (!ctrl)
+        project->StepFocus(direction, false);
+    else if (direction < 0)
+        project->FocusNextZone(false);
+    else
+        project->FocusPreviousZone(false);
 }
 
 void CView::OnEscape()

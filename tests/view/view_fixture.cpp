@@ -28,26 +28,6 @@
 
 namespace ViewTest {
 
-namespace {
-
-// Every test runs with the compiled-in layouts loaded, as the program does.
-class CViewEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        delete wxLog::SetActiveTarget(new wxLogStderr);
-        wxInitAllImageHandlers();
-        wxXmlResource::Get()->InitAllHandlers();
-        CApp::LoadLayouts();
-        CApp::AddProgramLayoutHandlers();
-    }
-    void TearDown() override { Progress::CProgress::Destroy(); }
-};
-
-const auto* const g_viewEnvironment = ::testing::AddGlobalTestEnvironment(new CViewEnvironment);
-
-} // namespace
-
 void CTestHost::EnableMenuItem(const wxString&, const wxString& item, bool enable)
 {
     menuItems.emplace_back(item, enable);
@@ -166,35 +146,13 @@ Project::CProject& CViewTest::Project()
 Project::CStroke* CViewTest::AddStroke(const std::string& name, int rate, int channels,
                                        const std::vector<float>& samples, int rootKey)
 {
-    using namespace Project;
     const std::string path = File(name);
     AudioTest::WriteWav(path, rate, channels, samples);
     const int frames = static_cast<int>(samples.size() / channels);
-    CProject& p = Project();
-    auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(path), rate);
-    media->SetId(p.NewMediaId());
-    const int mediaId = p.AdoptMedia(std::move(media))->GetId();
-    CZone* zone = p.GetZoneByRootKey(rootKey);
-    if (!zone) {
-        auto z = std::make_unique<CZone>(rootKey);
-        z->SetId(p.NewZoneId());
-        AudioTest::CProjectBuilder::SetZone(z.get(), ZoneParam::kIsEnabled, 1);
-        AudioTest::CProjectBuilder::SetZone(z.get(), ZoneParam::kBtmNote, rootKey);
-        AudioTest::CProjectBuilder::SetZone(z.get(), ZoneParam::kTopNote, rootKey);
-        zone = p.AdoptZone(std::move(z));
-    }
-    CStroke* stroke = zone->AdoptStroke(std::make_unique<CStroke>(p.NewStrokeId()));
-    using B = AudioTest::CProjectBuilder;
-    B::Set(stroke, StrokeParam::kFileID, mediaId);
-    B::Set(stroke, StrokeParam::kIsEnabled, 1);
-    B::Set(stroke, StrokeParam::kEnd, frames);
-    B::Set(stroke, StrokeParam::kStop, frames);
-    B::Set(stroke, StrokeParam::kBegin, 0);
-    B::Set(stroke, StrokeParam::kStart, 0);
-    B::Set(stroke, StrokeParam::kStartSecondary, 0);
-    B::Set(stroke, StrokeParam::kLoopEnabled, 0);
-    B::Set(stroke, StrokeParam::kFadeInEnable, 0);
-    B::Set(stroke, StrokeParam::kFadeOutEnable, 0);
+    Project::CProject& p = Project();
+    const int mediaId = AudioTest::CProjectBuilder::AddMediaTo(p, path, rate);
+    Project::CStroke* stroke =
+        AudioTest::CProjectBuilder::AddStrokeTo(p, mediaId, rootKey, 0, frames, 0, frames);
     p.FocusStroke(stroke->GetGlobalId(), false);
     p.RefreshAll();
     Pump();
