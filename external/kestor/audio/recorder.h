@@ -76,7 +76,9 @@ public:
 
     // One tick of the timer: takes the input that has come in, measures it,
     // starts at the threshold, keeps the pre-roll or appends to the file,
-    // and restarts the timer. The timer calls it; tests may too.
+    // and restarts the timer. A file that takes no more, or a stream that
+    // stopped by itself, ends the recording (IRecordClient::OnRecordFailed).
+    // The timer calls it; tests may too.
     void Tick();
     // One block of input (the stream delivers it on the GUI thread).
     void OnInputData(CEvent& event);
@@ -84,6 +86,10 @@ public:
 private:
     void OnTimer(wxTimerEvent& event);
     void Process(bool restartTimer);
+    // Appends whole frames; false when the file did not take them all.
+    bool Append(const unsigned char* data, size_t frames);
+    // Stops a recording that cannot go on (ERecordFailure) and tells the client.
+    void Fail(int reason);
     bool OpenWriter();
     void MeasureLevels(const unsigned char* block, size_t samples);
 
