@@ -4,6 +4,9 @@
 #include "kestor/audiofile/byte_source.h"
 #include "kestor/audiofile/riff_tree.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace Kestor::RIFF {
 
 namespace {
@@ -113,8 +116,47 @@ int64_t CWaveFile::WriteFrames(const void* buffer, int64_t frames)
     m_writer->frames += written / m_blockAlign;
     // Hand the data and both sizes to the system: a reader that opens the
     // file now sees a complete WAV file.
-    m_writer->file.Flush();
+    const bool flushed = m_writer->file.Flush();
+    if (written != bytes || !flushed) {
+        // The system took less than it was given (a full disk, a file size
+        // limit): what reached the file is kept, with sizes that say so.
+        CloseAfterFailedWrite();
+        return 0;
+    }
     return written;
+}
+
+void CWaveFile::CloseAfterFailedWrite()
+{
+    m_writer.reset();
+    m_failed = true;
+    m_failedFrames = 0;
+    // The header is the 44 bytes the writer made; whatever whole frames lie
+    // behind it on disk are the recording.
+    constexpr int64_t kHeader = 44;
+    std::error_code error;
+    const std::filesystem::path path(GetPath().fn_str().data());
+    const auto length = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    if (error || length < kHeader || m_blockAlign == 0)
+        return;
+    const int64_t data = (length - kHeader) / m_blockAlign * m_blockAlign;
+    if (kHeader + data != length)
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(kHeader + data), error);
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return;
+    uint8_t field[4];
+    auto put = [&](long at, uint32_t value) {
+        field[0] = static_cast<uint8_t>(value);
+        field[1] = static_cast<uint8_t>(value >> 8);
+        field[2] = static_cast<uint8_t>(value >> 16);
+        field[3] = static_cast<uint8_t>(value >> 24);
+        return std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(field, 1, 4, file) == 4;
+    };
+    // Rewriting bytes already on disk needs no room.
+    const bool ok = put(4, static_cast<uint32_t>(kHeader - 8 + data)) && put(40, static_cast<uint32_t>(data));
+    if (std::fclose(file) == 0 && ok)
+        m_failedFrames = data / m_blockAlign;
 }
 
 CWaveFile::CWaveFile(const wxString& path, const char* mode) : CSampleFile(path)
@@ -142,6 +184,8 @@ int64_t CWaveFile::GetFrameCount() const
 {
     if (m_writer)
         return m_writer->frames;
+    if (m_failed)
+        return m_failedFrames;
     if (!m_hasData || m_blockAlign == 0)
         return 0;
     return m_data.availableSize / m_blockAlign;

@@ -69,13 +69,18 @@ public:
     // they are, to the data chunk; the data size and the RIFF size on disk are
     // rewritten and the file flushed before it returns, so the file is a
     // complete WAV file after every append. Returns the bytes written (0 when
-    // the file would reach 2 GiB).
+    // the file would reach 2 GiB). An append the system does not take whole
+    // (a full disk) returns 0 and ends the writing: the file is closed with
+    // the whole frames that reached it and sizes that match them.
     int64_t WriteFrames(const void* buffer, int64_t frames);
+    // A write failed and the file was closed (GetFrameCount: the frames it keeps).
+    bool HasWriteFailed() const { return m_failed; }
 
 private:
     struct SWriter;
 
     void Parse();
+    void CloseAfterFailedWrite();
 
     std::unique_ptr<SWriter> m_writer;
     bool m_hasFmt = false;
@@ -89,6 +94,8 @@ private:
     uint32_t m_byteRate = 88200;
     uint16_t m_blockAlign = 2;
     uint16_t m_bitsPerSample = 16;
+    bool m_failed = false;
+    int64_t m_failedFrames = 0;
 };
 
 } // namespace Kestor::RIFF
