@@ -58,7 +58,7 @@ public:
 
 // Base of every feature: a listener of the file manager with four
 // operations of its own that the protocol manager calls.
-class CFeatureBase : public ICallback {
+class CFeatureBase : public CNullCallback {
 public:
     CFeatureBase(ICommandEx& command, IFeature& host) : m_command(command), m_host(host) {}
 
@@ -69,17 +69,6 @@ public:
     virtual void OnInstrumentDisconnected() {}
     // The texts of a failed queue entry.
     virtual void OnQueueError(const wxString& message, const wxString& caption, const wxString& details) {}
-
-    // The notifications a feature does not take are dropped.
-    void OnMessage(std::int32_t, std::uint32_t, const wxString&) override {}
-    void OnProgress(std::int32_t, std::uint32_t, const wxString&) override {}
-    bool QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo&) override { return false; }
-    void OnCommandCompleted(const SCommandResult&) override {}
-    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&, const wxString&,
-                           bool) override
-    {
-    }
-    void OnFile(std::int32_t, CFile&) override {}
 
 protected:
     ICommandEx& GetCommand() { return m_command; }

@@ -137,6 +137,20 @@ public:
     virtual ~ICallback() = default;
 };
 
+// A listener that hears nothing; derived listeners take what they need.
+class CNullCallback : public ICallback {
+public:
+    void OnMessage(std::int32_t, std::uint32_t, const wxString&) override {}
+    void OnProgress(std::int32_t, std::uint32_t, const wxString&) override {}
+    bool QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo&) override { return false; }
+    void OnCommandCompleted(const SCommandResult&) override {}
+    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&, const wxString&,
+                           bool) override
+    {
+    }
+    void OnFile(std::int32_t, CFile&) override {}
+};
+
 class ICommand {
 public:
     enum EResult : std::uint32_t {

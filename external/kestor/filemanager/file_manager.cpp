@@ -1197,27 +1197,15 @@ std::uint32_t CFileManager::Delete(const LocationList& locations)
 
 std::uint32_t CFileManager::Move(const LocationList& sources, const LocationList& targets)
 {
-    CScope scope(*this);
-    if (!scope.Ok())
-        return scope.Result();
-    if (sources.empty() || sources.size() != targets.size())
-        return scope.Refuse(ARGUMENT_ERROR, "Internal Error: Either no files to move, or different source and "
-                                            "destination list sizes.");
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (scope.IsAppending()) {
-            const CPartition* p = GetPartition(static_cast<std::uint32_t>(sources[i].partition));
-            const CFile* file = p ? p->FindFile(sources[i]) : nullptr;
-            if (file && file->GetTransferState() != CFile::TRANSFER_NONE)
-                return scope.Refuse(NOT_ALLOWED, "Queued downloads are not allowed to be moved.");
-        }
-        auto entry = Queue::MakeEntry(Queue::MOVE, sources[i]);
-        entry->target = targets[i];
-        scope.Local().Push(std::move(entry));
-    }
-    return scope.Close();
+    return PairCommand(Queue::MOVE, sources, targets);
 }
 
 std::uint32_t CFileManager::Swap(const LocationList& first, const LocationList& second)
+{
+    return PairCommand(Queue::SWAP, first, second);
+}
+
+std::uint32_t CFileManager::PairCommand(std::uint32_t kind, const LocationList& first, const LocationList& second)
 {
     CScope scope(*this);
     if (!scope.Ok())
@@ -1225,16 +1213,19 @@ std::uint32_t CFileManager::Swap(const LocationList& first, const LocationList& 
     if (first.empty() || first.size() != second.size())
         return scope.Refuse(ARGUMENT_ERROR, "Internal Error: Either no files to move, or different source and "
                                             "destination list sizes.");
+    auto queued = [](const CFile* file) { return file && file->GetTransferState() != CFile::TRANSFER_NONE; };
     for (std::size_t i = 0; i < first.size(); ++i) {
         if (scope.IsAppending()) {
+            // Files still waiting for their download stay where they are.
             const CPartition* p = GetPartition(static_cast<std::uint32_t>(first[i].partition));
             const CFile* a = p ? p->FindFile(first[i]) : nullptr;
             const CFile* b = p ? p->FindFile(second[i]) : nullptr;
-            if (a && b &&
-                (a->GetTransferState() != CFile::TRANSFER_NONE || b->GetTransferState() != CFile::TRANSFER_NONE))
+            if (kind == Queue::MOVE && queued(a))
+                return scope.Refuse(NOT_ALLOWED, "Queued downloads are not allowed to be moved.");
+            if (kind == Queue::SWAP && a && b && (queued(a) || queued(b)))
                 return scope.Refuse(NOT_ALLOWED, "Queued downloads are not allowed to be swapped.");
         }
-        auto entry = Queue::MakeEntry(Queue::SWAP, first[i]);
+        auto entry = Queue::MakeEntry(kind, first[i]);
         entry->target = second[i];
         scope.Local().Push(std::move(entry));
     }

@@ -215,6 +215,7 @@ private:
     void NotifyModifiedPartitions();
     void NotifyPartitionChanged(std::int32_t partition);
     std::uint32_t SwitchInvalidate(bool enable);
+    std::uint32_t PairCommand(std::uint32_t kind, const LocationList& first, const LocationList& second);
     void PushBlock(Queue::CQueue& queue, std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
                    std::uint32_t readKind);
     std::uint32_t GetFileBlocks(const SFileLocation& location) const;

@@ -28,24 +28,10 @@ namespace {
 
 IManagerUI* s_defaultUI = nullptr;
 
-// A listener that hears nothing: the notifications' destination while no
-// instrument is set up.
-class CDummyNotifyer : public Kestor::FileManager::ICallback {
-public:
-    void OnMessage(std::int32_t, std::uint32_t, const wxString&) override {}
-    void OnProgress(std::int32_t, std::uint32_t, const wxString&) override {}
-    bool QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo&) override { return false; }
-    void OnCommandCompleted(const SCommandResult&) override {}
-    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&, const wxString&,
-                           bool) override
-    {
-    }
-    void OnFile(std::int32_t, CFile&) override {}
-};
-
-CDummyNotifyer& DummyNotifyer()
+// The notifications' destination while no instrument is set up.
+CNullCallback& DummyNotifyer()
 {
-    static CDummyNotifyer dummy;
+    static CNullCallback dummy;
     return dummy;
 }
 
