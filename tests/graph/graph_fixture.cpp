@@ -1,6 +1,6 @@
 #include "graph_fixture.h"
 
-#include "panel/graph/graph_classes.h"
+#include "gallery_graph.h"
 #include "test_support.h"
 #include "widgets/xml_handlers.h"
 
@@ -20,15 +20,8 @@ constexpr double kPi = 3.14159265358979323846;
 
 void LoadLayouts()
 {
-    static bool loaded = [] {
-        wxXmlResource::Get()->InitAllHandlers();
-        RegisterWidgetXmlHandlers();
-        RegisterGraphClasses();
-        for (const char* file : {"wave_graph.xrc", "graph_x_axis.xrc", "graph_y_axis.xrc"})
-            EXPECT_TRUE(wxXmlResource::Get()->Load(wxString(VESK_GUI_DIR) + "/" + file)) << file;
-        return true;
-    }();
-    (void)loaded;
+    // The gallery's loader: each layout file is loaded once per process.
+    EXPECT_TRUE(LoadGraphGalleryLayouts(VESK_GUI_DIR));
 }
 
 } // namespace

@@ -9,6 +9,7 @@ void RegisterGraphClasses()
     // Naming the class information pulls each class's code into the program.
     static const wxClassInfo* const classes[] = {wxCLASSINFO(CPnlWavePlot), wxCLASSINFO(CPnlWaveGraph),
                                                  wxCLASSINFO(CPnlGraphXAxisManager),
-                                                 wxCLASSINFO(CPnlGraphYAxisManager)};
+                                                 wxCLASSINFO(CPnlGraphYAxisManager),
+                                                 wxCLASSINFO(CAxisToggleButton)};
     (void)classes;
 }

@@ -6,6 +6,7 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -138,6 +139,7 @@ void CPlotCurve::ComputePoints()
         m_points.assign(needed, wxPoint(0, 0));
     m_count = 0;
     m_missing = false;
+    m_columnPairs = false;
     m_noAudio1 = wxRect();
     m_noAudio2 = wxRect();
     if (m_width <= 0)
@@ -173,6 +175,7 @@ void CPlotCurve::SampleWaveform(double spp)
     const int lanes = mode == 5 ? 1 : m_laneCount;
     const size_t block = static_cast<size_t>(m_width) * 2;
     if (spp > 2.0) {
+        m_columnPairs = true;
         for (int j = 0; j < m_width; ++j) {
             float mins[2] = {kNoMin, kNoMin};
             float maxs[2] = {kNoMax, kNoMax};
@@ -365,8 +368,57 @@ void CPlotCurve::BuildRegions(std::vector<SSpan> spans)
         m_regions.push_back({a, z, 0});
 }
 
+void CPlotCurve::FillPolyline(wxGraphicsContext& gc, const wxPoint* points, int n, const wxColour& colour,
+                              const wxPoint& offset) const
+{
+    // Columns are the point's x values 0 .. width (a point may sit on the
+    // right edge); every segment covers, in each column it crosses, the rows
+    // between where it enters and where it leaves that column.
+    const int columns = m_width + 1;
+    m_spanTop.assign(columns, INT_MAX);
+    m_spanBottom.assign(columns, INT_MIN);
+    auto cover = [&](int x, double y0, double y1) {
+        if (x < 0 || x >= columns)
+            return;
+        const int a = Plot::TruncToPixel(std::floor(std::min(y0, y1) + 0.5));
+        const int b = Plot::TruncToPixel(std::floor(std::max(y0, y1) + 0.5));
+        m_spanTop[x] = std::min(m_spanTop[x], a);
+        m_spanBottom[x] = std::max(m_spanBottom[x], b);
+    };
+    cover(points[0].x, points[0].y, points[0].y);
+    for (int k = 1; k < n; ++k) {
+        const wxPoint& a = points[k - 1];
+        const wxPoint& b = points[k];
+        if (a.x == b.x) {
+            cover(a.x, a.y, b.y);
+            continue;
+        }
+        const wxPoint& left = a.x < b.x ? a : b;
+        const wxPoint& right = a.x < b.x ? b : a;
+        const double dx = static_cast<double>(right.x) - left.x;
+        const double dy = static_cast<double>(right.y) - left.y;
+        const int from = std::max(left.x, 0);
+        const int to = std::min(right.x, columns - 1);
+        for (int c = from; c <= to; ++c) {
+            const double t0 = std::max(0.0, (c - 0.5 - left.x) / dx);
+            const double t1 = std::min(1.0, (c + 0.5 - left.x) / dx);
+            cover(c, left.y + t0 * dy, left.y + t1 * dy);
+        }
+    }
+    wxGraphicsPath path = gc.CreatePath();
+    for (int c = 0; c < columns; ++c)
+        if (m_spanTop[c] <= m_spanBottom[c])
+            path.AddRectangle(c + offset.x, m_spanTop[c] + offset.y, 1, m_spanBottom[c] - m_spanTop[c] + 1);
+    gc.SetPen(wxNullPen);
+    gc.SetBrush(gc.CreateBrush(wxBrush(colour)));
+    gc.FillPath(path);
+}
+
 void CPlotCurve::DrawRegions(wxDC& dc, const wxPoint* block, int n, const wxPoint& offset) const
 {
+    // Zoomed out, the polyline is a zigzag of tall strokes, which the
+    // toolkit strokes slowly; its pixels are filled as column spans instead.
+    wxGraphicsContext* gc = m_columnPairs ? dc.GetGraphicsContext() : nullptr;
     int start = 0;
     for (const SSpan& region : m_regions) {
         int i0 = start;
@@ -379,8 +431,12 @@ void CPlotCurve::DrawRegions(wxDC& dc, const wxPoint* block, int n, const wxPoin
             ++i1;
         const wxPen& pen = region.kind == 0 ? m_dimSecond : region.kind == 1 ? m_dimMain : m_main;
         dc.SetPen(pen);
-        if (i1 > i0)
-            dc.DrawLines(i1 - i0 + 1, block + i0, offset.x, offset.y);
+        if (i1 > i0) {
+            if (gc)
+                FillPolyline(*gc, block + i0, i1 - i0 + 1, pen.GetColour(), offset);
+            else
+                dc.DrawLines(i1 - i0 + 1, block + i0, offset.x, offset.y);
+        }
         start = i1;
     }
 }
@@ -474,13 +530,24 @@ void CPlotXLabel::Draw(wxDC& dc, const wxRect& strip, double scale) const
 
 void CPlotYLabel::Draw(wxDC& dc, const wxRect& laneRect) const
 {
+    DrawGridLine(dc, laneRect);
+    const wxRect text = GetTextRect(dc, laneRect);
+    if (!text.IsEmpty())
+        DrawText(dc, text);
+}
+
+void CPlotYLabel::DrawGridLine(wxDC& dc, const wxRect& laneRect) const
+{
     dc.SetPen(wxPen(Plot::Colour::kFrame));
     dc.DrawLine(laneRect.x, m_y, laneRect.x + laneRect.width, m_y);
+}
+
+wxRect CPlotYLabel::GetTextRect(wxDC& dc, const wxRect& laneRect) const
+{
     if (m_text.empty())
-        return;
+        return wxRect();
     if (CGuiStyle* style = CGuiStyle::Get())
         dc.SetFont(style->GetSmallFont());
-    dc.SetTextForeground(Plot::Colour::kFrame);
     wxCoord w = 0;
     wxCoord h = 0;
     dc.GetTextExtent(m_text, &w, &h);
@@ -489,5 +556,13 @@ void CPlotYLabel::Draw(wxDC& dc, const wxRect& laneRect) const
     int x = laneRect.x - w - 5;
     if (x < 0)
         x = laneRect.x + 5;
-    dc.DrawText(m_text, x, m_y - h / 2);
+    return wxRect(x, m_y - h / 2, w, h);
+}
+
+void CPlotYLabel::DrawText(wxDC& dc, const wxRect& textRect) const
+{
+    if (CGuiStyle* style = CGuiStyle::Get())
+        dc.SetFont(style->GetSmallFont());
+    dc.SetTextForeground(Plot::Colour::kFrame);
+    dc.DrawText(m_text, textRect.x, textRect.y);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 class wxDC;
+class wxGraphicsContext;
 
 // How a curve is drawn; the plot keeps its curves sorted by key.
 struct SPlotCurveSpec {
@@ -93,6 +94,9 @@ private:
     void StoreEnvelopeColumn(int i, int x, const float* mins, const float* maxs);
     void ComputeNoAudio(double spp);
     void DrawRegions(wxDC& dc, const wxPoint* block, int n, const wxPoint& offset) const;
+    // Draws a polyline of column pairs as the pixels it covers, filled in one go.
+    void FillPolyline(wxGraphicsContext& gc, const wxPoint* points, int n, const wxColour& colour,
+                      const wxPoint& offset) const;
     void DrawEnvelopeLine(wxDC& dc, const wxPoint* points, int n, const wxPoint& offset) const;
     // Index of the source channel a lane shows.
     int SourceChannelOf(int lane) const;
@@ -119,6 +123,11 @@ private:
     mutable std::vector<wxPoint> m_scratch;
     std::vector<SSpan> m_regions;
     bool m_missing = false;
+    // The points are minimum/maximum pairs per column (zoomed out).
+    bool m_columnPairs = false;
+    // Per column, the rows a polyline covers (scratch of FillPolyline).
+    mutable std::vector<int> m_spanTop;
+    mutable std::vector<int> m_spanBottom;
 };
 
 // A time label of the X axis.
@@ -144,7 +153,12 @@ class CPlotYLabel {
 public:
     CPlotYLabel(int lane, float level, const wxString& text) : m_lane(lane), m_level(level), m_text(text) {}
     void UpdatePosition(const Plot::IHost& host) { m_y = host.ValueToY(m_lane, m_level); }
+    // The grid line, then the text.
     void Draw(wxDC& dc, const wxRect& laneRect) const;
+    void DrawGridLine(wxDC& dc, const wxRect& laneRect) const;
+    // Where the text goes (empty for an empty text), and drawing it there.
+    wxRect GetTextRect(wxDC& dc, const wxRect& laneRect) const;
+    void DrawText(wxDC& dc, const wxRect& textRect) const;
 
     int GetLane() const { return m_lane; }
     float GetLevel() const { return m_level; }

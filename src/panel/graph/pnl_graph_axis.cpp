@@ -38,6 +38,7 @@ void CPnlGraphXAxisManager::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     LoadInto(this, "ID_PNLGRAPHXAXISMANAGER", "CPnlGraphXAxisManager::CreateControls", sizer);
+    CAxisToggleButton::MakeCompactIn(this);
     SetSizer(sizer);
     Layout();
 }
@@ -64,6 +65,26 @@ void CPnlGraphYAxisManager::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     LoadInto(this, "ID_PNLGRAPHYAXISMANAGER", "CPnlGraphYAxisManager::CreateControls", sizer);
+    CAxisToggleButton::MakeCompactIn(this);
     SetSizer(sizer);
     Layout();
+}
+
+wxIMPLEMENT_DYNAMIC_CLASS(CAxisToggleButton, wxToggleButton);
+
+void CAxisToggleButton::MakeCompact()
+{
+#ifdef __WXGTK3__
+    GTKApplyCssStyle("* { min-height: 0; min-width: 0; padding: 0 1px; }");
+#endif
+    InvalidateBestSize();
+}
+
+void CAxisToggleButton::MakeCompactIn(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* button = dynamic_cast<CAxisToggleButton*>(child))
+            button->MakeCompact();
+        MakeCompactIn(child);
+    }
 }

@@ -31,3 +31,20 @@ public:
 private:
     wxDECLARE_DYNAMIC_CLASS(CPnlGraphYAxisManager);
 };
+
+#include <wx/tglbtn.h>
+
+// The zoom buttons of the axis managers: the toolkit's toggle buttons, made
+// compact enough to show their short labels at the layouts' small sizes
+// (the desktop theme's padding would hide them).
+class CAxisToggleButton : public wxToggleButton {
+public:
+    CAxisToggleButton() = default;
+    // Takes the theme's padding away (once created).
+    void MakeCompact();
+    // Every axis toggle button among the window's descendants.
+    static void MakeCompactIn(wxWindow* window);
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(CAxisToggleButton);
+};

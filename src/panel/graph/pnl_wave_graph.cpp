@@ -400,12 +400,12 @@ void CPnlWaveGraph::RebuildXLabels()
     }
     const double spacing = m_tickSpacing;
     const double o = start < 0 ? std::trunc(start / spacing) : std::trunc(start / spacing) + 1;
-    double v = o * spacing;
     m_plot->ClearXLabels();
     m_plot->ShowXLabels(m_xLabelsShown);
     const double rate = m_sampleRate;
-    for (; v < end; v += spacing) {
-        const double f = RoundHalfAway(v);
+    // Each label's frame from its index: adding the spacing up would gather error.
+    for (double k = o; k * spacing < end; ++k) {
+        const double f = RoundHalfAway(k * spacing);
         wxString text;
         if (frames)
             text = wxString::Format("%d smp", static_cast<int>(f));
@@ -696,10 +696,15 @@ void CPnlWaveGraph::RebuildYLabels()
             step = s;
             break;
         }
-    int count = 0;
-    for (double v = std::trunc(m_yRange[0] / step) * step; v < m_yRange[1] && count < kMaxYLabels;
-         v += step, ++count)
-        m_plot->AddYLabel(static_cast<float>(v), wxString::Format("%.1f", v));
+    // Each level from its index (added up, zero would come out as "-0.0").
+    const double k0 = std::trunc(m_yRange[0] / step);
+    for (int i = 0; i < kMaxYLabels; ++i) {
+        const double v = (k0 + i) * step;
+        if (!(v < m_yRange[1]))
+            break;
+        const double level = std::abs(v) < step * 1e-6 ? 0.0 : v;
+        m_plot->AddYLabel(static_cast<float>(level), wxString::Format("%.1f", level));
+    }
 }
 
 void CPnlWaveGraph::SetRecordState(int state, int argument)

@@ -773,24 +773,38 @@ const wxBitmap& CPnlWavePlot::RenderClean()
     return m_clean;
 }
 
+const wxBitmap& CPnlWavePlot::Render()
+{
+    if (m_playing.load())
+        m_paintPlayX = m_playX.load();
+    RenderClean();
+    m_drawnPlayX = kNoPlayX;
+    if (m_empty.load() || !m_playing.load() || m_paintPlayX.load() == kNoPlayX)
+        return m_clean;
+    {
+        wxMemoryDC back(m_back);
+        back.DrawBitmap(m_clean, 0, 0, false);
+        DrawPlayLine(back);
+    }
+    m_backValid = true;
+    return m_back;
+}
+
 void CPnlWavePlot::OnPaint(wxPaintEvent&)
 {
     wxPaintDC window(this);
     const int level = m_repaintLevel;
     m_repaintLevel = 1;
     m_fullRepaint = false;
-    if (m_playing.load())
-        m_paintPlayX = m_playX.load();
     const bool full = level == 1 || !m_clean.IsOk() || m_clean.GetLogicalWidth() < m_clientWidth ||
                       m_clean.GetLogicalHeight() < m_clientHeight;
-    if (full)
-        RenderClean();
-    const bool line = !m_empty.load() && m_playing.load() && m_paintPlayX.load() != kNoPlayX;
-    if (!line && m_drawnPlayX.load() == kNoPlayX) {
-        // Nothing over the clean picture.
-        window.DrawBitmap(m_clean, 0, 0, false);
+    if (full) {
+        window.DrawBitmap(Render(), 0, 0, false);
         return;
     }
+    // Only the play line moved.
+    if (m_playing.load())
+        m_paintPlayX = m_playX.load();
     {
         wxMemoryDC back(m_back);
         const int old = m_drawnPlayX.load();
@@ -873,9 +887,22 @@ void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
             for (const auto& label : m_xLabels)
                 label->DrawGridLine(dc, c);
         }
+        // Level texts only where they fit in the lane and clear the one above.
+        std::vector<std::pair<int, const CPlotYLabel*>> lane;
         for (const auto& label : m_yLabels)
-            if (label->GetLane() == i)
-                label->Draw(dc, c);
+            if (label->GetLane() == i) {
+                label->DrawGridLine(dc, c);
+                lane.emplace_back(label->GetY(), label.get());
+            }
+        std::sort(lane.begin(), lane.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        int clearBelow = c.y;
+        for (const auto& [y, label] : lane) {
+            const wxRect text = label->GetTextRect(dc, c);
+            if (text.IsEmpty() || text.y < clearBelow || text.GetBottom() > c.GetBottom())
+                continue;
+            label->DrawText(dc, text);
+            clearBelow = text.GetBottom() + 2;
+        }
     };
     if (empty) {
         const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome);

@@ -168,6 +168,9 @@ public:
     // A full paint into the clean bitmap (recreated at the client size when
     // needed), as the paint handler does; returns it.
     const wxBitmap& RenderClean();
+    // A full paint as the window shows it: the clean picture and, while
+    // playing, the play line over it.
+    const wxBitmap& Render();
     // The last full paint with the play line (what the window shows).
     const wxBitmap& GetBackBitmap() const { return m_back; }
 
