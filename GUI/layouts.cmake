@@ -17,9 +17,11 @@ set(VESK_LAYOUT_SETS
   "resVSGlobalProgress|global_progress.xrc|icons/play_loop.xpm,icons/play_no_loop.xpm,icons/stop.xpm"
   "resVSPnlWaveGraph|wave_graph.xrc|"
   "resVSPnlAudioDialog|audio_dialog.xrc|"
+  "resVSPnlConfigDialog|config_dialog.xrc|"
   "resVSPnlMultiSample|multi_sample.xrc|"
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
+  "resVSView|view.xrc|"
   "resMainFrame|main_frame.xrc|"
 )
 

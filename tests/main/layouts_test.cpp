@@ -27,7 +27,8 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
-                                          "resVSPnlAudioDialog",       "resVSPnlMultiSample",
+                                          "resVSView",                 "resVSPnlAudioDialog",
+                                          "resVSPnlConfigDialog",      "resVSPnlMultiSample",
                                           "resVSPnlSmartImport",       "resVSPnlUSBDeviceList",
                                           "resMainFrame"};
 
@@ -137,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sets, LayoutRoots,
     ::testing::Values(
         SRootCase{"ID_FRAME", "frame", {"ID_VIEW_BASE", "ID_PROGRESS_BASE"}},
+        SRootCase{"ID_VIEW",
+                  "panel",
+                  {"ID_NOTEBOOK", "ID_TAB_PANEL_IMPORT", "ID_PANEL_LOOP", "ID_PANEL_START",
+                   "ID_PANEL_START_SKIP_ATTACK", "ID_PANEL_MAP", "ID_PANEL_EQ", "ID_PANEL_SAMPLIB_STYLE",
+                   "ID_PANEL_SIMPLE", "ID_PANEL_NEW_FT", "ID_PANEL_ENCODE"}},
         SRootCase{"ID_DIALOG_PROGRESS",
                   "panel",
                   {"ID_BUTTON_GLOBALPROGRESS_CANCEL", "ID_GAUGE_GLOBAL", "wxID_TEXT_GLOBAL",
@@ -162,6 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "dialog",
                   {"ID_COMBOBOX_AUDIO_DEVICE", "ID_SLIDER_OUTPUT_LEVEL", "wxID_STATIC_OUTPUT_LEVEL",
                    "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_PANEL_CONFIGURATION_DIALOG",
+                  "dialog",
+                  {"ID_TEXT_LABEL_CONFIG_OUTPUT", "ID_LINE_CONFIG_OUTPUT1", "ID_LINE_CONFIG_OUTPUT2",
+                   "ID_COMBOBOX_CONFIG_CODEC", "ID_CHECKBOX_GENERATE_VSMP", "ID_TEXT_LABEL_CONFIG_AUDIO",
+                   "ID_LINE_CONFIG_AUDIO1", "ID_LINE_CONFIG_AUDIO2", "ID_TEXT_LABEL_CONFIG_AUDIO_API",
+                   "ID_COMBOBOX_CONFIG_AUDIO_API", "ID_TEXT_LABEL_CONFIG_OUTPUT_AUDIO",
+                   "ID_COMBOBOX_CONFIG_AUDIO_OUTPUT_DEVICE", "ID_TEXT_LABEL_CONFIG_INPUT_AUDIO",
+                   "ID_COMBOBOX_CONFIG_AUDIO_INPUT_DEVICE", "ID_TOGGLEBUTTON_INPUT_MONO",
+                   "ID_TEXT_LABEL_DEFAULT_FOLDER", "ID_LINE_DEFFOLDER1", "ID_LINE_DEFFOLDER2",
+                   "ID_TEXT_DEFAULT_PATH", "ID_BUTTON_DEFAULT_PATH", "wxID_OK", "wxID_CANCEL"}},
         SRootCase{"ID_PANEL_USB_DEVICE_LIST",
                   "dialog",
                   {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}},
