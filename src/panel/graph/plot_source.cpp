@@ -24,20 +24,10 @@ SSourceState ReadSourceState(VAudio::CAData& source)
         state.signature = Mix(state.signature, thumb->GetPointCount());
         state.signature = Mix(state.signature, thumb->GetFirstComputedPoint());
     }
-    if (auto* file = dynamic_cast<VAudio::CAFile*>(&source)) {
-        const VAudio::CMediaBuffer* buffer = file->GetBuffer();
-        const int status = file->GetStatus();
-        state.signature = Mix(state.signature, static_cast<uint64_t>(status));
-        if (buffer) {
-            state.signature = Mix(state.signature, static_cast<uint32_t>(buffer->GetLoadedFirst()));
-            state.signature = Mix(state.signature, static_cast<uint32_t>(buffer->GetLoadedEnd()));
-        }
-        // A file that cannot be read stays as it is; a readable one is
-        // complete once every frame is loaded.
-        const bool loaded = status != VAudio::kMediaUsable ||
-                            (buffer && buffer->GetLoadedFirst() <= 0 && buffer->GetLoadedEnd() >= file->GetEndFrame());
-        state.complete = state.complete && loaded;
-    }
+    // A media file reads its pages when asked: its state is only whether it
+    // can be read at all.
+    if (auto* file = dynamic_cast<VAudio::CAFile*>(&source))
+        state.signature = Mix(state.signature, static_cast<uint64_t>(file->GetStatus()));
     return state;
 }
 

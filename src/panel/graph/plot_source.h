@@ -1,6 +1,6 @@
-// How far the audio behind a curve has arrived: thumbnails fill their points
-// and media buffers load their frames over time, and a plot that drew a
-// source before all of it was there looks again until it is.
+// How far the audio behind a curve has arrived: a thumbnail fills its points
+// after it is made, and a plot that drew a source before all of it was there
+// looks again until it is.
 #pragma once
 
 #include <cstdint>
