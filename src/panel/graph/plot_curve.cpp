@@ -1,5 +1,6 @@
 #include "panel/graph/plot_curve.h"
 
+#include "audio/thumbnails.h"
 #include "widgets/gui_style.h"
 
 #include <wx/dc.h>
@@ -147,6 +148,16 @@ void CPlotCurve::ComputePoints()
     // A view of no frames counts as one frame wide.
     const double frames = std::max<double>(static_cast<double>(m_frameLast) - m_frameFirst, 1.0);
     const double spp = frames / m_width;
+    // A thumbnail whose points are still being computed is not read where
+    // it would answer from them: the lane stays empty until they are there
+    // (the plot looks again), and the file is never scanned meanwhile.
+    const auto* thumb = dynamic_cast<const VAudio::CAThumbBase*>(m_source.get());
+    const bool envelope = m_spec.mode == 1 || m_spec.mode == 2;
+    if (thumb && !thumb->IsBuilt() && (spp > 2.0 || envelope)) {
+        m_missing = true;
+        ComputeNoAudio(spp);
+        return;
+    }
     if (m_source) {
         switch (m_spec.mode) {
         case 0:
