@@ -116,6 +116,25 @@ bool CTestAudioBackend::Pump(unsigned long frames)
     return true;
 }
 
+bool CTestAudioBackend::LoseDevice()
+{
+    SStream* s = nullptr;
+    for (auto it = m_streams.rbegin(); it != m_streams.rend() && !s; ++it)
+        if ((*it)->open)
+            s = it->get();
+    if (!s)
+        return false;
+    bool wasActive = false;
+    {
+        std::lock_guard<std::mutex> lock(s->callbackLock);
+        wasActive = s->active.exchange(false);
+    }
+    // The library tells the stream it finished, as after an error of the host.
+    if (wasActive && s->sink)
+        s->sink->OnBackendFinished();
+    return wasActive;
+}
+
 std::vector<unsigned char> CTestAudioBackend::DefaultInputBytes(std::uint64_t firstFrame,
                                                                 unsigned long frames, int channels,
                                                                 unsigned long format)

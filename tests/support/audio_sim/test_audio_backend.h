@@ -66,6 +66,10 @@ public:
     // with a garbage pattern (0x5A bytes) before the call, so a stream that leaves it shows. False when no
     // stream is open or it is not started.
     bool Pump(unsigned long frames);
+    // The device of the most recently opened stream that is still open goes
+    // away (unplugged): the stream stops by itself and says it finished;
+    // nothing more is pumped. False when no such stream was running.
+    bool LoseDevice();
     // The default input: channel c of frame n is (n * 64 + c) wrapped to the
     // format's range, little-endian.
     static void DefaultInput(void* input, unsigned long frames, std::uint64_t firstFrame,
