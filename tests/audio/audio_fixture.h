@@ -196,11 +196,19 @@ inline std::vector<float> ReadStereo(VAudio::CAData& data, int first, int count,
     return out;
 }
 
-// Test base: a scratch folder, an empty pool before and after.
+// Test base: a scratch folder, an empty pool with its own cap before and after.
 class CAudioTest : public ::testing::Test {
 protected:
-    void SetUp() override { VAudio::ClearMediaBuffers(); }
-    void TearDown() override { VAudio::ClearMediaBuffers(); }
+    void SetUp() override
+    {
+        VAudio::ClearMediaBuffers();
+        VAudio::CMediaBufferPool::Get().SetByteLimit(VAudio::kPoolByteLimit);
+    }
+    void TearDown() override
+    {
+        VAudio::ClearMediaBuffers();
+        VAudio::CMediaBufferPool::Get().SetByteLimit(VAudio::kPoolByteLimit);
+    }
 
     std::string File(const std::string& name) const { return (m_dir / name).string(); }
 

@@ -436,6 +436,22 @@ TEST_F(RecorderTest, CaptureOverflowDropsWholeFramesOnly)
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.begin() + 44 + 239998 * 9));
 }
 
+// Input the stream could not keep (its ring holds 2 seconds and nobody
+// ticked for 3) counts among the recorder's lost frames, beside its own.
+TEST_F(RecorderTest, InputTheStreamLostCountsAsDropped)
+{
+    Open();
+    Pump(1000); // before the recorder: not its loss
+    stream->DeliverInput();
+    KA::CRecorder rec(stream.get(), &client);
+    rec.Tick();
+    Pump(3 * 48000);
+    const unsigned long lost = stream->GetDroppedInputFrames();
+    EXPECT_GT(lost, 40000u);
+    rec.Tick();
+    EXPECT_EQ(rec.GetDroppedFrames(), lost);
+}
+
 TEST_F(RecorderTest, InputPumpedOnAnotherThreadWhileTheRecorderTicks)
 {
     Open();

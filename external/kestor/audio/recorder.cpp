@@ -65,9 +65,17 @@ CRecorder::CRecorder(CStreamBase* stream, IRecordClient* client)
 
     Bind(wxEVT_TIMER, &CRecorder::OnTimer, this);
     Bind(AUDIO_INPUT_EVENT, &CRecorder::OnInputData, this);
-    if (m_stream)
+    if (m_stream) {
+        m_streamDroppedBefore = m_stream->GetDroppedInputFrames();
         m_stream->SetEventTarget(this, -1);
+    }
     m_timer.StartOnce(kFirstTickMilliseconds);
+}
+
+unsigned long CRecorder::GetDroppedFrames() const
+{
+    const unsigned long stream = m_stream ? m_stream->GetDroppedInputFrames() - m_streamDroppedBefore : 0;
+    return m_droppedFrames + stream;
 }
 
 CRecorder::~CRecorder()

@@ -68,8 +68,11 @@ public:
     const wxString& GetPath() const { return m_path; }
     int GetState() const { return m_state; }
     const SMeter& GetMeter() const { return *m_meter; }
-    // Whole input frames lost because more than 5 seconds came in between ticks.
-    unsigned long GetDroppedFrames() const { return m_droppedFrames; }
+    // Whole input frames lost since the recorder took the stream's input:
+    // those the stream could not keep (its ring of 2 seconds was full) and
+    // those that did not fit the capture ring (more than 5 seconds came in
+    // between ticks).
+    unsigned long GetDroppedFrames() const;
 
     // One tick of the timer: takes the input that has come in, measures it,
     // starts at the threshold, keeps the pre-roll or appends to the file,
@@ -106,6 +109,7 @@ private:
     float m_threshold = 0.0f;
     bool m_firstTick = true;
     unsigned long m_droppedFrames = 0;
+    unsigned long m_streamDroppedBefore = 0; // the stream's count when the recorder took its input
 
     wxDECLARE_CLASS(CRecorder);
 };
