@@ -58,29 +58,9 @@ int32_t Get24(const unsigned char* p)
     return static_cast<int32_t>((static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16) << 8) >> 8;
 }
 
-// The 44-byte header of a PCM WAV file.
 std::vector<unsigned char> WavHeader(int channels, int bytes, int rate, uint32_t dataSize)
 {
-    std::vector<unsigned char> h;
-    auto id = [&](const char* s) { h.insert(h.end(), s, s + 4); };
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            h.push_back((v >> (8 * i)) & 0xFF);
-    };
-    id("RIFF");
-    le(36 + dataSize, 4);
-    id("WAVE");
-    id("fmt ");
-    le(16, 4);
-    le(1, 2);
-    le(channels, 2);
-    le(rate, 4);
-    le(rate * channels * bytes, 4);
-    le(channels * bytes, 2);
-    le(bytes * 8, 2);
-    id("data");
-    le(dataSize, 4);
-    return h;
+    return KA::PcmWavHeader(channels, bytes, rate, dataSize);
 }
 
 class RecorderTest : public ::testing::Test {

@@ -34,26 +34,7 @@ std::vector<unsigned char> ReadBytes(const wxString& path)
 // The 44-byte header of the recorder's files: 24-bit stereo at 48000 Hz.
 std::vector<unsigned char> TakeHeader(uint32_t dataSize)
 {
-    std::vector<unsigned char> h;
-    auto id = [&](const char* s) { h.insert(h.end(), s, s + 4); };
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            h.push_back((v >> (8 * i)) & 0xFF);
-    };
-    id("RIFF");
-    le(36 + dataSize, 4);
-    id("WAVE");
-    id("fmt ");
-    le(16, 4);
-    le(1, 2);
-    le(2, 2);
-    le(48000, 4);
-    le(48000 * 6, 4);
-    le(6, 2);
-    le(24, 2);
-    id("data");
-    le(dataSize, 4);
-    return h;
+    return KA::PcmWavHeader(2, 3, 48000, dataSize);
 }
 
 class ViewRecord : public CViewTest {

@@ -117,6 +117,9 @@ public:
 
 private:
     struct SStream;
+    // Stops a running stream as the library does when it finishes; false
+    // when it was not running.
+    bool Finish(SStream& stream);
     struct SDevice {
         SDeviceRecord record;
         SCaps caps;
@@ -137,6 +140,9 @@ private:
     InputGenerator m_generator;
     std::vector<unsigned char> m_output;
 };
+
+// The 44-byte header of a PCM WAV file as the recorder writes it.
+std::vector<unsigned char> PcmWavHeader(int channels, int bytesPerSample, int rate, std::uint32_t dataSize);
 
 // Makes the audio system use a backend while it lives, then PortAudio again
 // (initialised only when next used).
