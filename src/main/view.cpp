@@ -172,6 +172,8 @@ CView::CView(IViewHost* host)
     if (!m_progress)
         m_progress = Progress::CProgress::Create();
     MakeAudioHandler();
+    // Notes played on the instrument, as the protocol manager hands them on.
+    Bind(Kestor::Protocol::MIDIX::EVT_MIDIX, &CView::OnMidixEvent, this);
     m_recordTimer = m_host->MakeTimer([this] { OnRecordTimer(); });
     m_stopwatchStart = m_host->NowMicroseconds();
 }
