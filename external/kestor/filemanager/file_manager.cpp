@@ -443,6 +443,8 @@ void CFileManager::HandleError()
             text += " (" + m_errorText + ")";
         text += ".\n\nPlease re-connect the USB-cable and try again.";
         m_listeners.NotifyMessage(MSG_FATAL, text);
+        // Whoever waits for the queue hears that it is over.
+        m_listeners.NotifyMessage(MSG_READY, "Ready");
         return;
     }
     const std::uint32_t attempt = n + 1;
@@ -486,8 +488,11 @@ void CFileManager::HandleError()
         if (needsEnd)
             push(std::make_unique<Queue::CEnd>(at));
     }
-    if (!queue)
+    if (!queue) {
+        // Nothing to recover: the failed queue is over.
+        m_listeners.NotifyMessage(MSG_READY, "Ready");
         return;
+    }
     queue->SetRecovery(true);
     queue->SetRecoveryCount(attempt);
     m_queue = std::move(queue);

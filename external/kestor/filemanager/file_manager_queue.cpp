@@ -89,7 +89,10 @@ void CFileManager::RunQueue()
                     !m_queue->IsRecovery();
     }
     m_current.reset();
+    if (m_queue->IsNew())
+        m_cancelled = false;
     if (cancelled) {
+        m_cancelled = true;
         m_errorText = "Operation was cancelled by user";
         m_listeners.NotifyMessage(MSG_ERROR, "Cancelled");
         HandleError();
