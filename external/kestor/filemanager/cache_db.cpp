@@ -8,6 +8,8 @@
 #include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
+#include <filesystem>
+
 namespace Kestor::FileManager {
 
 namespace {
@@ -76,8 +78,15 @@ std::uint32_t CCacheDB::Load()
 
 std::uint32_t CCacheDB::Save()
 {
-    if (Kestor::FileSystem::FileExists(m_path) && !wxFileName::IsFileWritable(m_path))
-        return DB_NOT_WRITTEN;
+    // A file made read-only stays as it is, also for a user the system would
+    // let write it.
+    if (Kestor::FileSystem::FileExists(m_path)) {
+        std::error_code error;
+        const auto perms = std::filesystem::status(std::string(m_path.fn_str()), error).permissions();
+        if (!wxFileName::IsFileWritable(m_path) || error ||
+            (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+            return DB_NOT_WRITTEN;
+    }
     wxXmlDocument document;
     document.SetFileEncoding("UTF-8");
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "root");

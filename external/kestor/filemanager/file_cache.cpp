@@ -83,7 +83,6 @@ CFileCache::CFileCache(const wxString& folder, std::uint32_t limitMB, TimerFacto
     if (!Resolve(folder, m_baseFolder))
         m_baseFolder = GetDefaultFolder();
     m_dataFolder = Join(m_baseFolder, "Data");
-    MakeDataFolder();
     Reload();
 }
 
@@ -97,18 +96,22 @@ CFileCache::~CFileCache()
 
 bool CFileCache::Resolve(const wxString& requested, wxString& base) const
 {
+    // The default place is made when the cache first needs it, so that a
+    // cache that is never used leaves nothing in the user's folders.
     const wxString fallback = GetDefaultFolder();
-    wxString folder = requested.empty() ? fallback : requested;
+    wxString folder = requested;
     while (folder.length() > 1 && folder.EndsWith(wxFileName::GetPathSeparator()))
         folder.RemoveLast();
+    if (folder.empty() || folder == fallback) {
+        base = fallback;
+        return true;
+    }
     if (Kestor::FileSystem::FolderExists(folder) || Kestor::FileSystem::CreateFolder(folder)) {
         base = folder;
         return true;
     }
-    if (folder == fallback)
-        return false;
     base = fallback;
-    return Kestor::FileSystem::CreateFolder(fallback);
+    return true;
 }
 
 bool CFileCache::MakeDataFolder() const

@@ -84,8 +84,9 @@ public:
         std::uint32_t crc = 0xFFFFFFFFu;
     };
 
-    // An empty folder, or one that cannot be made, means the default place.
-    // The timers hand the end of an asynchronous fetch over (the toolkit's by default).
+    // An empty folder, or one that cannot be made, means the default place
+    // (made when the cache first needs it). The timers hand the end of an
+    // asynchronous fetch over (the toolkit's by default).
     CFileCache(const wxString& folder, std::uint32_t limitMB, TimerFactory timers = MakeToolkitTimers());
     // Saves the database when it changed; a running fetch is waited for and not reported.
     ~CFileCache() override;
