@@ -249,6 +249,10 @@ public:
                                        std::int32_t bank) = 0;
 };
 
+// The command result for a local file that could not be opened with that
+// stream result: 8 a checksum error, 9 an unsupported version, else 7.
+std::uint32_t LocalFileResultOf(std::int32_t streamResult);
+
 // "Success", "Instrument is not ready", ... "Instrument is not connected";
 // any other code "Unknown error".
 wxString GetResultTextOf(std::uint32_t code);

@@ -83,9 +83,7 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
         Kestor::FileStream::CVeskFileInputStreamBase* stream = file->GetStream(&code, true);
         if (code != 0 || !stream) {
             message = file->GetOpenErrorText();
-            return code == Kestor::FileStream::STREAM_CHECKSUM_ERROR  ? ICommand::INVALID_CHECKSUM
-                   : code == Kestor::FileStream::STREAM_VERSION_ERROR ? ICommand::UNSUPPORTED_VERSION
-                                                                      : ICommand::LOCAL_FILE_ERROR;
+            return LocalFileResultOf(code);
         }
         const int streamType = stream->GetStreamType();
         Kestor::FileStream::CMetaData* meta = file->GetMetaData();

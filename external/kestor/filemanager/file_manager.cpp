@@ -260,14 +260,8 @@ void CFileManager::OnPartitionStateAndFileList(int result, const CFileMap& files
             // keeps its last complete list and the next read fetches it all.
             p->SetStale();
         }
-        m_listeners.NotifyPartitionUpdate(index, outcome, p->GetInfo(), p->GetFileMap(), text, false);
     }
-    if (outcome == OUTCOME_SUCCESS) {
-        EntryDone();
-        RunQueue();
-    } else {
-        FailEntry("PartStateAndFileList failed: " + text, text, outcome != OUTCOME_CANCELLED);
-    }
+    FinishPartitionRead(index, outcome, text, "PartStateAndFileList");
 }
 
 void CFileManager::OnPartitionState(int result, const SPartitionInfo& info, const wxString& text)
@@ -283,13 +277,20 @@ void CFileManager::OnPartitionState(int result, const SPartitionInfo& info, cons
             p->SetInfo(info);
             p->SetStateCurrent(true);
         }
-        m_listeners.NotifyPartitionUpdate(index, outcome, p->GetInfo(), p->GetFileMap(), text, false);
     }
+    FinishPartitionRead(index, outcome, text, "PartStateOnly");
+}
+
+void CFileManager::FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text,
+                                       const char* name)
+{
+    if (const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition)))
+        m_listeners.NotifyPartitionUpdate(partition, outcome, p->GetInfo(), p->GetFileMap(), text, false);
     if (outcome == OUTCOME_SUCCESS) {
         EntryDone();
         RunQueue();
     } else {
-        FailEntry("PartStateOnly failed: " + text, text, outcome != OUTCOME_CANCELLED);
+        FailEntry(wxString(name) + " failed: " + text, text, outcome != OUTCOME_CANCELLED);
     }
 }
 

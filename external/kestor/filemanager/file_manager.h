@@ -268,6 +268,10 @@ private:
     std::uint32_t PairCommand(std::uint32_t kind, const LocationList& first, const LocationList& second);
     void PushBlock(Queue::CQueue& queue, std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
                    std::uint32_t readKind);
+    // A fresh main queue of one block (Begin, the entry, the read, End), run at once.
+    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry, std::uint32_t readKind);
+    // The end of a partition read: the listener hears, the queue goes on or recovers.
+    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text, const char* name);
     std::uint32_t GetFileBlocks(const SFileLocation& location) const;
     bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local) const;
     bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local,

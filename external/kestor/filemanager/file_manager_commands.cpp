@@ -278,18 +278,23 @@ std::uint32_t CFileManager::SetDependency(const SFileLocation& location, const D
     return scope.Close();
 }
 
+std::uint32_t CFileManager::RunBlock(std::int32_t partition, std::unique_ptr<CEntry> entry, std::uint32_t readKind)
+{
+    NewQueue();
+    PushBlock(*m_queue, partition, std::move(entry), readKind);
+    RunQueue();
+    return SUCCESS;
+}
+
 std::uint32_t CFileManager::Erase(std::int32_t partition)
 {
     if (m_state != ST_IDLE)
         return Fail(NOT_READY, "Instrument is not ready");
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
-    if (partition < 0 || partition > 31 || !p)
+    if (!p)
         return Fail(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
-    NewQueue();
-    auto entry = std::make_unique<Queue::CErase>(SFileLocation(partition), p->GetUsage().deletedBlocks);
-    PushBlock(*m_queue, partition, std::move(entry), Queue::PART_STATE);
-    RunQueue();
-    return SUCCESS;
+    return RunBlock(partition, std::make_unique<Queue::CErase>(SFileLocation(partition), p->GetUsage().deletedBlocks),
+                    Queue::PART_STATE);
 }
 
 std::uint32_t CFileManager::Format(std::int32_t partition, std::uint32_t)
@@ -297,15 +302,13 @@ std::uint32_t CFileManager::Format(std::int32_t partition, std::uint32_t)
     if (m_state != ST_IDLE)
         return Fail(NOT_READY, "Instrument is not ready");
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
-    if (partition < 0 || partition > 31 || !p)
+    if (!p)
         return Fail(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
-    NewQueue();
     const SPartitionUsage& u = p->GetUsage();
-    auto entry = std::make_unique<Queue::CFormat>(
-        SFileLocation(partition), u.freeBlocks + u.usedBlocks + u.deletedBlocks + u.otherBlocks);
-    PushBlock(*m_queue, partition, std::move(entry), Queue::PART_STATE);
-    RunQueue();
-    return SUCCESS;
+    return RunBlock(partition,
+                    std::make_unique<Queue::CFormat>(SFileLocation(partition),
+                                                     u.freeBlocks + u.usedBlocks + u.deletedBlocks + u.otherBlocks),
+                    Queue::PART_STATE);
 }
 
 std::uint32_t CFileManager::Refresh(std::int32_t partition)
@@ -327,20 +330,14 @@ std::uint32_t CFileManager::SetFocus(const SFileLocation& location)
 {
     if (m_state != ST_IDLE)
         return Fail(NOT_READY, "Instrument is not ready");
-    NewQueue();
-    PushBlock(*m_queue, location.partition, std::make_unique<Queue::CSetFocus>(location), Queue::NO_ENTRY);
-    RunQueue();
-    return SUCCESS;
+    return RunBlock(location.partition, std::make_unique<Queue::CSetFocus>(location), Queue::NO_ENTRY);
 }
 
 std::uint32_t CFileManager::GetFocus(std::int32_t partition)
 {
     if (m_state != ST_IDLE)
         return Fail(NOT_READY, "Instrument is not ready");
-    NewQueue();
-    PushBlock(*m_queue, partition, std::make_unique<Queue::CGetFocus>(SFileLocation(partition)), Queue::NO_ENTRY);
-    RunQueue();
-    return SUCCESS;
+    return RunBlock(partition, std::make_unique<Queue::CGetFocus>(SFileLocation(partition)), Queue::NO_ENTRY);
 }
 
 wxString CFileManager::GetSubFolderName(std::uint32_t mode, std::int32_t partition, std::int32_t bank)

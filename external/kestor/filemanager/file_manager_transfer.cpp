@@ -157,10 +157,7 @@ std::uint32_t CFileManager::Download(const SDownloadTarget& target, const CLocal
             std::int32_t result = 0;
             const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
             if (result != 0)
-                return Fail(result == 3   ? INVALID_CHECKSUM
-                            : result == 8 ? UNSUPPORTED_VERSION
-                                          : LOCAL_FILE_ERROR,
-                            file->GetOpenErrorText());
+                return Fail(LocalFileResultOf(result), file->GetOpenErrorText());
             const int given = (meta->GetBank() >= 0 ? 1 : 0) + (meta->GetLocation() >= 0 ? 1 : 0);
             if (given == group)
                 ordered.push_back(file);
@@ -293,10 +290,7 @@ std::uint32_t CFileManager::DownloadBank(const CLocalFileCollection& files, std:
         std::int32_t result = 0;
         const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
         if (result != 0)
-            return Fail(result == 3   ? INVALID_CHECKSUM
-                        : result == 8 ? UNSUPPORTED_VERSION
-                                      : LOCAL_FILE_ERROR,
-                        file->GetOpenErrorText());
+            return Fail(LocalFileResultOf(result), file->GetOpenErrorText());
         needed += p->GetBlocks(meta->GetSize());
         const std::int32_t own = bank == -2 ? meta->GetBank() : bank;
         if (own < 0 || static_cast<std::uint32_t>(own) >= lists.size())
@@ -410,7 +404,7 @@ std::uint32_t CFileManager::CheckSpace(const CLocalFilePtr& file, const SDownloa
     const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
     if (result != 0) {
         m_errorText = file->GetOpenErrorText();
-        return result == 3 ? INVALID_CHECKSUM : result == 8 ? UNSUPPORTED_VERSION : LOCAL_FILE_ERROR;
+        return LocalFileResultOf(result);
     }
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(target.location.partition));
     if (!p)
