@@ -17,6 +17,7 @@
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "screenshot_tour.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
 
@@ -42,6 +43,7 @@ CApp::CApp()
       m_signalTimer(this, kSignalTimerId)
 {
     g_app = this;
+    PreferDarkDesktopTheme();
 }
 
 CApp::~CApp()
@@ -108,6 +110,7 @@ bool CApp::OnInit()
     // The configured sound card opens in the background.
     m_audio = std::make_unique<CAudioStartup>(m_settings);
     m_audio->Start();
+    CScreenshotTour::StartIfAsked(m_mainFrame);
 
     return true;
 }
