@@ -17,7 +17,9 @@
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "panel/graph/graph_classes.h"
 #include "screenshot_tour.h"
+#include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
 
@@ -65,6 +67,7 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    RegisterGraphClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -107,9 +110,6 @@ bool CApp::OnInit()
     m_mainFrame->InitAfterCreate();
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
-    // The configured sound card opens in the background.
-    m_audio = std::make_unique<CAudioStartup>(m_settings);
-    m_audio->Start();
     CScreenshotTour::StartIfAsked(m_mainFrame);
 
     return true;
@@ -132,7 +132,6 @@ void CApp::OnSignalPoll(wxTimerEvent&)
 
 int CApp::OnExit()
 {
-    m_audio.reset(); // before the settings it reports the playback level to
     IConfigSettings::SetApplicationSettings(nullptr);
     if (m_settings) {
         m_settings->Save();
@@ -151,7 +150,8 @@ int CApp::OnExit()
 
 VAudio::CAudioHandler* CApp::GetAudioHandler() const
 {
-    return m_audio ? m_audio->GetHandler() : nullptr;
+    CView* view = m_mainFrame ? m_mainFrame->GetView() : nullptr;
+    return view ? view->GetAudioHandler() : nullptr;
 }
 
 wxString CApp::GetWorkFolder() const
