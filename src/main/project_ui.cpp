@@ -9,6 +9,7 @@
 
 #include "app_settings.h"
 #include "framework/progress.h"
+#include "main_frame.h"
 #include "kestor/ui/dlg_msg.h"
 #include "kestor/ui/widgets.h"
 #include "panel/pnl_save_extra.h"
@@ -85,13 +86,8 @@ void CProjectUI::SetProgress(int percent)
 
 void CProjectUI::EnableUI(bool enabled)
 {
-    if (!m_frame)
-        return;
-    m_enabled = enabled;
-    if (enabled)
-        wxEndBusyCursor();
-    else
-        wxBeginBusyCursor();
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_frame))
+        frame->EnableUI(enabled);
 }
 
 CProjectSettings::CProjectSettings(CAppSettings& settings, const wxString& tempFolder)

@@ -23,17 +23,16 @@ public:
     bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
     void SetTitle(const wxString& title) override;
+    // The main frame's busy lock.
     void EnableUI(bool enabled) override;
     // The global progress sink shows it.
     void SetProgress(int percent) override;
 
-    bool IsUIEnabled() const { return m_enabled; }
     // "Description (*.a;*.b)|*.a;*.b" as a filter record.
     static CFileDialogFilter FilterFromWildcard(const wxString& wildcard);
 
 private:
     wxFrame* m_frame;
-    bool m_enabled = true;
 };
 
 // The project manager's view of the settings: the "/Global" record, the
