@@ -22,7 +22,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
   "resVSView|view.xrc|"
-  "resMainFrame|main_frame.xrc|"
+  "resMainFrame|main_frame.xrc|icons/app_icon.xpm"
 )
 
 function(vesk_layout_sets target)

@@ -169,6 +169,8 @@ private:
     // name, and with generate the library file is generated (not sent).
     void NameInstrumentAfterProject(bool generate);
     bool IsSimpleMode() const;
+    // A library can be generated: the view has its encode page.
+    bool CanGenerate() const;
     // The project's path when it has a file of its own, else empty.
     wxString CurrentProjectPath() const;
     void AddCurrentProjectToHistory();

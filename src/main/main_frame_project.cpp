@@ -50,6 +50,11 @@ void CMainFrame::AddCurrentProjectToHistory()
             history->AddFileToHistory(path);
 }
 
+bool CMainFrame::CanGenerate() const
+{
+    return m_view && m_view->GetPageAs<IEncodePage>(CTabBase::kPageEncode) != nullptr;
+}
+
 void CMainFrame::NameInstrumentAfterProject(bool generate)
 {
     Project::CProject* project = m_manager->GetProject();
@@ -81,7 +86,7 @@ int CMainFrame::CloseProject(int mode, int commandId)
             SetStatus(answer == CProjectManager::kCancelled ? "Project close cancelled." : "Project close failed.");
             return answer;
         }
-        if (answer == CProjectManager::kDone && IsSimpleMode()) {
+        if (answer == CProjectManager::kDone && IsSimpleMode() && CanGenerate()) {
             // Saved in simple mode: the library is generated first, and the
             // command comes again when that has ended.
             NameInstrumentAfterProject(false);
@@ -141,7 +146,7 @@ void CMainFrame::OnSave(wxCommandEvent&)
     const int result = m_manager->HasProjectFile() ? m_manager->Save(ProjectFileDir(), true)
                                                    : m_manager->SaveAsWithDialog(ProjectFileDir(), true);
     SetStatus(SaveResultText(result), 100);
-    if (result == 0 && IsSimpleMode())
+    if (result == 0 && IsSimpleMode() && CanGenerate())
         NameInstrumentAfterProject(true);
 }
 
@@ -152,7 +157,7 @@ void CMainFrame::OnSaveAs(wxCommandEvent&)
     SetStatus("Saving project as...", 0);
     const int result = m_manager->SaveAsWithDialog(ProjectFileDir(), true);
     SetStatus(SaveResultText(result), 100);
-    if (result == 0 && IsSimpleMode())
+    if (result == 0 && IsSimpleMode() && CanGenerate())
         NameInstrumentAfterProject(true);
 }
 
@@ -169,7 +174,7 @@ void CMainFrame::OnConsolidate(wxCommandEvent&)
 {
     if (m_recording)
         return;
-    if (m_manager->Consolidate() == 0 && IsSimpleMode())
+    if (m_manager->Consolidate() == 0 && IsSimpleMode() && CanGenerate())
         NameInstrumentAfterProject(true);
 }
 

@@ -10,7 +10,6 @@
 
 class CAppSettings;
 class CFileDialogFilter;
-class wxFileHistory;
 class wxFrame;
 class wxWindow;
 
@@ -36,12 +35,11 @@ private:
 };
 
 // The project manager's view of the settings: the "/Global" record, the
-// recent-projects list of "/FileHistory" (read when made, written when
-// destroyed) and the application's private temporary folder.
+// recent projects (CFileHistory) and the application's private temporary
+// folder.
 class CProjectSettings : public IProjectSettings {
 public:
     CProjectSettings(CAppSettings& settings, const wxString& tempFolder);
-    ~CProjectSettings() override;
 
     wxString GetProjectFileDir() const override;
     void SetProjectFileDir(const wxString& folder) override;
@@ -50,10 +48,7 @@ public:
     wxString GetTempFolder() const override { return m_tempFolder; }
     void AddFileToHistory(const wxString& path) override;
 
-    wxFileHistory& GetFileHistory() { return *m_history; }
-
 private:
     CAppSettings& m_settings;
     wxString m_tempFolder;
-    std::unique_ptr<wxFileHistory> m_history;
 };
