@@ -19,21 +19,25 @@ build="$root/build/release"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF \
   -DVESK_SCREENS=ON >/dev/null
-cmake --build "$build" --target vesk-sample-editor vesk-demo-project -j "$jobs"
+cmake --build "$build" --target vesk-sample-editor vesk-demo-project vesk-screen-capture -j "$jobs"
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.config" "$home/Documents"
-project=$("$build/tests/support/demo_project/vesk-demo-project" "$home/Documents/Demo Pad")
+project=$("$build/tests/support/screens/vesk-demo-project" "$home/Documents/Demo Pad")
 
 rm -f "$out"/*.png
-# The program's messages (the sound system's among them) go to a log that is
-# shown only when the tour fails.
+# The program's tour names each window; the capturer pictures it from outside
+# the program. The program's messages (the sound system's among them) go to a
+# log that is shown only when the tour fails.
 log="$home/program.log"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory
+export VESK_SCREENSHOTS="$out"
 status=0
-HOME="$home" XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory VESK_SCREENSHOTS="$out" \
-  timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$build/src/main/vesk-sample-editor" "$project" 2>"$log" | sed "s|^$out/|wrote |" || status=$?
+timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+  '"$1" "$2" 2>"$3" | "$4" "$5"' sh \
+  "$build/src/main/vesk-sample-editor" "$project" "$log" \
+  "$build/tests/support/screens/vesk-screen-capture" "$out" || status=$?
 grep -E "^no (window|picture)" "$log" >&2 || true
 count=$(find "$out" -maxdepth 1 -name '*.png' | wc -l)
 echo "$count pictures in $out"

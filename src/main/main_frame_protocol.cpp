@@ -41,6 +41,11 @@ void CMainFrame::InitAfterCreate()
     // 6: the view completes itself: audio device, pages, drop target.
     if (m_view)
         m_view->InitAfterCreate();
+    // Simple mode shows its status on the simple page; while the view has no
+    // simple page the progress strip stays, so that the program still says
+    // what it does.
+    if (m_view && !m_view->GetPage(CTabBase::kPageSimple))
+        m_progress->ShowPanel(true);
     // 7, 8: the instrument link comes with the protocol manager.
     // 9: the greeting.
     SetStatus(m_appName + ", at your service.");

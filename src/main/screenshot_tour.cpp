@@ -3,12 +3,9 @@
 
 #include <cstdio>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -16,7 +13,7 @@ namespace {
 
 constexpr int kTickMs = 250;
 // Ticks a window gets to show and paint before it is pictured.
-constexpr int kSettleTicks = 4;
+constexpr int kSettleTicks = 8;
 // Ticks a step waits for its dialog before it gives up.
 constexpr int kDialogTicks = 40;
 
@@ -26,6 +23,7 @@ const struct {
     const char* command;
 } kDialogs[] = {
     {"dialog_configuration", "ID_MENUITEM_SETTINGS"},
+    {"dialog_save_as", "ID_MENUITEM_SAVEAS_PROJECT"},
     {"dialog_about", "wxID_ABOUT"},
 };
 
@@ -50,8 +48,6 @@ CScreenshotTour::CScreenshotTour(wxFrame* frame, const wxString& folder)
     : m_frame(frame), m_folder(folder), m_timer(this)
 {
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
     BuildSteps();
     Register();
     Bind(wxEVT_TIMER, &CScreenshotTour::OnTick, this);
@@ -81,6 +77,7 @@ void CScreenshotTour::BuildSteps()
 int CScreenshotTour::Enter(wxDialog* dialog)
 {
     m_modal = dialog;
+
     return wxID_NONE; // shown as usual
 }
 
@@ -90,17 +87,14 @@ void CScreenshotTour::Exit(wxDialog* dialog)
         m_modal = nullptr;
 }
 
-bool CScreenshotTour::SaveWindowPicture(wxWindow* window, const wxString& path)
+wxRect CScreenshotTour::PictureRect(wxWindow* window)
 {
     const wxRect rect = window->GetScreenRect();
-    if (rect.IsEmpty())
-        return false;
-    wxBitmap picture(rect.width, rect.height);
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    return picture.SaveFile(path, wxBITMAP_TYPE_PNG);
+    // The desktop's own dialogs (the file chooser) do not tell their size:
+    // the whole screen is pictured.
+    if (rect.width < 50 || rect.height < 50)
+        return wxRect(wxPoint(0, 0), wxGetDisplaySize());
+    return rect;
 }
 
 void CScreenshotTour::Capture(wxWindow* window, const wxString& name)
@@ -108,22 +102,41 @@ void CScreenshotTour::Capture(wxWindow* window, const wxString& name)
     // Only the window being pictured shows: messages the start-up left open
     // (no sound card, for example) step aside.
     for (wxWindow* other : wxTopLevelWindows) {
-        auto* dialog = wxDynamicCast(other, wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(other);
         if (other != window && other != m_frame && other->IsShown() && !(dialog && dialog->IsModal()))
             other->Hide();
     }
+    if (window != m_frame)
+        m_frame->Lower();
     window->Raise();
-    wxYield();
-    const wxString path = m_folder + wxFileName::GetPathSeparator() + name + ".png";
-    if (SaveWindowPicture(window, path))
-        std::printf("%s\n", static_cast<const char*>(path.utf8_str()));
-    else
-        std::fprintf(stderr, "no picture of %s\n", static_cast<const char*>(name.utf8_str()));
+    // The capturer outside the program takes the picture from the display.
+    const wxRect rect = PictureRect(window);
+    std::printf("capture %s %d %d %d %d\n", static_cast<const char*>(name.utf8_str()), rect.x, rect.y, rect.width,
+                rect.height);
     std::fflush(stdout);
+    m_waitingFor = m_folder + wxFileName::GetPathSeparator() + name + ".png";
+    m_waitTicks = 0;
+}
+
+void CScreenshotTour::EndStep()
+{
+    if (m_steps[m_step].dialog && m_modal && m_modal->IsShown())
+        m_modal->EndModal(wxID_CANCEL);
+    ++m_step;
+    m_prepared = false;
 }
 
 void CScreenshotTour::OnTick(wxTimerEvent&)
 {
+    if (!m_waitingFor.empty()) {
+        if (!wxFileName::FileExists(m_waitingFor) && ++m_waitTicks < kDialogTicks)
+            return;
+        if (!wxFileName::FileExists(m_waitingFor))
+            std::fprintf(stderr, "no picture of %s\n", static_cast<const char*>(m_steps[m_step].name.utf8_str()));
+        m_waitingFor.clear();
+        EndStep();
+        return;
+    }
     if (m_step >= m_steps.size()) {
         Finish();
         return;
@@ -132,30 +145,31 @@ void CScreenshotTour::OnTick(wxTimerEvent&)
     if (!m_prepared) {
         m_prepared = true;
         m_ticks = 0;
+        m_shownTicks = 0;
         step.prepare();
         return;
     }
     ++m_ticks;
+    wxWindow* window = m_frame;
     if (step.dialog) {
-        wxDialog* dialog = m_modal && m_modal->IsShown() ? m_modal : nullptr;
-        if (!dialog && m_ticks < kDialogTicks)
-            return;
-        if (dialog && m_ticks < kSettleTicks)
-            return;
-        if (dialog) {
-            Capture(dialog, step.name);
-            dialog->EndModal(wxID_CANCEL);
-        } else {
+        window = m_modal && m_modal->IsShown() ? m_modal : nullptr;
+        if (!window) {
+            if (m_ticks < kDialogTicks)
+                return;
             std::fprintf(stderr, "no window for %s\n", static_cast<const char*>(step.name.utf8_str()));
-        }
-    } else {
-        if (m_ticks < kSettleTicks)
+            EndStep();
             return;
-        if (!step.name.empty())
-            Capture(m_frame, step.name);
+        }
+        // Counted from the moment the dialog shows: it gets the time to draw.
+        if (m_shownTicks++ < kSettleTicks)
+            return;
+    } else if (m_ticks < kSettleTicks) {
+        return;
     }
-    ++m_step;
-    m_prepared = false;
+    if (step.name.empty())
+        EndStep();
+    else
+        Capture(window, step.name);
 }
 
 void CScreenshotTour::Finish()

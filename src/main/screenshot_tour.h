@@ -1,16 +1,19 @@
 // The screenshot tour: with the environment variable VESK_SCREENSHOTS set to a
-// folder, the program, once its main window shows, writes one PNG file per
-// window into that folder and ends. It pictures the main window at its
-// default size and at the smallest size it allows, every page of the view
-// at both sizes, and every dialog the tour's table lists (opened through the
-// program's own commands, pictured, then cancelled). scripts/screenshots.sh
-// runs it; a new page joins by itself, a new dialog by a row of the table.
+// folder, the program, once its main window shows, shows each of its windows
+// in turn and ends: the main window at its default size and at the smallest
+// size it allows, every page of the view at both sizes, and every dialog the
+// tour's table lists (opened through the program's own commands, then
+// cancelled). For each window it writes "capture NAME X Y WIDTH HEIGHT" on its
+// standard output and waits until FOLDER/NAME.png exists: the capturer that
+// scripts/screenshots.sh runs beside it takes the picture from the display.
+// A new page joins by itself, a new dialog by a row of the table.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include <wx/event.h>
+#include <wx/gdicmn.h>
 #include <wx/modalhook.h>
 #include <wx/string.h>
 #include <wx/timer.h>
@@ -28,8 +31,6 @@ public:
     CScreenshotTour(wxFrame* frame, const wxString& folder);
     ~CScreenshotTour() override;
 
-    // Writes a picture of the window as it shows on the screen.
-    static bool SaveWindowPicture(wxWindow* window, const wxString& path);
 
 private:
     struct SStep {
@@ -41,7 +42,10 @@ private:
 
     void BuildSteps();
     void OnTick(wxTimerEvent& event);
+    // Asks the capturer for the window's picture.
     void Capture(wxWindow* window, const wxString& name);
+    void EndStep();
+    static wxRect PictureRect(wxWindow* window);
     void Finish();
     // wxModalDialogHook: the modal dialog shown now (native ones included).
     int Enter(wxDialog* dialog) override;
@@ -52,7 +56,10 @@ private:
     std::vector<SStep> m_steps;
     size_t m_step = 0;
     int m_ticks = 0;
+    int m_shownTicks = 0;
     bool m_prepared = false;
     wxDialog* m_modal = nullptr;
+    wxString m_waitingFor;
+    int m_waitTicks = 0;
     wxTimer m_timer;
 };

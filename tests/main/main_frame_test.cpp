@@ -46,6 +46,8 @@ TEST_F(MainFrame, BuildsFromItsLayoutAndOwnsTheWindowsObjects)
     EXPECT_TRUE(Kestor::Product::CLimits::Get() && CFileHistory::Get());
     EXPECT_TRUE(VAudio::CStrokeCache::GetInstance() && VAudio::CThumbFileList::GetInstance());
     EXPECT_FALSE(Frame().GetView()->IsExpertMode());
+    // No simple page yet: the strip stays to say what the program does.
+    EXPECT_TRUE(panel->IsShown());
 
     // Without the simple page, whose buttons give the commands, the menu bar
     // stays on the window, trimmed of what the program does not offer.
