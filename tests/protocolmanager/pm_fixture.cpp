@@ -62,14 +62,18 @@ CManagerTest::~CManagerTest()
     VeskTest::PumpPendingEvents();
 }
 
-void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmwareKind)
+void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmwareKind,
+                               const std::vector<int>& moreIds)
 {
+    // One manager at a time: the simulated bus serves one USB manager.
+    manager.reset();
     SManagerSetup setup;
     setup.backend = &sim;
     setup.usbSettings = VeskSim::TestSettings();
     setup.timers = timers.Factory();
     setup.ui = &ui;
-    const std::vector<int> ids = AcceptedProductIds();
+    std::vector<int> ids = AcceptedProductIds();
+    ids.insert(ids.end(), moreIds.begin(), moreIds.end());
     CManagerOptions options;
     manager = std::make_unique<CManager>(Kestor::USB::SDeviceFilter(firmwareKind, ids.data(),
                                                                     static_cast<std::uint32_t>(ids.size())),

@@ -162,7 +162,8 @@ protected:
     ~CManagerTest() override;
 
     // The main frame's manager: flags 14, feature mask 0, kind 0.
-    void MakeManager(std::uint32_t flags = 14, std::int32_t kind = 0, int firmwareKind = 0);
+    void MakeManager(std::uint32_t flags = 14, std::int32_t kind = 0, int firmwareKind = 0,
+                     const std::vector<int>& moreIds = {});
     using Prepare = std::function<void(VeskSim::SInstrument&, VeskSim::CSimDevice&)>;
     // prepare runs on the device before the bus sees it.
     VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {}, const Prepare& prepare = {});

@@ -39,7 +39,7 @@ std::uint16_t MinimumOs(int productId)
 
 SDeviceConfig InstrumentConfig(const SInstrumentSpec& spec)
 {
-    SDeviceConfig c = CSimBackend::TestDevice(spec.n);
+    SDeviceConfig c = CSimBackend::TestDevice(spec.n, spec.kind);
     c.productId = static_cast<std::uint16_t>(spec.productId);
     c.product = ModelName(spec.productId);
     c.portText = c.product;
