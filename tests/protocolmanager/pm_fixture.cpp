@@ -97,15 +97,16 @@ VeskSim::SInstrument CManagerTest::Connect(const VeskSim::SInstrumentSpec& spec,
 }
 
 wxString CManagerTest::MakeLocalFile(const std::string& name, const char* tag, std::size_t size, std::int32_t bank,
-                                     std::int32_t location)
+                                     std::int32_t location, const char* extension, std::int32_t version)
 {
-    const wxString path = wxString((scratch / (name + "." + wxString(tag).Lower().ToStdString())).string());
+    const std::string ext = extension ? extension : wxString(tag).Lower().ToStdString();
+    const wxString path = wxString((scratch / (name + "." + ext)).string());
     Kestor::FileStream::CMetaData meta;
     meta.SetName(name);
     meta.SetTypeTag(Kestor::FileStream::CTag(tag));
     meta.SetBank(bank);
     meta.SetLocation(location);
-    meta.SetVersion(100);
+    meta.SetVersion(version);
     meta.SetCategory(0);
     Kestor::FileStream::CBINFileOutputStream out(path, &meta, 1);
     std::vector<std::uint8_t> bytes(size);

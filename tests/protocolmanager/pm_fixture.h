@@ -173,7 +173,7 @@ protected:
     // An instrument file on disk: a CBIN container of the given type tag
     // (the extension is the tag in lower case) with size bytes of content.
     wxString MakeLocalFile(const std::string& name, const char* tag, std::size_t size, std::int32_t bank = -1,
-                           std::int32_t location = -1);
+                           std::int32_t location = -1, const char* extension = nullptr, std::int32_t version = 100);
     // A file placed straight into the simulated flash.
     void PutFile(const VeskSim::SInstrument& instrument, std::int32_t partition, std::int32_t bank,
                  std::int32_t location, const std::string& name, std::size_t size, const char* tag);

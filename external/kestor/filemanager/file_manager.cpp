@@ -352,7 +352,10 @@ void CFileManager::RunQueue()
                     !m_queue->IsRecovery();
     }
     m_current.reset();
+    if (m_queue->IsNew())
+        m_cancelled = false;
     if (cancelled) {
+        m_cancelled = true;
         m_errorText = "Operation was cancelled by user";
         if (m_listener)
             m_listener->OnMessage(-2, MSG_ERROR, "Cancelled");

@@ -717,8 +717,13 @@ void CManager::OnPartitionMessage(std::int32_t partition, std::uint32_t kind, st
         Resume(EWait::FILE_MANAGER);
         return;
     }
-    if (kind == MSG_ERROR && m_runner)
-        m_runner->SetFailed();
+    if (kind == MSG_ERROR && m_runner) {
+        // A cancel answered between two steps ends the queue cancelled, not failed.
+        if (m_fileManager && m_fileManager->WasCancelled())
+            m_runner->SetCancelled();
+        else
+            m_runner->SetFailed();
+    }
     if (Kestor::FileManager::Feature::CFeatureBase* feature = m_featureHandler->GetActiveNotifier())
         feature->OnMessage(partition, kind, text);
     else
