@@ -204,3 +204,27 @@ TEST_F(Faults, AnUnplugWhileQuittingLetsTheCloseGoOn)
 
 } // namespace
 } // namespace PmTest
+
+namespace PmTest {
+namespace {
+
+TEST_F(Faults, ARequestTheInstrumentRefusesEndsTheQueueAtOnce)
+{
+    MakeManager();
+    // The instrument announces one partition more than it has: working on it fails.
+    std::uint32_t real = 0;
+    instrument = Connect({}, [&](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        real = static_cast<std::uint32_t>(i.flash->Partitions().size());
+        i.flash->Faults().announcedPartitions = real + 1;
+    });
+    ASSERT_EQ(manager->GetPartitionCount(), real + 1);
+    callback.lines.clear();
+    ASSERT_EQ(manager->Refresh(static_cast<std::int32_t>(real)), 0u);
+    Settle();
+    EXPECT_EQ(callback.lines.back(), "idle 1");
+    EXPECT_FALSE(AnswerTimer().running);
+    EXPECT_EQ(manager->GetState(), CManager::STATE_IDLE);
+}
+
+} // namespace
+} // namespace PmTest
