@@ -43,7 +43,7 @@ void CProbeListDialog::CreateControls()
     auto* box = new wxBoxSizer(wxVERTICAL);
     m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, FromDIP(wxSize(300, 120)),
                             wxLC_REPORT | wxLC_NO_HEADER, wxDefaultValidator, "listCtrl");
-    box->Add(m_list, 1, wxEXPAND);
+    box->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, FromDIP(5));
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->AddStretchSpacer();
     m_ok = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
@@ -90,6 +90,15 @@ void CProbeListDialog::AddEntry(const SProbeListEntry& entry)
     }
     if (!copy->compatible)
         m_list->SetItemTextColour(item, wxColour(192, 192, 192));
+    // The dialog grows (up to a limit) so that the reason an instrument
+    // cannot be used is read whole.
+    const int needed = m_list->GetTextExtent(copy->text).GetWidth() + FromDIP(24);
+    const int room = m_list->GetClientSize().GetWidth() - 5;
+    if (needed > room) {
+        const wxSize size = GetSize();
+        SetSize(std::min(size.GetWidth() + needed - room, FromDIP(640)), size.GetHeight());
+        FitColumn();
+    }
     m_list->EnsureVisible(item);
     m_ok->Enable(CountCompatibleSelected() == 1);
 }
