@@ -7,7 +7,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 for exe in "$build"/bench/bench_*; do
   [ -x "$exe" ] || continue
   echo "== $(basename "$exe")"
-  "$exe" --benchmark_min_time=0.2
+  # The graph draws into windows: a virtual display when there is none.
+  display=()
+  if [ "$(basename "$exe")" = bench_graph ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    display=(xvfb-run -a -s "-screen 0 2048x1024x24")
+  fi
+  "${display[@]}" "$exe" --benchmark_min_time=0.2
 done
 for script in "$here"/compare_*.sh; do
   [ -x "$script" ] || continue

@@ -595,7 +595,6 @@ int LoadMedia(CMediaBuffer* buffer, int first, int end)
 int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end,
                                 void (*visit)(void*, const float*, int64_t, int64_t), void* context)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int status = buffer->GetStatus();
     if (status != kMediaUsable || buffer->m_shift == 0)
         return status;
@@ -604,6 +603,8 @@ int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end
     int64_t f = std::max<int64_t>(first, 0);
     const int64_t to = std::min(end, buffer->GetFileFrames());
     while (f < to) {
+        // The pool is held a part at a time: loads of others go on between.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         const int64_t pageEnd = std::min(to, (f / kFramesPerPage + 1) * kFramesPerPage);
         if (const float* page = buffer->LoadedPageOf(f)) {
             visit(context, page + (f % kFramesPerPage) * c, f, pageEnd - f);

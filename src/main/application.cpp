@@ -17,6 +17,7 @@
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "panel/graph/graph_classes.h"
 #include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
@@ -64,6 +65,7 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    RegisterGraphClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)

@@ -564,8 +564,9 @@ void CView::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager,
 wxWindow* CView::OnInstrumentConnected(bool connected)
 {
     if (Project::CProject* project = CurrentProject()) {
+        // The model's key range, when it has one.
         Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
-        if (model) {
+        if (model && model->GetHighestKey() > model->GetLowestKey()) {
             Project::CSyncScope scope(project);
             project->SetSystemParam(SP::kInstLoNote,
                                     Project::ParamValue::Int32(static_cast<int32_t>(model->GetLowestKey())));

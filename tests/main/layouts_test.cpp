@@ -25,10 +25,11 @@
 namespace {
 
 // The sets written so far; a set that joins the program is added here.
-const std::vector<wxString> kBuiltSets = {"resVSGlobalProgress",   "resVSPnlAudioDialog",
-                                          "resVSPnlMultiSample",   "resVSPnlSmartImport",
-                                          "resVSPnlUSBDeviceList", "resVSView",
-                                          "resVSPnlConfigDialog",
+const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
+                                          "resVSGlobalProgress",       "resVSPnlWaveGraph",
+                                          "resVSView",                 "resVSPnlAudioDialog",
+                                          "resVSPnlConfigDialog",      "resVSPnlMultiSample",
+                                          "resVSPnlSmartImport",       "resVSPnlUSBDeviceList",
                                           "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
@@ -66,7 +67,7 @@ TEST(Layouts, EveryBuiltSetIsCompiledInAndLoadsInTheStartupOrder)
     ASSERT_EQ(loaded.size(), kBuiltSets.size());
     for (size_t i = 1; i < loaded.size(); ++i)
         EXPECT_LT(rank(loaded[i - 1]), rank(loaded[i]));
-    EXPECT_EQ(loaded.front(), "resVSGlobalProgress");
+    EXPECT_EQ(loaded.front(), "resVSPnlGraphXAxisManager");
     EXPECT_EQ(loaded.back(), "resMainFrame");
 }
 
@@ -179,7 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "ID_TEXT_DEFAULT_PATH", "ID_BUTTON_DEFAULT_PATH", "wxID_OK", "wxID_CANCEL"}},
         SRootCase{"ID_PANEL_USB_DEVICE_LIST",
                   "dialog",
-                  {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}}),
+                  {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_WAVEGRAPH", "panel", {"ID_PANEL_PLOT"}},
+        SRootCase{"ID_PNLGRAPHXAXISMANAGER",
+                  "panel",
+                  {"ID_XSCROLL", "ID_PROFILE_TEXT", "ID_XSLIDE", "ID_TOGGLEBUTTON_ALL", "ID_TOGGLEBUTTON_50s",
+                   "ID_TOGGLEBUTTON_20s", "ID_TOGGLEBUTTON_10s", "ID_TOGGLEBUTTON_5s", "ID_TOGGLEBUTTON_2s",
+                   "ID_TOGGLEBUTTON_1s", "ID_TOGGLEBUTTON_500ms", "ID_TOGGLEBUTTON_200ms", "ID_TOGGLEBUTTON_100ms",
+                   "ID_TOGGLEBUTTON_50ms", "ID_TOGGLEBUTTON_20ms", "ID_TOGGLEBUTTON_10ms", "ID_TOGGLEBUTTON_1ms",
+                   "wxID_STATIC_X_TEXT"}},
+        SRootCase{"ID_PNLGRAPHYAXISMANAGER",
+                  "panel",
+                  {"ID_YSLIDE", "ID_TOGGLEBUTTON_YALL", "ID_TOGGLEBUTTON_Y1", "ID_TOGGLEBUTTON_Y05",
+                   "ID_TOGGLEBUTTON_Y01", "ID_TOGGLEBUTTON_Y001"}}),
     [](const ::testing::TestParamInfo<SRootCase>& info) { return std::string(info.param.root); });
 
 TEST(Layouts, ProgressStripImagesResolve)

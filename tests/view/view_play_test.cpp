@@ -160,5 +160,52 @@ TEST_F(ViewPlay, ASettingChangedWhilePlayingIsHeardAtOnceCrossFadedWithoutAClick
     EXPECT_TRUE(VAudio::CStrokeCache::GetInstance()->GetRenderer().IsEnabled());
 }
 
+TEST_F(ViewPlay, AnotherFocusedStrokeCrossFadesAndStopFadesOutBeforeSilence)
+{
+    Project::CStroke* a = AddStroke("a.wav", 44100, 2, Sine(2 * 44100, 2, 44100, 440, 0.5), 60);
+    Project::CStroke* b = AddStroke("b.wav", 44100, 2, Sine(2 * 44100, 2, 44100, 660, 0.5), 64);
+    Project().FocusStroke(a->GetGlobalId(), false);
+    Pump();
+    VAudio::CStrokeFader fader(kRate, 2);
+    fader.HandOver(Reference());
+    View().Play(false, 0);
+    const float scale = Player()->GetFullScale();
+    EXPECT_EQ(PumpAudio(6), Scaled(Render(fader, 6), scale));
+
+    // The focus moves while the card plays: the new stroke comes in over a
+    // cross-fade of 4800 frames (0.1 s), from the same place in time.
+    Project().FocusStroke(b->GetGlobalId(), false);
+    Pump();
+    EXPECT_TRUE(Player()->GetFader().IsCrossFading());
+    fader.HandOver(Reference());
+    const std::vector<int16_t> out = PumpAudio(24);
+    ASSERT_EQ(out, Scaled(Render(fader, 24), scale));
+    EXPECT_FALSE(Player()->GetFader().IsCrossFading());
+    EXPECT_LE(LargestStep(out), 16384 / 2);
+
+    // Stop: 480 frames (10 ms) fade out with the cube of the remaining
+    // level, then silence; the GUI thread waited only for the fade.
+    auto playing = Reference();
+    playing->AlignTo(*fader.GetPlaying());
+    const size_t before = m_backend.Output16().size();
+    View().Stop();
+    EXPECT_FALSE(View().GetAudioHandler()->IsPlaying());
+    const std::vector<int16_t> all = m_backend.Output16();
+    ASSERT_GE(all.size(), before + 2 * 480);
+    std::vector<float> tail(2 * 480);
+    playing->Render(tail.data(), 480);
+    for (int k = 1; k <= 480; ++k) {
+        const float level = static_cast<float>(scale * std::pow(1.0 - k / 480.0, 3.0));
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(all[before + 2 * (k - 1) + c],
+                      static_cast<int16_t>(
+                          static_cast<int>(std::clamp(tail[2 * (k - 1) + c], -1.0f, 1.0f) * level)))
+                << "fade frame " << k;
+    }
+    for (size_t i = before + 2 * 480; i < all.size(); ++i)
+        ASSERT_EQ(all[i], 0) << "after the fade";
+    EXPECT_EQ(PumpAudio(2), std::vector<int16_t>(2 * 256 * 2, 0));
+}
+
 } // namespace
 } // namespace ViewTest

@@ -1,5 +1,8 @@
 #include "kestor/audiofile/wave_file.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
 #include "kestor/audiofile/riff_tree.h"
@@ -209,7 +212,7 @@ void CWaveFile::Parse()
     }
     WalkChildren(*m_source, form, EByteOrder::kLittleEndian, [this](const SChunk& chunk) {
         if (chunk.id == FourCC("fmt ") && !m_hasFmt) {
-            uint8_t b[16];
+            uint8_t b[40];
             const size_t n = ReadChunkData(*m_source, chunk, 0, b, sizeof b);
             // Fields the chunk does not hold keep their initial values; such
             // a chunk is refused below.
@@ -225,6 +228,17 @@ void CWaveFile::Parse()
                 m_blockAlign = ReadLe16(b + 12);
             if (n >= 16)
                 m_bitsPerSample = ReadLe16(b + 14);
+            // The extension of the extensible form: its size (22), the valid
+            // bits, the speaker mask and the sub-format GUID, whose first two
+            // bytes are the format code and whose other fourteen are those of
+            // every standard sub-format.
+            static const uint8_t kStandardGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            if (n >= 40 && ReadLe16(b + 16) >= 22 &&
+                std::equal(b + 26, b + 40, std::begin(kStandardGuidTail))) {
+                m_validBits = ReadLe16(b + 18);
+                m_subFormat = ReadLe16(b + 24);
+            }
             m_fmt = chunk;
             m_hasFmt = true;
         } else if (chunk.id == FourCC("data") && !m_hasData) {
@@ -243,9 +257,22 @@ void CWaveFile::Parse()
                                 m_fmt.availableSize));
         return;
     }
+    // The extensible form of a PCM or float file of one or two channels
+    // reads as that format (its other sub-formats, compressed ones among
+    // them, and more channels are refused).
+    const bool extensible = m_formatCode == kFormatExtensible;
+    if (extensible && (m_subFormat == kFormatPCM || m_subFormat == kFormatIEEEFloat) && m_channels <= 2)
+        m_formatCode = m_subFormat;
     if (m_formatCode != kFormatPCM && m_formatCode != kFormatIEEEFloat) {
         Refuse(kStatusNotUsable,
                "Audio format was not FormatCode_kPCM or FormatCode_kIEEE_FLOAT which is required.");
+        return;
+    }
+    // Valid bits lie within the container; the samples are read by the
+    // container's size either way (the bits below the valid ones are zero).
+    if (extensible && m_validBits > m_bitsPerSample) {
+        Refuse(kStatusNotUsable, wxString::Format("Valid bits %u exceed the %u bits of each sample.",
+                                                  unsigned(m_validBits), unsigned(m_bitsPerSample)));
         return;
     }
     if (m_channels == 0 || m_blockAlign == 0 || m_bitsPerSample == 0) {

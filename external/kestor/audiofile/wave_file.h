@@ -1,5 +1,7 @@
 // WAV files (RIFF form of type "WAVE", little-endian): integer PCM of 8, 16,
-// 24 or 32 bits or IEEE float of 32 or 64 bits. A CWaveFile is either a
+// 24 or 32 bits or IEEE float of 32 or 64 bits, in the plain format chunk or
+// in the extensible one (format code 0xFFFE with a PCM or float sub-format,
+// one or two channels, as recording tools write 24-bit and float files). A CWaveFile is either a
 // reader (parsed at construction, positioned at the first frame when valid)
 // or a writer (a PCM file created with its 44-byte header, frames appended);
 // it is never switched between the two.
@@ -24,7 +26,9 @@ public:
     enum EFormatCode : uint16_t {
         kFormatPCM = 1,
         kFormatIEEEFloat = 3,
-        kFormatExtensible = 0xFFFE, // refused
+        // Read as its sub-format (PCM or IEEE float) with one or two
+        // channels; GetFormatCode then answers the sub-format's code.
+        kFormatExtensible = 0xFFFE,
     };
 
     // Opens an existing file (the system passes "rb") and parses its header.
@@ -94,6 +98,10 @@ private:
     uint32_t m_byteRate = 88200;
     uint16_t m_blockAlign = 2;
     uint16_t m_bitsPerSample = 16;
+    // The extensible format chunk: valid bits, and the sub-format's code
+    // (0 when its GUID is not one of the standard sub-formats or is missing).
+    uint16_t m_validBits = 0;
+    uint16_t m_subFormat = 0;
     bool m_failed = false;
     int64_t m_failedFrames = 0;
 };
