@@ -10,6 +10,7 @@
 #include "kestor/base/manual_timer.h"
 #include "kestor/protocolmanager/callback.h"
 #include "kestor/protocolmanager/manager.h"
+#include "kestor/protocolmanager/port_manager.h"
 #include "kestor/usb/ftp/file_transfer.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
@@ -21,6 +22,7 @@
 #include <wx/app.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -131,7 +133,8 @@ public:
     void OnBeginSent(int, std::int32_t, const wxString&) override { done = true; }
     void OnEndSent(int, std::int32_t, const wxString&) override { done = true; }
     void OnSetFocusCompleted(int, const wxString&) override { done = true; }
-    void OnPartitionListCompleted(int, const SPartitionInfo*, std::uint32_t, const wxString&) override
+    void OnPartitionListCompleted(int, const Kestor::FileManager::SPartitionInfo*, std::uint32_t,
+                                  const wxString&) override
     {
         done = true;
     }
@@ -167,7 +170,7 @@ void BM_QueueOverheadPerRequest(benchmark::State& state)
 
         CAnswers answers;
         auto client = std::make_unique<Kestor::Protocol::FileTransfer::CFileTransfer>(port, &answers);
-        auto wait = [&](const std::function<int()>& request) {
+        auto wait = [&](auto request) {
             answers.done = false;
             request();
             while (!answers.done) {
