@@ -156,7 +156,7 @@ void CManagerTest::Settle()
         bool fired = false;
         // The USB manager's rescan, 250 ms after a device change.
         for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-            if (t->running && t->milliseconds == 250 && t != &InvalidateTimer())
+            if (t->running && t->milliseconds == 250 && !(manager && t == &InvalidateTimer()))
                 fired = t->Fire() || fired;
         if (!delivered && !pending && !fired)
             return;
