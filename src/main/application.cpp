@@ -19,6 +19,7 @@
 #include "main_frame.h"
 #include "panel/graph/graph_classes.h"
 #include "screenshot_tour.h"
+#include "tab/tab_classes.h"
 #include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
@@ -68,6 +69,7 @@ void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
     RegisterGraphClasses();
+    RegisterTabClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/dnd.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -27,6 +28,7 @@
 #include "kestor/product/product_registry.h"
 #include "kestor/usb/midix_protocol.h"
 #include "notebook.h"
+#include "panel/pnl_config_dialog.h"
 #include "project/focus.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
@@ -118,6 +120,7 @@ public:
     {
         return VAudio::MakeTimer(std::move(expired));
     }
+    int ShowModal(wxDialog& dialog) override { return dialog.ShowModal(); }
 
 private:
     bool m_recording = false;
@@ -169,6 +172,8 @@ CView::CView(IViewHost* host)
     if (!m_progress)
         m_progress = Progress::CProgress::Create();
     MakeAudioHandler();
+    // Notes played on the instrument, as the protocol manager hands them on.
+    Bind(Kestor::Protocol::MIDIX::EVT_MIDIX, &CView::OnMidixEvent, this);
     m_recordTimer = m_host->MakeTimer([this] { OnRecordTimer(); });
     m_stopwatchStart = m_host->NowMicroseconds();
 }
@@ -787,12 +792,19 @@ void CView::FocusSimplePage()
 
 void CView::ShowAudioSettings()
 {
-    // The configuration dialog is the main frame's; until it exists the
-    // stored device is opened again.
+    // The device is closed while the dialog lists the devices; OK opens the
+    // choice, anything else the device that was open before.
     if (!m_audio)
         return;
+    const VAudio::SAudioDeviceSelection current = m_audio->GetDeviceSelection();
     m_audio->CloseDevice();
-    m_audio->RestartAudio();
+    wxWindow* parent = wxGetTopLevelParent(this);
+    CPnlConfigDialog dialog(parent, CurrentProject(), m_audio->GetApiList(), m_audio->GetDeviceList(),
+                            current);
+    if (m_host->ShowModal(dialog) == wxID_OK)
+        m_audio->SelectDevice(dialog.GetAudioSettings());
+    else
+        m_audio->RestartAudio();
 }
 
 void CView::TransposeZones(int semitones)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -29,6 +30,7 @@
 
 class CAppSettings;
 class CAudioStartup;
+class wxDialog;
 class wxMenuEvent;
 class wxMouseEvent;
 class CNoteBook;
@@ -75,6 +77,8 @@ public:
     virtual int64_t NowMicroseconds() = 0;
     // Where the view's timers come from (the record timer).
     virtual std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) = 0;
+    // Runs a dialog modally; its answer (wxID_OK, wxID_CANCEL).
+    virtual int ShowModal(wxDialog& dialog) = 0;
     // A last word on the audio handler's hooks before the view makes it.
     virtual void AdjustAudioHooks(VAudio::SAudioHandlerHooks&) {}
 };

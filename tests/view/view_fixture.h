@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     int64_t NowMicroseconds() override { return now; }
     std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
     void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
+    // The test's answer to a modal dialog, after it has looked at it.
+    int ShowModal(wxDialog& dialog) override { return onModal ? onModal(dialog) : wxID_CANCEL; }
+    std::function<int(wxDialog&)> onModal;
 
     CAppSettings* settings = nullptr;
     wxString workFolder;

@@ -351,6 +351,11 @@ TEST_F(ViewKeys, NotesFromTheInstrumentFocusTheirKeyWhenAutoFocusIsOn)
     View().OnMidixEvent(odd); // kinds above 2 are not notes
     Pump();
     EXPECT_EQ(FocusedRoot(), 64);
+    // As the protocol manager hands the view an event: through its event handler.
+    MIDIX handed(MIDIX::NOTE_ON, 67, 90);
+    View().GetEventHandler()->ProcessEvent(handed);
+    Pump();
+    EXPECT_EQ(FocusedRoot(), 67);
 }
 
 } // namespace

@@ -232,3 +232,32 @@ TEST_F(ViewPages, PageCommandsAndTheInstrumentsNotificationsReachTheirPages)
 
 } // namespace
 } // namespace ViewTest
+
+namespace ViewTest {
+namespace {
+
+TEST_F(ViewPages, TheAudioSettingsCloseTheDeviceWhileTheDialogRunsAndOpenTheChoiceOnOk)
+{
+    ASSERT_TRUE(View().GetAudioHandler()->IsDeviceOpen());
+    const int opened = m_backend.OpenCount();
+    int openWhileAsked = -1;
+    wxString title;
+    m_host.onModal = [&](wxDialog& dialog) {
+        openWhileAsked = m_backend.OpenStreamCount();
+        title = dialog.GetTitle();
+        return wxID_OK;
+    };
+    View().ShowAudioSettings();
+    EXPECT_EQ(openWhileAsked, 0);
+    EXPECT_FALSE(title.empty());
+    EXPECT_TRUE(View().GetAudioHandler()->IsDeviceOpen());
+    EXPECT_EQ(m_backend.OpenCount(), opened + 1);
+    // Cancel: the device that was open before comes back.
+    m_host.onModal = [](wxDialog&) { return wxID_CANCEL; };
+    View().ShowAudioSettings();
+    EXPECT_TRUE(View().GetAudioHandler()->IsDeviceOpen());
+    EXPECT_EQ(m_backend.OpenCount(), opened + 2);
+}
+
+} // namespace
+} // namespace ViewTest
