@@ -13,6 +13,7 @@
 #include "app_settings.h"
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
+#include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
@@ -99,7 +100,10 @@ bool CApp::OnInit()
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
 
+    // The protocol manager's boxes and folder chooser are the program's.
+    Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
     m_mainFrame = new CMainFrame(kAppName);
+    managerUI.SetParent(m_mainFrame);
     m_mainFrame->Hide();
     SetTopWindow(m_mainFrame);
     const wxSize size = ScaledFrameSize(m_scale);

@@ -15,6 +15,7 @@
 #include "framework/progress.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/product/limits.h"
+#include "kestor/protocolmanager/manager.h"
 #include "kestor/ui/dlg_msg.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
@@ -255,9 +256,10 @@ CMainFrame::~CMainFrame()
         history->SetHandler(nullptr);
     if (CZoneClipboard* clipboard = CZoneClipboard::Get())
         clipboard->SetHandler(nullptr);
-    // In order: the project manager, undo history, sample warnings,
-    // clipboard, recent projects, view, limits, stroke cache, thumbnails and
-    // the detached menu bar.
+    // In order: the protocol manager, the project manager, undo history,
+    // sample warnings, clipboard, recent projects, view, limits, stroke
+    // cache, thumbnails and the detached menu bar.
+    m_protocol.reset();
     m_manager.reset();
     CUndoHistory::Destroy();
     CSampleWarnings::Destroy();
@@ -457,9 +459,20 @@ wxString CMainFrame::AboutText() const
     text += "\n" + wxString::Format("Made by the Vesk Sample Editor developers, 2009-%s.", buildDate.Right(4));
     text += "\n\n";
     text += "Supported Products:\n\n";
-    text += "- VSMP 4 Products -\t\tMin OS\n\n";
-    text += "- VSMP 3 Products -\t\tMin OS\n\n";
-    text += "- VSMP 2 Products -\t\tMin OS\n";
+    const struct {
+        const char* label;
+        const char* extension;
+    } generations[] = {{"- VSMP 4 ", "vsmp4"}, {"- VSMP 3 ", "vsmp3"}, {"- VSMP 2 ", "vsmp"}};
+    for (size_t i = 0; i < std::size(generations); ++i) {
+        text += generations[i].label;
+        text += "Products -\t\tMin OS\n";
+        wxString models;
+        if (m_protocol)
+            m_protocol->FormatSupportedProducts(models, 0, {}, generations[i].extension);
+        text += models;
+        if (i + 1 < std::size(generations))
+            text += "\n";
+    }
     return text;
 }
 

@@ -20,6 +20,8 @@
 #include <wx/frame.h>
 #include <wx/xrc/xmlres.h>
 
+#include "kestor/protocolmanager/callback.h"
+#include "kestor/protocolmanager/setup.h"
 #include "project/manager/undo_history.h"
 #include "project/manager/zone_clipboard.h"
 
@@ -37,6 +39,9 @@ class wxMenuEvent;
 namespace Kestor::FileSystem {
 class CTempFolder;
 }
+namespace Kestor::ProtocolManager {
+class CManager;
+}
 namespace Progress {
 class CProgress;
 }
@@ -44,7 +49,10 @@ namespace VAudio {
 class CAudioCacheHooks;
 }
 
-class CMainFrame : public wxFrame, public IUndoUI, public IClipboardHandlerUI {
+class CMainFrame : public wxFrame,
+                   public Kestor::ProtocolManager::ICallback,
+                   public IUndoUI,
+                   public IClipboardHandlerUI {
 public:
     // Results of CloseProject (and of the project manager's operations).
     enum : int { kDone = 0, kCancelled = 2, kFailed = 3, kDeferred = 5 };
@@ -148,19 +156,29 @@ public:
     const std::vector<wxWindow*>& GetTextControls() const { return m_textControls; }
     bool IsFocusInTextControl() const;
 
-    // The instrument link's reports (the protocol manager's callback).
-    void OnConnected(int result);
-    void OnDisconnected();
-    void OnProtocolNotSupported(const wxString& message);
-    void OnReady(int value);
-    void OnNotReady();
-    void OnShutdownComplete();
-    void OnStatusText(const wxString& text, int kind);
-    void ProcessViewEvent(wxEvent& event);
-    void ShowError(const wxString& message, const wxString& caption);
+    // The instrument link: the protocol manager (null without one) and its
+    // reports (Kestor::ProtocolManager::ICallback).
+    Kestor::ProtocolManager::CManager* GetProtocolManager() const { return m_protocol.get(); }
+    // Where the protocol manager reaches the bus; tests give the simulated
+    // instrument's (null: the program's own, libusb).
+    static void SetProtocolSetup(const Kestor::ProtocolManager::SManagerSetup* setup);
+    // The product ids the program accepts on the bus, in their fixed order.
+    static std::vector<int> AcceptedProductIds();
+    void OnProductReady() override;
+    void OnConnected(int result) override;
+    void OnDisconnected() override;
+    void OnProtocolError(const wxString& text) override;
+    bool OnIdle(int result) override;
+    void OnBusy(const Kestor::ProtocolManager::SFeatureValues* feature) override;
+    void OnQuitReady() override;
+    void SetStatusText(const wxString& text, int kind) override;
+    void OnInstrumentEvent(const wxEvent& event) override;
+    void ShowError(const wxString& text, const wxString& caption) override;
+    void OnPartitionStatus(std::int32_t partition, std::int32_t status, const wxString& text) override;
 
 private:
     void CreateControls(const wxString& appName);
+    void CreateProtocolManager();
     void SetupKeyboard();
     wxString ProjectFileDir() const;
     void SetStatus(const wxString& text);
@@ -243,6 +261,7 @@ private:
     wxString m_pendingDroppedPath;
     Progress::CProgress* m_progress = nullptr;
     std::unique_ptr<CProjectManager> m_manager;
+    std::unique_ptr<Kestor::ProtocolManager::CManager> m_protocol;
     wxMenuBar* m_layoutMenuBar = nullptr;
     bool m_menuBarAttached = false;
     std::vector<wxWindow*> m_textControls;

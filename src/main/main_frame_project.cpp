@@ -12,6 +12,7 @@
 #include "kestor/ui/application.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
+#include "kestor/protocolmanager/manager.h"
 #include "project/project.h"
 #include "view.h"
 
@@ -327,8 +328,29 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         Destroy();
 }
 
-bool CMainFrame::RequestProtocolQuit(wxCloseEvent&)
+bool CMainFrame::RequestProtocolQuit(wxCloseEvent& event)
 {
-    // No instrument link in this program yet: nothing can refuse the quit.
+    // Without an instrument link nothing can refuse: the window goes.
+    if (!m_protocol)
+        return true;
+    SetStatus("Shutting down..");
+    if (g_quitVetoCount >= 2) {
+        // Refused twice: this close goes through at once.
+        m_quitPending = false;
+        return true;
+    }
+    if (m_protocol->RequestQuit() != 0) {
+        m_quitPending = false;
+        if (event.CanVeto()) {
+            event.Veto();
+            ++g_quitVetoCount;
+            SetStatus("Quit cancelled.");
+            return false;
+        }
+        return true;
+    }
+    // The protocol manager ends the window when the instrument has been told
+    // (at once when none is connected).
+    m_quitPending = true;
     return true;
 }

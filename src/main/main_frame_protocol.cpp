@@ -5,9 +5,16 @@
 
 #include "framework/progress.h"
 #include "kestor/product/product_base.h"
+#include "kestor/product/product_factory.h"
+#include "kestor/protocolmanager/manager.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/ui/application.h"
+#include "project/manager/shell_hooks.h"
 #include "view.h"
+
+namespace {
+const Kestor::ProtocolManager::SManagerSetup* g_protocolSetup = nullptr;
+} // namespace
 
 void CMainFrame::InitAfterCreate()
 {
@@ -46,9 +53,59 @@ void CMainFrame::InitAfterCreate()
     // what it does.
     if (m_view && !m_view->GetPage(CTabBase::kPageSimple))
         m_progress->ShowPanel(true);
-    // 7, 8: the instrument link comes with the protocol manager.
+    // 7, 8: the instrument link, which finds the instrument on USB; it
+    // offers upload targets from the working folder.
+    CreateProtocolManager();
+    if (m_protocol && m_settings)
+        m_protocol->SetUploadFolder(m_settings->GetWorkingDir());
     // 9: the greeting.
     SetStatus(m_appName + ", at your service.");
+}
+
+void CMainFrame::SetProtocolSetup(const Kestor::ProtocolManager::SManagerSetup* setup)
+{
+    g_protocolSetup = setup;
+}
+
+std::vector<int> CMainFrame::AcceptedProductIds()
+{
+    std::vector<int> ids;
+    for (const Kestor::Product::SProductFactoryRow& row : Kestor::Product::GetProductFactoryRows())
+        ids.push_back(row.productId);
+    return ids;
+}
+
+void CMainFrame::CreateProtocolManager()
+{
+    using Kestor::ProtocolManager::CManager;
+    const std::vector<int> ids = AcceptedProductIds();
+    const Kestor::USB::SDeviceFilter filter(0, ids.data(), static_cast<std::uint32_t>(ids.size()));
+    const std::uint32_t protocols =
+        CManager::PROTOCOL_FILE_TRANSFER | CManager::PROTOCOL_USER_INTERFACE | CManager::PROTOCOL_MIDI_EXTENSION;
+    Kestor::ProtocolManager::CManagerOptions options; // {false, false, "", 1024}
+    const Kestor::ProtocolManager::SManagerSetup setup =
+        g_protocolSetup ? *g_protocolSetup : Kestor::ProtocolManager::SManagerSetup();
+    try {
+        m_protocol = std::make_unique<CManager>(filter, protocols, 0, this, m_progress, options,
+                                                CManager::PORT_MANAGER_SINGLE, setup);
+    } catch (const std::exception& failure) {
+        m_protocol.reset();
+        ShowError(wxString::Format("The instrument link could not be started: %s\n\nThe program carries on "
+                                   "without it; instruments are not found until it is started again.",
+                                   failure.what()),
+                  "Instrument Link");
+    } catch (...) {
+        m_protocol.reset();
+        ShowError("The instrument link could not be started.\n\nThe program carries on without it; instruments "
+                  "are not found until it is started again.",
+                  "Instrument Link");
+    }
+}
+
+void CMainFrame::OnProductReady()
+{
+    if (m_view && m_protocol)
+        m_view->OnInstrumentChanged(m_protocol.get(), m_progress);
 }
 
 void CMainFrame::OnConnected(int result)
@@ -71,45 +128,54 @@ void CMainFrame::OnDisconnected()
     UpdateManagerMenu(false);
 }
 
-void CMainFrame::OnProtocolNotSupported(const wxString& message)
+void CMainFrame::OnProtocolError(const wxString& text)
 {
-    ShowError(message, "Protocol Not Supported");
+    ShowError(text, "Protocol Not Supported");
 }
 
-void CMainFrame::OnReady(int value)
+bool CMainFrame::OnIdle(int result)
 {
     if (m_view)
-        m_view->OnInstrumentReady(value != 0);
+        m_view->OnInstrumentReady(result == 0);
     UpdateManagerMenu(true);
+    return true;
 }
 
-void CMainFrame::OnNotReady()
+void CMainFrame::OnBusy(const Kestor::ProtocolManager::SFeatureValues*)
 {
     if (m_view)
         m_view->OnInstrumentNotReady();
     UpdateManagerMenu(false);
 }
 
-void CMainFrame::OnShutdownComplete()
+void CMainFrame::OnQuitReady()
 {
+    // The instrument has been told: the window goes (once the event that
+    // brought this has been handled).
     Destroy();
 }
 
-void CMainFrame::OnStatusText(const wxString& text, int kind)
+// Both the toolkit's frame and the protocol manager's callback name this
+// operation; the frame has no status bar, so it serves the callback.
+void CMainFrame::SetStatusText(const wxString& text, int kind)
 {
-    if (kind == 3)
+    if (kind == Kestor::ProtocolManager::STATUS_CONNECTION)
         m_progress->SetConnectionText(text);
     else
         m_progress->SetText(text);
 }
 
-void CMainFrame::ProcessViewEvent(wxEvent& event)
+void CMainFrame::OnInstrumentEvent(const wxEvent& event)
 {
-    if (m_view)
-        m_view->GetEventHandler()->ProcessEvent(event);
+    if (!m_view)
+        return;
+    std::unique_ptr<wxEvent> copy(event.Clone());
+    m_view->GetEventHandler()->ProcessEvent(*copy);
 }
 
-void CMainFrame::ShowError(const wxString& message, const wxString& caption)
+void CMainFrame::ShowError(const wxString& text, const wxString& caption)
 {
-    m_progress->ShowError(message, caption);
+    m_progress->ShowError(text, caption);
 }
+
+void CMainFrame::OnPartitionStatus(std::int32_t, std::int32_t, const wxString&) {}

@@ -1,6 +1,7 @@
 #include "frame_fixture.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/stattext.h>
 
 #include <fstream>
@@ -65,6 +66,16 @@ std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expi
     return VAudio::MakeTimer(std::move(expired));
 }
 
+int CFrameHost::ShowModal(wxDialog& dialog)
+{
+    dialogs.push_back(dialog.GetTitle());
+    if (dialogAnswers.empty())
+        return wxID_CANCEL;
+    const int answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+}
+
 void CFrameHost::AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks)
 {
     hooks.config = wxConfigBase::Get();
@@ -106,6 +117,11 @@ void CFrameTest::SetUp()
     m_host.settings = m_settings.get();
     m_host.workFolder = Path("");
     CView::SetDefaultHost(&m_host);
+    m_protocolSetup.backend = &m_bus;
+    m_protocolSetup.usbSettings = VeskSim::TestSettings();
+    m_protocolSetup.timers = m_busTimers.Factory();
+    m_protocolSetup.ui = &m_managerUI;
+    CMainFrame::SetProtocolSetup(&m_protocolSetup);
     CMainFrame::SetMessageBoxHook([this](const wxString& text, const wxString& caption, long) {
         m_boxes.push_back(caption + ": " + text);
         if (m_boxAnswers.empty())
@@ -136,7 +152,31 @@ void CFrameTest::TearDown()
     DestroyFrame();
     CView::SetDefaultHost(nullptr);
     CMainFrame::SetMessageBoxHook(nullptr);
+    CMainFrame::SetProtocolSetup(nullptr);
     m_use.reset();
+}
+
+VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec)
+{
+    VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_bus, spec);
+    Settle();
+    return instrument;
+}
+
+void CFrameTest::Settle()
+{
+    for (int round = 0; round < 500; ++round) {
+        const std::size_t delivered = m_bus.RunUntilIdle();
+        const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
+        VeskTest::PumpPendingEvents();
+        bool fired = false;
+        // The USB manager's rescan, 250 ms after a device change.
+        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_busTimers.timers))
+            if (t->running && t->milliseconds == 250)
+                fired = t->Fire() || fired;
+        if (!delivered && !pending && !fired)
+            return;
+    }
 }
 
 CProjectManager& CFrameTest::Manager()

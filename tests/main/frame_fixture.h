@@ -13,7 +13,11 @@
 #include <gtest/gtest.h>
 #include <wx/event.h>
 
+#include "kestor/base/manual_timer.h"
+#include "kestor/protocolmanager/manager_ui.h"
+#include "kestor/protocolmanager/setup.h"
 #include "main_test_support.h"
+#include "sim_instrument.h"
 #include "project/manager/shell_hooks.h"
 #include "test_audio_backend.h"
 #include "test_support.h"
@@ -69,12 +73,30 @@ public:
     void ShowMessage(const wxString& caption, const wxString& text, long) override;
     int64_t NowMicroseconds() override { return 0; }
     std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
+    // Notes the dialog's title and answers with the next of the list (Cancel
+    // when it is empty).
+    int ShowModal(wxDialog& dialog) override;
     void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
 
     CAppSettings* settings = nullptr;
     wxString workFolder;
     std::vector<wxString> opened;
     std::vector<wxString> questions;
+    std::vector<wxString> messages;
+    std::vector<wxString> dialogs;
+    std::deque<int> dialogAnswers;
+};
+
+// The protocol manager's boxes, noted and answered OK.
+class CQuietManagerUI : public Kestor::ProtocolManager::IManagerUI {
+public:
+    int ShowMessage(const wxString& message, const wxString& caption, int, bool) override
+    {
+        messages.push_back(caption + ": " + message);
+        return ANSWER_OK;
+    }
+    bool ChooseFolder(const wxString&, const wxString&, wxString&) override { return false; }
+    int GetTextWidth(const wxString& text) override { return static_cast<int>(text.length()) * 7; }
     std::vector<wxString> messages;
 };
 
@@ -110,11 +132,19 @@ protected:
     std::deque<int> m_boxAnswers;
     // Closes and destroys the frame (the test's end does it otherwise).
     void DestroyFrame();
+    // The simulated bus: an instrument plugged in, and every completion,
+    // posted event and due rescan run.
+    VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {});
+    void Settle();
 
     VeskTest::CScratchDir m_scratch;
     MainTest::CScratchHome m_home;
     Kestor::Audio::CTestAudioBackend m_backend;
     std::unique_ptr<Kestor::Audio::CScopedAudioBackend> m_use;
+    VeskSim::CSimBackend m_bus;
+    Kestor::CManualTimers m_busTimers;
+    CQuietManagerUI m_managerUI;
+    Kestor::ProtocolManager::SManagerSetup m_protocolSetup;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CProjectSettings> m_projectSettings;
     CScriptedUI m_ui;
