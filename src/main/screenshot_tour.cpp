@@ -1,6 +1,11 @@
 // The screenshot tour.
 #include "screenshot_tour.h"
 
+#include "main_frame.h"
+#include "notebook.h"
+#include "tab/tab_base.h"
+#include "view.h"
+
 #include <cstdio>
 
 #include <wx/dialog.h>
@@ -36,7 +41,7 @@ void PostCommand(wxWindow* window, int id)
 
 } // namespace
 
-void CScreenshotTour::StartIfAsked(wxFrame* frame)
+void CScreenshotTour::StartIfAsked(CMainFrame* frame)
 {
     wxString folder;
     if (!frame || !wxGetEnv(kEnvironmentVariable, &folder) || folder.empty())
@@ -44,7 +49,7 @@ void CScreenshotTour::StartIfAsked(wxFrame* frame)
     new CScreenshotTour(frame, folder); // deletes itself when done
 }
 
-CScreenshotTour::CScreenshotTour(wxFrame* frame, const wxString& folder)
+CScreenshotTour::CScreenshotTour(CMainFrame* frame, const wxString& folder)
     : m_frame(frame), m_folder(folder), m_timer(this)
 {
     wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
@@ -59,14 +64,56 @@ CScreenshotTour::~CScreenshotTour()
     Unregister();
 }
 
+wxString CScreenshotTour::PageFileName(const wxString& pageName)
+{
+    wxString name = "page_";
+    bool gap = false;
+    for (wxUniChar c : pageName.Lower()) {
+        if (wxIsalnum(c)) {
+            if (gap && name.Last() != '_')
+                name += '_';
+            name += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
+}
+
 void CScreenshotTour::BuildSteps()
 {
     const wxSize normal = m_frame->GetSize();
-    m_steps.push_back({"main_window", [] {}});
     const wxSize smallest = m_frame->GetMinSize();
-    if (smallest.IsFullySpecified() && smallest != normal) {
-        m_steps.push_back({"main_window_smallest", [this, smallest] { m_frame->SetSize(smallest); }});
-        m_steps.push_back({"", [this, normal] { m_frame->SetSize(normal); }});
+    const bool resizable = smallest.IsFullySpecified() && smallest != normal;
+    // The window as the user sees it (simple mode, the simple page), then
+    // every other page of the view in the notebook.
+    auto both = [&](const wxString& name, std::function<void()> show) {
+        m_steps.push_back({name, show});
+        if (resizable) {
+            m_steps.push_back({name + "_smallest", [this, smallest] { m_frame->SetSize(smallest); }});
+            m_steps.push_back({"", [this, normal] { m_frame->SetSize(normal); }});
+        }
+    };
+    both("main_window", [] {});
+    CView* view = m_frame->GetView();
+    CNoteBook* notebook = view ? view->GetNotebook() : nullptr;
+    if (notebook) {
+        for (CTabBase* page : view->GetPages()) {
+            if (page->GetPageId() == CTabBase::kPageSimple)
+                continue;
+            const int id = page->GetPageId();
+            both(PageFileName(page->GetPageName()), [view, notebook, id] {
+                view->SetExpertMode(true);
+                notebook->Show();
+                notebook->GetParent()->Layout();
+                notebook->SelectPageById(id);
+            });
+        }
+        m_steps.push_back({"", [view, notebook] {
+                               notebook->Hide();
+                               view->SetExpertMode(false);
+                           }});
     }
     for (const auto& dialog : kDialogs) {
         const int id = wxString(dialog.command) == "wxID_ABOUT" ? wxID_ABOUT : XRCID(dialog.command);

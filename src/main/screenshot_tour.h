@@ -18,7 +18,7 @@
 #include <wx/string.h>
 #include <wx/timer.h>
 
-class wxFrame;
+class CMainFrame;
 class wxWindow;
 
 class CScreenshotTour : public wxEvtHandler, private wxModalDialogHook {
@@ -26,9 +26,11 @@ public:
     static constexpr const char* kEnvironmentVariable = "VESK_SCREENSHOTS";
 
     // Starts the tour of the frame when the environment asks for one.
-    static void StartIfAsked(wxFrame* frame);
+    static void StartIfAsked(CMainFrame* frame);
 
-    CScreenshotTour(wxFrame* frame, const wxString& folder);
+    CScreenshotTour(CMainFrame* frame, const wxString& folder);
+    // "page_" and the page name in lower case, words joined by "_".
+    static wxString PageFileName(const wxString& pageName);
     ~CScreenshotTour() override;
 
 
@@ -51,7 +53,7 @@ private:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog* dialog) override;
 
-    wxFrame* m_frame;
+    CMainFrame* m_frame;
     wxString m_folder;
     std::vector<SStep> m_steps;
     size_t m_step = 0;

@@ -22,6 +22,7 @@
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
 #include "project_ui.h"
+#include "screenshot_tour.h"
 #include "widgets/monitor_events.h"
 
 namespace FrameTest {
@@ -186,6 +187,20 @@ TEST_F(MainFrame, SaveDialogPanelHasItsOneChoice)
     ASSERT_EQ(filter.GetExtensions().size(), 2u);
     EXPECT_EQ(filter.GetExtensions()[1], "vsiproj");
     EXPECT_EQ(filter.GetWildcard(), "Vesk Sample Project file (*.vsmpproj;*.vsiproj)|*.vsmpproj;*.vsiproj");
+}
+
+TEST(ScreenshotTour, PagesAreNamedAfterTheirTabs)
+{
+    const struct {
+        const char* page;
+        const char* file;
+    } cases[] = {
+        {"Audio File/Assign", "page_audio_file_assign"}, {"Sample Loop/Stop", "page_sample_loop_stop"},
+        {"Sample Second Start", "page_sample_second_start"}, {"Samp Preset", "page_samp_preset"},
+        {"Encode", "page_encode"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CScreenshotTour::PageFileName(c.page), c.file);
 }
 
 } // namespace FrameTest
