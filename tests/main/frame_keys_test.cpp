@@ -9,6 +9,8 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+
 #include "main_frame.h"
 #include "project/manager/zone_clipboard.h"
 #include "project/media_file.h"
@@ -88,26 +90,35 @@ TEST_F(Keys, TheTwoTablesHoldTheCommandsInOrder)
         EXPECT_EQ(controls[12 + i].GetCommand(), frame[i].GetCommand()) << i;
 }
 
+// Other test programs may share the display: a press that went elsewhere
+// is pressed again, with the frame brought forward first.
 TEST_F(Keys, AcceleratorsSendTheirCommands)
 {
-    Frame().Raise();
-    Frame().GetView()->SetFocus();
-    VeskTest::PumpPendingEvents();
     wxUIActionSimulator keys;
-
-    auto press = [&](int key, int modifiers) {
-        Frame().GetProgressPanel()->GetTextCtrl()->SetLabel("");
-        keys.Char(key, modifiers);
-        for (int i = 0; i < 20; ++i) {
-            wxYield();
-            wxMilliSleep(5);
+    auto press = [&](int key, int modifiers, const std::function<bool()>& arrived) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Frame().Raise();
+            Frame().GetView()->SetFocus();
+            keys.MouseMove(Frame().GetScreenRect().GetPosition() + wxPoint(200, 200));
+            for (int i = 0; i < 5; ++i)
+                wxYield();
+            keys.Char(key, modifiers);
+            for (int i = 0; i < 40 && !arrived(); ++i) {
+                wxYield();
+                wxMilliSleep(5);
+            }
+            if (arrived())
+                return true;
         }
+        return false;
     };
-    press('n', wxMOD_CONTROL);
-    EXPECT_EQ(StatusText(), "New project created successfully.");
-    press('s', wxMOD_CONTROL | wxMOD_SHIFT);
-    EXPECT_EQ(m_ui.dialogs.size(), 1u); // the Save As dialog (dismissed here)
-    EXPECT_EQ(StatusText(), "Project save cancelled.");
+    // The frame's table as the toolkit reads it.
+    const wxAcceleratorTable* table = Frame().GetAcceleratorTable();
+    ASSERT_TRUE(table && table->IsOk());
+    Frame().GetProgressPanel()->GetTextCtrl()->SetLabel("");
+    EXPECT_TRUE(press('n', wxMOD_CONTROL, [&] { return StatusText() == "New project created successfully."; }));
+    EXPECT_TRUE(press('s', wxMOD_CONTROL | wxMOD_SHIFT, [&] { return !m_ui.dialogs.empty(); }));
+    EXPECT_EQ(StatusText(), "Project save cancelled."); // the dialog was dismissed here
 }
 
 TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)

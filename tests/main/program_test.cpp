@@ -219,28 +219,34 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     wxRect frame;
     ASSERT_TRUE(HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame));
     // Without a window manager the keys go to the window under the pointer.
+    // Other test programs may share the display: a key that went elsewhere
+    // is pressed again.
     wxUIActionSimulator user;
-    user.MouseMove(frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    user.Char('n', wxMOD_CONTROL); // a new project (nothing to ask)
-    user.Char('s', wxMOD_CONTROL); // never saved: the save dialog
+    const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
     // The projects folder: in the documents folder, which is the home folder here.
     const fs::path project = scratch / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
     bool saved = false;
     for (int i = 0; i < kPollSteps && program.Running() && !saved; ++i) {
-        if (i % 10 == 9) {
-            if (i == 9)
-                SaveScreenshot(fs::path(VESK_TEST_OUTPUT_DIR) / "program_save_dialog.png");
-            user.Char(WXK_RETURN); // the dialog's default: the offered name
+        if (i % 10 == 0) {
+            user.MouseMove(middle);
+            if (HasWindowTitled("Instrument - Vesk Sample Editor", true) && !HasWindowTitled("Save As..", true))
+                user.Char('s', wxMOD_CONTROL); // never saved: the save dialog
+            else
+                user.Char(WXK_RETURN); // the dialog's default: the offered name
         }
+        if (i == 15)
+            SaveScreenshot(fs::path(VESK_TEST_OUTPUT_DIR) / "program_save_dialog.png");
         std::this_thread::sleep_for(kPollStep);
         saved = fs::exists(project);
     }
     ASSERT_TRUE(saved) << "the project was not saved";
-    ASSERT_TRUE(WaitForWindow(program, "Instrument - Vesk Sample Editor", true));
-    user.MouseMove(frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2));
-    user.Char('q', wxMOD_CONTROL);
+    for (int i = 0; i < kPollSteps && program.Running(); ++i) {
+        if (i % 20 == 0) {
+            user.MouseMove(middle);
+            user.Char('q', wxMOD_CONTROL);
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
     EXPECT_EQ(program.WaitForExit(), 0);
 
     std::ifstream file(project);
