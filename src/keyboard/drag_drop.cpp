@@ -9,6 +9,7 @@
 #include "project/model_limits.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_scope.h"
 
 namespace Kbd {
 
@@ -150,8 +151,12 @@ void CDragDropZoneBorder::OnCancel()
     // The edge moves were made on the project as the drag went: put it back
     // as it was, so the cancelled drag leaves neither an edit nor an undo step.
     CProjectManager* manager = CProjectManager::Get();
-    if (m_changed && m_before && manager)
+    if (m_changed && m_before && manager) {
+        // The undo history still ends with the state before the drag.
+        if (CUndoHistory* history = CUndoHistory::Get())
+            history->SkipNextSync();
         manager->RestoreSnapshot(*m_before);
+    }
     m_changed = false;
     m_before.reset();
 }
@@ -203,9 +208,13 @@ void CDragDropZoneBorder::OnDrag(const wxPoint& point, const CModifierKeys& modi
         if (CUndoHistory* history = CUndoHistory::Get())
             history->SkipNextSync();
         m_changed = true;
-        if (Project::CProject* project = CurrentProject())
+        if (Project::CProject* project = CurrentProject()) {
+            // One change per step (a shared border moves two zones), so the
+            // one sync the undo history skips is the whole step.
+            Project::CSyncScope scope(project);
             project->MoveFocusedZoneEdge(m_side == 1 ? Project::ZoneParam::kTopNote : Project::ZoneParam::kBtmNote,
                                          key, Exactly(modifiers, kAlt));
+        }
     }
     OnHover(grabbed, modifiers);
 }

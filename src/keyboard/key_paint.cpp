@@ -302,13 +302,22 @@ void CKeyGeometry::PaintBlocks(wxDC& dc, const CVisualState& state) const
         dc.SetPen(wxPen(fill, 1));
         dc.SetBrush(wxBrush(fill));
         dc.DrawRoundedRectangle(wxRect(r).Deflate(1), 2);
-        dc.SetFont(StyleFont(r.height > 19 ? 2 : 1));
+        const int h = r.height / 3 - 1;
+        // The caption keeps clear of the indicator: a smaller font where the
+        // style's is too wide for the block.
+        wxFont font = StyleFont(r.height > 19 ? 2 : 1);
+        dc.SetFont(font);
         dc.SetTextForeground(Role(text));
         const wxString caption = wxString::Format("Sample %d", static_cast<int>(i) + 1);
+        const int room = r.width - 3 * h - 4 - 2;
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(caption, &tw, &th);
+        if (tw > room && tw > 0 && room > 0) {
+            font.SetPixelSize(wxSize(0, std::max(6, th * room / tw)));
+            dc.SetFont(font);
+            dc.GetTextExtent(caption, &tw, &th);
+        }
         dc.DrawText(caption, r.x + 4, r.y + (r.height - th) / 2);
-        const int h = r.height / 3 - 1;
         wxColour dot;
         if ((flags & kBlockEnabled) && !inactive)
             dot = pressed ? ScaleColourBrighter(Role(28), 1.2f) : wxColour(Role(28));
