@@ -25,6 +25,8 @@ void CTestView::OnSync(Project::CProject* project, const Project::CSyncDescripto
         history->OnProjectSync(project, d);
     if (Kbd::CEngine* engine = Kbd::CEngine::Get())
         engine->OnSync(project, d);
+    for (Project::IView* follower : followers)
+        follower->OnSync(project, d);
 }
 
 void CTestView::OnKeyboardEvent(CPnlKbdEvent& event)
@@ -45,6 +47,8 @@ void CTestView::OnKeyboardEvent(CPnlKbdEvent& event)
 
 void KeyboardTest::SetUp()
 {
+    // Errors go to the test's output, never into a dialog.
+    m_oldLog = wxLog::SetActiveTarget(&m_log);
     VeskTest::PumpPendingEvents();
     SetAppContentScaleFactor(1.0);
     (new CGuiStyle)->Init();
@@ -80,6 +84,7 @@ void KeyboardTest::TearDown()
     CUndoHistory::Destroy();
     CGuiStyle::Destroy();
     Pump();
+    wxLog::SetActiveTarget(m_oldLog);
 }
 
 int KeyboardTest::Media(const wchar_t* name)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ public:
 
     std::vector<CPnlKbdEvent> events; // the keyboard events queued to the view
     std::vector<SImportOutcome> imports;
+    std::vector<Project::IView*> followers; // pass the syncs on (a page's top panel)
     int syncs = 0;
 
 private:
@@ -88,6 +90,10 @@ protected:
     CPnlKeyboard* panel = nullptr;
     std::vector<CPnlKbdEvent> panelEvents;
     int mediaId = -1;
+
+private:
+    wxLogStderr m_log;
+    wxLog* m_oldLog = nullptr;
 };
 
 // A project whose keyboard is full: every key of the range holds a zone of
