@@ -17,7 +17,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlMultiSample|multi_sample.xrc|"
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
-  "resVSTopPanel|top_panel.xrc|icons/play_loop.xpm,icons/stop.xpm"
+  "resVSTopPanel|top_panel.xrc|icons/top_play.xpm,icons/top_stop.xpm"
   "resMainFrame|main_frame.xrc|"
 )
 

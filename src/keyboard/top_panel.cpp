@@ -84,7 +84,30 @@ void CTopPanel::CreateControls()
     m_noteText = FindOrCreate<wxStaticText>("ID_STATIC_NOTE_FOCUS", "wxStaticText");
     m_zoneCountText = FindOrCreate<wxStaticText>("ID_STATIC_ZONE_COUNT", "wxStaticText");
     m_shown.fill(true);
+    UpdateTextColours();
     InstallSizer(sizer, GetSize());
+}
+
+void CTopPanel::UpdateTextColours()
+{
+    // The colour behind the panel: its own, or the nearest one a parent set.
+    wxColour background = GetBackgroundColour();
+    for (const wxWindow* w = this; w; w = w->GetParent())
+        if (w->UseBgCol()) {
+            background = w->GetBackgroundColour();
+            break;
+        }
+    const bool dark = background.IsOk() &&
+                      0.299 * background.Red() + 0.587 * background.Green() + 0.114 * background.Blue() < 128;
+    const wxColour text = dark ? CGuiStyle::GetColour(53) : wxNullColour;
+    for (wxWindow* control : std::initializer_list<wxWindow*>{m_zoneCountText, m_sizeText, m_download, m_autoFocus})
+        if (control)
+            control->SetForegroundColour(text);
+    if (m_noteText)
+        m_noteText->SetForegroundColour(dark ? CGuiStyle::GetColour(41) : wxNullColour);
+    for (const char* id : {"ID_SIZER_FOCUS", "ID_SIZER_INSTRUMENT", "ID_SIZER_PLAYER"})
+        if (wxStaticBoxSizer* box = FindBox(id))
+            box->GetStaticBox()->SetForegroundColour(text);
 }
 
 bool CTopPanel::SetBackgroundColour(const wxColour& colour)
@@ -94,6 +117,7 @@ bool CTopPanel::SetBackgroundColour(const wxColour& colour)
         m_content->SetBackgroundColour(colour);
     if (m_keyboard)
         m_keyboard->SetBackgroundColour(colour);
+    UpdateTextColours();
     return changed;
 }
 

@@ -81,6 +81,8 @@ public:
 
 private:
     template <class T> T* FindOrCreate(const char* id, const char* className);
+    // Texts light on a dark background, the toolkit's own on a light one.
+    void UpdateTextColours();
     wxStaticBoxSizer* FindBox(const char* id) const;
     wxSizerItem* FindKeyboardItem() const;
 

@@ -15,6 +15,7 @@
 #include "kestor/base/file_system.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
+#include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
 #include "widgets/gui_style.h"
@@ -63,6 +64,7 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    Kbd::RegisterLayoutClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -90,6 +92,7 @@ bool CApp::OnInit()
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
+    SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
 
     m_mainFrame = new CMainFrame(kAppName);
     m_mainFrame->Hide();
@@ -137,6 +140,7 @@ int CApp::OnExit()
     delete m_tempFolder;
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
+    SetAppRequestRelayoutHandler(nullptr);
     m_signalTimer.Stop();
     CGuiStyle::Destroy();
     m_mainFrame = nullptr;

@@ -13,7 +13,7 @@
 
 #include "keyboard/layout_classes.h"
 #include "keyboard/top_panel.h"
-#include "layouts.h"
+#include "keyboard_gallery.h"
 #include "project/param_tables.h"
 #include "widgets/xml_handlers.h"
 
@@ -26,18 +26,8 @@ namespace {
 
 void LoadTopPanelLayout()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    wxXmlResource::Get()->InitAllHandlers();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_XPM))
-        wxImage::AddHandler(new wxXPMHandler);
-    RegisterWidgetXmlHandlers();
+    EnsureTopPanelLayout();
     EXPECT_EQ(Kbd::RegisterLayoutClasses(), 4);
-    const Layouts::SCompiledSet* set = Layouts::FindCompiledSet("resVSTopPanel");
-    ASSERT_TRUE(set);
-    set->load();
 }
 
 class TopPanelTest : public KeyboardTest {

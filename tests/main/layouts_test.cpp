@@ -27,7 +27,8 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSGlobalProgress",   "resVSPnlAudioDialog",
                                           "resVSPnlMultiSample",   "resVSPnlSmartImport",
-                                          "resVSPnlUSBDeviceList", "resMainFrame"};
+                                          "resVSTopPanel",         "resVSPnlUSBDeviceList",
+                                          "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {
@@ -160,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "dialog",
                   {"ID_COMBOBOX_AUDIO_DEVICE", "ID_SLIDER_OUTPUT_LEVEL", "wxID_STATIC_OUTPUT_LEVEL",
                    "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_TOP_PANEL",
+                  "panel",
+                  {"ID_CPNLKEYBOARD", "ID_STATIC_NOTE_FOCUS", "ID_CHECKBOX_AUTOFOCUS", "ID_STATIC_ZONE_COUNT",
+                   "ID_BUTTON_GLOBALPROGRESS_ENCODE", "ID_TEXT_INSTRUMENT_SIZE", "ID_CHECKBOX_DOWNLOAD",
+                   "ID_BUTTON_PLAY_AUDIO", "ID_BUTTON_STOP_AUDIO", "ID_SLIDER_AUDIO_VOLUME"}},
         SRootCase{"ID_PANEL_USB_DEVICE_LIST",
                   "dialog",
                   {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}}),

@@ -1,8 +1,15 @@
 // The widget gallery: a window with every drawn control, for review by eye.
 // With "--screenshot FILE" it saves a picture of the window and exits.
 #include "gallery_panel.h"
+#include "keyboard_gallery.h"
 
 #include "widgets/gui_style.h"
+
+#include <memory>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+#include <wx/sizer.h>
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
@@ -33,8 +40,19 @@ public:
         SetAppContentScaleFactor(MeasureContentScaleFactor());
         (new CGuiStyle)->Init();
         m_frame = new wxFrame(nullptr, wxID_ANY, "Widget gallery");
+        SetTopWindow(m_frame);
         const SGalleryPage gallery = BuildGalleryPage(m_frame);
-        m_frame->SetClientSize(gallery.page->GetSize());
+        // The keyboard's page below, over recordings in a scratch folder.
+        m_media = wxFileName::CreateTempFileName("vesk-gallery");
+        wxRemoveFile(m_media);
+        wxFileName::Mkdir(m_media);
+        m_keyboard = std::make_unique<CKeyboardGallery>(m_media);
+        const SKeyboardGalleryPage keyboard = m_keyboard->Build(m_frame);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(gallery.page, 0, wxGROW);
+        column->Add(keyboard.page, 0, wxGROW);
+        m_frame->SetSizer(column);
+        m_frame->SetClientSize(column->GetMinSize());
         m_frame->Show();
         if (!m_screenshot.empty())
             Bind(wxEVT_IDLE, &CGalleryApp::OnIdle, this);
@@ -43,6 +61,9 @@ public:
 
     int OnExit() override
     {
+        m_keyboard.reset();
+        if (!m_media.empty())
+            wxFileName::Rmdir(m_media, wxPATH_RMDIR_RECURSIVE);
         CGuiStyle::Destroy();
         return wxApp::OnExit();
     }
@@ -75,6 +96,8 @@ private:
     }
 
     wxFrame* m_frame = nullptr;
+    std::unique_ptr<CKeyboardGallery> m_keyboard;
+    wxString m_media;
     wxString m_screenshot;
     int m_idleRounds = 0;
     int m_exitCode = 1;
