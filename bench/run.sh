@@ -7,7 +7,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 for exe in "$build"/bench/bench_*; do
   [ -x "$exe" ] || continue
   echo "== $(basename "$exe")"
-  "$exe" --benchmark_min_time=0.2
+  # Benchmarks of drawn windows (bench_gui_*) need a display: a virtual one
+  # when there is none.
+  if [[ $(basename "$exe") == bench_gui_* && -z "${DISPLAY:-}" ]]; then
+    xvfb-run -a -s "-screen 0 1600x1200x24" "$exe" --benchmark_min_time=0.2
+  else
+    "$exe" --benchmark_min_time=0.2
+  fi
 done
 for script in "$here"/compare_*.sh; do
   [ -x "$script" ] || continue

@@ -79,13 +79,13 @@ int FocusedRoot(const Project::CProject& project)
 CEngine* CEngine::Create(wxEvtHandler* view)
 {
     delete g_engine;
-    g_engine = new CEngine(view);
+    g_engine = new CEngine(view, -1, -1);
     return g_engine;
 }
 
-std::unique_ptr<CEngine> CEngine::CreateDetached()
+std::unique_ptr<CEngine> CEngine::CreateDetached(int lowestKey, int highestKey)
 {
-    return std::unique_ptr<CEngine>(new CEngine(nullptr));
+    return std::unique_ptr<CEngine>(new CEngine(nullptr, lowestKey, highestKey));
 }
 
 CEngine* CEngine::Get()
@@ -99,10 +99,15 @@ void CEngine::Destroy()
     g_engine = nullptr;
 }
 
-CEngine::CEngine(wxEvtHandler* view) : m_view(view)
+CEngine::CEngine(wxEvtHandler* view, int lowestKey, int highestKey) : m_view(view)
 {
+    // The keyboard range of the application's limits, unless one is given.
     const Kestor::Product::CLimits& limits = Project::ModelLimits();
-    BuildKeyLayout(m_layout, limits.GetLowestKey(), limits.GetHighestKey());
+    if (lowestKey < 0 || highestKey < 0) {
+        lowestKey = limits.GetLowestKey();
+        highestKey = limits.GetHighestKey();
+    }
+    BuildKeyLayout(m_layout, lowestKey, highestKey);
     m_buffers[kCommitted] = std::make_unique<CVisualState>(this);
     m_buffers[kPreview] = std::make_unique<CVisualState>(this);
 }

@@ -51,8 +51,9 @@ public:
     static CEngine* Get();
     static void Destroy();
     // An engine that is not the one of Get and has no view: it shows the
-    // keyboard range without a project (panels made before the view's engine).
-    static std::unique_ptr<CEngine> CreateDetached();
+    // keyboard range without a project (panels made before the view's
+    // engine), or a key range of its own (a model's, the benchmarks').
+    static std::unique_ptr<CEngine> CreateDetached(int lowestKey = -1, int highestKey = -1);
 
     const SKeyLayoutEntry& GetKeyLayout(int key) const override;
     ~CEngine() override;
@@ -110,7 +111,7 @@ public:
     const std::vector<IKeyboardPnl*>& GetPanels() const { return m_panels; }
 
 private:
-    explicit CEngine(wxEvtHandler* view);
+    CEngine(wxEvtHandler* view, int lowestKey, int highestKey);
 
     CVisualState& Active() { return *m_buffers[m_active]; }
     void RebuildBuffer(CVisualState& buffer, const Project::CProject& project);

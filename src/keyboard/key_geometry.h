@@ -14,6 +14,7 @@
 #include "keyboard/visual_state.h"
 
 class wxDC;
+class wxFont;
 
 namespace Kbd {
 
@@ -142,7 +143,7 @@ private:
     // The label of the focused zone (its root key lies in the focused zone).
     const SZoneLabel* FocusedLabel(const CVisualState& state) const;
 
-    void PaintKey(wxDC& dc, int key, const CVisualState& state, int penWidth) const;
+    void PaintKey(wxDC& dc, int key, const CVisualState& state, int penWidth, const wxFont& markerFont) const;
     void PaintLeftEdge(wxDC& dc, int key) const;
     void PaintZoneOutlines(wxDC& dc, const CVisualState& state) const;
     void PaintZoneBand(wxDC& dc, const CVisualState& state) const;

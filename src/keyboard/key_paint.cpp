@@ -69,14 +69,20 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     const int u = std::max(1, static_cast<int>(scale));
     const int a = m_metrics.whiteKeyWidth;
 
+    // The fonts of the octave names and of the root markers' counts, made
+    // once per paint.
+    const wxFont octaveFont = FontOfPixelHeight(1, m_metrics.fontSize);
+    wxFont markerFont = StyleFont(1);
+    const int ownHeight = markerFont.GetPixelSize().y;
+    markerFont.SetPixelSize(wxSize(0, ownHeight > 0 ? std::min(ownHeight, m_metrics.fontSize) : m_metrics.fontSize));
+
     // White keys, each C with its octave name; then the black keys over them.
-    dc.SetFont(FontOfPixelHeight(1, m_metrics.fontSize));
     for (int key = m_layout.lowestKey; key <= m_layout.highestKey; ++key) {
         if (!m_layout.IsInRange(key) || m_layout.IsBlack(key))
             continue;
-        PaintKey(dc, key, state, u);
+        PaintKey(dc, key, state, u, markerFont);
         if (key % 12 == 0) {
-            dc.SetFont(FontOfPixelHeight(1, m_metrics.fontSize));
+            dc.SetFont(octaveFont);
             dc.SetTextForeground(Role(33));
             const wxString name = wxString::Format("C%d", key / 12 - 1);
             wxCoord tw = 0, th = 0;
@@ -87,7 +93,7 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     }
     for (int key = m_layout.lowestKey; key <= m_layout.highestKey; ++key)
         if (m_layout.IsInRange(key) && m_layout.IsBlack(key))
-            PaintKey(dc, key, state, u);
+            PaintKey(dc, key, state, u, markerFont);
 
     PaintZoneOutlines(dc, state);
     PaintZoneBand(dc, state);
@@ -100,7 +106,7 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     }
 }
 
-void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u) const
+void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u, const wxFont& markerFont) const
 {
     const SKeyPaint& paint = state.GetKeyPaint(key);
     const KeyPoints& k = m_points[key];
@@ -134,10 +140,7 @@ void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u)
     const bool playable = s.isRoot && s.inZone;
     const int count = playable ? s.strokeCount : s.inactiveStrokeCount;
     const bool selected = playable ? s.inSelectedZone : s.inactiveSelected;
-    wxFont font = StyleFont(1);
-    font.SetPixelSize(wxSize(0, std::min(font.GetPixelSize().y > 0 ? font.GetPixelSize().y : m_metrics.fontSize,
-                                         m_metrics.fontSize)));
-    dc.SetFont(font);
+    dc.SetFont(markerFont);
     dc.SetTextForeground(Role(selected ? 33 : 28));
     const int c2 = (r < 9) + (r < 8) + (r < 6) - (r > 6) - (r > 4);
     const int c1 = ((r <= 6 && count == 2) || (r < 5 && count == 3)) ? 1 : 0;

@@ -18,42 +18,17 @@
 #include "keyboard/note_attr_graph.h"
 #include "keyboard/pnl_keyboard.h"
 #include "keyboard/top_panel.h"
-#include "kestor/audiofile/wave_file.h"
 #include "layouts.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
+#include "demo_recordings.h"
+#include "quiet_shell.h"
 #include "widgets/gui_style.h"
 
 namespace {
-
-// The shell's side for the demonstration: no questions, no boxes.
-class CQuietUI : public IProjectUI {
-public:
-    void ShowMessage(const wxString&, const wxString&, EMessageIcon) override {}
-    EAnswer Ask(const wxString&, const wxString&, bool) override { return EAnswer::kNo; }
-    bool ChooseFileToOpen(const SFileDialogRequest&, wxString&) override { return false; }
-    bool ChooseFileToSave(const SFileDialogRequest&, wxString&, bool&) override { return false; }
-    void SetTitle(const wxString&) override {}
-    void EnableUI(bool) override {}
-    void SetProgress(int) override {}
-};
-
-class CFolderSettings : public IProjectSettings {
-public:
-    explicit CFolderSettings(const wxString& folder) : m_folder(folder) {}
-    wxString GetProjectFileDir() const override { return m_folder; }
-    void SetProjectFileDir(const wxString&) override {}
-    wxString GetWorkingDir() const override { return m_folder; }
-    wxString GetDefaultProjectDir() const override { return m_folder; }
-    wxString GetTempFolder() const override { return m_folder; }
-    void AddFileToHistory(const wxString&) override {}
-
-private:
-    wxString m_folder;
-};
 
 // The view's part: the engine and the panels follow every sync.
 class CGalleryView : public wxEvtHandler, public Project::IView {
@@ -75,20 +50,6 @@ public:
     CPnlMapView* map = nullptr;
     CPnlNoteAttrGraph* graph = nullptr;
 };
-
-// A second of a decaying tone at a peak level, as a 16-bit WAV file.
-wxString WriteRecording(const wxString& folder, const wxString& name, double peak, double frequency)
-{
-    const wxString path = folder + wxFILE_SEP_PATH + name;
-    Kestor::RIFF::CWaveFile file(path, 1, 2, 48000, Kestor::RIFF::CWaveFile::kFormatPCM);
-    std::vector<int16_t> samples(48000);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const double t = static_cast<double>(i) / 48000.0;
-        samples[i] = static_cast<int16_t>(32767 * peak * std::exp(-2 * t) * std::sin(2 * M_PI * frequency * t));
-    }
-    file.WriteFrames(samples.data(), static_cast<int64_t>(samples.size()));
-    return path;
-}
 
 } // namespace
 
@@ -112,8 +73,8 @@ void EnsureTopPanelLayout()
 
 struct CKeyboardGallery::SState {
     explicit SState(const wxString& folder) : settings(folder) {}
-    CQuietUI ui;
-    CFolderSettings settings;
+    VeskTest::CQuietUI ui;
+    VeskTest::CFolderSettings settings;
     CGalleryView view;
     std::unique_ptr<CProjectManager> manager;
 };
@@ -133,8 +94,8 @@ CKeyboardGallery::CKeyboardGallery(const wxString& folder) : m_state(std::make_u
                  {72, 0.4},  {79, 0.25}, {84, 0.5}};
     int n = 0;
     for (const auto& take : takes) {
-        const wxString file = WriteRecording(folder, wxString::Format("take%02d.wav", n++), take.peak,
-                                             440.0 * std::pow(2.0, (take.key - 69) / 12.0));
+        const wxString file = folder + wxFILE_SEP_PATH + wxString::Format("take%02d.wav", n++);
+        VeskTest::WriteDecayingTone(file, take.peak, 440.0 * std::pow(2.0, (take.key - 69) / 12.0), 1.0);
         AddFilesAtKey(project, take.key, wxArrayString(1, &file), false, ImportSettings(), nullptr);
     }
     {
