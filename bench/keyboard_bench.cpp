@@ -48,7 +48,7 @@ struct SScene {
     SScene()
     {
         int argc = 1;
-        static char name[] = "bench_gui_keyboard";
+        static char name[] = "bench_keyboard";
         char* argv[] = {name, nullptr};
         wxApp::SetInstance(new wxApp);
         wxEntryStart(argc, argv);

@@ -7,13 +7,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 for exe in "$build"/bench/bench_*; do
   [ -x "$exe" ] || continue
   echo "== $(basename "$exe")"
-  # Benchmarks of drawn windows (bench_gui_*) need a display: a virtual one
-  # when there is none.
-  if [[ $(basename "$exe") == bench_gui_* && -z "${DISPLAY:-}" ]]; then
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$exe" --benchmark_min_time=0.2
-  else
-    "$exe" --benchmark_min_time=0.2
+  # The graph, the view and the keyboard draw into windows: a virtual display when there is none.
+  display=()
+  case "$(basename "$exe")" in bench_graph | bench_view | bench_keyboard) needs_display=1 ;; *) needs_display=0 ;; esac
+  if [ "$needs_display" = 1 ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    display=(xvfb-run -a -s "-screen 0 2048x1024x24")
   fi
+  "${display[@]}" "$exe" --benchmark_min_time=0.2
 done
 for script in "$here"/compare_*.sh; do
   [ -x "$script" ] || continue

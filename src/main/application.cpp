@@ -18,6 +18,8 @@
 #include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "panel/graph/graph_classes.h"
+#include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
 
@@ -65,6 +67,7 @@ void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
     Kbd::RegisterLayoutClasses();
+    RegisterGraphClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -88,6 +91,7 @@ bool CApp::OnInit()
     LoadLayouts();
     AddProgramLayoutHandlers();
     m_settings = new CAppSettings(GetConfig());
+    IConfigSettings::SetApplicationSettings(m_settings);
     m_tempFolder = new Kestor::FileSystem::CTempFolder(Kestor::FileSystem::CTempFolder::REMOVE_WITH_OWNER);
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
@@ -107,9 +111,6 @@ bool CApp::OnInit()
     m_mainFrame->InitAfterCreate();
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
-    // The configured sound card opens in the background.
-    m_audio = std::make_unique<CAudioStartup>(m_settings);
-    m_audio->Start();
 
     return true;
 }
@@ -131,7 +132,7 @@ void CApp::OnSignalPoll(wxTimerEvent&)
 
 int CApp::OnExit()
 {
-    m_audio.reset(); // before the settings it reports the playback level to
+    IConfigSettings::SetApplicationSettings(nullptr);
     if (m_settings) {
         m_settings->Save();
         delete m_settings;
@@ -150,7 +151,8 @@ int CApp::OnExit()
 
 VAudio::CAudioHandler* CApp::GetAudioHandler() const
 {
-    return m_audio ? m_audio->GetHandler() : nullptr;
+    CView* view = m_mainFrame ? m_mainFrame->GetView() : nullptr;
+    return view ? view->GetAudioHandler() : nullptr;
 }
 
 wxString CApp::GetWorkFolder() const

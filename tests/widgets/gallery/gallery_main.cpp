@@ -1,22 +1,23 @@
 // The widget gallery: a window with every drawn control, for review by eye.
-// With "--screenshot FILE" it saves a picture of the window and exits.
+// With "--graph" it shows the wave graphs instead, with "--keyboard" the
+// drawn keyboard and the strips lined up with it. With "--screenshot FILE"
+// it saves a picture of the window and exits.
+#include "gallery_graph.h"
 #include "gallery_panel.h"
 #include "keyboard_gallery.h"
 
-#include "widgets/gui_style.h"
-
 #include <memory>
 
-#include <wx/dir.h>
-#include <wx/filename.h>
-#include <wx/sizer.h>
+#include "widgets/gui_style.h"
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/stdpaths.h>
 
 class CGalleryApp : public wxApp {
 public:
@@ -24,11 +25,17 @@ public:
     {
         wxApp::OnInitCmdLine(parser);
         parser.AddOption("s", "screenshot", "save a picture of the window to this PNG file and exit");
+        parser.AddSwitch("g", "graph", "show the wave graphs");
+        parser.AddSwitch("k", "keyboard", "show the keyboard, the top panel, the map view and the gain graph");
+        parser.AddOption("", "scale", "draw as on a display of this content scale (e.g. 2)", wxCMD_LINE_VAL_DOUBLE);
     }
 
     bool OnCmdLineParsed(wxCmdLineParser& parser) override
     {
         parser.Found("screenshot", &m_screenshot);
+        m_graph = parser.Found("graph");
+        m_keyboardPage = parser.Found("keyboard");
+        parser.Found("scale", &m_scale);
         return wxApp::OnCmdLineParsed(parser);
     }
 
@@ -37,22 +44,34 @@ public:
         if (!wxApp::OnInit())
             return false;
         wxImage::AddHandler(new wxPNGHandler);
-        SetAppContentScaleFactor(MeasureContentScaleFactor());
+        SetAppContentScaleFactor(m_scale > 0 ? m_scale : MeasureContentScaleFactor());
         (new CGuiStyle)->Init();
-        m_frame = new wxFrame(nullptr, wxID_ANY, "Widget gallery");
+        m_frame = new wxFrame(nullptr, wxID_ANY,
+                              m_graph ? "Graph gallery" : m_keyboardPage ? "Keyboard gallery" : "Widget gallery");
         SetTopWindow(m_frame);
-        const SGalleryPage gallery = BuildGalleryPage(m_frame);
-        // The keyboard's page below, over recordings in a scratch folder.
-        m_media = wxFileName::CreateTempFileName("vesk-gallery");
-        wxRemoveFile(m_media);
-        wxFileName::Mkdir(m_media);
-        m_keyboard = std::make_unique<CKeyboardGallery>(m_media);
-        const SKeyboardGalleryPage keyboard = m_keyboard->Build(m_frame);
-        auto* column = new wxBoxSizer(wxVERTICAL);
-        column->Add(gallery.page, 0, wxGROW);
-        column->Add(keyboard.page, 0, wxGROW);
-        m_frame->SetSizer(column);
-        m_frame->SetClientSize(column->GetMinSize());
+        if (m_keyboardPage) {
+            // The made-up project's recordings live in a scratch folder of their own.
+            m_audioFolder = wxFileName::CreateTempFileName(wxFileName(wxStandardPaths::Get().GetTempDir(),
+                                                                      "vesk-keyboard-gallery").GetFullPath());
+            wxRemoveFile(m_audioFolder);
+            wxFileName::Mkdir(m_audioFolder);
+            m_keyboard = std::make_unique<CKeyboardGallery>(m_audioFolder);
+            const SKeyboardGalleryPage keyboard = m_keyboard->Build(m_frame);
+            m_frame->SetClientSize(keyboard.page->GetSize());
+        } else if (m_graph) {
+            // The graphs' audio files live in a scratch folder of their own.
+            m_audioFolder = wxFileName::CreateTempFileName(wxFileName(wxStandardPaths::Get().GetTempDir(),
+                                                                      "vesk-graph-gallery").GetFullPath());
+            wxRemoveFile(m_audioFolder);
+            wxFileName::Mkdir(m_audioFolder);
+            if (!LoadGraphGalleryLayouts(VESK_GUI_DIR))
+                return false;
+            const SGraphGallery graphs = BuildGraphGallery(m_frame, m_audioFolder);
+            m_frame->SetClientSize(graphs.page->GetSize());
+        } else {
+            const SGalleryPage gallery = BuildGalleryPage(m_frame);
+            m_frame->SetClientSize(gallery.page->GetSize());
+        }
         m_frame->Show();
         if (!m_screenshot.empty())
             Bind(wxEVT_IDLE, &CGalleryApp::OnIdle, this);
@@ -62,8 +81,8 @@ public:
     int OnExit() override
     {
         m_keyboard.reset();
-        if (!m_media.empty())
-            wxFileName::Rmdir(m_media, wxPATH_RMDIR_RECURSIVE);
+        if (!m_audioFolder.empty())
+            wxFileName::Rmdir(m_audioFolder, wxPATH_RMDIR_RECURSIVE);
         CGuiStyle::Destroy();
         return wxApp::OnExit();
     }
@@ -96,9 +115,12 @@ private:
     }
 
     wxFrame* m_frame = nullptr;
-    std::unique_ptr<CKeyboardGallery> m_keyboard;
-    wxString m_media;
     wxString m_screenshot;
+    bool m_graph = false;
+    bool m_keyboardPage = false;
+    std::unique_ptr<CKeyboardGallery> m_keyboard;
+    double m_scale = 0;
+    wxString m_audioFolder;
     int m_idleRounds = 0;
     int m_exitCode = 1;
 };
