@@ -231,6 +231,22 @@ void CDragDropZoneBorder::OnDrop(const wxPoint&, const CModifierKeys&)
 
 // Zones.
 
+bool CDragDropZoneBase::NextDropKey(const wxPoint& grabbed, const CModifierKeys& modifiers, int& key)
+{
+    if (!m_panel->KeyAtPoint(grabbed, key)) {
+        ForgetLastStep();
+        SDragDropFeedback f;
+        f.cursorKind = kCursorNoEntry;
+        Post(f);
+        return false;
+    }
+    if (key == m_lastKey && modifiers == m_lastModifiers)
+        return false;
+    m_lastKey = key;
+    m_lastModifiers = modifiers;
+    return true;
+}
+
 int CDragDropZoneBase::ClassifyDropKey(int key)
 {
     Project::CProject* project = CurrentProject();
@@ -258,28 +274,16 @@ void CDragDropZoneRoot::OnHover(const wxPoint& point, const CModifierKeys& modif
 
 void CDragDropZoneRoot::OnDrag(const wxPoint& point, const CModifierKeys& modifiers)
 {
-    const wxPoint grabbed(point.x - m_grabOffset, point.y);
     int key;
-    if (!m_panel->KeyAtPoint(grabbed, key)) {
-        m_lastKey = -1;
-        m_lastModifiers = CModifierKeys();
-        SDragDropFeedback f;
-        f.cursorKind = kCursorNoEntry;
-        Post(f);
+    if (!NextDropKey(wxPoint(point.x - m_grabOffset, point.y), modifiers, key))
         return;
-    }
-    if (key == m_lastKey && modifiers == m_lastModifiers)
-        return;
-    m_lastKey = key;
-    m_lastModifiers = modifiers;
     SDragDropFeedback f;
     f.highlightedKey = key;
     const int placement = ClassifyDropKey(key);
     if (Exactly(modifiers, kAlt)) {
         if (placement == kOwnPosition) {
             f.cursorKind = kCursorCopyDrag;
-            m_lastKey = -1;
-            m_lastModifiers = CModifierKeys();
+            ForgetLastStep();
         } else if (m_panel->CanDrop(1, 1, key)) {
             f.cursorKind = kCursorCopyDrag;
             f.cursorPoint = point;
@@ -295,8 +299,7 @@ void CDragDropZoneRoot::OnDrag(const wxPoint& point, const CModifierKeys& modifi
         f.previewOp = 0;
         f.previewObject = 1;
         f.previewKey = key;
-        m_lastKey = -1;
-        m_lastModifiers = CModifierKeys();
+        ForgetLastStep();
     } else {
         const bool possible = m_panel->CanDrop(0, 1, key);
         f.cursorKind = possible ? kCursorHandDrag : kCursorNoEntry;
@@ -400,20 +403,9 @@ void CDragDropZoneHeader::KeepBetweenNeighbours(const wxPoint& point)
 void CDragDropZoneHeader::OnDrag(const wxPoint& point, const CModifierKeys& modifiers)
 {
     KeepBetweenNeighbours(point);
-    const wxPoint grabbed(point.x - m_grabOffset, std::max(point.y, 0));
     int key;
-    if (!m_panel->KeyAtPoint(grabbed, key)) {
-        m_lastKey = -1;
-        m_lastModifiers = CModifierKeys();
-        SDragDropFeedback f;
-        f.cursorKind = kCursorNoEntry;
-        Post(f);
+    if (!NextDropKey(wxPoint(point.x - m_grabOffset, std::max(point.y, 0)), modifiers, key))
         return;
-    }
-    if (key == m_lastKey && modifiers == m_lastModifiers)
-        return;
-    m_lastKey = key;
-    m_lastModifiers = modifiers;
     SDragDropFeedback f;
     f.hoverZoneKey = key;
     f.previewOp = 0;
@@ -429,14 +421,12 @@ void CDragDropZoneHeader::OnDrag(const wxPoint& point, const CModifierKeys& modi
     case kOwnPosition:
         f.cursorKind = kCursorHandDrag;
         f.previewVerdict = 0;
-        m_lastKey = -1;
-        m_lastModifiers = CModifierKeys();
+        ForgetLastStep();
         break;
     default:
         f.cursorKind = kCursorNoEntry;
         f.previewVerdict = 2;
-        m_lastKey = -1;
-        m_lastModifiers = CModifierKeys();
+        ForgetLastStep();
         break;
     }
     Post(f);

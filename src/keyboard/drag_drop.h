@@ -132,6 +132,12 @@ public:
 
 protected:
     void Post(const SDragDropFeedback& feedback) { m_panel->SetFeedback(feedback); }
+    // The next drag step is acted on, whatever it brings.
+    void ForgetLastStep()
+    {
+        m_lastKey = -1;
+        m_lastModifiers = CModifierKeys();
+    }
     static bool Exactly(const CModifierKeys& m, uint32_t bits) { return m.GetBits() == bits; }
     // Cursor 2 with the point for Ctrl alone, 1 for Shift alone, else the given kind.
     static void BadgeCursor(SDragDropFeedback& f, const wxPoint& point, const CModifierKeys& m, int otherwise);
@@ -218,6 +224,11 @@ public:
     int GetKey() const { return m_key; }
 
 protected:
+    // The key under the grabbed point, for a drag step; false when the step
+    // has nothing new: no key (the no-entry cursor is posted) or the key and
+    // modifier keys of the last step. A true answer stores both.
+    bool NextDropKey(const wxPoint& grabbed, const CModifierKeys& modifiers, int& key);
+
     int m_objectCode;
     int m_key;
     int m_grabOffset;

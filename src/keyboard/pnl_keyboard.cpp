@@ -361,11 +361,14 @@ void CPnlKeyboard::BeginDrag(const wxPoint& point, bool reportClick)
         Retarget(point);
         m_target->OnBeginDrag(point, CModifierKeys::Current());
     }
-    if (!m_dragging)
-        return;
+    if (m_dragging)
+        DragStep(point);
+}
+
+void CPnlKeyboard::DragStep(const wxPoint& point)
+{
     const CModifierKeys modifiers = CModifierKeys::Current();
     if (ExactlyCtrlOrShift(modifiers)) {
-        // A modified click selects; it never drags.
         m_target->OnDrop(point, modifiers);
         m_dragging = false;
         WatchEscape(false);
@@ -404,18 +407,10 @@ void CPnlKeyboard::OnLeftDown(wxMouseEvent& event)
 void CPnlKeyboard::OnMotion(wxMouseEvent& event)
 {
     const wxPoint point = event.GetPosition();
-    const CModifierKeys modifiers = CModifierKeys::Current();
-    if (!m_dragging) {
-        HoverAt(point, modifiers);
-        return;
-    }
-    if (ExactlyCtrlOrShift(modifiers)) {
-        m_target->OnDrop(point, modifiers);
-        m_dragging = false;
-        WatchEscape(false);
-    } else {
-        m_target->OnDrag(point, modifiers);
-    }
+    if (m_dragging)
+        DragStep(point);
+    else
+        HoverAt(point, CModifierKeys::Current());
 }
 
 void CPnlKeyboard::OnLeftUp(wxMouseEvent& event)

@@ -136,6 +136,9 @@ private:
     // target says so), and the first drag step.
     void BeginDrag(const wxPoint& point, bool reportClick);
     void EndDrag(const wxPoint& point, bool cancel);
+    // One step of a drag in progress: Ctrl alone or Shift alone end it with
+    // the drop (a modified click selects, it never drags).
+    void DragStep(const wxPoint& point);
     int TargetCode(const wxPoint& point);
     void SendKbdEvent(int kind, const wxPoint& point, int key, bool now);
     void SendBlockEvent(int kind, const wxPoint& point, int block, bool now);

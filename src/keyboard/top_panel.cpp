@@ -54,18 +54,6 @@ bool CTopPanel::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     return true;
 }
 
-template <class T> T* CTopPanel::FindOrCreate(const char* id, const char* className)
-{
-    if (auto* control = dynamic_cast<T*>(FindWindow(wxXmlResource::GetXRCID(id))))
-        return control;
-    // Missing in the layout: a hidden control of the class, so the panel
-    // always has something to talk to.
-    auto* control = dynamic_cast<T*>(CreateChildByClassName(this, className));
-    if (control)
-        control->SetId(wxXmlResource::GetXRCID(id));
-    return control;
-}
-
 void CTopPanel::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -74,15 +62,15 @@ void CTopPanel::CreateControls()
         sizer->Add(m_content, 1, wxGROW);
     else
         wxLogError("%s: %s", "CTopPanel::CreateControls", "Missing wxXmlResource::Get()->Load() in OnInit()?");
-    m_keyboard = FindOrCreate<CPnlKeyboard>("ID_CPNLKEYBOARD", "CPnlKeyboard");
-    m_play = FindOrCreate<wxBitmapButton>("ID_BUTTON_PLAY_AUDIO", "wxBitmapButton");
-    m_stop = FindOrCreate<wxBitmapButton>("ID_BUTTON_STOP_AUDIO", "wxBitmapButton");
-    m_download = FindOrCreate<wxCheckBox>("ID_CHECKBOX_DOWNLOAD", "wxCheckBox");
-    m_autoFocus = FindOrCreate<wxCheckBox>("ID_CHECKBOX_AUTOFOCUS", "wxCheckBox");
-    m_volume = FindOrCreate<wxSlider>("ID_SLIDER_AUDIO_VOLUME", "wxSlider");
-    m_sizeText = FindOrCreate<wxStaticText>("ID_TEXT_INSTRUMENT_SIZE", "wxStaticText");
-    m_noteText = FindOrCreate<wxStaticText>("ID_STATIC_NOTE_FOCUS", "wxStaticText");
-    m_zoneCountText = FindOrCreate<wxStaticText>("ID_STATIC_ZONE_COUNT", "wxStaticText");
+    m_keyboard = FindOrCreateChild<CPnlKeyboard>(this, "ID_CPNLKEYBOARD", "CPnlKeyboard");
+    m_play = FindOrCreateChild<wxBitmapButton>(this, "ID_BUTTON_PLAY_AUDIO", "wxBitmapButton");
+    m_stop = FindOrCreateChild<wxBitmapButton>(this, "ID_BUTTON_STOP_AUDIO", "wxBitmapButton");
+    m_download = FindOrCreateChild<wxCheckBox>(this, "ID_CHECKBOX_DOWNLOAD", "wxCheckBox");
+    m_autoFocus = FindOrCreateChild<wxCheckBox>(this, "ID_CHECKBOX_AUTOFOCUS", "wxCheckBox");
+    m_volume = FindOrCreateChild<wxSlider>(this, "ID_SLIDER_AUDIO_VOLUME", "wxSlider");
+    m_sizeText = FindOrCreateChild<wxStaticText>(this, "ID_TEXT_INSTRUMENT_SIZE", "wxStaticText");
+    m_noteText = FindOrCreateChild<wxStaticText>(this, "ID_STATIC_NOTE_FOCUS", "wxStaticText");
+    m_zoneCountText = FindOrCreateChild<wxStaticText>(this, "ID_STATIC_ZONE_COUNT", "wxStaticText");
     m_shown.fill(true);
     UpdateTextColours();
     InstallSizer(sizer, GetSize());

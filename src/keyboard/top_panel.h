@@ -80,7 +80,6 @@ public:
     void FitKeyboard(int width, int height);
 
 private:
-    template <class T> T* FindOrCreate(const char* id, const char* className);
     // Texts light on a dark background, the toolkit's own on a light one.
     void UpdateTextColours();
     wxStaticBoxSizer* FindBox(const char* id) const;
