@@ -19,6 +19,7 @@
 #include "layouts.h"
 #include "main_frame.h"
 #include "panel/graph/graph_classes.h"
+#include "tab/tab_classes.h"
 #include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
@@ -68,6 +69,7 @@ void CApp::AddProgramLayoutHandlers()
     RegisterWidgetXmlHandlers();
     Kbd::RegisterLayoutClasses();
     RegisterGraphClasses();
+    RegisterTabClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
