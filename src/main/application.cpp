@@ -16,6 +16,7 @@
 #include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
+#include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
 #include "panel/graph/graph_classes.h"
@@ -69,6 +70,7 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    Kbd::RegisterLayoutClasses();
     RegisterGraphClasses();
     RegisterTabClasses();
 }
@@ -99,6 +101,7 @@ bool CApp::OnInit()
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
+    SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
 
     // The protocol manager's boxes and folder chooser are the program's.
     Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
@@ -147,6 +150,7 @@ int CApp::OnExit()
     delete m_tempFolder;
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
+    SetAppRequestRelayoutHandler(nullptr);
     m_signalTimer.Stop();
     CGuiStyle::Destroy();
     m_mainFrame = nullptr;
