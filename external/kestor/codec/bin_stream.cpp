@@ -270,6 +270,16 @@ std::uint32_t CBinStreamMemory::LoadBlock(std::uint32_t position, std::uint32_t 
     return n;
 }
 
+void CBinStreamMemory::Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size)
+{
+    // Nothing of the old content may stay in the window.
+    Flush();
+    Seek(0);
+    m_data = std::move(data);
+    m_capacity = size;
+    m_size = size;
+}
+
 const std::uint8_t* CBinStreamMemory::GetData()
 {
     Flush();

@@ -79,6 +79,8 @@ public:
 
     // Stores pending bytes and answers the block; valid until the next store that grows it.
     const std::uint8_t* GetData();
+    // Takes a block of size bytes over as the whole content (a file read in one piece).
+    void Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size);
 
 private:
     std::unique_ptr<std::uint8_t[]> m_data;

@@ -120,8 +120,12 @@ std::uint32_t CSmpReader::GetPosition() const
 
 std::int32_t CSmpReader::GetScaledPeak() const
 {
-    const SStrokeAudio& info = m_stream.GetInfo();
-    return ShiftValue(info.m_peak, m_settings.targetResolution - info.m_bits);
+    return ScaledPeak(m_stream.GetInfo(), m_settings.targetResolution);
+}
+
+std::int32_t CSmpReader::ScaledPeak(const SStrokeAudio& info, int targetResolution)
+{
+    return ShiftValue(info.m_peak, targetResolution - info.m_bits);
 }
 
 std::int32_t CSmpReader::GetFullScale() const

@@ -30,6 +30,8 @@ public:
     int GetShift() const { return m_shift; }
     int GetTargetBits() const { return m_targetBits; }
     std::int32_t GetScaledPeak() const;
+    // The peak of a stream described by info, as a reader at that target resolution scales it.
+    static std::int32_t ScaledPeak(const SStrokeAudio& info, int targetResolution);
     std::int32_t GetFullScale() const;
     std::uint32_t GetFilled() const { return m_filled; }
     // The audio description of the stream read.

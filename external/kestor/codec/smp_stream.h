@@ -56,6 +56,11 @@ public:
     // The sample at index, unchecked.
     virtual std::int32_t* GetData(std::uint32_t index) { return m_samples.get() + index; }
 
+protected:
+    // The first count samples as one writable block: size = max(size, count),
+    // storage grown as needed (new samples not cleared).
+    std::int32_t* Span(std::uint32_t count);
+
 private:
     // Storage for at least `entries` samples; new storage is not cleared (the size
     // only ever covers written or explicitly zeroed samples).
@@ -82,6 +87,8 @@ public:
 
     // Truncating conversion of one float at a scale, held inside the 32-bit range.
     static std::int32_t ToSample(float value, double scale);
+    // ToSample over count floats.
+    static void ToSamples(const float* values, std::uint32_t count, double scale, std::int32_t* out);
 
 private:
     int m_emphasis;

@@ -102,10 +102,10 @@ int CDecodeStrokeThread::Run()
 
 // ---------------------------------------------------------------------------
 
-CBinInputVeskFile::CBinInputVeskFile(const wxString& path)
+CBinInputVeskFile::CBinInputVeskFile(const wxString& path, bool verifyOnRead)
     : m_meta(std::make_unique<Kestor::FileStream::CMetaData>())
 {
-    m_stream = std::make_unique<Kestor::FileStream::CBINFileInputStream>(path, m_meta.get(), 0);
+    m_stream = std::make_unique<Kestor::FileStream::CBINFileInputStream>(path, m_meta.get(), verifyOnRead ? 1 : 0);
 }
 
 CBinInputVeskFile::~CBinInputVeskFile() = default;
@@ -127,6 +127,11 @@ bool CBinInputVeskFile::Read(std::uint8_t* buffer, std::uint32_t count)
         return false;
     m_stream->Read(buffer, count);
     return m_stream->LastRead() == count;
+}
+
+bool CBinInputVeskFile::ReadAll(std::uint8_t* buffer, std::uint32_t count)
+{
+    return IsOpen() && m_stream->ReadPayload(buffer, count);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,15 +165,16 @@ int CDecodeMultiThreaded::LoadFile(SInstrument& instrument)
     m_format = SFormat();
     m_image.reset();
     {
-        CBinInputVeskFile input(m_inputPath);
+        // One pass over the file: the payload is read and its checksum taken
+        // piece by piece, and the memory stream takes the block over.
+        CBinInputVeskFile input(m_inputPath, true);
         if (input.IsOpen()) {
             const std::uint32_t size = input.GetSize();
             try {
-                std::vector<std::uint8_t> payload(size);
-                if (size == 0 || input.Read(payload.data(), size)) {
+                std::unique_ptr<std::uint8_t[]> payload(new std::uint8_t[size > 0 ? size : 1]);
+                if (input.ReadAll(payload.get(), size)) {
                     m_image = std::make_unique<CBinStreamMemory>();
-                    if (size > 0)
-                        m_image->StoreBlock(payload.data(), size, 0);
+                    m_image->Adopt(std::move(payload), size);
                 }
             } catch (const std::bad_alloc&) {
                 m_image.reset();

@@ -102,6 +102,7 @@ public:
 private:
     std::unique_ptr<Kestor::FileStream::CMetaData> m_meta;
     std::unique_ptr<Kestor::FileStream::CBINFileOutputStream> m_stream;
+    std::uint64_t m_next = 0; // the payload position after the last store
     bool m_failed = false;
 };
 

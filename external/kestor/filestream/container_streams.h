@@ -7,6 +7,7 @@
 #include "kestor/base/safe_file_writer.h"
 #include "kestor/filestream/file_convert.h"
 #include "kestor/filestream/file_streams.h"
+#include "protocol/crc.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +83,10 @@ public:
     int64_t GetLength() const override;
 
     bool VerifyChecksum();
+    // The whole payload (count must be its length) into buffer, the checksum
+    // verified on the way in one pass over the file; false on a short read or
+    // a checksum that does not match (the state then says which).
+    bool ReadPayload(uint8_t* buffer, std::size_t count);
     int32_t ComputeCRC(uint32_t& crc) override;
     const SCBINHeader& GetHeader() const { return m_header; }
 
@@ -146,8 +151,15 @@ public:
 
 private:
     class CSource;
+    // Keeps the payload's CRC-32 up to date with a write about to happen at the position.
+    void FollowWrite(const uint8_t* bytes, std::size_t count);
 
     Kestor::FileSystem::CSafeFileWriter m_file;
+    // The CRC-32 of payload bytes [0, m_crcEnd), taken while they are written;
+    // a write it cannot follow stops it and Close reads the file instead.
+    Druvo::CRC::CCRC32X m_crc;
+    int64_t m_crcEnd = 0;
+    bool m_crcRunning = true;
     SCBINHeader m_header;
     int m_layout;
     int m_headerSize;
