@@ -159,6 +159,12 @@ void CCRC32::Update(const void* bytes, std::size_t length)
     m_state = value;
 }
 
+void CCRC32::Append(std::uint32_t crcOfBytes, std::uint64_t length)
+{
+    // Linearity again: the CRC so far carried over the new bytes' length, plus theirs.
+    m_state = ~(ShiftOverZeros(~m_state, length) ^ crcOfBytes);
+}
+
 void CCRC32::Replace(const void* oldBytes, const void* newBytes, std::size_t length, std::uint64_t after)
 {
     // The register is linear in the message: the new register is the old one

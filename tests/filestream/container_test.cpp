@@ -442,26 +442,45 @@ TEST(CbinStream, ChecksumFollowsWritesThatGoBack)
 }
 
 // Reading the whole payload checks the checksum on the way: a sound file in
-// either layout reads, one with a changed payload byte does not.
+// either layout reads, one with a changed payload byte does not, whether the
+// payload is read on one thread or in pieces on several (a changed byte in
+// the first, a middle or the last piece).
 TEST(CbinStream, PayloadReadInOnePassIsVerified)
 {
     VeskTest::CScratchDir dir;
-    const Bytes payload = Pattern(1 << 20, 7);
-    for (uint32_t layout : {0u, 1u}) {
-        for (bool damaged : {false, true}) {
-            Bytes file = MakeCBIN(layout, "vsmp", 1, 2, 3, 4, payload);
-            if (damaged)
-                file[file.size() / 2] ^= 0x10;
-            const fs::path path = dir / "p.vsmp4";
+    const Bytes payload = Pattern((8 << 20) + 12345, 7); // two pieces of at least 4 MiB
+    struct SCase {
+        uint32_t layout;
+        int threads;
+        std::vector<std::size_t> damaged; // payload bytes changed one at a time, after the sound read
+    };
+    const SCase cases[] = {
+        {0, 1, {payload.size() / 2}},
+        {1, 1, {payload.size() / 2}},
+        {1, 3, {0, payload.size() / 2, payload.size() - 1}},
+    };
+    const fs::path path = dir / "p.vsmp4";
+    for (const SCase& c : cases) {
+        Bytes file = MakeCBIN(c.layout, "vsmp", 1, 2, 3, 4, payload);
+        const std::size_t h = c.layout == 1 ? 44 : 24;
+        std::vector<long> flips = {-1};
+        flips.insert(flips.end(), c.damaged.begin(), c.damaged.end());
+        for (long flip : flips) {
+            if (flip >= 0)
+                file[h + static_cast<std::size_t>(flip)] ^= 0x10;
             WriteFile(path, file);
+            if (flip >= 0)
+                file[h + static_cast<std::size_t>(flip)] ^= 0x10;
             CMetaData meta;
             CBINFileInputStream in(Wx(path), &meta, 1);
             ASSERT_EQ(in.GetError(), 0u);
             Bytes read(payload.size());
-            EXPECT_EQ(in.ReadPayload(read.data(), read.size()), !damaged) << layout;
-            if (!damaged)
-                EXPECT_EQ(read, payload);
-            EXPECT_FALSE(in.ReadPayload(read.data(), read.size() - 1)); // not the payload's length
+            EXPECT_EQ(in.ReadPayload(read.data(), read.size(), c.threads), flip < 0)
+                << c.layout << ", " << c.threads << " threads, changed at " << flip;
+            if (flip < 0) {
+                EXPECT_TRUE(read == payload);
+                EXPECT_FALSE(in.ReadPayload(read.data(), read.size() - 1)); // not the payload's length
+            }
         }
     }
 }

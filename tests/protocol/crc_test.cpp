@@ -160,3 +160,19 @@ TEST(Crc32, ReplacedBytesGiveTheCrcOfTheNewMessage)
         EXPECT_EQ(BitwiseCrc32(bytes), crc.GetValue()) << c.size << " at " << c.at;
     }
 }
+
+// A CRC-32 continued over bytes whose own CRC-32 is known (taken on another
+// thread) equals one computed over all of them.
+TEST(Crc32, AppendingAKnownCrcEqualsUpdating)
+{
+    for (std::size_t first : {0u, 1u, 100u, 4096u})
+        for (std::size_t second : {0u, 3u, 8u, 70000u}) {
+            const auto a = Pattern(first, 5);
+            const auto b = Pattern(second, 6);
+            CCRC32X joined(a.data(), a.size());
+            joined.Append(CCRC32(b.data(), b.size()).GetValue(), b.size());
+            auto all = a;
+            all.insert(all.end(), b.begin(), b.end());
+            EXPECT_EQ(BitwiseCrc32(all), joined.GetValue()) << first << " + " << second;
+        }
+}

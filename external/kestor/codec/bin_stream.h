@@ -47,6 +47,16 @@ public:
     // count bytes in one step; reads past the end of the data give zero bytes, as ReadU8 does.
     void ReadBytes(std::uint8_t* destination, std::uint32_t count);
     void WriteBytes(const std::uint8_t* source, std::uint32_t count);
+    // WriteBytes of a block whose CRC-32 the caller took already (a worker
+    // thread took it), so that a store keeping a checksum need not read it.
+    void WriteBytes(const std::uint8_t* source, std::uint32_t count, std::uint32_t crc32);
+    // StoreBlock of bytes with their CRC-32; a store that keeps no checksum ignores it.
+    virtual void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position,
+                            std::uint32_t crc32)
+    {
+        (void)crc32;
+        StoreBlock(bytes, count, position);
+    }
     // A hint that the store will hold at least this many bytes.
     virtual void Reserve(std::uint32_t bytes) {}
 

@@ -6,6 +6,7 @@
 #include "kestor/codec/smp_reader.h"
 #include "kestor/codec/smp_stream.h"
 #include "kestor/codec/vs1_sections.h"
+#include "protocol/crc.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,8 +82,12 @@ void CEncode::EncodeStroke(const SStrokeInfo& info, CSmpStream& samples)
     record.m_audio = samples.GetInfo();
     record.m_layout = SStrokeLayout{};
     record.m_data = std::make_unique<CBinStreamMemory>();
+    record.m_dataCrcKnown = false;
     CStrokeEncoder encoder(m_profile, m_options, m_progress);
     encoder.Encode(reader, info, *record.m_data, record.m_layout);
+    // The file's checksum takes this from here instead of reading the blocks on the writing thread.
+    record.m_dataCrc = Druvo::CRC::CCRC32(record.m_data->GetData(), record.m_data->GetSize()).GetValue();
+    record.m_dataCrcKnown = true;
 }
 
 SNormalisation CEncode::MakeNormalisation() const

@@ -8,8 +8,10 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace Kestor::Codec::Util {
 
@@ -129,9 +131,9 @@ bool CBinInputVeskFile::Read(std::uint8_t* buffer, std::uint32_t count)
     return m_stream->LastRead() == count;
 }
 
-bool CBinInputVeskFile::ReadAll(std::uint8_t* buffer, std::uint32_t count)
+bool CBinInputVeskFile::ReadAll(std::uint8_t* buffer, std::uint32_t count, int threads)
 {
-    return IsOpen() && m_stream->ReadPayload(buffer, count);
+    return IsOpen() && m_stream->ReadPayload(buffer, count, threads);
 }
 
 // ---------------------------------------------------------------------------
@@ -172,7 +174,10 @@ int CDecodeMultiThreaded::LoadFile(SInstrument& instrument)
             const std::uint32_t size = input.GetSize();
             try {
                 std::unique_ptr<std::uint8_t[]> payload(new std::uint8_t[size > 0 ? size : 1]);
-                if (input.ReadAll(payload.get(), size)) {
+                // The threads the strokes will use read the file's pieces.
+                const int threads = m_threads > 0 ? m_threads
+                                                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+                if (input.ReadAll(payload.get(), size, threads)) {
                     m_image = std::make_unique<CBinStreamMemory>();
                     m_image->Adopt(std::move(payload), size);
                 }

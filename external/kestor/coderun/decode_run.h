@@ -104,8 +104,9 @@ public:
     // Reads from the current payload position; false on a short read.
     bool Read(std::uint8_t* buffer, std::uint32_t count);
     // The whole payload (count = GetSize()), its checksum verified; false on
-    // a short read or a checksum that does not match.
-    bool ReadAll(std::uint8_t* buffer, std::uint32_t count);
+    // a short read or a checksum that does not match. Pieces of a large file
+    // are read on up to `threads` threads.
+    bool ReadAll(std::uint8_t* buffer, std::uint32_t count, int threads = 1);
     const Kestor::FileStream::CMetaData& GetMetaData() const { return *m_meta; }
 
 private:

@@ -113,18 +113,42 @@ std::uint32_t CBinOutputVeskFile::GetSize()
 
 void CBinOutputVeskFile::StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position)
 {
-    if (!m_stream || m_failed)
+    if (!MoveTo(position))
         return;
-    // Windows follow each other: only a store elsewhere (a size written back
-    // into its section) moves the file, which keeps the file's buffer whole.
-    if (position != m_next && m_stream->Seek(position) != static_cast<std::int64_t>(position)) {
-        m_failed = true;
-        return;
-    }
     m_stream->Write(bytes, count);
     m_next = std::uint64_t(position) + count;
     if (m_stream->LastWrite() != count)
         m_failed = true;
+}
+
+void CBinOutputVeskFile::StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position,
+                                    std::uint32_t crc32)
+{
+    if (!MoveTo(position))
+        return;
+    m_stream->Write(bytes, count, crc32);
+    m_next = std::uint64_t(position) + count;
+    if (m_stream->LastWrite() != count)
+        m_failed = true;
+    // The disk takes the file while the strokes are still coded, so the
+    // final sync has little left to wait for.
+    if (m_next >= m_writtenBack + WRITE_BACK_STEP) {
+        m_stream->StartWriteBack();
+        m_writtenBack = m_next;
+    }
+}
+
+bool CBinOutputVeskFile::MoveTo(std::uint32_t position)
+{
+    if (!m_stream || m_failed)
+        return false;
+    // Stores follow each other: only a store elsewhere (a size written back
+    // into its section) moves the file, which keeps the file's buffer whole.
+    if (position != m_next && m_stream->Seek(position) != static_cast<std::int64_t>(position)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
 }
 
 bool CBinOutputVeskFile::Close()

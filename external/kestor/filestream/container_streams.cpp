@@ -1,12 +1,14 @@
 #include "kestor/filestream/container_streams.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/parallel_for.h"
 #include "protocol/crc.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -286,7 +288,7 @@ bool CBINFileInputStream::VerifyLayout0()
     return read && static_cast<uint16_t>(trailer[0] | (trailer[1] << 8)) == crc16;
 }
 
-bool CBINFileInputStream::ReadPayload(uint8_t* buffer, std::size_t count)
+bool CBINFileInputStream::ReadPayload(uint8_t* buffer, std::size_t count, int threads)
 {
     const int64_t length = GetLength();
     if (!m_file.IsOpen() || length < 0 || static_cast<uint64_t>(length) != count)
@@ -303,18 +305,46 @@ bool CBINFileInputStream::ReadPayload(uint8_t* buffer, std::size_t count)
         Read(buffer, count);
         return LastRead() == count;
     }
-    // The CRC-32 follows the pieces while they are still in the cache.
+    // Pieces of at least 4 MiB, each read through its own handle on the file
+    // and its CRC-32 taken while the bytes are still in the cache.
+    constexpr std::size_t LEAST_PIECE = 4 << 20;
+    const std::size_t pieces =
+        std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), count / LEAST_PIECE));
+    const std::size_t step = (count / pieces + CRC_PIECE - 1) / CRC_PIECE * CRC_PIECE;
+    std::vector<uint32_t> crcs(pieces, 0);
+    std::vector<char> complete(pieces, 0);
+    const std::string path(m_path.fn_str());
+    const int64_t start = m_position;
+    Kestor::Thread::ParallelFor(pieces, static_cast<int>(pieces), [&](std::size_t p) {
+        const std::size_t from = std::min(count, p * step);
+        const std::size_t to = p + 1 == pieces ? count : std::min(count, from + step);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return;
+        Druvo::CRC::CCRC32 crc;
+        bool ok = ::fseeko(file, static_cast<off_t>(start + static_cast<int64_t>(from)), SEEK_SET) == 0;
+        for (std::size_t at = from; ok && at < to;) {
+            const std::size_t want = std::min(to - at, CRC_PIECE);
+            ok = std::fread(buffer + at, 1, want, file) == want;
+            crc.Update(buffer + at, want);
+            at += want;
+        }
+        std::fclose(file);
+        crcs[p] = crc.GetValue();
+        complete[p] = ok;
+    });
     Druvo::CRC::CCRC32X crc;
-    for (std::size_t done = 0; done < count;) {
-        const std::size_t want = std::min(count - done, CRC_PIECE);
-        Read(buffer + done, want);
-        if (LastRead() != want) {
+    for (std::size_t p = 0; p < pieces; ++p) {
+        if (!complete[p]) {
             m_checksumState = 2;
             return false;
         }
-        crc.Update(buffer + done, want);
-        done += want;
+        const std::size_t from = std::min(count, p * step);
+        const std::size_t to = p + 1 == pieces ? count : std::min(count, from + step);
+        crc.Append(crcs[p], to - from);
     }
+    m_position = start + static_cast<int64_t>(count);
+    m_file.Seek(m_position);
     m_payloadCRC = m_header.GetCRC32();
     m_checksumState = crc.GetValue() == m_header.GetCRC32() ? 1 : 2;
     return m_checksumState == 1;
@@ -503,13 +533,25 @@ Kestor::Stream::IOutput& CBINFileOutputStream::Write(const void* buffer, std::si
     return *this;
 }
 
-void CBINFileOutputStream::FollowWrite(const uint8_t* bytes, std::size_t count)
+Kestor::Stream::IOutput& CBINFileOutputStream::Write(const void* buffer, std::size_t count, uint32_t crc32)
+{
+    FollowWrite(static_cast<const uint8_t*>(buffer), count, &crc32);
+    m_lastWrite = m_file.Write(buffer, count) ? count : 0;
+    return *this;
+}
+
+void CBINFileOutputStream::FollowWrite(const uint8_t* bytes, std::size_t count, const uint32_t* known)
 {
     if (!m_crcRunning || count == 0)
         return;
     const int64_t at = Tell();
     if (at < 0 || at > m_crcEnd) {
         m_crcRunning = false; // a gap: Close computes the CRC from the file
+        return;
+    }
+    if (known && at == m_crcEnd) {
+        m_crc.Append(*known, count);
+        m_crcEnd += static_cast<int64_t>(count);
         return;
     }
     // Bytes written again (a size field completed after its section) change

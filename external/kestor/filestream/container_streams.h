@@ -85,8 +85,10 @@ public:
     bool VerifyChecksum();
     // The whole payload (count must be its length) into buffer, the checksum
     // verified on the way in one pass over the file; false on a short read or
-    // a checksum that does not match (the state then says which).
-    bool ReadPayload(uint8_t* buffer, std::size_t count);
+    // a checksum that does not match (the state then says which). A layout-1
+    // payload is read in pieces on up to `threads` threads, each piece's
+    // CRC-32 taken while it is in the cache and the pieces' CRCs joined.
+    bool ReadPayload(uint8_t* buffer, std::size_t count, int threads = 1);
     int32_t ComputeCRC(uint32_t& crc) override;
     const SCBINHeader& GetHeader() const { return m_header; }
 
@@ -140,19 +142,24 @@ public:
     int GetStreamType() const override { return 1; }
     bool IsOk() const override;
     IOutput& Write(const void* buffer, std::size_t count) override;
+    // Write of bytes whose CRC-32 the caller knows (taken on another thread).
+    IOutput& Write(const void* buffer, std::size_t count, uint32_t crc32);
     std::size_t LastWrite() const override { return m_lastWrite; }
     int64_t Seek(int64_t position) override;
     int64_t Tell() const override;
     // The whole file, header included.
     int64_t GetLength() const override;
     bool Close() override;
+    // Starts putting the bytes written so far on the disk (see CSafeFileWriter).
+    void StartWriteBack() { m_file.StartWriteBack(); }
 
     uint32_t WriteHeader();
 
 private:
     class CSource;
     // Keeps the payload's CRC-32 up to date with a write about to happen at the position.
-    void FollowWrite(const uint8_t* bytes, std::size_t count);
+    // known: the bytes' CRC-32 when the caller has it.
+    void FollowWrite(const uint8_t* bytes, std::size_t count, const uint32_t* known = nullptr);
 
     Kestor::FileSystem::CSafeFileWriter m_file;
     // The CRC-32 of payload bytes [0, m_crcEnd), taken while they are written;
