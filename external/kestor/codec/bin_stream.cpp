@@ -120,6 +120,17 @@ void CBinStream::ReadBytes(std::uint8_t* destination, std::uint32_t count)
     }
 }
 
+const std::uint8_t* CBinStream::ViewBytes(std::uint32_t count, std::uint32_t slack)
+{
+    if (m_dirty)
+        return nullptr; // the store lags behind the window
+    const std::uint32_t position = GetPosition();
+    const std::uint8_t* bytes = DirectData(position, count + slack);
+    if (bytes)
+        Seek(position + count);
+    return bytes;
+}
+
 float CBinStream::ReadF32()
 {
     return std::bit_cast<float>(ReadU32());
@@ -306,6 +317,11 @@ void CBinStreamMemory::Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t
     m_data = std::move(data);
     m_capacity = size;
     m_size = size;
+}
+
+const std::uint8_t* CBinStreamMemory::DirectData(std::uint32_t position, std::uint32_t count)
+{
+    return std::uint64_t(position) + count <= m_size ? m_data.get() + position : nullptr;
 }
 
 const std::uint8_t* CBinStreamMemory::GetData()

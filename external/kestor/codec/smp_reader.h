@@ -51,6 +51,9 @@ private:
     int m_targetBits;
     int m_shift = 0;
     std::vector<std::int32_t> m_buffer;
+    // Where the samples handed out lie: the buffer, or the stream's own
+    // memory when they need no shift and no turn at the loop.
+    const std::int32_t* m_held = nullptr;
     std::uint32_t m_filled = 0;
     std::uint32_t m_consumed = 0;
     std::uint32_t m_position = 0;

@@ -64,6 +64,23 @@ void CSmpStreamMemory::Push(std::int32_t value)
     ++m_cursor;
 }
 
+const std::int32_t* CSmpStreamMemory::LendSamples(std::uint32_t position, std::uint32_t& count) const
+{
+    count = position < m_size ? std::min(count, m_size - position) : 0;
+    return count > 0 ? m_samples.get() + position : nullptr;
+}
+
+std::int32_t* CSmpStreamMemory::AppendSpan(std::uint32_t count)
+{
+    const std::uint64_t end = std::uint64_t(m_cursor) + count;
+    if (end > 0xFFFFFFFFull)
+        return nullptr;
+    Extend(m_cursor, end);
+    std::int32_t* at = m_samples.get() + m_cursor;
+    m_cursor = static_cast<std::uint32_t>(end);
+    return at;
+}
+
 std::uint32_t CSmpStreamMemory::Append(const std::int32_t* source, std::uint32_t count)
 {
     Write(m_cursor, source, count);

@@ -42,6 +42,7 @@ void CEncode::WriteHeader(SInstrument& instrument)
 {
     m_instrument = &instrument;
     m_output = nullptr;
+    m_checksummedOutput = false;
     m_progress.Reset();
     const SKeyMap& map = instrument.GetKeyMap();
     m_records.clear();
@@ -85,9 +86,12 @@ void CEncode::EncodeStroke(const SStrokeInfo& info, CSmpStream& samples)
     record.m_dataCrcKnown = false;
     CStrokeEncoder encoder(m_profile, m_options, m_progress);
     encoder.Encode(reader, info, *record.m_data, record.m_layout);
-    // The file's checksum takes this from here instead of reading the blocks on the writing thread.
-    record.m_dataCrc = Druvo::CRC::CCRC32(record.m_data->GetData(), record.m_data->GetSize()).GetValue();
-    record.m_dataCrcKnown = true;
+    // A file that keeps a checksum takes this from here instead of reading
+    // the blocks again on the thread that writes it.
+    if (m_checksummedOutput) {
+        record.m_dataCrc = Druvo::CRC::CCRC32(record.m_data->GetData(), record.m_data->GetSize()).GetValue();
+        record.m_dataCrcKnown = true;
+    }
 }
 
 SNormalisation CEncode::MakeNormalisation() const
@@ -109,6 +113,7 @@ void CEncode::StartOutput(CBinStream& out, const std::vector<SStrokeSamples>& st
         return;
     out.AppendStream(*m_header);
     m_output = &out;
+    m_checksummedOutput = out.KeepsChecksum();
     // Every stroke's peak is known before it is coded (the reader scales the
     // stream's peak), so the sections can be written as their strokes finish.
     for (const auto& [id, samples] : strokes) {

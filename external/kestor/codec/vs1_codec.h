@@ -52,6 +52,7 @@ private:
     // While the file is written as strokes finish: where it goes, the
     // sections' normalisation, the strokes coded and the next section due.
     CBinStream* m_output = nullptr;
+    bool m_checksummedOutput = false; // set before any stroke is coded, then only read
     SNormalisation m_normalisation;
     std::set<std::int32_t> m_coded;
     std::map<std::int32_t, std::unique_ptr<SStrokeRecord>>::reverse_iterator m_due;

@@ -95,6 +95,7 @@ public:
     void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position) override;
     void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position,
                     std::uint32_t crc32) override;
+    bool KeepsChecksum() const override { return true; }
     std::uint32_t LoadBlock(std::uint32_t, std::uint32_t, std::uint8_t*) override { return 0; }
     // Stores the pending bytes and completes the file (header with the CRC-32);
     // false when any write failed: then no file is left. Without a
