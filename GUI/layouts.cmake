@@ -12,11 +12,16 @@ set(VESK_GUI_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 # name | document | images (comma-separated), in the order they are registered
 set(VESK_LAYOUT_SETS
+  "resVSPnlGraphXAxisManager|graph_x_axis.xrc|"
+  "resVSPnlGraphYAxisManager|graph_y_axis.xrc|"
   "resVSGlobalProgress|global_progress.xrc|icons/play_loop.xpm,icons/play_no_loop.xpm,icons/stop.xpm"
+  "resVSPnlWaveGraph|wave_graph.xrc|"
   "resVSPnlAudioDialog|audio_dialog.xrc|"
+  "resVSPnlConfigDialog|config_dialog.xrc|"
   "resVSPnlMultiSample|multi_sample.xrc|"
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
+  "resVSView|view.xrc|"
   "resMainFrame|main_frame.xrc|"
 )
 

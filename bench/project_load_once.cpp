@@ -1,5 +1,7 @@
 // One project load in a process of its own, the case of opening a project:
-//   project_load_once write PATH ZONES   saves a project of ZONES zones of 16 strokes
+//   project_load_once write PATH ZONES [keyboard]
+//                                        saves a project of ZONES zones of 16 strokes
+//                                        (with "keyboard": enabled zones laid out on keys)
 //   project_load_once load PATH          loads it once and prints the milliseconds
 //                                        of wall-clock time and of processor time
 //   project_load_once copy PATH OUT      loads PATH and saves it as OUT, to compare
@@ -29,7 +31,8 @@ int main(int argc, char** argv)
     wxInitializer initializer;
     const wxString path = wxString::FromUTF8(argv[2]);
     if (write) {
-        auto project = BenchProject::LargeProject(path, std::atoi(argv[3]), 16);
+        const bool keyboard = argc >= 5 && std::strcmp(argv[4], "keyboard") == 0;
+        auto project = BenchProject::LargeProject(path, std::atoi(argv[3]), 16, keyboard);
         return Project::SaveProjectFile(*project, path) == Project::ProjectFileError::kSuccess ? 0 : 1;
     }
     auto cpuMs = [] {

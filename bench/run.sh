@@ -7,7 +7,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 for exe in "$build"/bench/bench_*; do
   [ -x "$exe" ] || continue
   echo "== $(basename "$exe")"
-  "$exe" --benchmark_min_time=0.2
+  # The graph and the view draw into windows: a virtual display when there is none.
+  display=()
+  case "$(basename "$exe")" in bench_graph | bench_view) needs_display=1 ;; *) needs_display=0 ;; esac
+  if [ "$needs_display" = 1 ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    display=(xvfb-run -a -s "-screen 0 2048x1024x24")
+  fi
+  "${display[@]}" "$exe" --benchmark_min_time=0.2
 done
 for script in "$here"/compare_*.sh; do
   [ -x "$script" ] || continue

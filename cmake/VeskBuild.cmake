@@ -189,11 +189,17 @@ function(vesk_unity target)
 endfunction()
 
 # vesk_library(name LIBS ...): a static library of every .cpp in the calling
-# folder (subfolders included); headers are included from external/ and src/.
+# folder (subfolders included, except those that are layers of their own with
+# a CMakeLists.txt); headers are included from external/ and src/.
 # A library that does not link wx::gui is GUI-free.
 function(vesk_library name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE _layers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_layer IN LISTS _layers)
+    get_filename_component(_dir ${_layer} DIRECTORY)
+    list(FILTER _src EXCLUDE REGEX "^${_dir}/")
+  endforeach()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/external ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${A_LIBS})

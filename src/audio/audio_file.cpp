@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "audio/vector_base.h"
-#include "kestor/audiofile/audio_file_reader.h"
 #include "project/media_file.h"
 
 namespace VAudio {
@@ -48,19 +47,13 @@ CAFile::CAFile(const wxString& path)
 
 void CAFile::Open(const wxString& path)
 {
-    int64_t frames = 0;
-    {
-        CAudioFileReader reader(path);
-        if (reader.IsValid())
-            frames = reader.GetFrameCount();
-    }
-    m_frames = static_cast<int>(std::clamp<int64_t>(frames, 0, INT32_MAX));
-    const int range[2] = {0, m_frames};
-    m_buffer = CMediaBufferRef(GetMediaBuffer(path, range));
+    // Nothing is loaded here: every read loads the pages it needs.
+    const int none[2] = {0, 0};
+    m_buffer = CMediaBufferRef(GetMediaBuffer(path, none));
     m_valid = m_buffer->GetStatus() == kMediaUsable;
     if (m_valid) {
         m_channels = m_buffer->GetChannels();
-        m_frames = std::max(0, m_buffer->GetLoadedEnd() - std::max(0, m_buffer->GetLoadedFirst()));
+        m_frames = static_cast<int>(m_buffer->GetFileFrames());
     }
 }
 
@@ -105,8 +98,10 @@ int CAFile::Read(int count, float* out)
         const int64_t lo = std::clamp<int64_t>(0, f, f + n);
         const int64_t hi = std::clamp<int64_t>(m_frames, lo, f + n);
         std::fill(pairs, pairs + 2 * n, 0.0f);
-        if (hi > lo)
+        if (hi > lo) {
+            LoadMedia(m_buffer.Get(), static_cast<int>(lo), static_cast<int>(hi));
             m_buffer->ReadStereo(static_cast<int>(lo), static_cast<int>(hi - lo), pairs + 2 * (lo - f));
+        }
         if (values == 2) {
             std::copy(pairs, pairs + 2 * n, out);
             out += 2 * n;
@@ -128,7 +123,7 @@ int CAFile::GetMinMax(const int range[2], float* mins, float* maxs)
     }
     mins[0] = mins[1] = 2.0f;
     maxs[0] = maxs[1] = -2.0f;
-    m_buffer->MinMax(range[0], range[1], mins, maxs);
+    ScanMinMax(m_buffer.Get(), range[0], range[1], mins, maxs);
     return kReadOk;
 }
 
@@ -140,7 +135,7 @@ int CAFile::Advance(double frames, float* mins, float* maxs)
     const int64_t from = m_position;
     const int64_t to = from + ClampToInt(whole);
     m_position = static_cast<int>(std::clamp<int64_t>(to, INT32_MIN, INT32_MAX));
-    if (!m_buffer || from < m_buffer->GetLoadedFirst() || to > m_buffer->GetLoadedEnd()) {
+    if (!m_buffer || from < 0 || to > m_frames) {
         for (int c = 0; c < std::max(m_channels, 1); ++c)
             mins[c] = maxs[c] = 0.0f;
         return kReadUnusable;

@@ -381,4 +381,10 @@ void CAudioHandler::OnRecordLevels(const KA::SRecordLevels* levels)
         m_recordClient->OnRecordLevels(levels);
 }
 
+void CAudioHandler::OnRecordFailed(int reason)
+{
+    if (m_recordClient)
+        m_recordClient->OnRecordFailed(reason);
+}
+
 } // namespace VAudio

@@ -113,6 +113,7 @@ public:
     void OnRecordStarted() override;
     void OnRecordInterrupted() override;
     void OnRecordLevels(const Kestor::Audio::SRecordLevels* levels) override;
+    void OnRecordFailed(int reason) override;
 
 private:
     Project::CProject* CurrentProject() const;

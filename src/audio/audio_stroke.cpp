@@ -173,6 +173,26 @@ int CAStroke::GetPlayEndFrame() const
     return m_fade->GetPlayEndFrame();
 }
 
+void CAStroke::SetMediaLoading(bool on)
+{
+    m_media->SetLoading(on);
+}
+
+void CAStroke::LoadMediaForPlay(double sourceFrame) const
+{
+    if (!m_media->IsMediaValid() || !std::isfinite(sourceFrame))
+        return;
+    // The resampler reads 16 frames on either side of a position.
+    constexpr double kMargin = 32.0;
+    const double ahead = kPlayAheadSeconds * m_media->GetOutputRate();
+    m_media->LoadSource(sourceFrame - kMargin, sourceFrame + ahead + kMargin);
+    if (m_loopActive) {
+        const double loop = ToSourcePosition(m_loopStart);
+        if (loop + ahead < sourceFrame || loop > sourceFrame)
+            m_media->LoadSource(loop - kMargin, loop + ahead + kMargin);
+    }
+}
+
 int CAStroke::GetSourceRate() const
 {
     return ClampToInt(m_media->GetOutputRate());

@@ -6,7 +6,9 @@
 // handles live on the GUI thread; a player reads a private Clone on the audio
 // thread. A clone shares the stage caches copy-on-write and the media buffer
 // with its source, so reading the clone never touches memory the GUI thread
-// writes, and nothing it reads is freed under it.
+// writes, and nothing it reads is freed under it. Reading a handle loads the
+// media pages it needs; a clone for the audio thread has media loading off
+// and gets its pages from LoadMediaForPlay, called on another thread.
 #pragma once
 
 #include <memory>
@@ -67,6 +69,16 @@ public:
     void DisableCaching();
     bool IsCachingDisabled() const { return m_cachingDisabled; }
     int GetCacheBytes() const;
+    // Whether reading loads the media pages it needs (on by default). Off,
+    // the handle never waits for the disk: frames whose pages are not
+    // loaded read as silence.
+    void SetMediaLoading(bool on);
+    // Seconds of source that LoadMediaForPlay loads ahead.
+    static constexpr double kPlayAheadSeconds = 10.0;
+    // Loads the media pages that playing on from a source frame needs next:
+    // kPlayAheadSeconds of source from there and, while the loop is on, from
+    // the loop start. May run while the audio thread reads a clone.
+    void LoadMediaForPlay(double sourceFrame) const;
     // Makes every stage's cache large enough for the range.
     bool Reserve(const int range[2]);
 

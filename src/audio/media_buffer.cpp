@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <wx/filename.h>
@@ -16,6 +17,13 @@ namespace {
 constexpr int kSilentFloats = 65536;
 constexpr int kInitialSlots = 4;
 constexpr int kReservedSlots = 512;
+// A load fills at most this many pages before the pool trims to its cap, so
+// one large request never holds much more than the cap.
+constexpr int kPagesPerLoad = 64;
+// Scans read at most this many frames at a time into their scratch buffer.
+constexpr int kScanPartFrames = 8 * kFramesPerPage;
+// Arrays of dropped pages the pool keeps for later loads, per page size.
+constexpr size_t kSparePages = 16;
 
 uint32_t (*g_keyFunction)(const wxString&) = nullptr;
 
@@ -49,6 +57,32 @@ void SetMediaKeyFunctionForTests(uint32_t (*function)(const wxString&))
 
 // ---------------------------------------------------------------------------
 
+// Marks a read in progress: pages dropped meanwhile stay allocated until it
+// ends. The count and the slot loads are sequentially consistent, and so is
+// the drop's slot store and count load: a read that starts after a drop sees
+// the silent page, a drop that sees no read running may free at once.
+class CMediaBuffer::CReadGuard {
+public:
+    explicit CReadGuard(const CMediaBuffer& buffer) : m_buffer(buffer)
+    {
+        m_buffer.m_readers.fetch_add(1, std::memory_order_seq_cst);
+        m_table = m_buffer.m_table.load(std::memory_order_seq_cst);
+        m_size = m_table->size.load(std::memory_order_seq_cst);
+    }
+    ~CReadGuard() { m_buffer.m_readers.fetch_sub(1, std::memory_order_release); }
+    CReadGuard(const CReadGuard&) = delete;
+    CReadGuard& operator=(const CReadGuard&) = delete;
+
+    int64_t Slots() const { return m_size; }
+    // The page of a slot in 0..Slots()-1.
+    const float* Page(int64_t slot) const { return m_table->slots[slot].load(std::memory_order_seq_cst); }
+
+private:
+    const CMediaBuffer& m_buffer;
+    const STable* m_table;
+    int64_t m_size;
+};
+
 CMediaBuffer::CMediaBuffer(const wxString& path, uint32_t key) : m_path(path), m_key(key)
 {
     auto table = std::make_unique<STable>();
@@ -57,7 +91,7 @@ CMediaBuffer::CMediaBuffer(const wxString& path, uint32_t key) : m_path(path), m
     table->slots.reset(new std::atomic<const float*>[kReservedSlots]);
     for (int i = 0; i < kReservedSlots; ++i)
         table->slots[i].store(SilentPage(), std::memory_order_relaxed);
-    m_table.store(table.get(), std::memory_order_release);
+    m_table.store(table.get(), std::memory_order_seq_cst);
     m_tables.push_back(std::move(table));
 }
 
@@ -78,6 +112,13 @@ void CMediaBuffer::SetGeometry(int channels)
     }
 }
 
+void CMediaBuffer::SetFileFrames(int64_t frames)
+{
+    // Frame numbers are ints: frames past the largest one are never asked for.
+    m_fileFrames = std::clamp<int64_t>(frames, 0, std::numeric_limits<int32_t>::max());
+    m_pages.resize(static_cast<size_t>((m_fileFrames + kFramesPerPage - 1) / kFramesPerPage));
+}
+
 int CMediaBuffer::GetPageSlots() const
 {
     return m_table.load(std::memory_order_acquire)->size.load(std::memory_order_acquire);
@@ -85,9 +126,13 @@ int CMediaBuffer::GetPageSlots() const
 
 uint64_t CMediaBuffer::GetLoadedBytes() const
 {
-    const int64_t frames = static_cast<int64_t>(GetLoadedEnd()) - GetLoadedFirst();
-    return frames > 0 ? static_cast<uint64_t>(frames) * static_cast<uint64_t>(std::max(m_channels, 0)) * 4u
-                      : 0u;
+    return static_cast<uint64_t>(m_loadedPages) * kFramesPerPage * static_cast<uint64_t>(std::max(m_channels, 0)) *
+           sizeof(float);
+}
+
+bool CMediaBuffer::IsPageLoaded(int page) const
+{
+    return page >= 0 && page < static_cast<int>(m_pages.size()) && m_pages[static_cast<size_t>(page)].samples;
 }
 
 void CMediaBuffer::GrowTable(int last)
@@ -103,7 +148,7 @@ void CMediaBuffer::GrowTable(int last)
     // Within the capacity the slots already point at the silent page: only the
     // size readers look at grows.
     if (wanted <= table->capacity) {
-        table->size.store(wanted, std::memory_order_release);
+        table->size.store(wanted, std::memory_order_seq_cst);
         return;
     }
     auto grown = std::make_unique<STable>();
@@ -113,28 +158,86 @@ void CMediaBuffer::GrowTable(int last)
         grown->slots[i].store(i < size ? table->slots[i].load(std::memory_order_relaxed) : SilentPage(),
                               std::memory_order_relaxed);
     grown->size.store(wanted, std::memory_order_relaxed);
-    m_table.store(grown.get(), std::memory_order_release);
+    m_table.store(grown.get(), std::memory_order_seq_cst);
     m_tables.push_back(std::move(grown));
 }
 
-float* CMediaBuffer::NewPageFor(int slot)
+int CMediaBuffer::LoadRange(int a, int b, uint64_t clock)
 {
-    const int n = SamplesPerPage();
-    float* page = new (std::nothrow) float[n];
-    if (!page)
-        return nullptr;
-    const float* old = m_table.load(std::memory_order_relaxed)->slots[slot].load(std::memory_order_relaxed);
-    if (old == SilentPage())
-        std::memset(page, 0, sizeof(float) * static_cast<size_t>(n));
-    else
-        std::memcpy(page, old, sizeof(float) * static_cast<size_t>(n));
-    m_pages.emplace_back(page);
-    return page;
+    const int status = GetStatus();
+    if (status != kMediaUsable || b <= a)
+        return status;
+    GrowTable(b - 1);
+    if (m_shift == 0)
+        return kMediaUsable; // no page geometry: nothing can be stored, the frames read as silence
+    // Only pages that hold frames of the file are loaded; the others stay silent.
+    const int64_t from = std::max<int64_t>(a, 0);
+    const int64_t to = std::min<int64_t>(b, m_fileFrames);
+    if (from >= to)
+        return kMediaUsable;
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    const size_t floats = static_cast<size_t>(SamplesPerPage());
+    int result = kMediaUsable;
+    for (int p = static_cast<int>(from / kFramesPerPage); p <= static_cast<int>((to - 1) / kFramesPerPage); ++p) {
+        SPage& slot = m_pages[static_cast<size_t>(p)];
+        if (!slot.samples) {
+            std::vector<std::unique_ptr<float[]>>& spare = m_channels == 1 ? pool.m_spareMono : pool.m_spareStereo;
+            std::unique_ptr<float[]> page;
+            if (!spare.empty()) {
+                page = std::move(spare.back());
+                spare.pop_back();
+            } else {
+                page.reset(new (std::nothrow) float[floats]);
+            }
+            if (!page) {
+                result = kMediaNoMemory;
+                break;
+            }
+            // The last page of the file is silent after its last frame.
+            const int64_t first = static_cast<int64_t>(p) * kFramesPerPage;
+            const int64_t frames = std::min<int64_t>(kFramesPerPage, m_fileFrames - first);
+            std::fill(page.get() + frames * m_channels, page.get() + floats, 0.0f);
+            result = ReadFrames(first, frames, page.get());
+            if (result != kMediaUsable)
+                break;
+            m_table.load(std::memory_order_relaxed)->slots[p + 1].store(page.get(), std::memory_order_seq_cst);
+            slot.samples = std::move(page);
+            ++m_loadedPages;
+        }
+        slot.used = clock;
+    }
+    if (result != kMediaUsable)
+        m_status.store(result, std::memory_order_release);
+    return result;
 }
 
-void CMediaBuffer::Publish(int slot, float* page)
+void CMediaBuffer::DropPage(int page)
 {
-    m_table.load(std::memory_order_relaxed)->slots[slot].store(page, std::memory_order_release);
+    if (!IsPageLoaded(page))
+        return;
+    m_table.load(std::memory_order_relaxed)->slots[page + 1].store(SilentPage(), std::memory_order_seq_cst);
+    m_dropped.push_back(std::move(m_pages[static_cast<size_t>(page)].samples));
+    --m_loadedPages;
+    FreeDropped();
+}
+
+void CMediaBuffer::FreeDropped()
+{
+    if (m_dropped.empty() || m_readers.load(std::memory_order_seq_cst) != 0)
+        return;
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    std::vector<std::unique_ptr<float[]>>& spare = m_channels == 1 ? pool.m_spareMono : pool.m_spareStereo;
+    for (auto& page : m_dropped)
+        if (spare.size() < kSparePages)
+            spare.push_back(std::move(page));
+    m_dropped.clear();
+}
+
+const float* CMediaBuffer::LoadedPageOf(int64_t frame) const
+{
+    if (frame < 0 || frame >= m_fileFrames)
+        return nullptr;
+    return m_pages[static_cast<size_t>(frame / kFramesPerPage)].samples.get();
 }
 
 float CMediaBuffer::Sample(int frame, int channel) const
@@ -143,10 +246,10 @@ float CMediaBuffer::Sample(int frame, int channel) const
         return 0.0f;
     const int64_t index = static_cast<int64_t>(frame) * m_channels + channel;
     const int64_t slot = (index >> m_shift) + 1;
-    const STable* table = m_table.load(std::memory_order_acquire);
-    if (slot < 0 || slot >= table->size.load(std::memory_order_acquire))
+    CReadGuard guard(*this);
+    if (slot < 0 || slot >= guard.Slots())
         return 0.0f;
-    return table->slots[slot].load(std::memory_order_acquire)[index & m_mask];
+    return guard.Page(slot)[index & m_mask];
 }
 
 void CMediaBuffer::ReadStereo(int first, int count, float* pairs) const
@@ -157,8 +260,8 @@ void CMediaBuffer::ReadStereo(int first, int count, float* pairs) const
         std::fill(pairs, pairs + 2 * static_cast<size_t>(count), 0.0f);
         return;
     }
-    const STable* table = m_table.load(std::memory_order_acquire);
-    const int64_t slots = table->size.load(std::memory_order_acquire);
+    CReadGuard guard(*this);
+    const int64_t slots = guard.Slots();
     const int c = m_channels;
     int64_t frame = first;
     const int64_t endFrame = static_cast<int64_t>(first) + count;
@@ -172,7 +275,7 @@ void CMediaBuffer::ReadStereo(int first, int count, float* pairs) const
         if (slot < 0 || slot >= slots) {
             std::fill(out, out + 2 * run, 0.0f);
         } else {
-            const float* page = table->slots[slot].load(std::memory_order_acquire) + (index & m_mask);
+            const float* page = guard.Page(slot) + (index & m_mask);
             if (c == 2) {
                 std::memcpy(out, page, sizeof(float) * 2 * static_cast<size_t>(run));
             } else {
@@ -194,12 +297,27 @@ void CMediaBuffer::MinMax(int first, int end, float* mins, float* maxs) const
         mins[ch] = 2.0f;
         maxs[ch] = -2.0f;
     }
-    for (int f = first; f < end; ++f)
-        for (int ch = 0; ch < c; ++ch) {
-            const float v = Sample(f, ch);
-            mins[ch] = std::min(mins[ch], v);
-            maxs[ch] = std::max(maxs[ch], v);
-        }
+    if (first >= end)
+        return;
+    if (m_shift == 0) {
+        // Without page geometry every frame reads as 0.
+        for (int ch = 0; ch < c; ++ch)
+            mins[ch] = maxs[ch] = 0.0f;
+        return;
+    }
+    constexpr int kPart = 1024;
+    float pairs[2 * kPart];
+    for (int64_t f = first; f < end;) {
+        const int n = static_cast<int>(std::min<int64_t>(kPart, end - f));
+        ReadStereo(static_cast<int>(f), n, pairs);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < c; ++ch) {
+                const float v = pairs[2 * i + ch];
+                mins[ch] = std::min(mins[ch], v);
+                maxs[ch] = std::max(maxs[ch], v);
+            }
+        f += n;
+    }
 }
 
 float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
@@ -209,9 +327,9 @@ float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
     const int64_t c = m_channels;
     if (c <= 0 || m_shift == 0 || from >= to)
         return std::max(std::abs(lo), std::abs(hi));
+    CReadGuard guard(*this);
     // Samples outside the page table read as 0: only the table is scanned.
-    const STable* table = m_table.load(std::memory_order_acquire);
-    const int64_t slots = table->size.load(std::memory_order_acquire);
+    const int64_t slots = guard.Slots();
     const int64_t lowest = -static_cast<int64_t>(kFramesPerPage) * c;
     const int64_t highest = (slots - 1) * kFramesPerPage * c;
     if (from < lowest || to > highest) {
@@ -225,7 +343,7 @@ float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
         const int64_t slot = (i >> m_shift) + 1;
         const int64_t inPage = i & m_mask;
         const int64_t run = std::min<int64_t>(to - i, static_cast<int64_t>(m_mask) + 1 - inPage);
-        const float* base = table->slots[slot].load(std::memory_order_acquire);
+        const float* base = guard.Page(slot);
         if (base == SilentPage()) {
             // An unloaded page: zeros, whatever its length.
             lo = std::min(lo, 0.0f);
@@ -241,40 +359,6 @@ float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
         i += run;
     }
     return std::max(std::abs(lo), std::abs(hi));
-}
-
-int CMediaBuffer::Extend(int a, int b)
-{
-    const int status = GetStatus();
-    if (status != kMediaUsable)
-        return status;
-    if (b <= a)
-        return kMediaUsable;
-    GrowTable(b - 1);
-    int result = kMediaUsable;
-    if (!m_loaded) {
-        result = LoadFrames(a, b);
-        if (result == kMediaUsable) {
-            m_first.store(a, std::memory_order_release);
-            m_end.store(b, std::memory_order_release);
-            m_loaded = true;
-        }
-    } else {
-        const int first = GetLoadedFirst();
-        const int end = GetLoadedEnd();
-        if (a < first) {
-            result = LoadFrames(a, first);
-            if (result == kMediaUsable)
-                m_first.store(a, std::memory_order_release);
-        }
-        if (end < b) {
-            result = LoadFrames(end, b);
-            if (result == kMediaUsable)
-                m_end.store(b, std::memory_order_release);
-        }
-    }
-    m_status.store(result, std::memory_order_release);
-    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -297,53 +381,31 @@ CWavFileBuffer::CWavFileBuffer(const wxString& path, uint32_t key) : CMediaBuffe
     SetGeometry(reader.GetChannels());
     m_bits = reader.GetBitsPerSample();
     m_rate = static_cast<uint32_t>(std::max(reader.GetSampleRate(), 0));
+    SetFileFrames(reader.GetFrameCount());
 }
 
-int CWavFileBuffer::LoadFrames(int a, int b)
+int CWavFileBuffer::ReadFrames(int64_t first, int64_t count, float* samples)
 {
-    CAudioFileReader reader(GetPath());
+    // The pool keeps the file read last open: loads and scans read on where
+    // the last read stopped.
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    if (pool.m_readerOwner != this || !pool.m_reader || !pool.m_reader->IsValid()) {
+        pool.m_reader = std::make_unique<CAudioFileReader>(GetPath());
+        pool.m_readerOwner = this;
+    }
+    CAudioFileReader& reader = *pool.m_reader;
     if (!reader.IsValid() || reader.GetChannels() != m_channels)
         return kMediaUnreadable;
-    if (GetIndexShift() == 0)
-        return kMediaUsable; // no page geometry: nothing can be stored, the frames read as silence
-    // Only frames inside the file are read; the others stay silent.
-    const int64_t fileFrames = reader.GetFrameCount();
-    int64_t from = std::max<int64_t>(a, 0);
-    const int64_t to = std::min<int64_t>(b, fileFrames);
-    if (from >= to) {
-        reader.Close();
-        return kMediaUsable;
-    }
-    if (!reader.Seek(from))
+    if (reader.GetPosition() != first && !reader.Seek(first))
         return kMediaUnreadable;
-    const int c = m_channels;
-    while (from < to) {
-        const int64_t index = from * c;
-        const int slot = static_cast<int>((index >> GetIndexShift()) + 1);
-        const int64_t inPage = (index & GetIndexMask()) / c;
-        const int64_t n = std::min<int64_t>(kFramesPerPage - inPage, to - from);
-        float* page = NewPageFor(slot);
-        if (!page)
-            return kMediaNoMemory;
-        const int64_t got = reader.ReadFrames(page + inPage * c, n);
-        Publish(slot, page);
-        if (got != n)
-            return kMediaUnreadable;
-        from += n;
-    }
-    reader.Close();
+    if (reader.ReadFrames(samples, count) != count)
+        return kMediaUnreadable;
     return kMediaUsable;
 }
 
 CSilentBuffer::CSilentBuffer(const wxString& path, uint32_t key) : CMediaBuffer(path, key)
 {
     m_status = kMediaNotAudio;
-}
-
-int CSilentBuffer::LoadFrames(int a, int b)
-{
-    GrowTable(b - 1);
-    return kMediaUsable;
 }
 
 // ---------------------------------------------------------------------------
@@ -354,50 +416,102 @@ CMediaBufferPool& CMediaBufferPool::Get()
     return pool;
 }
 
-CMediaBuffer* CMediaBufferPool::Create(const wxString& path, uint32_t key, const int range[2])
+CMediaBuffer* CMediaBufferPool::Create(const wxString& path, uint32_t key)
 {
-    CMediaBuffer* buffer;
     wxString extension;
     wxFileName::SplitPath(path, nullptr, nullptr, &extension);
     if (!IsSupportedAudioExtension(extension))
-        buffer = new CSilentBuffer(path, key);
-    else
-        buffer = new CWavFileBuffer(path, key);
-    if (buffer->GetStatus() == kMediaUsable)
-        buffer->Extend(range[0], range[1]);
-    return buffer;
+        return new CSilentBuffer(path, key);
+    return new CWavFileBuffer(path, key);
 }
 
 CMediaBuffer* CMediaBufferPool::GetMediaBuffer(const wxString& path, const int range[2])
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const uint32_t key = MediaKeyOf(path);
+    CMediaBuffer* found = nullptr;
     // Keys can collide: a buffer serves only its own path.
-    for (auto it = m_buffers.rbegin(); it != m_buffers.rend(); ++it) {
-        CMediaBuffer* buffer = *it;
-        if (buffer->GetKey() != key || buffer->GetPath() != path)
-            continue;
-        if (buffer->m_loaded ? range[0] < buffer->GetLoadedFirst() || range[1] > buffer->GetLoadedEnd()
-                             : range[0] < range[1]) {
-            m_total -= std::min(m_total, buffer->GetLoadedBytes());
-            buffer->Extend(range[0], range[1]);
-            m_total += buffer->GetLoadedBytes();
-        }
-        buffer->AddRef();
-        return buffer;
+    for (auto it = m_buffers.rbegin(); it != m_buffers.rend() && !found; ++it)
+        if ((*it)->GetKey() == key && (*it)->GetPath() == path)
+            found = *it;
+    if (!found) {
+        found = Create(path, key);
+        found->m_listed = true;
+        m_buffers.push_back(found);
+        m_live.push_back(found);
     }
-    CMediaBuffer* buffer = Create(path, key, range);
-    m_total += buffer->GetLoadedBytes();
-    while (m_total > m_limit && !m_buffers.empty()) {
-        CMediaBuffer* oldest = m_buffers.front();
-        m_buffers.erase(m_buffers.begin());
-        m_total -= std::min(m_total, oldest->GetLoadedBytes());
-        if (oldest->DropRef() == 0)
-            delete oldest;
+    found->AddRef();
+    Load(found, range[0], range[1]);
+    return found;
+}
+
+int CMediaBufferPool::Load(CMediaBuffer* buffer, int first, int end)
+{
+    if (!buffer)
+        return kMediaNoName;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    int status = buffer->GetStatus();
+    if (status != kMediaUsable || end <= first)
+        return status;
+    buffer->FreeDropped();
+    buffer->GrowTable(end - 1);
+    const uint64_t clock = ++m_clock;
+    // Only frames of the file need pages; they are loaded a part at a time,
+    // the pool trimmed to its cap after each.
+    const int64_t to = std::min<int64_t>(end, buffer->GetFileFrames());
+    const int64_t part = static_cast<int64_t>(kPagesPerLoad) * kFramesPerPage;
+    for (int64_t a = std::max(first, 0); a < to && status == kMediaUsable;) {
+        const int64_t b = std::min(to, (a / part + 1) * part);
+        const uint64_t before = buffer->GetLoadedBytes();
+        status = buffer->LoadRange(static_cast<int>(a), static_cast<int>(b), clock);
+        m_total += buffer->GetLoadedBytes() - before;
+        Trim();
+        a = b;
     }
-    m_buffers.push_back(buffer);
-    buffer->AddRef();
-    return buffer;
+    return status;
+}
+
+void CMediaBufferPool::Trim()
+{
+    if (m_total <= m_limit)
+        return;
+    struct SLoaded {
+        uint64_t used;
+        CMediaBuffer* buffer;
+        int page;
+    };
+    std::vector<SLoaded> loaded;
+    for (CMediaBuffer* buffer : m_live)
+        for (size_t p = 0; p < buffer->m_pages.size(); ++p)
+            if (buffer->m_pages[p].samples)
+                loaded.push_back({buffer->m_pages[p].used, buffer, static_cast<int>(p)});
+    // Least recently used first; the pages of the running load (all used at
+    // the newest clock) go last, the lowest of them first.
+    std::sort(loaded.begin(), loaded.end(), [](const SLoaded& x, const SLoaded& y) {
+        if (x.used != y.used)
+            return x.used < y.used;
+        return x.page < y.page;
+    });
+    for (const SLoaded& l : loaded) {
+        if (m_total <= m_limit)
+            break;
+        const uint64_t before = l.buffer->GetLoadedBytes();
+        l.buffer->DropPage(l.page);
+        m_total -= std::min(m_total, before - l.buffer->GetLoadedBytes());
+    }
+}
+
+void CMediaBufferPool::Delete(CMediaBuffer* buffer)
+{
+    if (m_readerOwner == buffer) {
+        m_reader.reset();
+        m_readerOwner = nullptr;
+    }
+    m_live.erase(std::remove(m_live.begin(), m_live.end(), buffer), m_live.end());
+    if (buffer->m_listed)
+        m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end());
+    m_total -= std::min(m_total, buffer->GetLoadedBytes());
+    delete buffer;
 }
 
 void CMediaBufferPool::ReleaseMediaBuffer(CMediaBuffer* buffer)
@@ -407,28 +521,30 @@ void CMediaBufferPool::ReleaseMediaBuffer(CMediaBuffer* buffer)
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const int left = buffer->DropRef();
     if (left == 0) {
-        delete buffer;
+        Delete(buffer);
         return;
     }
-    if (left == 1) {
-        auto it = std::find(m_buffers.begin(), m_buffers.end(), buffer);
-        if (it != m_buffers.end()) {
-            m_buffers.erase(it);
-            m_total -= std::min(m_total, buffer->GetLoadedBytes());
-            buffer->DropRef();
-            delete buffer;
-        }
+    // Only the pool holds it: it leaves the pool.
+    if (left == 1 && buffer->m_listed) {
+        buffer->DropRef();
+        Delete(buffer);
     }
 }
 
 void CMediaBufferPool::ClearMediaBuffers()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    for (CMediaBuffer* buffer : m_buffers)
-        if (buffer->DropRef() == 0)
-            delete buffer;
+    const std::vector<CMediaBuffer*> listed = m_buffers;
     m_buffers.clear();
-    m_total = 0;
+    for (CMediaBuffer* buffer : listed) {
+        buffer->m_listed = false;
+        if (buffer->DropRef() == 0)
+            Delete(buffer);
+    }
+    m_spareMono.clear();
+    m_spareStereo.clear();
+    m_reader.reset();
+    m_readerOwner = nullptr;
 }
 
 uint64_t CMediaBufferPool::GetTotalBytes() const
@@ -443,10 +559,17 @@ int CMediaBufferPool::GetBufferCount() const
     return static_cast<int>(m_buffers.size());
 }
 
+uint64_t CMediaBufferPool::GetByteLimit() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_limit;
+}
+
 void CMediaBufferPool::SetByteLimit(uint64_t limit)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_limit = limit;
+    Trim();
 }
 
 CMediaBuffer* GetMediaBuffer(const wxString& path, const int range[2])
@@ -462,6 +585,93 @@ void ReleaseMediaBuffer(CMediaBuffer* buffer)
 void ClearMediaBuffers()
 {
     CMediaBufferPool::Get().ClearMediaBuffers();
+}
+
+int LoadMedia(CMediaBuffer* buffer, int first, int end)
+{
+    return CMediaBufferPool::Get().Load(buffer, first, end);
+}
+
+int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end,
+                                void (*visit)(void*, const float*, int64_t, int64_t), void* context)
+{
+    const int status = buffer->GetStatus();
+    if (status != kMediaUsable || buffer->m_shift == 0)
+        return status;
+    const int c = buffer->GetChannels();
+    std::vector<float> scratch;
+    int64_t f = std::max<int64_t>(first, 0);
+    const int64_t to = std::min(end, buffer->GetFileFrames());
+    while (f < to) {
+        // The pool is held a part at a time: loads of others go on between.
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const int64_t pageEnd = std::min(to, (f / kFramesPerPage + 1) * kFramesPerPage);
+        if (const float* page = buffer->LoadedPageOf(f)) {
+            visit(context, page + (f % kFramesPerPage) * c, f, pageEnd - f);
+            f = pageEnd;
+            continue;
+        }
+        // Frames of pages that are not loaded, up to a loaded one or a part.
+        int64_t n = pageEnd - f; // from here on f + n lies on a page boundary
+        while (f + n < to && n < kScanPartFrames && !buffer->LoadedPageOf(f + n))
+            n = std::min(to, f + n + kFramesPerPage) - f;
+        n = std::min<int64_t>(n, kScanPartFrames);
+        scratch.resize(static_cast<size_t>(n * c));
+        const int r = buffer->ReadFrames(f, n, scratch.data());
+        if (r != kMediaUsable)
+            return r;
+        visit(context, scratch.data(), f, n);
+        f += n;
+    }
+    return kMediaUsable;
+}
+
+void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs)
+{
+    const int c = buffer->GetChannels();
+    if (buffer->GetStatus() != kMediaUsable || buffer->GetIndexShift() == 0 || first >= end) {
+        buffer->MinMax(first, end, mins, maxs);
+        return;
+    }
+    for (int ch = 0; ch < c; ++ch) {
+        // Frames outside the file read as 0.
+        const bool outside = first < 0 || end > buffer->GetFileFrames();
+        mins[ch] = outside ? 0.0f : 2.0f;
+        maxs[ch] = outside ? 0.0f : -2.0f;
+    }
+    CMediaBufferPool::Get().Scan(buffer, first, end, [&](const float* s, int64_t, int64_t frames) {
+        for (int64_t i = 0; i < frames; ++i)
+            for (int ch = 0; ch < c; ++ch) {
+                const float v = s[i * c + ch];
+                mins[ch] = std::min(mins[ch], v);
+                maxs[ch] = std::max(maxs[ch], v);
+            }
+    });
+}
+
+float ScanPeak(CMediaBuffer* buffer, int64_t from, int64_t to)
+{
+    const int64_t c = buffer->GetChannels();
+    if (buffer->GetStatus() != kMediaUsable || buffer->GetIndexShift() == 0 || from >= to)
+        return buffer->PeakOfSamples(from, to);
+    float lo = 2.0f;
+    float hi = -2.0f;
+    // Samples outside the file read as 0.
+    if (from < 0 || to > buffer->GetFileFrames() * c) {
+        lo = 0.0f;
+        hi = 0.0f;
+    }
+    const int64_t firstFrame = from >= 0 ? from / c : 0;
+    const int64_t endFrame = to / c + 1;
+    CMediaBufferPool::Get().Scan(buffer, firstFrame, endFrame, [&](const float* s, int64_t frame, int64_t frames) {
+        const int64_t a = std::max(from, frame * c);
+        const int64_t b = std::min(to, (frame + frames) * c);
+        for (int64_t i = a; i < b; ++i) {
+            lo = std::min(lo, s[i - frame * c]);
+            hi = std::max(hi, s[i - frame * c]);
+        }
+    });
+    return std::max(std::abs(lo), std::abs(hi));
 }
 
 } // namespace VAudio

@@ -1,28 +1,37 @@
-// Media files loaded once into memory and shared: float samples in pages of
-// 32768 frames, loaded only for the frame ranges asked for, handed out by one
-// process-wide pool and kept alive by a reference count.
+// Media files read into memory on demand and shared: float samples in pages
+// of 32768 frames, each page loaded whole when a reader first needs it,
+// handed out by one process-wide pool and kept alive by a reference count.
+// The pool holds at most its byte cap of pages over all buffers: when a load
+// would pass it, the pages used least recently are dropped (and read as
+// silence until they are loaded again), whoever holds their buffer. Scans of
+// long stretches (ScanMinMax, ScanPeak) read the file through a scratch
+// buffer instead, so they neither wait for nor push out anybody's pages.
 //
-// Threads: the pool, loading and page-table growth run on one thread (the
-// GUI thread); readers on other threads (a player's stroke on the audio
-// thread) may read samples at the same time. A page is never written once a
-// reader can see it: a page that gets more frames is copied, filled and put
-// in place of the old one, and a page table that grows is copied; the old
-// page or table stays alive until the buffer is deleted, which happens only
-// when the last user gives its reference back.
+// Threads: loading (CMediaBufferPool::Load and everything that calls it)
+// takes the pool's mutex and may block on the disk, so the audio thread
+// never loads: it reads only pages that are there. Readers (Sample,
+// ReadStereo, MinMax, PeakOfSamples) never lock and may run on any thread
+// while another thread loads or drops pages of the same buffer: a page is
+// filled before it is published, never written afterwards, and a dropped
+// page is freed only once no reader of its buffer is inside a read; a page
+// table that grows is copied and the old one kept until the buffer goes.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include <wx/string.h>
 
+class CAudioFileReader;
+
 namespace VAudio {
 
 inline constexpr int kFramesPerPage = 32768;
-// The pool keeps at most this many bytes of loaded frames.
+// The pool keeps at most this many bytes of loaded pages.
 inline constexpr uint64_t kPoolByteLimit = 0x80000000ull;
 
 // Why a buffer cannot be read.
@@ -48,30 +57,32 @@ public:
     int GetChannels() const { return m_channels; }
     uint32_t GetRate() const { return m_rate; }
     int GetBitsPerSample() const { return m_bits; }
-    int GetLoadedFirst() const { return m_first.load(std::memory_order_acquire); }
-    int GetLoadedEnd() const { return m_end.load(std::memory_order_acquire); }
+    // Frames the file holds (0 for a buffer that cannot be read).
+    int64_t GetFileFrames() const { return m_fileFrames; }
     const wxString& GetPath() const { return m_path; }
     uint32_t GetKey() const { return m_key; }
     int GetIndexMask() const { return m_mask; }
     int GetIndexShift() const { return m_shift; }
     int GetPageSlots() const;
-    // Bytes counted by the pool: loaded frames x channels x 4.
+    // Pages holding frames now, and their bytes as the pool counts them:
+    // pages x 32768 x channels x 4. Loading side (the pool's mutex).
+    int GetLoadedPages() const { return m_loadedPages; }
     uint64_t GetLoadedBytes() const;
+    bool IsPageLoaded(int page) const;
 
-    // Sample c of frame i; 0 outside the page table (or for a buffer without
-    // page geometry). Safe to call from any thread.
+    // Sample c of frame i; 0 outside the page table, for a page that is not
+    // loaded, or for a buffer without page geometry.
     float Sample(int frame, int channel) const;
     // Frames [first, first + count) as {left, right} pairs: the second value
-    // is 0 for one channel. Safe to call from any thread.
+    // is 0 for one channel.
     void ReadStereo(int first, int count, float* pairs) const;
     // Per channel minimum and maximum of the interleaved samples of the frames
-    // [first, end) (values outside the table count as 0); mins start at 2, maxs at -2.
+    // [first, end) (values outside the loaded pages count as 0); mins start at
+    // 2, maxs at -2.
     void MinMax(int first, int end, float* mins, float* maxs) const;
-    // Largest |sample| over the interleaved sample indexes [from, to).
+    // Largest |sample| over the interleaved sample indexes [from, to) of the
+    // loaded pages (others count as 0); 2 for an empty range.
     float PeakOfSamples(int64_t from, int64_t to) const;
-
-    // Makes [a, b) loaded; returns the status.
-    int Extend(int a, int b);
 
     int AddRef() { return m_refs.fetch_add(1, std::memory_order_acq_rel) + 1; }
     int DropRef() { return m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1; }
@@ -80,14 +91,11 @@ public:
 protected:
     CMediaBuffer(const wxString& path, uint32_t key);
     void SetGeometry(int channels);
-    // Grows the page table so that the page of frame last has a slot.
-    void GrowTable(int last);
-    // Fills [a, b) into pages; returns a status.
-    virtual int LoadFrames(int a, int b) = 0;
-    // A private copy of the page of a slot (zeroed when it is the silent
-    // page), or null when memory runs out.
-    float* NewPageFor(int slot);
-    void Publish(int slot, float* page);
+    // The frames of the file (clamped to the int range frames are numbered in).
+    void SetFileFrames(int64_t frames);
+    // Reads the frames [first, first + count), which lie in the file, as
+    // interleaved floats; returns a status. Loading side.
+    virtual int ReadFrames(int64_t first, int64_t count, float* samples) = 0;
     int SamplesPerPage() const { return kFramesPerPage * (m_channels > 0 ? m_channels : 1); }
 
     std::atomic<int> m_status{kMediaUsable};
@@ -96,23 +104,45 @@ protected:
     int m_bits = 0;
 
 private:
+    friend class CMediaBufferPool;
+    class CReadGuard;
+
     struct STable {
         std::atomic<int> size{0}; // slots readers may look at
         int capacity = 0;
         std::unique_ptr<std::atomic<const float*>[]> slots;
     };
+    struct SPage {
+        std::unique_ptr<float[]> samples; // null: not loaded
+        uint64_t used = 0;                // the pool's clock at its last load or use
+    };
+
+    // Loading side, under the pool's mutex.
+    // Grows the page table so that the page of frame last has a slot.
+    void GrowTable(int last);
+    // Makes the pages of the frames [a, b) that lie in the file loaded and
+    // marks them used at the clock; returns the status.
+    int LoadRange(int a, int b, uint64_t clock);
+    // Takes the page out of the table; it is freed once no read is running.
+    void DropPage(int page);
+    // Hands the dropped pages to the pool when no read is running.
+    void FreeDropped();
+    // The loaded page of a frame in the file, or null. Loading side.
+    const float* LoadedPageOf(int64_t frame) const;
+
     std::atomic<STable*> m_table{nullptr};
     std::vector<std::unique_ptr<STable>> m_tables; // the current one last
-    std::vector<std::unique_ptr<float[]>> m_pages; // owned pages, also the replaced ones
-    std::atomic<int> m_first{0};
-    std::atomic<int> m_end{0};
-    bool m_loaded = false;
+    std::vector<SPage> m_pages;                    // page p at index p
+    int64_t m_fileFrames = 0;
+    std::vector<std::unique_ptr<float[]>> m_dropped;
+    mutable std::atomic<int> m_readers{0};
+    int m_loadedPages = 0;
     int m_mask = 0;
     int m_shift = 0;
     wxString m_path;
     uint32_t m_key = 0;
     std::atomic<int> m_refs{1};
-    friend class CMediaBufferPool;
+    bool m_listed = false; // in the pool's lookup list
 };
 
 // A readable audio file.
@@ -122,7 +152,7 @@ public:
     CWavFileBuffer(const wxString& path, uint32_t key);
 
 protected:
-    int LoadFrames(int a, int b) override;
+    int ReadFrames(int64_t first, int64_t count, float* samples) override;
 };
 
 // Stands for a file that is not an audio file: silence, status 3.
@@ -131,7 +161,7 @@ public:
     CSilentBuffer(const wxString& path, uint32_t key);
 
 protected:
-    int LoadFrames(int a, int b) override;
+    int ReadFrames(int64_t, int64_t, float*) override { return kMediaNotAudio; }
 };
 
 // Hash of a full path as the pool keys its buffers.
@@ -139,36 +169,82 @@ uint32_t MediaKeyOf(const wxString& path);
 // Replaces the hash (null: the built-in one), so that tests can make keys collide.
 void SetMediaKeyFunctionForTests(uint32_t (*function)(const wxString&));
 
-// The process-wide pool. Used from one thread (the GUI thread); a mutex
-// keeps it consistent should another thread release a buffer.
+// The process-wide pool.
 class CMediaBufferPool {
 public:
     static CMediaBufferPool& Get();
 
-    // The buffer of a file with [range[0], range[1]) loaded, with one more reference.
+    // The buffer of a file with the pages of [range[0], range[1]) loaded, with
+    // one more reference.
     CMediaBuffer* GetMediaBuffer(const wxString& path, const int range[2]);
+    // Loads the pages of the frames [first, end) of a buffer (one the pool
+    // handed out) and marks them used; drops the least recently used pages of
+    // any buffer while the pool holds more than its cap. Returns the status.
+    // A range larger than the cap keeps only its last pages.
+    int Load(CMediaBuffer* buffer, int first, int end);
+    // Hands the frames [first, end) of the file, in order and a part at a
+    // time, to visit(samples, first frame, frames): loaded pages as they are,
+    // the rest read into a scratch buffer that the pool does not keep.
+    // Frames outside the file are not visited. Returns the status.
+    template <class Visit> int Scan(CMediaBuffer* buffer, int64_t first, int64_t end, Visit&& visit);
     void ReleaseMediaBuffer(CMediaBuffer* buffer);
     void ClearMediaBuffers();
 
+    // Bytes of the loaded pages of every buffer alive.
     uint64_t GetTotalBytes() const;
+    // Buffers the pool lists (one per file in use).
     int GetBufferCount() const;
+    uint64_t GetByteLimit() const;
     // For tests: the byte cap (the default is kPoolByteLimit).
     void SetByteLimit(uint64_t limit);
 
 private:
     CMediaBufferPool() = default;
-    static CMediaBuffer* Create(const wxString& path, uint32_t key, const int range[2]);
-    void DropPoolReference(CMediaBuffer* buffer);
+    static CMediaBuffer* Create(const wxString& path, uint32_t key);
+    int ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end,
+                  void (*visit)(void* context, const float* samples, int64_t frame, int64_t frames),
+                  void* context);
+    // Drops the least recently used pages until the total is within the cap.
+    void Trim();
+    void Delete(CMediaBuffer* buffer);
 
     mutable std::recursive_mutex m_mutex;
     uint64_t m_total = 0;
     uint64_t m_limit = kPoolByteLimit;
-    std::vector<CMediaBuffer*> m_buffers; // oldest first
+    uint64_t m_clock = 0;
+    std::vector<CMediaBuffer*> m_buffers; // listed, oldest first
+    std::vector<CMediaBuffer*> m_live;    // every buffer alive, listed or not
+    // Page arrays of dropped pages, kept for the next loads (a few of each size).
+    std::vector<std::unique_ptr<float[]>> m_spareMono;
+    std::vector<std::unique_ptr<float[]>> m_spareStereo;
+    // The file read last, kept open for the next read of the same buffer.
+    std::unique_ptr<CAudioFileReader> m_reader;
+    const CMediaBuffer* m_readerOwner = nullptr;
+    friend class CMediaBuffer;
+    friend class CWavFileBuffer;
 };
+
+template <class Visit> int CMediaBufferPool::Scan(CMediaBuffer* buffer, int64_t first, int64_t end, Visit&& visit)
+{
+    return ScanParts(
+        buffer, first, end,
+        [](void* context, const float* samples, int64_t frame, int64_t frames) {
+            (*static_cast<std::remove_reference_t<Visit>*>(context))(samples, frame, frames);
+        },
+        &visit);
+}
 
 CMediaBuffer* GetMediaBuffer(const wxString& path, const int range[2]);
 void ReleaseMediaBuffer(CMediaBuffer* buffer);
 void ClearMediaBuffers();
+// Loads the frames [first, end) of the buffer through the pool; see CMediaBufferPool::Load.
+int LoadMedia(CMediaBuffer* buffer, int first, int end);
+// Per channel minimum and maximum (as CMediaBuffer::MinMax) of the frames
+// [first, end) of the file, loaded or not (see CMediaBufferPool::Scan).
+void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs);
+// Largest |sample| (as CMediaBuffer::PeakOfSamples) of the interleaved
+// sample indexes [from, to) of the file, loaded or not.
+float ScanPeak(CMediaBuffer* buffer, int64_t from, int64_t to);
 
 // A shared reference to a media buffer, released through the pool.
 class CMediaBufferRef {

@@ -193,6 +193,9 @@ CAudioElement::CAudioElement(std::shared_ptr<CAStroke> stroke, IRealTimeNotify* 
     m_interpolator =
         std::make_unique<CSincInterpolator>(*m_stroke, m_channels > 1 ? 2 : 1); // as BeginStroke selects
     m_stroke->SetRenderSettings(kPlayingSettings);
+    // The audio thread reads the copy: it must never wait for the disk. The
+    // pages it plays are loaded here and kept ahead by the player.
+    m_stroke->SetMediaLoading(false);
     BeginStroke(0, -1);
 }
 
@@ -203,6 +206,7 @@ void CAudioElement::BeginStroke(int startFrame, int length)
     m_startFrame = startFrame;
     m_stroke->BeginPlay(m_channels > 1 ? -1 : 0, startFrame, m_listener, length);
     m_interpolator->SetPosition(0.0);
+    m_stroke->LoadMediaForPlay(m_stroke->ToSourcePosition(startFrame));
 }
 
 void CAudioElement::SetDetune(int cents)
@@ -238,7 +242,10 @@ int CAudioElement::Render(float* out, int count)
 bool CAudioElement::ApplyProjectChanges(const Project::CProject& project,
                                         const Project::CSyncDescriptor& changes)
 {
-    return m_stroke->ApplyProjectChanges(project, changes);
+    if (!m_stroke->ApplyProjectChanges(project, changes))
+        return false;
+    m_stroke->LoadMediaForPlay(m_stroke->ToSourcePosition(m_startFrame));
+    return true;
 }
 
 void CAudioElement::AlignTo(const CAudioElement& playing)

@@ -236,10 +236,12 @@ void CPlayerBase::CheckEnd()
 {
     if (!IsPlaying())
         return;
-    if (m_endReached.load(std::memory_order_acquire))
+    if (m_endReached.load(std::memory_order_acquire)) {
         Stop();
-    else
-        m_endTimer->Start(kEndPollMilliseconds, true);
+        return;
+    }
+    OnPlaying(m_notify.position.load(std::memory_order_relaxed));
+    m_endTimer->Start(kEndPollMilliseconds, true);
 }
 
 void CPlayerBase::OnMeterTimer()

@@ -78,6 +78,9 @@ public:
     virtual bool Prepare(int flag, int start, int length, int semitones) = 0;
     // GUI thread: the end of a Stop that found the player playing.
     virtual void OnStopped() {}
+    // GUI thread, every end poll while playing: the source frame the played
+    // stroke last reported (INT32_MIN before any).
+    virtual void OnPlaying(int sourceFrame) {}
 
     void SetSleeper(Sleeper sleeper) { m_sleep = std::move(sleeper); }
     // GUI thread: stops when the audio thread reported the end of the audio
@@ -110,6 +113,7 @@ protected:
     public:
         void OnPlayPosition(int sourceFrame) override
         {
+            position.store(sourceFrame, std::memory_order_relaxed);
             if (IRealTimeNotify* t = target.load(std::memory_order_acquire))
                 t->OnPlayPosition(sourceFrame);
         }
@@ -119,6 +123,7 @@ protected:
                 t->SetActive(active);
         }
         std::atomic<IRealTimeNotify*> target{nullptr};
+        std::atomic<int> position{INT32_MIN};
     };
 
     // The stopping handshake and the stream's release; the most derived

@@ -92,8 +92,10 @@ std::unique_ptr<CAudioElement> CPlayerStroke::BuildElement(Project::CProject& pr
 
 void CPlayerStroke::HandOverSpare(Project::CProject& project)
 {
-    if (m_spare)
+    if (m_spare) {
+        m_playedStroke = m_spare->GetStroke().GetStrokeId();
         m_fader->HandOver(std::move(m_spare));
+    }
     m_spare = BuildElement(project);
 }
 
@@ -108,6 +110,14 @@ bool CPlayerStroke::Prepare(int flag, int start, int length, int semitones)
     m_spare->Configure(flag, start, length, semitones);
     HandOverSpare(*project);
     return true;
+}
+
+void CPlayerStroke::OnPlaying(int sourceFrame)
+{
+    // The spare shares the played stroke's media buffer; the played copy
+    // itself belongs to the audio thread.
+    if (m_spare && m_spare->GetStroke().GetStrokeId() == m_playedStroke && sourceFrame != INT32_MIN)
+        m_spare->GetStroke().LoadMediaForPlay(sourceFrame);
 }
 
 int CPlayerStroke::RenderFrames(int frames, float* out)

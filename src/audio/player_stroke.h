@@ -35,6 +35,8 @@ public:
     int RenderFrames(int frames, float* out) override;
     bool Prepare(int flag, int start, int length, int semitones) override;
     void OnStopped() override { Reset(); }
+    // Keeps the media pages ahead of the played position loaded.
+    void OnPlaying(int sourceFrame) override;
 
     // Cents: the instrument's, the focused stroke's and the focused note's detune.
     static int GetPlayDetune(Project::CProject& project);
@@ -53,6 +55,7 @@ private:
     ProjectSource m_project;
     std::unique_ptr<CStrokeFader> m_fader;
     std::unique_ptr<CAudioElement> m_spare;
+    int m_playedStroke = -1; // the stroke of the element handed over last
 };
 
 } // namespace VAudio

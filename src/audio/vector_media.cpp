@@ -41,15 +41,28 @@ int CVectorMedia::ReadParams(const Project::CProject& project, const Project::CS
         return 0;
     const double begin = stroke->GetParam(Project::StrokeParam::kBegin).GetNumber();
     const double end = stroke->GetParam(Project::StrokeParam::kEnd).GetNumber();
-    const int range[2] = {ClampToInt(begin), ClampToInt(end)};
-    m_buffer = CMediaBufferRef(GetMediaBuffer(m_path, range));
+    // Pages are loaded when frames are computed: binding a stroke that spans
+    // a whole long file reads nothing.
+    const int none[2] = {0, 0};
+    m_buffer = CMediaBufferRef(GetMediaBuffer(m_path, none));
     if (m_buffer->GetStatus() != kMediaUsable)
         return 1;
     m_channels = m_buffer->GetChannels();
-    m_peak = GetSourcePeakOfRange(begin, end);
-    m_primary.SetHome(range[0]);
+    m_begin = begin;
+    m_end = end;
+    m_peakKnown = false;
+    m_primary.SetHome(ClampToInt(begin));
     m_primary.Reset();
     return 1;
+}
+
+float CVectorMedia::GetSourcePeak() const
+{
+    if (!m_peakKnown && m_buffer && m_buffer->GetStatus() == kMediaUsable) {
+        m_peak = GetSourcePeakOfRange(m_begin, m_end);
+        m_peakKnown = true;
+    }
+    return m_peak;
 }
 
 float CVectorMedia::GetSourcePeakOfRange(double from, double to) const
@@ -63,7 +76,18 @@ float CVectorMedia::GetSourcePeakOfRange(double from, double to) const
             return 0;
         return f > 9e18 ? INT64_MAX / 2 : f < -9e18 ? INT64_MIN / 2 : static_cast<int64_t>(f);
     };
-    return m_buffer->PeakOfSamples(index(c * from + 0.5), index(c * to + 0.5));
+    const int64_t a = index(c * from + 0.5);
+    const int64_t b = index(c * to + 0.5);
+    return m_loading ? ScanPeak(m_buffer.Get(), a, b) : m_buffer->PeakOfSamples(a, b);
+}
+
+void CVectorMedia::LoadSource(double from, double to) const
+{
+    if (!m_buffer || !(from < to))
+        return;
+    const int a = ClampToInt(std::floor(from));
+    const int b = ClampToInt(std::ceil(to));
+    LoadMedia(m_buffer.Get(), a, b);
 }
 
 bool CVectorMedia::Reserve(const int range[2])
@@ -74,6 +98,8 @@ bool CVectorMedia::Reserve(const int range[2])
 
 void CVectorMedia::Compute(CFrameCache& cache, int c, int d)
 {
+    if (m_buffer && m_loading)
+        LoadMedia(m_buffer.Get(), c, d);
     if (m_buffer)
         m_buffer->ReadStereo(c, d - c, cache.At(c));
     else

@@ -39,6 +39,7 @@ bool ParseChunk(const uint8_t* data, size_t size, SChunkData& out, wxString& rea
                                   static_cast<int>(size), entries, static_cast<int>(needed));
         return false;
     }
+    // Without a reference level above 0 no entry has a strength: the chunk is damaged.
     if (entries > 0 && out.reference <= 0) {
         reason = wxString::Format("The reference level of the \"sect\" chunk is %d; it must be above 0.",
                                   out.reference);
@@ -54,11 +55,8 @@ bool ParseChunk(const uint8_t* data, size_t size, SChunkData& out, wxString& rea
         entry.end = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 16));
         entry.level = static_cast<int32_t>(Kestor::RIFF::ReadLe32(e + 32));
         entry.loop = e[40] != 0;
-        if (entry.level <= 0) {
-            reason = wxString::Format("Entry %d of the \"sect\" chunk has the level %d; it must be above 0.",
-                                      i + 1, entry.level);
-            return false;
-        }
+        // An entry without a level above 0 is a bad entry like one past the
+        // audio: the import skips it with a warning.
         out.entries.push_back(entry);
     }
     return true;
@@ -98,10 +96,13 @@ ESectRead ReadSectChunks(const wxString& path, std::vector<Sect::SChunkData>& ch
     return ESectRead::kOk;
 }
 
-// The entry's positions lie in the audio and in order: start, loop start,
-// loop end and end (the loop only when it is on).
-bool IsInsideAudio(const Sect::SEntry& e, int64_t frames)
+// The entry has a level above 0 (a strength) and its positions lie in the
+// audio and in order: start, loop start, loop end and end (the loop only
+// when it is on).
+bool IsUsable(const Sect::SEntry& e, int64_t frames)
 {
+    if (e.level <= 0)
+        return false;
     if (e.start < 0 || e.end < e.start || e.end > frames)
         return false;
     if (e.loop && (e.loopStart < e.start || e.loopEnd < e.loopStart || e.loopEnd > e.end))
@@ -189,11 +190,17 @@ int CImporterSECT::ImportFile(const wxString& path, Project::CProject& project)
                     editor.SetParam(SP::kLoopStart, d(e.end));
                     editor.SetParam(SP::kLoopLengthLong, d(0));
                 }
-                // Both levels are above 0 (damaged chunks were refused).
-                const double strength = 20000.0 * std::log10(static_cast<double>(e.level) / chunk.reference);
-                editor.SetParam(SP::kStrength, ParamValue::Int32(static_cast<int32_t>(std::trunc(strength))));
+                // The reference level is above 0 (damaged chunks were refused);
+                // an entry's level of 0 or below gives no strength and the
+                // entry is skipped below.
+                if (e.level > 0) {
+                    const double strength =
+                        20000.0 * std::log10(static_cast<double>(e.level) / chunk.reference);
+                    editor.SetParam(SP::kStrength,
+                                    ParamValue::Int32(static_cast<int32_t>(std::trunc(strength))));
+                }
             }
-            if (!IsInsideAudio(e, frames))
+            if (!IsUsable(e, frames))
                 ReportMessage("WARNING: SECT-data seems corrupt");
             else
                 project.InsertStrokeScoped(key.note, stroke, false);

@@ -39,9 +39,10 @@ struct SChunkData {
 };
 
 // Reads the data of one chunk (at most kLayoutSize bytes are looked at).
-// Data too short for the header or for its entries, a reference level of 0
-// or below, or an entry level of 0 or below make the chunk damaged: false,
-// with the reason for the user.
+// Data too short for the header or for its entries, or a reference level of
+// 0 or below (no entry could get a strength) make the chunk damaged: false,
+// with the reason for the user. Entries are kept as they are; the import
+// skips the bad ones (a level of 0 or below among them) with a warning.
 bool ParseChunk(const uint8_t* data, size_t size, SChunkData& out, wxString& reason);
 
 } // namespace Sect

@@ -11,7 +11,6 @@
 #include "kestor/ui/application.h"
 
 class CAppSettings;
-class CAudioStartup;
 class CMainFrame;
 class wxActivateEvent;
 class wxMouseEvent;
@@ -44,7 +43,7 @@ public:
     wxString GetWorkFolder() const;
     bool IsInTempFolder(const wxString& path) const;
     static float GetDefaultAudioLevel() { return 0.8f; }
-    // The audio handler, made once the main frame is up (null before).
+    // The view's audio handler (null before the main frame is up).
     VAudio::CAudioHandler* GetAudioHandler() const;
     bool IsExiting() const { return m_exiting; }
 
@@ -87,7 +86,6 @@ private:
     wxTimer m_relayoutTimer;
     wxTimer m_signalTimer;
     Kestor::FileSystem::CTempFolder* m_tempFolder = nullptr;
-    std::unique_ptr<CAudioStartup> m_audio;
     bool m_exiting = false;
     wxSize m_lastRelayoutSize{0, 0};
 

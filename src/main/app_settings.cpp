@@ -2,6 +2,7 @@
 #include "app_settings.h"
 
 #include <wx/config.h>
+#include <wx/filehistory.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -90,4 +91,29 @@ void CAppSettings::Save() const
     config->Write("InputMono", m_inputMono);
     config->Write("CreateProjectFolder", m_createProjectFolder);
     config->SetPath(oldPath);
+}
+
+namespace {
+// Runs the step with the configuration's current path set to the group.
+template <class F> void InGroup(wxConfigBase* config, const char* group, F step)
+{
+    if (!config)
+        config = wxConfigBase::Get(false);
+    if (!config)
+        return;
+    const wxString oldPath = config->GetPath();
+    config->SetPath(group);
+    step(*config);
+    config->SetPath(oldPath);
+}
+} // namespace
+
+void CAppSettings::LoadFileHistory(wxFileHistory& history, wxConfigBase* config)
+{
+    InGroup(config, "/FileHistory", [&](wxConfigBase& c) { history.Load(c); });
+}
+
+void CAppSettings::SaveFileHistory(wxFileHistory& history, wxConfigBase* config)
+{
+    InGroup(config, "/FileHistory", [&](wxConfigBase& c) { history.Save(c); });
 }

@@ -6,44 +6,52 @@
 
 #include <wx/string.h>
 
-class wxConfigBase;
+#include "panel/config_settings.h"
 
-class CAppSettings {
+class wxConfigBase;
+class wxFileHistory;
+
+class CAppSettings : public IConfigSettings {
 public:
     // Sets the defaults and loads "/Global" from the configuration (not owned;
     // null: the application's configuration object at the time of each call).
     explicit CAppSettings(wxConfigBase* config = nullptr);
     // Saves the group.
-    ~CAppSettings();
+    ~CAppSettings() override;
     CAppSettings(const CAppSettings&) = delete;
     CAppSettings& operator=(const CAppSettings&) = delete;
 
     void Load();
     void Save() const;
+    // The recent projects of the group "/FileHistory" (config null: the
+    // application's configuration).
+    static void LoadFileHistory(wxFileHistory& history, wxConfigBase* config = nullptr);
+    static void SaveFileHistory(wxFileHistory& history, wxConfigBase* config = nullptr);
+    wxConfigBase* GetConfig() const { return Config(); }
 
     wxString GetWorkingDir() const { return m_workingDir; }
     wxString GetMediaFilesDir() const { return m_mediaFilesDir; }
     wxString GetProjectFileDir() const { return m_projectFileDir; }
-    wxString GetDefaultProjectDir() const { return m_defaultProjectDir; }
+    wxString GetDefaultProjectDir() const override { return m_defaultProjectDir; }
     double GetAudioLevel() const { return m_audioLevel; }
     bool GetToolTipEnable() const { return m_toolTipEnable; }
     bool GetPlayKbdEnable() const { return m_playKbdEnable; }
-    int GetOutputCodec() const { return m_outputCodec; }
+    int GetOutputCodec() const override { return m_outputCodec; }
     bool GetConsolidateAtSave() const { return m_consolidateAtSave; }
     int GetRecordTrig() const { return m_recordTrig; }
     int GetRecordCountIn() const { return m_recordCountIn; }
     float GetRecordThreshold() const { return static_cast<float>(m_recordThreshold); }
-    bool GetInputMono() const { return m_inputMono; }
+    bool GetInputMono() const override { return m_inputMono; }
     bool GetCreateProjectFolder() const { return m_createProjectFolder; }
 
     void SetMediaFilesDir(const wxString& folder) { m_mediaFilesDir = folder; }
     void SetProjectFileDir(const wxString& folder) { m_projectFileDir = folder; }
-    void SetDefaultProjectDir(const wxString& folder) { m_defaultProjectDir = folder; }
+    void SetDefaultProjectDir(const wxString& folder) override { m_defaultProjectDir = folder; }
     void SetToolTipEnable(bool enable) { m_toolTipEnable = enable; }
-    void SetOutputCodec(int codec) { m_outputCodec = codec; }
+    void SetOutputCodec(int codec) override { m_outputCodec = codec; }
     void SetRecordTrig(int mode) { m_recordTrig = mode; }
     void SetRecordThreshold(float dB) { m_recordThreshold = dB; }
-    void SetInputMono(bool mono) { m_inputMono = mono; }
+    void SetInputMono(bool mono) override { m_inputMono = mono; }
     void SetAudioLevel(float level) { m_audioLevel = level; }
 
     // The folder made inside the documents folder when no default project

@@ -17,6 +17,8 @@
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "panel/graph/graph_classes.h"
+#include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
 
@@ -63,6 +65,7 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    RegisterGraphClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -86,6 +89,7 @@ bool CApp::OnInit()
     LoadLayouts();
     AddProgramLayoutHandlers();
     m_settings = new CAppSettings(GetConfig());
+    IConfigSettings::SetApplicationSettings(m_settings);
     m_tempFolder = new Kestor::FileSystem::CTempFolder(Kestor::FileSystem::CTempFolder::REMOVE_WITH_OWNER);
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
@@ -104,9 +108,6 @@ bool CApp::OnInit()
     m_mainFrame->InitAfterCreate();
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
-    // The configured sound card opens in the background.
-    m_audio = std::make_unique<CAudioStartup>(m_settings);
-    m_audio->Start();
 
     return true;
 }
@@ -128,7 +129,7 @@ void CApp::OnSignalPoll(wxTimerEvent&)
 
 int CApp::OnExit()
 {
-    m_audio.reset(); // before the settings it reports the playback level to
+    IConfigSettings::SetApplicationSettings(nullptr);
     if (m_settings) {
         m_settings->Save();
         delete m_settings;
@@ -146,7 +147,8 @@ int CApp::OnExit()
 
 VAudio::CAudioHandler* CApp::GetAudioHandler() const
 {
-    return m_audio ? m_audio->GetHandler() : nullptr;
+    CView* view = m_mainFrame ? m_mainFrame->GetView() : nullptr;
+    return view ? view->GetAudioHandler() : nullptr;
 }
 
 wxString CApp::GetWorkFolder() const

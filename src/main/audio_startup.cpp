@@ -25,8 +25,15 @@ CAudioStartup::CAudioStartup(CAppSettings* settings) : m_state(std::make_shared<
     }
     hooks.showError = &CAudioStartup::ShowDeviceError;
     hooks.defaultAudioLevel = CApp::GetDefaultAudioLevel();
-    // The view is not there yet: nobody listens to the players and the recorder.
-    m_handler = std::make_unique<VAudio::CAudioHandler>(nullptr, nullptr, std::move(hooks));
+    // Nobody listens to these players and this recorder.
+    m_ownHandler = std::make_unique<VAudio::CAudioHandler>(nullptr, nullptr, std::move(hooks));
+    m_handler = m_ownHandler.get();
+}
+
+CAudioStartup::CAudioStartup(VAudio::CAudioHandler& handler)
+    : m_handler(&handler), m_state(std::make_shared<SState>())
+{
+    m_state->owner = this;
 }
 
 CAudioStartup::~CAudioStartup()
@@ -34,7 +41,7 @@ CAudioStartup::~CAudioStartup()
     m_state->owner = nullptr;
     if (m_worker.joinable())
         m_worker.join();
-    m_handler.reset();
+    m_ownHandler.reset();
 }
 
 void CAudioStartup::Start(bool inBackground)
@@ -46,7 +53,7 @@ void CAudioStartup::Start(bool inBackground)
         OnPrepared();
         return;
     }
-    VAudio::CAudioHandler* handler = m_handler.get();
+    VAudio::CAudioHandler* handler = m_handler;
     std::shared_ptr<SState> state = m_state;
     m_worker = std::thread([handler, state] {
         handler->EnumerateDevices();

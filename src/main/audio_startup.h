@@ -16,7 +16,10 @@ class CAudioHandler;
 
 class CAudioStartup {
 public:
+    // Makes its own handler, with the settings behind its hooks.
     explicit CAudioStartup(CAppSettings* settings);
+    // Starts a handler somebody else owns (it must outlive this object).
+    explicit CAudioStartup(VAudio::CAudioHandler& handler);
     // Waits for the worker, then closes the device.
     ~CAudioStartup();
     CAudioStartup(const CAudioStartup&) = delete;
@@ -26,7 +29,7 @@ public:
     // done. Not in the background: both halves run here and now.
     void Start(bool inBackground = true);
     // The handler; its device is open (or reported missing) once IsReady.
-    VAudio::CAudioHandler* GetHandler() const { return m_handler.get(); }
+    VAudio::CAudioHandler* GetHandler() const { return m_handler; }
     bool IsReady() const { return m_ready; }
 
     // The message window of a device error (not modal; closes with its button).
@@ -36,7 +39,8 @@ private:
     struct SState;
     void OnPrepared();
 
-    std::unique_ptr<VAudio::CAudioHandler> m_handler;
+    std::unique_ptr<VAudio::CAudioHandler> m_ownHandler;
+    VAudio::CAudioHandler* m_handler = nullptr;
     std::shared_ptr<SState> m_state;
     std::thread m_worker;
     bool m_ready = false;

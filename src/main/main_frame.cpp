@@ -11,12 +11,16 @@
 
 #include "app.h"
 #include "app_settings.h"
+#include "audio/audio_cache_hooks.h"
+#include "audio/stroke_cache.h"
+#include "audio/thumb_file_list.h"
 #include "framework/progress.h"
 #include "kestor/base/temp_folder.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
 #include "project_ui.h"
+#include "view.h"
 #include "widgets/progress.h"
 
 namespace {
@@ -73,10 +77,15 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings) : m_
     }
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 
+    m_strokeCache = std::make_unique<VAudio::CStrokeCache>();
+    m_thumbs = std::make_unique<VAudio::CThumbFileList>();
+    m_audioCaches = std::make_unique<VAudio::CAudioCacheHooks>();
     new CUndoHistory;
     new CZoneClipboard;
     new CSampleWarnings;
-    m_manager = std::make_unique<CProjectManager>(this, m_ui.get(), m_settings);
+    // The view hears of every change of the project.
+    m_manager = std::make_unique<CProjectManager>(m_view ? static_cast<Project::IView*>(m_view) : this,
+                                                  m_ui.get(), m_settings, m_audioCaches.get());
     CUndoHistory::Get()->SetHandler(this);
     CZoneClipboard::Get()->SetHandler(this);
 }
@@ -93,7 +102,7 @@ void CMainFrame::CreateControls(const wxString& appName)
     m_viewBase = FindWindow(XRCID("ID_VIEW_BASE"));
     m_progressPanel = dynamic_cast<CProgressPnl*>(FindWindow(XRCID("ID_PROGRESS_BASE")));
     if (!m_viewBase) {
-        m_viewBase = CreateChildByClassName(this, "CPnlCustomBase");
+        m_viewBase = CreateChildByClassName(this, "CView");
         m_viewBase->SetId(XRCID("ID_VIEW_BASE"));
         m_viewBase->Show();
         if (GetSizer())
@@ -107,6 +116,7 @@ void CMainFrame::CreateControls(const wxString& appName)
             GetSizer()->Add(m_progressPanel, 0, wxGROW);
     }
     Progress::CProgress::Get()->SetPanel(m_progressPanel);
+    m_view = dynamic_cast<CView*>(m_viewBase);
 
     // No instrument link yet: the instrument manager's commands wait for it.
     if (wxMenuBar* bar = GetMenuBar()) {
@@ -134,9 +144,18 @@ CMainFrame::~CMainFrame()
         clipboard->SetHandler(nullptr);
     m_manager.reset();
     CUndoHistory::Destroy();
-    CZoneClipboard::Destroy();
     CSampleWarnings::Destroy();
+    CZoneClipboard::Destroy();
+    // The view (with its players and recorder) before the limits and the caches.
+    if (m_view) {
+        m_view->Destroy();
+        m_view = nullptr;
+        m_viewBase = nullptr;
+    }
     Kestor::Product::CLimits::Destroy();
+    m_audioCaches.reset();
+    m_strokeCache.reset();
+    m_thumbs.reset();
 }
 
 void CMainFrame::InitAfterCreate()
@@ -171,14 +190,24 @@ void CMainFrame::InitAfterCreate()
                 menu->Destroy(id);
         }
     }
+    if (m_view)
+        m_view->SetExpertMode(false);
     CZoneClipboard::Get()->SetHandler(this);
     CUndoHistory::Get()->SetHandler(this);
+    if (m_view)
+        m_view->InitAfterCreate();
     Progress::CProgress::Get()->SetText(m_appName + ", at your service.");
 }
 
 wxString CMainFrame::ProjectFileDir() const
 {
     return m_settings->GetProjectFileDir();
+}
+
+void CMainFrame::FocusSimplePage()
+{
+    if (m_view)
+        m_view->FocusSimplePage();
 }
 
 void CMainFrame::EnableUI(bool enable)

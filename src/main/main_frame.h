@@ -15,6 +15,7 @@
 
 class CAppSettings;
 class CProgressPnl;
+class CView;
 class CProjectManager;
 class CProjectSettings;
 class CProjectUI;
@@ -23,6 +24,11 @@ class IProjectSettings;
 namespace Kestor::FileSystem {
 class CTempFolder;
 }
+namespace VAudio {
+class CAudioCacheHooks;
+class CStrokeCache;
+class CThumbFileList;
+} // namespace VAudio
 
 class CMainFrame : public wxFrame, public Project::IView, public IUndoUI, public IClipboardHandlerUI {
 public:
@@ -49,6 +55,7 @@ public:
     CProjectUI& GetProjectUI() { return *m_ui; }
     CProgressPnl* GetProgressPanel() const { return m_progressPanel; }
     wxWindow* GetViewBase() const { return m_viewBase; }
+    CView* GetView() const { return m_view; }
 
     // Project::IView.
     void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
@@ -68,8 +75,8 @@ public:
     bool IsUIEnabled() const;
     void SetRecording(bool recording) { m_recording = recording; }
     bool IsRecording() const { return m_recording; }
-    // Gives the keyboard focus to the simple page (none yet: nothing).
-    void FocusSimplePage() {}
+    // Gives the keyboard focus to the simple page.
+    void FocusSimplePage();
     void CheckMenuItem(const wxString& menu, const wxString& item, bool check);
     void EnableMenuItem(const wxString& menu, const wxString& item, bool enable);
 
@@ -90,5 +97,9 @@ private:
     std::unique_ptr<CProjectManager> m_manager;
     CProgressPnl* m_progressPanel = nullptr;
     wxWindow* m_viewBase = nullptr;
+    CView* m_view = nullptr;
+    std::unique_ptr<VAudio::CStrokeCache> m_strokeCache;
+    std::unique_ptr<VAudio::CThumbFileList> m_thumbs;
+    std::unique_ptr<VAudio::CAudioCacheHooks> m_audioCaches;
     bool m_recording = false;
 };

@@ -11,7 +11,7 @@
 #include "framework/progress.h"
 #include "kestor/ui/dlg_msg.h"
 #include "kestor/ui/widgets.h"
-#include "pnl_save_extra.h"
+#include "panel/pnl_save_extra.h"
 
 void CProjectUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon)
 {

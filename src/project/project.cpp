@@ -368,6 +368,19 @@ CZone* CProject::AdoptZone(std::unique_ptr<CZone> zone)
     return m_zones.back().get();
 }
 
+std::unique_ptr<CZone> CProject::ReleaseZone(const CZone& zone)
+{
+    for (auto it = m_zones.begin(); it != m_zones.end(); ++it) {
+        if (it->get() == &zone) {
+            std::unique_ptr<CZone> released = std::move(*it);
+            m_zones.erase(it);
+            NoteIdChange();
+            return released;
+        }
+    }
+    return nullptr;
+}
+
 std::unique_ptr<CZone> CProject::ReleaseZone(int zoneId)
 {
     for (auto it = m_zones.begin(); it != m_zones.end(); ++it) {

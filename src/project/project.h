@@ -157,6 +157,8 @@ public:
     // change is recorded here.
     CZone* AdoptZone(std::unique_ptr<CZone> zone);
     std::unique_ptr<CZone> ReleaseZone(int zoneId);
+    // Takes this very zone out of the list (zones may share an id or a root key).
+    std::unique_ptr<CZone> ReleaseZone(const CZone& zone);
     CMediaFile* AdoptMedia(std::unique_ptr<CMediaFile> media);
     std::unique_ptr<CMediaFile> ReleaseMedia(int mediaId);
     // Restores the zone order (descending root key), the stroke order of every
@@ -304,6 +306,8 @@ public:
     void SetSelectedZonesParam(int id, const ParamValue& value);
     bool GetCommonZoneParam(int id, ParamValue& out) const;
     bool RemoveZone(int key, int refocusMode, int removeMedia, bool keepGap);
+    // The same for this very zone, whatever other zone shares its root key.
+    bool RemoveZone(CZone& zone, int refocusMode, int removeMedia, bool keepGap);
 
     // One focus parameter record per bit of the focus change mask.
     void PostFocusChanges(unsigned mask);

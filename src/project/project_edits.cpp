@@ -394,8 +394,9 @@ bool CProject::RemoveStroke(int strokeId, int refocusMode)
         const int root = zone->GetRootKey();
         AddChange(CChangeRecord(kRemoved, kStroke, strokeId));
         CModifiable::SetModified(true);
+        // The stroke's own zone goes, not another one on the same key.
         if (zone->GetStrokeCount() == 0)
-            RemoveZone(root, 3, 0, false);
+            RemoveZone(*zone, 3, 0, false);
         else if (enabled > 0)
             CFixZoneStrokes(this, zone->GetId(), 1);
         SortZones();
@@ -779,34 +780,34 @@ bool CProject::GetCommonZoneParam(int id, ParamValue& out) const
 bool CProject::RemoveZone(int key, int refocusMode, int removeMedia, bool keepGap)
 {
     CSyncScope scope(this);
-    if (!keepGap) {
-        CZone* zone = GetZoneByRootKey(key);
-        if (zone && zone->IsEnabled()) {
-            zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(false));
-            AddChange(CChangeRecord::ZoneParam(zone->GetId(), ZoneParam::kIsEnabled));
-            m_layout->FillGap(key);
-        }
+    CZone* zone = GetZoneByRootKey(key);
+    return zone && RemoveZone(*zone, refocusMode, removeMedia, keepGap);
+}
+
+bool CProject::RemoveZone(CZone& zone, int refocusMode, int removeMedia, bool keepGap)
+{
+    CSyncScope scope(this);
+    const int key = zone.GetRootKey();
+    if (!keepGap && zone.IsEnabled()) {
+        zone.SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(false));
+        AddChange(CChangeRecord::ZoneParam(zone.GetId(), ZoneParam::kIsEnabled));
+        m_layout->FillGap(zone);
     }
-    const CZone* focused = GetZone(m_focus.GetZoneId());
-    const bool wasFocused = focused && focused->GetRootKey() == key;
-    if (const CZone* zone = GetZoneByRootKey(key); zone && IsSelected(0, zone->GetId()))
-        RemoveFromSelection(0, zone->GetId());
+    const bool wasFocused = GetZone(m_focus.GetZoneId()) == &zone;
+    if (IsSelected(0, zone.GetId()))
+        RemoveFromSelection(0, zone.GetId());
     int media = m_focus.GetMediaId();
-    bool removed = false;
-    if (CZone* zone = GetZoneByRootKey(key)) {
-        for (const auto& s : zone->GetStrokes()) {
-            AddChange(CChangeRecord(kRemoved, kStroke, s->GetGlobalId()));
-            media = s->GetParam(StrokeParam::kFileID).AsInt();
-        }
-        AddChange(CChangeRecord(kRemoved, kZone, zone->GetId()));
-        ReleaseZone(zone->GetId());
-        CModifiable::SetModified(true);
-        SortZones();
-        removed = true;
+    for (const auto& s : zone.GetStrokes()) {
+        AddChange(CChangeRecord(kRemoved, kStroke, s->GetGlobalId()));
+        media = s->GetParam(StrokeParam::kFileID).AsInt();
     }
-    if (wasFocused && removed)
+    AddChange(CChangeRecord(kRemoved, kZone, zone.GetId()));
+    ReleaseZone(zone);
+    CModifiable::SetModified(true);
+    SortZones();
+    if (wasFocused)
         Refocus(refocusMode, key, media);
-    if (removed && removeMedia == 1) {
+    if (removeMedia == 1) {
         std::vector<int> users;
         GetStrokesOfMedia(media, users);
         if (users.empty()) {
@@ -815,7 +816,7 @@ bool CProject::RemoveZone(int key, int refocusMode, int removeMedia, bool keepGa
                 Refocus(refocusMode, key, -1);
         }
     }
-    return removed;
+    return true;
 }
 
 } // namespace Project

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "kestor/product/limits.h"
@@ -189,16 +190,19 @@ void CZoneLayout::FitRanges(int rootKey, bool keepOuter)
 
 void CZoneLayout::FillGap(int rootKey)
 {
-    const CZone* zone = m_project.GetZoneByRootKey(rootKey);
-    if (!zone)
-        return;
-    auto [lower, upper] = GetNeighbours(rootKey);
-    const bool lowerAttached = lower && zone->GetBottomKey() - lower->GetTopKey() < 2;
-    const bool upperAttached = upper && upper->GetBottomKey() - zone->GetTopKey() < 2;
+    if (const CZone* zone = m_project.GetZoneByRootKey(rootKey))
+        FillGap(*zone);
+}
+
+void CZoneLayout::FillGap(const CZone& zone)
+{
+    auto [lower, upper] = GetNeighbours(zone.GetRootKey());
+    const bool lowerAttached = lower && zone.GetBottomKey() - lower->GetTopKey() < 2;
+    const bool upperAttached = upper && upper->GetBottomKey() - zone.GetTopKey() < 2;
     if (lowerAttached && !upperAttached) {
-        SetKeyParam(*lower, ZoneParam::kTopNote, zone->GetTopKey());
+        SetKeyParam(*lower, ZoneParam::kTopNote, zone.GetTopKey());
     } else if (upperAttached && !lowerAttached) {
-        SetKeyParam(*upper, ZoneParam::kBtmNote, zone->GetBottomKey());
+        SetKeyParam(*upper, ZoneParam::kBtmNote, zone.GetBottomKey());
     } else if (lowerAttached && upperAttached) {
         FitTopEdge(*lower, upper, false);
         FitBottomEdge(*upper, lower, false);
@@ -413,14 +417,23 @@ void CZoneLayout::Normalise()
     const int lowest = limits.GetLowestKey();
     const int highest = limits.GetHighestKey();
     const int span = limits.GetDefaultZoneSpan();
+    // The zone of each key as a lookup by key finds it (the first in list
+    // order), for the keys of the enabled zones in ascending order: built in
+    // one pass, so the whole normalisation takes n log n.
+    std::unordered_map<int, CZone*> firstOfKey;
     std::vector<int> keys;
-    for (const auto& z : m_project.GetZones())
+    for (const auto& z : m_project.GetZones()) {
+        firstOfKey.try_emplace(z->GetRootKey(), z.get());
         if (z->IsEnabled() && z->GetRootKey() != kParkingKey)
             keys.push_back(z->GetRootKey());
+    }
     std::sort(keys.begin(), keys.end());
+    std::vector<CZone*> zones;
+    zones.reserve(keys.size());
+    for (int key : keys)
+        zones.push_back(firstOfKey.at(key));
     CSyncScope scope(&m_project);
-    for (int key : keys) {
-        CZone* zone = m_project.GetZoneByRootKey(key);
+    for (CZone* zone : zones) {
         const int r = zone->GetRootKey();
         const int ceiling = r + span < highest ? r + span : highest;
         const int top = zone->GetTopKey();
@@ -433,11 +446,11 @@ void CZoneLayout::Normalise()
         if (b != bottom)
             SetPlain(*zone, ZoneParam::kBtmNote, b);
     }
-    const int n = static_cast<int>(keys.size());
-    for (int i = 0; i < n; ++i) {
-        CZone* zone = m_project.GetZoneByRootKey(keys[i]);
-        const CZone* next = i + 1 < n ? m_project.GetZoneByRootKey(keys[i + 1]) : nullptr;
-        const CZone* previous = i > 0 ? m_project.GetZoneByRootKey(keys[i - 1]) : nullptr;
+    const size_t n = zones.size();
+    for (size_t i = 0; i < n; ++i) {
+        CZone* zone = zones[i];
+        const CZone* next = i + 1 < n ? zones[i + 1] : nullptr;
+        const CZone* previous = i > 0 ? zones[i - 1] : nullptr;
         if (next && zone->GetTopKey() >= next->GetRootKey())
             SetPlain(*zone, ZoneParam::kTopNote, next->GetRootKey() - 1);
         if (previous && previous->GetTopKey() >= zone->GetBottomKey())

@@ -34,6 +34,7 @@ public:
     void ExpandZone(CZone& zone, bool keepEdge);
     void FitRanges(int rootKey, bool keepOuter);
     void FillGap(int rootKey);
+    void FillGap(const CZone& zone);
     void JoinZones(CZone* lower, CZone* upper);
     void JoinWithLower(CZone& zone);
     void JoinWithUpper(CZone& zone);

@@ -4,6 +4,7 @@
 
 #include <wx/clntdata.h>
 #include <wx/dc.h>
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -37,7 +38,37 @@ void CCheckBox::SetUndetermined()
 void CCheckBox::SetLabel(const wxString& label)
 {
     m_label = label;
+    InvalidateBestSize();
+    const wxSize size = GetSize();
+    if (size.y > 0) {
+        const int needed = WidthForLabel(size.y);
+        if (size.x < needed) {
+            SetMinSize(wxSize(needed, std::max(GetMinSize().y, size.y)));
+            SetSize(wxSize(needed, size.y));
+        }
+    }
     Refresh();
+}
+
+int CCheckBox::LabelOffset(int height) const
+{
+    const int f = static_cast<int>(height - 2 * GetScale());
+    return static_cast<int>(f * 1.5 + 1);
+}
+
+int CCheckBox::WidthForLabel(int height) const
+{
+    if (m_label.empty())
+        return height;
+    wxClientDC dc(const_cast<CCheckBox*>(this));
+    dc.SetFont(GetWidgetFont());
+    return LabelOffset(height) + dc.GetTextExtent(m_label).x + static_cast<int>(4 * GetScale());
+}
+
+wxSize CCheckBox::DoGetBestSize() const
+{
+    const int height = static_cast<int>(22 * GetScale());
+    return wxSize(WidthForLabel(height), height);
 }
 
 bool CCheckBox::ClickAction()
@@ -79,7 +110,7 @@ void CCheckBox::Draw(wxDC& dc, int, int h, const ColourSet& colours)
     dc.SetFont(GetWidgetFont());
     dc.SetTextForeground(IsEnabled() ? normal[4] : normal[2]);
     const wxSize extent = dc.GetTextExtent(m_label);
-    dc.DrawText(m_label, static_cast<int>(f * 1.5 + 1), (h - extent.y) / 2);
+    dc.DrawText(m_label, LabelOffset(h), (h - extent.y) / 2);
 }
 
 // Combo button.

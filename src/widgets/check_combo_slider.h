@@ -27,15 +27,21 @@ public:
     void SetValue(bool value);
     void SetUndetermined();
     bool IsUndetermined() const { return m_undetermined; }
+    // A label wider than the box leaves room for widens the box to it.
     void SetLabel(const wxString& label) override;
     wxString GetLabel() const override { return m_label; }
+    // The width the box and its label need at the given height.
+    int WidthForLabel(int height) const;
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
     bool ClickAction() override;
+    wxSize DoGetBestSize() const override;
 
 private:
     void DrawTick(wxDC& dc, int x, int y, int side);
+    // Where the label starts at a height: one and a half boxes in.
+    int LabelOffset(int height) const;
 
     wxString m_label;
     bool m_value = false;

@@ -2,6 +2,12 @@
 
 #include "kestor/audio/record_client.h"
 
+wxDEFINE_EVENT(EVT_PLAYER_MONITOR_DATA, CPlayerMonitorDataEvent);
+wxDEFINE_EVENT(EVT_RECORD_MONITOR_DATA, CRecordMonitorDataEvent);
+wxDEFINE_EVENT(EVT_RECORD_STATE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_RECORD_REQUEST, wxCommandEvent);
+wxDEFINE_EVENT(EVT_MONITOR_REQUEST, wxCommandEvent);
+
 void CPlayerMonitorDataEvent::SetLevels(const float* levels)
 {
     if (!levels)

@@ -49,3 +49,16 @@ public:
 private:
     int m_channels = 2;
 };
+
+// The view's level events to the simple page (delivered at once).
+wxDECLARE_EVENT(EVT_PLAYER_MONITOR_DATA, CPlayerMonitorDataEvent);
+wxDECLARE_EVENT(EVT_RECORD_MONITOR_DATA, CRecordMonitorDataEvent);
+// The recording's state, from the view to the simple page: id 0 armed (int:
+// the record key), 2 started, 4 stopped (int: 1 when the take was discarded).
+wxDECLARE_EVENT(EVT_RECORD_STATE, wxCommandEvent);
+// From the simple page's record handler to the main frame: id 0 start (no
+// key), 1 start now, 2 stop and keep.
+wxDECLARE_EVENT(EVT_RECORD_REQUEST, wxCommandEvent);
+// From the simple page to the main frame: id 0 input monitoring on, 1 off,
+// 2 the threshold changed.
+wxDECLARE_EVENT(EVT_MONITOR_REQUEST, wxCommandEvent);

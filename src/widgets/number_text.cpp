@@ -5,6 +5,8 @@
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
+#include "widgets/gui_style.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -95,9 +97,25 @@ void FitFieldToSample(wxTextCtrl* text, const wxString& sample, int margin)
     text->SetMinSize(wxSize(width, -1));
 }
 
+namespace {
+void UseFieldColours(wxWindow* window)
+{
+    window->SetBackgroundColour(CGuiStyle::GetColour(51));
+    window->SetForegroundColour(CGuiStyle::GetColour(53));
+}
+} // namespace
+
+wxTextCtrl* CreateFieldText(wxWindow* parent, int id, const wxString& value, const wxSize& size, long style)
+{
+    auto* text = new wxTextCtrl(parent, id, value, wxDefaultPosition, size, style, wxDefaultValidator, "text");
+    UseFieldColours(text);
+    return text;
+}
+
 wxSpinButton* CreateArrows(wxWindow* parent, int id, const wxSize& size, long style)
 {
     auto* arrows = new wxSpinButton(parent, id, wxDefaultPosition, size, style, "wxSpinButton");
+    UseFieldColours(arrows);
     const int nativeWidth = arrows->GetBestSize().x;
     if (nativeWidth > size.x) {
         arrows->SetSize(wxSize(nativeWidth, size.y));

@@ -32,6 +32,12 @@ void SendCommandEvent(wxWindow* window, int eventType, int value = 0);
 // position and height; the width becomes its smallest width.
 void FitFieldToSample(wxTextCtrl* text, const wxString& sample, int margin);
 
+// The native text field of a spin control, in the colours of the drawn
+// controls (the face and text colours of a drawn text editor) and their font,
+// so that it does not stand out white among them.
+wxTextCtrl* CreateFieldText(wxWindow* parent, int id, const wxString& value, const wxSize& size, long style);
+
 // Native arrows of the requested size, widened to the toolkit's own width
-// when that is larger (GTK draws a spin button's two halves side by side).
+// when that is larger (GTK draws a spin button's two halves side by side),
+// in the colours of the text field.
 wxSpinButton* CreateArrows(wxWindow* parent, int id, const wxSize& size, long style);

@@ -94,8 +94,7 @@ wxEND_EVENT_TABLE()
     m_value = 0;
     m_step = 1;
     const int arrowWidth = static_cast<int>(16 * GetContentScaleFactor());
-    m_text = new wxTextCtrl(this, ID_TEXT, "50 cents", wxDefaultPosition, wxDefaultSize,
-                            wxTE_PROCESS_ENTER | wxTE_RIGHT, wxDefaultValidator, "text");
+    m_text = CreateFieldText(this, ID_TEXT, "50 cents", wxDefaultSize, wxTE_PROCESS_ENTER | wxTE_RIGHT);
     const int textHeight = m_text->GetSize().y;
     // Vertical arrows; wrapping keeps them sending at the ends of their own range.
     m_arrows = CreateArrows(this, ID_ARROWS, wxSize(arrowWidth, textHeight), wxSP_VERTICAL | wxSP_WRAP);

@@ -39,8 +39,7 @@ bool CSpinCtrldB::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     const auto& limits = Project::ModelLimits();
     m_min = limits.GetMinGainDb();
     m_max = limits.GetMaxGainDb();
-    m_text = new wxTextCtrl(this, ID_TEXT, "-12.0 dB", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
-                            wxDefaultValidator, "text");
+    m_text = CreateFieldText(this, ID_TEXT, "-12.0 dB", wxDefaultSize, wxTE_PROCESS_ENTER);
     FitFieldToSample(m_text, "-12.0 dB", static_cast<int>(8 * GetAppContentScaleFactor()));
     m_arrows = CreateArrows(this, ID_ARROWS, wxSize(16, m_text->GetSize().y), wxSP_VERTICAL | wxSP_WRAP);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

@@ -40,8 +40,7 @@ bool CSpinCtrlEx<double>::Create(wxWindow* parent, wxWindowID id, const wxPoint&
     CPnlCustomBase::Create(parent, id, pos, size, style);
     m_value = 0;
     const wxSize textSize(size.x >= 1 ? size.x - 40 : 55, size.y >= 1 ? size.y : -1);
-    m_text = new wxTextCtrl(this, ID_TEXT, wxString(), wxDefaultPosition, textSize,
-                            wxTE_PROCESS_ENTER | wxTE_CENTRE, wxDefaultValidator, "text");
+    m_text = CreateFieldText(this, ID_TEXT, wxString(), textSize, wxTE_PROCESS_ENTER | wxTE_CENTRE);
     if (size.x > 0 && size.y > 0)
         m_text->SetFont(wxFont(16, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false));
     const int h = m_text->GetSize().y;

@@ -36,8 +36,7 @@ bool CSpinCtrlNote::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     CPnlCustomBase::Create(parent, id, pos, size, style);
     m_note = 36;
     m_quiet = false;
-    m_text = new wxTextCtrl(this, ID_TEXT, "C#3", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
-                            wxDefaultValidator, "text");
+    m_text = CreateFieldText(this, ID_TEXT, "C#3", wxDefaultSize, wxTE_PROCESS_ENTER);
     FitFieldToSample(m_text, "C#3", static_cast<int>(12 * GetAppContentScaleFactor()));
     m_arrows = CreateArrows(this, ID_ARROWS, wxSize(16, m_text->GetSize().y), wxSP_VERTICAL | wxSP_WRAP);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);

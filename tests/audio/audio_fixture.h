@@ -99,27 +99,35 @@ public:
 
     Project::CProject& Get() { return *m_project; }
 
-    int AddMedia(const std::string& path, int rate)
-    {
-        auto m = std::make_unique<Project::CMediaFile>(wxString::FromUTF8(path), rate);
-        m->SetId(m_project->NewMediaId());
-        return m_project->AdoptMedia(std::move(m))->GetId();
-    }
+    int AddMedia(const std::string& path, int rate) { return AddMediaTo(*m_project, path, rate); }
 
     // A zone on the root key with one enabled stroke over [begin, end) of the media.
     Project::CStroke* AddStroke(int mediaId, int rootKey, double begin, double end, double start, double stop)
     {
+        return AddStrokeTo(*m_project, mediaId, rootKey, begin, end, start, stop);
+    }
+
+    // The same on any project, straight into its lists (no change recorded).
+    static int AddMediaTo(Project::CProject& project, const std::string& path, int rate)
+    {
+        auto m = std::make_unique<Project::CMediaFile>(wxString::FromUTF8(path), rate);
+        m->SetId(project.NewMediaId());
+        return project.AdoptMedia(std::move(m))->GetId();
+    }
+    static Project::CStroke* AddStrokeTo(Project::CProject& project, int mediaId, int rootKey, double begin,
+                                         double end, double start, double stop)
+    {
         using namespace Project;
-        CZone* zone = m_project->GetZoneByRootKey(rootKey);
+        CZone* zone = project.GetZoneByRootKey(rootKey);
         if (!zone) {
             auto z = std::make_unique<CZone>(rootKey);
-            z->SetId(m_project->NewZoneId());
+            z->SetId(project.NewZoneId());
             z->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
             z->SetParam(ZoneParam::kBtmNote, ParamValue::Int32(rootKey));
             z->SetParam(ZoneParam::kTopNote, ParamValue::Int32(rootKey));
-            zone = m_project->AdoptZone(std::move(z));
+            zone = project.AdoptZone(std::move(z));
         }
-        auto s = std::make_unique<CStroke>(m_project->NewStrokeId());
+        auto s = std::make_unique<CStroke>(project.NewStrokeId());
         CStroke* stroke = zone->AdoptStroke(std::move(s));
         Set(stroke, StrokeParam::kFileID, mediaId);
         Set(stroke, StrokeParam::kIsEnabled, 1);
@@ -188,11 +196,19 @@ inline std::vector<float> ReadStereo(VAudio::CAData& data, int first, int count,
     return out;
 }
 
-// Test base: a scratch folder, an empty pool before and after.
+// Test base: a scratch folder, an empty pool with its own cap before and after.
 class CAudioTest : public ::testing::Test {
 protected:
-    void SetUp() override { VAudio::ClearMediaBuffers(); }
-    void TearDown() override { VAudio::ClearMediaBuffers(); }
+    void SetUp() override
+    {
+        VAudio::ClearMediaBuffers();
+        VAudio::CMediaBufferPool::Get().SetByteLimit(VAudio::kPoolByteLimit);
+    }
+    void TearDown() override
+    {
+        VAudio::ClearMediaBuffers();
+        VAudio::CMediaBufferPool::Get().SetByteLimit(VAudio::kPoolByteLimit);
+    }
 
     std::string File(const std::string& name) const { return (m_dir / name).string(); }
 

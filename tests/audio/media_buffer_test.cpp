@@ -30,26 +30,31 @@ protected:
 
 TEST_F(MediaBufferTest, TwoRangesOfOneFileShareOneBuffer)
 {
-    const wxString path = Write("shared.wav", 20000, 2);
+    // Three pages: [0, 32768), [32768, 65536) and [65536, 80000).
+    const wxString path = Write("shared.wav", 80000, 2);
     const int r1[2] = {0, 1000};
-    const int r2[2] = {5000, 9000};
+    const int r2[2] = {40000, 41000};
     CMediaBuffer* a = GetMediaBuffer(path, r1);
     CMediaBuffer* b = GetMediaBuffer(path, r2);
     ASSERT_EQ(a, b);
     EXPECT_EQ(a->GetStatus(), 0);
-    EXPECT_EQ(a->GetLoadedFirst(), 0);
-    EXPECT_EQ(a->GetLoadedEnd(), 9000);
+    EXPECT_EQ(a->GetFileFrames(), 80000);
     EXPECT_EQ(a->GetRefCount(), 3); // the pool's and two users'
-    EXPECT_EQ(CMediaBufferPool::Get().GetTotalBytes(), 9000u * 2 * 4);
-    for (int f : {0, 999, 1000, 3000, 4999, 8999})
-        EXPECT_FLOAT_EQ(a->Sample(f, 0), (f % 1000) / 1000.0f) << f; // the frames between are loaded too
-    EXPECT_EQ(a->Sample(9500, 0), 0.0f);                             // not loaded: silent
+    // The pages of both ranges are loaded whole; the page between them not.
+    EXPECT_TRUE(a->IsPageLoaded(0));
+    EXPECT_TRUE(a->IsPageLoaded(1));
+    EXPECT_FALSE(a->IsPageLoaded(2));
+    EXPECT_EQ(a->GetLoadedPages(), 2);
+    EXPECT_EQ(CMediaBufferPool::Get().GetTotalBytes(), 2u * kFramesPerPage * 2 * 4);
+    for (int f : {0, 999, 1000, 32767, 32768, 40000, 65535})
+        EXPECT_FLOAT_EQ(a->Sample(f, 0), (f % 1000) / 1000.0f) << f;
+    EXPECT_EQ(a->Sample(70000, 0), 0.0f); // not loaded: silent
     ReleaseMediaBuffer(a);
     ReleaseMediaBuffer(b);
     EXPECT_EQ(CMediaBufferPool::Get().GetBufferCount(), 0); // only the pool held it: gone
     EXPECT_EQ(CMediaBufferPool::Get().GetTotalBytes(), 0u);
     CMediaBuffer* again = GetMediaBuffer(path, r1);
-    EXPECT_EQ(again->GetLoadedEnd(), 1000); // loaded anew
+    EXPECT_EQ(again->GetLoadedPages(), 1); // loaded anew
     ReleaseMediaBuffer(again);
 }
 
@@ -118,23 +123,44 @@ TEST_F(MediaBufferTest, CollidingKeysNeverShareABuffer)
     EXPECT_NE(b->Sample(500, 0), 0.5f);
 }
 
-TEST_F(MediaBufferTest, ByteCapDropsTheOldestButKeepsBuffersInUse)
+// The cap holds for buffers in use too: the least recently used pages of
+// any buffer go, read as silence, and come back when they are loaded again.
+TEST_F(MediaBufferTest, ByteCapDropsTheLeastRecentlyUsedPagesOfEveryBuffer)
 {
     CMediaBufferPool& pool = CMediaBufferPool::Get();
-    pool.SetByteLimit(10000 * 4 + 100);
-    const wxString p1 = Write("old.wav", 10000, 1);
-    const wxString p2 = Write("new.wav", 10000, 1);
-    const int range[2] = {0, 10000};
-    CMediaBufferRef old(GetMediaBuffer(p1, range));
-    CMediaBufferRef fresh(GetMediaBuffer(p2, range));
-    pool.SetByteLimit(kPoolByteLimit);
-    EXPECT_EQ(pool.GetBufferCount(), 1);
-    EXPECT_EQ(pool.GetTotalBytes(), 40000u);
-    EXPECT_EQ(old->GetRefCount(), 1); // alive for its user, outside the pool
+    const uint64_t page = kFramesPerPage * 4; // one channel
+    pool.SetByteLimit(3 * page);
+    const wxString p1 = Write("old.wav", 70000, 1); // three pages
+    const wxString p2 = Write("new.wav", 70000, 1);
+    const int all[2] = {0, 70000};
+    const int head[2] = {0, 40000};
+    CMediaBufferRef old(GetMediaBuffer(p1, all));
+    EXPECT_EQ(old->GetLoadedPages(), 3);
+    CMediaBufferRef fresh(GetMediaBuffer(p2, head));
+    EXPECT_EQ(pool.GetBufferCount(), 2); // both in use, both in the pool
+    EXPECT_EQ(pool.GetTotalBytes(), 3 * page);
+    EXPECT_FALSE(old->IsPageLoaded(0)); // the oldest pages went, the lowest first
+    EXPECT_FALSE(old->IsPageLoaded(1));
+    EXPECT_TRUE(old->IsPageLoaded(2));
+    EXPECT_EQ(old->Sample(250, 0), 0.0f);
+    EXPECT_FLOAT_EQ(fresh->Sample(250, 0), 0.25f);
+    // Loading again brings the page back; the least recently used one goes.
+    EXPECT_EQ(LoadMedia(old.Get(), 0, 1000), kMediaUsable);
     EXPECT_FLOAT_EQ(old->Sample(250, 0), 0.25f);
-    // Asking again makes a new buffer for the pool.
-    CMediaBufferRef again(GetMediaBuffer(p1, range));
-    EXPECT_NE(again.Get(), old.Get());
+    EXPECT_FALSE(old->IsPageLoaded(2));
+    EXPECT_EQ(pool.GetTotalBytes(), 3 * page);
+    // Scans read the whole file, loaded pages or not, and load nothing.
+    float mins[1];
+    float maxs[1];
+    ScanMinMax(old.Get(), 0, 70000, mins, maxs);
+    EXPECT_FLOAT_EQ(maxs[0], 0.999f);
+    EXPECT_FLOAT_EQ(mins[0], 0.0f);
+    EXPECT_FLOAT_EQ(ScanPeak(fresh.Get(), 0, 70000), 0.999f);
+    EXPECT_FLOAT_EQ(ScanPeak(fresh.Get(), 65999, 66000), 0.999f);
+    EXPECT_FLOAT_EQ(ScanPeak(fresh.Get(), 66000, 80000), 0.999f); // past the file: zeros
+    EXPECT_EQ(pool.GetTotalBytes(), 3 * page);
+    EXPECT_FALSE(old->IsPageLoaded(1));
+    pool.SetByteLimit(kPoolByteLimit);
 }
 
 TEST_F(MediaBufferTest, FileHandleReadsFramesAndMinMax)
@@ -171,4 +197,84 @@ TEST_F(MediaBufferTest, FileHandleReadsFramesAndMinMax)
     EXPECT_EQ(file.Advance(10.5, mins, maxs), 0);
     EXPECT_EQ(file.Advance(10.5, mins, maxs), 0);
     EXPECT_EQ(file.GetPosition(), 21);
+}
+
+namespace {
+
+// A 16-bit stereo WAV of the ramp's frames whose data holds `kept` frames at
+// its start and at its end and a hole (a sparse stretch of zeros) between.
+void WriteSparseWav(const std::string& path, int rate, int frames, int kept)
+{
+    const uint32_t dataSize = static_cast<uint32_t>(frames) * 4;
+    std::vector<uint8_t> h;
+    auto le16 = [&h](uint32_t v) {
+        h.push_back(v & 0xFF);
+        h.push_back((v >> 8) & 0xFF);
+    };
+    auto le32 = [&](uint32_t v) {
+        le16(v & 0xFFFF);
+        le16(v >> 16);
+    };
+    auto id = [&h](const char* s) { h.insert(h.end(), s, s + 4); };
+    id("RIFF");
+    le32(36 + dataSize);
+    id("WAVE");
+    id("fmt ");
+    le32(16);
+    le16(1);
+    le16(2);
+    le32(static_cast<uint32_t>(rate));
+    le32(static_cast<uint32_t>(rate) * 4);
+    le16(4);
+    le16(16);
+    id("data");
+    le32(dataSize);
+    auto frames16 = [](int first, int count) {
+        std::vector<int16_t> s;
+        for (int i = first; i < first + count; ++i) {
+            const auto v = static_cast<int16_t>(std::lround((i % 1000) / 1000.0 * 32767.0));
+            s.push_back(v);
+            s.push_back(static_cast<int16_t>(-v));
+        }
+        return s;
+    };
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(h.data()), static_cast<std::streamsize>(h.size()));
+    const std::vector<int16_t> head = frames16(0, kept);
+    out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size() * 2));
+    out.seekp(44 + static_cast<std::streamoff>(frames - kept) * 4);
+    const std::vector<int16_t> tail = frames16(frames - kept, kept);
+    out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size() * 2));
+}
+
+} // namespace
+
+// A stroke over the whole of a file far larger than the pool's cap: binding
+// it reads nothing, rendering loads only the pages it reads, and the pool
+// never holds more than its cap.
+TEST_F(MediaBufferTest, RenderChainOverAFileLargerThanTheCapStaysWithinIt)
+{
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    const uint64_t cap = 32ull * kFramesPerPage * 2 * 4; // 8 MiB: 32 stereo pages
+    pool.SetByteLimit(cap);
+    const int frames = 8 * 1000 * 1000; // 245 pages, 64 MB of floats
+    const std::string path = File("long.wav");
+    WriteSparseWav(path, 48000, frames, 40000);
+    const int media = m_project.AddMedia(path, 48000);
+    Project::CStroke* s = m_project.AddStroke(media, 60, 0, frames, 0, frames);
+    CAStroke stroke(m_project.Get(), *s, "Test");
+    stroke.SetRenderSettings(kRawSourceSettings); // output frames are source frames
+    EXPECT_LE(pool.GetTotalBytes(), cap);
+    const std::vector<float> head = ReadStereo(stroke, 0, 2000);
+    const std::vector<float> tail = ReadStereo(stroke, frames - 2000, 2000);
+    for (int i : {500, 999, 1500}) {
+        EXPECT_NEAR(head[2 * i], (i % 1000) / 1000.0, 1e-3) << i;
+        const int f = frames - 2000 + i;
+        EXPECT_NEAR(tail[2 * i], (f % 1000) / 1000.0, 1e-3) << f;
+        EXPECT_NEAR(tail[2 * i + 1], -(f % 1000) / 1000.0, 1e-3) << f;
+    }
+    EXPECT_LE(pool.GetTotalBytes(), cap);
+    // The peak scans the whole file, a part at a time.
+    EXPECT_NEAR(stroke.GetSourcePeak(), 0.999, 1e-3);
+    EXPECT_LE(pool.GetTotalBytes(), cap);
 }

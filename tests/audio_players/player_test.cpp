@@ -306,3 +306,31 @@ TEST_F(PlayerTestF, RunsOnTheToolkitsTimersWithoutAFactory)
     EXPECT_FALSE(m_player->GetEndTimer().IsRunning());
     EXPECT_EQ(m_client.calls, (Calls{"starting", "started", "stopped"}));
 }
+
+// The played copy never loads media on the audio thread: the pages it plays
+// are loaded ahead of it on the GUI thread (the end poll keeps them coming),
+// so a stroke longer than what was loaded at the start plays on.
+TEST_F(PlayerTestF, PagesAheadOfThePlayedPositionAreLoadedOnTheGuiThread)
+{
+    const double seconds = VAudio::CAStroke::kPlayAheadSeconds + 3;
+    Focused("long.wav", Sine(static_cast<int>(44100 * seconds), 1, 44100, 440, 0.5), 1);
+    MakePlayer();
+    m_player->Start(0, 0, -1, 0);
+    // Nothing has been rendered in the background: the copy reads the pages.
+    auto rms = [](const std::vector<int16_t>& block) {
+        double sum = 0;
+        for (int16_t v : block)
+            sum += static_cast<double>(v) * v;
+        return block.empty() ? 0.0 : std::sqrt(sum / block.size());
+    };
+    const int perSecond = 48000 / 256;
+    std::vector<int16_t> last;
+    for (int second = 0; second < static_cast<int>(seconds) - 1; ++second) {
+        for (int i = 0; i < perSecond; i += 4) {
+            m_backend.ClearOutput();
+            last = Pump(4); // about 21 ms
+            ASSERT_TRUE(EndTimer().Fire());
+        }
+        EXPECT_GT(rms(last), 1000.0) << "second " << second;
+    }
+}

@@ -348,6 +348,49 @@ TEST_F(StreamTest, BuffersFromAnotherThreadWhileClientsChange)
     EXPECT_EQ(sink.bytes, Expected(0, 200 * 256)); // nothing was dropped at this size
 }
 
+// The library may report the stream's end on another thread while a buffer
+// arrives: the buffer cannot take the lock the report holds, and its input is
+// still kept (its output is silence, as for any buffer that cannot lock).
+TEST_F(StreamTest, InputIsKeptWhileAnotherThreadHoldsTheLock)
+{
+    class CSlowFinish : public CCountingClient {
+    public:
+        void Finished(KA::CStreamBase* stream) override
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            CCountingClient::Finished(stream);
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+    } client;
+    auto stream = Open();
+    CInputSink sink;
+    stream->SetEventTarget(&sink, 0);
+    stream->SetCallback(&client);
+    stream->Start();
+    std::thread finisher([&] { stream->OnFinished(); });
+    {
+        std::unique_lock<std::mutex> lock(client.mutex);
+        client.changed.wait(lock, [&] { return client.entered; });
+    }
+    backend.Pump(256);
+    {
+        std::lock_guard<std::mutex> lock(client.mutex);
+        client.released = true;
+    }
+    client.changed.notify_all();
+    finisher.join();
+    EXPECT_EQ(client.renders, 0); // the buffer could not render
+    EXPECT_EQ(stream->DeliverInput(), 256u);
+    EXPECT_EQ(sink.bytes, Expected(0, 256));
+    EXPECT_EQ(stream->GetDroppedInputFrames(), 0u);
+}
+
 TEST(AudioEvent, CloneOwnsACopyOfTheInput)
 {
     KA::CTestAudioBackend backend;

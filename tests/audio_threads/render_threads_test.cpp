@@ -91,6 +91,43 @@ TEST_F(RenderThreadsTest, PagesAndTablesStayReadableWhileTheBufferGrows)
     EXPECT_FLOAT_EQ(buffer->Sample(39999, 0), 0.999f);
 }
 
+// The pool's cap drops pages of a buffer that another thread is reading: the
+// reader sees each page whole or silent, never freed memory.
+TEST_F(RenderThreadsTest, PagesDroppedUnderTheCapWhileAnotherThreadReads)
+{
+    const int frames = 30000; // one page each
+    WriteWav(File("a.wav"), 44100, 1, Ramp(frames, 1));
+    WriteWav(File("b.wav"), 44100, 1, Ramp(frames, 1));
+    CMediaBufferPool::Get().SetByteLimit(static_cast<uint64_t>(kFramesPerPage) * 4);
+    const int none[2] = {0, 0};
+    CMediaBufferRef a(GetMediaBuffer(wxString::FromUTF8(File("a.wav")), none));
+    CMediaBufferRef b(GetMediaBuffer(wxString::FromUTF8(File("b.wav")), none));
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> whole{0};
+    std::thread reader([&] {
+        std::vector<float> pairs(2 * static_cast<size_t>(frames));
+        while (!done.load()) {
+            a->ReadStereo(0, frames, pairs.data());
+            // One page: all of it loaded or all of it silent.
+            const bool loaded = pairs[2 * 999] != 0.0f;
+            for (int i = 0; i < frames; ++i)
+                if (pairs[2 * i] != (loaded ? (i % 1000) / 1000.0f : 0.0f))
+                    wrong.fetch_add(1);
+            if (loaded)
+                whole.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 300 || whole.load() == 0; ++round) {
+        EXPECT_EQ(LoadMedia(a.Get(), 0, frames), kMediaUsable);
+        EXPECT_EQ(LoadMedia(b.Get(), 0, frames), kMediaUsable); // drops the page of a
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(CMediaBufferPool::Get().GetTotalBytes(), static_cast<uint64_t>(kFramesPerPage) * 4);
+}
+
 TEST(FrameCacheThreads, CopiesOnTwoThreadsWriteTheirOwnArrays)
 {
     for (int round = 0; round < 50; ++round) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "audio_fixtures.h"
 #include "kestor/audiofile/aiff_file.h"
@@ -288,4 +292,88 @@ TEST(AudioFileReader, ExtensionsAndFilter)
         EXPECT_FALSE(IsSupportedAudioExtension(e)) << e;
     EXPECT_EQ(GetSupportedAudioExtensions(), (std::vector<wxString>{"wav", "aiff", "aif"}));
     EXPECT_EQ(GetAudioFileDialogFilter(), "Audio Files (*.wav;*.aiff;*.aif)|*.wav;*.aiff;*.aif");
+}
+
+// The extensible format chunk (code 0xFFFE, 40 bytes) that recording tools
+// write for 24-bit and float files: with a PCM or float sub-format and one or
+// two channels it reads exactly as the plain chunk; every other sub-format,
+// more channels, valid bits past the container and a chunk without its
+// extension are refused.
+TEST(WaveFile, ExtensibleFormatReadsAsItsSubFormat)
+{
+    auto extensible = [](const SWaveShape& plain, uint16_t validBits, uint16_t subFormat,
+                         uint8_t guidByte = 0x10) {
+        SWaveShape shape = plain;
+        shape.format = 0xFFFE;
+        shape.fmtSize = 40;
+        Bytes b = MakeWave(shape);
+        // The extension after the 16 plain bytes (the chunk's data starts at 20).
+        SetLe16(b, 36, 22);
+        SetLe16(b, 38, validBits);
+        SetLe32(b, 40, plain.channels == 1 ? 0x4 : 0x3);
+        const uint8_t guid[16] = {0, 0, 0, 0, 0, 0, guidByte, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+        std::copy(std::begin(guid), std::end(guid), b.begin() + 44);
+        SetLe16(b, 44, subFormat);
+        return b;
+    };
+    struct SCase {
+        const char* name;
+        SWaveShape plain;
+        uint16_t validBits;
+        uint16_t subFormat;
+        uint8_t guidByte;
+        bool valid;
+    };
+    auto shape = [](uint16_t format, uint16_t channels, uint16_t bits) {
+        SWaveShape s;
+        s.format = format;
+        s.channels = channels;
+        s.bits = bits;
+        return s;
+    };
+    const char* refused = "Audio format was not FormatCode_kPCM or FormatCode_kIEEE_FLOAT which is required.";
+    const SCase cases[] = {
+        {"24-bit PCM stereo", shape(1, 2, 24), 24, 1, 0x10, true},
+        {"20 valid bits of 24", shape(1, 2, 24), 20, 1, 0x10, true},
+        {"16-bit PCM mono", shape(1, 1, 16), 16, 1, 0x10, true},
+        {"32-bit float stereo", shape(3, 2, 32), 32, 3, 0x10, true},
+        {"64-bit float mono", shape(3, 1, 64), 64, 3, 0x10, true},
+        {"A-law sub-format", shape(1, 2, 16), 16, 6, 0x10, false},
+        {"a GUID of another kind", shape(1, 2, 16), 16, 1, 0x11, false},
+        {"three channels", shape(1, 3, 16), 16, 1, 0x10, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes plainBytes = MakeWave(c.plain);
+        CWaveFile plain(Memory(plainBytes), "p.wav");
+        const Bytes extBytes = extensible(c.plain, c.validBits, c.subFormat, c.guidByte);
+        CWaveFile ext(Memory(extBytes), "x.wav");
+        ASSERT_TRUE(plain.IsValid());
+        EXPECT_EQ(ext.IsValid(), c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(ext.GetErrorText(), refused);
+            continue;
+        }
+        EXPECT_EQ(ext.GetFormatCode(), c.plain.format);
+        EXPECT_EQ(ext.GetBitsPerSample(), c.plain.bits);
+        EXPECT_EQ(ext.GetFrameCount(), plain.GetFrameCount());
+        std::vector<float> a(2 * 10), b(2 * 10);
+        EXPECT_EQ(ext.ReadFrames(a.data(), 10), 10);
+        EXPECT_EQ(plain.ReadFrames(b.data(), 10), 10);
+        EXPECT_EQ(a, b);
+    }
+    // Valid bits past the container are refused with their own text.
+    const Bytes wideBytes = extensible(shape(1, 2, 16), 24, 1);
+    CWaveFile wide(Memory(wideBytes), "x.wav");
+    EXPECT_FALSE(wide.IsValid());
+    EXPECT_EQ(wide.GetErrorText(), "Valid bits 24 exceed the 16 bits of each sample.");
+    // Through the reader the program opens files with, from disk.
+    VeskTest::CScratchDir dir;
+    const Bytes bytes = extensible(shape(1, 2, 24), 24, 1);
+    std::ofstream((dir.Path() / "take.wav").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    CAudioFileReader reader(wxString::FromUTF8((dir.Path() / "take.wav").string()));
+    EXPECT_TRUE(reader.IsValid());
+    EXPECT_EQ(reader.GetBitsPerSample(), 24);
+    EXPECT_EQ(reader.GetFrameCount(), 10);
 }

@@ -208,6 +208,36 @@ TEST(FamilyMessages, InstrumentControlTableAtBothVersions)
             });
 }
 
+// The fourth byte of a stroke belongs to the version in force, whatever
+// version the frame's header names: a client at version 2 never reads it,
+// one at version 3 always does.
+TEST(FamilyMessages, TheStrokesFourthByteFollowsTheVersionInForce)
+{
+    const Bytes three = {0x01, 0x02, 0x40, 0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0x00, 0x00, 0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFD, 0x2A};
+    const Bytes two(three.begin(), three.end() - 1);
+    struct {
+        std::uint32_t client, header;
+        const Bytes& payload;
+        std::vector<std::string> lines;
+    } const rows[] = {
+        {2, 3, three, {"Stroke 1 2 64 16909060 -1 2 -3 0"}},
+        {2, 2, two, {"Stroke 1 2 64 16909060 -1 2 -3 0"}},
+        {3, 3, three, {"Stroke 1 2 64 16909060 -1 2 -3 42"}},
+        {3, 2, three, {"Stroke 1 2 64 16909060 -1 2 -3 42"}},
+        {3, 2, two, {}}, // the fourth byte is missing: cut short
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE("client " + std::to_string(r.client) + ", header " + std::to_string(r.header));
+        CTestUSBPort port;
+        CInstrCtrlLog log(&port, r.client);
+        port.RegisterProtocol(&log);
+        EXPECT_EQ(PORT_OK, port.Parse(MakeFrame(10, r.header, InstrCtrl::CODE_STROKE, r.payload)));
+        EXPECT_EQ(r.lines, log.lines);
+        port.UnregisterProtocol(&log);
+    }
+}
+
 TEST(FamilyMessages, MidiExtensionTable)
 {
     auto note = [](auto& m) {

@@ -167,6 +167,40 @@ TEST_F(Messages, PartitionEntriesCarryTheirFlagsByVersion)
     EXPECT_EQ((Bytes{0, 0, 0, 0, 0}), PayloadOf(Encode(empty)));
 }
 
+// Flags travel as 0 or 1, whatever a decoded or a caller's value holds: the
+// partition flags (bytes) and the invalidation switch (a word).
+TEST_F(Messages, FlagsAreSentAsZeroOrOne)
+{
+    CRecorder sender(&port, 10);
+    CRpyPartList list(&sender);
+    list.result = 0;
+    list.count = 1;
+    list.entries[0].name.Set("P");
+    for (int i = 0; i < 13; ++i)
+        list.entries[0].flags[i] = static_cast<std::uint8_t>(i % 3); // 0, 1, 2, ...
+    const Bytes payload = PayloadOf(Encode(list));
+    ASSERT_EQ(4u + 1u + 4u + 1u + 16u + 13u, payload.size());
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(i % 3 != 0 ? 1 : 0, payload[4 + 1 + 4 + 1 + 16 + i]) << "flag " << i + 1;
+
+    CReqInvalidateEnable enable(&sender);
+    enable.partition = 3;
+    enable.enable = 2;
+    EXPECT_EQ((Bytes{0, 0, 0, 3, 0, 0, 0, 1}), PayloadOf(Encode(enable)));
+    // A flag word of 2 reads as 1, so passing it on sends 1.
+    const Bytes frame = Encode(enable);
+    struct CEnableRecorder : CRecorder {
+        using CRecorder::CRecorder;
+        void OnReqInvalidateEnable(const CReqInvalidateEnable& m) override { value = m.enable; }
+        std::uint32_t value = 7;
+    } got(nullptr, 10);
+    VeskSim::SFrame f;
+    ASSERT_EQ(VeskSim::EDecode::Ok, VeskSim::DecodeFrame(frame.data(), frame.size(), f));
+    f.payload[7] = 2;
+    Parse(VeskSim::EncodeFrame(f.protocol, f.version, f.code, f.payload), got);
+    EXPECT_EQ(1u, got.value);
+}
+
 // Counts above the capacities never write past the arrays; the entries
 // beyond are read and dropped.
 TEST_F(Messages, ListsAnnouncingMoreThan32EntriesKeep32)

@@ -242,13 +242,34 @@ TEST_F(SectImportTest, EntriesPastTheAudioAreReportedAndSkipped)
     EXPECT_EQ(sink.percents, (std::vector<int>{0, 0, 11, 22, 33, 44, 55, 66, 77, 88, 100}));
 }
 
-TEST_F(SectImportTest, DamagedChunksAreRefusedWithTheirReasonAndChangeNothing)
+// An entry whose level is 0 or below has no strength: it is skipped with the
+// warning of the other bad entries, and the good entries of the file are
+// imported; a count above the 250 entries there is room for reads 250.
+TEST_F(SectImportTest, EntriesWithoutALevelAreReportedAndSkipped)
 {
     SSectEntry good{1000, 0, 0, 0, 20000, 1000, false};
     SSectEntry silent = good;
     silent.level = 0;
     SSectEntry negative = good;
     negative.level = -7;
+    SSectChunk chunk;
+    chunk.entries = {good, silent, negative, good};
+    ASSERT_EQ(Import(Write("Bass_A1.wav", {chunk})), kImportOk);
+    EXPECT_EQ(StrokesAt(33).size(), 2u);
+    EXPECT_EQ(sink.messages, (std::vector<wxString>(2, "WARNING: SECT-data seems corrupt")));
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    sink.messages.clear();
+    SSectChunk many{1000, 0, 0, 30000, -1, {good}}; // 250 entries read: one good, 249 of level 0
+    ASSERT_EQ(Import(Write("Keys_C3.wav", {many})), kImportOk);
+    EXPECT_EQ(StrokesAt(48).size(), 1u);
+    EXPECT_EQ(sink.messages.size(), 249u);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(SectImportTest, DamagedChunksAreRefusedWithTheirReasonAndChangeNothing)
+{
+    SSectEntry good{1000, 0, 0, 0, 20000, 1000, false};
     struct {
         const char* name;
         SSectChunk chunk;
@@ -256,11 +277,8 @@ TEST_F(SectImportTest, DamagedChunksAreRefusedWithTheirReasonAndChangeNothing)
     } cases[] = {
         {"reference0.wav", {0, 0, 0, -1, -1, {good}}, "reference level"},
         {"referenceNeg.wav", {-1000, 0, 0, -1, -1, {good}}, "reference level"},
-        {"level0.wav", {1000, 0, 0, -1, -1, {good, silent}}, "Entry 2"},
-        {"levelNeg.wav", {1000, 0, 0, -1, -1, {negative}}, "Entry 1"},
         {"short.wav", {1000, 0, 0, 3, 300 + 2 * 44, {good, good, good}}, "fewer than its 3 entries"},
         {"header.wav", {1000, 0, 0, -1, 200, {good}}, "too few for its header"},
-        {"many.wav", {1000, 0, 0, 30000, -1, {good}}, ""}, // 250 entries read: all levels 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

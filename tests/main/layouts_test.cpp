@@ -25,9 +25,12 @@
 namespace {
 
 // The sets written so far; a set that joins the program is added here.
-const std::vector<wxString> kBuiltSets = {"resVSGlobalProgress",   "resVSPnlAudioDialog",
-                                          "resVSPnlMultiSample",   "resVSPnlSmartImport",
-                                          "resVSPnlUSBDeviceList", "resMainFrame"};
+const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
+                                          "resVSGlobalProgress",       "resVSPnlWaveGraph",
+                                          "resVSView",                 "resVSPnlAudioDialog",
+                                          "resVSPnlConfigDialog",      "resVSPnlMultiSample",
+                                          "resVSPnlSmartImport",       "resVSPnlUSBDeviceList",
+                                          "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {
@@ -64,7 +67,7 @@ TEST(Layouts, EveryBuiltSetIsCompiledInAndLoadsInTheStartupOrder)
     ASSERT_EQ(loaded.size(), kBuiltSets.size());
     for (size_t i = 1; i < loaded.size(); ++i)
         EXPECT_LT(rank(loaded[i - 1]), rank(loaded[i]));
-    EXPECT_EQ(loaded.front(), "resVSGlobalProgress");
+    EXPECT_EQ(loaded.front(), "resVSPnlGraphXAxisManager");
     EXPECT_EQ(loaded.back(), "resMainFrame");
 }
 
@@ -135,6 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sets, LayoutRoots,
     ::testing::Values(
         SRootCase{"ID_FRAME", "frame", {"ID_VIEW_BASE", "ID_PROGRESS_BASE"}},
+        SRootCase{"ID_VIEW",
+                  "panel",
+                  {"ID_NOTEBOOK", "ID_TAB_PANEL_IMPORT", "ID_PANEL_LOOP", "ID_PANEL_START",
+                   "ID_PANEL_START_SKIP_ATTACK", "ID_PANEL_MAP", "ID_PANEL_EQ", "ID_PANEL_SAMPLIB_STYLE",
+                   "ID_PANEL_SIMPLE", "ID_PANEL_NEW_FT", "ID_PANEL_ENCODE"}},
         SRootCase{"ID_DIALOG_PROGRESS",
                   "panel",
                   {"ID_BUTTON_GLOBALPROGRESS_CANCEL", "ID_GAUGE_GLOBAL", "wxID_TEXT_GLOBAL",
@@ -160,9 +168,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "dialog",
                   {"ID_COMBOBOX_AUDIO_DEVICE", "ID_SLIDER_OUTPUT_LEVEL", "wxID_STATIC_OUTPUT_LEVEL",
                    "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_PANEL_CONFIGURATION_DIALOG",
+                  "dialog",
+                  {"ID_TEXT_LABEL_CONFIG_OUTPUT", "ID_LINE_CONFIG_OUTPUT1", "ID_LINE_CONFIG_OUTPUT2",
+                   "ID_COMBOBOX_CONFIG_CODEC", "ID_CHECKBOX_GENERATE_VSMP", "ID_TEXT_LABEL_CONFIG_AUDIO",
+                   "ID_LINE_CONFIG_AUDIO1", "ID_LINE_CONFIG_AUDIO2", "ID_TEXT_LABEL_CONFIG_AUDIO_API",
+                   "ID_COMBOBOX_CONFIG_AUDIO_API", "ID_TEXT_LABEL_CONFIG_OUTPUT_AUDIO",
+                   "ID_COMBOBOX_CONFIG_AUDIO_OUTPUT_DEVICE", "ID_TEXT_LABEL_CONFIG_INPUT_AUDIO",
+                   "ID_COMBOBOX_CONFIG_AUDIO_INPUT_DEVICE", "ID_TOGGLEBUTTON_INPUT_MONO",
+                   "ID_TEXT_LABEL_DEFAULT_FOLDER", "ID_LINE_DEFFOLDER1", "ID_LINE_DEFFOLDER2",
+                   "ID_TEXT_DEFAULT_PATH", "ID_BUTTON_DEFAULT_PATH", "wxID_OK", "wxID_CANCEL"}},
         SRootCase{"ID_PANEL_USB_DEVICE_LIST",
                   "dialog",
-                  {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}}),
+                  {"ID_LISTCTRL_DEVICES", "ID_CHECKBOX_MAKE_DEFAULT", "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_WAVEGRAPH", "panel", {"ID_PANEL_PLOT"}},
+        SRootCase{"ID_PNLGRAPHXAXISMANAGER",
+                  "panel",
+                  {"ID_XSCROLL", "ID_PROFILE_TEXT", "ID_XSLIDE", "ID_TOGGLEBUTTON_ALL", "ID_TOGGLEBUTTON_50s",
+                   "ID_TOGGLEBUTTON_20s", "ID_TOGGLEBUTTON_10s", "ID_TOGGLEBUTTON_5s", "ID_TOGGLEBUTTON_2s",
+                   "ID_TOGGLEBUTTON_1s", "ID_TOGGLEBUTTON_500ms", "ID_TOGGLEBUTTON_200ms", "ID_TOGGLEBUTTON_100ms",
+                   "ID_TOGGLEBUTTON_50ms", "ID_TOGGLEBUTTON_20ms", "ID_TOGGLEBUTTON_10ms", "ID_TOGGLEBUTTON_1ms",
+                   "wxID_STATIC_X_TEXT"}},
+        SRootCase{"ID_PNLGRAPHYAXISMANAGER",
+                  "panel",
+                  {"ID_YSLIDE", "ID_TOGGLEBUTTON_YALL", "ID_TOGGLEBUTTON_Y1", "ID_TOGGLEBUTTON_Y05",
+                   "ID_TOGGLEBUTTON_Y01", "ID_TOGGLEBUTTON_Y001"}}),
     [](const ::testing::TestParamInfo<SRootCase>& info) { return std::string(info.param.root); });
 
 TEST(Layouts, ProgressStripImagesResolve)

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
@@ -22,7 +23,7 @@
 #include "framework/progress.h"
 #include "kestor/ui/widgets.h"
 #include "main_frame.h"
-#include "pnl_save_extra.h"
+#include "panel/pnl_save_extra.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
@@ -147,9 +148,20 @@ TEST(MainFrame, SaveDialogPanelAndFilters)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "x");
     auto* panel = static_cast<CPnlSaveExtra*>(CPnlSaveExtra::Create(frame));
     EXPECT_FALSE(panel->GetCreateProjectFolder());
-    EXPECT_FALSE(panel->GetConsolidate());
+    EXPECT_EQ(panel->GetCheckBox()->GetLabel(), "Create Project Folder");
+    EXPECT_EQ(panel->GetChildren().size(), 1u); // the one choice
     auto* ticked = new CPnlSaveExtra(frame, true); // deleted with the frame
     EXPECT_TRUE(ticked->GetCreateProjectFolder());
+    EXPECT_TRUE(ticked->GetCheckBox()->GetValue());
+    // The flag follows the box's check-box events: ticked and unticked again is false.
+    for (bool tick : {true, false}) {
+        panel->GetCheckBox()->SetValue(tick);
+        wxCommandEvent toggled(wxEVT_CHECKBOX, panel->GetCheckBox()->GetId());
+        toggled.SetEventObject(panel->GetCheckBox());
+        toggled.SetInt(tick ? 1 : 0);
+        panel->GetCheckBox()->GetEventHandler()->ProcessEvent(toggled);
+        EXPECT_EQ(panel->GetCreateProjectFolder(), tick);
+    }
 
     const CFileDialogFilter filter = CProjectUI::FilterFromWildcard(
         "Vesk Sample Project file (*.vsmpproj;*.vsiproj)|*.vsmpproj;*.vsiproj");

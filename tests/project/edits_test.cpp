@@ -230,6 +230,31 @@ TEST_F(EditsTest, RemovingTheLastStrokeRemovesTheZone)
     EXPECT_EQ(manager.removed, Ids{b});
 }
 
+// Project files can hold two zones on one key (older files even give them
+// the same id): the zone that loses its last stroke is the one that goes,
+// whichever of the two a lookup by key finds first.
+TEST_F(EditsTest, RemovingTheLastStrokeRemovesThatStrokesOwnZone)
+{
+    for (int removeSecond : {0, 1}) {
+        SCOPED_TRACE(removeSecond);
+        CProject q("q");
+        CZone* first = AddZone(q, 60, 1, media);
+        CZone* second = AddZone(q, 60, 1, media);
+        second->SetId(first->GetId());
+        const int a = first->GetStrokes()[0]->GetGlobalId();
+        const int b = second->GetStrokes()[0]->GetGlobalId();
+        const int removed = removeSecond ? b : a;
+        const int kept = removeSecond ? a : b;
+        const CZone* keptZone = removeSecond ? first : second;
+        EXPECT_TRUE(q.RemoveStroke(removed, 0));
+        ASSERT_EQ(q.GetZones().size(), 1u);
+        EXPECT_EQ(q.GetZones()[0].get(), keptZone);
+        ASSERT_NE(q.GetStroke(kept), nullptr);
+        EXPECT_EQ(q.GetStroke(removed), nullptr);
+        EXPECT_EQ(q.GetStrokeCount(), 1);
+    }
+}
+
 TEST_F(EditsTest, EnablingStrokes)
 {
     const int a = Create(60);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "project/change_record.h"
@@ -375,4 +376,61 @@ TEST(LayoutExtremeEdges, FarEdgesAreTreatedAsBeyondTheKeyboard)
     EXPECT_EQ(f.z60->GetTopKey(), 84);
     f.p.GetLayout().MoveEdge(*f.z60, ZoneParam::kBtmNote, -1e12, true);
     EXPECT_EQ(f.z60->GetBottomKey(), 17);
+}
+
+// Normalising works from one pass over the zones (the speed is measured by
+// the load benchmark); what it does is unchanged: each key's zone is the one
+// a lookup by key finds, also where files put several zones on one key. The
+// reference below is that rule written out with such lookups.
+TEST(LayoutNormalise, ZonesSharingKeysAreNormalisedAsLookupsByKeyFindThem)
+{
+    VeskTest::PumpPendingEvents();
+    std::mt19937 random(34);
+    auto pick = [&random](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        CProject p("p");
+        CProject q("q");
+        for (int i = 0; i < 60; ++i) {
+            const int root = pick(0, 128);
+            const int bottom = pick(0, 128);
+            const int top = pick(0, 128);
+            const bool enabled = pick(0, 4) != 0;
+            for (CProject* project : {&p, &q}) {
+                CZone* zone = AddZone(*project, root, 0, 1, 0, 0);
+                zone->SetParam(ZoneParam::kBtmNote, ParamValue::Int32(bottom));
+                zone->SetParam(ZoneParam::kTopNote, ParamValue::Int32(top));
+                zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(enabled));
+            }
+        }
+        p.GetLayout().Normalise();
+        // The rule with lookups by key, on the copy.
+        std::vector<int> keys;
+        for (const auto& z : q.GetZones())
+            if (z->IsEnabled() && z->GetRootKey() != 126)
+                keys.push_back(z->GetRootKey());
+        std::sort(keys.begin(), keys.end());
+        auto set = [](CZone* z, int id, int v) { z->SetParam(id, ParamValue::Int32(v)); };
+        for (int key : keys) {
+            CZone* z = q.GetZoneByRootKey(key);
+            const int r = key, ceiling = std::min(r + 24, 108);
+            const int top = z->GetTopKey(), bottom = z->GetBottomKey();
+            set(z, ZoneParam::kTopNote, top < r ? r : std::min(top, ceiling));
+            set(z, ZoneParam::kBtmNote, bottom < std::min(17, r) ? std::min(17, r) : std::min(bottom, r));
+        }
+        for (size_t i = 0; i < keys.size(); ++i) {
+            CZone* z = q.GetZoneByRootKey(keys[i]);
+            if (i + 1 < keys.size() && z->GetTopKey() >= keys[i + 1])
+                set(z, ZoneParam::kTopNote, keys[i + 1] - 1);
+            if (i > 0 && q.GetZoneByRootKey(keys[i - 1])->GetTopKey() >= z->GetBottomKey())
+                set(z, ZoneParam::kBtmNote, q.GetZoneByRootKey(keys[i - 1])->GetTopKey() + 1);
+        }
+        ASSERT_EQ(p.GetZones().size(), q.GetZones().size());
+        for (size_t i = 0; i < p.GetZones().size(); ++i) {
+            const CZone& a = *p.GetZones()[i];
+            const CZone& b = *q.GetZones()[i];
+            EXPECT_EQ(a.GetBottomKey(), b.GetBottomKey()) << "zone " << i << " on key " << a.GetRootKey();
+            EXPECT_EQ(a.GetTopKey(), b.GetTopKey()) << "zone " << i << " on key " << a.GetRootKey();
+        }
+    }
 }

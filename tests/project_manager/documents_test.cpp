@@ -109,10 +109,24 @@ TEST_F(DocumentsTest, VersionsOutsideTheReadRangeAreRefused)
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_TRUE(ui.messages[0].text.Contains(": " + r.error + ".")) << ui.messages[0].text;
     }
-    WriteFile(good, "KOVAEditorProject {\nnonsense\n");
-    ui.messages.clear();
-    EXPECT_EQ(manager->Open(W(good)), 3);
-    EXPECT_EQ(manager->GetLastError(), 7);
+}
+
+// A file whose header cannot be read is damaged, whatever its version might
+// have been: empty, cut off after a byte, or with the version line garbled.
+TEST_F(DocumentsTest, AFileWithoutAReadableHeaderIsAParseError)
+{
+    const fs::path file = dir / "projects" / "damaged.vsmpproj";
+    for (const std::string text : {std::string(), std::string("K"), std::string("KOVAEditorProject {\nnonsense\n")}) {
+        SCOPED_TRACE(text.size());
+        WriteFile(file, text);
+        ui.messages.clear();
+        EXPECT_EQ(manager->Open(W(file)), 3);
+        EXPECT_EQ(manager->GetLastError(), 4);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.messages[0].text.Contains(": File parse error.")) << ui.messages[0].text;
+        EXPECT_TRUE(ui.messages[0].text.Contains("make sure that this is a valid project file"))
+            << ui.messages[0].text;
+    }
 }
 
 TEST_F(DocumentsTest, OpenSetsFlagsTitleAndProjectFolder)

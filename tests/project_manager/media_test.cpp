@@ -172,6 +172,47 @@ TEST_F(MediaTest, AMissingSourceIsSkipped)
     EXPECT_EQ(MediaPath(0), W(dir / "a" / "gone.wav"));
 }
 
+// A copy that fails (here: "Media" is a file, so the folder cannot be made;
+// a full disk does the same) reaches the user with the file's name; the
+// project, and the file written, keep the media where they are; the save
+// reports its failure and leaves the project changed.
+TEST_F(MediaTest, ACopyThatFailsIsReportedAndTheMediaStayWhereTheyAre)
+{
+    WriteFile(dir / "projects" / "Media", "not a folder");
+    WriteFile(dir / "a" / "kick.wav", "kick");
+    WriteFile(dir / "apptemp" / "take1.wav", "take");
+    AddMedia(dir / "a" / "kick.wav");
+    AddMedia(dir / "apptemp" / "take1.wav");
+    SetName("Kit");
+    const auto before = Snapshot(dir.Path());
+    ui.dialogAnswers.push_back({W(dir / "projects" / "Kit.vsmpproj")});
+    EXPECT_EQ(manager->Consolidate(), CProjectManager::kFailed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Media not copied");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+    const wxString& text = ui.messages[0].text;
+    EXPECT_TRUE(text.Contains(W(dir / "a" / "kick.wav"))) << text;
+    EXPECT_TRUE(text.Contains(W(dir / "apptemp" / "take1.wav"))) << text;
+    EXPECT_TRUE(text.Contains("still uses the files where they are")) << text;
+    EXPECT_TRUE(text.Contains("temporary folder")) << text;
+    EXPECT_EQ(MediaPath(0), W(dir / "a" / "kick.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "apptemp" / "take1.wav"));
+    EXPECT_FALSE(manager->IsConsolidated());
+    EXPECT_TRUE(P().IsModified());
+    Project::ProjectFileError error;
+    auto reread = Project::LoadProjectFile(W(dir / "projects" / "Kit.vsmpproj"), error);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetMediaFiles()[0]->GetFullName(), W(dir / "a" / "kick.wav"));
+    ExpectNothingLost(before);
+
+    // One file that cannot be copied on an ordinary save: named alone.
+    ui.messages.clear();
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), false), CProjectManager::kMediaNotCopied);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.StartsWith("Unable to copy the media file " + W(dir / "apptemp" / "take1.wav")))
+        << ui.messages[0].text;
+}
+
 class RepairTest : public MediaTest {
 protected:
     // Saves a project with media files at the paths and opens it again.

@@ -30,8 +30,10 @@ public:
     void OnRecordStarted() override { ++started; }
     void OnRecordInterrupted() override { ++interrupted; }
     void OnRecordLevels(const KA::SRecordLevels* l) override { levels.push_back(*l); }
+    void OnRecordFailed(int reason) override { failed.push_back(reason); }
 
     std::vector<int> stopped;
+    std::vector<int> failed;
     int armed = 0;
     int started = 0;
     int interrupted = 0;
@@ -56,29 +58,9 @@ int32_t Get24(const unsigned char* p)
     return static_cast<int32_t>((static_cast<uint32_t>(p[0]) | p[1] << 8 | p[2] << 16) << 8) >> 8;
 }
 
-// The 44-byte header of a PCM WAV file.
 std::vector<unsigned char> WavHeader(int channels, int bytes, int rate, uint32_t dataSize)
 {
-    std::vector<unsigned char> h;
-    auto id = [&](const char* s) { h.insert(h.end(), s, s + 4); };
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            h.push_back((v >> (8 * i)) & 0xFF);
-    };
-    id("RIFF");
-    le(36 + dataSize, 4);
-    id("WAVE");
-    id("fmt ");
-    le(16, 4);
-    le(1, 2);
-    le(channels, 2);
-    le(rate, 4);
-    le(rate * channels * bytes, 4);
-    le(channels * bytes, 2);
-    le(bytes * 8, 2);
-    id("data");
-    le(dataSize, 4);
-    return h;
+    return KA::PcmWavHeader(channels, bytes, rate, dataSize);
 }
 
 class RecorderTest : public ::testing::Test {
@@ -349,6 +331,50 @@ TEST_F(RecorderTest, FileThatCannotBeCreatedLeavesTheStateAlone)
     EXPECT_FALSE(rec.IsFileOpen());
 }
 
+// A recording that cannot go on stops by itself and says why; the file keeps
+// what reached it as a complete WAV file (sizes that match its whole frames).
+TEST_F(RecorderTest, AFullDiskOrALostDeviceEndsTheTakeAndKeepsWhatCameIn)
+{
+    for (const bool diskFull : {true, false}) {
+        SCOPED_TRACE(diskFull ? "disk full" : "device lost");
+        client = CClient();
+        Open();
+        const std::string path = Path(diskFull ? "full.wav" : "lost.wav");
+        auto recorder = std::make_unique<KA::CRecorder>(stream.get(), &client);
+        KA::CRecorder& rec = *recorder;
+        Pump(480);
+        rec.Tick();
+        rec.Arm(wxString::FromUTF8(path), 0.0f);
+        rec.StartNow();
+        Pump(4800);
+        rec.Tick();
+        ASSERT_EQ(ReadFile(path).size(), 44u + 4800u * 6);
+        {
+            // Room for 1000 more bytes: not a whole number of frames.
+            VeskTest::CFileSizeLimit limit(diskFull ? 44 + 4800 * 6 + 1000 : 1u << 30);
+            ASSERT_TRUE(limit.IsSet());
+            Pump(4800);
+            if (!diskFull)
+                ASSERT_TRUE(backend.LoseDevice());
+            rec.Tick();
+        }
+        EXPECT_EQ(client.failed, std::vector<int>{diskFull ? KA::kRecordWriteFailed : KA::kRecordDeviceLost});
+        EXPECT_EQ(rec.GetState(), KA::CRecorder::kIdle);
+        EXPECT_FALSE(rec.IsFileOpen());
+        // Device lost: the input that came before is written. Disk full: the
+        // 166 whole frames that fitted.
+        const uint32_t frames = diskFull ? 4800 + 1000 / 6 : 9600;
+        std::vector<unsigned char> expected = WavHeader(2, 3, 48000, frames * 6);
+        const std::vector<unsigned char> input = Input(480, frames);
+        expected.insert(expected.end(), input.begin(), input.end());
+        EXPECT_EQ(ReadFile(path), expected);
+        rec.Tick(); // nothing more happens
+        EXPECT_EQ(client.failed.size(), 1u);
+        recorder.reset();
+        stream.reset();
+    }
+}
+
 TEST_F(RecorderTest, CaptureOverflowDropsWholeFramesOnly)
 {
     // Three channels: the ring's room (720000 - 4 samples) is not a whole
@@ -388,6 +414,22 @@ TEST_F(RecorderTest, CaptureOverflowDropsWholeFramesOnly)
     EXPECT_TRUE(std::equal(head.begin(), head.end(), file.begin() + 44));
     const std::vector<unsigned char> tail = Input(270000, 300, 3);
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), file.begin() + 44 + 239998 * 9));
+}
+
+// Input the stream could not keep (its ring holds 2 seconds and nobody
+// ticked for 3) counts among the recorder's lost frames, beside its own.
+TEST_F(RecorderTest, InputTheStreamLostCountsAsDropped)
+{
+    Open();
+    Pump(1000); // before the recorder: not its loss
+    stream->DeliverInput();
+    KA::CRecorder rec(stream.get(), &client);
+    rec.Tick();
+    Pump(3 * 48000);
+    const unsigned long lost = stream->GetDroppedInputFrames();
+    EXPECT_GT(lost, 40000u);
+    rec.Tick();
+    EXPECT_EQ(rec.GetDroppedFrames(), lost);
 }
 
 TEST_F(RecorderTest, InputPumpedOnAnotherThreadWhileTheRecorderTicks)

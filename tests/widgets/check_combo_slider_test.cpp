@@ -1,5 +1,7 @@
 #include "widget_fixture.h"
 
+#include <wx/dcclient.h>
+
 #include "test_support.h"
 #include "widgets/check_combo_slider.h"
 
@@ -69,6 +71,26 @@ TEST_F(WidgetTest, CheckBoxClicksFollowValueAndUndeterminedRules)
         if (c.enabled)
             EXPECT_FALSE(box->IsUndetermined());
     }
+}
+
+// A label never ends cut short: a box too narrow for its label widens to it,
+// a wide one keeps its width, and the best size fits box and label.
+TEST_F(WidgetTest, CheckBoxWidensToItsLabel)
+{
+    auto* narrow = new CCheckBox(m_frame, wxID_ANY, wxPoint(0, 0), wxSize(60, 22));
+    narrow->SetLabel("Undetermined");
+    EXPECT_GE(narrow->GetSize().x, narrow->WidthForLabel(22));
+    EXPECT_EQ(narrow->GetSize().y, 22);
+    EXPECT_GE(narrow->GetMinSize().x, narrow->WidthForLabel(22));
+    wxClientDC dc(narrow);
+    dc.SetFont(narrow->GetWidgetFont());
+    EXPECT_GT(narrow->WidthForLabel(22), 22 + dc.GetTextExtent("Undetermined").x);
+    auto* wide = new CCheckBox(m_frame, wxID_ANY, wxPoint(0, 30), wxSize(400, 22));
+    wide->SetLabel("On");
+    EXPECT_EQ(wide->GetSize().x, 400);
+    auto* free = new CCheckBox(m_frame, wxID_ANY);
+    free->SetLabel("MONO (LEFT)");
+    EXPECT_GE(free->GetBestSize().x, free->WidthForLabel(free->GetBestSize().y));
 }
 
 TEST_F(WidgetTest, CheckBoxDrawsTickSignAndDisabledEmptyBox)

@@ -1,5 +1,6 @@
 #include "widget_fixture.h"
 
+#include "widgets/gui_style.h"
 #include "widgets/number_text.h"
 #include "widgets/spin_ctrl.h"
 
@@ -101,6 +102,11 @@ TEST_F(SpinCtrlTest, FreshControlsShowTheirValueRangeAndUnit)
     EXPECT_EQ(30502, plain->GetPlusButton()->GetId());
     EXPECT_EQ(30503, plain->GetMinusButton()->GetId());
     EXPECT_TRUE(plain->GetTextCtrl()->HasFlag(wxTE_RIGHT));
+    // The native field and arrows wear the drawn controls' colours, not the
+    // desktop's white.
+    EXPECT_EQ(plain->GetTextCtrl()->GetBackgroundColour(), CGuiStyle::GetColour(51));
+    EXPECT_EQ(plain->GetTextCtrl()->GetForegroundColour(), CGuiStyle::GetColour(53));
+    EXPECT_EQ(plain->GetArrows()->GetBackgroundColour(), CGuiStyle::GetColour(51));
     EXPECT_FALSE(plain->GetPlusButton()->IsShown());
     EXPECT_FALSE(plain->GetMinusButton()->IsShown());
     EXPECT_TRUE(plain->GetPlusButton()->GetAutoRepeat());

@@ -85,7 +85,7 @@ void CEvent::SetOwnedCopy(CStreamBase* stream, int frames, const void* data)
 // --- CStreamBase ------------------------------------------------------------
 
 CStreamBase::CStreamBase(const CStreamDuplexSpec& spec, wxEvtHandler* target, int id)
-    : m_spec(spec), m_target(target), m_id(id)
+    : m_spec(spec), m_target(target), m_id(id), m_keepInput(target != nullptr)
 {
     const SStreamParams* in = m_spec.in.device != kNoDevice ? &m_spec.in : nullptr;
     const SStreamParams* out = m_spec.out.device != kNoDevice ? &m_spec.out : nullptr;
@@ -120,6 +120,7 @@ CStreamBase::~CStreamBase()
         client = m_client;
         m_client = nullptr;
         m_target = nullptr;
+        m_keepInput.store(false, std::memory_order_release);
     }
     if (client)
         client->Detached(this);
@@ -161,6 +162,10 @@ void CStreamBase::OnBuffer(const void* input, void* output, unsigned long frames
     // rather than whatever the host left in memory.
     if (out && m_outFrameBytes > 0)
         std::memset(out, 0, frames * m_outFrameBytes);
+    // Input is kept before the lock is tried: a recording loses nothing
+    // because the GUI thread was exchanging the client at that moment.
+    if (in && m_keepInput.load(std::memory_order_acquire))
+        PushInput(in, frames);
 
     std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
@@ -173,8 +178,6 @@ void CStreamBase::OnBuffer(const void* input, void* output, unsigned long frames
             done += n;
         }
     }
-    if (m_target && in)
-        PushInput(in, frames);
 }
 
 void CStreamBase::PushInput(const unsigned char* data, unsigned long frames)
@@ -235,6 +238,7 @@ wxEvtHandler* CStreamBase::SetEventTarget(wxEvtHandler* target, int id)
     wxEvtHandler* previous = m_target;
     m_target = target;
     m_id = id;
+    m_keepInput.store(target != nullptr, std::memory_order_release);
     return previous;
 }
 

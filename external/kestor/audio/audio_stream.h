@@ -2,11 +2,12 @@
 //
 // Threads: the GUI thread opens, controls, exchanges the client and the
 // target, delivers input and destroys; the backend's audio thread runs
-// OnBuffer only. OnBuffer never waits: it try-locks the mutex that guards the
-// client and the target, outputs silence for a buffer it could not lock, never
-// allocates (input is copied into a ring reserved at open; the GUI thread
-// hands it to the target with DeliverInput), and splits host buffers larger
-// than kMaxFramesPerCall.
+// OnBuffer only. OnBuffer never waits and never allocates: input goes into a
+// ring reserved at open whenever a target is set (the GUI thread hands it to
+// the target with DeliverInput), whatever happens to the mutex; the client,
+// which the mutex guards, renders only when OnBuffer gets the mutex at once
+// (a buffer that cannot take it plays silence). Host buffers larger than
+// kMaxFramesPerCall are split.
 #pragma once
 
 #include "kestor/audio/audio_backend.h"
@@ -106,7 +107,7 @@ public:
     // frames delivered. Input that arrives while no target is set is dropped.
     unsigned long DeliverInput();
     // Whole input frames lost because the GUI thread fell behind by more than
-    // the input ring (2 seconds).
+    // the input ring (2 seconds); the only way input is lost while a target is set.
     unsigned long GetDroppedInputFrames() const { return m_droppedInput.load(std::memory_order_relaxed); }
 
 private:
@@ -121,6 +122,8 @@ private:
     wxEvtHandler* m_target = nullptr;
     int m_id = 0;
     ICallback* m_client = nullptr;
+    // Whether a target is set: what the audio thread reads instead of the target.
+    std::atomic<bool> m_keepInput{false};
 
     // Input ring: whole frames, one writer (audio thread), one reader (GUI).
     size_t m_inFrameBytes = 0;

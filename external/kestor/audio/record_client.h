@@ -29,6 +29,17 @@ public:
     virtual void OnRecordInterrupted() = 0;
     // New input levels; the record is valid only during the call.
     virtual void OnRecordLevels(const SRecordLevels* levels) = 0;
+    // The recording could not go on (ERecordFailure): the recorder has
+    // stopped by itself; the file holds, as a complete WAV file, what was
+    // written before. Called from inside the recorder: the recorder must not
+    // be destroyed before the call has returned.
+    virtual void OnRecordFailed(int reason) {}
+};
+
+// Why a recording stopped by itself.
+enum ERecordFailure : int {
+    kRecordWriteFailed = 1, // the file could not take more (disk full, file gone)
+    kRecordDeviceLost = 2,  // the input stopped: the device is gone or failed
 };
 
 } // namespace Kestor::Audio

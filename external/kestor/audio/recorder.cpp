@@ -65,9 +65,17 @@ CRecorder::CRecorder(CStreamBase* stream, IRecordClient* client)
 
     Bind(wxEVT_TIMER, &CRecorder::OnTimer, this);
     Bind(AUDIO_INPUT_EVENT, &CRecorder::OnInputData, this);
-    if (m_stream)
+    if (m_stream) {
+        m_streamDroppedBefore = m_stream->GetDroppedInputFrames();
         m_stream->SetEventTarget(this, -1);
+    }
     m_timer.StartOnce(kFirstTickMilliseconds);
+}
+
+unsigned long CRecorder::GetDroppedFrames() const
+{
+    const unsigned long stream = m_stream ? m_stream->GetDroppedInputFrames() - m_streamDroppedBefore : 0;
+    return m_droppedFrames + stream;
 }
 
 CRecorder::~CRecorder()
@@ -144,7 +152,33 @@ void CRecorder::Tick()
 {
     if (m_stream)
         m_stream->DeliverInput();
+    // A stream that stopped by itself while recording has lost its device.
+    if (m_state == kRecording && m_stream && m_stream->IsStopped() != 0) {
+        Process(false);
+        if (m_state == kRecording)
+            Fail(kRecordDeviceLost);
+        return;
+    }
     Process(true);
+}
+
+bool CRecorder::Append(const unsigned char* data, size_t frames)
+{
+    if (frames == 0)
+        return true;
+    const int64_t bytes = static_cast<int64_t>(frames) * m_channels * m_sampleSize;
+    return m_writer->WriteFrames(data, static_cast<int64_t>(frames)) == bytes;
+}
+
+void CRecorder::Fail(int reason)
+{
+    // The writer keeps what reached the file as a complete WAV file; the
+    // recording ends here and the client hears why (it must not destroy the
+    // recorder from inside the call).
+    m_state = kIdle;
+    m_writer.reset();
+    if (m_client)
+        m_client->OnRecordFailed(reason);
 }
 
 void CRecorder::Process(bool restartTimer)
@@ -166,12 +200,16 @@ void CRecorder::Process(bool restartTimer)
         }
         if (m_state == kRecording && IsFileOpen()) {
             const size_t held = m_preRoll->GetUsed();
+            bool ok = true;
             if (held > 0) {
                 std::vector<unsigned char> pre(held * m_sampleSize);
                 const size_t got = m_preRoll->Read(pre.data(), held);
-                m_writer->WriteFrames(pre.data(), static_cast<int64_t>(got / m_channels));
+                ok = Append(pre.data(), got / m_channels);
             }
-            m_writer->WriteFrames(block.data(), static_cast<int64_t>(b / m_channels));
+            if (ok)
+                ok = Append(block.data(), b / m_channels);
+            if (!ok)
+                Fail(kRecordWriteFailed);
         } else if (m_state == kArmed) {
             if (m_preRoll->GetWritable() < b)
                 m_preRoll->Skip(b);

@@ -68,12 +68,17 @@ public:
     const wxString& GetPath() const { return m_path; }
     int GetState() const { return m_state; }
     const SMeter& GetMeter() const { return *m_meter; }
-    // Whole input frames lost because more than 5 seconds came in between ticks.
-    unsigned long GetDroppedFrames() const { return m_droppedFrames; }
+    // Whole input frames lost since the recorder took the stream's input:
+    // those the stream could not keep (its ring of 2 seconds was full) and
+    // those that did not fit the capture ring (more than 5 seconds came in
+    // between ticks).
+    unsigned long GetDroppedFrames() const;
 
     // One tick of the timer: takes the input that has come in, measures it,
     // starts at the threshold, keeps the pre-roll or appends to the file,
-    // and restarts the timer. The timer calls it; tests may too.
+    // and restarts the timer. A file that takes no more, or a stream that
+    // stopped by itself, ends the recording (IRecordClient::OnRecordFailed).
+    // The timer calls it; tests may too.
     void Tick();
     // One block of input (the stream delivers it on the GUI thread).
     void OnInputData(CEvent& event);
@@ -81,6 +86,10 @@ public:
 private:
     void OnTimer(wxTimerEvent& event);
     void Process(bool restartTimer);
+    // Appends whole frames; false when the file did not take them all.
+    bool Append(const unsigned char* data, size_t frames);
+    // Stops a recording that cannot go on (ERecordFailure) and tells the client.
+    void Fail(int reason);
     bool OpenWriter();
     void MeasureLevels(const unsigned char* block, size_t samples);
 
@@ -100,6 +109,7 @@ private:
     float m_threshold = 0.0f;
     bool m_firstTick = true;
     unsigned long m_droppedFrames = 0;
+    unsigned long m_streamDroppedBefore = 0; // the stream's count when the recorder took its input
 
     wxDECLARE_CLASS(CRecorder);
 };

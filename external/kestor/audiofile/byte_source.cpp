@@ -79,7 +79,9 @@ size_t CFileByteSource::WriteAt(int64_t position, const void* buffer, size_t len
 
 bool CFileByteSource::Flush()
 {
-    return IsOpen() && m_file->Flush();
+    // A write the system refused while the library emptied its buffer (a
+    // full disk) shows only in the file's error state.
+    return IsOpen() && m_file->Flush() && !m_file->Error();
 }
 
 size_t CMemoryByteSource::ReadAt(int64_t position, void* buffer, size_t length)

@@ -1,8 +1,14 @@
 #include "kestor/audiofile/wave_file.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "kestor/audiofile/byte_order.h"
 #include "kestor/audiofile/byte_source.h"
 #include "kestor/audiofile/riff_tree.h"
+
+#include <cstdio>
+#include <filesystem>
 
 namespace Kestor::RIFF {
 
@@ -113,8 +119,47 @@ int64_t CWaveFile::WriteFrames(const void* buffer, int64_t frames)
     m_writer->frames += written / m_blockAlign;
     // Hand the data and both sizes to the system: a reader that opens the
     // file now sees a complete WAV file.
-    m_writer->file.Flush();
+    const bool flushed = m_writer->file.Flush();
+    if (written != bytes || !flushed) {
+        // The system took less than it was given (a full disk, a file size
+        // limit): what reached the file is kept, with sizes that say so.
+        CloseAfterFailedWrite();
+        return 0;
+    }
     return written;
+}
+
+void CWaveFile::CloseAfterFailedWrite()
+{
+    m_writer.reset();
+    m_failed = true;
+    m_failedFrames = 0;
+    // The header is the 44 bytes the writer made; whatever whole frames lie
+    // behind it on disk are the recording.
+    constexpr int64_t kHeader = 44;
+    std::error_code error;
+    const std::filesystem::path path(GetPath().fn_str().data());
+    const auto length = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    if (error || length < kHeader || m_blockAlign == 0)
+        return;
+    const int64_t data = (length - kHeader) / m_blockAlign * m_blockAlign;
+    if (kHeader + data != length)
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(kHeader + data), error);
+    FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return;
+    uint8_t field[4];
+    auto put = [&](long at, uint32_t value) {
+        field[0] = static_cast<uint8_t>(value);
+        field[1] = static_cast<uint8_t>(value >> 8);
+        field[2] = static_cast<uint8_t>(value >> 16);
+        field[3] = static_cast<uint8_t>(value >> 24);
+        return std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(field, 1, 4, file) == 4;
+    };
+    // Rewriting bytes already on disk needs no room.
+    const bool ok = put(4, static_cast<uint32_t>(kHeader - 8 + data)) && put(40, static_cast<uint32_t>(data));
+    if (std::fclose(file) == 0 && ok)
+        m_failedFrames = data / m_blockAlign;
 }
 
 CWaveFile::CWaveFile(const wxString& path, const char* mode) : CSampleFile(path)
@@ -142,6 +187,8 @@ int64_t CWaveFile::GetFrameCount() const
 {
     if (m_writer)
         return m_writer->frames;
+    if (m_failed)
+        return m_failedFrames;
     if (!m_hasData || m_blockAlign == 0)
         return 0;
     return m_data.availableSize / m_blockAlign;
@@ -165,7 +212,7 @@ void CWaveFile::Parse()
     }
     WalkChildren(*m_source, form, EByteOrder::kLittleEndian, [this](const SChunk& chunk) {
         if (chunk.id == FourCC("fmt ") && !m_hasFmt) {
-            uint8_t b[16];
+            uint8_t b[40];
             const size_t n = ReadChunkData(*m_source, chunk, 0, b, sizeof b);
             // Fields the chunk does not hold keep their initial values; such
             // a chunk is refused below.
@@ -181,6 +228,17 @@ void CWaveFile::Parse()
                 m_blockAlign = ReadLe16(b + 12);
             if (n >= 16)
                 m_bitsPerSample = ReadLe16(b + 14);
+            // The extension of the extensible form: its size (22), the valid
+            // bits, the speaker mask and the sub-format GUID, whose first two
+            // bytes are the format code and whose other fourteen are those of
+            // every standard sub-format.
+            static const uint8_t kStandardGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+            if (n >= 40 && ReadLe16(b + 16) >= 22 &&
+                std::equal(b + 26, b + 40, std::begin(kStandardGuidTail))) {
+                m_validBits = ReadLe16(b + 18);
+                m_subFormat = ReadLe16(b + 24);
+            }
             m_fmt = chunk;
             m_hasFmt = true;
         } else if (chunk.id == FourCC("data") && !m_hasData) {
@@ -199,9 +257,22 @@ void CWaveFile::Parse()
                                 m_fmt.availableSize));
         return;
     }
+    // The extensible form of a PCM or float file of one or two channels
+    // reads as that format (its other sub-formats, compressed ones among
+    // them, and more channels are refused).
+    const bool extensible = m_formatCode == kFormatExtensible;
+    if (extensible && (m_subFormat == kFormatPCM || m_subFormat == kFormatIEEEFloat) && m_channels <= 2)
+        m_formatCode = m_subFormat;
     if (m_formatCode != kFormatPCM && m_formatCode != kFormatIEEEFloat) {
         Refuse(kStatusNotUsable,
                "Audio format was not FormatCode_kPCM or FormatCode_kIEEE_FLOAT which is required.");
+        return;
+    }
+    // Valid bits lie within the container; the samples are read by the
+    // container's size either way (the bits below the valid ones are zero).
+    if (extensible && m_validBits > m_bitsPerSample) {
+        Refuse(kStatusNotUsable, wxString::Format("Valid bits %u exceed the %u bits of each sample.",
+                                                  unsigned(m_validBits), unsigned(m_bitsPerSample)));
         return;
     }
     if (m_channels == 0 || m_blockAlign == 0 || m_bitsPerSample == 0) {

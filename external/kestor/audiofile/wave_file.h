@@ -1,5 +1,7 @@
 // WAV files (RIFF form of type "WAVE", little-endian): integer PCM of 8, 16,
-// 24 or 32 bits or IEEE float of 32 or 64 bits. A CWaveFile is either a
+// 24 or 32 bits or IEEE float of 32 or 64 bits, in the plain format chunk or
+// in the extensible one (format code 0xFFFE with a PCM or float sub-format,
+// one or two channels, as recording tools write 24-bit and float files). A CWaveFile is either a
 // reader (parsed at construction, positioned at the first frame when valid)
 // or a writer (a PCM file created with its 44-byte header, frames appended);
 // it is never switched between the two.
@@ -24,7 +26,9 @@ public:
     enum EFormatCode : uint16_t {
         kFormatPCM = 1,
         kFormatIEEEFloat = 3,
-        kFormatExtensible = 0xFFFE, // refused
+        // Read as its sub-format (PCM or IEEE float) with one or two
+        // channels; GetFormatCode then answers the sub-format's code.
+        kFormatExtensible = 0xFFFE,
     };
 
     // Opens an existing file (the system passes "rb") and parses its header.
@@ -69,13 +73,18 @@ public:
     // they are, to the data chunk; the data size and the RIFF size on disk are
     // rewritten and the file flushed before it returns, so the file is a
     // complete WAV file after every append. Returns the bytes written (0 when
-    // the file would reach 2 GiB).
+    // the file would reach 2 GiB). An append the system does not take whole
+    // (a full disk) returns 0 and ends the writing: the file is closed with
+    // the whole frames that reached it and sizes that match them.
     int64_t WriteFrames(const void* buffer, int64_t frames);
+    // A write failed and the file was closed (GetFrameCount: the frames it keeps).
+    bool HasWriteFailed() const { return m_failed; }
 
 private:
     struct SWriter;
 
     void Parse();
+    void CloseAfterFailedWrite();
 
     std::unique_ptr<SWriter> m_writer;
     bool m_hasFmt = false;
@@ -89,6 +98,12 @@ private:
     uint32_t m_byteRate = 88200;
     uint16_t m_blockAlign = 2;
     uint16_t m_bitsPerSample = 16;
+    // The extensible format chunk: valid bits, and the sub-format's code
+    // (0 when its GUID is not one of the standard sub-formats or is missing).
+    uint16_t m_validBits = 0;
+    uint16_t m_subFormat = 0;
+    bool m_failed = false;
+    int64_t m_failedFrames = 0;
 };
 
 } // namespace Kestor::RIFF

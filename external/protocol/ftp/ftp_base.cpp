@@ -15,6 +15,8 @@ public:
     void U32(std::uint32_t& value) override { m_s.WriteU32(value); }
     void S32(std::int32_t& value) override { m_s.WriteU32(static_cast<std::uint32_t>(value)); }
     void U8(std::uint8_t& value) override { m_s.WriteU8(value); }
+    void Flag8(std::uint8_t& value) override { m_s.WriteU8(value != 0 ? 1 : 0); }
+    void Flag32(std::uint32_t& value) override { m_s.WriteU32(value != 0 ? 1 : 0); }
     void Text(SText& value) override { CMsgBase::WriteString(m_s, value.text, FT_MAX_CHARS); }
     void Block(SBlock& value) override
     {
@@ -43,13 +45,13 @@ public:
         for (std::uint32_t& w : e.words)
             v.U32(w);
         for (int i = 0; i < 10; ++i)
-            v.U8(e.flags[i]);
+            v.Flag8(e.flags[i]);
         if (v.version >= 5) {
-            v.U8(e.flags[10]);
-            v.U8(e.flags[11]);
+            v.Flag8(e.flags[10]);
+            v.Flag8(e.flags[11]);
         }
         if (v.version >= 10)
-            v.U8(e.flags[12]);
+            v.Flag8(e.flags[12]);
     }
 
 private:
@@ -62,6 +64,8 @@ public:
     void U32(std::uint32_t& value) override { value = m_s.ReadU32(); }
     void S32(std::int32_t& value) override { value = static_cast<std::int32_t>(m_s.ReadU32()); }
     void U8(std::uint8_t& value) override { value = static_cast<std::uint8_t>(m_s.ReadU8()); }
+    void Flag8(std::uint8_t& value) override { value = m_s.ReadU8() != 0 ? 1 : 0; }
+    void Flag32(std::uint32_t& value) override { value = m_s.ReadU32() != 0 ? 1 : 0; }
     void Text(SText& value) override { CMsgBase::ReadString(m_s, value.text, FT_MAX_CHARS); }
     void Block(SBlock& value) override { value.data = CMsgBase::ReadBlock(m_s, value.count); }
     void Deps(CDepBase& value) override { value.ReadSpecs(m_s, version); }

@@ -216,6 +216,9 @@ public:
     virtual void U32(std::uint32_t& value) = 0;
     virtual void S32(std::int32_t& value) = 0;
     virtual void U8(std::uint8_t& value) = 0;
+    // Flags: a byte or a word that travels as 0 or 1 and decodes as 1 when non-zero.
+    virtual void Flag8(std::uint8_t& value) = 0;
+    virtual void Flag32(std::uint32_t& value) = 0;
     virtual void Text(SText& value) = 0;
     virtual void Block(SBlock& value) = 0;
     virtual void Deps(CDepBase& value) = 0;
@@ -563,7 +566,7 @@ public:
     void Fields(IVisitor& v) override
     {
         v.S32(partition);
-        v.U32(enable);
+        v.Flag32(enable);
     }
     std::int32_t partition = -1;
     std::uint32_t enable = 1;

@@ -253,16 +253,17 @@ std::uint32_t CStroke::Write(CBitStreamO& stream) const
 std::uint32_t CStroke::Read(CBitStreamI& stream)
 {
     SFrameHeader header;
-    if (GetProtocol())
-        header.version = GetProtocol()->GetVersion();
     ReadHeader(stream, CODE_STROKE, &header);
+    // The fourth byte belongs to the version in force (the one the protocol
+    // runs at), as for the encoder, not to whatever the frame's header says.
+    const std::uint32_t version = GetProtocol() ? GetProtocol()->GetVersion() : header.version;
     first = stream.ReadU8();
     second = stream.ReadU8();
     third = stream.ReadU8();
     word = stream.ReadU32();
     for (std::int32_t& w : words)
         w = ReadS32(stream);
-    fourth = header.version >= 3 ? stream.ReadU8() : 0;
+    fourth = version >= 3 ? stream.ReadU8() : 0;
     ReadTrailer(stream);
     return stream.GetPosition() / 8;
 }

@@ -186,8 +186,8 @@ public:
     bool enable = false;
 };
 
-// A played stroke. The fourth byte travels from version 3 on: the encoder
-// follows the protocol's version, the decoder the frame's.
+// A played stroke. The fourth byte travels from version 3 on: encoder and
+// decoder both follow the version in force (the protocol's).
 class CStroke : public CMsgBase {
 public:
     explicit CStroke(CProtocolBase* protocol) : CMsgBase(protocol) {}

@@ -177,9 +177,13 @@ int CProjectManager::Open(const wxString& path)
         code = ProjectFileError::kFileNotFound;
     } else {
         int32_t version = -1;
-        if (Project::ReadProjectFileVersion(path, version) != ProjectFileError::kSuccess)
-            version = -1;
-        if (version >= 38 && version <= 48)
+        // A file whose header cannot be read is damaged (an empty or cut-off
+        // file, for instance), not of another version: the read's own code
+        // says so.
+        const ProjectFileError header = Project::ReadProjectFileVersion(path, version);
+        if (header != ProjectFileError::kSuccess)
+            code = header;
+        else if (version >= 38 && version <= 48)
             code = ProjectFileError::kObsoleteBeta;
         else if (version >= 10 && version <= 54)
             loaded = Project::LoadProjectFile(path, code);
@@ -345,8 +349,9 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     const wxString folder = FolderOf(path);
     const bool inTemp = IsInTempFolder(folder);
     // A project the file cannot hold is refused before any media file is copied.
+    bool mediaCopied = true;
     if (!inTemp && !Project::HoldsUnstorableText(*m_project))
-        ConsolidateMedia(folder, !ordinarySave);
+        mediaCopied = ConsolidateMedia(folder, !ordinarySave) != kMediaNotCopied;
 
     const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path);
     m_lastError = static_cast<int>(code);
@@ -366,6 +371,13 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     m_settings->SetProjectFileDir(folder);
     if (!inTemp)
         m_settings->AddFileToHistory(path);
+    // The file refers to the media that could not be copied where they are;
+    // the save is not what was asked, and the project stays changed, so
+    // closing it asks again.
+    if (!mediaCopied) {
+        m_project->SetModified(true);
+        return kFailed;
+    }
     return kDone;
 }
 

@@ -83,6 +83,11 @@ public:
     bool IsInMediaFolder(const wxString& path) const;
     bool IsConsolidated() const;
     int Consolidate();
+    // Copies the media files that take part into the "Media" folder of the
+    // project folder. 0; 2 when a file to copy does not exist; 3 when a copy
+    // failed: the user has been told which files stay where they are, and
+    // the project still refers to them there.
+    enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3 };
     int ConsolidateMedia(const wxString& projectFolder, bool all);
     void FindMissingMedia(const ProgressRange& range);
     void ValidateSamplePointers(const ProgressRange& range);

@@ -89,14 +89,26 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
 {
     const wxString media = GetMediaFolder(projectFolder);
     bool haveFolder = Kestor::FileSystem::FolderExists(media);
-    int result = 0;
+    int result = kMediaCopied;
+    // Sources that could not be copied (a full disk, a folder that cannot be
+    // made): the project keeps them where they are, and the user is told.
+    wxArrayString notCopied;
+    bool recordingNotCopied = false;
+    auto copy = [&](Project::CMediaFile* file, const wxString& source, const wxString& target, bool overwrite) {
+        if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite)) {
+            file->SetFullName(target);
+            return;
+        }
+        notCopied.Add(source);
+        recordingNotCopied = recordingNotCopied || IsInTempFolder(source);
+    };
     const int count = m_project->GetMediaCount();
     for (int index = 0; index < count; ++index) {
         Project::CMediaFile* file = m_project->GetMediaFiles()[static_cast<size_t>(index)].get();
         const wxString source = file->GetFullName();
         const bool takesPart = all || IsInTempFolder(source);
         if (takesPart && !Kestor::FileSystem::FileExists(source)) {
-            result = 2;
+            result = kMediaMissing;
         } else if (takesPart) {
             if (!haveFolder) {
                 Kestor::FileSystem::CreateFolder(media);
@@ -137,16 +149,30 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
                         wxString::Format("The media file %s already exist.\n\nDo you want to overwrite?",
                                          target),
                         false);
-                    if (answer == EAnswer::kYes && Kestor::FileSystem::CopyFileSafely(source, target, true))
-                        file->SetFullName(target);
+                    if (answer == EAnswer::kYes)
+                        copy(file, source, target, true);
                 }
-            } else if (Kestor::FileSystem::CopyFileSafely(source, target, false)) {
-                file->SetFullName(target);
+            } else {
+                copy(file, source, target, false);
             }
         }
         m_project->RefreshAll();
     }
-    return result;
+    if (notCopied.empty())
+        return result;
+    wxString text =
+        notCopied.size() == 1
+            ? wxString::Format("Unable to copy the media file %s into the folder %s.\n\nThe project still uses "
+                               "the file where it is.",
+                               notCopied[0], media)
+            : wxString::Format("Unable to copy these media files into the folder %s:\n\n%s\n\nThe project "
+                               "still uses the files where they are.",
+                               media, wxJoin(notCopied, '\n', '\0'));
+    if (recordingNotCopied)
+        text += "\n\nRecordings stay in the program's temporary folder only until the program ends: save the "
+                "project where there is room for them.";
+    m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
+    return kMediaNotCopied;
 }
 
 void CProjectManager::FindMissingMedia(const ProgressRange& range)

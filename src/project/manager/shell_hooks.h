@@ -37,8 +37,8 @@ public:
     virtual EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) = 0;
     // False when the user dismissed the dialog.
     virtual bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) = 0;
-    // The save dialog with the "Consolidate Project" / "Create Project Folder"
-    // panel; createFolder gets the state of the "Create Project Folder" box.
+    // The save dialog with its "Create Project Folder" panel; createFolder
+    // gets the state of that box.
     virtual bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) = 0;
     virtual void SetTitle(const wxString& title) = 0;
     // False: busy cursor, the main window's commands do nothing.

@@ -116,6 +116,53 @@ bool CTestAudioBackend::Pump(unsigned long frames)
     return true;
 }
 
+bool CTestAudioBackend::LoseDevice()
+{
+    SStream* s = nullptr;
+    for (auto it = m_streams.rbegin(); it != m_streams.rend() && !s; ++it)
+        if ((*it)->open)
+            s = it->get();
+    // The library tells the stream it finished, as after an error of the host.
+    return s && Finish(*s);
+}
+
+bool CTestAudioBackend::Finish(SStream& s)
+{
+    bool wasActive = false;
+    {
+        std::lock_guard<std::mutex> lock(s.callbackLock);
+        wasActive = s.active.exchange(false);
+    }
+    if (wasActive && s.sink)
+        s.sink->OnBackendFinished();
+    return wasActive;
+}
+
+std::vector<unsigned char> PcmWavHeader(int channels, int bytesPerSample, int rate, std::uint32_t dataSize)
+{
+    std::vector<unsigned char> h;
+    auto id = [&](const char* s) { h.insert(h.end(), s, s + 4); };
+    auto le = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            h.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+    };
+    const auto align = static_cast<std::uint32_t>(channels * bytesPerSample);
+    id("RIFF");
+    le(36 + dataSize, 4);
+    id("WAVE");
+    id("fmt ");
+    le(16, 4);
+    le(1, 2);
+    le(static_cast<std::uint32_t>(channels), 2);
+    le(static_cast<std::uint32_t>(rate), 4);
+    le(static_cast<std::uint32_t>(rate) * align, 4);
+    le(align, 2);
+    le(static_cast<std::uint32_t>(bytesPerSample * 8), 2);
+    id("data");
+    le(dataSize, 4);
+    return h;
+}
+
 std::vector<unsigned char> CTestAudioBackend::DefaultInputBytes(std::uint64_t firstFrame,
                                                                 unsigned long frames, int channels,
                                                                 unsigned long format)
@@ -320,13 +367,7 @@ int CTestAudioBackend::StopStream(StreamHandle handle)
     SStream* s = Find(handle);
     if (!s)
         return kErrBadStreamPtr;
-    bool wasActive = false;
-    {
-        std::lock_guard<std::mutex> lock(s->callbackLock);
-        wasActive = s->active.exchange(false);
-    }
-    if (wasActive && s->sink)
-        s->sink->OnBackendFinished();
+    Finish(*s);
     return kNoError;
 }
 

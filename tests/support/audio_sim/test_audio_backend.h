@@ -66,6 +66,10 @@ public:
     // with a garbage pattern (0x5A bytes) before the call, so a stream that leaves it shows. False when no
     // stream is open or it is not started.
     bool Pump(unsigned long frames);
+    // The device of the most recently opened stream that is still open goes
+    // away (unplugged): the stream stops by itself and says it finished;
+    // nothing more is pumped. False when no such stream was running.
+    bool LoseDevice();
     // The default input: channel c of frame n is (n * 64 + c) wrapped to the
     // format's range, little-endian.
     static void DefaultInput(void* input, unsigned long frames, std::uint64_t firstFrame,
@@ -113,6 +117,9 @@ public:
 
 private:
     struct SStream;
+    // Stops a running stream as the library does when it finishes; false
+    // when it was not running.
+    bool Finish(SStream& stream);
     struct SDevice {
         SDeviceRecord record;
         SCaps caps;
@@ -133,6 +140,9 @@ private:
     InputGenerator m_generator;
     std::vector<unsigned char> m_output;
 };
+
+// The 44-byte header of a PCM WAV file as the recorder writes it.
+std::vector<unsigned char> PcmWavHeader(int channels, int bytesPerSample, int rate, std::uint32_t dataSize);
 
 // Makes the audio system use a backend while it lives, then PortAudio again
 // (initialised only when next used).

@@ -524,6 +524,10 @@ bool CSimBackend::SubmitWrite(DeviceHandle handle, const std::uint8_t* data, std
         h->writeData.assign(data, data + length);
         h->writePending = true;
         h->writeCancelled = false;
+        if (d->m_faults.unplugOnFrame > 0 && --d->m_faults.unplugOnFrame == 0) {
+            d->m_faults.unplugOnFrame = -1;
+            d->m_faults.unplugOnWrite = true;
+        }
         if (d->m_faults.unplugOnWrite) {
             d->m_faults.unplugOnWrite = false;
             d->m_plugged = false;

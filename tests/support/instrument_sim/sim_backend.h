@@ -50,6 +50,7 @@ struct SDeviceFaults {
     int failVendorRequest = -1;  // this vendor request fails
     bool missingStrings = false; // string descriptors fail
     bool unplugOnWrite = false;  // the next submitted write unplugs the device mid-transfer
+    int unplugOnFrame = -1;      // the n-th write from now (1: the next) unplugs the device mid-transfer
     bool holdWrites = false;     // submitted writes never complete
     bool failSubmitRead = false; // a read cannot be started
 };

@@ -64,6 +64,8 @@ void CFirmware::Receive(const std::uint8_t* data, std::size_t count)
         ++m_rejected;
         return;
     }
+    if (m_keepReceived)
+        m_transcript.push_back({true, frame.protocol, frame.code});
     if (IFamily* family = GetFamily(frame.protocol))
         family->OnFrame(*this, frame);
     if (m_keepReceived)
@@ -74,6 +76,9 @@ void CFirmware::Reply(Bytes frame)
 {
     if (m_faults.noAnswer)
         return;
+    SFrame header;
+    if (m_keepReceived && DecodeFrame(frame.data(), frame.size(), header) == EDecode::Ok)
+        m_transcript.push_back({false, header.protocol, header.code});
     if (m_faults.badCrc && !frame.empty())
         frame.back() ^= 0x5A;
     if (m_faults.shortFrame && frame.size() > 10)

@@ -46,6 +46,14 @@ struct SAnswerFaults {
     bool noAnswer = false;   // answers are dropped
 };
 
+// One frame of the conversation, in the order the firmware saw it.
+struct STranscriptLine {
+    bool fromHost = true; // false: an answer or a notification of the instrument
+    std::uint32_t protocol = 0;
+    std::uint32_t code = 0;
+    bool operator==(const STranscriptLine&) const = default;
+};
+
 class CFirmware {
 public:
     CFirmware();
@@ -87,6 +95,10 @@ public:
     // benchmarks switch it off).
     void KeepReceived(bool keep) { m_keepReceived = keep; }
     std::size_t GetRejectedCount() const { return m_rejected; }
+    // Every frame received and every answer queued, in order (kept while
+    // received frames are kept).
+    const std::vector<STranscriptLine>& GetTranscript() const { return m_transcript; }
+    void ClearTranscript() { m_transcript.clear(); }
     std::size_t GetReceivedCount(std::uint32_t protocol, std::uint32_t code) const;
 
 private:
@@ -96,6 +108,7 @@ private:
     std::deque<Bytes> m_held;
     std::deque<Bytes> m_notifications;
     std::vector<SFrame> m_received;
+    std::vector<STranscriptLine> m_transcript;
     std::size_t m_rejected = 0;
     bool m_keepReceived = true;
     SAnswerFaults m_faults;

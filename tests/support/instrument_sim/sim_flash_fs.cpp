@@ -128,8 +128,42 @@ std::uint32_t SSimPartition::FreeBlocks() const
     return taken < totalBlocks ? totalBlocks - taken : 0;
 }
 
+bool CFlashFamily::RaisePartition(CFirmware& fw, std::int32_t partition)
+{
+    if (!IsInvalidateOn(partition))
+        return false;
+    Bytes p;
+    PutS32(p, partition);
+    Answer(fw, 42, p);
+    return true;
+}
+
+bool CFlashFamily::RaiseBank(CFirmware& fw, std::int32_t partition, std::int32_t bank)
+{
+    if (!IsInvalidateOn(partition))
+        return false;
+    Bytes p;
+    PutS32(p, partition);
+    PutS32(p, bank);
+    Answer(fw, 43, p);
+    return true;
+}
+
+bool CFlashFamily::RaiseFile(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location)
+{
+    if (!IsInvalidateOn(partition))
+        return false;
+    Bytes p;
+    PutS32(p, partition);
+    PutS32(p, bank);
+    PutS32(p, location);
+    Answer(fw, 44, p);
+    return true;
+}
+
 void CFlashFamily::OnHostGone()
 {
+    m_invalidateOn.clear();
     SSimFile* f = m_openForWrite ? FindFile(m_begun, m_open.first, m_open.second) : nullptr;
     if (f && !f->complete)
         f->status = 1;
@@ -271,6 +305,19 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     if (frame.code == 57) {
         ack(58, FS_OK);
+        return;
+    }
+    if (frame.code == 45) { // change notices on or off, per partition
+        const std::int32_t p = TakeS32(in, pos);
+        const std::uint32_t enable = TakeU32(in, pos);
+        const bool ok = p >= 0 && static_cast<std::size_t>(p) < m_partitions.size();
+        if (ok && enable)
+            m_invalidateOn.insert(p);
+        else if (ok)
+            m_invalidateOn.erase(p);
+        PutU32(out, ok ? FS_OK : FS_PARTITION);
+        PutS32(out, p);
+        Answer(fw, 46, out);
         return;
     }
     if (!part) {
@@ -508,12 +555,6 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             }
         }
         return Answer(fw, 41, out);
-    }
-    case 45: { // change notifications on or off
-        const std::int32_t p = TakeS32(in, pos);
-        PutU32(out, FS_OK);
-        PutS32(out, p);
-        return Answer(fw, 46, out);
     }
     case 47: // focus
         bankLoc(bank, loc);

@@ -8,6 +8,7 @@
 #include "sim_firmware.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,7 +93,15 @@ public:
     std::vector<SSimPartition>& Partitions() { return m_partitions; }
     SFlashFaults& Faults() { return m_faults; }
     SSimFile* FindFile(std::uint32_t partition, std::int32_t bank, std::int32_t location);
-    std::uint32_t GetContentVersion() const { return 77; }
+    std::uint32_t GetContentVersion() const { return contentVersion; }
+    // The instrument changed something on its own: it tells the host when
+    // the host switched its notices on for that partition (false otherwise).
+    bool RaisePartition(CFirmware& fw, std::int32_t partition);
+    bool RaiseBank(CFirmware& fw, std::int32_t partition, std::int32_t bank);
+    bool RaiseFile(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location);
+    bool IsInvalidateOn(std::int32_t partition) const { return m_invalidateOn.count(partition) != 0; }
+
+    std::uint32_t contentVersion = 77;
     bool HasOpenFile() const { return m_open.first >= 0; }
 
 private:
@@ -106,6 +115,7 @@ private:
     bool m_openForWrite = false;
     int m_blockIndex = 0;
     std::int32_t m_focusBank = -1, m_focusLocation = -1;
+    std::set<std::int32_t> m_invalidateOn;
     // The running erase.
     bool m_erasing = false;
     bool m_format = false;

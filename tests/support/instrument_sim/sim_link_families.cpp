@@ -34,6 +34,7 @@ void CUIFamily::OnFrame(CFirmware& firmware, const SFrame& frame)
         if (!Exact(r))
             return;
         granted = true;
+        log.push_back("begin");
         Bytes p;
         PutU32(p, 0);
         firmware.Reply(ID, 1, 1, p);
@@ -44,6 +45,7 @@ void CUIFamily::OnFrame(CFirmware& firmware, const SFrame& frame)
             return;
         Bytes p;
         PutU32(p, granted ? endResult : 1);
+        log.push_back("end");
         if (granted && endResult == 0)
             granted = false;
         firmware.Reply(ID, 1, 3, p);
@@ -52,6 +54,7 @@ void CUIFamily::OnFrame(CFirmware& firmware, const SFrame& frame)
     case 4: { // info
         if (!Exact(r))
             return;
+        log.push_back("info");
         Bytes p;
         PutU32(p, infoResult);
         PutU8(p, static_cast<std::uint32_t>(lines.size()));
@@ -78,6 +81,7 @@ void CUIFamily::OnFrame(CFirmware& firmware, const SFrame& frame)
             return;
         }
         lines[line].text = text.substr(0, lines[line].width);
+        log.push_back("text " + std::to_string(line) + " " + lines[line].text);
         break;
     }
     case 7: { // progress
@@ -93,6 +97,7 @@ void CUIFamily::OnFrame(CFirmware& firmware, const SFrame& frame)
         }
         lines[line].progress = value;
         lines[line].graphic = graphic;
+        log.push_back("progress " + std::to_string(line) + " " + std::to_string(value));
         break;
     }
     default:

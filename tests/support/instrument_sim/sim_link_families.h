@@ -37,6 +37,9 @@ public:
     std::uint32_t infoResult = 0;  // result of the info reply
     std::uint32_t endResult = 0;   // result of the end acknowledge when the display is granted
     std::size_t ignoredWrites = 0; // texts and progress on unknown lines or while not granted
+    // What the display went through: "begin", "end", "info", "text <line> <text>",
+    // "progress <line> <value>".
+    std::vector<std::string> log;
 };
 
 // Instrument and per-note parameters, and the reports of played strokes.

@@ -1,5 +1,7 @@
 // The widget gallery: a window with every drawn control, for review by eye.
-// With "--screenshot FILE" it saves a picture of the window and exits.
+// With "--graph" it shows the wave graphs instead. With "--screenshot FILE"
+// it saves a picture of the window and exits.
+#include "gallery_graph.h"
 #include "gallery_panel.h"
 
 #include "widgets/gui_style.h"
@@ -9,7 +11,9 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/filename.h>
 #include <wx/image.h>
+#include <wx/stdpaths.h>
 
 class CGalleryApp : public wxApp {
 public:
@@ -17,11 +21,15 @@ public:
     {
         wxApp::OnInitCmdLine(parser);
         parser.AddOption("s", "screenshot", "save a picture of the window to this PNG file and exit");
+        parser.AddSwitch("g", "graph", "show the wave graphs");
+        parser.AddOption("", "scale", "draw as on a display of this content scale (e.g. 2)", wxCMD_LINE_VAL_DOUBLE);
     }
 
     bool OnCmdLineParsed(wxCmdLineParser& parser) override
     {
         parser.Found("screenshot", &m_screenshot);
+        m_graph = parser.Found("graph");
+        parser.Found("scale", &m_scale);
         return wxApp::OnCmdLineParsed(parser);
     }
 
@@ -30,11 +38,23 @@ public:
         if (!wxApp::OnInit())
             return false;
         wxImage::AddHandler(new wxPNGHandler);
-        SetAppContentScaleFactor(MeasureContentScaleFactor());
+        SetAppContentScaleFactor(m_scale > 0 ? m_scale : MeasureContentScaleFactor());
         (new CGuiStyle)->Init();
-        m_frame = new wxFrame(nullptr, wxID_ANY, "Widget gallery");
-        const SGalleryPage gallery = BuildGalleryPage(m_frame);
-        m_frame->SetClientSize(gallery.page->GetSize());
+        m_frame = new wxFrame(nullptr, wxID_ANY, m_graph ? "Graph gallery" : "Widget gallery");
+        if (m_graph) {
+            // The graphs' audio files live in a scratch folder of their own.
+            m_audioFolder = wxFileName::CreateTempFileName(wxFileName(wxStandardPaths::Get().GetTempDir(),
+                                                                      "vesk-graph-gallery").GetFullPath());
+            wxRemoveFile(m_audioFolder);
+            wxFileName::Mkdir(m_audioFolder);
+            if (!LoadGraphGalleryLayouts(VESK_GUI_DIR))
+                return false;
+            const SGraphGallery graphs = BuildGraphGallery(m_frame, m_audioFolder);
+            m_frame->SetClientSize(graphs.page->GetSize());
+        } else {
+            const SGalleryPage gallery = BuildGalleryPage(m_frame);
+            m_frame->SetClientSize(gallery.page->GetSize());
+        }
         m_frame->Show();
         if (!m_screenshot.empty())
             Bind(wxEVT_IDLE, &CGalleryApp::OnIdle, this);
@@ -43,6 +63,8 @@ public:
 
     int OnExit() override
     {
+        if (!m_audioFolder.empty())
+            wxFileName::Rmdir(m_audioFolder, wxPATH_RMDIR_RECURSIVE);
         CGuiStyle::Destroy();
         return wxApp::OnExit();
     }
@@ -76,6 +98,9 @@ private:
 
     wxFrame* m_frame = nullptr;
     wxString m_screenshot;
+    bool m_graph = false;
+    double m_scale = 0;
+    wxString m_audioFolder;
     int m_idleRounds = 0;
     int m_exitCode = 1;
 };

@@ -1,0 +1,131 @@
+// The librarian's picture of one partition of the connected instrument: what
+// the instrument reported about it (its information record), the files it
+// holds by location (and by name where names are unique), and the flags with
+// which the file manager tracks whether that picture is current.
+#pragma once
+
+#include "kestor/filemanager/command.h"
+#include "kestor/product/post_info_hook.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+namespace Kestor::FileManager {
+
+class CPartition : private IPartitionInfoEdit {
+public:
+    // Property flag bytes of the information record.
+    enum {
+        FLAG_HIDDEN = 0,
+        FLAG_PLAIN_NAMES = 6,
+        FLAG_NAMES_MAY_REPEAT = 7,
+        FLAG_DATED = 9,
+        FLAG_DELETED_KEPT = 10,
+        FLAG_DEPENDENT_FILES = 11,
+        FLAG_CACHED = 12,
+        FLAG_COMPARE_CRC = 13,
+    };
+    // Usage counters.
+    enum { USAGE_FILES = 0, USAGE_FREE = 1, USAGE_USED = 2, USAGE_DELETED = 3, USAGE_OTHER = 4 };
+
+    CPartition() = default;
+    // A snapshot: flags, record and independent copies of every file.
+    CPartition(const CPartition& other);
+    CPartition& operator=(const CPartition&) = delete;
+    ~CPartition() override;
+
+    // Copies index, properties, name, banks and usage; then runs the model's hook.
+    void SetInfo(const SPartitionInfo& info);
+    const SPartitionInfo& GetInfo() const { return m_info; }
+    SPartitionInfo& GetInfo() { return m_info; }
+    wxString GetName() const { return m_info.name; }
+    std::uint32_t GetUsage(std::uint32_t which) const { return which < 5 ? m_info.usage[which] : 0; }
+    bool GetFlag(std::uint32_t flagByte) const { return flagByte < 14 && m_info.flags[flagByte] != 0; }
+    void SetFlag(std::uint32_t flagByte, bool on)
+    {
+        if (flagByte < 14)
+            m_info.flags[flagByte] = on ? 1 : 0;
+    }
+    bool HasNameIndex() const { return !GetFlag(FLAG_NAMES_MAY_REPEAT); }
+    // The sum of the bank slot counts.
+    std::uint32_t GetTotalSlotCount() const;
+    // Blocks a file of that size takes (size plus per-file overhead, rounded up).
+    std::uint32_t GetBlocks(std::uint32_t size) const;
+    void SetPostInfoHook(std::weak_ptr<IPostInfoHook> hook) { m_hook = std::move(hook); }
+
+    bool IsValid() const { return m_valid; }
+    void SetValid(bool v) { m_valid = v; }
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool v) { m_modified = v; }
+    bool IsStateCurrent() const { return m_stateCurrent; }
+    void SetStateCurrent(bool v) { m_stateCurrent = v; }
+    bool IsActive() const { return m_active; }
+    void SetActive(bool v) { m_active = v; }
+    bool IsStale() const { return m_stale; }
+    void ClearStale() { m_stale = false; }
+    // The file list must be read again.
+    void SetStale()
+    {
+        m_stale = true;
+        m_stateCurrent = false;
+    }
+    bool IsLocationBased() const { return m_locationBased; }
+    void SetLocationBased(bool v) { m_locationBased = v; }
+    bool IsInvalidateEnabled() const { return m_invalidateEnabled; }
+    void SetInvalidateEnabled(bool v) { m_invalidateEnabled = v; }
+    std::uint32_t GetBeginDepth() const { return m_beginDepth; }
+    void SetBeginDepth(std::uint32_t depth) { m_beginDepth = depth; }
+    void SetReplaceSameName() { m_replaceSameName = true; }
+
+    // File list; results 0 success, 1 no file there (RemoveFile: 2).
+    void AddFile(const CFile& file);
+    void ClearFiles();
+    void SetFiles(const CFileMap& files);
+    std::uint32_t FindFile(const SFileLocation& location, CFile*& file) const;
+    CFile* FindFile(const SFileLocation& location) const { return m_files.Find(location); }
+    // scan false: the name index; true: the first file of that name in location order.
+    std::uint32_t FindFileByName(const wxString& name, CFile*& file, bool scan) const;
+    std::uint32_t RenameFile(const SFileLocation& location, const wxString& name);
+    std::uint32_t RemoveFile(const SFileLocation& location);
+    std::uint32_t GetFileCount() const { return static_cast<std::uint32_t>(m_files.GetCount()); }
+    const CFileMap& GetFileMap() const { return m_files; }
+    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status, const DependencyList& deps);
+    std::uint32_t SetCategory(const SFileLocation& location, std::int32_t category);
+    // Drops the file at the record's location; adds a copy of the record when add is set.
+    void ReplaceFile(const CFile& file, bool add);
+    std::uint32_t MoveFile(const SFileLocation& from, const SFileLocation& to);
+    std::uint32_t SwapFiles(const SFileLocation& a, const SFileLocation& b);
+
+    // With usage: the blocks go to deleted when the partition keeps deleted
+    // space until a clean, else back to free.
+    std::uint32_t DeleteFile(const SFileLocation& location, std::uint32_t blocks);
+    std::uint32_t DeleteFileFreeing(const SFileLocation& location, std::uint32_t blocks);
+    std::uint32_t AddFileWithUsage(const CFile& file, std::uint32_t blocks);
+    // Moves blocks from deleted to free.
+    std::uint32_t ApplyErase(std::uint32_t blocks);
+
+private:
+    void SetBankName(std::uint32_t bank, const wxString& name) override;
+    void IndexName(CFile* file);
+    void UnindexFile(const CFile* file);
+    std::uint32_t DeleteFileTo(const SFileLocation& location, std::uint32_t blocks, int target);
+
+    bool m_valid = false;
+    bool m_modified = false;
+    bool m_stateCurrent = false;
+    bool m_active = false;
+    bool m_stale = false;
+    bool m_locationBased = false;
+    bool m_invalidateEnabled = false;
+    SPartitionInfo m_info;
+    CFileMap m_files; // owns its files
+    std::map<wxString, CFile*> m_names;
+    std::uint32_t m_beginDepth = 0;
+    bool m_replaceSameName = false;
+    std::weak_ptr<IPostInfoHook> m_hook;
+};
+
+} // namespace Kestor::FileManager

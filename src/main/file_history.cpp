@@ -1,0 +1,138 @@
+// The recent-projects list.
+#include "file_history.h"
+
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app_settings.h"
+
+namespace {
+CFileHistory* g_history = nullptr;
+
+wxString Normalised(const wxString& path)
+{
+    wxFileName name(path);
+    name.MakeAbsolute();
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+    return name.GetFullPath();
+}
+} // namespace
+
+CFileHistory* CFileHistory::Create(size_t maxFiles, wxConfigBase* config)
+{
+    delete g_history;
+    g_history = new CFileHistory(maxFiles, config);
+    return g_history;
+}
+
+void CFileHistory::Destroy()
+{
+    delete g_history;
+    g_history = nullptr;
+}
+
+CFileHistory* CFileHistory::Get()
+{
+    return g_history;
+}
+
+CFileHistory::CFileHistory(size_t maxFiles, wxConfigBase* config)
+    : m_history(std::make_unique<wxFileHistory>(maxFiles)), m_menu(std::make_unique<wxMenu>()), m_config(config)
+{
+    CAppSettings::LoadFileHistory(*m_history, m_config);
+    // What was stored may name a file twice (once relative, once absolute)
+    // or files that have gone since: keep the first of each, newest first.
+    std::vector<wxString> kept;
+    for (size_t i = 0; i < m_history->GetCount(); ++i) {
+        const wxString path = Normalised(m_history->GetHistoryFile(i));
+        if (wxFileName::FileExists(path) && std::find(kept.begin(), kept.end(), path) == kept.end())
+            kept.push_back(path);
+    }
+    while (m_history->GetCount() > 0)
+        m_history->RemoveFileFromHistory(0);
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        m_history->AddFileToHistory(*it);
+    m_history->UseMenu(m_menu.get());
+    m_history->AddFilesToMenu(m_menu.get());
+}
+
+CFileHistory::~CFileHistory()
+{
+    if (m_history && m_menu)
+        m_history->RemoveMenu(m_menu.get());
+    if (g_history == this)
+        g_history = nullptr;
+}
+
+void CFileHistory::Save()
+{
+    CAppSettings::SaveFileHistory(*m_history, m_config);
+}
+
+void CFileHistory::AddFileToHistory(const wxString& path)
+{
+    // An empty newest entry would end the stored list at the next start.
+    if (path.empty())
+        return;
+    m_history->AddFileToHistory(Normalised(path));
+}
+
+void CFileHistory::DropMissingFiles()
+{
+    for (size_t i = m_history->GetCount(); i-- > 0;)
+        if (!wxFileName::FileExists(m_history->GetHistoryFile(i)))
+            m_history->RemoveFileFromHistory(i);
+}
+
+void CFileHistory::RenewMenus()
+{
+    // Re-adding the newest entry keeps the order and renews every menu's labels.
+    if (m_history->GetCount() > 0)
+        m_history->AddFileToHistory(m_history->GetHistoryFile(0));
+}
+
+void CFileHistory::Refresh()
+{
+    DropMissingFiles();
+    RenewMenus();
+}
+
+void CFileHistory::Remove(size_t index)
+{
+    if (index >= m_history->GetCount())
+        return;
+    m_history->RemoveFileFromHistory(index);
+    RenewMenus();
+}
+
+void CFileHistory::UseMenu(wxMenu* menu)
+{
+    if (!menu)
+        return;
+    m_history->UseMenu(menu);
+    m_history->AddFilesToMenu(menu);
+}
+
+int CFileHistory::GetBaseId() const
+{
+    return m_history->GetBaseId();
+}
+
+size_t CFileHistory::GetCount() const
+{
+    return m_history->GetCount();
+}
+
+size_t CFileHistory::GetMaxFiles() const
+{
+    return m_history->GetMaxFiles();
+}
+
+wxString CFileHistory::GetHistoryFile(size_t index) const
+{
+    return index < m_history->GetCount() ? m_history->GetHistoryFile(index) : wxString();
+}

@@ -1,0 +1,213 @@
+// Generating the library file of the project and sending it to the
+// instrument: the output format, the save under the instrument's name, the
+// protection of a library that another project generated, the run on the
+// encode page, and the checksum of the new file recorded in the project.
+#include "view.h"
+
+#include <memory>
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+#include "app_settings.h"
+#include "audio/stroke_cache.h"
+#include "framework/progress.h"
+#include "kestor/base/file_system.h"
+#include "kestor/coderun/project_input.h"
+#include "kestor/filestream/container_streams.h"
+#include "kestor/filestream/meta_data.h"
+#include "kestor/product/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "project/manager/project_manager.h"
+#include "project/manager/sample_warnings.h"
+#include "project/manager/undo_history.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/sync_scope.h"
+
+namespace {
+
+constexpr uint32_t kGenerateNoCrc = Kestor::FileStream::CMetaData::NO_CRC;
+// The format of the plain generate commands: "v3 B (vsmp3)".
+constexpr int kPlainGenerateFormat = 3;
+
+// The checksum a library file's header records; NO_CRC when the file cannot
+// be read as an instrument file.
+uint32_t GeneratedFileCrc(const wxString& path)
+{
+    if (!Kestor::FileSystem::FileExists(path))
+        return kGenerateNoCrc;
+    Kestor::FileStream::CMetaData meta;
+    Kestor::Stream::IInput* raw = nullptr;
+    const uint32_t code =
+        Kestor::FileStream::OpenFileStream(path, raw, &meta, Kestor::FileStream::IConvert::GetDefault(), 0);
+    std::unique_ptr<Kestor::Stream::IInput> stream(raw);
+    return code == 0 ? meta.GetCRC() : kGenerateNoCrc;
+}
+
+const Kestor::Codec::SFormat& FormatOfEntry(int index)
+{
+    return ::Codec::GetGenerateFormats().at(static_cast<size_t>(index)).format;
+}
+
+} // namespace
+
+int CView::GetOutputFormat() const
+{
+    CAppSettings* settings = m_host->GetSettings();
+    const int codec = settings ? settings->GetOutputCodec() : 0;
+    int index = codec == 1 ? 0 : codec == 2 ? 4 : 3;
+    // While an instrument is ready its model decides, by what its sample
+    // partition takes; the newest generation wins.
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
+    const bool ready = simple ? simple->IsInstrumentReady() : m_instrumentReady;
+    if (!ready)
+        return index;
+    Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
+    if (!model)
+        return index;
+    const Kestor::Product::SPartition& samples = model->FindPartition("Samp Lib");
+    static const struct {
+        const char* extension;
+        int entry;
+    } choices[] = {{"vsmp4", 4}, {"vsmp3", 3}, {"vsmp", 0}};
+    for (const auto& choice : choices)
+        if (samples.CheckExtension(choice.extension) == 0)
+            return choice.entry;
+    return index;
+}
+
+void CView::GenerateAndTransfer(bool transfer)
+{
+    CProjectManager* manager = CProjectManager::Get();
+    Project::CProject* project = CurrentProject();
+    if (!manager || !project)
+        return;
+    if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
+        simple->ApplyCategoryDefaults();
+
+    const int index = GetOutputFormat();
+    CAppSettings* settings = m_host->GetSettings();
+    if (settings)
+        settings->SetOutputCodec(index == 0 ? 1 : index == 4 ? 2 : 0);
+
+    manager->EnsureInstrumentName();
+    if (!(manager->IsSavedToFile() && manager->IsInstrumentNamedAsProject()))
+        if (manager->SaveAsInstrumentName() != 0)
+            return;
+
+    const wxString folder =
+        settings ? settings->GetProjectFileDir() : wxFileName(manager->GetProjectPath()).GetPath();
+    const wxString name = project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
+    const Kestor::Codec::SFormat& format = FormatOfEntry(index);
+    const ::Codec::EncodeOutputFiles output(format, folder + wxFileName::GetPathSeparator() + name);
+    const wxString path = output.GetOutputPath();
+
+    // A library at the path that this project did not generate (now or in an
+    // earlier state since it was opened) is overwritten only when the user
+    // says so; also when this project has never generated one.
+    bool go = true;
+    if (Kestor::FileSystem::FileExists(path)) {
+        const uint32_t fileCrc = GeneratedFileCrc(path);
+        const uint32_t projectCrc = project->GetInstrumentParam(Project::InstrumentParam::kCrcProj).AsUInt();
+        CUndoHistory* history = CUndoHistory::Get();
+        const bool ours = fileCrc != kGenerateNoCrc &&
+                          (fileCrc == projectCrc || (history && history->HasProjectCrc(fileCrc)));
+        if (!ours) {
+            const int answer = m_host->Ask(
+                "File mismatch",
+                wxString::Format(
+                    "The file %s\nis not generated by the current project.\n\nDo you want to overwrite?",
+                    path),
+                wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+            go = answer == wxYES;
+        }
+    }
+    if (go) {
+        if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
+            encode->Generate(format, output, transfer, this);
+        else if (m_progress)
+            m_progress->SetState(7,
+                                 "Generating needs the encode page, which this program does not have yet.");
+    }
+    if (CSampleWarnings* warnings = CSampleWarnings::Get())
+        warnings->ClearAll();
+}
+
+void CView::Generate()
+{
+    Project::CProject* project = CurrentProject();
+    GeneratePlain(project && project->GetSystemParam(Project::SystemParam::kDownload).AsBool());
+}
+
+void CView::GenerateNoTransfer()
+{
+    GeneratePlain(false);
+}
+
+void CView::GeneratePlain(bool transfer)
+{
+    // The library of the plain commands: "v3 B (vsmp3)", named after the
+    // project, in the media files' folder; no name, save or mismatch step.
+    CProjectManager* manager = CProjectManager::Get();
+    if (!manager)
+        return;
+    CAppSettings* settings = m_host->GetSettings();
+    const Kestor::Codec::SFormat& format = FormatOfEntry(kPlainGenerateFormat);
+    const ::Codec::EncodeOutputFiles output(format, settings ? settings->GetMediaFilesDir() : wxString(),
+                                            *manager);
+    StartEncodeRun(format, output, transfer);
+}
+
+void CView::StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
+                           bool transfer)
+{
+    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
+        encode->Generate(format, output, transfer, this);
+    else if (m_progress)
+        m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
+}
+
+void CView::OnEncodeStart()
+{
+    if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())
+        cache->EnableRendering(false);
+}
+
+void CView::OnEncodeDone(int result, const wxString& file)
+{
+    CProjectManager* manager = CProjectManager::Get();
+    Project::CProject* project = CurrentProject();
+    if (result == 0 && manager && project) {
+        using Project::InstrumentParam::kCrc;
+        using Project::InstrumentParam::kCrcProj;
+        if (Kestor::FileSystem::FileExists(file)) {
+            const uint32_t crc = GeneratedFileCrc(file);
+            if (crc != kGenerateNoCrc) {
+                {
+                    Project::CSyncScope scope(project);
+                    project->SetInstrumentParam(kCrc, Project::ParamValue::UInt32(crc));
+                    project->SetInstrumentParam(kCrcProj, Project::ParamValue::UInt32(crc));
+                }
+                if (!m_expertMode)
+                    manager->SaveAsInstrumentName();
+            }
+        } else if (!m_expertMode) {
+            {
+                Project::CSyncScope scope(project);
+                project->SetInstrumentParam(kCrc, Project::ParamValue::UInt32(kNoFileCrc));
+                project->SetInstrumentParam(kCrcProj, Project::ParamValue::UInt32(kNoFileCrc));
+            }
+            manager->SaveAsInstrumentName();
+        }
+    }
+    if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())
+        cache->EnableRendering(true);
+    if (m_pendingCommand != -1) {
+        // Up through the view to the main frame's command table.
+        wxCommandEvent command(wxEVT_MENU, m_pendingCommand);
+        command.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(command);
+    }
+}

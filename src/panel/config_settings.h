@@ -1,0 +1,23 @@
+// The application settings the panels and dialogs change: the default
+// library format ("OutputCodec"), mono input ("InputMono") and the default
+// project folder ("DefaultProjectDir"). The application installs its
+// settings record at start-up; the dialogs change it in memory and the
+// application writes it at exit.
+#pragma once
+
+#include <wx/string.h>
+
+class IConfigSettings {
+public:
+    virtual ~IConfigSettings() = default;
+    virtual int GetOutputCodec() const = 0;
+    virtual void SetOutputCodec(int codec) = 0;
+    virtual bool GetInputMono() const = 0;
+    virtual void SetInputMono(bool mono) = 0;
+    virtual wxString GetDefaultProjectDir() const = 0;
+    virtual void SetDefaultProjectDir(const wxString& folder) = 0;
+
+    // The application's record (null before start-up and after exit).
+    static IConfigSettings* GetApplicationSettings();
+    static void SetApplicationSettings(IConfigSettings* settings);
+};

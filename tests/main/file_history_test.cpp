@@ -1,0 +1,110 @@
+// The recent projects on a scratch configuration file: newest first, at most
+// ten, never twice the same file, never a file that is gone, written only
+// when asked.
+#include "main_test_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/fileconf.h>
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "file_history.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileHistory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        configPath = scratch / "history.conf";
+        config = new wxFileConfig("Vesk Sample Editor", wxEmptyString, wxString::FromUTF8(configPath.string()),
+                                  wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+        home = std::make_unique<MainTest::CScratchHome>(scratch.Path(), config);
+    }
+    void TearDown() override
+    {
+        CFileHistory::Destroy();
+        home.reset();
+    }
+    wxString Make(const std::string& name)
+    {
+        const fs::path path = scratch / name;
+        std::ofstream(path) << "project";
+        return wxString::FromUTF8(path.string());
+    }
+    wxString Stored(int slot) { return config->Read(wxString::Format("/FileHistory/file%d", slot), ""); }
+
+    VeskTest::CScratchDir scratch;
+    fs::path configPath;
+    wxFileConfig* config = nullptr;
+    std::unique_ptr<MainTest::CScratchHome> home;
+};
+
+TEST_F(FileHistory, LoadingDropsDuplicatesAndMissingFiles)
+{
+    const wxString a = Make("A.vsmpproj");
+    const wxString b = Make("B.vsmpproj");
+    config->Write("/FileHistory/file1", a);
+    config->Write("/FileHistory/file2", wxString::FromUTF8((scratch / "gone.vsmpproj").string()));
+    config->Write("/FileHistory/file3", wxString::FromUTF8((scratch / "sub" / ".." / "A.vsmpproj").string()));
+    config->Write("/FileHistory/file4", b);
+    config->Write("/FileHistory/file5", a);
+    CFileHistory* history = CFileHistory::Create(CFileHistory::kMaxFiles);
+    ASSERT_EQ(history, CFileHistory::Get());
+    ASSERT_EQ(history->GetCount(), 2u);
+    EXPECT_EQ(history->GetHistoryFile(0), a);
+    EXPECT_EQ(history->GetHistoryFile(1), b);
+    EXPECT_EQ(history->GetBaseId(), wxID_FILE1);
+    EXPECT_EQ(history->GetMenu()->GetMenuItemCount(), 2u);
+    // Nothing is written until the list is saved.
+    EXPECT_EQ(Stored(2), (scratch / "gone.vsmpproj").string());
+    history->Save();
+    EXPECT_EQ(Stored(1), a);
+    EXPECT_EQ(Stored(2), b);
+    EXPECT_EQ(Stored(3), "");
+}
+
+TEST_F(FileHistory, AddingMovesToTheTopAndKeepsTen)
+{
+    CFileHistory* history = CFileHistory::Create(CFileHistory::kMaxFiles);
+    std::vector<wxString> paths;
+    for (int i = 0; i < 11; ++i)
+        paths.push_back(Make("P" + std::to_string(i) + ".vsmpproj"));
+    for (const wxString& path : paths)
+        history->AddFileToHistory(path);
+    ASSERT_EQ(history->GetCount(), 10u);
+    EXPECT_EQ(history->GetHistoryFile(0), paths[10]);
+    EXPECT_EQ(history->GetHistoryFile(9), paths[1]); // the oldest dropped
+    // The same file again, written another way, moves to the top.
+    history->AddFileToHistory(wxString::FromUTF8((scratch / "x" / ".." / "P5.vsmpproj").string()));
+    EXPECT_EQ(history->GetCount(), 10u);
+    EXPECT_EQ(history->GetHistoryFile(0), paths[5]);
+    // An empty path is never added.
+    history->AddFileToHistory("");
+    EXPECT_EQ(history->GetHistoryFile(0), paths[5]);
+    // A file that went is dropped at the next refresh; the menu follows.
+    fs::remove(std::string(paths[7].utf8_str()));
+    history->Refresh();
+    EXPECT_EQ(history->GetCount(), 9u);
+    EXPECT_EQ(history->GetMenu()->GetMenuItemCount(), 9u);
+    history->Remove(0);
+    EXPECT_EQ(history->GetHistoryFile(0), paths[10]);
+    history->Remove(42); // out of range: nothing
+    EXPECT_EQ(history->GetCount(), 8u);
+    // Another menu shows the same entries.
+    wxMenu other;
+    history->UseMenu(&other);
+    EXPECT_EQ(other.GetMenuItemCount(), 8u);
+    history->AddFileToHistory(paths[0]);
+    EXPECT_EQ(other.GetMenuItemCount(), 9u);
+    CFileHistory::Destroy();
+    EXPECT_EQ(CFileHistory::Get(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "pm_fixture.h"
+
+#include "kestor/product/product_factory.h"
+#include "kestor/protocolmanager/queue_runner.h"
+#include "kestor/usb/midix_protocol.h"
+
+#include <wx/app.h>
+
+#include <algorithm>
+
+namespace PmTest {
+
+std::string Str(const wxString& text)
+{
+    return text.ToStdString();
+}
+
+void CCallbackLog::OnProductReady()
+{
+    Add("product ready");
+    if (onReady)
+        onReady();
+}
+
+void CCallbackLog::OnInstrumentEvent(const wxEvent& event)
+{
+    if (const auto* midix = dynamic_cast<const Kestor::Protocol::MIDIX::CMIDIXEvent*>(&event))
+        events.push_back("midix " + std::to_string(midix->GetKind()) + " " + std::to_string(midix->GetKey()));
+    else
+        events.push_back("event");
+}
+
+std::size_t CCallbackLog::Count(const std::string& line) const
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+bool CCallbackLog::Has(const std::string& prefix) const
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+bool CViewLog::Has(const std::string& prefix) const
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+std::vector<int> AcceptedProductIds()
+{
+    std::vector<int> ids;
+    for (const auto& row : Kestor::Product::GetProductFactoryRows())
+        ids.push_back(row.productId);
+    return ids;
+}
+
+CManagerTest::CManagerTest() = default;
+
+CManagerTest::~CManagerTest()
+{
+    manager.reset();
+    VeskTest::PumpPendingEvents();
+}
+
+void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmwareKind)
+{
+    SManagerSetup setup;
+    setup.backend = &sim;
+    setup.usbSettings = VeskSim::TestSettings();
+    setup.timers = timers.Factory();
+    setup.ui = &ui;
+    const std::vector<int> ids = AcceptedProductIds();
+    CManagerOptions options;
+    manager = std::make_unique<CManager>(Kestor::USB::SDeviceFilter(firmwareKind, ids.data(),
+                                                                    static_cast<std::uint32_t>(ids.size())),
+                                         flags, 0, &callback, &progress, options, kind, setup);
+    Settle();
+}
+
+VeskSim::SInstrument CManagerTest::Plug(const VeskSim::SInstrumentSpec& spec)
+{
+    VeskSim::SInstrument instrument = VeskSim::AddInstrument(sim, spec);
+    Settle();
+    return instrument;
+}
+
+VeskSim::SInstrument CManagerTest::Connect(const VeskSim::SInstrumentSpec& spec)
+{
+    callback.onReady = [this] { manager->Attach(0, &view); };
+    return Plug(spec);
+}
+
+void CManagerTest::Unplug(const std::string& path)
+{
+    sim.Unplug(path);
+    Settle();
+}
+
+void CManagerTest::Settle()
+{
+    for (int round = 0; round < 500; ++round) {
+        const std::size_t delivered = sim.RunUntilIdle();
+        const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
+        VeskTest::PumpPendingEvents();
+        bool fired = false;
+        // The USB manager's rescan, 250 ms after a device change.
+        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
+            if (t->running && t->milliseconds == 250 && t != &InvalidateTimer())
+                fired = t->Fire() || fired;
+        if (!delivered && !pending && !fired)
+            return;
+    }
+}
+
+std::vector<std::string> CManagerTest::Transcript(const std::string& path)
+{
+    std::vector<std::string> lines;
+    OnDevice(path, [&](VeskSim::CSimDevice& d) {
+        for (const VeskSim::STranscriptLine& l : d.Firmware().GetTranscript())
+            lines.push_back((l.fromHost ? "> " : "< ") + std::to_string(l.protocol) + ":" + std::to_string(l.code));
+    });
+    return lines;
+}
+
+void CManagerTest::ClearTranscript(const std::string& path)
+{
+    OnDevice(path, [](VeskSim::CSimDevice& d) { d.Firmware().ClearTranscript(); });
+}
+
+std::int32_t CManagerTest::PartitionIndex(const wxString& name)
+{
+    for (std::uint32_t i = 0; i < manager->GetPartitionCount(); ++i)
+        if (manager->GetPartition(i)->GetName() == name)
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+} // namespace PmTest
