@@ -1,10 +1,6 @@
 # Not a bench_* executable: compare_library.sh runs it. The encode and decode
 # runs over a whole library on 1 to 8 threads beside libFLAC at equal work
 # (a benchmark-only dependency).
-find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
-  pkg_check_modules(FLAC IMPORTED_TARGET flac)
-endif()
 if(FLAC_FOUND)
   add_executable(library_runs ${CMAKE_CURRENT_LIST_DIR}/library_runs.cpp)
   target_include_directories(library_runs PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/codec)
