@@ -132,10 +132,7 @@ CManager::CManager(const Kestor::USB::SDeviceFilter& filter, std::uint32_t proto
     m_featureHandler = std::make_unique<CFeatureHandler>(featureMask, this);
     const TimerFactory timers = setup.timers ? setup.timers : MakeToolkitTimers();
     m_invalidate = std::make_unique<CInvalidate>(this, timers);
-    m_answerTimer = timers([this] {
-        if (m_runner)
-            m_runner->OnAnswerTimeout();
-    });
+    m_answerTimer = timers([this] { OnAnswerTimeout(); });
     CSoundNameRegistry::Get();
     if (portManagerKind == PORT_MANAGER_SINGLE)
         m_portManager = std::make_unique<CPortManager>(this, filter, setup);
@@ -487,6 +484,24 @@ void CManager::StartQueue(std::unique_ptr<CRequestQueue> queue)
         runner->Continue();
 }
 
+void CManager::OnAnswerTimeout()
+{
+    if (!m_runner || !m_runner->GetCurrent())
+        return;
+    const EWait wait = m_runner->GetCurrent()->WaitsFor();
+    if ((wait == EWait::UI_INFO || wait == EWait::UI_BEGIN || wait == EWait::UI_END) && m_uiManager) {
+        // The display client stays failed after a lost acknowledge: a fresh
+        // one lets later commands bracket their work again (without texts,
+        // until the next connection asks for the display's layout).
+        Kestor::Port::CPortUSB* usb = m_portManager ? m_portManager->GetPort() : nullptr;
+        m_uiManager.reset(); // first: a client leaving the port frees its protocol's place
+        m_uiManager = std::make_unique<Kestor::UIManager::CUIManager>(
+            usb ? static_cast<Druvo::Port::CPortUSBBase*>(usb) : nullptr);
+        m_uiManager->SetCallback(this);
+    }
+    m_runner->OnAnswerTimeout(); // ends the queue
+}
+
 void CManager::Resume(EWait answer)
 {
     if (!m_runner || !m_runner->GetCurrent() || m_runner->GetCurrent()->WaitsFor() != answer)
@@ -702,8 +717,13 @@ void CManager::OnPartitionMessage(std::int32_t partition, std::uint32_t kind, st
         Resume(EWait::FILE_MANAGER);
         return;
     }
-    if (kind == MSG_ERROR && m_runner)
-        m_runner->SetFailed();
+    if (kind == MSG_ERROR && m_runner) {
+        // A cancel answered between two steps ends the queue cancelled, not failed.
+        if (m_fileManager && m_fileManager->WasCancelled())
+            m_runner->SetCancelled();
+        else
+            m_runner->SetFailed();
+    }
     if (Kestor::FileManager::Feature::CFeatureBase* feature = m_featureHandler->GetActiveNotifier())
         feature->OnMessage(partition, kind, text);
     else

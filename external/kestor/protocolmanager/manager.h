@@ -218,6 +218,8 @@ private:
                                   const wxString& statusText, bool& sync);
     void RecheckDependencies(std::uint32_t partition);
     void Resume(EWait answer);
+    // A waiting request got no answer in time.
+    void OnAnswerTimeout();
     bool IsSync() const;
     bool IsNotReady(bool setText);
     Kestor::FileManager::ICallback* GetNotifier();
