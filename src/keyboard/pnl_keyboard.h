@@ -16,6 +16,7 @@
 #include "keyboard/keyboard_panel_base.h"
 #include "kestor/base/timer.h"
 #include "widgets/pnl_custom_base.h"
+#include "widgets/tooltip.h"
 
 class wxMouseCaptureLostEvent;
 class wxKeyEvent;
@@ -52,18 +53,19 @@ class CPnlKeyboard : public CPnlCustomBase,
                      public Kbd::IKeyboardPnl,
                      public Kbd::IDragDrop {
 public:
-    // Help ids of the tooltip system.
+    // Help ids of the tooltip system; a held modifier key picks the next id
+    // of the boundary and the header, the focused zone the next of a zone.
     enum EHelp : int {
-        kHelpNone = 15999,
-        kHelpBorder = 16011,
-        kHelpBorderModified = 16012,
-        kHelpRootKey = 16013,
-        kHelpHeader = 16015,
-        kHelpHeaderModified = 16016,
-        kHelpOutsideZone = 16017,
-        kHelpInZone = 16018,
-        kHelpInFocusedZone = 16019,
-        kHelpBlocks = 16023,
+        kHelpNone = Tooltip::kNoHelp,
+        kHelpBorder = Tooltip::kZoneBoundary,
+        kHelpBorderModified = Tooltip::kZoneBoundary + 1,
+        kHelpRootKey = Tooltip::kRootKey,
+        kHelpHeader = Tooltip::kZoneHeader,
+        kHelpHeaderModified = Tooltip::kZoneHeader + 1,
+        kHelpOutsideZone = Tooltip::kKeyboardOutside,
+        kHelpInZone = Tooltip::kKeyboardInside,
+        kHelpInFocusedZone = Tooltip::kKeyboardInside + 1,
+        kHelpBlocks = Tooltip::kSampleButtons,
     };
 
     // The view's engine (Kbd::CEngine::Get) must exist.

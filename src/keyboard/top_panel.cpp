@@ -132,7 +132,7 @@ void CTopPanel::SetKeyboardOption(uint8_t option)
         m_keyboard->GetGeometry().SetKeyboardOption(Kbd::SKeyboardFlag{option});
 }
 
-int CTopPanel::GetHelpId(const wxPoint& screenPoint, wxPoint& offset)
+int32_t CTopPanel::GetHelpId(const wxPoint& screenPoint, wxPoint& offset)
 {
     if (!m_keyboard)
         return CPnlKeyboard::kHelpNone;

@@ -15,6 +15,7 @@
 #include "keyboard/key_geometry.h"
 #include "project/sync_handler.h"
 #include "widgets/pnl_custom_base.h"
+#include "widgets/tooltip.h"
 
 class CPnlKeyboard;
 class wxBitmapButton;
@@ -31,7 +32,7 @@ namespace Kbd {
 class CKeyboardPanelBase;
 }
 
-class CTopPanel : public CPnlCustomBase, public Project::IView {
+class CTopPanel : public CPnlCustomBase, public Project::IView, public Tooltip::IHelpText {
 public:
     enum ESection : int { kKeyboard = 0, kFocus = 1, kInstrument = 2, kPlayer = 3, kSectionCount = 4 };
     static constexpr int kMinKeyboardWidth = 700;
@@ -61,9 +62,9 @@ public:
     void SetKeyboardOption(uint8_t option);
     // "Size 12 KB", "Size 1.5 MB", "Size n/a"; compact leaves out "Size ".
     static wxString FormatSizeText(int64_t bytes, bool compact);
-    // The tooltip help id for a point on the screen (15999 without a
-    // keyboard); offset moves the tip's anchor.
-    int GetHelpId(const wxPoint& screenPoint, wxPoint& offset);
+    // Tooltip::IHelpText: the keyboard's help id for a point on the screen
+    // (15999 without a keyboard); offset moves the tip's anchor.
+    int32_t GetHelpId(const wxPoint& screenPoint, wxPoint& offset) override;
 
     // The controls, for the pages and the tests.
     wxStaticText* GetNoteText() const { return m_noteText; }

@@ -312,6 +312,17 @@ TEST_F(PanelTest, RubberBandSelectsZonesAndModifiedClicksNeverDrag)
     Pump();
     EXPECT_FALSE(P().IsKeySelected(40));
 
+    // A press made outside the panel that enters it starts a band there.
+    FocusKey(60);
+    Mouse(wxEVT_ENTER_WINDOW, from, true);
+    EXPECT_TRUE(panel->IsDragging());
+    EXPECT_EQ(panel->GetCurrentHit().kind, Kbd::SDragDropHit::kKey);
+    MoveTo(to);
+    EXPECT_TRUE(panel->GetGeometry().IsRubberBandShown());
+    Release(to);
+    Pump();
+    EXPECT_TRUE(P().IsKeySelected(45));
+
     // Ctrl-click: a click with the modifier, never a band or a drag.
     panelEvents.clear();
     {
