@@ -156,9 +156,11 @@ void CFrameTest::TearDown()
     m_use.reset();
 }
 
-VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec)
+VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
 {
     VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_bus, spec);
+    if (prepare)
+        m_bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) { prepare(instrument); });
     Settle();
     return instrument;
 }

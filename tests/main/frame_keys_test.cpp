@@ -6,11 +6,13 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <functional>
 
+#include "framework/progress.h"
 #include "main_frame.h"
 #include "project/manager/zone_clipboard.h"
 #include "project/media_file.h"
