@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app_settings.h"
+#include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
 #include "framework/progress.h"
 #include "main_frame.h"
