@@ -1,6 +1,7 @@
 #include "graph_fixture.h"
 
 #include "gallery_graph.h"
+#include "kestor/audiofile/wave_file.h"
 #include "test_support.h"
 #include "widgets/xml_handlers.h"
 
@@ -117,6 +118,19 @@ std::shared_ptr<CTestSource> MakeSine(int frames, int channels, double rate, dou
 std::shared_ptr<CTestSource> MakeConstant(int begin, int end, int channels, float level, double rate)
 {
     return std::make_shared<CTestSource>(begin, end, channels, rate, [level](int64_t, int) { return level; });
+}
+
+std::shared_ptr<VAudio::CAThumbFile> WriteSineFile(const std::string& path, int frames)
+{
+    std::vector<float> samples(2 * static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        samples[2 * i] = samples[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * kPi * i / 200.0));
+    {
+        Kestor::RIFF::CWaveFile file(wxString::FromUTF8(path), 2, 4, 44100,
+                                     Kestor::RIFF::CWaveFile::kFormatIEEEFloat);
+        file.WriteFrames(samples.data(), frames);
+    }
+    return std::make_shared<VAudio::CAThumbFile>(wxString::FromUTF8(path));
 }
 
 void GraphTestBase::SetUp()

@@ -3,6 +3,7 @@
 // events and pixel reads.
 #pragma once
 
+#include "audio/thumbnails.h"
 #include "kestor/base/manual_timer.h"
 #include "panel/graph/pnl_graph_axis.h"
 #include "panel/graph/pnl_wave_graph.h"
@@ -68,6 +69,9 @@ private:
 std::shared_ptr<CTestSource> MakeSine(int frames, int channels = 2, double rate = 44100.0, double amplitude = 0.8);
 // A constant level on every frame.
 std::shared_ptr<CTestSource> MakeConstant(int begin, int end, int channels, float level, double rate = 44100.0);
+// A stereo WAV file of a sine at 44100 Hz and the thumbnail of it, its
+// points not computed yet.
+std::shared_ptr<VAudio::CAThumbFile> WriteSineFile(const std::string& path, int frames);
 
 // A shown frame with the style, the graph layouts and manual timers.
 class GraphTestBase : public ::testing::Test {

@@ -576,3 +576,49 @@ TEST_F(WaveGraphTest, HelpIdsAreAskedAtScreenPoints)
     const wxPoint wave = graph->GetPlot()->ClientToScreen(wxPoint(400, 150));
     EXPECT_EQ(graph->GetHelpId(wave, offset), CPnlWavePlot::HELP_WAVEFORM);
 }
+
+TEST_F(WaveGraphTest, GesturesSpansAndEnsuringARangeIsShown)
+{
+    CPnlWaveGraph* graph = MakeShownGraph();
+    int lo = 0;
+    int hi = 0;
+    graph->SetVisibleRange(0, 44100);
+    // A pinch: the view shrinks by the gesture's factor (held within 0.01 .. 100).
+    wxZoomGestureEvent start(graph->GetPlot()->GetId());
+    start.SetGestureStart(true);
+    start.SetZoomFactor(2.0);
+    graph->GetPlot()->GetEventHandler()->ProcessEvent(start);
+    graph->GetVisibleRange(lo, hi);
+    EXPECT_NEAR(hi - lo, 22050, 1);
+    wxZoomGestureEvent more(graph->GetPlot()->GetId());
+    more.SetZoomFactor(0.0001);
+    graph->GetPlot()->GetEventHandler()->ProcessEvent(more);
+    graph->GetVisibleRange(lo, hi);
+    EXPECT_NEAR(hi - lo, 100 * 44100, 1); // the factor is held at 0.01: a hundred times the start
+    // A span in milliseconds about a point of the plot.
+    graph->SetVisibleRange(0, 44100);
+    graph->ZoomToSpanAt(graph->GetPlot()->ClientToScreen(wxPoint(500, 150)), 100.0);
+    graph->GetVisibleRange(lo, hi);
+    EXPECT_NEAR(hi - lo, 4410, 1);
+    EXPECT_LE(lo, 22072);
+    EXPECT_GE(hi, 22072);
+    // Only a range outside the view moves it.
+    graph->SetVisibleRange(0, 44100);
+    graph->EnsureVisible(1000, 2000);
+    graph->GetVisibleRange(lo, hi);
+    EXPECT_EQ(std::pair(lo, hi), std::pair(0, 44100));
+    graph->EnsureVisible(50000, 60000);
+    graph->GetVisibleRange(lo, hi);
+    EXPECT_EQ(std::pair(lo, hi), std::pair(50000, 60000));
+    // The plot's size events reach the listener after the ranges are updated.
+    struct CListener : IGraphResize {
+        int calls = 0;
+        void OnGraphResize() override { ++calls; }
+    } listener;
+    graph->SetResizeListener(&listener);
+    graph->GetPlot()->SetClientSize(700, 300);
+    graph->GetPlot()->HandleSize(wxSize(700, 300));
+    EXPECT_GE(listener.calls, 1);
+    EXPECT_EQ(graph->GetPlot()->GetChannelRect(0).width, 701);
+    graph->SetResizeListener(nullptr);
+}

@@ -583,3 +583,40 @@ TEST_F(PlotTest, SizeChangesRecomputeTheCurvesAndSettleAfterATimer)
     EXPECT_TRUE(timer->Fire());
     EXPECT_EQ(sizes.size(), before + 1);
 }
+
+TEST_F(PlotTest, ThumbnailsStillBeingComputedAreDrawnWhenTheirPointsArrive)
+{
+    VeskTest::CScratchDir dir;
+    auto thumb = WriteSineFile((dir / "take.wav").string(), 200000);
+    ASSERT_FALSE(thumb->IsBuilt());
+    CPnlWavePlot* plot = MakePlot(1000, 300);
+    plot->SetYRange(-1.05f, 1.05f);
+    plot->SetXRange(0, 200000);
+    plot->AddCurve(thumb, SPlotCurveSpec());
+    const CPlotCurve& curve = *plot->GetCurves().front();
+    // Zoomed out, the points are not there yet: nothing is read, the lane is
+    // grey, and the plot looks again on its timer.
+    EXPECT_EQ(curve.GetCount(), 0);
+    EXPECT_EQ(curve.GetNoAudioRect(0), wxRect(0, 0, 1000, curve.GetLaneHeight()));
+    auto* poll = dynamic_cast<Kestor::CManualTimer*>(plot->GetDataTimer());
+    ASSERT_TRUE(poll);
+    EXPECT_TRUE(poll->IsRunning());
+    EXPECT_EQ(poll->milliseconds, CPnlWavePlot::kDataPollMs);
+    EXPECT_TRUE(poll->Fire());
+    EXPECT_EQ(plot->GetCurves().front()->GetCount(), 0);
+    EXPECT_TRUE(poll->IsRunning());
+    // The points arrive: the next look draws them and stops looking.
+    thumb->BuildPoints();
+    EXPECT_TRUE(poll->Fire());
+    EXPECT_EQ(plot->GetCurves().front()->GetCount(), 2000);
+    EXPECT_FALSE(poll->IsRunning());
+    EXPECT_TRUE(plot->IsFullRepaintPending());
+    // Close up, the frames themselves are read whatever the points.
+    auto fresh = WriteSineFile((dir / "take2.wav").string(), 200000);
+    CPnlWavePlot* near = MakePlot(1000, 300);
+    near->SetYRange(-1.05f, 1.05f);
+    near->SetXRange(1000, 2000);
+    near->AddCurve(fresh, SPlotCurveSpec());
+    EXPECT_EQ(near->GetCurves().front()->GetCount(), 1001);
+    EXPECT_FALSE(near->GetDataTimer()->IsRunning());
+}

@@ -75,7 +75,15 @@ wxIMPLEMENT_DYNAMIC_CLASS(CAxisToggleButton, wxToggleButton);
 void CAxisToggleButton::MakeCompact()
 {
 #ifdef __WXGTK3__
-    GTKApplyCssStyle("* { min-height: 0; min-width: 0; padding: 0 1px; }");
+    // The program's colours on the toolkit's button: the frame grey, the
+    // orange of the curves for the pressed one.
+    GTKApplyCssStyle("* { min-height: 0; min-width: 0; padding: 0 1px; border: none; border-radius: 3px;"
+                     " background-image: none; box-shadow: none; text-shadow: none;"
+                     " background-color: #5e666b; color: #d5e1e9; }"
+                     " *:checked { background-color: #ea8836; color: #1f2427; }"
+                     " *:hover { background-color: #727b81; }"
+                     " *:checked:hover { background-color: #f09a50; }"
+                     " *:disabled { background-color: #2a3136; color: #5e666b; }");
 #endif
     InvalidateBestSize();
 }

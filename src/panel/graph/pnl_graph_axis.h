@@ -36,7 +36,8 @@ private:
 
 // The zoom buttons of the axis managers: the toolkit's toggle buttons, made
 // compact enough to show their short labels at the layouts' small sizes
-// (the desktop theme's padding would hide them).
+// (the desktop theme's padding would hide them) and coloured like the
+// program's drawn buttons.
 class CAxisToggleButton : public wxToggleButton {
 public:
     CAxisToggleButton() = default;

@@ -836,11 +836,11 @@ void CPnlWaveGraph::SetPlayPosition(int frame)
     m_plot->SetPlayPosition(m_source->ToFrame(frame));
 }
 
-int CPnlWaveGraph::GetHelpId(const wxPoint& screenPoint, wxPoint& offset)
+int32_t CPnlWaveGraph::GetHelpId(const wxPoint& screenPoint, wxPoint& offset)
 {
     offset = wxPoint(0, 0);
     if (!m_plot)
-        return Tooltip::kNoHelpId;
+        return Tooltip::kNoHelp;
     return m_plot->GetHelpId(m_plot->ScreenToClient(screenPoint));
 }
 

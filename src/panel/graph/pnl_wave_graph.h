@@ -17,7 +17,7 @@
 #include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "widgets/pnl_custom_base.h"
-#include "widgets/tooltip_help_text.h"
+#include "widgets/tooltip.h"
 
 #include <array>
 #include <memory>
@@ -173,7 +173,7 @@ public:
     int GetActive() const override { return IsPlaying() ? 1 : 0; }
 
     // Tooltip::IHelpText.
-    int GetHelpId(const wxPoint& screenPoint, wxPoint& offset) override;
+    int32_t GetHelpId(const wxPoint& screenPoint, wxPoint& offset) override;
     // IPlotDecorator: the magnification badge.
     void Paint(wxDC& dc, const wxRect channels[2], int flag) override;
 

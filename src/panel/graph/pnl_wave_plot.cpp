@@ -103,6 +103,8 @@ bool CPnlWavePlot::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     CPnlCustomBase::Create(parent, id, pos, size, style);
+    // Pinches on a touch pad zoom the graph.
+    EnableTouchEvents(wxTOUCH_ZOOM_GESTURE);
     const wxSize client = GetClientSize();
     m_clientWidth = std::max(client.x, 0);
     m_clientHeight = std::max(client.y, 0);

@@ -16,6 +16,7 @@
 #include "panel/graph/plot_host.h"
 #include "panel/graph/plot_marker.h"
 #include "widgets/pnl_custom_base.h"
+#include "widgets/tooltip.h"
 
 #include <wx/bitmap.h>
 
@@ -33,14 +34,14 @@ public:
     enum { DRAG_NONE = 0, DRAG_MARKER = 1, DRAG_SCROLL = 2 };
     // Record states.
     enum { RECORD_NONE = 0, RECORD_IMPORTING = 1, RECORD_ARMED = 2, RECORD_RECORDING = 3 };
-    // Help ids of the plot's parts.
+    // Help ids of the plot's parts (the tooltip help's table).
     enum {
-        HELP_NONE = 16000,
-        HELP_START = 16001,
-        HELP_STOP = 16003,
-        HELP_LOOP = 16005,
-        HELP_WAVEFORM = 16007,
-        HELP_LOOP_REGION = 16009
+        HELP_NONE = Tooltip::kNothingHere,
+        HELP_START = Tooltip::kStartMarker,
+        HELP_STOP = Tooltip::kStopMarker,
+        HELP_LOOP = Tooltip::kLoopMarker,
+        HELP_WAVEFORM = Tooltip::kWaveform,
+        HELP_LOOP_REGION = Tooltip::kLoopRegion
     };
     static constexpr int kSizeSettleMs = 100;
     // How often a plot whose audio is still arriving looks for more.

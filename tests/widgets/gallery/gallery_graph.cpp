@@ -147,6 +147,9 @@ SGraphGallery BuildGraphGallery(wxWindow* parent, const wxString& audioFolder)
     yAxis->Create(page, wxID_ANY);
     loop->CreateXAxisControls(xAxis);
     loop->CreateYAxisControls(yAxis);
+    // The page's text colour for the unit caption.
+    if (wxWindow* unit = xAxis->FindWindow(wxXmlResource::GetXRCID("wxID_STATIC_X_TEXT")))
+        unit->SetForegroundColour(CGuiStyle::GetColour(53));
     loopColumn->Add(loop, 1, wxGROW);
     loopColumn->Add(xAxis, 0, wxGROW);
     loopRow->Add(loopColumn, 1, wxGROW);

@@ -22,12 +22,14 @@ public:
         wxApp::OnInitCmdLine(parser);
         parser.AddOption("s", "screenshot", "save a picture of the window to this PNG file and exit");
         parser.AddSwitch("g", "graph", "show the wave graphs");
+        parser.AddOption("", "scale", "draw as on a display of this content scale (e.g. 2)", wxCMD_LINE_VAL_DOUBLE);
     }
 
     bool OnCmdLineParsed(wxCmdLineParser& parser) override
     {
         parser.Found("screenshot", &m_screenshot);
         m_graph = parser.Found("graph");
+        parser.Found("scale", &m_scale);
         return wxApp::OnCmdLineParsed(parser);
     }
 
@@ -36,7 +38,7 @@ public:
         if (!wxApp::OnInit())
             return false;
         wxImage::AddHandler(new wxPNGHandler);
-        SetAppContentScaleFactor(MeasureContentScaleFactor());
+        SetAppContentScaleFactor(m_scale > 0 ? m_scale : MeasureContentScaleFactor());
         (new CGuiStyle)->Init();
         m_frame = new wxFrame(nullptr, wxID_ANY, m_graph ? "Graph gallery" : "Widget gallery");
         if (m_graph) {
@@ -97,6 +99,7 @@ private:
     wxFrame* m_frame = nullptr;
     wxString m_screenshot;
     bool m_graph = false;
+    double m_scale = 0;
     wxString m_audioFolder;
     int m_idleRounds = 0;
     int m_exitCode = 1;
