@@ -15,9 +15,11 @@
 #include "kestor/base/file_system.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
+#include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
 #include "panel/graph/graph_classes.h"
+#include "tab/tab_classes.h"
 #include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
@@ -65,7 +67,9 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    Kbd::RegisterLayoutClasses();
     RegisterGraphClasses();
+    RegisterTabClasses();
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -94,6 +98,7 @@ bool CApp::OnInit()
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
+    SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
 
     m_mainFrame = new CMainFrame(kAppName);
     m_mainFrame->Hide();
@@ -138,6 +143,7 @@ int CApp::OnExit()
     delete m_tempFolder;
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
+    SetAppRequestRelayoutHandler(nullptr);
     m_signalTimer.Stop();
     CGuiStyle::Destroy();
     m_mainFrame = nullptr;

@@ -99,6 +99,12 @@ std::function<void()>& UpdateUIHandler()
     return handler;
 }
 
+std::function<void()>& RelayoutHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 // Deletes the current style when the application exits, while the toolkit
 // can still free cursors and fonts.
 class CStyleExitHook : public Kestor::CAppExit {
@@ -282,6 +288,17 @@ void AppUpdateUI()
 void SetAppUpdateUIHandler(std::function<void()> handler)
 {
     UpdateUIHandler() = std::move(handler);
+}
+
+void AppRequestRelayout()
+{
+    if (RelayoutHandler())
+        RelayoutHandler()();
+}
+
+void SetAppRequestRelayoutHandler(std::function<void()> handler)
+{
+    RelayoutHandler() = std::move(handler);
 }
 
 CModifierKeys CModifierKeys::FromKeyboard()

@@ -81,6 +81,10 @@ double MeasureContentScaleFactor();
 // nothing until the application installed its handler.
 void AppUpdateUI();
 void SetAppUpdateUIHandler(std::function<void()> handler);
+// Asks the application to lay its main window out again shortly (after a
+// panel changed its own size); does nothing until a handler is installed.
+void AppRequestRelayout();
+void SetAppRequestRelayoutHandler(std::function<void()> handler);
 
 // The state of Ctrl, Shift and Alt.
 class CModifierKeys {

@@ -1,0 +1,12 @@
+#include "tab/tab_classes.h"
+
+#include "tab/tab_base.h"
+
+void RegisterTabClasses()
+{
+    // Naming the class information pulls each class's code into the program.
+    static const wxClassInfo* const classes[] = {
+        wxCLASSINFO(CTabBase),
+    };
+    (void)classes;
+}
