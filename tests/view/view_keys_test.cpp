@@ -56,6 +56,7 @@ protected:
         SetEdges(60, 55, 62);
         SetEdges(64, 63, 66);
         SetEdges(67, 67, 72);
+        Project().SortZones(); // from the highest key down, as the project keeps them
         Project().FocusKey(60, false);
         Pump();
     }
@@ -298,16 +299,16 @@ TEST_F(ViewKeys, ArrowKeysEscapeAndSelectAllMoveTheFocusAndTheSelection)
     View().OnEscape(); // several strokes selected: back to the focus
     Pump();
     EXPECT_EQ(Project().GetSelection(1).size(), 1u);
-    View().OnKeyDown(false, false);
+    View().OnKeyUp(false, false); // the zone above
     Pump();
     EXPECT_EQ(FocusedRoot(), 64);
-    View().OnKeyUp(false, false);
+    View().OnKeyDown(false, false); // the zone below
     Pump();
     EXPECT_EQ(FocusedRoot(), 60);
-    View().OnKeyLeft(true, false); // Ctrl: the next zone
+    View().OnKeyRight(true, false); // Ctrl: the zone above
     Pump();
     EXPECT_EQ(FocusedRoot(), 64);
-    View().OnKeyRight(true, false);
+    View().OnKeyLeft(true, false); // and below
     Pump();
     EXPECT_EQ(FocusedRoot(), 60);
 
