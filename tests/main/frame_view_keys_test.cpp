@@ -5,7 +5,6 @@
 #include "frame_fixture.h"
 
 #include <wx/app.h>
-#include <wx/uiaction.h>
 
 #include "main_frame.h"
 #include "project/media_file.h"
@@ -86,25 +85,11 @@ TEST_F(ViewKeys, KeysPressedOnTheKeyboardBecomeTheViewsCommands)
     key(WXK_LEFT, true);
     EXPECT_EQ(focused(), 60) << "Ctrl+Left: the zone below";
 
-    // Ctrl+A is an accelerator of the frame: pressed on the display's keyboard.
-    Frame().Show();
-    wxUIActionSimulator keys;
-    bool selected = false;
-    for (int attempt = 0; attempt < 5 && !selected; ++attempt) {
-        Frame().Raise();
-        view->SetFocus();
-        keys.MouseMove(Frame().GetScreenRect().GetPosition() + wxPoint(200, 200));
-        for (int i = 0; i < 5; ++i)
-            wxYield();
-        keys.Char('a', wxMOD_CONTROL);
-        for (int i = 0; i < 40 && !selected; ++i) {
-            wxYield();
-            wxMilliSleep(5);
-            VeskTest::PumpPendingEvents();
-            selected = project.GetSelection(0).size() == 3;
-        }
-    }
-    EXPECT_TRUE(selected) << "Ctrl+A selects every zone";
+    // Ctrl+A, the frame's accelerator, sends its command (the frame's key
+    // tests press it on the display's keyboard).
+    EXPECT_TRUE(Send("ID_SELECT_ALL"));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(project.GetSelection(0).size(), 3u) << "Select All: every zone";
 
     // Delete asks; the No of the test keeps every zone.
     key(WXK_DELETE);
