@@ -8,12 +8,14 @@
 #include "frame_fixture.h"
 
 #include <wx/app.h>
+#include <wx/stattext.h>
 #include <wx/config.h>
 #include <wx/menu.h>
 
 #include <fstream>
 
 #include "file_history.h"
+#include "framework/progress.h"
 #include "main_frame.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
