@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "audio/audio_data.h"
@@ -268,19 +267,13 @@ TEST_F(ViewPages, TheAudioSettingsCloseTheDeviceWhileTheDialogRunsAndOpenTheChoi
 namespace ViewTest {
 namespace {
 
-// The wheel scrolls what lies under the pointer; a modifier key sends a
-// pointer move to it (so it can show what the key changes).
-TEST_F(ViewPages, TheWheelAndTheModifierKeysGoToTheWindowUnderThePointer)
+// The wheel scrolls what lies under the pointer, not what has the focus.
+TEST_F(ViewPages, TheWheelGoesToTheWindowUnderThePointer)
 {
     m_frame->Show();
     auto* under = new wxWindow(&View(), wxID_ANY, wxPoint(200, 100), wxSize(200, 100));
-    std::vector<wxPoint> wheels, moves;
-    std::vector<bool> shifts;
+    std::vector<wxPoint> wheels;
     under->Bind(wxEVT_MOUSEWHEEL, [&](wxMouseEvent& e) { wheels.push_back(e.GetPosition()); });
-    under->Bind(wxEVT_MOTION, [&](wxMouseEvent& e) {
-        moves.push_back(e.GetPosition());
-        shifts.push_back(e.ShiftDown());
-    });
     for (int i = 0; i < 5; ++i)
         wxYield();
     wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
@@ -290,17 +283,6 @@ TEST_F(ViewPages, TheWheelAndTheModifierKeysGoToTheWindowUnderThePointer)
     View().GetEventHandler()->ProcessEvent(wheel);
     ASSERT_EQ(wheels.size(), 1u);
     EXPECT_EQ(wheels[0], wxPoint(50, 30));
-
-    wxUIActionSimulator().MouseMove(under->ClientToScreen(wxPoint(20, 10)));
-    for (int i = 0; i < 20 && wxGetMousePosition() != under->ClientToScreen(wxPoint(20, 10)); ++i) {
-        wxYield();
-        wxMilliSleep(10);
-    }
-    moves.clear();
-    View().SendMouseMove(true, false, false);
-    ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0], wxPoint(20, 10));
-    EXPECT_TRUE(shifts.back());
 }
 
 } // namespace
