@@ -7,6 +7,7 @@
 #include "sim_content.h"
 
 #include <wx/app.h>
+#include <wx/clntdata.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -22,6 +23,9 @@ bool CSink::HasText(const std::string& text) const
 
 std::string CDialogScript::MessageOf(wxDialog& dialog)
 {
+    // The program's message boxes keep their text unwrapped beside the label.
+    if (auto* text = dynamic_cast<wxStringClientData*>(dialog.GetClientObject()))
+        return PmTest::Str(text->GetData());
     for (wxWindow* child : dialog.GetChildren())
         if (auto* text = dynamic_cast<wxStaticText*>(child))
             return PmTest::Str(text->GetLabelText());
@@ -107,6 +111,8 @@ void CLibrarianTest::Start(const VeskSim::SPopulateSpec& content, const PrepareF
     spec.productId = productId;
     instrument = Plug(spec, [&](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
         VeskSim::Populate(*i.flash, productId, content);
+        // Cleans and formats end at the first status question.
+        i.flash->Faults().eraseStep = 1u << 24;
         if (prepare)
             prepare(*i.flash);
     });
@@ -248,6 +254,17 @@ std::size_t CLibrarianTest::Requests(int code)
     const std::string wanted = "> 12:" + std::to_string(code);
     const std::vector<std::string> lines = Transcript(instrument.path);
     return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), wanted));
+}
+
+void CLibrarianTest::SettleErase()
+{
+    // The client asks only while an erase runs.
+    for (int i = 0; i < 4 && manager->GetFileManager(); ++i) {
+        manager->GetFileManager()->GetClient().OnTimer();
+        Settle();
+    }
+    Settle();
+    Pump();
 }
 
 void CLibrarianTest::FireSearch()

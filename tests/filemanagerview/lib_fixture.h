@@ -115,6 +115,8 @@ protected:
     // Frames the host sent since the last clear, as "> 12:code".
     std::size_t Requests(int code);
     void FireSearch();
+    // Runs the erase polls the file-transfer client paces with its own timer.
+    void SettleErase();
     void Pump();
 
     VeskSim::SInstrument instrument;

@@ -208,7 +208,9 @@ void CLibrarianCtrl::RenameSelection()
         const wxString chosen = dialog.GetName();
         // Nothing goes to the instrument that its rules refuse, however the
         // text came into the field.
-        const wxString refusal = CDlgRename::CheckName(chosen, maxLength);
+        wxString refusal = CDlgRename::CheckName(chosen, maxLength);
+        if (refusal.empty() && (flags & CDlgRename::FLAG_UNIQUE) && lookup.IsNameTaken(location, chosen))
+            refusal = "The name is already in use, please choose another name.";
         if (!refusal.empty()) {
             ShowStatus("Rename cancelled: " + refusal);
             return;

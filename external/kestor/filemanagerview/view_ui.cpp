@@ -7,6 +7,7 @@
 #include "kestor/product/product_registry.h"
 #include "kestor/ui/dlg_msg.h"
 
+#include <wx/clntdata.h>
 #include <wx/filedlg.h>
 
 namespace Kestor::FileManager::View {
@@ -50,6 +51,8 @@ int AskUser(wxWindow* parent, const wxString& text, const wxString& caption, lon
             const wxString& no)
 {
     Kestor::CDlgMsg dialog(parent, text, caption, style);
+    // The text as given (the box wraps its label), for whoever looks at the box.
+    dialog.SetClientObject(new wxStringClientData(text));
     if (!yes.empty())
         dialog.SetButtonText(Kestor::CDlgMsg::BUTTON_YES, yes);
     if (!no.empty())
