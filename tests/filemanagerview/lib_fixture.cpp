@@ -238,15 +238,29 @@ wxString CLibrarianTest::WriteFile(const std::string& name, const char* tag, std
     return MakeLocalFile(name, tag, size, -1, -1, extension);
 }
 
-wxString CLibrarianTest::WriteSample(const std::string& name, std::size_t size)
+wxString CLibrarianTest::WriteSample(const std::string& name, std::size_t size, std::int32_t bank)
 {
     const Kestor::Product::SPartition& p =
         Kestor::Product::GetCurrentProduct()->GetPartitionByIndex(static_cast<std::uint32_t>(samples));
     const Kestor::Product::CFileSpec& type = p.m_fileSpecs[0];
-    const std::string tag = SampleTag();
-    const std::string extension = SampleExtension();
-    return MakeLocalFile(name, tag.c_str(), size, -1, -1, extension.c_str(),
-                         type.GetMinVersion() >= 0 ? type.GetMinVersion() : 100);
+    // Acoustic (3) is the first category bank, Bass (1) the second.
+    const std::int32_t categories[] = {3, 1, 12};
+    const std::int32_t category = bank >= 0 && bank < 3 ? categories[bank] : 0;
+    const wxString path = wxString((scratch / (name + "." + SampleExtension())).string());
+    Kestor::FileStream::CMetaData meta;
+    meta.SetName(name);
+    meta.SetTypeTag(type.GetTypeTag());
+    meta.SetBank(bank);
+    meta.SetLocation(-1);
+    meta.SetVersion(type.GetMinVersion() >= 0 ? type.GetMinVersion() : 100);
+    meta.SetCategory(category << 16);
+    Kestor::FileStream::CBINFileOutputStream out(path, &meta, 1);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 13 + name.size());
+    out.Write(bytes.data(), bytes.size());
+    out.Close();
+    return path;
 }
 
 std::size_t CLibrarianTest::Requests(int code)

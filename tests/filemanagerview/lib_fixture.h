@@ -107,8 +107,10 @@ protected:
     VeskSim::SSimPartition SimPartition(std::int32_t partition = -1);
     // An instrument file on disk (a CBIN container of that type tag).
     wxString WriteFile(const std::string& name, const char* tag, std::size_t size, const char* extension = nullptr);
-    // A sample-library file of the connected model's sample type.
-    wxString WriteSample(const std::string& name, std::size_t size);
+    // A sample-library file of the connected model's sample type, of a sound
+    // category whose bank is that bank of the model's category banks (the
+    // instrument puts samples into the bank of their category).
+    wxString WriteSample(const std::string& name, std::size_t size, std::int32_t bank = 0);
     // The sample type of the connected model.
     std::string SampleTag();
     std::string SampleExtension();

@@ -67,8 +67,9 @@ wxDragResult CLibrarianCtrl::OnDropFiles(const SFileLocation& target, const wxFi
         return wxDragNone;
     }
     if (leftOut > 0) {
-        ShowStatus(wxString::Format("%u dropped file%s not instrument file%s and left out.", leftOut,
-                                    leftOut == 1 ? " is" : "s are", leftOut == 1 ? "" : "s"));
+        ShowStatus(leftOut == 1 ? wxString("1 dropped file is not an instrument file and was left out.")
+                                : wxString::Format("%u dropped files are not instrument files and were left out.",
+                                                   leftOut));
         kept.SetExtracted(dropped.IsExtracted());
         kept.SetFromFolder(dropped.IsFromFolder());
         dropped = kept;
