@@ -212,7 +212,8 @@ bool CBackup::QueryCancel(std::int32_t, std::uint32_t, const SProgressInfo& prog
     if (m_state == STATE_IDLE)
         return false;
     SProgressInfo mapped = progress;
-    PercentOf(mapped) = GetSteps().GetTotal(PercentOf(progress));
+    // The listing read again after the uploads stays at the uploads' end.
+    PercentOf(mapped) = GetSteps().GetTotal(m_state == STATE_BACKUP_RECHECK ? 100.0 : PercentOf(progress));
     return GetHost().SetProgress(this, mapped);
 }
 

@@ -221,6 +221,7 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         return RESULT_SUCCESS; // the partition stays as it is
     CLocalFileCollection files;
     files.AddFolder(folder, 0);
+    files.Sort(0); // by the place each file names, then by name
     auto corrupt = [&](const wxString& reason) {
         GetHost().SetStatusText(this, "Restore failed: Backup archive is not valid");
         GetUI().ShowMessage(kCorrupt + reason, "Backup Archive Not Valid", wxOK | wxICON_ERROR);
@@ -249,13 +250,13 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         std::uint32_t size = 0;
         if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
             return corrupt(file->GetOpenErrorText());
-        const bool bankKnown = target.bank >= 0 && static_cast<std::uint32_t>(target.bank) < p->GetInfo().bankCount &&
-                               target.bank < 32;
-        if ((target.bank >= 0 && !bankKnown) ||
-            (bankKnown && target.location >= p->GetInfo().banks[target.bank].GetSize()) ||
-            (target.bank < 0 && target.location >= 0))
-            return corrupt("The " + p->GetName() + " file " + file->GetFullName() +
-                           " names a place the partition does not have.");
+        // A header without a place of this partition (a model's own numbering
+        // of banks, or none) leaves the place to the file manager.
+        const bool placed = target.bank >= 0 && static_cast<std::uint32_t>(target.bank) < p->GetInfo().bankCount &&
+                            target.bank < 32 && target.location >= 0 &&
+                            target.location < p->GetInfo().banks[target.bank].GetSize();
+        if (!placed)
+            target = SFileLocation(static_cast<std::int32_t>(partition), -1, -1);
         if (target.bank >= 0 && target.location >= 0 && Contains(targets, target))
             return corrupt("Two " + p->GetName() + " files of the archive belong in the same place:\n\n" +
                            file->GetFullName() + "\n");
