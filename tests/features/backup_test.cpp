@@ -50,15 +50,12 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     // field, one folder per partition and bank, "meta.xml" at the top.
     if (HasPython()) {
         int status = 0;
-        const std::string out = RunCommand(
-            "python3 -c 'import zipfile,sys\n"
-            "z=zipfile.ZipFile(sys.argv[1])\n"
-            "assert z.testzip() is None\n"
-            "assert all(i.compress_type == 0 and len(i.extra) == 1 for i in z.infolist())\n"
-            "print(sorted(i.filename for i in z.infolist())[:3])\n"
-            "print(z.read(\"meta.xml\").decode())' '" +
-                Str(archive) + "'",
-            &status);
+        const std::string out = RunZipScript("z=zipfile.ZipFile(sys.argv[1])\n"
+                                             "assert z.testzip() is None\n"
+                                             "assert all(i.compress_type == 0 and len(i.extra) == 1 for i in z.infolist())\n"
+                                             "print(sorted(i.filename for i in z.infolist())[:3])\n"
+                                             "print(z.read(\"meta.xml\").decode())",
+                                             Str(archive), &status);
         EXPECT_EQ(0, status) << out;
         EXPECT_NE(std::string::npos, out.find("['Organ Preset/Bank A/Organ preset 1.")) << out;
         EXPECT_NE(std::string::npos, out.find("<backup file_version=\"1\" backup_format_version=\"1\" "

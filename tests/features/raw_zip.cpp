@@ -118,4 +118,9 @@ bool HasPython()
     return status == 0;
 }
 
+std::string RunZipScript(const std::string& script, const std::string& archive, int* status)
+{
+    return RunCommand("python3 -c 'import zipfile,sys\n" + script + "' '" + archive + "'", status);
+}
+
 } // namespace FeatureTest

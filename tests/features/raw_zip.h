@@ -31,5 +31,8 @@ std::string ReadRawFile(const std::filesystem::path& path);
 // Runs a command, its standard output; exit status in status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 bool HasPython();
+// Runs a Python script with the archive as sys.argv[1] and zipfile imported;
+// its output and exit status.
+std::string RunZipScript(const std::string& script, const std::string& archive, int* status);
 
 } // namespace FeatureTest

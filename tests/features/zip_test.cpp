@@ -103,14 +103,11 @@ TEST_F(ZipTest, CreateWritesStoredRelativeEntriesThatExtractGivesBack)
 
     if (HasPython()) {
         int status = 0;
-        const std::string out = RunCommand(
-            "python3 -c 'import zipfile,sys\n"
-            "z=zipfile.ZipFile(sys.argv[1])\n"
-            "assert z.testzip() is None\n"
-            "for i in z.infolist(): print(i.filename, i.compress_type, i.extra, i.file_size, "
-            "i.flag_bits & 0x800 != 0)' '" +
-                archive.string() + "'",
-            &status);
+        const std::string out = RunZipScript("z=zipfile.ZipFile(sys.argv[1])\n"
+                                             "assert z.testzip() is None\n"
+                                             "for i in z.infolist(): print(i.filename, i.compress_type, i.extra, "
+                                             "i.file_size, i.flag_bits & 0x800 != 0)",
+                                             archive.string(), &status);
         EXPECT_EQ(0, status) << out;
         EXPECT_EQ("Samp Lib/Bank A/Piano 1.vsmp 0 b'1' 200000 False\n"
                   "Program/Bank_B/Prog.vprg 0 b'0' 13 False\n"

@@ -82,6 +82,18 @@ wxString CBackup::ExtensionOf(std::uint32_t partition, const CFile& file) const
 
 // ---- the backup command -------------------------------------------------------------
 
+SFileChoice CBackup::ArchiveChoice(const wxString& caption, const wxString& name, bool save) const
+{
+    SFileChoice choice;
+    choice.caption = caption;
+    choice.folder = GetCommand().GetUploadFolder();
+    choice.name = name;
+    choice.filterDescription = m_params.description;
+    choice.extension = m_params.extension;
+    choice.save = save;
+    return choice;
+}
+
 std::uint32_t CBackup::Backup()
 {
     CBusyScope busy(*this);
@@ -89,15 +101,8 @@ std::uint32_t CBackup::Backup()
         return RESULT_BUSY;
     if (!GetCommand().IsConnected())
         return RESULT_NOT_CONNECTED;
-    SFileChoice choice;
-    choice.caption = "Backup";
-    choice.folder = GetCommand().GetUploadFolder();
-    choice.name = m_params.defaultName;
-    choice.filterDescription = m_params.description;
-    choice.extension = m_params.extension;
-    choice.save = true;
     wxString path;
-    if (!GetUI().ChooseFile(choice, path) || IsGone())
+    if (!GetUI().ChooseFile(ArchiveChoice("Backup", m_params.defaultName, true), path) || IsGone())
         return RESULT_CANCELLED;
     const wxFileName chosen(path);
     GetCommand().SetUploadFolder(chosen.GetPath());
@@ -326,15 +331,9 @@ void CBackup::Advance()
 std::uint32_t CBackup::StartBackup()
 {
     if (m_update) {
-        if (m_folder.Recreate() != 0)
-            return RESULT_LOCAL_FILE_ERROR;
-        GetHost().SetStatusText(this, "Verifying backup archive...");
-        GetSteps().NextStep();
-        GetHost().EnableCancel(this, true);
-        const std::uint32_t code = ExtractArchive(m_archivePath, m_folder.GetPath());
-        if (Interrupted(STATE_BACKUP_SYNC))
-            return RESULT_CANCELLED;
-        GetHost().EnableCancel(this, false);
+        const std::uint32_t code = VerifyArchive(STATE_BACKUP_SYNC);
+        if (code == RESULT_LOCAL_FILE_ERROR || Interrupted(STATE_BACKUP_SYNC))
+            return code;
         if (code == RESULT_CANCELLED) {
             GetHost().SetStatusText(this, "Backup not completed: Cancelled");
             return code;
@@ -512,6 +511,20 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole, Loca
         list.push_back(location);
     }
     return RESULT_SUCCESS;
+}
+
+std::uint32_t CBackup::VerifyArchive(std::int32_t state)
+{
+    if (m_folder.Recreate() != 0)
+        return RESULT_LOCAL_FILE_ERROR;
+    GetHost().SetStatusText(this, "Verifying backup archive...");
+    GetSteps().NextStep();
+    GetHost().EnableCancel(this, true);
+    const std::uint32_t code = ExtractArchive(m_archivePath, m_folder.GetPath());
+    if (Interrupted(state))
+        return RESULT_CANCELLED;
+    GetHost().EnableCancel(this, false);
+    return code;
 }
 
 std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& folder)

@@ -15,6 +15,7 @@
 
 #include "kestor/base/temp_folder.h"
 #include "kestor/features/feature_base.h"
+#include "kestor/features/feature_ui.h"
 #include "kestor/filemanager/local_file.h"
 #include "kestor/zip/archive.h"
 
@@ -125,12 +126,17 @@ private:
         std::uint32_t kind = 0;
     };
 
+    // The file dialog of an archive of the model's backup type.
+    SFileChoice ArchiveChoice(const wxString& caption, const wxString& name, bool save) const;
     void Advance();
     std::uint32_t StartBackup();
     void FinishBackup();
     void PruneCache();
     std::uint32_t CleanPartitionFolder(std::uint32_t partition, bool whole);
     std::uint32_t BuildUploadList(std::uint32_t partition, bool whole, LocationList& list);
+    // Empties the working folder and unpacks and checks the archive into it,
+    // the cancel button enabled meanwhile.
+    std::uint32_t VerifyArchive(std::int32_t state);
     std::uint32_t ExtractArchive(const wxString& archive, const wxString& folder);
     std::uint32_t ReadLocalLocation(const CLocalFilePtr& file, std::uint32_t partition, SFileLocation& location,
                                     std::uint32_t& size);

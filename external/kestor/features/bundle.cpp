@@ -461,11 +461,7 @@ std::uint32_t CBundle::Download(const CLocalFilePtr& bundle, const SFileLocation
 
     LocationList deletes;
     if (m_replaceBank) {
-        std::vector<SBundleEntry*> all;
-        m_contents->List(CBundleContents::ListAll, all);
-        std::int32_t partition = -1;
-        const CPartition* p =
-            !all.empty() && FindPartitionByPath(GetCommand(), all.front()->name, partition) ? PartitionOf(partition) : nullptr;
+        const CPartition* p = FirstEntryPartition();
         if (!p) {
             Fail("Unable to build delete list: Internal error", "Unable to build delete list: Internal error");
             return RESULT_ERROR;
@@ -521,13 +517,18 @@ std::uint32_t CBundle::Download(const CLocalFilePtr& bundle, const SFileLocation
     return RESULT_SUCCESS;
 }
 
-bool CBundle::ConfirmReplaceBank(std::int32_t bank)
+const CPartition* CBundle::FirstEntryPartition() const
 {
     std::vector<SBundleEntry*> all;
     m_contents->List(CBundleContents::ListAll, all);
     std::int32_t partition = -1;
-    const CPartition* p =
-        !all.empty() && FindPartitionByPath(GetCommand(), all.front()->name, partition) ? PartitionOf(partition) : nullptr;
+    return !all.empty() && FindPartitionByPath(GetCommand(), all.front()->name, partition) ? PartitionOf(partition)
+                                                                                           : nullptr;
+}
+
+bool CBundle::ConfirmReplaceBank(std::int32_t bank)
+{
+    const CPartition* p = FirstEntryPartition();
     if (!p) {
         Fail("Unable to get partition", "Unable to get partition");
         return false;

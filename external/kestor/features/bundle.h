@@ -105,6 +105,8 @@ private:
     wxString FailCaption() const;
 
     // Download.
+    // The partition of the first file the bundle lists.
+    const CPartition* FirstEntryPartition() const;
     bool ConfirmReplaceBank(std::int32_t bank);
     std::uint32_t QueueDownloads(std::int32_t bank);
     std::uint32_t CollectDownload(SBundleEntry* entry, std::int32_t bank, std::vector<SBundleDownload>& records);

@@ -41,15 +41,8 @@ std::uint32_t CBackup::RestoreAsk()
         return RESULT_BUSY;
     if (!GetCommand().IsConnected())
         return RESULT_NOT_CONNECTED;
-    SFileChoice choice;
-    choice.caption = "Restore";
-    choice.folder = GetCommand().GetUploadFolder();
-    choice.name = "Backup." + m_params.extension;
-    choice.filterDescription = m_params.description;
-    choice.extension = m_params.extension;
-    choice.save = false;
     wxString path;
-    if (!GetUI().ChooseFile(choice, path) || IsGone())
+    if (!GetUI().ChooseFile(ArchiveChoice("Restore", "Backup." + m_params.extension, false), path) || IsGone())
         return RESULT_CANCELLED;
     return Restore(path);
 }
@@ -95,15 +88,9 @@ std::uint32_t CBackup::Restore(const wxString& archivePath)
 
 std::uint32_t CBackup::RestoreStep()
 {
-    if (m_folder.Recreate() != 0)
-        return RESULT_LOCAL_FILE_ERROR;
-    GetHost().SetStatusText(this, "Verifying backup archive...");
-    GetSteps().NextStep();
-    GetHost().EnableCancel(this, true);
-    const std::uint32_t extracted = ExtractArchive(m_archivePath, m_folder.GetPath());
-    if (Interrupted(STATE_RESTORE_SYNC))
-        return RESULT_CANCELLED;
-    GetHost().EnableCancel(this, false);
+    const std::uint32_t extracted = VerifyArchive(STATE_RESTORE_SYNC);
+    if (extracted == RESULT_LOCAL_FILE_ERROR || Interrupted(STATE_RESTORE_SYNC))
+        return extracted;
     if (extracted == RESULT_CANCELLED) {
         GetHost().SetStatusText(this, "Restore not completed: Cancelled");
         GetHost().SetProgress(this, SProgressInfo{});
