@@ -126,7 +126,9 @@ TEST_F(FileCache, ACopyWhoseBytesNoLongerMatchItsCrcIsDroppedNotServed)
     bool hit = false;
     ASSERT_EQ(cache->IsCached({"Grand.vsmp4", crc}, hit), 0u);
     ASSERT_TRUE(hit);
-    // The disk changed the copy after the cache looked at it.
+    // Served once whole and checked...
+    ASSERT_EQ(cache->Fetch({"Grand.vsmp4", crc}, CLocalFile::Create(Wx(dir / "first.vsmp4"))), 0u);
+    // ...then the disk changed the copy after the cache looked at it.
     Bytes bytes = ReadBytes(Data() / "Grand.vsmp4");
     bytes[bytes.size() / 2] ^= 0x5A;
     WriteBytes(Data() / "Grand.vsmp4", bytes);
@@ -177,12 +179,21 @@ TEST_F(FileCache, TheLimitHoldsWhenTwoInstrumentsShareTheFolder)
     // same folder, downloading in turns.
     auto first = Make(1);
     auto second = Make(1);
+    auto third = Make(1); // caches nothing itself
     for (int i = 0; i < 6; ++i) {
         CFileCache& cache = i % 2 ? *second : *first;
         ASSERT_EQ(cache.Add(Local("S" + std::to_string(i) + ".vsmp4", 300 * KiB, 10 + i)), 0u);
         EXPECT_LE(first->GetUsedBytes(), 1u << 20) << i;
+        EXPECT_LE(second->GetUsedBytes(), 1u << 20) << i;
     }
-    EXPECT_EQ(Cached().size(), 3u);
+    // The least recently used went first, whichever cache brought it.
+    const auto kept = Cached();
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "S0.vsmp4"), 0);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "S5.vsmp4"), 1);
+    // The third holds a lower limit over the others' files.
+    EXPECT_EQ(third->SetLimit(0), 0u);
+    EXPECT_TRUE(Cached().empty());
 }
 
 TEST_F(FileCache, NamesNeverLeaveTheCacheFolder)

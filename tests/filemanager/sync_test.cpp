@@ -223,6 +223,20 @@ TEST_F(Sync, IndexesFromTheInstrumentStayWithinItsPartitions)
     EXPECT_TRUE(fm->IsIdle());
 }
 
+TEST_F(Sync, AFailedPartitionListShowsNoPartitions)
+{
+    Plug(46);
+    // The bank lists name a partition the list did not hold.
+    Flash([](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { flash.Faults().bankListPartition = 99; });
+    ASSERT_EQ(fm->Reset(), 0u);
+    Settle();
+    EXPECT_TRUE(log.Has("message -2 5 PartitionList failed: 1"));
+    EXPECT_EQ(fm->GetPartitionCount(), 0u);
+    EXPECT_EQ(fm->GetPartition(0), nullptr);
+    EXPECT_EQ(hackLines, (std::vector<std::string>{"partition list"}));
+    EXPECT_TRUE(fm->IsIdle());
+}
+
 TEST_F(Sync, AListingThatFailsHalfWayIsNeverTakenForThePartitionsFiles)
 {
     Plug(46);
@@ -483,6 +497,40 @@ TEST_F(CachedSync, ABrokenCopyInTheCacheIsDroppedAndTheFileTransferredAgain)
     EXPECT_EQ(ReadBytes(cached), ReadBytes(second));
 }
 
+TEST_F(CachedSync, TheCacheSettingsMoveTheCacheAndBoundItsSize)
+{
+    ASSERT_FALSE(UploadFirst().empty());
+    SCacheInfo info;
+    fm->GetCacheInfo(info);
+    EXPECT_EQ(Str(info.folder), (scratch / "cache").string());
+    EXPECT_TRUE(info.enabled);
+    EXPECT_EQ(info.limit, 64u);
+    EXPECT_EQ(info.usedMB, 0u); // one file of 150 kB
+    SCacheOptions options;
+    options.folder = Wx(scratch / "moved");
+    options.enabled = false;
+    options.limit = 10241;
+    EXPECT_FALSE(fm->SetCacheOptions(options)); // the folder moved, the limit was refused
+    fm->GetCacheInfo(info);
+    EXPECT_EQ(Str(info.folder), (scratch / "moved").string());
+    EXPECT_FALSE(info.enabled);
+    EXPECT_EQ(info.limit, 64u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "moved" / "Data"),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Switched off, uploads go over USB and leave the cache alone.
+    ClearTranscript();
+    ASSERT_FALSE(UploadFirst().empty());
+    EXPECT_GT(Reads(), 0u);
+}
+
+TEST_F(CachedSync, AClientThatRebuildsItsBuffersForgetsTheMeasuredRates)
+{
+    EXPECT_EQ(fm->GetQueueProgress().GetBlockSize(static_cast<std::uint32_t>(samples)), 4096);
+    fm->OnTransferReset();
+    EXPECT_EQ(fm->GetQueueProgress().GetBlockSize(static_cast<std::uint32_t>(samples)), -1);
+}
+
 TEST_F(CachedSync, NamesFromTheInstrumentStayInTheUploadFolder)
 {
     Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
@@ -510,6 +558,110 @@ TEST_F(CachedSync, NamesFromTheInstrumentStayInTheUploadFolder)
     EXPECT_EQ(names, (std::vector<std::string>{"______escape.vsmp4", "a_b_.vsmp4", "Unnamed.vsmp4"}));
     for (const auto& e : std::filesystem::directory_iterator(scratch.Path()))
         EXPECT_NE(e.path().filename().string(), "escape.vsmp4");
+}
+
+} // namespace
+} // namespace FmTest
+
+namespace FmTest {
+namespace {
+
+// Two instruments plugged in at once, each with its file manager, both
+// caches on one folder.
+class TwoInstruments : public CFileManagerTest {
+protected:
+    void SetUp() override
+    {
+        settings.cacheEnabled = true;
+        settings.cacheFolder = Wx(scratch / "cache");
+        settings.cacheSizeLimit = 1;
+        Plug(46, {}, 10, settings);
+        Connect();
+        VeskSim::SInstrumentSpec spec;
+        spec.productId = 56;
+        spec.n = 1;
+        second = VeskSim::AddInstrument(sim, spec);
+        sim.WithDevice(second.path,
+                       [](VeskSim::CSimDevice& d) {
+                           auto* flash =
+                               static_cast<VeskSim::CFlashFamily*>(d.Firmware().GetFamily(VeskSim::CFlashFamily::ID));
+                           VeskSim::Populate(*flash, 56);
+                       });
+        Settle();
+        secondPort = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(56, -2),
+                                                              &owner, false, secondPortTimers.Factory());
+        Settle();
+        secondFm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(secondPort.get()),
+                                                  settings, secondCacheTimers.Factory());
+        secondFm->SetListener(&secondLog);
+        ASSERT_EQ(secondFm->Reset(), 0u);
+        Settle();
+        ASSERT_GT(secondFm->GetPartitionCount(), 0u);
+        for (std::uint32_t i = 0; i < secondFm->GetPartitionCount(); ++i)
+            secondFm->Attach(static_cast<std::int32_t>(i), &secondLog);
+        ASSERT_EQ(secondFm->RefreshAll(), 0u);
+        Settle();
+    }
+    void TearDown() override
+    {
+        secondFm.reset();
+        secondPort.reset();
+    }
+    std::int32_t SecondIndex(const wxString& name)
+    {
+        for (std::uint32_t i = 0; i < secondFm->GetPartitionCount(); ++i)
+            if (secondFm->GetPartitionName(i) == name)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    std::uintmax_t CacheBytes()
+    {
+        std::uintmax_t total = 0;
+        for (const auto& e : std::filesystem::directory_iterator(scratch / "cache" / "Data"))
+            total += e.file_size();
+        return total;
+    }
+
+    SCacheSettings settings;
+    VeskSim::SInstrument second;
+    Kestor::CManualTimers secondPortTimers;
+    Kestor::CManualTimers secondCacheTimers;
+    std::unique_ptr<Kestor::Port::CPortUSB> secondPort;
+    std::unique_ptr<CFileManager> secondFm;
+    CLog secondLog;
+};
+
+TEST_F(TwoInstruments, TheCacheLimitHoldsWhileBothDownload)
+{
+    CLocalFileCollection a, b;
+    for (int i = 0; i < 4; ++i) {
+        a.AddFile(Wx(WriteInstrumentFile(scratch / "a", "A" + std::to_string(i) + ".vsmp4", "vsmp", 300000, 20 + i,
+                                         410)));
+        b.AddFile(Wx(WriteInstrumentFile(scratch / "b", "B" + std::to_string(i) + ".vsmp4", "vsmp", 300000, 40 + i,
+                                         410)));
+    }
+    ASSERT_EQ(fm->Download(SDownloadTarget(SFileLocation(Index("Samp Lib"), -1, -1)), a, ICommand::REPLACE_KEEP), 0u);
+    ASSERT_EQ(secondFm->Download(SDownloadTarget(SFileLocation(SecondIndex("Samp Lib"), -1, -1)), b,
+                                 ICommand::REPLACE_KEEP),
+              0u);
+    // Both queues run side by side, one answer at a time; after every
+    // download that ended, the folder holds no more than the limit.
+    std::size_t seen = 0;
+    for (int step = 0; step < 100000 && (!fm->IsIdle() || !secondFm->IsIdle()); ++step) {
+        if (!sim.Step())
+            VeskTest::PumpPendingEvents();
+        const std::size_t done = log.Count("completed 2 0 ") + secondLog.Count("completed 2 0 ");
+        if (done != seen) {
+            seen = done;
+            EXPECT_LE(CacheBytes(), 1u << 20) << done;
+        }
+    }
+    EXPECT_EQ(log.Count("completed 2 0 "), 4u);
+    EXPECT_EQ(secondLog.Count("completed 2 0 "), 4u);
+    EXPECT_LE(CacheBytes(), 1u << 20);
+    // The newest files are the ones kept.
+    EXPECT_TRUE(std::filesystem::exists(scratch / "cache" / "Data" / "B3.vsmp4") ||
+                std::filesystem::exists(scratch / "cache" / "Data" / "A3.vsmp4"));
 }
 
 } // namespace

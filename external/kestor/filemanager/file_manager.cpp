@@ -199,6 +199,8 @@ void CFileManager::OnPartitionListCompleted(int result, const SPartitionInfo* pa
     // cut short, and every later index is checked against the count.
     m_partitionCount = partitions ? std::min(count, PARTITION_SLOTS) : 0;
     if (result != 0) {
+        // Records that were never filled are not shown as partitions.
+        m_partitionCount = 0;
         OnError(wxString::Format("PartitionList failed: %d", result), wxString());
     } else {
         for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
