@@ -7,10 +7,10 @@
 // figures are the program's own work, the saves' disk syncs included.
 #include "kestor/base/manual_timer.h"
 #include "kestor/filemanager/file_manager.h"
-#include "kestor/product/product_factory.h"
-#include "kestor/product/product_registry.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
+#include "kestor/product/product_factory.h"
+#include "kestor/product/product_registry.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "sim_backend.h"
@@ -75,13 +75,15 @@ public:
 struct SRig {
     explicit SRig(const std::filesystem::path& root) : folder(root)
     {
-        factory = std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
+        factory = std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1,
+                                                          timers.Factory());
         VeskSim::SInstrumentSpec spec;
         spec.productId = PRODUCT;
         instrument = VeskSim::AddInstrument(sim, spec);
         sim.WithDevice(instrument.path, [](VeskSim::CSimDevice& d) {
             d.Firmware().KeepReceived(false);
-            auto* flash = static_cast<VeskSim::CFlashFamily*>(d.Firmware().GetFamily(VeskSim::CFlashFamily::ID));
+            auto* flash =
+                static_cast<VeskSim::CFlashFamily*>(d.Firmware().GetFamily(VeskSim::CFlashFamily::ID));
             VeskSim::SPopulateSpec content;
             content.filesPerPartition = 2000;
             content.banks = 16;
@@ -95,7 +97,8 @@ struct SRig {
             std::size_t total = 0;
             for (auto& p : flash->Partitions())
                 total += p.files.size();
-            for (auto it = flash->Partitions().rbegin(); it != flash->Partitions().rend() && total > FILES; ++it)
+            for (auto it = flash->Partitions().rbegin(); it != flash->Partitions().rend() && total > FILES;
+                 ++it)
                 while (total > FILES && !it->files.empty()) {
                     it->files.erase(std::prev(it->files.end()));
                     --total;
@@ -104,11 +107,11 @@ struct SRig {
         Pump();
         timers.timers.at(0)->Fire();
         Run();
-        port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
-                                                        false, portTimers.Factory());
+        port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2),
+                                                        &owner, false, portTimers.Factory());
         Run();
-        Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(PRODUCT),
-                                                                       PRODUCT);
+        Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(
+            Kestor::Product::CreateProduct(PRODUCT), PRODUCT);
         SCacheSettings settings;
         settings.cacheEnabled = true;
         settings.cacheFolder = wxString((folder / "cache").string());

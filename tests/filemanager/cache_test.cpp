@@ -226,11 +226,12 @@ TEST_F(FileCache, TheDatabaseSkipsWhatItCannotUseAndEntersEveryCachedFile)
     std::filesystem::create_directories(Data());
     WriteBytes(Data() / "Loose.vklt", Bytes{1});
     const std::string long129(129, 'n');
-    WriteDatabase("cache", "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"" + long129 + "\"/>\n"
-                           "<entry date=\"2020-01-01\" name=\"NoTime.vsmp\"/>\n"
-                           "<entry date=\"2020-02-30x\" time=\"10:00:00\" name=\"BadDate.vsmp\"/>\n"
-                           "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n"
-                           "<other date=\"2021-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n");
+    WriteDatabase("cache", "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"" + long129 +
+                               "\"/>\n"
+                               "<entry date=\"2020-01-01\" name=\"NoTime.vsmp\"/>\n"
+                               "<entry date=\"2020-02-30x\" time=\"10:00:00\" name=\"BadDate.vsmp\"/>\n"
+                               "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n"
+                               "<other date=\"2021-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n");
     {
         auto cache = Make();
         const auto& entries = cache->GetDatabase().GetEntries();
@@ -313,8 +314,8 @@ TEST_F(FileCache, CopiesOnTheWorkerAndReportsFromTheTimer)
     EXPECT_EQ(ReadBytes(target), ReadBytes(Data() / "Pad.vsmp4"));
     // A copy that cannot be written is reported as failed.
     CCopyListener failed;
-    ASSERT_EQ(cache->FetchAsync({"Pad.vsmp4", CrcOf(file)}, CLocalFile::Create(Wx(dir / "no" / "folder" / "x")),
-                                &failed),
+    ASSERT_EQ(cache->FetchAsync({"Pad.vsmp4", CrcOf(file)},
+                                CLocalFile::Create(Wx(dir / "no" / "folder" / "x")), &failed),
               0u);
     FinishCopy(*cache);
     EXPECT_TRUE(failed.done);

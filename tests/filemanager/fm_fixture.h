@@ -37,7 +37,8 @@ public:
                             const wxString& text) override;
     void OnMessage(std::int32_t partition, std::uint32_t kind, const wxString& text) override;
     void OnProgress(std::int32_t partition, std::uint32_t kind, const wxString& text) override;
-    bool QueryCancel(std::int32_t partition, std::uint32_t kind, const Queue::SProgressInfo& progress) override;
+    bool QueryCancel(std::int32_t partition, std::uint32_t kind,
+                     const Queue::SProgressInfo& progress) override;
     void OnCommandCompleted(const SCommandResult& result) override;
     void OnPartitionUpdate(std::int32_t partition, std::uint32_t outcome, const SPartitionInfo& info,
                            const CFileMap& files, const wxString& text, bool fromCache) override;

@@ -30,7 +30,8 @@ std::vector<wxString> FilesIn(const wxString& folder)
     if (!Kestor::FileSystem::FolderExists(folder) || !dir.Open(folder))
         return names;
     wxString name;
-    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
         names.push_back(name);
     return names;
 }
@@ -38,7 +39,8 @@ std::vector<wxString> FilesIn(const wxString& folder)
 std::uint64_t SizeOf(const wxString& path)
 {
     struct stat st {};
-    return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size)
+                                                                   : 0;
 }
 
 // The sizes of the regular files directly in a folder (hidden ones too).
@@ -205,7 +207,8 @@ std::uint32_t CFileCache::Add(const CLocalFilePtr& file)
             return check;
         m_last = CLocalFile::GetNull(); // the memo may hold the file about to be replaced
         const wxString target = Join(m_dataFolder, name);
-        if (!Changing(target, [&] { return Kestor::FileSystem::CopyFileSafely(file->GetFullPath(), target, true); }))
+        if (!Changing(target,
+                      [&] { return Kestor::FileSystem::CopyFileSafely(file->GetFullPath(), target, true); }))
             return CACHE_COPY;
         m_database->Touch(name);
         Trim();
@@ -338,7 +341,6 @@ std::uint64_t CFileCache::GetUsedBytes() const
         m_usage = {true, seconds, nanoseconds, ScanBytes(m_dataFolder)};
     return m_usage.bytes;
 }
-
 
 std::uint32_t CFileCache::GetUsedMB() const
 {
