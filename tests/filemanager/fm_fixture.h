@@ -81,7 +81,7 @@ protected:
     CFileManagerTest();
     ~CFileManagerTest() override;
 
-    // An instrument of that model on the bus, filled as the spec says, and
+    // An instrument of that model on the bus, filled as the content says, and
     // the file manager on its port (not connected yet).
     void Plug(int productId = 46, const VeskSim::SPopulateSpec& content = {}, std::uint32_t ftpVersion = 10,
               const SCacheSettings& settings = {});
