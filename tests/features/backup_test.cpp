@@ -7,6 +7,10 @@
 #include "kestor/product/product_registry.h"
 
 #include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include <cstdio>
+#include <filesystem>
 
 namespace FeatureTest {
 namespace {
@@ -31,7 +35,52 @@ protected:
         ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
         Settle();
     }
+    // The simulator's partition of that name.
+    VeskSim::SSimPartition& SimPartition(const VeskSim::SInstrument& instrument, const std::string& name)
+    {
+        return instrument.flash->Partitions().at(static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, name)));
+    }
+    // Moves files inside a simulated partition: {from slot, to slot} of bank 0 ("bank:slot" keys).
+    void Rearrange(const VeskSim::SInstrument& instrument, const std::string& partition,
+                   const std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>>& moves)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& files = SimPartition(instrument, partition).files;
+            std::map<std::pair<std::int32_t, std::int32_t>, VeskSim::SSimFile> moved;
+            for (const auto& [from, to] : moves) {
+                moved[to] = files.at(from);
+                files.erase(from);
+            }
+            for (auto& [at, f] : moved)
+                files[at] = f;
+        });
+    }
+    std::size_t CreatesSinceClear()
+    {
+        const std::vector<std::string> lines = Transcript();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "> 12:10"));
+    }
+    // Whether anything of the archive can be found outside the folders the
+    // test made.
+    std::vector<std::string> Tree(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 };
+
+// Programs become matched by name (dated, unique names): their places are
+// planned as moves and swaps instead of being downloaded again.
+void MatchPrograms(VeskSim::SInstrument& instrument, VeskSim::CSimDevice&)
+{
+    VeskSim::Populate(*instrument.flash, 46, {});
+    auto& program = instrument.flash->Partitions().at(
+        static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, "Program")));
+    VeskSim::SetFlagByte(program, 9, true);
+}
 
 TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
 {
@@ -69,6 +118,171 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
     EXPECT_TRUE(before == Snapshot(instrument)) << "every file byte for byte";
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+TEST_F(BackupTest, RestoreOntoAnInstrumentWithOtherFilesPutsEveryFileWhereTheArchiveSays)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, MatchPrograms);
+    // The archive lists Program 1 at 1, Program 3 at 0 and Program 2 at 2.
+    Rearrange(instrument, "Program", {{{0, 0}, {0, 1}}, {{0, 1}, {0, 2}}, {{0, 2}, {0, 0}}});
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+
+    // The instrument changes: the programs back at 0, 1, 2 (a cycle of
+    // three places) and Program 4 in the other bank (a move to a free
+    // place), a program and a sample that the archive does not hold, a
+    // sample gone, a whole partition emptied and another file changed.
+    Rearrange(instrument, "Program", {{{0, 1}, {0, 0}}, {{0, 2}, {0, 1}}, {{0, 0}, {0, 2}}, {{0, 3}, {1, 5}}});
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& programs = SimPartition(instrument, "Program").files;
+        VeskSim::SSimFile stray = programs.begin()->second;
+        stray.name = "Stray program";
+        programs[{1, 0}] = stray;
+        auto& samples = SimPartition(instrument, "Samp Lib").files;
+        VeskSim::SSimFile extra = samples.at({0, 0});
+        extra.name = "Stray sample";
+        samples.erase({0, 3});
+        samples[{1, 9}] = extra;
+        SimPartition(instrument, "Piano").files.clear();
+        SimPartition(instrument, "Organ Preset").files.at({0, 1}).data[10] ^= 0xFF;
+    });
+    ClearTranscript();
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+    EXPECT_TRUE(before == Snapshot(instrument));
+    // Four whole partitions of four files come back whole; of the programs
+    // and samples only the missing sample is sent again.
+    EXPECT_EQ(4u * 4u + 1u, CreatesSinceClear());
+    EXPECT_FALSE(script.contentsTree.empty()) << "the user confirmed the archive's contents";
+}
+
+TEST_F(BackupTest, AnUpdateTransfersOnlyWhatChanged)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    callback.lines.clear();
+    script.answers = {wxID_OK}; // update the archive
+    ClearTranscript();
+    RunBackup(archive);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(script.Has("[Backup] A backup archive with this name already exists."));
+    EXPECT_TRUE(HasStatus("Verifying backup archive..."));
+    EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "matched by name, kept from the old archive";
+    EXPECT_TRUE(HasStatus("Backing up Program partition..."));
+    // The new archive still restores everything.
+    const FlashSnapshot before = Snapshot(instrument);
+    Wipe(instrument);
+    RunRestore(archive);
+    EXPECT_TRUE(before == Snapshot(instrument)) << ErrorsText();
+}
+
+TEST_F(BackupTest, CommandsThatAreRefusedChangeNothing)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    WriteRawFile(Str(archive), "an older archive");
+    // The file dialog cancelled; the update question cancelled.
+    script.chosenPath.clear();
+    EXPECT_EQ(CBackup::RESULT_CANCELLED, manager->Backup());
+    script.chosenPath = archive;
+    script.answers = {wxID_CANCEL};
+    EXPECT_EQ(CBackup::RESULT_CANCELLED, manager->Backup());
+    EXPECT_EQ("an older archive", ReadRawFile(Str(archive)));
+    // A second job while one runs: refused without a dialog.
+    RunBackup(ArchivePath("Second"));
+    script.chosenPath = ArchivePath("Third");
+    ASSERT_EQ(0u, manager->Backup());
+    const std::size_t choosers = script.choosers.size();
+    EXPECT_EQ(CBackup::RESULT_BUSY, manager->Backup());
+    EXPECT_EQ(CBackup::RESULT_BUSY, manager->RestoreAsk());
+    EXPECT_EQ(choosers, script.choosers.size());
+    Settle();
+    // An archive whose extension differs in letter case only.
+    const wxString upper = wxString((scratch / "Backup 2.").string()) +
+                           Kestor::Product::GetCurrentProduct()->GetBackupExtension().Upper();
+    WriteRawFile(Str(upper), ReadRawFile(Str(archive)));
+    script.chosenPath = upper;
+    EXPECT_EQ(CBackup::RESULT_CANCELLED, manager->RestoreAsk());
+    EXPECT_TRUE(script.Has("[Restore] The extension of the backup archive Backup 2."));
+    // Cancelling the contents dialog changes nothing.
+    const FlashSnapshot before = Snapshot(instrument);
+    script.contentsAnswer = wxID_CANCEL;
+    Wipe(instrument);
+    const FlashSnapshot wiped = Snapshot(instrument);
+    RunRestore(ArchivePath("Second"));
+    EXPECT_EQ("Restore not completed: Cancelled", LastStatus());
+    EXPECT_TRUE(wiped == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// A backup that fails or is cancelled leaves the older archive as it was, and
+// no file that looks like an archive.
+TEST_F(BackupTest, AFailedOrCancelledBackupKeepsTheOlderArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    const std::filesystem::path folder = std::filesystem::path(Str(archive)).parent_path();
+    RunBackup(archive);
+    const std::string older = ReadRawFile(Str(archive));
+    ASSERT_FALSE(older.empty());
+    const std::vector<std::string> files = Tree(folder);
+    // Something changed, and the update is cancelled while the files come over.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { SimPartition(instrument, "Program").files.erase({0, 0}); });
+    script.answers = {wxID_OK};
+    int reports = 0;
+    progress.onPercent = [&] {
+        if (HasStatus("Backing up...") && ++reports == 10)
+            progress.cancel = true;
+    };
+    RunBackup(archive);
+    progress.cancel = false;
+    progress.onPercent = nullptr;
+    EXPECT_NE(std::string::npos, LastStatus().find("Backup not completed")) << LastStatus();
+    EXPECT_EQ(older, ReadRawFile(Str(archive)));
+    EXPECT_EQ(files, Tree(folder));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+    // The cable pulled while the files come over.
+    script.chosenPath = archive;
+    script.answers = {wxID_OK};
+    ASSERT_EQ(0u, manager->Backup());
+    for (int step = 0; step < 60 && sim.Step(); ++step)
+        VeskTest::PumpPendingEvents();
+    Unplug();
+    EXPECT_TRUE(callback.Has("status 0 Backup/restore not completed: ")) << ErrorsText();
+    EXPECT_NE(std::string::npos, ErrorsText().find("[Backup / Restore Failed]")) << ErrorsText();
+    EXPECT_EQ(older, ReadRawFile(Str(archive)));
+    EXPECT_EQ(files, Tree(folder));
+}
+
+TEST_F(BackupTest, ABackupWhoseInstrumentChangesMeanwhileIsReportedAndNotWritten)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    bool changed = false;
+    progress.onPercent = [&] {
+        if (changed || !HasStatus("Backing up..."))
+            return;
+        changed = true;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimFile& file = SimPartition(instrument, "Program").files.at({0, 2});
+            file.data.push_back(1);
+            file.size += 1;
+            file.date += 60;
+        });
+    };
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ("Backup not completed: The instrument's files changed during the backup.", LastStatus());
+    EXPECT_NE(std::string::npos, ErrorsText().find("Program, bank 1, location 3: Program 3 changed")) << ErrorsText();
+    EXPECT_FALSE(wxFileName::FileExists(archive));
 }
 
 } // namespace

@@ -242,6 +242,11 @@ void CBackup::OnCommandCompleted(const SCommandResult& result)
     }
 }
 
+void CBackup::OnProductDisconnected()
+{
+    OnMessage(-2, MSG_DISCONNECTED, GetResultTextOf(ICommand::NOT_CONNECTED));
+}
+
 void CBackup::OnProtocolManagerError(const SErrorRecord& error)
 {
     OnMessage(-2, MSG_ERROR, error.message);

@@ -282,6 +282,11 @@ void CBundle::OnMessage(std::int32_t, std::uint32_t kind, const wxString& text)
         OnProtocolManagerError(SErrorRecord{text, wxString(), wxString()});
 }
 
+void CBundle::OnProductDisconnected()
+{
+    OnMessage(-2, MSG_DISCONNECTED, GetResultTextOf(ICommand::NOT_CONNECTED));
+}
+
 void CBundle::OnProtocolManagerError(const SErrorRecord& error)
 {
     if (m_state != STATE_IDLE)
