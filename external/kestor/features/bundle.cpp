@@ -329,6 +329,7 @@ bool CBundle::QueryCancel(std::int32_t, std::uint32_t, const SProgressInfo& prog
 void CBundle::OnCommandCompleted(const SCommandResult& result)
 {
     CBusyScope busy(*this);
+
     switch (result.kind) {
     case CMD_DOWNLOAD:
         if (m_state != STATE_DOWNLOADING)
