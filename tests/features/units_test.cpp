@@ -199,7 +199,8 @@ TEST(BundleContents, FromMetaFiles)
 
 TEST(BundleContents, CyclesEndEveryWalk)
 {
-    const std::vector<SBundleMetaFile> files = {{"A", {"B"}}, {"B", {"A", "C"}}, {"C", {"B"}}};
+    // B uses itself too (a file's own "meta.xml" may say anything).
+    const std::vector<SBundleMetaFile> files = {{"A", {"B"}}, {"B", {"A", "C", "B", "B"}}, {"C", {"B"}}};
     CBundleContents contents(files, "/tmp/x");
     std::vector<SBundleEntry*> list;
     for (int kind : {CBundleContents::ListTree, CBundleContents::ListDependencies, CBundleContents::ListAll}) {
