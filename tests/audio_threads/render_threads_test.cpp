@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <cmath>
+
+#include "audio/pitch_estimate.h"
 #include "audio/frame_cache.h"
 #include "audio/media_buffer.h"
 #include "audio/vector_fade.h"
@@ -158,4 +163,45 @@ TEST(FrameCacheThreads, CopiesOnTwoThreadsWriteTheirOwnArrays)
         EXPECT_EQ(b.At(10)[0], 1.0f);
         EXPECT_EQ(original.GetShareCount() + a.GetShareCount() + b.GetShareCount(), 3);
     }
+}
+
+// Pitch estimates of several lengths on several threads at once (the
+// transforms are planned once and shared): each gives what it gives alone.
+TEST(PitchThreads, ConcurrentEstimatesMatchSingleOnes)
+{
+    struct SWindow {
+        double rate;
+        double frequency;
+    };
+    const SWindow windows[] = {{35002, 110.0}, {44100, 440.0}, {48000, 261.6}, {96000, 1000.0}};
+    std::vector<std::vector<float>> tones;
+    std::vector<VAudio::CEstimatePitch> alone;
+    for (const SWindow& w : windows) {
+        const int n = VAudio::PitchWindowLength(w.rate);
+        std::vector<float> tone(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            tone[static_cast<std::size_t>(i)] = static_cast<float>(
+                0.5 * std::sin(2 * 3.14159265358979 * w.frequency * i / w.rate) +
+                0.2 * std::sin(2 * 3.14159265358979 * 2 * w.frequency * i / w.rate));
+        tones.push_back(tone);
+        alone.push_back(VAudio::EstimatePitchOfSamples(w.rate, tone.data(), n));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t k = 0; k < tones.size(); ++k) {
+                    const std::size_t i = (k + static_cast<std::size_t>(t)) % tones.size();
+                    const auto r = VAudio::EstimatePitchOfSamples(windows[i].rate, tones[i].data(),
+                                                                  static_cast<int>(tones[i].size()));
+                    if (r.GetFrequency() != alone[i].GetFrequency() || r.GetClarity() != alone[i].GetClarity())
+                        ++mismatches;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    for (const auto& r : alone)
+        EXPECT_GT(r.GetFrequency(), 0.0);
 }
