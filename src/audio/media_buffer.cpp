@@ -471,6 +471,15 @@ int CMediaBufferPool::Load(CMediaBuffer* buffer, int first, int end)
     return status;
 }
 
+int CMediaBufferPool::LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    const int status = Load(buffer, first, first + std::max(count, 0));
+    if (buffer)
+        buffer->ReadStereo(first, count, pairs);
+    return status;
+}
+
 void CMediaBufferPool::Trim()
 {
     if (m_total <= m_limit)
@@ -590,6 +599,11 @@ void ClearMediaBuffers()
 int LoadMedia(CMediaBuffer* buffer, int first, int end)
 {
     return CMediaBufferPool::Get().Load(buffer, first, end);
+}
+
+int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs)
+{
+    return CMediaBufferPool::Get().LoadAndReadStereo(buffer, first, count, pairs);
 }
 
 int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end,

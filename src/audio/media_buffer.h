@@ -15,6 +15,9 @@
 // filled before it is published, never written afterwards, and a dropped
 // page is freed only once no reader of its buffer is inside a read; a page
 // table that grows is copied and the old one kept until the buffer goes.
+// Strokes rendered on worker threads load and read in one step
+// (LoadAndReadStereo), so a load on another thread cannot drop the pages a
+// render has just loaded before it has read them.
 #pragma once
 
 #include <atomic>
@@ -189,6 +192,8 @@ public:
     template <class Visit> int Scan(CMediaBuffer* buffer, int64_t first, int64_t end, Visit&& visit);
     void ReleaseMediaBuffer(CMediaBuffer* buffer);
     void ClearMediaBuffers();
+    // Load, then the buffer's ReadStereo, with the pool held throughout.
+    int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs);
 
     // Bytes of the loaded pages of every buffer alive.
     uint64_t GetTotalBytes() const;
@@ -239,6 +244,12 @@ void ReleaseMediaBuffer(CMediaBuffer* buffer);
 void ClearMediaBuffers();
 // Loads the frames [first, end) of the buffer through the pool; see CMediaBufferPool::Load.
 int LoadMedia(CMediaBuffer* buffer, int first, int end);
+// Loads the frames [first, first + count) and reads them as ReadStereo does,
+// holding the pool while it does both: a load on another thread (a stroke
+// rendered on a worker beside this one) cannot drop the pages in between,
+// so the frames read are those of the file whatever else loads meanwhile.
+// Returns the status of the load.
+int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs);
 // Per channel minimum and maximum (as CMediaBuffer::MinMax) of the frames
 // [first, end) of the file, loaded or not (see CMediaBufferPool::Scan).
 void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs);

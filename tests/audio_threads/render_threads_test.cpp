@@ -2,6 +2,7 @@
 // clone read on another thread while the handle it came from is rendered and
 // edited, and while the shared media buffer is extended for another stroke.
 // Threads meet through atomics only; nothing waits on the clock.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -204,4 +205,46 @@ TEST(PitchThreads, ConcurrentEstimatesMatchSingleOnes)
     EXPECT_EQ(mismatches.load(), 0);
     for (const auto& r : alone)
         EXPECT_GT(r.GetFrequency(), 0.0);
+}
+
+// Strokes of different files rendered on several threads at once while the
+// pool is held far below what they load together: every render reads the
+// file's frames, never the silence of a page another thread's load dropped
+// between its load and its read.
+TEST_F(RenderThreadsTest, WorkersRenderTheirFramesWhileThePoolDropsPages)
+{
+    const int frames = 5 * kFramesPerPage;
+    std::vector<std::string> paths;
+    std::vector<std::vector<float>> files;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(File("worker" + std::to_string(i) + ".wav"));
+        files.push_back(Ramp(frames, 2));
+        for (float& v : files.back())
+            v = v * 0.5f + 0.1f * static_cast<float>(i + 1); // never silent, different per file
+        WriteWav(paths.back(), 48000, 2, files.back());
+    }
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    const uint64_t cap = pool.GetByteLimit();
+    pool.SetByteLimit(uint64_t(2) * kFramesPerPage * 2 * sizeof(float)); // two stereo pages in all
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            const int none[2] = {0, 0};
+            CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(paths[static_cast<size_t>(i)]), none));
+            std::vector<float> pairs(2 * 4096);
+            for (int round = 0; round < 200; ++round) {
+                // Inside one page: each load needs one page, and two fit under the cap.
+                const int page = (round + i) % 5;
+                const int first = page * kFramesPerPage + (round * 7919 + i * 104729) % (kFramesPerPage - 4096);
+                LoadAndReadStereo(buffer.Get(), first, 4096, pairs.data());
+                const float* expected = files[static_cast<size_t>(i)].data() + 2 * static_cast<size_t>(first);
+                if (!std::equal(pairs.begin(), pairs.end(), expected))
+                    ++wrong;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    pool.SetByteLimit(cap);
+    EXPECT_EQ(wrong.load(), 0);
 }
