@@ -341,6 +341,48 @@ void BM_WholeChain(benchmark::State& state)
     state.counters["bytes_per_frame"] = static_cast<double>(bytes + media) / frames;
 }
 
+// Memory a stroke handle keeps per rendered frame once the stroke cache's
+// renderer has rendered it whole, 16384 frames per tick: bytes of every
+// stage's cache over the frames from begin to play end (the media pool's
+// pages are not the handle's). Arg 0: the stroke of the other benchmarks;
+// arg 1: the same with a 2-second loop and a 0.2-second cross-fade.
+void BM_RenderedBytesPerFrame(benchmark::State& state)
+{
+    SSetup& s = Setup(48000);
+    Project::CStroke* stroke = s.project->GetStroke(s.strokeId);
+    if (state.range(0) == 1) {
+        auto set = [stroke](int id, double v) {
+            stroke->GetStoredParams().Set(
+                id, Project::ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        };
+        set(Project::StrokeParam::kLoopEnabled, 1);
+        set(Project::StrokeParam::kLoopStart, 48000.0 * 6);
+        set(Project::StrokeParam::kLoopLengthLong, 48000.0 * 2);
+        set(Project::StrokeParam::kLoopXFadeLengthLong, 48000.0 * 0.2);
+    }
+    double perFrame = 0;
+    std::vector<float> slice(2 * 16384);
+    for (auto _ : state) {
+        VAudio::CAStroke a(*s.project, *stroke, "StrokeCache");
+        const int first = a.GetBeginFrame();
+        const int end = a.GetPlayEndFrame();
+        for (int f = first; f < end; f += 16384) {
+            a.Begin(-1, f);
+            a.Read(std::min(16384, end - f), slice.data());
+            a.End();
+        }
+        perFrame = static_cast<double>(a.GetCacheBytes()) / (end - first);
+    }
+    if (state.range(0) == 1) {
+        auto set = [stroke](int id, double v) {
+            stroke->GetStoredParams().Set(
+                id, Project::ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        };
+        set(Project::StrokeParam::kLoopEnabled, 0);
+    }
+    state.counters["bytes_per_frame"] = perFrame;
+}
+
 // The same chain rendered again by a handle whose caches already have their
 // size (as the stroke cache re-renders after an edit): no allocation, no
 // page faults, only the computing of resampler, equaliser and fade.
@@ -376,6 +418,7 @@ BENCHMARK(BM_ResampleSrcMedium)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillis
 BENCHMARK(BM_ResampleSrcBest)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChainWarm)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderedBytesPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void CompareTable()
 {

@@ -108,4 +108,11 @@ void CVectorMedia::Compute(CFrameCache& cache, int c, int d)
         std::fill(cache.At(c), cache.At(c) + 2 * static_cast<int64_t>(d - c), 0.0f);
 }
 
+void CVectorMedia::Release()
+{
+    m_primary.Free();
+    m_secondary.Free();
+    CVectorBase::Release();
+}
+
 } // namespace VAudio
