@@ -7,6 +7,8 @@
 #include <wx/dataobj.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
 #include <unistd.h>
 
@@ -39,6 +41,20 @@ protected:
     {
         const wxSize size = List().GetRowsWindow()->GetClientSize();
         return wxPoint(5, size.y - 5);
+    }
+    // A zip archive of files under the names given.
+    wxString Zip(const std::string& name, const std::vector<std::pair<wxString, wxString>>& entries)
+    {
+        const wxString path = wxString((scratch / name).string());
+        wxFFileOutputStream file(path);
+        wxZipOutputStream zip(file);
+        for (const auto& [entry, source] : entries) {
+            zip.PutNextEntry(entry);
+            wxFFileInputStream in(source);
+            zip.Write(in);
+        }
+        zip.Close();
+        return path;
     }
     wxString Text(const std::string& name, const std::string& content)
     {
@@ -100,7 +116,7 @@ TEST_F(Drops, WhatIsNoInstrumentFileIsNamedAndNotSent)
     EXPECT_EQ(Flash().size(), 5u);
 }
 
-TEST_F(Drops, FoldersAreWalkedAndArchivesRefused)
+TEST_F(Drops, FoldersAreWalked)
 {
     Start();
     const wxString folder = wxString((scratch / "Kit").string());
@@ -119,13 +135,46 @@ TEST_F(Drops, FoldersAreWalkedAndArchivesRefused)
     EXPECT_EQ(std::count_if(flash.begin(), flash.end(),
                             [](const std::string& l) { return l.find("Snare") != std::string::npos; }),
               1);
+}
 
-    // A zip archive is never sent as it is.
+TEST_F(Drops, ArchivesAreUnpackedSafely)
+{
+    Start();
+    // An archive of two samples (one in a folder) and a text.
+    const wxString ext = "." + SampleExtension();
+    const wxString song = Zip("Song.zip", {{"Lead" + ext, WriteSample("Lead", 3000)},
+                                           {"Parts/Bass" + ext, WriteSample("Bass", 3000)},
+                                           {"readme.txt", Text("readme.txt", "hello")}});
+    sink.Clear();
+    EXPECT_EQ(Drop({song}, Beside()), wxDragCopy);
+    EXPECT_TRUE(sink.HasText("Unzipping..."));
+    EXPECT_TRUE(sink.HasText("1 dropped file is not an instrument file and was left out."));
+    const std::vector<std::string> flash = Flash();
+    EXPECT_NE(std::find(flash.begin(), flash.end(), "0:5 Bass"), flash.end());
+    EXPECT_NE(std::find(flash.begin(), flash.end(), "0:6 Lead"), flash.end());
+    // The unpacked files stay in the panel's private folder until the next archive.
+    const wxString unpacked = View().GetUnzipFolder();
+    EXPECT_TRUE(wxFileName::FileExists(unpacked + "/Parts/Bass" + ext));
+
+    // Only a single archive named exactly so is unpacked; others are no instrument files.
     ClearTranscript(instrument.path);
     sink.Clear();
-    EXPECT_EQ(Drop({Text("Song.zip", "PK\x03\x04")}, Beside()), wxDragNone);
+    const wxString upper = Zip("SONG.ZIP", {{"Lead" + ext, WriteSample("Lead", 3000)}});
+    EXPECT_EQ(Drop({upper}, Beside()), wxDragNone);
+    EXPECT_EQ(sink.Last(), "\"SONG.ZIP\" is not an instrument file. Nothing was downloaded.");
+    EXPECT_EQ(Drop({song, song}, Beside()), wxDragNone);
+    EXPECT_EQ(sink.Last(), "None of the dropped files is an instrument file. Nothing was downloaded.");
     EXPECT_EQ(Requests(10), 0u);
-    EXPECT_FALSE(sink.errors.empty());
+
+    // An archive whose entry would land outside its folder is not unpacked at all.
+    const wxString evil = Zip("Evil.zip", {{"../Escaped" + ext, WriteSample("Escaped", 3000)}});
+    sink.Clear();
+    EXPECT_EQ(Drop({evil}, Beside()), wxDragNone);
+    EXPECT_TRUE(sink.HasText("Unzip failed: Archive extraction error"));
+    EXPECT_FALSE(wxFileName::FileExists(wxFileName(View().GetUnzipFolder()).GetPath() + "/Escaped" + ext));
+    EXPECT_EQ(Requests(10), 0u);
+    // The folder of the earlier archive went when the next was unpacked.
+    EXPECT_FALSE(wxFileName::DirExists(unpacked));
 }
 
 } // namespace LibTest

@@ -788,7 +788,7 @@ void CLibrarianCtrl::OnConversionProgress(std::uint32_t percent)
     }
 }
 
-int CLibrarianCtrl::OnZipProgress(double percent)
+int CLibrarianCtrl::OnProgress(double percent)
 {
     if (wxTheApp)
         wxTheApp->Yield(true);

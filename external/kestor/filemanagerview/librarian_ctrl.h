@@ -17,6 +17,7 @@
 #include "kestor/filemanagerview/transcode_helper.h"
 #include "kestor/filemanagerview/view_interfaces.h"
 #include "kestor/protocolmanager/progress.h"
+#include "kestor/zip/archive.h"
 
 #include <wx/panel.h>
 
@@ -78,6 +79,7 @@ private:
 class CLibrarianCtrl : public wxPanel,
                        public ICallback,
                        public IFileListCtrl,
+                       public Kestor::Zip::IZip,
                        public Kestor::FileManager::Util::ITranscodeHelper {
 public:
     enum : wxWindowID { ID_LIST = 30001, ID_BANK_CHOICE = 30004, ID_SEARCH = 30005, ID_CLEAR = 30006 };
@@ -145,7 +147,8 @@ public:
 
     // Drops and their steps.
     void NotifyActivated();
-    // Unpacks one dropped zip archive in place of the dropped file.
+    // Unpacks one dropped zip archive in place of the dropped file (which
+    // stays when the archive cannot be unpacked).
     void Unzip(CLocalFileCollection& dropped);
     wxDragResult DownloadDropped(const SFileLocation& target, const CLocalFileCollection& dropped,
                                  wxDragResult proposed);
@@ -199,8 +202,8 @@ public:
     wxString GetUsageInfo(const CItem& item, std::int32_t& count) override;
     ICommandEx* GetCommandEx() const override { return m_commandEx; }
 
-    // Progress of an archive extraction: non-zero asks to stop.
-    int OnZipProgress(double percent);
+    // Kestor::Zip::IZip: progress of an archive extraction; non-zero asks to stop.
+    int OnProgress(double percent) override;
 
     // ITranscodeHelper.
     void OnConversionDone(std::int32_t result, CLocalFileCollection& files) override;

@@ -11,9 +11,11 @@
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
+#include "kestor/zip/archive.h"
 
 #include <wx/dataobj.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 namespace Kestor::FileManager::View {
 
@@ -34,8 +36,12 @@ wxDragResult CLibrarianCtrl::OnDropFiles(const SFileLocation& target, const wxFi
     NotifyActivated();
     CLocalFileCollection dropped;
     dropped.AddPaths(data.GetFilenames());
-    if (dropped.GetCount() == 1 && dropped.GetAt(0)->GetExt() == "zip")
+    if (dropped.GetCount() == 1 && dropped.GetAt(0)->GetExt() == "zip") {
+        const wxWeakRef<CLibrarianCtrl> alive(this);
         Unzip(dropped);
+        if (!alive)
+            return wxDragNone;
+    }
     if (dropped.GetCount() == 0) {
         ShowStatus("Nothing to download: the dropped items hold no files.");
         return wxDragNone;
@@ -91,13 +97,28 @@ wxDragResult CLibrarianCtrl::OnDropFiles(const SFileLocation& target, const wxFi
 
 void CLibrarianCtrl::Unzip(CLocalFileCollection& dropped)
 {
-    // Archives are unpacked by the zip layer once it is part of the program;
-    // until then a dropped archive is refused rather than sent as it is.
-    ShowStatus("Unzip failed: Archive extraction error");
-    ErrorBox("Zip archives cannot be unpacked by this version of the program. Please unpack " +
-                 dropped.GetAt(0)->GetFullName() + " and drop its files.",
-             "Download Failed");
+    ShowStatus("Unzipping...");
+    m_unzipFolder.reset();
+    m_unzipFolder = std::make_unique<Kestor::FileSystem::CTempFolder>(Kestor::FileSystem::CTempFolder::REMOVE_WITH_OWNER);
+    const wxString folder = m_unzipFolder->GetPath();
+    // The archive refuses, before it writes anything, entries that would
+    // land outside the folder, links and special files, and damaged data.
+    Kestor::Zip::CArchive archive(dropped.GetAt(0)->GetFullPath(), this);
+    // The extraction lets events run (its progress): the panel may go meanwhile.
+    const wxWeakRef<CLibrarianCtrl> alive(this);
+    const int result = folder.empty() ? Kestor::Zip::CArchive::RESULT_ERROR : archive.Extract(folder);
+    if (!alive) {
+        dropped.Clear();
+        return;
+    }
+    if (result != Kestor::Zip::CArchive::RESULT_SUCCESS) {
+        ShowStatus("Unzip failed: Archive extraction error");
+        return;
+    }
+    ShowStatus(wxString());
     dropped.Clear();
+    dropped.SetExtracted(true);
+    dropped.AddFolder(folder, 0);
 }
 
 wxDragResult CLibrarianCtrl::DownloadDropped(const SFileLocation& target, const CLocalFileCollection& dropped,
