@@ -12,6 +12,8 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
+#include <algorithm>
+
 namespace Kestor::FileManager::View {
 
 const wxString CDlgRename::PLAIN_CHARACTERS = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
@@ -138,6 +140,11 @@ CDlgRename::CDlgRename(const SOptions& options, const SFileLocation& location, c
         }
         if (selected >= 0)
             m_categoryChoice->SetSelection(selected);
+        // Wide enough for the longest category.
+        int widest = 0;
+        for (unsigned i = 0; i < m_categoryChoice->GetCount(); ++i)
+            widest = std::max(widest, m_categoryChoice->GetTextExtent(m_categoryChoice->GetString(i)).x);
+        m_categoryChoice->SetMinSize(m_categoryChoice->GetSizeFromTextSize(widest));
     } else {
         m_categoryChoice->Hide();
         m_categoryLabel->Hide();

@@ -10,6 +10,7 @@
 #include "widgets/gui_style.h"
 
 #include <wx/datetime.h>
+#include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
@@ -310,9 +311,20 @@ void CFileListCtrl::SetFiles(const std::vector<wxString>& titles, const std::vec
             EnsureVisible(topRow);
     }
     if (IsBankColumnShown()) {
-        SetColumnWidth(COL_BANK, wxLIST_AUTOSIZE_USEHEADER);
-        if (GetColumnWidth(COL_BANK) < Kestor::Art::ScaleInt(105))
-            SetColumnWidth(COL_BANK, Kestor::Art::ScaleInt(105));
+        // Fitted to the header and the bank names (a virtual list cannot
+        // measure rows it has not drawn).
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        int width = dc.GetTextExtent(m_titles.empty() ? wxString() : m_titles[0]).x;
+        std::vector<std::int32_t> measured;
+        for (const auto& row : m_rows) {
+            const std::int32_t bank = row->GetBank();
+            if (std::find(measured.begin(), measured.end(), bank) != measured.end())
+                continue;
+            measured.push_back(bank);
+            width = std::max(width, dc.GetTextExtent(m_owner->GetBankName(bank)).x);
+        }
+        SetColumnWidth(COL_BANK, std::max(width + Kestor::Art::ScaleInt(16), Kestor::Art::ScaleInt(105)));
     }
     Thaw();
 }

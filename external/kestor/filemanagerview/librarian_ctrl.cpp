@@ -129,6 +129,8 @@ CLibrarianCtrl::CLibrarianCtrl(wxWindow* parent, wxWindowID id, const wxPoint& p
 
     const int border = Kestor::Art::ScaleInt(10);
     m_fileList = new CFileListCtrl(this, this, ID_LIST);
+    // Panels side by side share their width evenly, whatever their columns.
+    m_fileList->SetMinSize(Kestor::Art::ScaleSize(200, 120));
     m_bankChoice = new wxChoice(this, ID_BANK_CHOICE, wxDefaultPosition, Kestor::Art::ScaleSize(200, -1), 0,
                                 nullptr, 0, wxDefaultValidator, "choice");
     m_bankLabel = new wxStaticText(this, wxID_ANY, "Bank:", wxDefaultPosition, wxDefaultSize, 0, "staticText");
@@ -342,7 +344,9 @@ wxString CLibrarianCtrl::FormatBankLabel(const wxString& name, std::int32_t coun
     int width = m_bankChoice->GetClientSize().x;
     if (width <= 0)
         width = Kestor::Art::ScaleInt(200);
-    const int reserve = Kestor::Art::ScaleInt(24);
+    // What the choice needs beside its text (frame, arrow) on this desktop.
+    const int reserve =
+        std::max(Kestor::Art::ScaleInt(24), m_bankChoice->GetSizeFromTextSize(0).x + Kestor::Art::ScaleInt(12));
     wxClientDC dc(m_bankChoice);
     dc.SetFont(m_bankChoice->GetFont());
     const wxString countText = wxString::Format("%d %ss", count, m_viewSettings.itemWord);
