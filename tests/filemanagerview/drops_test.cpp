@@ -4,6 +4,8 @@
 // archives are refused with a clear message.
 #include "lib_fixture.h"
 
+#include "kestor/product/instrument_files.h"
+
 #include <wx/dataobj.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
@@ -175,6 +177,70 @@ TEST_F(Drops, ArchivesAreUnpackedSafely)
     EXPECT_EQ(Requests(10), 0u);
     // The folder of the earlier archive went when the next was unpacked.
     EXPECT_FALSE(wxFileName::DirExists(unpacked));
+}
+
+TEST_F(Drops, SamplesOfAnOlderGenerationAreConvertedOnlyWhenTheUserAgrees)
+{
+    Start();
+    // Every library file reads as the oldest generation, which this model takes only converted.
+    Kestor::Product::SetLibraryPeek([](const wxString&) {
+        Kestor::Product::SLibraryPeek peek;
+        peek.formatKind = 1;
+        return peek;
+    });
+    const wxString old = WriteSample("Old Pad", 3000);
+    const wxString vsmp = wxFileName(old).GetPath() + "/Old Pad.vsmp";
+    ASSERT_TRUE(wxRenameFile(old, vsmp));
+    ClearTranscript(instrument.path);
+    script.Answer(wxID_NO);
+    EXPECT_EQ(Drop({vsmp}, Beside()), wxDragCancel);
+    EXPECT_EQ(script.titles.back(), "Sample Conversion Required");
+    EXPECT_EQ(script.messages.back(), "Vesk Brom 4 does not support samples in .vsmp format.\n\nDo you want to convert "
+                                      "\"Old Pad\" to the supported format before download?");
+    // Agreed, but the file holds no samples to decode: the reason is shown and nothing is sent.
+    sink.Clear();
+    script.Answer(wxID_YES);
+    EXPECT_EQ(Drop({vsmp}, Beside()), wxDragError);
+    EXPECT_TRUE(sink.HasText("Converting sample..."));
+    EXPECT_EQ(sink.Last().rfind("Decode error: ", 0), 0u) << sink.Last();
+    EXPECT_TRUE(View().IsEnabled());
+    EXPECT_EQ(Requests(10), 0u);
+    Kestor::Product::SetLibraryPeek(nullptr);
+}
+
+TEST_F(Drops, OntoAnOccupiedLocationWithSubstituteOffered)
+{
+    Start();
+    SViewSettings settings = View().GetViewSettings();
+    settings.substitution = true;
+    control->SetViewSettings(settings);
+    control->SetOrganizeMode(true);
+    View().SelectBank(0);
+    std::vector<wxString> requested;
+    control->Bind(EVT_PARTITION_SUBSTITUTE_FILE, [&](wxCommandEvent& e) { requested.push_back(e.GetString()); });
+    const wxString choir = WriteSample("Choir", 3000);
+    // Cancel downloads nothing.
+    ClearTranscript(instrument.path);
+    script.Answer(wxID_CANCEL);
+    EXPECT_EQ(Drop({choir}, RowPoint(1)), wxDragNone);
+    EXPECT_EQ(script.titles.back(), "Substitute");
+    EXPECT_EQ(script.messages.back(),
+              "The sample \"Sample 2\" is currently unused.\n\nDo you wish to replace this sample with \"Choir\"?");
+    EXPECT_EQ(Requests(10), 0u);
+    // Substitute selects the row and asks the page to substitute.
+    script.Answer(wxID_YES);
+    EXPECT_EQ(Drop({choir}, RowPoint(1)), wxDragCopy);
+    EXPECT_EQ(requested, (std::vector<wxString>{choir}));
+    ASSERT_EQ(View().GetSelection().size(), 1u);
+    EXPECT_EQ(View().GetSelection()[0].location, 1);
+    EXPECT_EQ(Requests(10), 0u);
+    // Just Download downloads to the location dropped on.
+    script.Answer(wxID_NO);
+    Drop({choir}, RowPoint(5));
+    script.Answer(wxID_NO);
+    Drop({WriteSample("Strings", 3000)}, RowPoint(1));
+    EXPECT_EQ(script.titles.size(), 3u); // a free location asks nothing
+    EXPECT_EQ(Flash()[5], "0:5 Choir");
 }
 
 } // namespace LibTest
