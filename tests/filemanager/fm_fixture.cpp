@@ -1,5 +1,6 @@
 #include "fm_fixture.h"
 
+#include "kestor/filemanager/sound_names.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
@@ -12,7 +13,7 @@ namespace FmTest {
 
 std::string Str(const wxString& text)
 {
-    return text.ToStdString();
+    return std::string(text.utf8_str());
 }
 
 wxString Wx(const std::filesystem::path& path)
@@ -74,6 +75,22 @@ std::size_t CLog::Count(const std::string& prefix) const
 {
     return static_cast<std::size_t>(std::count_if(
         lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+int CPromptScript::ShowMessage(const wxString& message, const wxString& caption, long style)
+{
+    asked.push_back("[" + Str(caption) + "] " + Str(message));
+    styles.push_back(style);
+    if (asked.size() > answers.size())
+        return Util::ClosedAnswer(style);
+    return answers[asked.size() - 1];
+}
+
+bool CPromptScript::ChooseFiles(const Util::SFileChoice& choice, wxArrayString& paths)
+{
+    choices.push_back(choice);
+    paths = chosen;
+    return !chosen.empty();
 }
 
 void CHack::OnPartitionListReceived()
@@ -144,10 +161,16 @@ private:
 
 } // namespace
 
-CFileManagerTest::CFileManagerTest() = default;
+CFileManagerTest::CFileManagerTest()
+{
+    // Names the instrument's lists teach stay in the test's folder.
+    CSoundNameRegistry::SetFolder(Wx(scratch / "data"));
+}
 
 CFileManagerTest::~CFileManagerTest()
 {
+    CSoundNameRegistry::Exit();
+    CSoundNameRegistry::SetFolder(wxString());
     fm.reset();
     port.reset();
     factory.reset();

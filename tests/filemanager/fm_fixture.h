@@ -7,6 +7,7 @@
 #include "kestor/base/manual_timer.h"
 #include "kestor/filemanager/file_manager.h"
 #include "kestor/filemanager/notifyer.h"
+#include "kestor/filemanager/prompt.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "sim_backend.h"
@@ -51,6 +52,23 @@ public:
     std::vector<SCommandResult> completed;
     int cancelAt = 0; // the n-th question answers cancel
     int questions = 0;
+};
+
+// Answers the librarian's questions from a script (installed while it
+// lives): each message box takes the next answer (a closed box's answer when
+// the script is used up); each file chooser returns the paths set.
+class CPromptScript : public Util::IPrompt {
+public:
+    CPromptScript() { Util::SetPrompt(this); }
+    ~CPromptScript() override { Util::SetPrompt(nullptr); }
+    int ShowMessage(const wxString& message, const wxString& caption, long style) override;
+    bool ChooseFiles(const Util::SFileChoice& choice, wxArrayString& paths) override;
+
+    std::vector<int> answers;         // wxID_YES, wxID_NO, wxID_CANCEL, wxID_OK
+    std::vector<std::string> asked;   // "[caption] message"
+    std::vector<long> styles;
+    std::vector<Util::SFileChoice> choices;
+    wxArrayString chosen;             // empty: the chooser is cancelled
 };
 
 // What the protocol manager hears from the file manager.
@@ -111,6 +129,7 @@ protected:
     std::vector<std::string> hackLines;
     CHack hack{hackLines};
     CLog log;
+    CPromptScript prompt;
     std::unique_ptr<CFileManager> fm;
     VeskTest::CScratchDir scratch;
     int productId = 0;
