@@ -268,8 +268,31 @@ std::vector<std::string> CFileManagerTest::RecordFiles(std::int32_t partition)
     if (const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition)))
         for (const auto& [l, f] : p->GetFileMap())
             lines.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " +
-                            Str(f->meta.GetName()));
+                            std::string(f->meta.GetName().mb_str(wxConvISO8859_1))); // as the instrument stores it
     return lines;
+}
+
+void CFileManagerTest::ExpectInStep(std::int32_t partition)
+{
+    const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition));
+    ASSERT_NE(p, nullptr);
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        EXPECT_EQ(RecordFiles(partition), VeskSim::ListFiles(flash, partition)) << Str(p->GetName());
+        const VeskSim::SSimPartition& s = flash.Partitions()[static_cast<std::size_t>(partition)];
+        EXPECT_EQ(p->GetUsage().fileCount, s.files.size()) << Str(p->GetName());
+        EXPECT_EQ(p->GetUsage().usedBlocks, s.UsedBlocks()) << Str(p->GetName());
+        EXPECT_EQ(p->GetUsage().deletedBlocks, s.deletedBlocks) << Str(p->GetName());
+        for (const auto& [l, f] : p->GetFileMap())
+            EXPECT_EQ(f->GetTransferState() == CFile::TRANSFER_NONE || f->GetTransferState() == CFile::TRANSFER_COMPLETED,
+                      true)
+                << l.bank << ":" << l.location;
+    });
+}
+
+std::size_t CFileManagerTest::Sent(std::uint32_t code)
+{
+    const auto lines = Transcript();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "> " + std::to_string(code)));
 }
 
 } // namespace FmTest

@@ -117,6 +117,11 @@ protected:
     std::int32_t Index(const std::string& partitionName);
     // "bank:slot name" of the partition record's files.
     std::vector<std::string> RecordFiles(std::int32_t partition);
+    // The partition record shows what the instrument holds: the same files
+    // at the same places, the same file count and used blocks.
+    void ExpectInStep(std::int32_t partition);
+    // How often the file-transfer family saw a request of that code ("> n").
+    std::size_t Sent(std::uint32_t code);
 
     VeskSim::CSimBackend sim;
     Kestor::CManualTimers timers;
