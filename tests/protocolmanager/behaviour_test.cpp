@@ -5,6 +5,7 @@
 
 #include "kestor/filemanager/file_manager.h"
 #include "kestor/filemanager/local_file.h"
+#include "kestor/filemanager/sound_names.h"
 #include "kestor/protocolmanager/invalidate.h"
 
 #include <wx/filename.h>
@@ -230,6 +231,29 @@ TEST_F(Behaviour, AfterADownloadTheFilesThatUseThePartitionAreReadAgain)
     // The downloaded sample's information, then the program's in a block of its own.
     EXPECT_EQ(infos, (std::vector<std::string>{"> 12:4", "> 12:30", "> 12:4", "> 12:30"}));
     EXPECT_EQ(callback.lines.back(), "idle 0");
+}
+
+TEST_F(Behaviour, TheSampleLibrarysNamesAreLearnedFromItsFileList)
+{
+    PutFile(instrument, sampLib, 1, 4, "Learned Strings", 100, "vsmp");
+    ASSERT_EQ(manager->Refresh(sampLib), 0u);
+    Settle();
+    EXPECT_TRUE(Kestor::FileManager::CSoundNameRegistry::Get().Contains(1, "Learned Strings"));
+    EXPECT_FALSE(Kestor::FileManager::CSoundNameRegistry::Get().Contains(0, "Learned Strings"));
+    EXPECT_FALSE(Kestor::FileManager::CSoundNameRegistry::Get().Contains(1, "Alpha")); // a program
+    EXPECT_TRUE(callback.Has("partition status " + std::to_string(sampLib) + " 0"));
+}
+
+TEST_F(Behaviour, QuittingWithARefusedInstrumentPluggedInIsReadyAtOnce)
+{
+    Unplug(instrument.path);
+    VeskSim::SInstrumentSpec spec;
+    spec.n = 1;
+    Plug(spec, [](VeskSim::SInstrument&, VeskSim::CSimDevice& d) { d.Firmware().Unadvertise(13); });
+    ASSERT_TRUE(callback.Has("protocol error"));
+    callback.lines.clear();
+    EXPECT_EQ(manager->RequestQuit(), 0);
+    EXPECT_EQ(callback.lines, (std::vector<std::string>{"quit ready"}));
 }
 
 TEST_F(Behaviour, SetUploadFolderKeepsOnlyExistingFoldersOutsideTheTemporaryFolder)

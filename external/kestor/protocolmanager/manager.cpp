@@ -189,6 +189,7 @@ Kestor::FileManager::ICallback* CManager::GetNotifier()
 void CManager::OnProductConnected()
 {
     m_invalidate->Reset();
+    m_connected = false;
     const Kestor::USB::SDeviceInfo& info = m_portManager->GetDeviceInfo();
     Kestor::Product::SCaps caps;
     caps.productId = info.GetProductId();
@@ -223,6 +224,7 @@ void CManager::OnProductConnected()
                                      info.GetOsVersion() / 100.0);
     if (info.GetOsVersion() % 2 == 1)
         line += wxString::Format(" b%d", static_cast<int>(info.GetBuildNumber()));
+    m_connected = true;
     m_callback->SetStatusText(line, STATUS_CONNECTION);
     m_callback->SetStatusText("Synchronizing...", STATUS_TEXT);
     QueueStartup();
@@ -346,6 +348,7 @@ void CManager::OnProductDisconnected()
 {
     const std::int32_t state = m_state;
     m_state = STATE_IDLE;
+    m_connected = false;
     ++m_connection;
     m_invalidate->Reset();
     // The running queue ends here; its first request is reported once.
@@ -381,7 +384,8 @@ void CManager::OnProductDisconnected()
 std::int32_t CManager::RequestQuit()
 {
     Kestor::Port::CPortUSB* port = m_portManager ? m_portManager->GetPort() : nullptr;
-    if (port && port->IsOpen() && m_fileManager && m_fileManager->IsConnected()) {
+    // Only an instrument the start-up sequence worked on is told goodbye.
+    if (port && port->IsOpen() && m_connected) {
         if (m_state != STATE_IDLE) {
             ShowMessage("There is an operation in progress. Please cancel this before quitting.",
                         "Operation In Progress", IManagerUI::ICON_WARNING);
@@ -837,6 +841,7 @@ void CManager::OnContentVersion(std::uint32_t version)
             return;
         // The instrument stays plugged in but is not used: its connection ends here.
         m_state = STATE_IDLE;
+        m_connected = false;
         ++m_connection;
         if (m_runner)
             m_runner->Abandon(ICommand::NOT_CONNECTED);

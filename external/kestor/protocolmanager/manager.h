@@ -242,6 +242,8 @@ private:
     std::unique_ptr<CPortManagerBase> m_portManager;
     std::unique_ptr<CFeatureHandler> m_featureHandler;
     bool m_quitRequested = false;
+    // The instrument got through the checks and the negotiation.
+    bool m_connected = false;
     std::int32_t m_portManagerKind;
     Kestor::USB::SDeviceFilter m_filter;
     std::uint32_t m_protocols;
