@@ -586,13 +586,19 @@ wxWindow* CView::OnInstrumentConnected(bool connected)
 
 void CView::OnInstrumentReady(bool ready)
 {
+    OnInstrumentIdle(ready ? 0 : 1);
+}
+
+void CView::OnInstrumentIdle(int result)
+{
+    const bool ready = result == 0;
     m_instrumentReady = ready;
     if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentReady(ready);
     if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->EnableTransfer();
     if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-        encode->OnTransferReady(ready);
+        encode->OnTransferReady(result);
 }
 
 void CView::OnInstrumentNotReady()

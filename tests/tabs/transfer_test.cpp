@@ -80,7 +80,8 @@ public:
     bool OnIdle(int result) override
     {
         idles.push_back(result);
-        return m_page.OnIdle(result);
+        m_view.OnInstrumentIdle(result);
+        return true;
     }
     void OnBusy(const Kestor::ProtocolManager::SFeatureValues*) override {}
     void OnQuitReady() override {}
@@ -259,6 +260,27 @@ TEST_F(Transfer, AnInstrumentThatCannotSelectGetsTheFileWithoutFocus)
     ASSERT_TRUE(Generate());
     EXPECT_EQ(Flash(instrument), std::vector<std::string>{"0:0 Bells_Soft_Warm 1.2"});
     EXPECT_TRUE(m_log.HasText("Download completed successfully."));
+}
+
+TEST_F(Transfer, CancellingTheDownloadEndsTheRunAsCancelledByTheUser)
+{
+    const VeskSim::SInstrument instrument = Plug();
+    bool transferring = false, pressed = false;
+    m_log.onReport = [&](const SReport& r) {
+        transferring = transferring || r.text == "Initiating file transfer...";
+        if (transferring && !pressed && r.percent > 0) {
+            pressed = true;
+            PressCancel();
+        }
+    };
+    ASSERT_TRUE(Generate());
+    m_log.onReport = nullptr;
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(m_relay->idles.back(), 2);
+    EXPECT_EQ(Progress::kCancel, Progress::CProgress::Get()->GetState());
+    EXPECT_TRUE(m_log.HasText("Cancelled By User"));
+    EXPECT_TRUE(Flash(instrument).empty());
+    EXPECT_EQ(CTabEncode::kIdle, m_page->GetRunState());
 }
 
 TEST_F(Transfer, UnpluggingDuringTheTransferReturnsThePageToIdleWithTheWindowUsable)
