@@ -36,7 +36,8 @@ void CNoteBook::TakePages(wxWindow* parent)
     } kRows[] = {
         {"ID_TAB_STROKE_IMPORT", "CTabImport"}, {"ID_TAB_LOOP", "CTabLoop"},
         {"ID_TAB_STROKE_START", "CTabStart"},   {"ID_TAB_START_2ND", "CTabStart2nd"},
-        {"ID_TAB_INSTRUMENT", "CTabInstrument"}, {"ID_TAB_SMP_PRESET", "CTabSampPreset"},
+        {"ID_TAB_INSTRUMENT", "CTabInstrument"}, {"ID_TAB_EQUALIZER", "CTabEqualizer"},
+        {"ID_TAB_SMP_PRESET", "CTabSampPreset"},
         {"ID_TAB_SIMPLE", "CTabSimple"},        {"ID_TAB_FILE_MANAGER", "CTabSynth"},
         {"ID_TAB_ENCODE", "CTabEncode"},
     };
@@ -60,6 +61,7 @@ void CNoteBook::TakePages(wxWindow* parent)
         case CTabBase::kPageStart: m_tabStart = tab; break;
         case CTabBase::kPageStart2nd: m_tabStart2nd = tab; break;
         case CTabBase::kPageInstrument: m_tabInstrument = tab; break;
+        case CTabBase::kPageEqualizer: m_tabEqualizer = tab; break;
         case CTabBase::kPageSampPreset: m_tabSampPreset = tab; break;
         case CTabBase::kPageSimple: m_tabSimple = tab; break;
         case CTabBase::kPageManager: m_tabManager = tab; break;
@@ -194,10 +196,12 @@ void CNoteBook::SelectPageById(int pageId)
     if (index < 0)
         return;
     // Selecting another page raises the page-changed notification, which
-    // activates it; the page already selected stays as it is.
+    // activates it. A page that is selected already may not be the active
+    // one (inserting pages moves the selection without telling the pages):
+    // it is activated here.
     if (index != GetSelection())
         SetSelection(static_cast<size_t>(index));
-    if (!m_initialised)
+    if (!m_initialised || m_currentPageId != pageId)
         ActivatePage(pageId);
 }
 

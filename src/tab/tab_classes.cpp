@@ -2,6 +2,9 @@
 
 #include "tab/tab_base.h"
 #include "tab/tab_encode.h"
+#include "tab/tab_equalizer.h"
+#include "tab/tab_equalizer_graph.h"
+#include "tab/tab_instrument.h"
 
 void RegisterTabClasses()
 {
@@ -10,6 +13,9 @@ void RegisterTabClasses()
         wxCLASSINFO(CTabBase),
         wxCLASSINFO(CTabEncode),
         wxCLASSINFO(CEntryList),
+        wxCLASSINFO(CTabEqualizer),
+        wxCLASSINFO(CEqResponseGraph),
+        wxCLASSINFO(CTabInstrument),
     };
     (void)classes;
 }

@@ -7,6 +7,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/spinbutt.h>
+#include <wx/textctrl.h>
 
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
@@ -17,6 +20,48 @@
 #include "panel/config_settings.h"
 
 namespace TabTest {
+
+void Send(wxWindow* target, wxEvent& event)
+{
+    event.SetEventObject(target);
+    target->GetEventHandler()->ProcessEvent(event);
+}
+
+void Enter(wxTextCtrl* field, const wxString& text)
+{
+    field->ChangeValue(text);
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetString(text);
+    Send(field, enter);
+}
+
+void TypeText(wxTextCtrl* field, const wxString& text)
+{
+    field->ChangeValue(text);
+    wxCommandEvent changed(wxEVT_TEXT, field->GetId());
+    changed.SetString(text);
+    Send(field, changed);
+}
+
+void Click(wxCheckBox* box, bool on)
+{
+    box->SetValue(on);
+    wxCommandEvent click(wxEVT_CHECKBOX, box->GetId());
+    click.SetInt(on ? 1 : 0);
+    Send(box, click);
+}
+
+void Press(wxButton* button)
+{
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    Send(button, click);
+}
+
+void Spin(wxSpinButton* button, bool up)
+{
+    wxSpinEvent spin(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, button->GetId());
+    Send(button, spin);
+}
 
 CReportLog::CReportLog()
 {
@@ -88,6 +133,9 @@ void CTabTest::ShowPage(int pageId)
     View().SetExpertMode(true);
     View().GetNotebook()->SelectPageById(pageId);
     Pump();
+    // The view hands the sink's reports to the simple page in simple mode
+    // only; the test keeps hearing them.
+    Progress::CProgress::Get()->SetListener(true, &m_log);
 }
 
 bool CTabTest::RunUntil(const std::function<bool()>& done)
@@ -101,6 +149,16 @@ bool CTabTest::RunUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+bool CTabTest::Usable(const wxWindow* window)
+{
+    if (!window || !window->IsEnabled())
+        return false;
+    for (const wxWindow* child : window->GetChildren())
+        if (!Usable(child))
+            return false;
+    return true;
 }
 
 void CTabTest::PressCancel()

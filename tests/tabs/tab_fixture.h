@@ -10,10 +10,17 @@
 #include <vector>
 
 #include <wx/event.h>
+#include <wx/xrc/xmlres.h>
 
+#include "project/project.h"
+#include "project/sync_handler.h"
 #include "view_fixture.h"
 
 class CProgressPnl;
+class wxButton;
+class wxCheckBox;
+class wxSpinButton;
+class wxTextCtrl;
 class CTabBase;
 class CEventAppState;
 
@@ -43,6 +50,36 @@ private:
     void OnState(CEventAppState& event);
 };
 
+// What a user's typing and clicks raise, sent to a control as the toolkit
+// would (command events then rise to the page).
+void Send(wxWindow* target, wxEvent& event);
+// The text into a field, then Enter.
+void Enter(wxTextCtrl* field, const wxString& text);
+// The text into a field as typed (the change event).
+void TypeText(wxTextCtrl* field, const wxString& text);
+void Click(wxCheckBox* box, bool on);
+void Press(wxButton* button);
+void Spin(wxSpinButton* button, bool up);
+// A control of the page by its layout id, as its class (null when it is not).
+template <class T> T* Control(wxWindow* page, const char* id)
+{
+    return dynamic_cast<T*>(page->FindWindow(wxXmlResource::GetXRCID(id)));
+}
+
+// Counts the project's syncs while it is attached.
+class CSyncCounter : public Project::IView {
+public:
+    explicit CSyncCounter(Project::CProject& project) : m_project(project) { m_project.AddView(this); }
+    ~CSyncCounter() override { m_project.RemoveView(this); }
+    void OnSync(Project::CProject*, const Project::CSyncDescriptor&) override { ++syncs; }
+    void OnProjectOpened(Project::CProject*) override {}
+    void OnProjectClosed(Project::CProject*) override {}
+    int syncs = 0;
+
+private:
+    Project::CProject& m_project;
+};
+
 class CTabTest : public ViewTest::CViewTest {
 protected:
     void SetUp() override;
@@ -55,6 +92,9 @@ protected:
     // Lets the event loop run (timers too) until done() holds; false after
     // a generous bound that only a hung run reaches.
     bool RunUntil(const std::function<bool()>& done);
+    // The window and every window inside it are enabled (a drawn control
+    // enables its parts, not itself).
+    static bool Usable(const wxWindow* window);
     // A click of the progress panel's cancel button.
     void PressCancel();
     // A zone on the key with one enabled stroke over the whole of a PCM
