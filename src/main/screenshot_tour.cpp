@@ -147,14 +147,18 @@ wxRect CScreenshotTour::PictureRect(wxWindow* window)
 void CScreenshotTour::Capture(wxWindow* window, const wxString& name)
 {
     // Only the window being pictured shows: messages the start-up left open
-    // (no sound card, for example) step aside.
+    // (no sound card, for example) step aside; the picture is asked for at
+    // the next tick, once the display has taken them away.
+    bool hidden = false;
     for (wxWindow* other : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<wxDialog*>(other);
-        if (other != window && other != m_frame && other->IsShown() && !(dialog && dialog->IsModal()))
+        if (other != window && other != m_frame && other->IsShown() && !(dialog && dialog->IsModal())) {
             other->Hide();
+            hidden = true;
+        }
     }
-    if (window != m_frame)
-        m_frame->Lower();
+    if (hidden)
+        return;
     window->Raise();
     // The capturer outside the program takes the picture from the display.
     const wxRect rect = PictureRect(window);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app_settings.h"
+#include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
 #include "framework/progress.h"
 #include "main_frame.h"
@@ -156,9 +157,11 @@ void CFrameTest::TearDown()
     m_use.reset();
 }
 
-VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec)
+VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
 {
     VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_bus, spec);
+    if (prepare)
+        m_bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) { prepare(instrument); });
     Settle();
     return instrument;
 }

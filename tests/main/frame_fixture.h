@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -134,7 +135,9 @@ protected:
     void DestroyFrame();
     // The simulated bus: an instrument plugged in, and every completion,
     // posted event and due rescan run.
-    VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {});
+    using Prepare = std::function<void(VeskSim::SInstrument&)>;
+    // prepare runs on the instrument before the bus sees it.
+    VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {}, const Prepare& prepare = {});
     void Settle();
 
     VeskTest::CScratchDir m_scratch;

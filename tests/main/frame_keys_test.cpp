@@ -1,16 +1,17 @@
-// The main frame's keyboard: its two accelerator tables, accelerators from
-// synthetic key presses, and the key handlers on the window tree (text
-// editors keep their keys, a busy program swallows them).
+// The main frame's keyboard: its two accelerator tables and the key
+// handlers on the window tree (text editors keep their keys, a busy program
+// swallows them). Accelerators from real key presses: tests/desktop.
 #include "frame_fixture.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
-#include <functional>
 
+#include "framework/progress.h"
 #include "main_frame.h"
 #include "project/manager/zone_clipboard.h"
 #include "project/media_file.h"
@@ -90,37 +91,6 @@ TEST_F(Keys, TheTwoTablesHoldTheCommandsInOrder)
         EXPECT_EQ(controls[12 + i].GetCommand(), frame[i].GetCommand()) << i;
 }
 
-// Other test programs may share the display: a press that went elsewhere
-// is pressed again, with the frame brought forward first.
-TEST_F(Keys, AcceleratorsSendTheirCommands)
-{
-    wxUIActionSimulator keys;
-    auto press = [&](int key, int modifiers, const std::function<bool()>& arrived) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            Frame().Raise();
-            Frame().GetView()->SetFocus();
-            keys.MouseMove(Frame().GetScreenRect().GetPosition() + wxPoint(200, 200));
-            for (int i = 0; i < 5; ++i)
-                wxYield();
-            keys.Char(key, modifiers);
-            for (int i = 0; i < 40 && !arrived(); ++i) {
-                wxYield();
-                wxMilliSleep(5);
-            }
-            if (arrived())
-                return true;
-        }
-        return false;
-    };
-    // The frame's table as the toolkit reads it.
-    const wxAcceleratorTable* table = Frame().GetAcceleratorTable();
-    ASSERT_TRUE(table && table->IsOk());
-    Frame().GetProgressPanel()->GetTextCtrl()->SetLabel("");
-    EXPECT_TRUE(press('n', wxMOD_CONTROL, [&] { return StatusText() == "New project created successfully."; }));
-    EXPECT_TRUE(press('s', wxMOD_CONTROL | wxMOD_SHIFT, [&] { return !m_ui.dialogs.empty(); }));
-    EXPECT_EQ(StatusText(), "Project save cancelled."); // the dialog was dismissed here
-}
-
 TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
 {
     // A zone in focus: Ctrl+C copies it.
@@ -170,6 +140,8 @@ TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
     VeskTest::PumpPendingEvents();
     Key(view, 'C', true);
     EXPECT_TRUE(clipboard->HasContent());
+    // The clipboard tells the frame: the paste item follows.
+    EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled(CMainFrame::ID_PASTE));
 }
 
 } // namespace FrameTest
