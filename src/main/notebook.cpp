@@ -36,8 +36,7 @@ void CNoteBook::TakePages(wxWindow* parent)
     } kRows[] = {
         {"ID_TAB_STROKE_IMPORT", "CTabImport"}, {"ID_TAB_LOOP", "CTabLoop"},
         {"ID_TAB_STROKE_START", "CTabStart"},   {"ID_TAB_START_2ND", "CTabStart2nd"},
-        {"ID_TAB_INSTRUMENT", "CTabInstrument"}, {"ID_TAB_EQUALIZER", "CTabEqualizer"},
-        {"ID_TAB_SMP_PRESET", "CTabSampPreset"},
+        {"ID_TAB_INSTRUMENT", "CTabInstrument"}, {"ID_TAB_SMP_PRESET", "CTabSampPreset"},
         {"ID_TAB_SIMPLE", "CTabSimple"},        {"ID_TAB_FILE_MANAGER", "CTabSynth"},
         {"ID_TAB_ENCODE", "CTabEncode"},
     };
@@ -61,7 +60,6 @@ void CNoteBook::TakePages(wxWindow* parent)
         case CTabBase::kPageStart: m_tabStart = tab; break;
         case CTabBase::kPageStart2nd: m_tabStart2nd = tab; break;
         case CTabBase::kPageInstrument: m_tabInstrument = tab; break;
-        case CTabBase::kPageEqualizer: m_tabEqualizer = tab; break;
         case CTabBase::kPageSampPreset: m_tabSampPreset = tab; break;
         case CTabBase::kPageSimple: m_tabSimple = tab; break;
         case CTabBase::kPageManager: m_tabManager = tab; break;

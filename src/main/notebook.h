@@ -44,7 +44,6 @@ public:
     CTabBase* GetTabStart() const { return m_tabStart; }
     CTabBase* GetTabStart2nd() const { return m_tabStart2nd; }
     CTabBase* GetTabInstrument() const { return m_tabInstrument; }
-    CTabBase* GetTabEqualizer() const { return m_tabEqualizer; }
     CTabBase* GetTabSampPreset() const { return m_tabSampPreset; }
     CTabBase* GetTabSimple() const { return m_tabSimple; }
     CTabBase* GetTabManager() const { return m_tabManager; }
@@ -78,7 +77,6 @@ private:
     CTabBase* m_tabStart2nd = nullptr;
     CTabBase* m_tabLoop = nullptr;
     CTabBase* m_tabInstrument = nullptr;
-    CTabBase* m_tabEqualizer = nullptr;
     CTabBase* m_tabEncode = nullptr;
     CTabBase* m_tabSampPreset = nullptr;
     CTabBase* m_tabManager = nullptr;

@@ -192,11 +192,16 @@ CView::~CView()
         m_recordTimer->Stop();
     m_recordTimer.reset();
     m_zoneMenu.reset();
-    if (Kbd::CEngine::Get())
-        Kbd::CEngine::Destroy();
     if (m_progress == Progress::CProgress::Get() &&
         m_progress->GetListener() == GetPage(CTabBase::kPageSimple))
         m_progress->SetListener(false, nullptr);
+    // The pages go before the keyboard engine: the keyboards of their top
+    // panels leave the engine when they are destroyed.
+    DestroyChildren();
+    m_notebook = nullptr;
+    m_pages.clear();
+    if (Kbd::CEngine::Get())
+        Kbd::CEngine::Destroy();
 }
 
 void CView::MakeAudioHandler()

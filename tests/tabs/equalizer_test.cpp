@@ -34,6 +34,7 @@
 #include "project/project.h"
 #include "project/sync_scope.h"
 #include "tab/tab_equalizer.h"
+#include "widgets/progress.h"
 #include "tab/tab_equalizer_graph.h"
 #include "widgets/spin_ctrl.h"
 #include "widgets/spin_ctrl_db.h"
@@ -107,8 +108,10 @@ protected:
     void SetUp() override
     {
         CTabTest::SetUp();
-        m_page = Page<CTabEqualizer>(CTabBase::kPageEqualizer);
+        // The notebook never shows the equaliser page: it joins the view's pages here.
+        m_page = dynamic_cast<CTabEqualizer*>(CreateChildByClassName(&View(), "CTabEqualizer"));
         ASSERT_NE(m_page, nullptr);
+        View().SetPage(CTabBase::kPageEqualizer, m_page);
         m_other = AddStroke("b.wav", 44100, 2, Sine(44100, 2, 44100, 500, 0.1), 48);
         m_stroke = AddStroke("a.wav", 44100, 2, Sine(2 * 44100, 2, 44100, 1000, 0.1), 60);
         ShowPage(CTabBase::kPageEqualizer);

@@ -15,6 +15,7 @@
 #include "framework/progress.h"
 #include "audio_fixture.h"
 #include "main/notebook.h"
+#include "project/param_tables.h"
 #include "project/project.h"
 #include "road.h"
 #include "panel/config_settings.h"
@@ -131,7 +132,15 @@ void CTabTest::TearDown()
 void CTabTest::ShowPage(int pageId)
 {
     View().SetExpertMode(true);
-    View().GetNotebook()->SelectPageById(pageId);
+    if (View().GetNotebook()->FindTabById(pageId)) {
+        View().GetNotebook()->SelectPageById(pageId);
+    } else {
+        // A page the notebook does not show (the equaliser): made active as
+        // the notebook makes its pages, the view told of the page change.
+        for (CTabBase* page : View().GetPages())
+            page->SetActive(page->GetPageId() == pageId);
+        Project().SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(pageId));
+    }
     Pump();
     // The view hands the sink's reports to the simple page in simple mode
     // only; the test keeps hearing them.
