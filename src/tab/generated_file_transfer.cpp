@@ -68,7 +68,6 @@ void CGeneratedFileTransfer::ShowMessage(const wxString& caption, const wxString
 bool CGeneratedFileTransfer::ChooseDeletes(uint32_t partition, int32_t missingBlocks, bool browse,
                                            LocationList& chosen)
 {
-    // Without a delete dialog nothing can be chosen: the memory stays full.
     if (!m_hooks.chooseDeletes || !m_manager)
         return false;
     if (m_hooks.enableUI)

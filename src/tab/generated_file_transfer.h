@@ -65,6 +65,7 @@ public:
     explicit CGeneratedFileTransfer(IDownloader& owner);
 
     void SetHooks(SHooks hooks) { m_hooks = std::move(hooks); }
+    void SetDeleteChooser(DeleteChooser chooser) { m_hooks.chooseDeletes = std::move(chooser); }
     // Attaches the protocol manager: flags its "Program" partition and
     // remembers the index of its "Samp Lib" partition.
     void SetFileManager(Kestor::ProtocolManager::CManager* manager);

@@ -14,6 +14,7 @@
 #include "kestor/product/limits.h"
 #include "kestor/protocolmanager/manager.h"
 #include "panel/config_settings.h"
+#include "panel/dlg_delete.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
@@ -46,6 +47,15 @@ CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this
     hooks.showMessage = [](const wxString& caption, const wxString& text) {
         if (IProjectUI* ui = ProjectUI())
             ui->ShowMessage(caption, text, EMessageIcon::kError);
+    };
+    // The "Sample Memory Full" and "Browse Samples" dialog.
+    hooks.chooseDeletes = [](Kestor::FileManager::ICommandEx& commands, uint32_t partition, int32_t missing,
+                             bool browse, Kestor::FileManager::LocationList& chosen) {
+        CDlgDelete dialog(&commands, partition, missing, browse);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSelection(chosen);
+        return true;
     };
     m_fileTransfer.SetHooks(std::move(hooks));
 }

@@ -133,12 +133,20 @@ protected:
         CTabTest::TearDown();
     }
     
-    VeskSim::SInstrument Plug(uint32_t fileTransferVersion = 10)
+    // prepare: changes to the instrument's partitions before it is listed.
+    VeskSim::SInstrument Plug(uint32_t fileTransferVersion = 10,
+                              const std::function<void(VeskSim::SSimPartition&)>& prepare = {})
     {
         VeskSim::SInstrumentSpec spec;
         spec.productId = kProduct;
         spec.fileTransferVersion = fileTransferVersion;
         VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_sim, spec);
+        if (prepare)
+            m_sim.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                for (VeskSim::SSimPartition& p : instrument.flash->Partitions())
+                    if (p.name == "Samp Lib")
+                        prepare(p);
+            });
         Settle();
         return instrument;
     }
@@ -237,6 +245,32 @@ TEST_F(Transfer, AnOlderCopyOfTheInstrumentIsDeletedFirstAndItsSlotReused)
     EXPECT_TRUE(m_log.HasText("Download completed successfully."));
 }
 
+TEST_F(Transfer, AFullMemoryLetsTheUserDeleteSamplesAndThenTakesTheFile)
+{
+    // Deleted files keep their blocks until the partition is cleaned.
+    const VeskSim::SInstrument instrument = Plug(10, [](VeskSim::SSimPartition& p) {
+        p.flags[Kestor::FileManager::CPartition::FLAG_DELETED_KEPT] = 1;
+        p.totalBlocks = 100; // Strings and Choir take 98 blocks
+    });
+    PutFile(instrument, 0, 0, "Strings", 200000);
+    PutFile(instrument, 0, 1, "Choir", 200000);
+    // The user picks "Strings" in the dialog; the dialog shows the missing space.
+    int32_t missing = -1;
+    bool browsing = true;
+    m_page->GetTransfer().SetDeleteChooser([&](Kestor::FileManager::ICommandEx&, uint32_t, int32_t blocks,
+                                               bool browse, Kestor::FileManager::LocationList& chosen) {
+        missing = blocks;
+        browsing = browse;
+        chosen.push_back(Kestor::FileManager::SFileLocation(SamplePartition(), 0, 0));
+        return true;
+    });
+    ASSERT_TRUE(Generate());
+    EXPECT_GT(missing, 0);
+    EXPECT_FALSE(browsing);
+    EXPECT_EQ(Flash(instrument), (std::vector<std::string>{"0:0 Bells_Soft_Warm 1.2", "0:1 Choir"}));
+    EXPECT_TRUE(m_log.HasText("Download completed successfully."));
+}
+
 TEST_F(Transfer, AFullMemoryWithoutADeleteChoiceEndsWithItsText)
 {
     const VeskSim::SInstrument instrument = Plug();
@@ -246,7 +280,15 @@ TEST_F(Transfer, AFullMemoryWithoutADeleteChoiceEndsWithItsText)
     });
     m_manager->Refresh(SamplePartition());
     Settle();
+    // The user closes the dialog.
+    int asked = 0;
+    m_page->GetTransfer().SetDeleteChooser([&](Kestor::FileManager::ICommandEx&, uint32_t, int32_t, bool,
+                                               Kestor::FileManager::LocationList&) {
+        ++asked;
+        return false;
+    });
     ASSERT_TRUE(Generate());
+    EXPECT_EQ(1, asked);
     EXPECT_TRUE(Flash(instrument).empty());
     ASSERT_NE(m_log.LastWithState(), nullptr);
     EXPECT_EQ(Progress::kError, Progress::CProgress::Get()->GetState());
