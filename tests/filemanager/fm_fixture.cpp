@@ -22,7 +22,8 @@ wxString Wx(const std::filesystem::path& path)
 
 // ---- the log ----------------------------------------------------------------------
 
-void CLog::OnPartitionMessage(std::int32_t partition, std::uint32_t own, std::uint32_t others, const wxString& text)
+void CLog::OnPartitionMessage(std::int32_t partition, std::uint32_t own, std::uint32_t others,
+                              const wxString& text)
 {
     lines.push_back("partition message " + std::to_string(partition) + " " + std::to_string(own) + " " +
                     std::to_string(others) + " " + Str(text));
@@ -48,7 +49,8 @@ bool CLog::QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo& 
 void CLog::OnCommandCompleted(const SCommandResult& r)
 {
     completed.push_back(r);
-    lines.push_back("completed " + std::to_string(r.kind) + " " + std::to_string(r.outcome) + " " + Str(r.text));
+    lines.push_back("completed " + std::to_string(r.kind) + " " + std::to_string(r.outcome) + " " +
+                    Str(r.text));
 }
 
 void CLog::OnPartitionUpdate(std::int32_t partition, std::uint32_t outcome, const SPartitionInfo&,
@@ -70,8 +72,8 @@ bool CLog::Has(const std::string& prefix) const
 
 std::size_t CLog::Count(const std::string& prefix) const
 {
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 void CHack::OnPartitionListReceived()
@@ -120,7 +122,8 @@ std::filesystem::path WriteInstrumentFile(const std::filesystem::path& folder, c
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / name;
-    WriteBytes(path, VeskSim::MakeInstrumentFile(tag, bank, slot, 3, version, VeskSim::PatternBytes(size, seed)));
+    WriteBytes(path,
+               VeskSim::MakeInstrumentFile(tag, bank, slot, 3, version, VeskSim::PatternBytes(size, seed)));
     return path;
 }
 
@@ -156,7 +159,8 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
                             const SCacheSettings& given)
 {
     productId = id;
-    factory = std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
+    factory =
+        std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
     VeskSim::SInstrumentSpec spec;
     spec.productId = id;
     spec.fileTransferVersion = ftpVersion;
@@ -165,8 +169,8 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
     VeskTest::PumpPendingEvents();
     timers.timers.at(0)->Fire();
     Settle();
-    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner, false,
-                                                    portTimers.Factory());
+    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
+                                                    false, portTimers.Factory());
     Settle();
     Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(id), id);
     SCacheSettings settings = given;
@@ -240,7 +244,8 @@ std::vector<std::string> CFileManagerTest::RecordFiles(std::int32_t partition)
     std::vector<std::string> lines;
     if (const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition)))
         for (const auto& [l, f] : p->GetFileMap())
-            lines.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " + Str(f->meta.GetName()));
+            lines.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " +
+                            Str(f->meta.GetName()));
     return lines;
 }
 

@@ -37,7 +37,8 @@ public:
                             const wxString& text) override;
     void OnMessage(std::int32_t partition, std::uint32_t kind, const wxString& text) override;
     void OnProgress(std::int32_t partition, std::uint32_t kind, const wxString& text) override;
-    bool QueryCancel(std::int32_t partition, std::uint32_t kind, const Queue::SProgressInfo& progress) override;
+    bool QueryCancel(std::int32_t partition, std::uint32_t kind,
+                     const Queue::SProgressInfo& progress) override;
     void OnCommandCompleted(const SCommandResult& result) override;
     void OnPartitionUpdate(std::int32_t partition, std::uint32_t outcome, const SPartitionInfo& info,
                            const CFileMap& files, const wxString& text, bool fromCache) override;
@@ -80,7 +81,7 @@ protected:
     CFileManagerTest();
     ~CFileManagerTest() override;
 
-    // An instrument of that model on the bus, filled as the spec says, and
+    // An instrument of that model on the bus, filled as the content says, and
     // the file manager on its port (not connected yet).
     void Plug(int productId = 46, const VeskSim::SPopulateSpec& content = {}, std::uint32_t ftpVersion = 10,
               const SCacheSettings& settings = {});

@@ -195,6 +195,9 @@ protected:
     // The first partition of the instrument with that name.
     std::int32_t PartitionIndex(const wxString& name);
 
+    // The manager's feature mask and the features' user interface (MakeManager).
+    std::int32_t featureMask = 0;
+    Kestor::FileManager::Feature::IFeatureUI* featureUI = nullptr;
     CSimBackend sim;
     Kestor::CManualTimers timers;
     CCallbackLog callback;

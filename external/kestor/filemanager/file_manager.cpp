@@ -21,8 +21,8 @@ using Queue::CQueue;
 // ---- construction ---------------------------------------------------------------
 
 CFileManager::CFileManager(Druvo::Port::CPortBase* port, const SCacheSettings& settings, TimerFactory timers)
-    : m_converter(&Kestor::FileStream::IConvert::GetDefault()), m_progress(std::make_unique<Queue::CProgress>()),
-      m_cacheEnabled(settings.cacheEnabled),
+    : m_converter(&Kestor::FileStream::IConvert::GetDefault()),
+      m_progress(std::make_unique<Queue::CProgress>()), m_cacheEnabled(settings.cacheEnabled),
       m_cache(std::make_unique<CFileCache>(settings.cacheFolder, settings.cacheSizeLimit, std::move(timers))),
       m_settings(settings), m_check(std::make_unique<Util::CDownloadCheck>(*this))
 {
@@ -181,8 +181,9 @@ void CFileManager::OnResetSent(int result, const wxString&)
     const int sent = m_client->QueryPartitionList();
     if (sent != 0) {
         m_state = ST_IDLE;
-        OnError(wxString::Format("Unable to execute GetPartitionListAsync: %s", CFileTransfer::StatusText(sent)),
-                wxString());
+        OnError(
+            wxString::Format("Unable to execute GetPartitionListAsync: %s", CFileTransfer::StatusText(sent)),
+            wxString());
         // The protocol manager still hears that the list is over.
         if (m_hack)
             m_hack->OnPartitionListReceived();
@@ -199,6 +200,8 @@ void CFileManager::OnPartitionListCompleted(int result, const SPartitionInfo* pa
     // cut short, and every later index is checked against the count.
     m_partitionCount = partitions ? std::min(count, PARTITION_SLOTS) : 0;
     if (result != 0) {
+        // Records that were never filled are not shown as partitions.
+        m_partitionCount = 0;
         OnError(wxString::Format("PartitionList failed: %d", result), wxString());
     } else {
         for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
@@ -222,8 +225,9 @@ std::uint32_t CFileManager::QueryContentVersion()
     const int sent = m_client->QueryContentVersion();
     if (sent != 0) {
         m_state = ST_IDLE;
-        OnError(wxString::Format("Unable to execute GetContentVersionAsync: %s", CFileTransfer::StatusText(sent)),
-                wxString());
+        OnError(
+            wxString::Format("Unable to execute GetContentVersionAsync: %s", CFileTransfer::StatusText(sent)),
+            wxString());
         return GENERIC_ERROR;
     }
     return SUCCESS;
@@ -316,8 +320,8 @@ std::uint32_t CFileManager::SwitchInvalidate(bool enable)
     NewQueue();
     for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
         if (m_partitions[i]->IsActive())
-            m_queue->Push(
-                std::make_unique<Queue::CInvalidateEnable>(SFileLocation(static_cast<std::int32_t>(i)), enable ? 1 : 0));
+            m_queue->Push(std::make_unique<Queue::CInvalidateEnable>(
+                SFileLocation(static_cast<std::int32_t>(i)), enable ? 1 : 0));
     }
     RunQueue();
     return SUCCESS;
@@ -480,8 +484,8 @@ void CFileManager::HandleError()
             if (p.IsValid()) {
                 push(std::make_unique<Queue::CPartStateAndFileList>(at));
             } else if (p.GetBeginDepth() > 0) {
-                const wxString text =
-                    wxString::Format("Unable to synchronize %s partition. Please re-connect USB cable.", p.GetName());
+                const wxString text = wxString::Format(
+                    "Unable to synchronize %s partition. Please re-connect USB cable.", p.GetName());
                 m_errorText = text;
                 m_listeners.NotifyMessage(MSG_FATAL, text);
             }

@@ -31,7 +31,7 @@ namespace Kestor::FileManager {
 struct SCacheSettings {
     bool replaceSameName = false; // a partition drops a file of the same name before adding another
     bool cacheEnabled = false;
-    wxString cacheFolder;              // empty: the default place
+    wxString cacheFolder;                // empty: the default place
     std::uint32_t cacheSizeLimit = 1024; // MiB
 };
 
@@ -128,12 +128,14 @@ public:
     void SetCurrentPartition(std::int32_t index) { m_multiSlotPartition = index; }
     std::int32_t GetCurrentPartition() const { return m_multiSlotPartition; }
     // The checks made before a download: file types and names.
-    std::uint32_t CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target, wxString& text);
+    std::uint32_t CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
+                                wxString& text);
     // 0 when the file fits the target partition, 15 when it does not, 7..9 local file errors.
     std::uint32_t CheckSpace(const CLocalFilePtr& file, const SDownloadTarget& target, bool replace,
                              SSpaceCheck& out);
     SDownloadTarget NormalizeLocation(const SDownloadTarget& target);
-    std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder, std::uint32_t mode);
+    std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder,
+                             std::uint32_t mode);
     Util::CDownloadCheck& GetDownloadCheck() { return *m_check; }
     Kestor::Protocol::FileTransfer::CFileTransfer& GetClient() { return *m_client; }
     const Queue::CQueue* GetQueue() const { return m_queue.get(); }
@@ -159,7 +161,8 @@ public:
     std::uint32_t Swap(const LocationList& first, const LocationList& second) override;
     std::uint32_t Move(const LocationList& sources, const LocationList& targets) override;
     std::uint32_t Copy(const LocationList& sources, const LocationList& targets) override;
-    std::uint32_t SetFileProps(std::uint32_t what, const LocationList& locations, const std::vector<wxString>& names,
+    std::uint32_t SetFileProps(std::uint32_t what, const LocationList& locations,
+                               const std::vector<wxString>& names,
                                const std::vector<std::int32_t>& categories) override;
     std::uint32_t Convert(const LocationList& locations) override;
     std::uint32_t Erase(std::int32_t partition) override;
@@ -185,16 +188,19 @@ public:
     bool Unlock() override;
     bool UnlockRestore() override;
     bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& text) override;
-    std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank) override;
+    std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition,
+                               std::int32_t bank) override;
 
     // IFileTransfer.
     void OnDownloadStarted() override;
     int OnDownloadProgress(double percent, double rate) override;
     void OnDownloadLocationChanged(const SFileLocation& from, const SFileLocation& to) override;
-    void OnDownloadCompleted(int result, const SFileLocation& location, double rate, const wxString& text) override;
+    void OnDownloadCompleted(int result, const SFileLocation& location, double rate,
+                             const wxString& text) override;
     void OnUploadStarted() override;
     int OnUploadProgress(double percent, double rate) override;
-    void OnUploadCompleted(int result, const SFileLocation& location, double rate, const wxString& text) override;
+    void OnUploadCompleted(int result, const SFileLocation& location, double rate,
+                           const wxString& text) override;
     void OnDeleteStarted() override;
     void OnDeleteCompleted(int result, const wxString& text) override;
     void OnConvertStarted() override;
@@ -244,8 +250,8 @@ private:
     bool SendEntry(Queue::CEntry& entry);
     void HandleError();
     void FailEntry(const wxString& message, const wxString& detail, bool failed);
-    void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location, const wxString& detail,
-                       const wxString& localPath);
+    void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location,
+                       const wxString& detail, const wxString& localPath);
     void CompletePartitionEntry(int result, std::uint32_t commandKind, const wxString& detail,
                                 const wxString& localPath = wxString());
     void EntryDone();
@@ -269,13 +275,17 @@ private:
     void PushBlock(Queue::CQueue& queue, std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
                    std::uint32_t readKind);
     // A fresh main queue of one block (Begin, the entry, the read, End), run at once.
-    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry, std::uint32_t readKind);
+    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
+                           std::uint32_t readKind);
     // The end of a partition read: the listener hears, the queue goes on or recovers.
-    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text, const char* name);
+    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text,
+                             const char* name);
     std::uint32_t GetFileBlocks(const SFileLocation& location) const;
-    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local) const;
-    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local,
-                          bool keepStartSlot, std::int32_t& foundBank, std::int32_t& foundSlot) const;
+    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot,
+                 const Queue::CQueue& local) const;
+    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot,
+                          const Queue::CQueue& local, bool keepStartSlot, std::int32_t& foundBank,
+                          std::int32_t& foundSlot) const;
     std::uint32_t CheckDownloadSpace(const CPartition& partition, std::uint64_t needed, std::uint64_t freed,
                                      std::uint32_t& clean);
     std::uint32_t Fail(std::uint32_t code, const wxString& text);

@@ -43,8 +43,9 @@ wxString PlainName(const wxString& name)
 wxString CFileManager::ExtensionOf(std::int32_t partition, const CFile& file) const
 {
     if (Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct()) {
-        const wxString ext = product->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
-                                 .DescribeFileType(file.meta.GetTypeTag(), static_cast<std::uint32_t>(file.meta.GetVersion()));
+        const wxString ext =
+            product->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
+                .DescribeFileType(file.meta.GetTypeTag(), static_cast<std::uint32_t>(file.meta.GetVersion()));
         if (!ext.empty())
             return ext;
     }
@@ -56,8 +57,8 @@ wxString CFileManager::LocalNameOf(std::int32_t partition, const CFile& file) co
     // The instrument names its files: what comes from it becomes one plain
     // path component ("..", separators and control characters taken out).
     const wxString name = file.meta.GetName();
-    return Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) + "." +
-           ExtensionOf(partition, file);
+    return Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) +
+           "." + ExtensionOf(partition, file);
 }
 
 void CFileManager::ShowLargeFile(std::int32_t partition, CFile* file)
@@ -84,8 +85,8 @@ void CFileManager::RunQueue()
     if (!m_queue->IsNew() && !m_progress->HasBlockWork()) {
         Queue::SProgressInfo progress;
         m_progress->UpdateIdle(m_queue->GetCurrentPartition(), progress);
-        cancelled = m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()), CMD_QUEUE_STEP,
-                                            progress) &&
+        cancelled = m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()),
+                                            CMD_QUEUE_STEP, progress) &&
                     !m_queue->IsRecovery();
     }
     m_current.reset();
@@ -103,7 +104,8 @@ void CFileManager::RunQueue()
         if (!m_queue->IsNew()) {
             Queue::SProgressInfo done;
             done.percent = done.overall = 100.0;
-            m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()), CMD_QUEUE_STEP, done);
+            m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()), CMD_QUEUE_STEP,
+                                    done);
         }
         DropQueue();
         m_listeners.NotifyMessage(MSG_READY, "Ready");
@@ -181,10 +183,12 @@ bool CFileManager::SendEntry(CEntry& entry)
             return true;
         upload.SetFile(CFile(l));
         const wxString path = upload.GetTempFile()->GetFullPath();
-        auto stream = std::make_unique<Kestor::FileStream::CBINFileOutputStream>(path, &upload.GetFile()->meta, 1);
+        auto stream =
+            std::make_unique<Kestor::FileStream::CBINFileOutputStream>(path, &upload.GetFile()->meta, 1);
         if (!stream->IsOk()) {
             const wxString error = Kestor::FileStream::StreamErrorText(stream->GetError());
-            OnError("Upload failed: Unable to open file " + path, "Unable to open file " + path + ": " + error);
+            OnError("Upload failed: Unable to open file " + path,
+                    "Unable to open file " + path + ": " + error);
             return false;
         }
         upload.SetStream(std::move(stream));
@@ -362,7 +366,8 @@ void CFileManager::OnBeginSent(int result, std::int32_t, const wxString& text)
 {
     if (m_state != ST_BEGIN)
         return;
-    CPartition* p = m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
+    CPartition* p =
+        m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
     if (result != 0)
         m_state = ST_BEGIN_END_FAILED;
     else if (p)
@@ -374,7 +379,8 @@ void CFileManager::OnEndSent(int result, std::int32_t, const wxString& text)
 {
     if (m_state != ST_END)
         return;
-    CPartition* p = m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
+    CPartition* p =
+        m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
     if (result != 0)
         m_state = ST_BEGIN_END_FAILED;
     else if (p && p->GetBeginDepth() > 0)
@@ -390,7 +396,8 @@ void CFileManager::OnDownloadStarted()
         return;
     const SFileLocation l = m_current->GetLocation();
     m_listeners.NotifyProgress(l.partition, CMD_DOWNLOAD,
-                               "Downloading " + As<Queue::CDownload>(*m_current).GetLocalFile()->GetName() + "...");
+                               "Downloading " + As<Queue::CDownload>(*m_current).GetLocalFile()->GetName() +
+                                   "...");
     if (CPartition* p = GetPartition(static_cast<std::uint32_t>(l.partition))) {
         if (CFile* file = p->FindFile(l)) {
             file->SetTransferState(CFile::TRANSFER_DOWNLOADING);
@@ -441,7 +448,8 @@ void CFileManager::OnDownloadLocationChanged(const SFileLocation& from, const SF
     NotifyPartitionChanged(to.partition);
 }
 
-void CFileManager::OnDownloadCompleted(int result, const SFileLocation& location, double, const wxString& text)
+void CFileManager::OnDownloadCompleted(int result, const SFileLocation& location, double,
+                                       const wxString& text)
 {
     if (m_state != ST_DOWNLOAD || !m_current || m_current->GetKind() != Queue::DOWNLOAD)
         return;
@@ -461,9 +469,10 @@ void CFileManager::OnDownloadCompleted(int result, const SFileLocation& location
 void CFileManager::OnUploadStarted()
 {
     const std::int32_t partition = m_current ? m_current->GetLocation().partition : -1;
-    const CFile* file = m_current && Queue::CProgress::GetClass(m_current->GetKind()) == Queue::CProgress::CLASS_UPLOAD
-                            ? As<Queue::CUploadBase>(*m_current).GetFile()
-                            : nullptr;
+    const CFile* file =
+        m_current && Queue::CProgress::GetClass(m_current->GetKind()) == Queue::CProgress::CLASS_UPLOAD
+            ? As<Queue::CUploadBase>(*m_current).GetFile()
+            : nullptr;
     m_listeners.NotifyProgress(partition, CMD_UPLOAD,
                                "Uploading " + (file ? file->meta.GetName() : wxString("file")) + "...");
 }
@@ -491,8 +500,8 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
             const std::int64_t ms = record->meta.GetDateTime();
             if (ms == Kestor::FileStream::CMetaData::NO_DATE || ms < 1000 || ms / 1000 >= 2147483647) {
                 const std::int64_t now = wxGetLocalTimeMillis().GetValue() / 1000 * 1000;
-                record->meta.SetDateTime(now > 0 && now / 1000 < 2147483647 ? now
-                                                                             : Kestor::FileStream::CMetaData::NO_DATE);
+                record->meta.SetDateTime(
+                    now > 0 && now / 1000 < 2147483647 ? now : Kestor::FileStream::CMetaData::NO_DATE);
             }
         }
         if (m_current->GetKind() == Queue::UPLOAD_TEMP_FILE) {
@@ -516,7 +525,8 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
             for (int n = 1; wxFileName::FileExists(path); ++n)
                 path = base.GetPathWithSep() + base.GetName() + wxString::Format("#%d.", n) + base.GetExt();
         }
-        if (!Kestor::FileSystem::IsInFolder(path, folder) || !Kestor::FileSystem::RenameFile(temp->GetFullPath(), path)) {
+        if (!Kestor::FileSystem::IsInFolder(path, folder) ||
+            !Kestor::FileSystem::RenameFile(temp->GetFullPath(), path)) {
             result = 1;
             detail = "Unable to access local file";
             path.clear();
@@ -538,7 +548,8 @@ bool CFileManager::TryUploadFromCache(Queue::CUploadTempFile& entry)
     bool cached = false;
     if (m_cache->IsCached(key, cached) != CFileCache::CACHE_OK || !cached)
         return false;
-    m_listeners.NotifyProgress(l.partition, CMD_UPLOAD_CACHED, "Found " + file->meta.GetName() + " in cache...");
+    m_listeners.NotifyProgress(l.partition, CMD_UPLOAD_CACHED,
+                               "Found " + file->meta.GetName() + " in cache...");
     OnUploadProgress(0.0, CFileTransfer::NO_RATE);
     m_cacheCopy.file = entry.GetTempFile();
     m_cacheCopy.location = l;
@@ -630,7 +641,8 @@ int CFileManager::OnEraseProgress(double percent, double rate)
     return m_listeners.QueryCancel(m_current->GetLocation().partition, CMD_CLEAN, progress) ? 1 : 0;
 }
 
-void CFileManager::OnEraseCompleted(int result, std::uint32_t, std::uint32_t erased, double, const wxString& text)
+void CFileManager::OnEraseCompleted(int result, std::uint32_t, std::uint32_t erased, double,
+                                    const wxString& text)
 {
     if (m_state != ST_ERASE && m_state != ST_FORMAT)
         return;

@@ -112,7 +112,8 @@ public:
     const CFileMap& GetFileMap() const { return m_files; }
     CFileMap::Map::const_iterator Begin() const { return m_files.begin(); }
     CFileMap::Map::const_iterator End() const { return m_files.end(); }
-    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status, const DependencyList& deps);
+    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status,
+                                  const DependencyList& deps);
     std::uint32_t SetCategory(const SFileLocation& location, std::int32_t category);
     // Drops the file at the record's location; adds a copy of the record when add is set.
     void ReplaceFile(const CFile& file, bool add);
