@@ -23,6 +23,7 @@
 #include "project/project.h"
 #include "project/sync_scope.h"
 #include "quiet_shell.h"
+#include "wx_gui_bench_support.h"
 #include "tab/tab_equalizer_graph.h"
 #include "widgets/gui_style.h"
 
@@ -41,17 +42,8 @@ public:
 struct SScene {
     SScene()
     {
-        int argc = 1;
-        static char name[] = "bench_tab_equalizer";
-        char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        wxEntryStart(argc, argv);
-        wxTheApp->CallOnInit();
-        SetAppContentScaleFactor(1.0);
-        (new CGuiStyle)->Init();
-        folder = wxFileName::CreateTempFileName("vesk-bench");
-        wxRemoveFile(folder);
-        wxFileName::Mkdir(folder);
+        VeskBench::StartGuiBench("bench_tab_equalizer");
+        folder = VeskBench::MakeScratchFolder();
         settings = std::make_unique<VeskTest::CFolderSettings>(folder);
         manager = std::make_unique<CProjectManager>(&view, &ui, settings.get());
         Project::CProject& project = *manager->GetProject();
