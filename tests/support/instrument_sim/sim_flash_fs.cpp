@@ -622,14 +622,14 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             f->category = TakeS32(in, pos);
         return rpyFile(52, f ? FS_OK : FS_NOT_FOUND, bank, loc);
     }
-    case 53: { // set dependencies
+    case 53: { // set dependencies: kept, a place resolved to the name of the file there
         bankLoc(bank, loc);
         SSimFile* f = FindFile(m_begun, bank, loc);
         if (refused || !f)
             return rpyFile(54, refused ? FS_INTERNAL : FS_NOT_FOUND, bank, loc);
-        const std::uint32_t n = std::min<std::uint32_t>(TakeU32(in, pos), 8);
-        f->deps.clear();
-        for (std::uint32_t i = 0; i < n && pos < in.size(); ++i) {
+        std::vector<SSimDep> deps;
+        const std::uint32_t n = pos + 4 <= in.size() ? TakeU32(in, pos) : 0;
+        for (std::uint32_t i = 0; i < n && i < 8 && pos < in.size(); ++i) {
             SSimDep d;
             ++pos; // the record's type byte
             d.status = TakeS32(in, pos);
@@ -640,9 +640,13 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
                 d.byLocation = TakeU32(in, pos);
                 d.bank = TakeS32(in, pos);
                 d.location = TakeS32(in, pos);
+                if (d.byLocation && d.partition >= 0 && static_cast<std::size_t>(d.partition) < m_partitions.size())
+                    if (SSimFile* target = FindFile(static_cast<std::uint32_t>(d.partition), d.bank, d.location))
+                        d.name = target->name;
             }
-            f->deps.push_back(d);
+            deps.push_back(d);
         }
+        f->deps = deps;
         return rpyFile(54, FS_OK, bank, loc);
     }
     case 59: { // convert
