@@ -409,6 +409,9 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         f->data.insert(f->data.end(), in.begin() + pos, in.begin() + pos + n);
         if (f->data.size() == f->size) {
             f->complete = true;
+            // A piano whose CVBP block says 4 is of the kind that fills four slots.
+            if (f->data.size() > 24 && std::equal(f->data.begin(), f->data.begin() + 4, "CVBP") && f->data[24] == 4)
+                f->span = 4;
             rpyFile(17, m_faults.failWrite ? FS_WRITE_ERROR : FS_OK, bank, loc);
             if (m_faults.failWrite)
                 f->complete = false;
