@@ -13,14 +13,8 @@ protected:
     void Start(const VeskSim::SPopulateSpec& content = {},
                const std::function<void(VeskSim::CFlashFamily&)>& change = {})
     {
-        Plug(46, content);
-        if (change)
-            Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { change(flash); });
-        Connect();
+        CFileManagerTest::Start(content, change);
         program = Index("Program");
-        ClearTranscript();
-        log.lines.clear();
-        log.completed.clear();
     }
     SFileLocation At(std::int32_t bank, std::int32_t slot) const { return SFileLocation(program, bank, slot); }
     VeskSim::SSimFile* SimFile(std::int32_t partition, std::int32_t bank, std::int32_t slot)

@@ -18,10 +18,7 @@ protected:
     // flags: what to change on the simulated partitions before connecting.
     void Start(const std::function<void(VeskSim::CFlashFamily&)>& flags = {})
     {
-        Plug(46);
-        if (flags)
-            Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { flags(flash); });
-        Connect();
+        CFileManagerTest::Start({}, flags);
         piano = Index("Piano");
         samples = Index("Samp Lib");
         program = Index("Program");

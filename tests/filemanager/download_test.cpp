@@ -23,15 +23,9 @@ protected:
     void Start(const VeskSim::SPopulateSpec& content = {},
                const std::function<void(VeskSim::CFlashFamily&)>& change = {})
     {
-        Plug(46, content);
-        if (change)
-            Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { change(flash); });
-        Connect();
+        CFileManagerTest::Start(content, change);
         program = Index("Program");
         piano = Index("Piano");
-        ClearTranscript();
-        log.lines.clear();
-        log.completed.clear();
     }
     CLocalFileCollection Files(const std::vector<std::string>& names, std::size_t size = 3000, std::int32_t bank = -1,
                                std::int32_t slot = -1)

@@ -223,6 +223,18 @@ void CFileManagerTest::Connect()
     ASSERT_TRUE(fm->IsIdle());
 }
 
+void CFileManagerTest::Start(const VeskSim::SPopulateSpec& content,
+                             const std::function<void(VeskSim::CFlashFamily&)>& change)
+{
+    Plug(46, content);
+    if (change)
+        Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { change(flash); });
+    Connect();
+    ClearTranscript();
+    log.lines.clear();
+    log.completed.clear();
+}
+
 void CFileManagerTest::Settle()
 {
     for (int i = 0; i < 10000; ++i) {

@@ -106,6 +106,10 @@ protected:
     // Reset, partition list, the log attached to every partition, and every
     // partition read with its files.
     void Connect();
+    // Plug (model 46 with that content), change the simulated partitions,
+    // Connect; then the transcript and the log start empty.
+    void Start(const VeskSim::SPopulateSpec& content = {},
+               const std::function<void(VeskSim::CFlashFamily&)>& change = {});
     void Settle();
     // "> 12:n" a request, "< 12:n" an answer, of the file-transfer family only.
     std::vector<std::string> Transcript();
