@@ -43,10 +43,15 @@ int CDialogScript::ShowModal(wxDialog& dialog)
     return step(dialog);
 }
 
-bool CDialogScript::ChooseFiles(const wxString& title, const wxString&, const wxString&, bool,
-                                wxArrayString& paths)
+int CDialogScript::ShowMessage(const wxString&, const wxString& caption, long style)
 {
-    chooserTitles.push_back(PmTest::Str(title));
+    coreQuestions.push_back(PmTest::Str(caption));
+    return Kestor::FileManager::Util::ClosedAnswer(style);
+}
+
+bool CDialogScript::ChooseFiles(const Kestor::FileManager::Util::SFileChoice& choice, wxArrayString& paths)
+{
+    chooserTitles.push_back(PmTest::Str(choice.title));
     if (files.empty())
         return false;
     paths = files.front();
@@ -73,6 +78,7 @@ VeskSim::SPopulateSpec CLibrarianTest::Content()
 void CLibrarianTest::SetUp()
 {
     SetViewUI(&script);
+    Kestor::FileManager::Util::SetPrompt(&script);
     CLibrarianCtrl::SetTimerFactory(viewTimers.Factory());
     CFileListCtrl::SetKeyStateReader([] { return 0u; });
     frame = new wxFrame(nullptr, wxID_ANY, "Librarian", wxDefaultPosition, wxSize(1000, 600));
@@ -92,6 +98,7 @@ void CLibrarianTest::TearDown()
     manager.reset();
     Pump();
     SetViewUI(nullptr);
+    Kestor::FileManager::Util::SetPrompt(nullptr);
     CLibrarianCtrl::SetTimerFactory({});
     CFileListCtrl::SetKeyStateReader({});
     CFileListCtrl::SetDragLoop({});

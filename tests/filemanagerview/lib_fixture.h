@@ -5,6 +5,7 @@
 // timers, and helpers that look into the simulated flash.
 #pragma once
 
+#include "kestor/filemanager/prompt.h"
 #include "kestor/filemanagerview/partition_ctrl.h"
 #include "kestor/filemanagerview/view_ui.h"
 #include "pm_fixture.h"
@@ -58,13 +59,15 @@ public:
 
 // Answers the views' modal windows: each dialog is noted (title and, for a
 // message box, its text), handed to the next step (which may type into it)
-// and answered with the step's result; without a step, Cancel.
-class CDialogScript : public IViewUI {
+// and answered with the step's result; without a step, Cancel. Also the
+// librarian core's questions (noted with their caption, answered as closed)
+// and file chooser (answered from the list of files).
+class CDialogScript : public IViewUI, public Kestor::FileManager::Util::IPrompt {
 public:
     using Step = std::function<int(wxDialog&)>;
     int ShowModal(wxDialog& dialog) override;
-    bool ChooseFiles(const wxString& title, const wxString& folder, const wxString& wildcard, bool multiple,
-                     wxArrayString& paths) override;
+    int ShowMessage(const wxString& message, const wxString& caption, long style) override;
+    bool ChooseFiles(const Kestor::FileManager::Util::SFileChoice& choice, wxArrayString& paths) override;
 
     // A message box answered with that button (wxID_YES ...).
     void Answer(int result);
@@ -76,6 +79,7 @@ public:
     std::vector<std::string> messages;
     std::deque<wxArrayString> files; // the file chooser's answers
     std::vector<std::string> chooserTitles;
+    std::vector<std::string> coreQuestions; // captions
 };
 
 class CLibrarianTest : public PmTest::CManagerTest {

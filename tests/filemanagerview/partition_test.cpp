@@ -36,7 +36,14 @@ Kestor::FileManager::SPartitionInfo Info(std::uint32_t blockSize, std::uint32_t 
 
 TEST_F(PartitionControl, UsageFollowsThePartitionsRealState)
 {
-    Start();
+    // The partition keeps the space of deleted files until it is cleaned.
+    Start(Content(), [](VeskSim::CFlashFamily& flash) {
+        for (auto& p : flash.Partitions())
+            if (p.name == "Samp Lib") {
+                VeskSim::SetFlagByte(p, 10, true);
+                p.freeOnDelete = false;
+            }
+    });
     auto expectShares = [&] {
         const VeskSim::SSimPartition p = SimPartition();
         const double F = p.FreeBlocks(), U = p.UsedBlocks(), D = p.deletedBlocks;

@@ -1,6 +1,7 @@
 // The rename dialog.
 #include "kestor/filemanagerview/dlg_rename.h"
 
+#include "kestor/filemanager/file_names.h"
 #include "kestor/ui/art.h"
 
 #include <wx/app.h>
@@ -15,8 +16,6 @@
 #include <algorithm>
 
 namespace Kestor::FileManager::View {
-
-const wxString CDlgRename::PLAIN_CHARACTERS = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDlgRename, wxDialog);
 
@@ -54,8 +53,9 @@ wxString CDlgRename::CheckName(const wxString& name, std::int32_t maxLength)
         return "Please enter a name.";
     if (maxLength > 0 && name.length() > static_cast<size_t>(maxLength))
         return wxString::Format("The name may be at most %d characters long.", maxLength);
+    const wxString plain = Kestor::FileManager::Util::PLAIN_CHARACTERS;
     for (wxUniChar c : name)
-        if (PLAIN_CHARACTERS.Find(c) == wxNOT_FOUND)
+        if (plain.Find(c) == wxNOT_FOUND)
             return "The name may only contain letters, digits, blanks and hyphens.";
     return wxString();
 }
@@ -88,7 +88,7 @@ CDlgRename::CDlgRename(const SOptions& options, const SFileLocation& location, c
     auto* nameLabel = new wxStaticText(this, wxID_ANY, "File Name", wxDefaultPosition, wxDefaultSize, 0,
                                        "staticText");
     wxArrayString include;
-    for (wxUniChar c : PLAIN_CHARACTERS)
+    for (wxUniChar c : wxString(Kestor::FileManager::Util::PLAIN_CHARACTERS))
         include.Add(wxString(c));
     wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
     validator.SetIncludes(include);

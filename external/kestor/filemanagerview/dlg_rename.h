@@ -38,8 +38,6 @@ public:
 
 class CDlgRename : public wxDialog {
 public:
-    // The instrument's plain name characters.
-    static const wxString PLAIN_CHARACTERS;
     enum : std::int32_t { FLAG_NAME = 1, FLAG_CATEGORY = 2, FLAG_UNIQUE = 4 };
 
     struct SOptions {

@@ -1,6 +1,7 @@
 // The file list of a librarian panel.
 #include "kestor/filemanagerview/file_list_ctrl.h"
 
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filemanagerview/file_list_simple.h"
 #include "kestor/product/instrument_files.h"
 #include "kestor/product/partition.h"
@@ -596,7 +597,7 @@ wxString CFileListCtrl::GetStatusText(CItem& item)
         }
     }
     const wxString name = item.meta.GetName();
-    if (std::any_of(name.begin(), name.end(), [](wxUniChar c) { return c.GetValue() >= 128; })) {
+    if (!Kestor::FileManager::Util::IsSevenBit(name)) {
         if (!text.empty())
             text += ", ";
         text += "Please Substitute this file with a new one from " + Kestor::Product::GetMakerWebAddress() + ".";

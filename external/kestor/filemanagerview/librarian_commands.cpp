@@ -4,6 +4,7 @@
 #include "kestor/filemanagerview/librarian_ctrl.h"
 
 #include "kestor/filemanager/dependencies.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filemanagerview/view_ui.h"
 #include "kestor/product/partition.h"
@@ -102,7 +103,8 @@ void CLibrarianCtrl::DownloadFiles()
         }
     }
     CLocalFileCollection chosen;
-    if (Kestor::FileManager::Util::SelectFilesToDownload(m_commandEx, target, chosen, false, true) == wxID_OK)
+    if (m_commandEx &&
+        Kestor::FileManager::Util::SelectFilesToDownload(*m_commandEx, m_partitionIndex, chosen, 0, true))
         Download(target, chosen, ICommand::REPLACE_ASK);
 }
 
@@ -211,6 +213,8 @@ void CLibrarianCtrl::RenameSelection()
         wxString refusal = CDlgRename::CheckName(chosen, maxLength);
         if (refusal.empty() && (flags & CDlgRename::FLAG_UNIQUE) && lookup.IsNameTaken(location, chosen))
             refusal = "The name is already in use, please choose another name.";
+        if (refusal.empty())
+            refusal = lookup.CheckRules(location, chosen);
         if (!refusal.empty()) {
             ShowStatus("Rename cancelled: " + refusal);
             return;

@@ -4,6 +4,7 @@
 
 #include "kestor/base/temp_folder.h"
 #include "kestor/filemanager/dependencies.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -108,6 +109,13 @@ bool CLookup::IsNameTaken(const SFileLocation& location, const wxString& name)
         return false;
     const SFileLocation& at = file->GetFileLocation();
     return at.bank != location.bank || at.location != location.location;
+}
+
+wxString CLookup::CheckRules(const SFileLocation& location, const wxString& name) const
+{
+    if (!m_partition)
+        return wxString();
+    return Kestor::FileManager::Util::CheckFileName(*m_partition, name, location).text;
 }
 
 // ---- construction -----------------------------------------------------------------

@@ -71,6 +71,9 @@ public:
     CLookup(ICommandEx* command, std::int32_t partition);
     std::uint32_t Rename(const SFileLocation& location, const wxString& name) override;
     bool IsNameTaken(const SFileLocation& location, const wxString& name) override;
+    // Why the instrument's name rules refuse the name for the file at the
+    // location (the names of the batch so far included); empty when they take it.
+    wxString CheckRules(const SFileLocation& location, const wxString& name) const;
 
 private:
     std::unique_ptr<CPartition> m_partition;

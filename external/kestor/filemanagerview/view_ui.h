@@ -1,20 +1,14 @@
 // How the librarian's views put modal windows in front of the user: their
-// questions, the rename dialog and the file chooser run through one seam, so
-// that a test answers them (and looks at them) where the program shows them.
-// Also the file chooser of downloads. GUI thread only.
+// questions and the rename dialog run through one seam, so that a test
+// answers them (and looks at them) where the program shows them. (The file
+// chooser of downloads is the librarian core's, behind its prompt.) GUI
+// thread only.
 #pragma once
 
-#include "kestor/filemanager/command.h"
-
-#include <wx/arrstr.h>
 #include <wx/string.h>
 
 class wxDialog;
 class wxWindow;
-
-namespace Kestor::FileManager {
-class CLocalFileCollection;
-}
 
 namespace Kestor::FileManager::View {
 
@@ -22,9 +16,6 @@ class IViewUI {
 public:
     // Runs the dialog modally and answers its result.
     virtual int ShowModal(wxDialog& dialog) = 0;
-    // An open-file chooser; true with the chosen paths when confirmed.
-    virtual bool ChooseFiles(const wxString& title, const wxString& folder, const wxString& wildcard,
-                             bool multiple, wxArrayString& paths) = 0;
     virtual ~IViewUI() = default;
 };
 
@@ -40,14 +31,3 @@ int AskUser(wxWindow* parent, const wxString& text, const wxString& caption, lon
             const wxString& yes = wxString(), const wxString& no = wxString());
 
 } // namespace Kestor::FileManager::View
-
-namespace Kestor::FileManager::Util {
-
-// The open-file chooser of a download into the target's partition, starting
-// in the upload folder, filtered with the partition's files (bundle false) or
-// its bundles; the chosen files are added to out. Answers wxID_OK when the
-// user confirmed.
-int SelectFilesToDownload(ICommandEx* command, const SFileLocation& target, CLocalFileCollection& out,
-                          bool bundle, bool multiple);
-
-} // namespace Kestor::FileManager::Util
