@@ -10,8 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
+#include <wx/dcgraph.h>
 #include <wx/frame.h>
 
 #include "kestor/filemanagerview/file_list_ctrl.h"
