@@ -612,9 +612,9 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     case 53: // set dependencies: accepted and kept as names only
         bankLoc(bank, loc);
         return rpyFile(54, FindFile(m_begun, bank, loc) ? FS_OK : FS_NOT_FOUND, bank, loc);
-    case 59:
+    case 59: // convert (sim_convert.cpp)
         bankLoc(bank, loc);
-        return rpyFile(60, FS_NOT_SUPPORTED, bank, loc);
+        return rpyFile(60, ConvertFile(m_begun, bank, loc), bank, loc);
     default:
         return;
     }

@@ -115,6 +115,13 @@ public:
     std::uint32_t contentVersion = 77;
     bool HasOpenFile() const { return m_open.first >= 0; }
 
+    // The conversion of an old program (sim_convert.cpp): its version becomes
+    // convertedVersion and its dependencies keep their places; a result code.
+    std::uint32_t ConvertFile(std::int32_t partition, std::int32_t bank, std::int32_t location);
+    std::int32_t convertedVersion = 6;
+    int refuseConvertAfter = -1; // not -1: the conversions after this many are refused
+    int converted = 0;           // conversions done
+
 private:
     void Answer(CFirmware& fw, std::uint32_t code, const Bytes& payload);
     SSimPartition* Current();
