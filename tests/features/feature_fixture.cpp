@@ -70,9 +70,13 @@ VeskSim::SInstrument CFeatureTest::ConnectFilled(int productId, const VeskSim::S
 {
     VeskSim::SInstrumentSpec spec;
     spec.productId = productId;
-    return Connect(spec, [&](VeskSim::SInstrument& instrument, VeskSim::CSimDevice&) {
-        VeskSim::Populate(*instrument.flash, productId, content);
+    const VeskSim::SInstrument instrument = Connect(spec, [&](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, productId, content);
     });
+    // Every partition read, as the librarian's views have them.
+    EXPECT_EQ(0u, manager->RefreshAll());
+    Settle();
+    return instrument;
 }
 
 CBackup& CFeatureTest::BackupFeature()

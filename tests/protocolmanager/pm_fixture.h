@@ -86,6 +86,8 @@ public:
     bool SetPercent(const SProgressRecord& record) override
     {
         percents.push_back(record.percent);
+        if (onPercent)
+            onPercent();
         return cancel;
     }
 
@@ -94,6 +96,7 @@ public:
     std::vector<std::pair<int, int>> targets;
     std::vector<double> percents;
     bool cancel = false;
+    std::function<void()> onPercent; // runs at every report
 };
 
 // Answers the manager's questions as the test sets them.

@@ -176,7 +176,7 @@ void CBackup::OnMessage(std::int32_t, std::uint32_t kind, const wxString& text)
         return;
     const bool restoring = m_state == STATE_RESTORE_QUEUED;
     GetHost().SetStatusText(this, wxString::Format("Backup/restore not completed: %s", text));
-    wxString message = text;
+    wxString message = text.empty() ? GetResultTextOf(ICommand::NOT_CONNECTED) : text;
     if (restoring)
         message += DescribeUnfinishedRestore();
     GetHost().ShowError(this, message, "Backup / Restore Failed");
@@ -240,6 +240,11 @@ void CBackup::OnCommandCompleted(const SCommandResult& result)
         m_failed = true;
         m_statusText = result.text.empty() ? GetCommandText(result.kind, result.outcome, wxString()) : result.text;
     }
+}
+
+void CBackup::OnProductDisconnected()
+{
+    OnMessage(-2, MSG_DISCONNECTED, GetResultTextOf(ICommand::NOT_CONNECTED));
 }
 
 void CBackup::OnProtocolManagerError(const SErrorRecord& error)

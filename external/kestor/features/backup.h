@@ -92,7 +92,9 @@ public:
     // CFeatureBase.
     void OnProtocolManagerReady() override;
     void OnProtocolManagerBusy() override {}
-    void OnProductDisconnected() override {}
+    // A job still running when the instrument goes ends as on the message
+    // that it went (in case that message did not come first).
+    void OnProductDisconnected() override;
     void OnProtocolManagerError(const SErrorRecord& error) override;
 
     // Kestor::Zip::IZip.
@@ -174,7 +176,9 @@ private:
     std::map<SFileLocation, SListed> m_listing;
 
     // Restore plan, per partition index.
-    std::array<CLocalFileCollection, MAX_PARTITIONS> m_archiveFiles;
+    // The archive's files of each partition, by the bank they go into (-1:
+    // the file manager chooses).
+    std::array<std::map<std::int32_t, CLocalFileCollection>, MAX_PARTITIONS> m_archiveFiles;
     LocationList m_deletes;
     LocationList m_swapFirst, m_swapSecond;
     LocationList m_moveSources, m_moveTargets;

@@ -282,6 +282,11 @@ void CBundle::OnMessage(std::int32_t, std::uint32_t kind, const wxString& text)
         OnProtocolManagerError(SErrorRecord{text, wxString(), wxString()});
 }
 
+void CBundle::OnProductDisconnected()
+{
+    OnMessage(-2, MSG_DISCONNECTED, GetResultTextOf(ICommand::NOT_CONNECTED));
+}
+
 void CBundle::OnProtocolManagerError(const SErrorRecord& error)
 {
     if (m_state != STATE_IDLE)
@@ -324,6 +329,7 @@ bool CBundle::QueryCancel(std::int32_t, std::uint32_t, const SProgressInfo& prog
 void CBundle::OnCommandCompleted(const SCommandResult& result)
 {
     CBusyScope busy(*this);
+
     switch (result.kind) {
     case CMD_DOWNLOAD:
         if (m_state != STATE_DOWNLOADING)

@@ -75,7 +75,8 @@ public:
     // CFeatureBase.
     void OnProtocolManagerReady() override;
     void OnProtocolManagerBusy() override {}
-    void OnProductDisconnected() override {}
+    // A job still running when the instrument goes fails.
+    void OnProductDisconnected() override;
     void OnProtocolManagerError(const SErrorRecord& error) override;
 
     // Kestor::Zip::IZip.

@@ -117,8 +117,8 @@ std::uint32_t CBackup::RestoreStep()
     m_moveTargets.clear();
     m_pendingDownloads.clear();
     m_pendingMoves.clear();
-    for (CLocalFileCollection& files : m_archiveFiles)
-        files.Clear();
+    for (auto& banks : m_archiveFiles)
+        banks.clear();
     // Every partition is checked before anything is queued.
     for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
         const std::uint32_t code = CheckRestorePartition(entry.index, entry.whole != 0);
@@ -183,17 +183,16 @@ std::uint32_t CBackup::QueueRestore(std::uint32_t& refusal)
         any = true;
     }
     for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
-        const CLocalFileCollection& files = m_archiveFiles[entry.index];
-        if (files.GetCount() == 0)
-            continue;
         const std::uint32_t policy = entry.whole ? ICommand::REPLACE_KEEP : ICommand::REPLACE_DIFFERING;
-        const std::uint32_t code = GetCommand().Download(
-            SDownloadTarget(SFileLocation(static_cast<std::int32_t>(entry.index), -1, -1)), files, policy);
-        if (code == ICommand::UP_TO_DATE)
-            continue;
-        if (code != ICommand::SUCCESS)
-            return refused(code, wxString());
-        any = true;
+        for (const auto& [bank, files] : m_archiveFiles[entry.index]) {
+            const std::uint32_t code = GetCommand().Download(
+                SDownloadTarget(SFileLocation(static_cast<std::int32_t>(entry.index), bank, -1)), files, policy);
+            if (code == ICommand::UP_TO_DATE)
+                continue;
+            if (code != ICommand::SUCCESS)
+                return refused(code, wxString());
+            any = true;
+        }
     }
     return any ? RESULT_SUCCESS : RESULT_UP_TO_DATE;
 }
@@ -228,6 +227,7 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
 
     // Every file's header, its place and its type, before anything changes.
     LocationList targets;
+    std::vector<std::int32_t> headerBanks;
     std::uint64_t neededBlocks = 0;
     const std::uint32_t blockSize = p->GetInfo().blockSize;
     const std::uint32_t overhead = p->GetInfo().blockPadding;
@@ -237,6 +237,7 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         std::uint32_t size = 0;
         if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
             return corrupt(file->GetOpenErrorText());
+        headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering
         // of banks, or none) leaves the place to the file manager.
         const bool placed = target.bank >= 0 && static_cast<std::uint32_t>(target.bank) < p->GetInfo().bankCount &&
@@ -299,7 +300,18 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
                 p->GetName() + (bank.empty() ? wxString() : " / " + bank) + " / " + file->GetFullName();
         }
     }
-    m_archiveFiles[partition] = files;
+    // Each file goes into the bank its header names; a file whose header
+    // names no bank at all goes into the bank whose folder holds it.
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
+        std::int32_t bank = targets[i].bank;
+        if (bank < 0 && headerBanks[i] == -1) {
+            const wxString folderName = wxFileName(files.GetAt(i)->GetFullPath()).GetDirs().Last();
+            for (std::uint32_t b = 0; b < p->GetInfo().bankCount && b < 32 && bank < 0; ++b)
+                if (p->GetInfo().banks[b].GetSafeName() == folderName)
+                    bank = static_cast<std::int32_t>(b);
+        }
+        m_archiveFiles[partition][bank].Add(files.GetAt(i));
+    }
     return RESULT_SUCCESS;
 }
 

@@ -609,9 +609,33 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             f->category = TakeS32(in, pos);
         return rpyFile(52, f ? FS_OK : FS_NOT_FOUND, bank, loc);
     }
-    case 53: // set dependencies: accepted and kept as names only
+    case 53: { // set dependencies: kept, a place resolved to the name of the file there
         bankLoc(bank, loc);
-        return rpyFile(54, FindFile(m_begun, bank, loc) ? FS_OK : FS_NOT_FOUND, bank, loc);
+        SSimFile* f = FindFile(m_begun, bank, loc);
+        if (f) {
+            std::vector<SSimDep> deps;
+            const std::uint32_t n = pos + 4 <= in.size() ? TakeU32(in, pos) : 0;
+            for (std::uint32_t i = 0; i < n && i < 8 && pos < in.size(); ++i) {
+                SSimDep d;
+                ++pos; // type
+                TakeU32(in, pos); // status
+                d.partition = TakeS32(in, pos);
+                TakeU32(in, pos); // spare word
+                d.name = TakeText(in, pos);
+                if (m_version >= 9) {
+                    const bool placed = TakeU32(in, pos) != 0;
+                    d.bank = TakeS32(in, pos);
+                    d.location = TakeS32(in, pos);
+                    if (placed && d.partition >= 0 && static_cast<std::size_t>(d.partition) < m_partitions.size())
+                        if (SSimFile* target = FindFile(static_cast<std::uint32_t>(d.partition), d.bank, d.location))
+                            d.name = target->name;
+                }
+                deps.push_back(d);
+            }
+            f->deps = deps;
+        }
+        return rpyFile(54, f ? FS_OK : FS_NOT_FOUND, bank, loc);
+    }
     case 59: // convert (sim_convert.cpp)
         bankLoc(bank, loc);
         return rpyFile(60, ConvertFile(m_begun, bank, loc), bank, loc);
