@@ -39,9 +39,8 @@ protected:
             });
         program = PartitionIndex("Program");
         sampLib = PartitionIndex("Samp Lib");
-        // The features listen to the partitions they work on; the program
-        // partition is read like the librarian would.
-        manager->Attach(program, &programView);
+        // The substitute and relink feature listens to every partition of
+        // sounds and programs, so they are read.
         manager->RefreshAll();
         Settle();
         return instrument;
@@ -58,7 +57,6 @@ protected:
 
     std::int32_t program = -1;
     std::int32_t sampLib = -1;
-    PmTest::CViewLog programView;
 };
 
 TEST_F(ProgramConvertTest, StartAnswersEmptyAndBusyWithoutTouchingTheRunningJob)

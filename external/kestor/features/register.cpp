@@ -2,6 +2,7 @@
 #include "kestor/features/bank.h"
 #include "kestor/features/bundle.h"
 #include "kestor/features/program_convert.h"
+#include "kestor/features/replace.h"
 
 namespace Kestor::FileManager::Feature {
 
@@ -11,6 +12,8 @@ void RegisterLibrarianFeatures()
         RegisterFeatureMaker(FEATURE_BACKUP, &CBackup::Make);
     if (!GetFeatureMaker(FEATURE_BUNDLE))
         RegisterFeatureMaker(FEATURE_BUNDLE, &CBundle::Make);
+    if (!GetFeatureMaker(FEATURE_REPLACE))
+        RegisterFeatureMaker(FEATURE_REPLACE, &CReplace::Make);
     if (!GetFeatureMaker(FEATURE_PROGRAM_CONVERT))
         RegisterFeatureMaker(FEATURE_PROGRAM_CONVERT, &CProgramConvert::Make);
     if (!GetFeatureMaker(FEATURE_BANK))

@@ -588,7 +588,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             PutS32(out, 0);
             PutText(out, d.name);
             if (m_version >= 9) {
-                PutU32(out, 1);
+                PutU32(out, d.placed ? 1 : 0);
                 PutS32(out, d.bank);
                 PutS32(out, d.location);
             }
@@ -624,6 +624,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
                 d.name = TakeText(in, pos);
                 if (m_version >= 9) {
                     const bool placed = TakeU32(in, pos) != 0;
+                    d.placed = placed;
                     d.bank = TakeS32(in, pos);
                     d.location = TakeS32(in, pos);
                     if (placed && d.partition >= 0 && static_cast<std::size_t>(d.partition) < m_partitions.size())

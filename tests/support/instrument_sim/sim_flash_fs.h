@@ -20,6 +20,7 @@ struct SSimDep {
     std::int32_t partition = 0;
     std::int32_t bank = -1;
     std::int32_t location = -1;
+    bool placed = true; // points at the place, else at the name
 };
 
 struct SSimFile {
