@@ -97,6 +97,8 @@ std::uint32_t CBank::Download(const CLocalFileCollection& files, const SFileLoca
 
     if (!choice.replace)
         return RESULT_ADD;
+    // Files that name no place go into the free places in name order.
+    m_files.Sort(0);
     const std::uint32_t code = GetCommand().DownloadBank(m_files, location.partition, m_bank);
     if (code == 0)
         return RESULT_DONE;

@@ -28,6 +28,17 @@ wxString DescribeFileTypes(const CLocalFileCollection& files)
     return text;
 }
 
+bool IsBankBound(ICommandEx& command, std::int32_t partition)
+{
+    if (partition < 0 || static_cast<std::uint32_t>(partition) >= command.GetPartitionCount())
+        return false;
+    const CPartition* p = command.GetPartition(static_cast<std::uint32_t>(partition));
+    if (p && p->IsLocationBased())
+        return true;
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+    return product && product->GetPartitionByIndex(static_cast<std::uint32_t>(partition)).m_locationBased;
+}
+
 bool HasSingleType(const CLocalFileCollection& files)
 {
     for (std::uint32_t i = 1; i < files.GetCount(); ++i)
@@ -90,7 +101,7 @@ std::uint32_t CFileList::CheckBanks(SBankCheck& check)
     check.commonBank = -1;
     const CPartition* partition =
         m_partition >= 0 ? m_command->GetPartition(static_cast<std::uint32_t>(m_partition)) : nullptr;
-    if (m_all.GetCount() == 0 || !partition || !partition->IsLocationBased())
+    if (m_all.GetCount() == 0 || !partition || !IsBankBound(*m_command, m_partition))
         return CHECK_ONE_BANK;
     check.examined = true;
     std::int32_t remembered = -1;
@@ -102,7 +113,11 @@ std::uint32_t CFileList::CheckBanks(SBankCheck& check)
             m_ui.ShowMessage(file->GetOpenErrorText(), "Download Error", wxOK | wxICON_ERROR);
             return CHECK_UNREADABLE;
         }
-        const std::int32_t bank = meta->GetBank();
+        // A bank the partition does not have (a header's 0xFFFF reads 65535)
+        // records no bank.
+        std::int32_t bank = meta->GetBank();
+        if (bank < 0 || static_cast<std::uint32_t>(bank) >= partition->GetInfo().bankCount)
+            bank = -1;
         if (remembered == -1) {
             check.commonBank = bank;
             remembered = bank;

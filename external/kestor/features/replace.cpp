@@ -1,5 +1,6 @@
 #include "kestor/features/replace.h"
 
+#include "kestor/features/bank_file_list.h"
 #include "kestor/features/dependency_links.h"
 #include "kestor/features/feature_dialogs.h"
 #include "kestor/filemanager/file_compare.h"
@@ -172,8 +173,7 @@ void CReplace::Start(const SFileLocation& location, const CLocalFilePtr& file, s
         SFileLocation target(static_cast<std::int32_t>(job.partition), location.bank, location.location);
         const CPartition* partition = GetCommand().GetPartition(job.partition);
         // Files of a bank-bound partition go into the bank their header names.
-        const bool bankBound = ModelPartition(static_cast<std::int32_t>(job.partition)).m_locationBased;
-        if (partition && (partition->IsLocationBased() || bankBound)) {
+        if (partition && IsBankBound(GetCommand(), static_cast<std::int32_t>(job.partition))) {
             std::int32_t result = 0;
             const Kestor::FileStream::CMetaData* meta = job.localFile->GetMetaData(&result);
             if (result != 0) {

@@ -3,6 +3,7 @@
 #include "kestor/features/backup.h"
 #include "kestor/features/bank.h"
 #include "kestor/features/bundle.h"
+#include "kestor/features/export.h"
 #include "kestor/features/program_convert.h"
 #include "kestor/features/replace.h"
 #include "kestor/filemanager/local_file.h"
@@ -261,6 +262,15 @@ std::uint32_t CFeatureHandler::Substitute(const Kestor::FileManager::SFileLocati
     if (!feature)
         return NO_FEATURE;
     feature->Substitute(sound, file);
+    return 0;
+}
+
+std::uint32_t CFeatureHandler::Export()
+{
+    auto* feature = dynamic_cast<CExport*>(GetFeature(FEATURE_EXPORT));
+    if (!feature)
+        return NO_FEATURE;
+    feature->Export();
     return 0;
 }
 
