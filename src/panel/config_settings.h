@@ -16,6 +16,9 @@ public:
     virtual void SetInputMono(bool mono) = 0;
     virtual wxString GetDefaultProjectDir() const = 0;
     virtual void SetDefaultProjectDir(const wxString& folder) = 0;
+    // The folder of the project's media files and plain generated libraries
+    // ("MediaFilesDir").
+    virtual wxString GetMediaFilesDir() const { return wxString(); }
 
     // The application's record (null before start-up and after exit).
     static IConfigSettings* GetApplicationSettings();

@@ -223,6 +223,18 @@ TEST_F(BackupTest, CommandsThatAreRefusedChangeNothing)
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
+TEST_F(BackupTest, AnArchiveWithoutPartitionFoldersRestoresNothing)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath("Empty");
+    WriteRawFile(Str(archive), BuildRawZip({{"readme.txt", "no partitions here"}}));
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed: Instrument is up to date.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
 // A backup that fails or is cancelled leaves the older archive as it was, and
 // no file that looks like an archive.
 TEST_F(BackupTest, AFailedOrCancelledBackupKeepsTheOlderArchive)

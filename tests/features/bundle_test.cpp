@@ -259,6 +259,31 @@ TEST_F(BundleTest, BundlesThatCannotBeUsedAreRefused)
     }
 }
 
+// Updating a bundle reuses what it holds unchanged, except the files of
+// partitions that count files, which always come again.
+TEST_F(BundleTest, AnUpdateReusesTheSoundsTheBundleHolds)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Update");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Update"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const std::string first = Meta(bundle);
+    callback.lines.clear();
+    script.answers = {wxID_YES};
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Update"));
+    Settle();
+    EXPECT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(script.Has("[Program Bundle Upload] A Program Bundle with this file name already exists."));
+    EXPECT_TRUE(HasStatus("Verifying bundle..."));
+    EXPECT_TRUE(HasStatus("Uploading Program 1..."));
+    EXPECT_FALSE(HasStatus("Uploading Piano 1...")) << "reused";
+    EXPECT_FALSE(HasStatus("Uploading Sample 1...")) << "reused";
+    EXPECT_EQ(first, Meta(bundle));
+}
+
 // A selection whose dependency points at an empty place: with one file the
 // upload ends; with two the user may leave that file out.
 TEST_F(BundleTest, MissingDependenciesOfAnUpload)

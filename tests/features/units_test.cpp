@@ -48,6 +48,14 @@ TEST(StepProgress, WeightsBecomeSharesOfTheWholeJob)
     EXPECT_DOUBLE_EQ(25.0, steps.GetTotal(25));
 }
 
+std::vector<std::string> Names(const std::vector<SBundleEntry*>& entries)
+{
+    std::vector<std::string> names;
+    for (const SBundleEntry* e : entries)
+        names.push_back(S(e->name));
+    return names;
+}
+
 class MetaTest : public ::testing::Test {
 protected:
     wxString Write(const std::string& text)
@@ -140,6 +148,19 @@ TEST_F(MetaTest, BundleMetaReaderRules)
     EXPECT_EQ("S/B/s.y", S(reader.GetFiles()[0].dependencies.at(0)));
 }
 
+// Found by fuzzing: an element that lists itself among its dependencies.
+TEST_F(MetaTest, ABundleFileThatUsesItself)
+{
+    CBundleMetaReader reader(Write("<bundle version=\"1\" product=\"46\" source=\"5\"><file name=\"P/B/p.x\" "
+                                   "depCnt=\"2\" dep0=\"S/B/s.y\" dep1=\"K/B/k\"/><file name=\"K/B/k\" depCnt=\"2\" "
+                                   "dep0=\"S/B/B/s.y\" dep1=\"K/B/k\"/><file name=\"K/B/k\" depCnt=\"1\" "
+                                   "dep0=\"S/B/s.s.y\"/></bundle>"));
+    ASSERT_TRUE(reader.Load());
+    CBundleContents contents(reader.GetFiles(), "/tmp");
+    EXPECT_EQ((std::vector<std::string>{"S/B/B/s.y", "K/B/k", "S/B/s.s.y"}),
+              Names(contents.FindByName("K/B/k")->dependencies));
+}
+
 TEST_F(MetaTest, BundleMetaWriterElements)
 {
     const wxString path((scratch / "meta.xml").string());
@@ -158,14 +179,6 @@ TEST_F(MetaTest, BundleMetaWriterElements)
     EXPECT_NE(std::string::npos, text.find("  <file name=\"Program/Bank A/P.vb4p\" depCnt=\"2\" "
                                            "dep0=\"Samp Lib/Bank A/S.vsmp4\" dep1=\"Piano/Bank A/K.vklt\"/>"))
         << text;
-}
-
-std::vector<std::string> Names(const std::vector<SBundleEntry*>& entries)
-{
-    std::vector<std::string> names;
-    for (const SBundleEntry* e : entries)
-        names.push_back(S(e->name));
-    return names;
 }
 
 TEST(BundleContents, FromMetaFiles)
@@ -199,7 +212,8 @@ TEST(BundleContents, FromMetaFiles)
 
 TEST(BundleContents, CyclesEndEveryWalk)
 {
-    const std::vector<SBundleMetaFile> files = {{"A", {"B"}}, {"B", {"A", "C"}}, {"C", {"B"}}};
+    // B uses itself too (a file's own "meta.xml" may say anything).
+    const std::vector<SBundleMetaFile> files = {{"A", {"B"}}, {"B", {"A", "C", "B", "B"}}, {"C", {"B"}}};
     CBundleContents contents(files, "/tmp/x");
     std::vector<SBundleEntry*> list;
     for (int kind : {CBundleContents::ListTree, CBundleContents::ListDependencies, CBundleContents::ListAll}) {

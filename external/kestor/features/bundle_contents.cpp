@@ -12,6 +12,10 @@ namespace Kestor::FileManager::Feature {
 
 namespace {
 
+// A graph read from a file may share dependencies in layers that multiply
+// the paths through it; no list grows beyond this.
+constexpr std::size_t kMostListed = 1u << 16;
+
 bool OnPath(const std::vector<const SBundleEntry*>& path, const SBundleEntry* entry)
 {
     return std::find(path.begin(), path.end(), entry) != path.end();
@@ -19,6 +23,8 @@ bool OnPath(const std::vector<const SBundleEntry*>& path, const SBundleEntry* en
 
 void PreOrder(const SBundleEntry* entry, std::vector<SBundleEntry*>& out, std::vector<const SBundleEntry*>& path)
 {
+    if (out.size() >= kMostListed)
+        return;
     out.push_back(const_cast<SBundleEntry*>(entry));
     if (!entry->HasOwnElement() || OnPath(path, entry))
         return;
@@ -30,7 +36,7 @@ void PreOrder(const SBundleEntry* entry, std::vector<SBundleEntry*>& out, std::v
 
 void PostOrder(const SBundleEntry* entry, std::vector<SBundleEntry*>& out, std::vector<const SBundleEntry*>& path)
 {
-    if (OnPath(path, entry))
+    if (out.size() >= kMostListed || OnPath(path, entry))
         return;
     if (entry->HasOwnElement()) {
         path.push_back(entry);
@@ -228,7 +234,9 @@ bool CBundleContents::HasInnerEntries() const
 void CBundleContents::RemoveDuplicateDependencies()
 {
     for (const auto& entry : m_entries) {
-        for (SBundleEntry* dependency : entry->dependencies) {
+        // A copy: an entry may be its own dependency.
+        const std::vector<SBundleEntry*> dependencies = entry->dependencies;
+        for (SBundleEntry* dependency : dependencies) {
             if (!dependency->HasOwnElement())
                 continue;
             std::vector<SBundleEntry*> kept;
