@@ -116,6 +116,19 @@ void CReplace::Substitute(const SFileLocation& sound, const CLocalFilePtr& file)
     Start(sound, file, MODE_SUBSTITUTE);
 }
 
+bool CReplace::ShowDialog(const SReplaceDialog& dialog, SReplaceResult& result)
+{
+    // Any other request meanwhile is refused as busy.
+    m_state = STATE_DIALOG;
+    m_dialogOpen = true;
+    const int answer = GetFeatureDialogs(GetUI()).ShowReplace(dialog, result);
+    m_dialogOpen = false;
+    if (IsGone())
+        return false;
+    m_state = STATE_IDLE;
+    return answer == wxID_OK;
+}
+
 // ---- substitute, and relink of a sound ---------------------------------------------
 
 void CReplace::Start(const SFileLocation& location, const CLocalFilePtr& file, std::int32_t mode)
@@ -273,15 +286,8 @@ std::uint32_t CReplace::Prepare(std::int32_t mode, const SFileLocation& location
         if (mode == MODE_RELINK)
             LimitTargetPartitions(dialog.targetPartitions, 0);
         dialog.hasTargets = !dialog.targetPartitions.empty();
-        m_state = STATE_DIALOG;
-        m_dialogOpen = true;
         SReplaceResult result;
-        const int answer = GetFeatureDialogs(GetUI()).ShowReplace(dialog, result);
-        m_dialogOpen = false;
-        if (IsGone())
-            return 1;
-        m_state = STATE_IDLE;
-        if (answer != wxID_OK)
+        if (!ShowDialog(dialog, result))
             return 1;
         job.partition = static_cast<std::uint32_t>(result.location.partition);
         if (result.inInstrument) {
@@ -432,15 +438,8 @@ void CReplace::RelinkTo(const LocationList& programs, std::int32_t dependency)
     dialog.secondText = programModel.GetItemNoun();
     dialog.hasTargets = !dialog.targetPartitions.empty();
 
-    m_state = STATE_DIALOG;
-    m_dialogOpen = true;
     SReplaceResult result;
-    const int answer = GetFeatureDialogs(GetUI()).ShowReplace(dialog, result);
-    m_dialogOpen = false;
-    if (IsGone())
-        return;
-    m_state = STATE_IDLE;
-    if (answer != wxID_OK || !result.inInstrument)
+    if (!ShowDialog(dialog, result) || !result.inInstrument)
         return;
 
     if (!GetCommand().Lock()) {

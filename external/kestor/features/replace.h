@@ -20,6 +20,9 @@
 
 namespace Kestor::FileManager::Feature {
 
+struct SReplaceDialog;
+struct SReplaceResult;
+
 class CReplace : public CFeatureBase {
 public:
     enum EState : std::int32_t {
@@ -88,6 +91,9 @@ private:
         bool relinked = false;            // the instrument confirmed the new links
     };
 
+    // Shows the replace dialog; true when the user confirmed (and the
+    // instrument is still there).
+    bool ShowDialog(const SReplaceDialog& dialog, SReplaceResult& result);
     void Start(const SFileLocation& location, const CLocalFilePtr& file, std::int32_t mode);
     std::uint32_t Prepare(std::int32_t mode, const SFileLocation& location, const CLocalFilePtr& file, SJob& job);
     std::uint32_t AskSubstitute(const CLocalFilePtr& file, std::uint32_t partition, bool& download, bool& replace,
