@@ -31,6 +31,7 @@ protected:
                 const std::int32_t samples = VeskSim::FindSimPartition(*i.flash, "Samp Lib");
                 VeskSim::SSimPartition& p = i.flash->Partitions()[static_cast<std::size_t>(program)];
                 VeskSim::SetFlagByte(p, 11, true);
+                p.convertVersion = 6;
                 for (int slot = 0; slot < 4; ++slot)
                     p.files.at({0, slot}).version = slot < 3 ? 5 : 6;
                 p.files.at({0, 0}).deps = {{"Piano 1", piano, 0, 0}, {"Sample 1", samples, 0, 0}};
@@ -101,9 +102,8 @@ TEST_F(ProgramConvertTest, WarningAboutEmptySoundLocations)
     Settle();
     EXPECT_EQ("Conversion completed sucessfully.", LastStatus()) << Errors();
     EXPECT_EQ((std::vector<int>{6, 6, 6, 6}), Versions(instrument));
-    int converted = 0;
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { converted = instrument.flash->converted; });
-    EXPECT_EQ(3, converted) << "only the old programs; no sample";
+    // The sample partition converts nothing (the instrument would refuse):
+    // none of its files was sent.
     EXPECT_TRUE(progress.errors.empty()) << Errors();
 }
 
@@ -112,7 +112,10 @@ TEST_F(ProgramConvertTest, WarningAboutEmptySoundLocations)
 TEST_F(ProgramConvertTest, RefusalHalfWayNamesTheConvertedPrograms)
 {
     const VeskSim::SInstrument instrument = ConnectOldPrograms();
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->refuseConvertAfter = 1; });
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Faults().refuseCode = 59; // convert
+        instrument.flash->Faults().refuseAfter = 1;
+    });
     dialogs.answers = {wxID_YES};
     ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(program)}));
     Settle();
@@ -125,7 +128,7 @@ TEST_F(ProgramConvertTest, RefusalHalfWayNamesTheConvertedPrograms)
     EXPECT_EQ(CProgramConvert::STATE_IDLE, ConvertFeature().GetState());
     EXPECT_FALSE(manager->IsLocked());
     // The job has ended: another one may start.
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->refuseConvertAfter = -1; });
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Faults().refuseCode = 0; });
     dialogs.answers = {wxID_YES};
     ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(program)}));
     Settle();

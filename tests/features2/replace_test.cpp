@@ -76,7 +76,7 @@ protected:
             if (it != files.end())
                 for (const VeskSim::SSimDep& d : it->second.deps)
                     links.push_back(std::to_string(d.partition) + " " +
-                                    (d.placed ? std::to_string(d.bank) + ":" + std::to_string(d.location) + " "
+                                    (d.byLocation ? std::to_string(d.bank) + ":" + std::to_string(d.location) + " "
                                               : std::string("by name ")) +
                                     d.name);
         });

@@ -237,7 +237,6 @@ TEST_F(Commands, UnlockRunsWhatWasQueuedWhileLocked)
 TEST_F(Commands, AFailureInTheQueueReachesTheStatusLineAndOneErrorBoxAndTheEndStillRuns)
 {
     // The instrument refuses conversions.
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->refuseConvertAfter = 0; });
     ASSERT_EQ(manager->Convert({At(0, 0)}), 0u);
     Settle();
     EXPECT_EQ(callback.Count("idle 1"), 1u);

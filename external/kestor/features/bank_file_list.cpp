@@ -1,6 +1,7 @@
 #include "kestor/features/bank_file_list.h"
 
 #include "kestor/filemanager/file_compare.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -9,24 +10,6 @@
 #include <wx/filename.h>
 
 namespace Kestor::FileManager::Feature {
-
-wxString DescribeFileTypes(const CLocalFileCollection& files)
-{
-    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (!product || files.GetCount() == 0)
-        return wxString();
-    const wxString first = files.GetAt(0)->GetExt();
-    wxString text = product->GetFileTypeByExtension(first);
-    for (std::uint32_t i = 1; i < files.GetCount(); ++i) {
-        const wxString extension = files.GetAt(i)->GetExt();
-        if (extension == first)
-            continue;
-        const wxString description = product->GetFileTypeByExtension(extension);
-        if (text.Find(description) == wxNOT_FOUND)
-            text += ", " + description;
-    }
-    return text;
-}
 
 bool IsBankBound(ICommandEx& command, std::int32_t partition)
 {
@@ -37,14 +20,6 @@ bool IsBankBound(ICommandEx& command, std::int32_t partition)
         return true;
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     return product && product->GetPartitionByIndex(static_cast<std::uint32_t>(partition)).m_locationBased;
-}
-
-bool HasSingleType(const CLocalFileCollection& files)
-{
-    for (std::uint32_t i = 1; i < files.GetCount(); ++i)
-        if (files.GetAt(i)->GetExt() != files.GetAt(0)->GetExt())
-            return false;
-    return true;
 }
 
 CFileList::CFileList(ICommandEx* command, std::int32_t partition, IFeatureUI& ui)
@@ -79,9 +54,9 @@ std::uint32_t CFileList::CheckTypes()
         return 0;
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     const bool mixed = product && product->GetPartitionByIndex(static_cast<std::uint32_t>(m_partition)).m_mixedTypes;
-    if (!mixed && !HasSingleType(m_all)) {
+    if (!mixed && !m_all.IsSingleType()) {
         m_ui.ShowMessage("The files you are trying to download are of different file types:\n " +
-                             DescribeFileTypes(m_all) +
+                             Util::GetExtensionList(m_all) +
                              ".\n\nPlease make sure you download one file type at a time, and try again.",
                          "Download Error", wxOK | wxICON_INFORMATION);
         return 1;
@@ -168,29 +143,21 @@ void CFileList::Filter(bool all, bool replace, std::int32_t bank)
         m_download.ResetFlags();
         return;
     }
-    for (std::uint32_t i = 0; i < m_all.GetCount(); ++i) {
-        const CLocalFilePtr file = m_all.GetAt(i);
-        SFileMatch match;
-        // A file that cannot be compared ends the walk: it and the files
-        // after it are not downloaded.
-        if (!GetFile(*partition, file, match))
-            return;
-        if (!(match.flags & SFileMatch::FOUND)) {
-            m_download.Add(file);
-            continue;
-        }
-        // When the target bank is emptied first, a match inside it is gone by
-        // the time the file arrives.
-        const bool counts = !replace || bank == -2 || match.location.bank != bank;
-        if (!counts) {
-            m_download.Add(file);
-            continue;
-        }
-        if (match.flags & (SFileMatch::DIFFERS | SFileMatch::OLDER | SFileMatch::NEWER)) {
-            m_download.Add(file);
-            m_differing.Add(file);
-        }
-    }
+    // When the target bank is emptied first, a match inside it is gone by the
+    // time the file arrives: it does not count.
+    class CCmpFile : public Util::ICmpFilesEx {
+    public:
+        explicit CCmpFile(std::int32_t bank) : m_bank(bank) {}
+        bool Accept(const SFileLocation& location) override { return location.bank != m_bank; }
+
+    private:
+        std::int32_t m_bank;
+    };
+    CCmpFile hook(replace ? bank : -2);
+    Util::SCmpRes result;
+    // A file that cannot be compared ends the walk: it and the files after it
+    // are not downloaded. Nothing is asked.
+    Util::CmpFilesEx(hook, *partition, m_all, m_download, m_differing, ICommand::REPLACE_DIFFERING, result);
 }
 
 } // namespace Kestor::FileManager::Feature

@@ -59,10 +59,4 @@ private:
 // The partition keeps its files at numbered places in banks: the file
 // manager says so, or the model's description of the partition does.
 bool IsBankBound(ICommandEx& command, std::int32_t partition);
-// The model's descriptions of the files' types, the first file's first, each
-// other one once, joined by ", ".
-wxString DescribeFileTypes(const CLocalFileCollection& files);
-// Every file has the first file's extension.
-bool HasSingleType(const CLocalFileCollection& files);
-
 } // namespace Kestor::FileManager::Feature

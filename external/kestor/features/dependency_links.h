@@ -1,6 +1,6 @@
-// Reading and changing the links of instrument files: the name a dependency
-// record carries, which files use a given sound, and the text a record is
-// shown with. Used by substitute and relink and by the sound-list export.
+// Reading and changing single links of instrument files: the name a
+// dependency record carries, whether it points at a given sound, and whether
+// its target is there. Used by substitute and relink and by the export.
 #pragma once
 
 #include "kestor/filemanager/command.h"
@@ -14,13 +14,8 @@ wxString DependencyName(const SDepSpec& record);
 bool SetDependencyName(SDepSpec& record, const wxString& name);
 // Whether the record points at the sound at that location (whose name is given).
 bool RefersTo(const SDepSpec& record, const SFileLocation& sound, const wxString& soundName);
-// The locations of every file whose valid dependency list points at the file
-// at the location, in partition and location order: 0, or 2 when no file is there.
-std::uint32_t FindUsers(ICommandEx& command, const SFileLocation& location, LocationList& users);
-// The record's target: the file's name, the name it asks for, "(No <noun>)",
-// "(b:s is empty)" or an error text.
-wxString DescribeDependency(ICommandEx& command, const SDepSpec& record, const wxString& noun);
-// Whether the record's target is on the instrument (records without a target count as found).
+// Whether the record's target is on the instrument (a record without a
+// target counts as found).
 bool IsDependencySatisfied(ICommandEx& command, const SDepSpec& record);
 
 } // namespace Kestor::FileManager::Feature

@@ -176,7 +176,7 @@ wxString InfoText(ICommandEx& command, const CPartition& partition, const Kestor
         if (status != 0)
             return StatusText(status);
         LocationList users;
-        FindUsers(command, file.GetFileLocation(), users);
+        Util::CDepQuery(command).GetUsers(file.GetFileLocation(), users);
         if (users.empty())
             return "Unused";
         return wxString::Format("Used by %d %s%s", static_cast<int>(users.size()), model.GetNounA(),
@@ -399,7 +399,7 @@ std::uint32_t CExport::WriteTable(const SWriterContext& context, Export::CExport
             if (dependencies) {
                 std::uint32_t cells = 0;
                 for (const SDepSpec& record : file.GetDependencies()) {
-                    const wxString text = DescribeDependency(command, record, "sound");
+                    const wxString text = Util::CDepView(command, record, partition->GetName(), "sound").GetText();
                     stream.Cell(record.status != 3 && !IsDependencySatisfied(command, record) ? "Not found: " + text
                                                                                                : text);
                     ++cells;

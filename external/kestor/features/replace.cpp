@@ -3,6 +3,7 @@
 #include "kestor/features/bank_file_list.h"
 #include "kestor/features/dependency_links.h"
 #include "kestor/features/feature_dialogs.h"
+#include "kestor/filemanager/dependencies.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/product/partition.h"
@@ -159,7 +160,7 @@ void CReplace::Start(const SFileLocation& location, const CLocalFilePtr& file, s
     LocationList users;
     for (const SReplaced& sound : replaced) {
         LocationList more;
-        if (FindUsers(GetCommand(), sound.location, more) != 0) {
+        if (Util::CDepQuery(GetCommand()).GetUsers(sound.location, more) != 0) {
             GetHost().SetStatusText(this,
                                     wxString::Format("%s failed: Unable to get references to this sound.", m_name));
             return;
@@ -358,7 +359,7 @@ std::uint32_t CReplace::AskSubstitute(const CLocalFilePtr& file, std::uint32_t p
     }
     download = replace = false;
     LocationList users;
-    FindUsers(GetCommand(), match.location, users);
+    Util::CDepQuery(GetCommand()).GetUsers(match.location, users);
     const int answer = GetUI().ShowMessage(
         wxString::Format("The substitute %s \"%s\" does already exist in instrument and will not be downloaded. It is "
                          "currently used by %zu %ss.\n\nIf you proceed a Relink operation to this %s will be "
@@ -434,7 +435,8 @@ void CReplace::RelinkTo(const LocationList& programs, std::int32_t dependency)
     }
     dialog.partition = static_cast<std::uint32_t>(soundPartition);
     dialog.mode = SReplaceDialog::RELINK_DEPENDENCY;
-    dialog.name = DescribeDependency(GetCommand(), current, PartitionNoun(soundPartition, false));
+    dialog.name = Util::CDepView(GetCommand(), current, partition->GetName(), PartitionNoun(soundPartition, false))
+                      .GetText();
     dialog.secondText = programModel.GetItemNoun();
     dialog.hasTargets = !dialog.targetPartitions.empty();
 
