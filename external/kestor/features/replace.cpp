@@ -560,10 +560,7 @@ void CReplace::OnCommandCompleted(const SCommandResult& result)
         }
         if (result.kind != CMD_DOWNLOAD && result.kind != CMD_CLEAN)
             return;
-        if (result.outcome == OUTCOME_CANCELLED)
-            NotCompleted(result.text);
-        else
-            Fail(result.text);
+        EndWithFailure(result);
         return;
     case STATE_RELINKING:
         if (result.kind != CMD_SET_DEPENDENCY)
@@ -575,10 +572,7 @@ void CReplace::OnCommandCompleted(const SCommandResult& result)
                 m_state = STATE_IDLE;
             return;
         }
-        if (result.outcome == OUTCOME_CANCELLED)
-            NotCompleted(result.text);
-        else
-            Fail(result.text);
+        EndWithFailure(result);
         return;
     default:
         return;
@@ -648,6 +642,14 @@ void CReplace::End(const wxString& message, const wxString& caption)
     m_users.clear();
     GetHost().SetStatusText(this, message);
     GetHost().ShowError(this, broken.empty() ? message : message + "\n\n" + broken, caption);
+}
+
+void CReplace::EndWithFailure(const SCommandResult& result)
+{
+    if (result.outcome == OUTCOME_CANCELLED)
+        NotCompleted(result.text);
+    else
+        Fail(result.text);
 }
 
 void CReplace::Fail(const wxString& text)

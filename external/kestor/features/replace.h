@@ -104,6 +104,8 @@ private:
     void Refuse(const wxString& text);
     void Fail(const wxString& text);
     void NotCompleted(const wxString& text);
+    // A command the user cancelled ends not completed, any other failure failed.
+    void EndWithFailure(const SCommandResult& result);
     void End(const wxString& message, const wxString& caption);
     // What the user must know about programs left on a missing sound.
     wxString DescribeBrokenLinks(bool finished) const;
