@@ -192,23 +192,39 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
     VeskTest::PumpPendingEvents();
     timers.timers.at(0)->Fire();
     Settle();
-    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
-                                                    false, portTimers.Factory());
-    Settle();
     Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(id), id);
-    SCacheSettings settings = given;
-    if (settings.cacheFolder.empty())
-        settings.cacheFolder = Wx(scratch / "cache");
-    fm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), settings,
-                                        cacheTimers.Factory());
-    if (ftpVersion != 10)
-        fm->SetProtocolVersion(ftpVersion);
-    fm->SetHack(&hack);
-    fm->SetListener(&log); // as the protocol manager does from the start
+    m_settings = given;
+    if (m_settings.cacheFolder.empty())
+        m_settings.cacheFolder = Wx(scratch / "cache");
+    m_ftpVersion = ftpVersion;
+    OpenManager();
     hack.onList = [this] {
         if (auto* product = Kestor::Product::GetCurrentProduct())
             product->OrderPartitions(CPartitionNames(*fm));
     };
+}
+
+void CFileManagerTest::OpenManager()
+{
+    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
+                                                    false, portTimers.Factory());
+    Settle();
+    fm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), m_settings,
+                                        cacheTimers.Factory());
+    if (m_ftpVersion != 10)
+        fm->SetProtocolVersion(m_ftpVersion);
+    fm->SetHack(&hack);
+    fm->SetListener(&log); // as the protocol manager does from the start
+}
+
+void CFileManagerTest::Replug()
+{
+    fm.reset();
+    port.reset();
+    sim.Plug(instrument.path);
+    Settle();
+    OpenManager();
+    Connect();
 }
 
 void CFileManagerTest::Connect()

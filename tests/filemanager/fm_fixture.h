@@ -103,6 +103,9 @@ protected:
     // the file manager on its port (not connected yet).
     void Plug(int productId = 46, const VeskSim::SPopulateSpec& content = {}, std::uint32_t ftpVersion = 10,
               const SCacheSettings& settings = {});
+    // After an unplug: the instrument back on the bus, a new file manager on a
+    // new port (as the protocol manager makes one per connection), connected.
+    void Replug();
     // Reset, partition list, the log attached to every partition, and every
     // partition read with its files.
     void Connect();
@@ -142,6 +145,11 @@ protected:
     std::unique_ptr<CFileManager> fm;
     VeskTest::CScratchDir scratch;
     int productId = 0;
+
+private:
+    void OpenManager();
+    SCacheSettings m_settings;
+    std::uint32_t m_ftpVersion = 10;
 };
 
 } // namespace FmTest
