@@ -87,7 +87,7 @@ TEST_F(Uploads, FilesOfABankGoIntoItsSubFolderUnderTemporaryNamesFirst)
                                                                "Program/Bank B/Program 19.vb4p"}));
     EXPECT_EQ(Content(scratch / "up" / "Program" / "Bank B" / "Program 18.vb4p"), OnInstrument(program, 1, 1));
     EXPECT_EQ(log.Count("completed 3 0 Upload completed successfully."), 3u);
-    EXPECT_TRUE(log.Has("progress " + std::to_string(program) + " 3 Uploading "));
+    EXPECT_TRUE(log.Has("progress " + std::to_string(program) + " 3 Uploading Program 17..."));
     // The file keeps the place it came from in its header.
     CLocalFilePtr file = CLocalFile::Create(Wx(scratch / "up" / "Program" / "Bank B" / "Program 19.vb4p"));
     EXPECT_EQ(file->GetMetaData()->GetLocation(), 2);
