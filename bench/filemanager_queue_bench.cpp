@@ -185,28 +185,21 @@ void BM_QueueBesideTheClient(benchmark::State& state)
     std::vector<double> clientDown, clientUp, managerDown, managerUp;
     bool failed = false;
     // One contender's run on an instrument of its own, into an empty folder.
-    auto client = [&] {
+    auto contender = [&](bool viaManager) {
         VeskBench::CFmRig rig(PRODUCT, &Fill);
         std::int32_t partition = -1;
         rig.Flash([&](VeskSim::CFlashFamily& flash) { partition = VeskSim::FindSimPartition(flash, set.partition); });
         std::filesystem::remove_all(root / "up");
         std::filesystem::create_directories(root / "up");
         double down = 0, up = 0;
-        failed = failed || !RunClient(rig, partition, files, root / "up", set.extension, down, up);
-        clientDown.push_back(down);
-        clientUp.push_back(up);
+        const bool ok = viaManager ? RunManager(rig, partition, files, root / "up", down, up)
+                                   : RunClient(rig, partition, files, root / "up", set.extension, down, up);
+        failed = failed || !ok;
+        (viaManager ? managerDown : clientDown).push_back(down);
+        (viaManager ? managerUp : clientUp).push_back(up);
     };
-    auto manager = [&] {
-        VeskBench::CFmRig rig(PRODUCT, &Fill);
-        std::int32_t partition = -1;
-        rig.Flash([&](VeskSim::CFlashFamily& flash) { partition = VeskSim::FindSimPartition(flash, set.partition); });
-        std::filesystem::remove_all(root / "up");
-        std::filesystem::create_directories(root / "up");
-        double down = 0, up = 0;
-        failed = failed || !RunManager(rig, partition, files, root / "up", down, up);
-        managerDown.push_back(down);
-        managerUp.push_back(up);
-    };
+    auto client = [&] { contender(false); };
+    auto manager = [&] { contender(true); };
     for (auto _ : state) {
         for (int round = 0; round < ROUNDS && !failed; ++round)
             BenchStats::Alternate(round, client, manager);

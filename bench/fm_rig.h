@@ -4,16 +4,11 @@
 // simulator keeps no transcript and spends no wire time.
 #pragma once
 
-#include "kestor/base/manual_timer.h"
 #include "kestor/filemanager/file_manager.h"
-#include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
 #include "kestor/product/product_registry.h"
-#include "kestor/usb/port_usb.h"
-#include "kestor/usb/usb_factory.h"
-#include "sim_backend.h"
+#include "sim_bus.h"
 #include "sim_content.h"
-#include "sim_instrument.h"
 
 #include "wx_bench_support.h"
 
@@ -34,17 +29,6 @@ inline void Pump()
         wxTheApp->ProcessPendingEvents();
 }
 
-// The instrument's partitions for the model's ordering.
-class CPartitionNames : public Kestor::Product::IPartitionSource {
-public:
-    explicit CPartitionNames(CFileManager& fm) : m_fm(fm) {}
-    std::uint32_t GetPartitionCount() const override { return m_fm.GetPartitionCount(); }
-    wxString GetPartitionName(std::uint32_t index) const override { return m_fm.GetPartitionName(index); }
-
-private:
-    CFileManager& m_fm;
-};
-
 class CListHack : public Hack_IFileManager {
 public:
     void OnPartitionListReceived() override { listed = true; }
@@ -54,21 +38,15 @@ public:
     bool listed = false;
 };
 
-struct CFmRig {
+struct CFmRig : VeskSim::CSimBus {
     // fill: the instrument's file system after the model's partitions are made.
     CFmRig(int product, const std::function<void(VeskSim::CFlashFamily&)>& fill) : productId(product)
     {
         EnsureWx();
-        factory = std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1,
-                                                          timers.Factory());
         VeskSim::SInstrumentSpec spec;
         spec.productId = product;
-        instrument = VeskSim::AddInstrument(sim, spec);
-        Flash([&](VeskSim::CFlashFamily& flash) { fill(flash); });
+        PlugInstrument(spec, fill, [this] { Run(); });
         sim.WithDevice(instrument.path, [](VeskSim::CSimDevice& d) { d.Firmware().KeepReceived(false); });
-        Pump();
-        timers.timers.at(0)->Fire();
-        Run();
         Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(product),
                                                                        product);
     }
@@ -90,11 +68,7 @@ struct CFmRig {
     Druvo::Port::CPortUSBBase* OpenPort()
     {
         fm.reset();
-        port.reset();
-        port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
-                                                        false, portTimers.Factory());
-        Run();
-        return static_cast<Druvo::Port::CPortUSBBase*>(port.get());
+        return CSimBus::OpenPort([this] { Run(); });
     }
     // A file manager on a new port, connected, every partition attached (and
     // read when asked).
@@ -110,7 +84,7 @@ struct CFmRig {
         Run();
         if (!hack.listed)
             return false;
-        Kestor::Product::GetCurrentProduct()->OrderPartitions(CPartitionNames(*fm));
+        Kestor::Product::GetCurrentProduct()->OrderPartitions(VeskSim::CPartitionNames<CFileManager>(*fm));
         for (std::uint32_t i = 0; i < fm->GetPartitionCount(); ++i)
             fm->Attach(static_cast<std::int32_t>(i), &listener);
         if (read) {
@@ -140,14 +114,6 @@ struct CFmRig {
     }
 
     int productId;
-    VeskSim::CSimBackend sim;
-    Kestor::CManualTimers timers;
-    Kestor::CManualTimers portTimers;
-    Kestor::CManualTimers cacheTimers;
-    wxEvtHandler owner;
-    std::unique_ptr<Kestor::USB::CFactory> factory;
-    std::unique_ptr<Kestor::Port::CPortUSB> port;
-    VeskSim::SInstrument instrument;
     CListHack hack;
     std::unique_ptr<CFileManager> fm;
 };

@@ -146,20 +146,6 @@ std::filesystem::path WriteInstrumentFile(const std::filesystem::path& folder, c
 
 // ---- the fixture ------------------------------------------------------------------
 
-namespace {
-
-// The instrument's partitions for the model's ordering.
-class CPartitionNames : public Kestor::Product::IPartitionSource {
-public:
-    explicit CPartitionNames(CFileManager& fm) : m_fm(fm) {}
-    std::uint32_t GetPartitionCount() const override { return m_fm.GetPartitionCount(); }
-    wxString GetPartitionName(std::uint32_t index) const override { return m_fm.GetPartitionName(index); }
-
-private:
-    CFileManager& m_fm;
-};
-
-} // namespace
 
 CFileManagerTest::CFileManagerTest()
 {
@@ -182,16 +168,11 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
                             const SCacheSettings& given)
 {
     productId = id;
-    factory =
-        std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
     VeskSim::SInstrumentSpec spec;
     spec.productId = id;
     spec.fileTransferVersion = ftpVersion;
-    instrument = VeskSim::AddInstrument(sim, spec);
-    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { VeskSim::Populate(flash, id, content); });
-    VeskTest::PumpPendingEvents();
-    timers.timers.at(0)->Fire();
-    Settle();
+    PlugInstrument(spec, [&](VeskSim::CFlashFamily& flash) { VeskSim::Populate(flash, id, content); },
+                   [this] { Settle(); });
     Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(id), id);
     m_settings = given;
     if (m_settings.cacheFolder.empty())
@@ -200,17 +181,14 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
     OpenManager();
     hack.onList = [this] {
         if (auto* product = Kestor::Product::GetCurrentProduct())
-            product->OrderPartitions(CPartitionNames(*fm));
+            product->OrderPartitions(VeskSim::CPartitionNames<CFileManager>(*fm));
     };
 }
 
 void CFileManagerTest::OpenManager()
 {
-    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
-                                                    false, portTimers.Factory());
-    Settle();
-    fm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), m_settings,
-                                        cacheTimers.Factory());
+    Druvo::Port::CPortUSBBase* stream = OpenPort([this] { Settle(); });
+    fm = std::make_unique<CFileManager>(stream, m_settings, cacheTimers.Factory());
     if (m_ftpVersion != 10)
         fm->SetProtocolVersion(m_ftpVersion);
     fm->SetHack(&hack);

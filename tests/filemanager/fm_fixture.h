@@ -11,6 +11,7 @@
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "sim_backend.h"
+#include "sim_bus.h"
 #include "sim_content.h"
 #include "sim_instrument.h"
 #include "test_support.h"
@@ -94,7 +95,7 @@ std::filesystem::path WriteInstrumentFile(const std::filesystem::path& folder, c
 Bytes ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
-class CFileManagerTest : public ::testing::Test {
+class CFileManagerTest : public ::testing::Test, public VeskSim::CSimBus {
 protected:
     CFileManagerTest();
     ~CFileManagerTest() override;
@@ -130,14 +131,6 @@ protected:
     // How often the file-transfer family saw a request of that code ("> n").
     std::size_t Sent(std::uint32_t code);
 
-    VeskSim::CSimBackend sim;
-    Kestor::CManualTimers timers;
-    Kestor::CManualTimers portTimers;
-    Kestor::CManualTimers cacheTimers;
-    wxEvtHandler owner;
-    std::unique_ptr<Kestor::USB::CFactory> factory;
-    std::unique_ptr<Kestor::Port::CPortUSB> port;
-    VeskSim::SInstrument instrument;
     std::vector<std::string> hackLines;
     CHack hack{hackLines};
     CLog log;

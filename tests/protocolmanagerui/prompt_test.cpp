@@ -6,15 +6,11 @@
 #include "kestor/protocolmanager/setup.h"
 #include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/ui/dlg_msg.h"
+#include "picture.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/utils.h>
-
-#include <filesystem>
 
 namespace PmTest {
 namespace {
@@ -29,29 +25,6 @@ CDlgMsg* ShownBox()
         if (auto* box = dynamic_cast<CDlgMsg*>(window); box && box->IsShown())
             return box;
     return nullptr;
-}
-
-// Writes the box's picture when VESK_SCREENSHOTS names a folder.
-void SavePicture(wxWindow& window, const std::string& name)
-{
-    wxString folder;
-    if (!wxGetEnv("VESK_SCREENSHOTS", &folder) || folder.empty())
-        return;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    std::filesystem::create_directories(folder.ToStdString());
-    window.Raise();
-    for (int i = 0; i < 20; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(25);
-    }
-    const wxRect rect = window.GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG));
 }
 
 TEST(LibrarianPrompt, TheReplaceQuestionAnswersWithTheButtonPressed)
@@ -78,7 +51,7 @@ TEST(LibrarianPrompt, TheReplaceQuestionAnswersWithTheButtonPressed)
             EXPECT_NE(box->GetButton(CDlgMsg::BUTTON_NO), nullptr);
             EXPECT_NE(box->GetButton(CDlgMsg::BUTTON_CANCEL), nullptr);
             if (!pictured) {
-                SavePicture(*box, "dialog_replace_question");
+                SaveWindowPicture(*box, "dialog_replace_question");
                 pictured = true;
             }
             if (c.button < 0) {
