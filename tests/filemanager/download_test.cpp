@@ -151,6 +151,27 @@ TEST_F(Downloads, DeletedSpaceIsCleanedFirstWhenTheDownloadNeedsIt)
     ExpectInStep(program);
 }
 
+TEST_F(Downloads, TheSpaceOfAReplacedFileIsCleanedTooWhereDeletedSpaceStays)
+{
+    // One block free: the new file needs two, one of them the replaced
+    // file's, which its delete turns into deleted space first.
+    Start({}, [](VeskSim::CFlashFamily& flash) {
+        auto& p = flash.Partitions()[VeskSim::FindSimPartition(flash, "Program")];
+        VeskSim::SetFlagByte(p, 10, true);
+        p.freeOnDelete = false;
+        p.totalBlocks = p.UsedBlocks() + 1;
+        flash.Faults().eraseStep = 64;
+    });
+    ASSERT_EQ(Download(program, -1, -1, Files({"Program 2.vb4p"}, 8000), ICommand::REPLACE_EXISTING), 0u);
+    const Queue::CQueue* queue = fm->GetQueue();
+    ASSERT_EQ(queue->GetAt(1)->GetKind(), Queue::ERASE);
+    EXPECT_EQ(Queue::As<Queue::CErase>(*queue->GetAt(1)).GetBlocks(), 1u);
+    Run();
+    EXPECT_FALSE(log.Has("message -2 5 "));
+    EXPECT_EQ(instrument.flash->FindFile(static_cast<std::uint32_t>(program), 0, 1)->size, 8000u);
+    ExpectInStep(program);
+}
+
 TEST_F(Downloads, ACleanThatReclaimsMoreShortensTheCleansQueuedAfterIt)
 {
     Start({}, [](VeskSim::CFlashFamily& flash) {
