@@ -296,6 +296,17 @@ private:
         control->GetView(1)->SelectBank(21);
         control->GetView(0)->GetFileList()->Select(2, true);
         Settle();
+        // A file dragged over the other list: the row it would go to is marked.
+        CFileListCtrl* other = control->GetView(1)->GetFileList();
+        const int height = other->GetRowsWindow()->GetClientSize().y;
+        for (int y = 0; y < height; ++y) {
+            int flags = 0;
+            if (other->HitTest(wxPoint(1, y), flags) == 3) {
+                other->OnDragOver(1, y + 2, wxDragMove);
+                break;
+            }
+        }
+        Settle();
         Picture(m_frame, "librarian_organize");
         Clear(control);
     }
