@@ -1,7 +1,11 @@
 #include "kestor/featuresui/dialog_helpers.h"
 
 #include <wx/app.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
 #include <wx/treectrl.h>
 
 #include <algorithm>
@@ -22,6 +26,30 @@ void EndDialogWith(wxDialog& dialog, int code)
     }
     dialog.SetReturnCode(code);
     dialog.Hide();
+}
+
+SDestinationBox MakeDestinationBox(wxWindow* parent, int bankId, int border)
+{
+    SDestinationBox made;
+    auto* destination = new wxStaticBoxSizer(wxHORIZONTAL, parent, "Destination");
+    wxWindow* box = destination->GetStaticBox();
+    made.add = new wxRadioButton(box, wxID_ANY, "Add to bank", wxDefaultPosition, wxDefaultSize, wxRB_GROUP,
+                                 wxDefaultValidator, "radioButton");
+    made.replace = new wxRadioButton(box, wxID_ANY, "Replace the entire contents of bank", wxDefaultPosition,
+                                     wxDefaultSize, 0, wxDefaultValidator, "radioButton");
+    made.bank = new wxComboBox(box, bankId, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY,
+                               wxDefaultValidator, "comboBox");
+    auto* spacer = new wxStaticText(box, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
+    auto* radios = new wxBoxSizer(wxVERTICAL);
+    radios->Add(made.add, 0, wxALL, border);
+    radios->Add(made.replace, 0, wxALL, border);
+    auto* bank = new wxBoxSizer(wxVERTICAL);
+    bank->Add(spacer, 0, wxALL, border);
+    bank->Add(made.bank, 0, wxALL | wxALIGN_RIGHT, border);
+    destination->Add(radios, 1, wxEXPAND);
+    destination->Add(bank, 0, wxEXPAND);
+    made.sizer = destination;
+    return made;
 }
 
 const wxColour& GetHeldItemColour()

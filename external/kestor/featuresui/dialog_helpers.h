@@ -3,6 +3,9 @@
 
 #include <wx/dialog.h>
 
+class wxComboBox;
+class wxRadioButton;
+class wxSizer;
 class wxTreeCtrl;
 
 namespace Kestor::FileManager::Feature {
@@ -14,6 +17,17 @@ wxWindow* GetDialogParent();
 // dialog is hidden with the code as its return code (a dialog shown through
 // the views' modal seam).
 void EndDialogWith(wxDialog& dialog, int code);
+// The "Destination" box of the download dialogs: "Add to bank" and "Replace
+// the entire contents of bank" beside the bank choice (read-only, id given)
+// under an empty line.
+struct SDestinationBox {
+    wxSizer* sizer = nullptr;
+    wxRadioButton* add = nullptr;
+    wxRadioButton* replace = nullptr;
+    wxComboBox* bank = nullptr;
+};
+SDestinationBox MakeDestinationBox(wxWindow* parent, int bankId, int border);
+
 // The text colour of tree items the instrument already holds.
 const wxColour& GetHeldItemColour();
 // Gives the tree a minimum width that shows its longest item (at least

@@ -108,7 +108,6 @@ private:
     wxRadioButton* m_add = nullptr;
     wxRadioButton* m_replace = nullptr;
     wxComboBox* m_bank = nullptr;
-    wxStaticText* m_bankSpacer = nullptr;
     wxStaticText* m_status = nullptr;
     wxStaticBitmap* m_statusIcon = nullptr;
     wxButton* m_details = nullptr;

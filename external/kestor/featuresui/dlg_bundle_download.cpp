@@ -106,24 +106,11 @@ CDlgBundleDownload::CDlgBundleDownload(const SBundleDownloadDialog& dialog)
     main->Add(source, 0, wxALL | wxEXPAND, b);
 
     // Destination.
-    auto* destination = new wxStaticBoxSizer(wxHORIZONTAL, this, "Destination");
-    wxWindow* box = destination->GetStaticBox();
-    m_add = new wxRadioButton(box, wxID_ANY, "Add to bank", wxDefaultPosition, wxDefaultSize, wxRB_GROUP,
-                              wxDefaultValidator, "radioButton");
-    m_replace = new wxRadioButton(box, wxID_ANY, "Replace the entire contents of bank", wxDefaultPosition,
-                                  wxDefaultSize, 0, wxDefaultValidator, "radioButton");
-    m_bank = new wxComboBox(box, ID_BANK, wxString(), wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY,
-                            wxDefaultValidator, "comboBox");
-    auto* spacer = new wxStaticText(box, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    auto* radios = new wxBoxSizer(wxVERTICAL);
-    radios->Add(m_add, 0, wxALL, b);
-    radios->Add(m_replace, 0, wxALL, b);
-    auto* bankColumn = new wxBoxSizer(wxVERTICAL);
-    bankColumn->Add(spacer, 0, wxALL, b);
-    bankColumn->Add(m_bank, 0, wxALL | wxALIGN_RIGHT, b);
-    destination->Add(radios, 1, wxEXPAND);
-    destination->Add(bankColumn, 0, wxEXPAND);
-    main->Add(destination, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, b);
+    const SDestinationBox destination = MakeDestinationBox(this, ID_BANK, b);
+    m_add = destination.add;
+    m_replace = destination.replace;
+    m_bank = destination.bank;
+    main->Add(destination.sizer, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, b);
     FillBankChoice();
 
     // Warnings: the placeholders are replaced before they are first shown.

@@ -126,9 +126,11 @@ wxString WriteFile(const std::filesystem::path& path, const std::string& tag, st
     return wxString(path.string());
 }
 
-class CScreensApp : public wxApp {
+} // namespace
+
+class CFeatureScreensApp : public wxApp {
 public:
-    CScreensApp() { PreferDarkDesktopTheme(); }
+    CFeatureScreensApp() { PreferDarkDesktopTheme(); }
 
     bool OnInit() override
     {
@@ -372,6 +374,4 @@ private:
     int m_status = 1;
 };
 
-} // namespace
-
-wxIMPLEMENT_APP(CScreensApp);
+wxIMPLEMENT_APP(CFeatureScreensApp);
