@@ -120,6 +120,8 @@ void FillSamples(VeskSim::CFlashFamily& flash)
     }
 }
 
+} // namespace
+
 class CScreensApp : public wxApp {
 public:
     CScreensApp() { PreferDarkDesktopTheme(); }
@@ -381,7 +383,5 @@ private:
     std::int32_t m_samples = -1;
     int m_status = 1;
 };
-
-} // namespace
 
 wxIMPLEMENT_APP(CScreensApp);
