@@ -44,7 +44,7 @@ const CPartition* CBankDownloadModel::Partition() const
                : nullptr;
 }
 
-std::int32_t CBankDownloadModel::CountFilesInBank(const CPartition& partition, std::int32_t bank)
+std::int32_t CountFilesInBank(const CPartition& partition, std::int32_t bank)
 {
     std::int32_t count = 0;
     for (auto it = partition.Begin(); it != partition.End(); ++it)
@@ -118,8 +118,11 @@ void CBankDownloadModel::LeaveAllBanks()
 
 void CBankDownloadModel::SetFiles(const CLocalFileCollection& files)
 {
+    // In name order, whatever order a folder listed them in.
+    CLocalFileCollection sorted = files;
+    sorted.Sort(1);
     CFileList::SBankCheck check;
-    const std::uint32_t code = m_list.SetFiles(files, check);
+    const std::uint32_t code = m_list.SetFiles(sorted, check);
     m_forceAllBanks = false;
     m_replaceImpossible = false;
     if (!m_allBanks)

@@ -12,6 +12,9 @@
 
 namespace Kestor::FileManager::Feature {
 
+// Instrument files in the bank of the partition (every file for -2).
+std::int32_t CountFilesInBank(const CPartition& partition, std::int32_t bank);
+
 class CBankDownloadModel {
 public:
     // The command interface and the user interface are not owned.
@@ -62,10 +65,9 @@ public:
     CFileList& GetList() { return m_list; }
     const CFileList& GetList() const { return m_list; }
     const wxString& GetItemNoun() const { return m_noun; }
+    IFeatureUI& GetUI() const { return m_ui; }
     std::int32_t GetBankCount() const { return m_bankCount; }
 
-    // Instrument files in the bank (every file for -2).
-    static std::int32_t CountFilesInBank(const CPartition& partition, std::int32_t bank);
     // Whether the files fit the bank (-2: all banks) of the partition as it
     // stands: free locations, and memory where the partition counts sizes
     // (with replace, what the bank holds now counts as free). The text says
