@@ -62,10 +62,10 @@ CDlgDelete::CDlgDelete(Kestor::FileManager::ICommandEx* commands, std::uint32_t 
     const bool categories = model && model->FindPartition("Samp Lib").HasCategories();
 
     CFileListSimple::SOptions options(0);
-    options.bank = banks > 1;
-    options.size = true;
-    options.category = banks == 1 && categories;
-    options.info = true;
+    options.showBank = banks > 1;
+    options.showSize = true;
+    options.showCategory = banks == 1 && categories;
+    options.showInfo = true;
     m_list = new CFileListSimple(this, wxID_ANY, banks <= 1 ? FromDIP(wxSize(600, 300)) : FromDIP(wxSize(700, 350)),
                                  options, wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
     m_list->SetMultiSelection(true);

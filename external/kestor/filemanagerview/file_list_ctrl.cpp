@@ -1,6 +1,7 @@
 // The file list of a librarian panel.
 #include "kestor/filemanagerview/file_list_ctrl.h"
 
+#include "kestor/filemanager/dependencies.h"
 #include "kestor/filemanager/file_names.h"
 #include "kestor/filemanagerview/file_list_simple.h"
 #include "kestor/product/instrument_files.h"
@@ -12,11 +13,13 @@
 
 #include <wx/datetime.h>
 #include <wx/dcclient.h>
+#include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 
 #include <algorithm>
 #include <limits>
+#include <unordered_set>
 
 namespace Kestor::FileManager::View {
 
@@ -52,6 +55,12 @@ CFileListCtrl::DragLoop& DragLoopHook()
     return loop;
 }
 
+Kestor::TimerFactory& PauseTimers()
+{
+    static Kestor::TimerFactory factory;
+    return factory;
+}
+
 std::uint32_t HeldKeys()
 {
     if (KeyReader())
@@ -62,7 +71,70 @@ std::uint32_t HeldKeys()
 // A virtual list asks for at most this many rows of one bank.
 constexpr std::int32_t MAX_BANK_ROWS = 1024;
 
+// The header's sort arrows: 8 by 8, one grey on a transparent ground, a
+// triangle in rows 3 to 6 (pointing up when ascending).
+wxBitmap SortArrow(bool descending)
+{
+    wxImage image(8, 8);
+    image.SetMaskColour(255, 0, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            image.SetRGB(x, y, 255, 0, 255);
+    for (int i = 0; i < 4; ++i) {
+        const int row = descending ? 6 - i : 3 + i;
+        for (int x = 4 - i; x <= 4 + i; ++x)
+            image.SetRGB(x, row, 128, 128, 128);
+    }
+    return wxBitmap(image);
+}
+
+// Row positions as a set (selections of whole lists are compared row by row).
+struct SLocationKeyHash {
+    std::size_t operator()(std::uint64_t key) const { return std::hash<std::uint64_t>()(key); }
+};
+std::uint64_t LocationKey(std::int32_t bank, std::int32_t location)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bank)) << 32) |
+           static_cast<std::uint32_t>(location);
+}
+
 } // namespace
+
+// ---- row cache --------------------------------------------------------------------
+
+void SRowCache::Grow(std::size_t rows)
+{
+    if (m_entries.size() < rows)
+        m_entries.resize(rows);
+    Invalidate();
+}
+
+void SRowCache::Invalidate()
+{
+    for (SEntry& entry : m_entries)
+        std::fill(std::begin(entry.valid), std::end(entry.valid), false);
+}
+
+void SRowCache::InvalidateRow(std::size_t row)
+{
+    if (row < m_entries.size())
+        std::fill(std::begin(m_entries[row].valid), std::end(m_entries[row].valid), false);
+}
+
+const wxString* SRowCache::Find(std::size_t row, std::size_t column) const
+{
+    if (row >= m_entries.size() || column >= 9 || !m_entries[row].valid[column])
+        return nullptr;
+    return &m_entries[row].text[column];
+}
+
+void SRowCache::Store(std::size_t row, std::size_t column, const wxString& text)
+{
+    if (row >= m_entries.size() || column >= 9)
+        return;
+    m_entries[row].text[column] = text;
+    m_entries[row].valid[column] = true;
+}
 
 void CFileListCtrl::SetKeyStateReader(KeyStateReader reader)
 {
@@ -74,14 +146,25 @@ void CFileListCtrl::SetDragLoop(DragLoop loop)
     DragLoopHook() = std::move(loop);
 }
 
+void CFileListCtrl::SetTimerFactory(Kestor::TimerFactory factory)
+{
+    PauseTimers() = std::move(factory);
+}
+
 CFileListCtrl::CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID id, const wxPoint& position,
                              const wxSize& size, long style)
     : wxListView(parent, id, position, size, style, wxDefaultValidator, "listCtrl"), m_owner(owner),
       m_style(style)
 {
+    const Kestor::TimerFactory factory = PauseTimers() ? PauseTimers() : Kestor::MakeToolkitTimers();
+    m_timer = factory([this] { OnTimer(); });
     ApplyColours();
     m_dropTarget = new CLibrarianDropTarget(this);
     SetDropTarget(m_dropTarget);
+    auto* arrows = new wxImageList(8, 8, true, 2);
+    arrows->Add(SortArrow(false));
+    arrows->Add(SortArrow(true));
+    AssignImageList(arrows, wxIMAGE_LIST_SMALL);
 
     Bind(wxEVT_LIST_ITEM_SELECTED, &CFileListCtrl::OnItemSelected, this, id);
     Bind(wxEVT_LIST_ITEM_DESELECTED, &CFileListCtrl::OnItemDeselected, this, id);
@@ -94,16 +177,23 @@ CFileListCtrl::CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID 
     Bind(EVT_FILELIST_SELECTED_LATER, &CFileListCtrl::OnSelectedLater, this);
     Bind(EVT_FILELIST_DESELECTED_LATER, &CFileListCtrl::OnDeselectedLater, this);
     Bind(wxEVT_MENU, &CFileListCtrl::OnMenu, this, ID_MENU_UPLOAD, ID_MENU_DUPLICATE);
+    Bind(wxEVT_MENU, &CFileListCtrl::OnMenu, this, ID_MENU_RELINK_CHOICE,
+         ID_MENU_RELINK_CHOICE + RELINK_CHOICE_COUNT - 1);
     Bind(wxEVT_SYS_COLOUR_CHANGED, &CFileListCtrl::OnSysColourChanged, this);
     // Mouse events reach the window that shows the rows.
     wxWindow* rows = RowsWindow();
     rows->Bind(wxEVT_RIGHT_DOWN, &CFileListCtrl::OnRightDown, this);
-    rows->Bind(wxEVT_LEFT_UP, &CFileListCtrl::OnMouse, this);
-    rows->Bind(wxEVT_MOTION, &CFileListCtrl::OnMouse, this);
+    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_MOTION,
+                                   wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_UP, wxEVT_RIGHT_UP, wxEVT_ENTER_WINDOW,
+                                   wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+        rows->Bind(wxEventTypeTag<wxMouseEvent>(type), &CFileListCtrl::OnMouse, this);
+    rows->Bind(wxEVT_ERASE_BACKGROUND, &CFileListCtrl::OnEraseBackground, this);
+    UpdateSortIndicator();
 }
 
 CFileListCtrl::~CFileListCtrl()
 {
+    m_timer.reset();
     m_sort.ClearItems();
     m_rows.clear();
 }
@@ -134,6 +224,7 @@ void CFileListCtrl::SetQueueMode(bool on)
 {
     if (on == m_queueMode)
         return;
+    m_rowCache.Invalidate();
     m_queueMode = on;
     Refresh(false);
 }
@@ -204,6 +295,7 @@ void CFileListCtrl::SetColumns(const std::vector<wxString>& titles)
             InsertColumn(column, titles[i], format, width);
         }
     }
+    UpdateSortIndicator();
 }
 
 void CFileListCtrl::DeleteRows()
@@ -258,39 +350,35 @@ void CFileListCtrl::SetFiles(const std::vector<wxString>& titles, const std::vec
         }
     }
     if (showSlots) {
-        // Free locations go between the files, in location order.
-        std::size_t from = 0;
+        // Free locations go between the files, in location order (banks and
+        // locations compared as unsigned numbers): one pass over both.
         const std::int32_t partition = m_owner ? m_owner->GetPartitionIndex() : -1;
-        for (const auto& [bankNumber, count] : m_options.banks) {
-            const std::int32_t bank = bankNumber;
+        auto key = [](std::int32_t bank, std::int32_t location) {
+            return std::make_pair(static_cast<std::uint32_t>(bank), static_cast<std::uint32_t>(location));
+        };
+        std::vector<std::unique_ptr<CItem>> merged;
+        merged.reserve(reserve);
+        std::size_t next = 0;
+        for (const auto& [bank, count] : m_options.banks) {
             for (std::int32_t location = 0; location < std::min(count, MAX_BANK_ROWS); ++location) {
-                bool found = false;
-                for (std::size_t i = from; i < m_rows.size(); ++i)
-                    if (m_rows[i]->GetBank() == bank && m_rows[i]->GetLocation() == location) {
-                        found = true;
-                        from = i;
-                        break;
-                    }
-                if (found)
-                    continue;
-                auto empty = std::make_unique<CItem>(SFileLocation(partition, bank, location), &m_sort, this);
-                auto at = std::find_if(m_rows.begin() + static_cast<std::ptrdiff_t>(from), m_rows.end(),
-                                       [&](const std::unique_ptr<CItem>& r) {
-                                           const auto rb = static_cast<std::uint32_t>(r->GetBank());
-                                           const auto b = static_cast<std::uint32_t>(bank);
-                                           return rb > b || (rb == b && static_cast<std::uint32_t>(r->GetLocation()) >
-                                                                            static_cast<std::uint32_t>(location));
-                                       });
-                from = static_cast<std::size_t>(at - m_rows.begin());
-                m_rows.insert(at, std::move(empty));
+                const auto slot = key(bank, location);
+                while (next < m_rows.size() && key(m_rows[next]->GetBank(), m_rows[next]->GetLocation()) < slot)
+                    merged.push_back(std::move(m_rows[next++]));
+                if (next < m_rows.size() && key(m_rows[next]->GetBank(), m_rows[next]->GetLocation()) == slot)
+                    continue; // a file's row is there
+                merged.push_back(std::make_unique<CItem>(SFileLocation(partition, bank, location), &m_sort, this));
             }
         }
+        while (next < m_rows.size())
+            merged.push_back(std::move(m_rows[next++]));
+        m_rows = std::move(merged);
     }
     std::vector<CItem*> display;
     display.reserve(m_rows.size());
     for (const auto& r : m_rows)
         display.push_back(r.get());
     m_sort.SetItems(display);
+    m_rowCache.Grow(m_rows.size());
     SetEvtHandlerEnabled(false);
     SetItemCount(static_cast<long>(m_rows.size()));
     SetEvtHandlerEnabled(true);
@@ -299,9 +387,20 @@ void CFileListCtrl::SetFiles(const std::vector<wxString>& titles, const std::vec
     if (showSlots && !m_organizeMode)
         m_sort.Set(COL_LOCATION, 0);
     m_organizeMode = organizeMode;
-    if (!m_rows.empty())
-        m_sort.Sort(this);
-    Refresh(false);
+    UpdateSortIndicator();
+    // Status texts of a refill are read once the partition is ready again:
+    // a sort by them waits for the next Enable.
+    m_sortPending = m_sort.GetColumn() == COL_STATUS;
+    if (!m_sortPending) {
+        if (m_rows.empty()) {
+            Refresh(true);
+        } else {
+            m_sort.Sort(this);
+            RefreshRows(0, static_cast<long>(m_rows.size()) - 1);
+        }
+    } else {
+        Refresh(false);
+    }
 
     if (remember && !remembered.empty()) {
         DeselectAll();
@@ -356,8 +455,10 @@ void CFileListCtrl::UpdateFile(const CFile& file)
         target->SetOwnerLocation(-1);
         target->ClearStatusText();
         const std::uint32_t index = m_sort.IndexOf(target);
-        if (index != 0xFFFFFFFFu)
-            RefreshItem(static_cast<long>(index));
+        if (index != 0xFFFFFFFFu) {
+            m_rowCache.InvalidateRow(index);
+            RefreshRow(static_cast<long>(index));
+        }
         return;
     }
 }
@@ -370,8 +471,10 @@ void CFileListCtrl::ClearStatusTexts()
 
 void CFileListCtrl::SortByColumn(std::int32_t column)
 {
+    m_rowCache.Invalidate();
     m_sort.ClickColumn(column);
     const LocationList remembered = GetSelectedFiles();
+    UpdateSortIndicator();
     Resort();
     DeselectAll();
     SelectLocations(remembered);
@@ -385,9 +488,34 @@ void CFileListCtrl::SortByStatus()
 
 void CFileListCtrl::Resort()
 {
-    if (!m_rows.empty())
-        m_sort.Sort(this);
-    Refresh(m_rows.empty());
+    if (m_rows.empty()) {
+        Refresh(true);
+        return;
+    }
+    m_sort.Sort(this);
+    m_rowCache.Invalidate();
+    RefreshRows(0, static_cast<long>(m_rows.size()) - 1);
+}
+
+void CFileListCtrl::UpdateSortIndicator()
+{
+    const int count = GetColumnCount();
+    for (int column = 0; column < count; ++column) {
+        if (column == m_sort.GetColumn())
+            SetColumnImage(column, m_sort.IsDescending() ? 1 : 0);
+        else
+            ClearColumnImage(column);
+    }
+}
+
+int CFileListCtrl::GetColumnSortImage(int column) const
+{
+    if (column < 0 || column >= GetColumnCount())
+        return -1;
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_IMAGE);
+    GetColumn(column, item);
+    return item.GetImage();
 }
 
 // ---- selection --------------------------------------------------------------------
@@ -424,13 +552,16 @@ void CFileListCtrl::InvertSelection()
 void CFileListCtrl::SelectLocations(const LocationList& locations)
 {
     std::vector<long> rows;
-    for (std::size_t i = 0; i < m_sort.items.size(); ++i) {
-        const CItem* item = m_sort.items[i];
+    if (!locations.empty()) {
+        std::unordered_set<std::uint64_t, SLocationKeyHash> wanted;
+        wanted.reserve(locations.size());
         for (const SFileLocation& l : locations)
-            if (item->GetBank() == l.bank && item->GetLocation() == l.location) {
+            wanted.insert(LocationKey(l.bank, l.location));
+        for (std::size_t i = 0; i < m_sort.items.size(); ++i) {
+            const CItem* item = m_sort.items[i];
+            if (wanted.count(LocationKey(item->GetBank(), item->GetLocation())) != 0)
                 rows.push_back(static_cast<long>(i));
-                break;
-            }
+        }
     }
     SelectByRows(rows);
 }
@@ -657,8 +788,15 @@ wxString CFileListCtrl::OnGetItemText(long row, long column) const
 {
     if (row < 0 || row >= static_cast<long>(m_sort.items.size()))
         return "err item";
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(column);
+    if (const wxString* held = m_rowCache.Find(r, c))
+        return *held;
     auto* self = const_cast<CFileListCtrl*>(this);
-    return self->GetColumnText(*m_sort.items[static_cast<std::size_t>(row)], static_cast<std::int32_t>(column));
+    const wxString text = self->GetColumnText(*m_sort.items[r], static_cast<std::int32_t>(column));
+    if (column >= 0)
+        m_rowCache.Store(r, c, text);
+    return text;
 }
 
 wxItemAttr* CFileListCtrl::OnGetItemAttr(long row) const
@@ -718,7 +856,20 @@ void CFileListCtrl::OnSysColourChanged(wxSysColourChangedEvent& event)
 
 bool CFileListCtrl::Enable(bool enable)
 {
+    if (enable)
+        m_rowCache.Invalidate();
     const bool changed = wxListView::Enable(enable);
+    if (m_sortPending) {
+        m_sortPending = false;
+        Freeze();
+        LocationList remembered;
+        if (m_active)
+            remembered = GetSelectedFiles();
+        Resort();
+        DeselectAll();
+        SelectLocations(remembered);
+        Thaw();
+    }
     Refresh(false);
     return changed;
 }
@@ -802,6 +953,13 @@ std::size_t CFileListCtrl::ExtendSelection()
     return collected.size();
 }
 
+void CFileListCtrl::OnTimer()
+{
+    m_pendingRow = NO_PENDING_ROW;
+    if (IsEnabled() && m_settings.focusSupported)
+        Send(EVT_FILELIST_ACTIVATED, -1, true);
+}
+
 void CFileListCtrl::OnItemActivated(wxListEvent& event)
 {
     if (m_settings.focusSupported)
@@ -837,6 +995,24 @@ void CFileListCtrl::OnKey(wxListEvent& event)
     case WXK_ESCAPE:
         DeselectAll();
         Send(EVT_FILELIST_DESELECTED, 0, true);
+        event.Skip();
+        break;
+    case WXK_UP:
+    case WXK_DOWN:
+        if (m_loadMode && m_settings.focusSupported && CModifierKeys(HeldKeys()).IsNone()) {
+            std::vector<long> rows = GetSelectedRows();
+            if (rows.empty() && GetFocusedItem() != -1)
+                rows.push_back(GetFocusedItem());
+            if (!rows.empty()) {
+                const long target = event.GetKeyCode() == WXK_UP ? rows.front() - 1 : rows.back() + 1;
+                if (target >= 0 && target < GetItemCount()) {
+                    m_pendingRow = target;
+                    if (!m_timer || !m_timer->Start(LOAD_PAUSE_MS, true))
+                        OnTimer();
+                }
+            }
+        }
+        event.Skip();
         break;
     case WXK_F5:
         Send(EVT_FILELIST_REFRESH, 0, true);
@@ -902,6 +1078,10 @@ wxMenu* CFileListCtrl::BuildContextMenu()
             word = p.GetItemNoun();
         }
         add(ID_MENU_RELINK, "Relink " + users + " using this " + word + "...", fileSelected && CanRelink());
+    } else if (m_settings.dependencies && fileSelected) {
+        menu->AppendSeparator();
+        separated = true;
+        AppendRelinkMenus(*menu);
     }
     if (m_options.renameAllowed) {
         if (!separated)
@@ -915,6 +1095,78 @@ wxMenu* CFileListCtrl::BuildContextMenu()
         add(ID_MENU_DELETE, "Delete", fileSelected);
     }
     return menu;
+}
+
+void CFileListCtrl::AppendRelinkMenus(wxMenu& menu)
+{
+    Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
+    if (!model || !m_owner)
+        return;
+    const Kestor::Product::SPartition& partition = model->GetPartitionByName(m_owner->GetPartitionName());
+    const Kestor::Product::SPartition::SNaming& naming = partition.GetNaming();
+    const std::vector<long> rows = GetSelectedRows();
+    const bool several = rows.size() > 1;
+    static const std::vector<SDepSpec> none;
+    const std::vector<SDepSpec>& deps =
+        rows.empty() ? none : m_sort.items[static_cast<std::size_t>(rows.front())]->GetDependencies();
+    const std::uint32_t entries = std::min<std::uint32_t>(naming.slotCount, Kestor::Product::SPartition::kMaxSlots);
+    for (std::uint32_t kind = 0; kind < naming.partitionNames.size(); ++kind) {
+        const wxString& kindName = naming.partitionNames[kind];
+        auto* submenu = new wxMenu;
+        menu.AppendSubMenu(submenu, wxString::Format("Relink %s", kindName));
+        auto entryOf = [&](const wxString& label, bool twoLevel) -> int {
+            for (std::uint32_t g = 0; g < entries; ++g) {
+                const auto& slot = naming.slots[g];
+                const wxString slotKind =
+                    slot.nameIndex < naming.partitionNames.size() ? naming.partitionNames[slot.nameIndex] : wxString();
+                if (slotKind != kindName)
+                    continue;
+                if (!twoLevel)
+                    return static_cast<int>(g);
+                const wxString slotLabel =
+                    slot.labelIndex < naming.labels.size() ? naming.labels[slot.labelIndex] : wxString();
+                if (slotLabel == label)
+                    return static_cast<int>(g);
+            }
+            return -1;
+        };
+        if (naming.slotsLabelled) {
+            for (const wxString& label : naming.labels) {
+                const int g = entryOf(label, true);
+                if (g < 0)
+                    continue;
+                submenu->Append(ID_MENU_RELINK_CHOICE + g,
+                                wxString::Format("%s:  %s", label,
+                                                 GetRelinkEntryText(partition, kindName, deps,
+                                                                    static_cast<std::uint32_t>(g), several)));
+            }
+        } else {
+            const int g = entryOf(wxString(), false);
+            if (g >= 0)
+                submenu->Append(ID_MENU_RELINK_CHOICE + g,
+                                GetRelinkEntryText(partition, kindName, deps, static_cast<std::uint32_t>(g), several));
+        }
+    }
+}
+
+wxString CFileListCtrl::GetRelinkEntryText(const Kestor::Product::SPartition& partition, const wxString& kindName,
+                                           const std::vector<SDepSpec>& deps, std::uint32_t index,
+                                           bool several) const
+{
+    // A slot that may point into either of two partitions speaks of what the
+    // partition's files use; any other of the item of the kind's partition.
+    wxString word;
+    const auto& naming = partition.GetNaming();
+    if (index < Kestor::Product::SPartition::kMaxSlots && !naming.slots[index].partitions.empty()) {
+        word = partition.GetNounB();
+    } else if (Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct()) {
+        word = model->GetPartitionByName(kindName).GetItemNoun();
+    }
+    if (several)
+        return "(For entire selection)";
+    if (index < deps.size() && m_owner && m_owner->GetCommandEx())
+        return Kestor::FileManager::Util::CDepView(*m_owner->GetCommandEx(), deps[index], kindName, word).GetText();
+    return "No dep";
 }
 
 void CFileListCtrl::OnItemRightClick(wxListEvent&)
@@ -975,7 +1227,10 @@ void CFileListCtrl::OnMenu(wxCommandEvent& event)
         Send(EVT_FILELIST_DUPLICATE, 0, true);
         break;
     default:
-        event.Skip();
+        if (event.GetId() >= ID_MENU_RELINK_CHOICE && event.GetId() < ID_MENU_RELINK_CHOICE + RELINK_CHOICE_COUNT)
+            Send(EVT_FILELIST_RELINK_CHOICE, event.GetId() - ID_MENU_RELINK_CHOICE, true);
+        else
+            event.Skip();
         break;
     }
 }
@@ -1057,6 +1312,60 @@ long CFileListCtrl::HitRow(wxCoord x, wxCoord y) const
     if (row < 0 || row >= static_cast<long>(m_sort.items.size()) || !(flags & wxLIST_HITTEST_ONITEM))
         return -1;
     return row;
+}
+
+void CFileListCtrl::RefreshRow(long row)
+{
+    if (row >= 0 && row < static_cast<long>(m_sort.items.size()))
+        RefreshItem(row);
+}
+
+bool CFileListCtrl::EraseOutsideRows(wxDC& dc)
+{
+    const long count = static_cast<long>(m_sort.items.size());
+    if (count == 0)
+        return false;
+    const long top = std::clamp(GetTopItem(), 0L, count - 1);
+    const long last = std::min(top + GetCountPerPage(), count - 1);
+    wxRect first, end;
+    if (!GetItemRect(top, first, wxLIST_RECT_LABEL) || !GetItemRect(last, end, wxLIST_RECT_BOUNDS))
+        return false;
+    // Item rectangles are the list's; the rows window may sit below a header.
+    wxWindow* rowsWindow = RowsWindow();
+    if (rowsWindow != this) {
+        const wxPoint offset = rowsWindow->GetPosition();
+        first.Offset(-offset);
+        end.Offset(-offset);
+    }
+    const wxRect rows(first.GetTopLeft(), end.GetBottomRight());
+    const wxSize client = rowsWindow->GetClientSize();
+    const wxColour colour = IsEnabled() ? rowsWindow->GetBackgroundColour() : wxColour(240, 240, 240);
+    dc.SetBrush(wxBrush(colour));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    const int below = rows.GetBottom() + 1;
+    const int right = rows.GetRight() + 1;
+    if (rows.y > 0)
+        dc.DrawRectangle(0, 0, client.x, rows.y);
+    if (below < client.y)
+        dc.DrawRectangle(0, below, client.x, client.y - below);
+    if (rows.x > 0)
+        dc.DrawRectangle(0, rows.y, rows.x, rows.height);
+    if (right < client.x)
+        dc.DrawRectangle(right, rows.y, client.x - right, rows.height);
+    return true;
+}
+
+void CFileListCtrl::OnEraseBackground(wxEraseEvent& event)
+{
+    wxDC* dc = event.GetDC();
+    if (dc) {
+        if (!EraseOutsideRows(*dc))
+            event.Skip();
+        return;
+    }
+    wxClientDC client(RowsWindow());
+    if (!EraseOutsideRows(client))
+        event.Skip();
 }
 
 void CFileListCtrl::RefreshRows(long first, long last)

@@ -9,6 +9,7 @@
 // GUI thread only.
 #pragma once
 
+#include "kestor/base/timer.h"
 #include "kestor/filemanagerview/list_items.h"
 #include "kestor/filemanagerview/view_interfaces.h"
 
@@ -18,6 +19,10 @@
 #include <memory>
 #include <utility>
 #include <vector>
+
+namespace Kestor::Product {
+class SPartition;
+}
 
 namespace Kestor::FileManager::View {
 
@@ -53,9 +58,37 @@ struct SListViewOptions {
     std::int32_t maxNameLength = 0; // the spare word
 };
 
+// The cell texts a list has computed, by display row; grown to the row
+// count by each refill and never shrunk. Every change of the rows or of
+// their order invalidates it.
+struct SRowCache {
+    struct SEntry {
+        bool valid[9] = {};
+        wxString text[9];
+    };
+
+    // At least rows entries; every entry invalid.
+    void Grow(std::size_t rows);
+    void Invalidate();
+    void InvalidateRow(std::size_t row);
+    // Null when the cell is not held.
+    const wxString* Find(std::size_t row, std::size_t column) const;
+    void Store(std::size_t row, std::size_t column, const wxString& text);
+    std::size_t GetCount() const { return m_entries.size(); }
+
+private:
+    std::vector<SEntry> m_entries;
+};
+
 class CFileListCtrl : public wxListView, public IRecvDropControl {
 public:
     static constexpr wxWindowID ID_LIST = 30001;
+    // Up or Down in load mode select in the instrument this long after the last key.
+    static constexpr int LOAD_PAUSE_MS = 333;
+    // The entries of the relink submenus.
+    static constexpr int ID_MENU_RELINK_CHOICE = 25000;
+    static constexpr int RELINK_CHOICE_COUNT = 6;
+    static constexpr long NO_PENDING_ROW = 0xFFFFFF;
     // Context-menu commands.
     enum {
         ID_MENU_UPLOAD = 20020,
@@ -92,6 +125,8 @@ public:
     // with one that drops the data where they want.
     using DragLoop = std::function<wxDragResult(CFileListCtrl& source, IDListDataObject& data)>;
     static void SetDragLoop(DragLoop loop);
+    // Timers of the load-mode pause (tests fire them by hand); empty: the toolkit's.
+    static void SetTimerFactory(Kestor::TimerFactory factory);
 
     CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID id = ID_LIST,
                   const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -106,6 +141,9 @@ public:
     void SetQueueMode(bool on);
     bool IsQueueMode() const { return m_queueMode; }
     void SetLoadMode(bool on) { m_loadMode = on; }
+    // The row the last Up or Down reached in load mode (NO_PENDING_ROW: none).
+    long GetPendingRow() const { return m_pendingRow; }
+    bool IsLoadPauseRunning() const { return m_timer && m_timer->IsRunning(); }
     bool IsLoadMode() const { return m_loadMode; }
     void SetParentDragDrop(IParentDragDrop* parent) { m_parentDragDrop = parent; }
     void SetActive(bool on) { m_active = on; }
@@ -127,6 +165,11 @@ public:
     void SortByStatus();
     void Resort();
     const SSortState& GetSortState() const { return m_sort; }
+    // A sort by the status column waits for the next Enable.
+    bool IsSortPending() const { return m_sortPending; }
+    // The header image of a column: 0 ascending, 1 descending, -1 none.
+    int GetColumnSortImage(int column) const;
+    const SRowCache& GetRowCache() const { return m_rowCache; }
 
     // Selection.
     void SelectAll();
@@ -167,6 +210,13 @@ public:
     std::pair<long, long> GetTargetRows() const { return {m_targetFirst, m_targetCount}; }
     // The context menu as it would be shown now (the caller owns it).
     wxMenu* BuildContextMenu();
+    // The text of relink submenu entry index of the kind named kindName, for
+    // a file with the dependencies deps (several: more than one row selected).
+    wxString GetRelinkEntryText(const Kestor::Product::SPartition& partition, const wxString& kindName,
+                                const std::vector<SDepSpec>& deps, std::uint32_t index, bool several) const;
+    // Paints the client area outside the visible rows with the background
+    // colour; false where the toolkit erases as usual (no rows).
+    bool EraseOutsideRows(wxDC& dc);
 
     // Drops (IRecvDropControl).
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
@@ -176,6 +226,10 @@ public:
                               wxDragResult suggested) override;
 
     bool Enable(bool enable = true) override;
+    void RefreshRow(long row);
+    void RefreshRows(long first, long last);
+    // The load-mode pause ended (the timer's expiry).
+    void OnTimer();
 
 protected:
     wxString OnGetItemText(long row, long column) const override;
@@ -185,8 +239,9 @@ protected:
 private:
     void Send(const wxEventType& type, long row, bool queued);
     void DeleteRows();
-    void RefreshRows(long first, long last);
     void ClearTargetRows();
+    void UpdateSortIndicator();
+    void AppendRelinkMenus(wxMenu& menu);
     // -1 when no row lies at that point.
     long HitRow(wxCoord x, wxCoord y) const;
     wxDragResult GetDropLocation(wxCoord x, wxCoord y, wxDragResult suggested, SFileLocation& location);
@@ -211,6 +266,7 @@ private:
     void OnKey(wxListEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
 
     IFileListCtrl* m_owner;
     SViewSettings m_settings;
@@ -232,6 +288,10 @@ private:
     bool m_queueMode = false;
     std::vector<std::unique_ptr<CItem>> m_rows; // fill order
     mutable SSortState m_sort;
+    bool m_sortPending = false;
+    std::unique_ptr<Kestor::ITimer> m_timer;
+    long m_pendingRow = NO_PENDING_ROW;
+    mutable SRowCache m_rowCache;
     std::vector<wxString> m_titles;
 };
 

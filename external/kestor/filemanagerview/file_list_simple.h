@@ -1,17 +1,20 @@
-// The simple file list of the librarian: one partition's files of the
-// connected instrument in a report list, with the columns Slot, Bank, Loc,
-// Name, Size, Category and Info after an untitled icon column. The options
-// say which of Bank, Size, Category and Info are filled (the others stay
-// narrowed away). The list raises the toolkit's list events (row selected,
-// deselected, activated) with its own id.
+// The simple file list of the librarian's dialogs: a report list whose rows
+// live in the control. It shows the files of one partition with the space
+// each takes on the instrument and whether a program uses it, or what one
+// file uses (its dependencies, each with its state), or the files that use
+// it. Every row carries the location of the file it shows; the dialogs read
+// the selection back. Also the colour set of the librarian's lists.
 #pragma once
 
+#include "kestor/filemanager/command.h"
+
 #include <wx/colour.h>
+#include <wx/font.h>
 #include <wx/listctrl.h>
 
+#include <deque>
+#include <memory>
 #include <vector>
-
-#include "kestor/filemanager/command.h"
 
 namespace Kestor::FileManager {
 class ICommandEx;
@@ -36,49 +39,82 @@ struct SListColours {
 // Built on first use; users that follow appearance changes rebuild it.
 SListColours& GetListColours();
 
-class CFileListSimple : public wxListCtrl {
+// The row-style hook of the simple list: told of every refill, and asked
+// whether rows take a colour of their own (they do not).
+class CFormatter {
+public:
+    virtual ~CFormatter() = default;
+    virtual bool HasRowColour() const { return false; }
+    virtual wxColour GetRowColour() const { return *wxWHITE; }
+    // The refill's arguments: the partition of a file list (file null), or
+    // the file and the direction of a dependency list.
+    virtual void Prepare(ICommandEx*, std::int32_t /*partition*/, const CFile* /*file*/, int /*direction*/) {}
+};
+
+class CFileListSimple : public wxListView {
 public:
     enum EColumn { COL_ICON, COL_SLOT, COL_BANK, COL_LOC, COL_NAME, COL_SIZE, COL_CATEGORY, COL_INFO, COL_COUNT };
+    enum EKind { KIND_FILES = 0, KIND_INFORMATION = 1, KIND_DEPENDENCY_CHOICE = 2 };
+    // Directions of a refill.
+    enum { USES = 0, USED_BY = 1, FILES = 2 };
 
     struct SOptions {
-        // Mode 0: files with their usage (single selection to start with).
-        explicit SOptions(int mode = 0) : mode(mode) {}
-        int mode = 0;
-        bool bank = true;
-        bool size = false;
-        bool category = false;
-        bool info = false;
+        explicit SOptions(std::int32_t kind) : kind(kind) {}
+        std::int32_t kind;
+        bool showBank = true;
+        bool showSize = false;
+        bool showCategory = false; // also: categories are computed only when shown
+        bool showInfo = false;     // also: usage is computed only when shown
     };
 
+    // Kinds 0 and 2 select one row at a time, kind 1 several. Every row is
+    // drawn with the font (the control's own font stays).
     CFileListSimple(wxWindow* parent, wxWindowID id, const wxSize& size, const SOptions& options,
                     const wxFont& font);
+    ~CFileListSimple() override;
 
     // One row per file of the partition, in location order.
     void SetFiles(ICommandEx* commands, std::uint32_t partitionIndex);
-    // The links of a file: what it uses (direction 0; a link whose sound is
-    // missing is marked and has no file), or the files that use it
-    // (direction 1). The slot column names the links where the file's
-    // partition names its slots.
+    // The dependencies of a file (USES: what it uses; a link whose file is
+    // missing is marked and has no location) or the files that use it (USED_BY).
     void SetDependencies(const CFile& file, ICommandEx* commands, int direction);
-    // The counted rows of the last SetDependencies (links that are present,
-    // or users).
-    std::int32_t GetRowCount() const { return m_counted; }
-    // The location of the first selected row; false when none is selected or
-    // the row shows no file.
-    bool GetFirstSelected(SFileLocation& location) const;
-    // Appends the locations of the selected rows, in row order.
-    void GetSelected(LocationList& locations) const;
-    bool HasSelection() const { return GetSelectedItemCount() > 0; }
     void SetMultiSelection(bool multiple);
+    bool HasSelection() const { return GetSelectedItemCount() > 0; }
+    // The location of the first selected row; null when nothing is selected
+    // or the row shows no file. The list keeps its own copies of the
+    // locations: they stay valid until the next refill, whatever happens to
+    // the file records they were taken from.
+    const SFileLocation* GetFirstSelected() const;
+    bool GetFirstSelected(SFileLocation& location) const;
+    // Appends the location of every selected row, in row order (null for a
+    // row that shows no file).
+    void GetSelected(std::vector<const SFileLocation*>& locations) const;
+    // The same as values, rows without a file left out.
+    void GetSelected(LocationList& locations) const;
+    // The counted rows of the last SetDependencies (links present, or users).
+    std::int32_t GetRowCount() const { return m_counted; }
     const SOptions& GetOptions() const { return m_options; }
+    bool IsSlotColumnShown() const { return m_slotColumn; }
+    CFormatter& GetFormatter() { return *m_formatter; }
+
+    // The icon of a partition number (the current model's; kept for the process).
+    static int GetPartitionIcon(std::int32_t partition);
 
 private:
-    long AddRow(const wxString& slot, const wxString& bank, const wxString& location, const wxString& name,
-                const wxString& size, const wxString& category, const SFileLocation& row, bool warning);
+    void AddRow(int icon, const wxString& slot, const wxString& bank, const wxString& location,
+                const wxString& name, const wxString& size, const wxString& category, const wxString& info,
+                const SFileLocation* data, bool warning);
+    void FitColumns(int direction);
+    void Clear();
 
     SOptions m_options;
-    std::vector<SFileLocation> m_rows;
+    wxFont m_font;
+    wxString m_slotTitle = "Slot";
+    bool m_slotColumn = false;
     std::int32_t m_counted = 0;
+    std::unique_ptr<CFormatter> m_formatter;
+    // The rows' locations (stable addresses: the rows point at them).
+    std::deque<SFileLocation> m_locations;
 };
 
 } // namespace Kestor::FileManager::View

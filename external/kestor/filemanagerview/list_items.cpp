@@ -2,6 +2,7 @@
 #include "kestor/filemanagerview/list_items.h"
 
 #include "kestor/filemanagerview/file_list_ctrl.h"
+#include "kestor/product/categories.h"
 #include "protocol/bit_stream.h"
 
 #include <algorithm>
@@ -51,6 +52,60 @@ bool CItem::LessByLocation(const CItem& other, bool tieBreak) const
 
 // ---- sort state -------------------------------------------------------------------
 
+namespace {
+
+// The category rank table: one row per category, one cell per sub-category.
+struct SRankTable {
+    std::vector<std::vector<std::int32_t>> cells;
+    int users = 0;
+};
+
+SRankTable& RankTable()
+{
+    static SRankTable table;
+    return table;
+}
+
+void BuildRankTable(SRankTable& table)
+{
+    std::uint32_t width = 0;
+    for (std::uint32_t c = 0; c < Kestor::Product::CATEGORY_COUNT; ++c)
+        width = std::max(width, Kestor::Product::SubcategoryCount(c));
+    table.cells.assign(Kestor::Product::CATEGORY_COUNT, std::vector<std::int32_t>(width, 0));
+    for (auto i = Kestor::Product::SCategoryIndex::Begin(); i != Kestor::Product::SCategoryIndex::End(); ++i) {
+        const Kestor::Product::SCategoryPair pair = i.GetEntry();
+        if (pair.category < table.cells.size() && pair.subcategory < table.cells[pair.category].size())
+            table.cells[pair.category][pair.subcategory] = i.position;
+    }
+}
+
+} // namespace
+
+SSortState::SSortState()
+{
+    SRankTable& table = RankTable();
+    if (table.users++ == 0)
+        BuildRankTable(table);
+}
+
+SSortState::~SSortState()
+{
+    SRankTable& table = RankTable();
+    if (--table.users == 0)
+        table.cells.clear();
+}
+
+std::int32_t SSortState::CategoryRank(std::int32_t key)
+{
+    if (key == -1)
+        return 0;
+    const Kestor::Product::SCategoryPair pair = Kestor::Product::SplitCategoryKey(static_cast<std::uint32_t>(key));
+    const SRankTable& table = RankTable();
+    if (pair.category >= table.cells.size() || pair.subcategory >= table.cells[pair.category].size())
+        return 0;
+    return table.cells[pair.category][pair.subcategory];
+}
+
 void SSortState::ClickColumn(std::int32_t c)
 {
     if (c == column && (descending == 0 || descending == 1))
@@ -86,7 +141,7 @@ wxString InfoKey(const wxString& name)
 }
 
 // -1, 0 or 1: a against b for one column's key (0 means equal keys).
-int CompareKeys(const CItem& a, const CItem& b, std::int32_t column, CFileListCtrl* list)
+int CompareKeys(const CItem& a, const CItem& b, std::int32_t column, bool byListOrder, CFileListCtrl* list)
 {
     auto cmp = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
     switch (column) {
@@ -97,6 +152,8 @@ int CompareKeys(const CItem& a, const CItem& b, std::int32_t column, CFileListCt
     case 4:
         return cmp(a.meta.GetVersion(), b.meta.GetVersion());
     case 5:
+        if (byListOrder)
+            return cmp(SSortState::CategoryRank(a.meta.GetCategory()), SSortState::CategoryRank(b.meta.GetCategory()));
         return cmp(a.meta.GetCategory(), b.meta.GetCategory());
     case 6:
         return cmp(static_cast<std::int32_t>(a.meta.GetSize()), static_cast<std::int32_t>(b.meta.GetSize()));
@@ -125,10 +182,11 @@ int CompareKeys(const CItem& a, const CItem& b, std::int32_t column, CFileListCt
 void SSortState::Sort(CFileListCtrl* list)
 {
     const std::int32_t c = column;
-    auto less = [c, list](const CItem* a, const CItem* b) {
+    const bool byListOrder = categoryByListOrder;
+    auto less = [c, byListOrder, list](const CItem* a, const CItem* b) {
         if (c < 2 || c > 8)
             return a->LessByLocation(*b, false);
-        const int k = CompareKeys(*a, *b, c, list);
+        const int k = CompareKeys(*a, *b, c, byListOrder, list);
         if (k != 0)
             return k < 0;
         return a->LessByLocation(*b, true);

@@ -68,8 +68,15 @@ private:
     bool m_statusCached = false;
 };
 
-// The display order of a list.
+// The display order of a list. The first sort state builds the category rank
+// table shared by all lists (the position of each category and sub-category
+// in the category list); the last one to go frees it.
 struct SSortState {
+    SSortState();
+    ~SSortState();
+    SSortState(const SSortState&) = delete;
+    SSortState& operator=(const SSortState&) = delete;
+
     std::int32_t column = 0;
     std::int32_t descending = 0;
     bool bankOrderActive = false;
@@ -98,6 +105,9 @@ struct SSortState {
     std::uint32_t IndexOf(const CItem* item) const;
     std::int32_t GetColumn() const { return column; }
     bool IsDescending() const { return descending == 1; }
+    // The category list position of a packed category key; 0 for a file
+    // without category and for a pair outside the table.
+    static std::int32_t CategoryRank(std::int32_t key);
 };
 
 // File locations of one partition as drag data, in the "IDListFormat" form:

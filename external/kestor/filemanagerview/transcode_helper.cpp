@@ -31,7 +31,15 @@ CTranscodeHelper::~CTranscodeHelper() = default;
 
 std::int32_t CTranscodeHelper::ToolIdentifier(const wxString& applicationName)
 {
-    return applicationName == "Vesk Sample Editor" ? 2 : 4;
+    // The maker's converting tools, in the order they are compared.
+    static const struct {
+        const wchar_t* name;
+        std::int32_t id;
+    } tools[] = {{L"Vesk Librarian", 3}, {L"Vesk Sample Editor", 2}, {L"Vesk Sample Converter", 1}};
+    for (const auto& tool : tools)
+        if (applicationName == tool.name)
+            return tool.id;
+    return 4;
 }
 
 Kestor::Codec::SFormat CTranscodeHelper::TargetFormat()
@@ -49,6 +57,11 @@ Kestor::Codec::SFormat CTranscodeHelper::TargetFormat()
 
 std::uint32_t CTranscodeHelper::PrepareFiles(const CLocalFileCollection& files)
 {
+    // A running batch is never replaced: its jobs still use the files.
+    if (IsConverting()) {
+        m_resultText = m_transcoder->GetResultText(Kestor::Transcode::TRANSCODE_BUSY);
+        return FAILED;
+    }
     m_toConvert.Clear();
     m_ready.Clear();
     wxString format;
