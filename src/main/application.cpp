@@ -13,6 +13,7 @@
 #include "app_settings.h"
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
+#include "kestor/coderun/library_peek.h"
 #include "kestor/featuresui/feature_ui.h"
 #include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
@@ -108,6 +109,8 @@ bool CApp::OnInit()
     Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
     // So are the librarian features' questions and dialogs.
     Kestor::FileManager::Feature::CFeatureUI::Install();
+    // The models tell which sample libraries they must convert by their headers.
+    Kestor::Codec::Util::InstallLibraryPeek();
     m_mainFrame = new CMainFrame(kAppName);
     managerUI.SetParent(m_mainFrame);
     m_mainFrame->Hide();

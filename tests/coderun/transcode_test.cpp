@@ -1,9 +1,7 @@
 // Batch transcoding: libraries written by the encode run converted into each
 // other generation with their samples kept, output names and folders, failed
 // inputs, cancel, and the receiver's texts and percentages.
-#include "decode_fixture.h"
-
-#include "kestor/coderun/transcode.h"
+#include "transcode_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,123 +31,6 @@ struct SReceiver : ITranscode {
     std::vector<std::pair<int, wxString>> messages;
     SEncodeStatistics lastStatistics;
 };
-
-class CTestBatch;
-class CBatchDecode;
-class CBatchEncode;
-
-// The runs of a batch that exist now; shared with them, so that a run that
-// goes after the batch's test part has gone still finds it.
-struct SRuns {
-    CBatchDecode* decode = nullptr;
-    CBatchEncode* encode = nullptr;
-    bool cancelOnFirstEncodedStroke = false;
-    CTranscodeMulti* batch = nullptr;
-};
-
-// Runs whose timers the batch's pump fires by hand; they forget themselves when they go.
-class CBatchDecode : public CManualWatchdog<CDecodeBundle> {
-public:
-    CBatchDecode(std::shared_ptr<SRuns> runs, const wxString& path, INotifyDecode* notify);
-    ~CBatchDecode() override;
-
-private:
-    std::shared_ptr<SRuns> m_runs;
-};
-
-class CBatchEncode : public CManualWatchdog<CEncodeBundle> {
-public:
-    CBatchEncode(std::shared_ptr<SRuns> runs, const SFormat& format, const wxString& path,
-                 IProgress* progress, INotifyEncode* notify);
-    ~CBatchEncode() override;
-
-protected:
-    void OnJobDone(Kestor::Thread::CThreadBase* thread) override;
-
-private:
-    std::shared_ptr<SRuns> m_runs;
-};
-
-class CTestBatch : public CTranscodeMulti {
-public:
-    CTestBatch(SReceiver& receiver, const STranscodeTarget& target, const std::vector<wxString>& inputs,
-               bool besideSource)
-        : CTranscodeMulti(&receiver, target, inputs, besideSource), m_receiver(receiver)
-    {
-        SetThreadCount(2);
-        runs->batch = this;
-    }
-
-    // Pumps events, firing the runs' timers and the delayed call, until the batch has reported.
-    bool RunToEnd()
-    {
-        const std::size_t before = m_receiver.results.size();
-        return PumpUntil([&] { return m_receiver.results.size() > before; },
-                         [&](bool) {
-                             if (runs->decode && runs->decode->armed)
-                                 runs->decode->Fire();
-                             else if (runs->encode && runs->encode->armed)
-                                 runs->encode->Fire();
-                             else if (delayedPending) {
-                                 delayedPending = false;
-                                 JobFinished();
-                             }
-                         });
-    }
-
-    std::unique_ptr<CDecodeBundle> MakeDecodeRun(const wxString& path, INotifyDecode* notify) override
-    {
-        return std::make_unique<CBatchDecode>(runs, path, notify);
-    }
-    std::unique_ptr<CEncodeBundle> MakeEncodeRun(const SFormat& format, const wxString& path,
-                                                 IProgress* progress, INotifyEncode* notify) override
-    {
-        return std::make_unique<CBatchEncode>(runs, format, path, progress, notify);
-    }
-
-    std::shared_ptr<SRuns> runs = std::make_shared<SRuns>();
-    bool delayedPending = false;
-
-protected:
-    void StartDelayed() override { delayedPending = true; }
-
-private:
-    SReceiver& m_receiver;
-};
-
-CBatchDecode::CBatchDecode(std::shared_ptr<SRuns> runs, const wxString& path, INotifyDecode* notify)
-    : CManualWatchdog<CDecodeBundle>(path, notify), m_runs(std::move(runs))
-{
-    m_runs->decode = this;
-}
-
-CBatchDecode::~CBatchDecode()
-{
-    if (m_runs->decode == this)
-        m_runs->decode = nullptr;
-}
-
-CBatchEncode::CBatchEncode(std::shared_ptr<SRuns> runs, const SFormat& format, const wxString& path,
-                           IProgress* progress, INotifyEncode* notify)
-    : CManualWatchdog<CEncodeBundle>(format, path, progress, notify), m_runs(std::move(runs))
-{
-    m_runs->encode = this;
-}
-
-CBatchEncode::~CBatchEncode()
-{
-    if (m_runs->encode == this)
-        m_runs->encode = nullptr;
-}
-
-void CBatchEncode::OnJobDone(Kestor::Thread::CThreadBase* thread)
-{
-    CManualWatchdog<CEncodeBundle>::OnJobDone(thread);
-    if (m_runs->cancelOnFirstEncodedStroke) {
-        m_runs->cancelOnFirstEncodedStroke = false;
-        m_runs->batch->Cancel();
-    }
-}
 
 const SFormat kTranscodeGenerations[] = {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 2, 12}, {4, 0, 2, 5}};
 

@@ -80,6 +80,7 @@ void CLibrarianTest::SetUp()
     SetViewUI(&script);
     Kestor::FileManager::Util::SetPrompt(&script);
     CLibrarianCtrl::SetTimerFactory(viewTimers.Factory());
+    CFileListCtrl::SetTimerFactory(listTimers.Factory());
     CFileListCtrl::SetKeyStateReader([] { return 0u; });
     frame = new wxFrame(nullptr, wxID_ANY, "Librarian", wxDefaultPosition, wxSize(1000, 600));
     frame->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -100,6 +101,7 @@ void CLibrarianTest::TearDown()
     SetViewUI(nullptr);
     Kestor::FileManager::Util::SetPrompt(nullptr);
     CLibrarianCtrl::SetTimerFactory({});
+    CFileListCtrl::SetTimerFactory({});
     CFileListCtrl::SetKeyStateReader({});
     CFileListCtrl::SetDragLoop({});
 }
@@ -170,7 +172,7 @@ std::vector<std::string> CLibrarianTest::Rows(int index)
     CFileListCtrl& list = List(index);
     for (long row = 0; row < static_cast<long>(list.GetRowCount()); ++row) {
         const CItem* item = list.GetRowItem(row);
-        names.push_back(item->IsEmptySlot() ? std::string("-") : PmTest::Str(item->meta.GetName()));
+        names.push_back(item->IsEmptySlot() ? std::string("-") : item->meta.GetName().utf8_string());
     }
     return names;
 }

@@ -27,7 +27,12 @@ using Kestor::FileManager::SFileLocation;
 // The global status line, error boxes, cancel button and gauge.
 class CSink : public Kestor::ProtocolManager::IProgress {
 public:
-    void SetText(const wxString& text) override { texts.push_back(PmTest::Str(text)); }
+    void SetText(const wxString& text) override
+    {
+        texts.push_back(PmTest::Str(text));
+        if (onText)
+            onText(texts.back());
+    }
     void ShowError(const wxString& message, const wxString& caption) override
     {
         if (!message.empty() && !caption.empty())
@@ -55,6 +60,8 @@ public:
     std::vector<bool> cancels;
     std::vector<double> percents;
     bool cancel = false;
+    // Called with every status text as it is shown (a look at the views mid-command).
+    std::function<void(const std::string&)> onText;
 };
 
 // Answers the views' modal windows: each dialog is noted (title and, for a
@@ -132,6 +139,7 @@ protected:
     CSink sink;
     CDialogScript script;
     Kestor::CManualTimers viewTimers;
+    Kestor::CManualTimers listTimers; // the file lists' load-mode pauses
 };
 
 } // namespace LibTest

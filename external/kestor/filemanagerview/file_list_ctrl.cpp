@@ -526,8 +526,15 @@ void CFileListCtrl::SetSelectionQuietly(bool select)
     if (count == 0)
         return;
     SetEvtHandlerEnabled(false);
-    for (long row = 0; row < count - 1; ++row)
-        Select(row, select);
+    // Every row at once where the list allows several (a row at a time makes
+    // the toolkit read each row's texts), then the last one back.
+    if (!HasFlag(wxLC_SINGLE_SEL)) {
+        SetItemState(-1, select ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+        Select(count - 1, !select);
+    } else {
+        for (long row = 0; row < count - 1; ++row)
+            Select(row, select);
+    }
     SetEvtHandlerEnabled(true);
     // One event for the whole change.
     Select(count - 1, select);

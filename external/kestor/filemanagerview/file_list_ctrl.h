@@ -231,7 +231,8 @@ public:
     // The load-mode pause ended (the timer's expiry).
     void OnTimer();
 
-protected:
+    // What the toolkit asks of a virtual list: a cell's text, a row's
+    // colours (attributes the list owns) and its image (none).
     wxString OnGetItemText(long row, long column) const override;
     wxItemAttr* OnGetItemAttr(long row) const override;
     int OnGetItemImage(long) const override { return -1; }

@@ -12,6 +12,7 @@
 #include "kestor/product/product_registry.h"
 
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 
@@ -111,12 +112,61 @@ void CLibrarianCtrl::DownloadFiles()
 std::uint32_t CLibrarianCtrl::Download(const SFileLocation& target, const CLocalFileCollection& files,
                                        std::uint32_t policy)
 {
+    return DownloadTo(target, files, policy, false);
+}
+
+bool CLibrarianCtrl::ConfirmReplaceAt(const SFileLocation& target, const CLocalFileCollection& files)
+{
+    if (target.bank < 0 || target.location < 0 || files.GetCount() == 0)
+        return true;
+    const CPartition* partition = LivePartition(m_partitionIndex);
+    // Where names are unique the file manager never puts a file in the place
+    // of another of a different name (a file of the same name is asked about
+    // by the comparison).
+    if (!partition || partition->HasNameIndex())
+        return true;
+    const SFileLocation at(m_partitionIndex, target.bank, target.location);
+    const CFile* old = partition->FindFile(at);
+    if (!old)
+        return true;
+    const Kestor::Product::SPartition* description = Description();
+    const wxString noun = description ? description->GetItemNoun() : m_viewSettings.itemWord;
+    wxString text = "The " + noun + " \"" + old->meta.GetName() + "\" ";
+    LocationList users;
+    if (m_commandEx && Kestor::FileManager::Util::CDepQuery(*m_commandEx).GetUsers(at, users) == 0 && !users.empty())
+        text += "is used by " + wxString::Format("%zu", users.size()) + " " +
+                (description ? description->GetNounC() : wxString("files")) + ".";
+    else
+        text += "is currently unused.";
+    if (files.GetCount() == 1)
+        text += "\n\nDo you wish to replace this " + noun + " with \"" + files.GetAt(0)->GetName() + "\"?";
+    else
+        text += wxString::Format("\n\nDo you wish to replace this %s with %u new %ss?", noun, files.GetCount(), noun);
+    return AskUser(this, text, "Download", wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES;
+}
+
+std::uint32_t CLibrarianCtrl::DownloadTo(const SFileLocation& target, const CLocalFileCollection& files,
+                                         std::uint32_t policy, bool replaceAgreed)
+{
     if (!SPartitionAbilities::Of(m_info).download) {
         ShowStatus("Download is not supported by this file system.");
         return ICommand::NOT_HANDLED;
     }
     if (!m_command)
         return ICommand::NOT_CONNECTED;
+    if (policy == ICommand::REPLACE_ASK && !replaceAgreed) {
+        const wxWeakRef<CLibrarianCtrl> alive(this);
+        const bool agreed = ConfirmReplaceAt(target, files);
+        if (!alive)
+            return ICommand::CANCELLED;
+        if (!agreed) {
+            ShowStatus("Download cancelled.");
+            return ICommand::CANCELLED;
+        }
+        // The question let events run: the instrument may have gone meanwhile.
+        if (!m_command)
+            return ICommand::NOT_CONNECTED;
+    }
     const std::uint32_t r = m_command->StartDownload(SDownloadTarget(target, 0), files, policy);
     if (r == ICommand::SUCCESS)
         return r;

@@ -143,6 +143,10 @@ public:
     void Delete();
     void DownloadFiles();
     std::uint32_t Download(const SFileLocation& target, const CLocalFileCollection& files, std::uint32_t policy);
+    // Where a download to that exact location would take the place of the
+    // file there (a partition whose names may repeat replaces it without a
+    // question of its own), the user is asked first: false when they decline.
+    bool ConfirmReplaceAt(const SFileLocation& target, const CLocalFileCollection& files);
     void Upload();
     void Focus();
     void RenameSelection();
@@ -224,6 +228,9 @@ private:
     void OnListPassOn(wxCommandEvent& event);
     void BankChosen();
     void QueueForSelection(const SFileLocation& location);
+    // Download, told whether the user already agreed to replace the file at the target.
+    std::uint32_t DownloadTo(const SFileLocation& target, const CLocalFileCollection& files, std::uint32_t policy,
+                             bool replaceAgreed);
     void SendEvent(const wxEventType& type, bool queued, const wxString& text = wxString(), int value = 0);
     wxString FormatBankLabel(const wxString& name, std::int32_t count);
     std::int32_t TranslateBank(std::int32_t bank) const;
@@ -259,6 +266,7 @@ private:
     std::unique_ptr<Kestor::FileSystem::CTempFolder> m_unzipFolder;
     SFileLocation m_conversionTarget;
     std::unique_ptr<Kestor::FileManager::Util::CTranscodeHelper> m_transcodeHelper;
+    std::uint32_t m_substituteQuestions = 0; // substitute questions asked so far
     bool m_bankOrderOn = false;
     std::int32_t m_bankOrder[6] = {0, 1, 2, 3, 4, 5};
 

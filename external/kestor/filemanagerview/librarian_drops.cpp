@@ -124,11 +124,14 @@ void CLibrarianCtrl::Unzip(CLocalFileCollection& dropped)
 wxDragResult CLibrarianCtrl::DownloadDropped(const SFileLocation& target, const CLocalFileCollection& dropped,
                                              wxDragResult proposed)
 {
+    const std::uint32_t questionsBefore = m_substituteQuestions;
     const int c = ConfirmReplaceUnused(target, dropped);
     if (c == 0)
         return proposed;
     if (c == 1)
         return wxDragNone;
+    // "Just Download" already agreed to replace the file at the target.
+    const bool agreed = m_substituteQuestions != questionsBefore;
     SFileLocation t = target;
     if (!m_organizeMode) {
         if (IsAllBanks() || target.bank == -1 || m_viewSettings.anyBankDrop) {
@@ -138,7 +141,7 @@ wxDragResult CLibrarianCtrl::DownloadDropped(const SFileLocation& target, const 
             t.location = -1;
         }
     }
-    return Download(t, dropped, ICommand::REPLACE_ASK) != 0 ? wxDragNone : proposed;
+    return DownloadTo(t, dropped, ICommand::REPLACE_ASK, agreed) != 0 ? wxDragNone : proposed;
 }
 
 int CLibrarianCtrl::ConfirmReplaceUnused(const SFileLocation& target, const CLocalFileCollection& dropped)
@@ -170,6 +173,7 @@ int CLibrarianCtrl::ConfirmReplaceUnused(const SFileLocation& target, const CLoc
     else
         text = "The " + noun + " \"" + oldName + "\" is currently unused.\n\nDo you wish to replace this " + noun +
                " with \"" + newName + "\"?";
+    ++m_substituteQuestions;
     const int answer = AskUser(this, text, "Substitute", wxYES_NO | wxCANCEL | wxICON_QUESTION, "Substitute",
                                "Just Download");
     if (answer == wxID_YES) {

@@ -25,7 +25,18 @@ private:
     const CLocalFile& m_file;
 };
 
+CTranscodeHelper::TranscoderFactory& Transcoders()
+{
+    static CTranscodeHelper::TranscoderFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void CTranscodeHelper::SetTranscoderFactory(TranscoderFactory factory)
+{
+    Transcoders() = std::move(factory);
+}
 
 CTranscodeHelper::~CTranscodeHelper() = default;
 
@@ -96,6 +107,8 @@ std::unique_ptr<Kestor::Transcode::CTranscodeMulti>
 CTranscodeHelper::MakeTranscoder(const Kestor::Transcode::STranscodeTarget& target,
                                  const std::vector<wxString>& paths)
 {
+    if (Transcoders())
+        return Transcoders()(*this, target, paths);
     return std::make_unique<Kestor::Transcode::CTranscodeMulti>(this, target, paths, false);
 }
 

@@ -9,6 +9,7 @@
 #include "kestor/coderun/transcode.h"
 #include "kestor/filemanager/local_file.h"
 
+#include <functional>
 #include <memory>
 
 namespace Kestor::FileManager::Util {
@@ -26,6 +27,13 @@ public:
 class CTranscodeHelper : public Kestor::Transcode::ITranscode {
 public:
     enum EPrepare : std::uint32_t { READY = 1, CONVERTING = 2, DECLINED = 3, FAILED = 4 };
+
+    // Makes the batch transcoder of a conversion (tests drive their own);
+    // empty: the program's.
+    using TranscoderFactory = std::function<std::unique_ptr<Kestor::Transcode::CTranscodeMulti>(
+        Kestor::Transcode::ITranscode& receiver, const Kestor::Transcode::STranscodeTarget& target,
+        const std::vector<wxString>& paths)>;
+    static void SetTranscoderFactory(TranscoderFactory factory);
 
     explicit CTranscodeHelper(ITranscodeHelper* host) : m_host(host) {}
     virtual ~CTranscodeHelper();
