@@ -7,6 +7,9 @@
 #include "sim_content.h"
 #include "widgets/gui_style.h"
 
+#include <wx/app.h>
+#include <wx/frame.h>
+
 namespace LibTest {
 
 namespace {
@@ -147,6 +150,102 @@ TEST_F(Drags, OutsideOrganizeModeNoDragStarts)
     wxMouseEvent up(wxEVT_LEFT_UP);
     List(0).GetRowsWindow()->GetEventHandler()->ProcessEvent(up);
     EXPECT_FALSE(List(0).GetRowsWindow()->HasCapture());
+}
+
+TEST_F(Drags, WithinOneListOnlyFilesTravel)
+{
+    // Two files and a free location selected: the data carries the two files.
+    std::vector<LocationList> carried;
+    CFileListCtrl::DragLoop drop = [&](CFileListCtrl& source, IDListDataObject& data) {
+        carried.push_back(data.GetLocations());
+        CLibrarianDropTarget* target = source.GetLibrarianDropTarget();
+        std::vector<std::uint8_t> bytes(data.GetDataSize());
+        data.GetDataHere(bytes.data());
+        EXPECT_TRUE(target->GetIDListPart()->SetData(bytes.size(), bytes.data()));
+        const wxPoint at = RowPoint(6, 0);
+        return target->Deliver(at.x, at.y, target->OnDragOver(at.x, at.y, wxDragMove));
+    };
+    CFileListCtrl::SetDragLoop(drop);
+    SelectRows({3, 4, 5}, 0);
+    List(0).BeginDragOfSelection();
+    Settle();
+    Pump();
+    ASSERT_EQ(carried.size(), 1u);
+    EXPECT_EQ(carried[0], (LocationList{SFileLocation(samples, 0, 3), SFileLocation(samples, 0, 4)}));
+    EXPECT_EQ(Flash(), (std::vector<std::string>{"0:0 Sample 1", "0:1 Sample 2", "0:2 Sample 3", "0:6 Sample 4",
+                                                 "0:7 Sample 5"}));
+    // Free locations alone start no drag.
+    SelectRows({3}, 0);
+    List(0).BeginDragOfSelection();
+    EXPECT_EQ(carried.size(), 1u);
+}
+
+TEST_F(Drags, InQueueModeOnlyDownloadedFilesMove)
+{
+    List(0).SetQueueMode(true);
+    List(0).GetRowItem(1)->SetTransferState(1);
+    sink.Clear();
+    SelectRows({0, 1}, 0);
+    List(0).BeginDragOfSelection();
+    EXPECT_EQ(drags, 0);
+    EXPECT_EQ(sink.Last(), "Only downloaded samples are allowed to be moved.");
+    EXPECT_TRUE(List(0).GetRowsWindow()->HasCapture());
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    List(0).GetRowsWindow()->GetEventHandler()->ProcessEvent(up);
+    EXPECT_FALSE(List(0).GetRowsWindow()->HasCapture());
+}
+
+TEST_F(Drags, TheDropTargetRowsFollowThePointerAndTheEdgesScroll)
+{
+    View(1).SelectBank(ALL_BANKS);
+    CFileListCtrl& other = List(1);
+    ASSERT_EQ(other.GetRowCount(), 16u);
+    CLibrarianDropTarget* target = other.GetLibrarianDropTarget();
+    std::vector<std::pair<long, long>> seen;
+    CFileListCtrl::SetDragLoop([&](CFileListCtrl&, IDListDataObject&) {
+        for (long row : {2L, 3L}) {
+            const wxPoint at = RowPoint(row, 1);
+            EXPECT_EQ(target->OnDragOver(at.x, at.y, wxDragMove), wxDragMove);
+            seen.push_back(other.GetTargetRows());
+        }
+        target->OnLeave();
+        seen.push_back(other.GetTargetRows());
+        // Below the rows nothing would be filled: refused.
+        const wxSize size = other.GetRowsWindow()->GetClientSize();
+        other.EnsureVisible(0);
+        EXPECT_EQ(target->OnDragOver(5, size.y - 36, wxDragMove) == wxDragNone,
+                  other.GetTopItem() + other.GetCountPerPage() >= 16);
+        return wxDragNone;
+    });
+    SelectNames({"Sample 1", "Sample 2", "Sample 3"}, 0);
+    List(0).BeginDragOfSelection();
+    EXPECT_EQ(seen, (std::vector<std::pair<long, long>>{{2, 3}, {3, 3}, {-1, 0}}));
+
+    // Files from the desktop show one target row; the top edge scrolls up a
+    // row per pass until the first row shows, the bottom edge down.
+    frame->SetSize(wxSize(1000, 300));
+    frame->Layout();
+    for (int i = 0; i < 5; ++i)
+        wxTheApp->Yield(true);
+    other.EnsureVisible(15);
+    Pump();
+    const long top = other.GetTopItem();
+    ASSERT_GT(top, 0) << "the list shows every row: it cannot scroll";
+    for (long expected = top - 1; expected >= 0; --expected) {
+        target->OnDragOver(5, 10, wxDragCopy);
+        Pump();
+        EXPECT_EQ(other.GetTopItem(), expected);
+    }
+    target->OnDragOver(5, 10, wxDragCopy);
+    EXPECT_EQ(other.GetTopItem(), 0);
+    EXPECT_EQ(other.GetTargetRows().second, 1);
+    const int bottom = other.GetRowsWindow()->GetClientSize().y - 10;
+    for (int pass = 0; pass < 20; ++pass) {
+        target->OnDragOver(5, bottom, wxDragCopy);
+        Pump();
+    }
+    EXPECT_EQ(other.GetTopItem() + other.GetCountPerPage(), 16);
+    target->OnLeave();
 }
 
 TEST_F(Drags, DragDataRoundTrip)

@@ -9,12 +9,29 @@
 #include <wx/app.h>
 #include <wx/clntdata.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 
 namespace LibTest {
+
+std::vector<std::string> MenuEntries(wxMenu& menu)
+{
+    std::vector<std::string> entries;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator()) {
+            entries.push_back("-");
+            continue;
+        }
+        entries.push_back(item->GetItemLabelText().utf8_string() + (item->IsEnabled() ? "" : " (off)"));
+        if (wxMenu* sub = item->GetSubMenu())
+            for (const std::string& entry : MenuEntries(*sub))
+                entries.push_back("  " + entry);
+    }
+    return entries;
+}
 
 bool CSink::HasText(const std::string& text) const
 {
@@ -104,6 +121,7 @@ void CLibrarianTest::TearDown()
     CFileListCtrl::SetTimerFactory({});
     CFileListCtrl::SetKeyStateReader({});
     CFileListCtrl::SetDragLoop({});
+    CFileListCtrl::SetMenuPopup({});
 }
 
 void CLibrarianTest::Pump()

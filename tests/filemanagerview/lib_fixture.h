@@ -17,6 +17,7 @@
 #include <vector>
 
 class wxFrame;
+class wxMenu;
 
 namespace LibTest {
 
@@ -88,6 +89,10 @@ public:
     std::vector<std::string> chooserTitles;
     std::vector<std::string> coreQuestions; // captions
 };
+
+// A menu's entries as "text", "text (off)" for a disabled one, "-" for a
+// separator; a submenu's entries follow its own, indented by two blanks.
+std::vector<std::string> MenuEntries(wxMenu& menu);
 
 class CLibrarianTest : public PmTest::CManagerTest {
 protected:

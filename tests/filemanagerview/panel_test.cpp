@@ -136,32 +136,16 @@ TEST_F(Panel, AnUnpluggedInstrumentEmptiesThePanelAndDisablesIt)
 
 namespace LibTest {
 
-namespace {
-
-std::vector<std::string> Entries(wxMenu& menu)
-{
-    std::vector<std::string> entries;
-    for (wxMenuItem* item : menu.GetMenuItems()) {
-        if (item->IsSeparator())
-            entries.push_back("-");
-        else
-            entries.push_back(PmTest::Str(item->GetItemLabelText()) + (item->IsEnabled() ? "" : " (off)"));
-    }
-    return entries;
-}
-
-} // namespace
-
 TEST_F(Panel, TheContextMenuAndKeysReachTheCommands)
 {
     Start();
     SelectNames({"Sample 2"});
     std::unique_ptr<wxMenu> menu(List().BuildContextMenu());
-    EXPECT_EQ(Entries(*menu), (std::vector<std::string>{"Select In Instrument", "-", "Upload...", "Download... (off)",
+    EXPECT_EQ(MenuEntries(*menu), (std::vector<std::string>{"Select In Instrument", "-", "Upload...", "Download... (off)",
                                                         "-", "Rename...", "-", "Delete"}));
     List().DeselectAll();
     menu.reset(List().BuildContextMenu());
-    EXPECT_EQ(Entries(*menu), (std::vector<std::string>{"Select In Instrument (off)", "-", "Upload... (off)",
+    EXPECT_EQ(MenuEntries(*menu), (std::vector<std::string>{"Select In Instrument (off)", "-", "Upload... (off)",
                                                         "Download...", "-", "Rename... (off)", "-", "Delete (off)"}));
     // A menu command reaches the panel's command.
     SelectNames({"Sample 2"});

@@ -55,6 +55,12 @@ CFileListCtrl::DragLoop& DragLoopHook()
     return loop;
 }
 
+CFileListCtrl::MenuPopup& MenuPopupHook()
+{
+    static CFileListCtrl::MenuPopup popup;
+    return popup;
+}
+
 Kestor::TimerFactory& PauseTimers()
 {
     static Kestor::TimerFactory factory;
@@ -146,6 +152,11 @@ void CFileListCtrl::SetDragLoop(DragLoop loop)
     DragLoopHook() = std::move(loop);
 }
 
+void CFileListCtrl::SetMenuPopup(MenuPopup popup)
+{
+    MenuPopupHook() = std::move(popup);
+}
+
 void CFileListCtrl::SetTimerFactory(Kestor::TimerFactory factory)
 {
     PauseTimers() = std::move(factory);
@@ -188,6 +199,7 @@ CFileListCtrl::CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID 
                                    wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
         rows->Bind(wxEventTypeTag<wxMouseEvent>(type), &CFileListCtrl::OnMouse, this);
     rows->Bind(wxEVT_ERASE_BACKGROUND, &CFileListCtrl::OnEraseBackground, this);
+    rows->Bind(wxEVT_CONTEXT_MENU, &CFileListCtrl::OnContextMenu, this);
     UpdateSortIndicator();
 }
 
@@ -1176,19 +1188,40 @@ wxString CFileListCtrl::GetRelinkEntryText(const Kestor::Product::SPartition& pa
     return "No dep";
 }
 
-void CFileListCtrl::OnItemRightClick(wxListEvent&)
+void CFileListCtrl::ShowContextMenu()
 {
     std::unique_ptr<wxMenu> menu(BuildContextMenu());
-    PopupMenu(menu.get());
+    if (MenuPopupHook())
+        MenuPopupHook()(*this, *menu);
+    else
+        PopupMenu(menu.get());
+}
+
+void CFileListCtrl::OnContextMenu(wxContextMenuEvent& event)
+{
+    // The desktop follows a right button press with a context-menu event,
+    // from which the toolkit's list would report the row's right click a
+    // second time: the press has shown the menu already. The menu key shows it.
+    if (event.GetPosition() == wxDefaultPosition)
+        ShowContextMenu();
+}
+
+void CFileListCtrl::OnItemRightClick(wxListEvent&)
+{
+    // The toolkit's list reports one press on a row twice: one menu.
+    if (m_menuShownForPress)
+        return;
+    m_menuShownForPress = true;
+    ShowContextMenu();
 }
 
 void CFileListCtrl::OnRightDown(wxMouseEvent& event)
 {
+    m_menuShownForPress = false;
     int flags = 0;
     if (HitTest(event.GetPosition(), flags) == wxNOT_FOUND) {
         DeselectAll();
-        std::unique_ptr<wxMenu> menu(BuildContextMenu());
-        PopupMenu(menu.get());
+        ShowContextMenu();
         return;
     }
     event.Skip();

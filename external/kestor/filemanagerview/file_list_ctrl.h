@@ -125,6 +125,10 @@ public:
     // with one that drops the data where they want.
     using DragLoop = std::function<wxDragResult(CFileListCtrl& source, IDListDataObject& data)>;
     static void SetDragLoop(DragLoop loop);
+    // Shows the context menu (modal until it closes; a chosen entry arrives
+    // as a menu event). Tests replace it to look at the menu and choose.
+    using MenuPopup = std::function<void(CFileListCtrl& list, wxMenu& menu)>;
+    static void SetMenuPopup(MenuPopup popup);
     // Timers of the load-mode pause (tests fire them by hand); empty: the toolkit's.
     static void SetTimerFactory(Kestor::TimerFactory factory);
 
@@ -210,6 +214,8 @@ public:
     std::pair<long, long> GetTargetRows() const { return {m_targetFirst, m_targetCount}; }
     // The context menu as it would be shown now (the caller owns it).
     wxMenu* BuildContextMenu();
+    // Builds the menu and shows it at the mouse position.
+    void ShowContextMenu();
     // The text of relink submenu entry index of the kind named kindName, for
     // a file with the dependencies deps (several: more than one row selected).
     wxString GetRelinkEntryText(const Kestor::Product::SPartition& partition, const wxString& kindName,
@@ -263,6 +269,7 @@ private:
     void OnColumnBeginDrag(wxListEvent& event);
     void OnItemRightClick(wxListEvent& event);
     void OnRightDown(wxMouseEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnKey(wxListEvent& event);
     void OnMenu(wxCommandEvent& event);
@@ -284,6 +291,7 @@ private:
     CLibrarianDropTarget* m_dropTarget = nullptr;
     long m_style;
     bool m_refusing = false;
+    bool m_menuShownForPress = false; // the present right button press has shown its menu
     bool m_organizeMode = false;
     bool m_loadMode = false;
     bool m_queueMode = false;
