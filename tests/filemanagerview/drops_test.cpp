@@ -243,4 +243,60 @@ TEST_F(Drops, OntoAnOccupiedLocationWithSubstituteOffered)
     EXPECT_EQ(Flash()[5], "0:5 Choir");
 }
 
+TEST_F(Drops, NoFileIsReplacedWithoutAYes)
+{
+    // A partition whose names may repeat: the file manager puts a download
+    // for a location in the place of the file there, so the panel asks first.
+    Start(Content(), [](VeskSim::CFlashFamily& flash) {
+        for (auto& p : flash.Partitions())
+            if (p.name == "Samp Lib")
+                VeskSim::SetFlagByte(p, 7, true);
+    });
+    control->SetOrganizeMode(true);
+    View().SelectBank(0);
+    const wxString choir = WriteSample("Choir", 3000);
+    ClearTranscript(instrument.path);
+    sink.Clear();
+    script.Answer(wxID_NO);
+    EXPECT_EQ(Drop({choir}, RowPoint(1)), wxDragNone);
+    ASSERT_EQ(script.titles, std::vector<std::string>{"Download"});
+    EXPECT_EQ(script.messages[0],
+              "The sample \"Sample 2\" is already at this location.\n\nDo you wish to replace this sample with \"Choir\"?");
+    EXPECT_EQ(sink.Last(), "Download cancelled.");
+    EXPECT_EQ(Requests(10), 0u);
+    EXPECT_EQ(Flash()[1], "0:1 Sample 2");
+    // Yes: the file takes that place.
+    script.Answer(wxID_YES);
+    EXPECT_EQ(Drop({choir}, RowPoint(1)), wxDragCopy);
+    EXPECT_EQ(Flash(), (std::vector<std::string>{"0:0 Sample 1", "0:1 Choir", "0:2 Sample 3", "0:3 Sample 4",
+                                                 "0:4 Sample 5"}));
+    // A free location asks nothing; nor does a download chosen with a free row selected.
+    Drop({WriteSample("Strings", 3000)}, RowPoint(6));
+    EXPECT_EQ(script.titles.size(), 2u);
+    EXPECT_EQ(Flash().back(), "0:6 Strings");
+    // The Download command onto a selected occupied row asks the same.
+    SelectRows({2});
+    wxArrayString chosen;
+    chosen.Add(WriteSample("Brass", 3000));
+    script.files.push_back(chosen);
+    script.Answer(wxID_NO);
+    View().DownloadFiles();
+    Settle();
+    ASSERT_EQ(script.titles.size(), 3u);
+    EXPECT_NE(script.messages[2].find("\"Sample 3\""), std::string::npos);
+    EXPECT_EQ(Flash()[2], "0:2 Sample 3");
+}
+
+TEST_F(Drops, WhereNamesAreUniqueAnOccupiedLocationKeepsItsFile)
+{
+    Start();
+    control->SetOrganizeMode(true);
+    View().SelectBank(0);
+    Drop({WriteSample("Choir", 3000)}, RowPoint(1));
+    EXPECT_TRUE(script.titles.empty());
+    // The download goes to the next free location; nothing is replaced.
+    EXPECT_EQ(Flash(), (std::vector<std::string>{"0:0 Sample 1", "0:1 Sample 2", "0:2 Sample 3", "0:3 Sample 4",
+                                                 "0:4 Sample 5", "0:5 Choir"}));
+}
+
 } // namespace LibTest

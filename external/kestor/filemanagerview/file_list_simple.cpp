@@ -283,6 +283,8 @@ void CFileListSimple::FitColumns(int direction)
         if (information) {
             Disable();
             const int rows = GetItemCount();
+            // The header and the rows laid out for the present size first.
+            SendSizeEvent();
             const int perPage = GetCountPerPage();
             if (rows != perPage) {
                 wxRect bounds;

@@ -137,7 +137,7 @@ bool CLibrarianCtrl::ConfirmReplaceAt(const SFileLocation& target, const CLocalF
         text += "is used by " + wxString::Format("%zu", users.size()) + " " +
                 (description ? description->GetNounC() : wxString("files")) + ".";
     else
-        text += "is currently unused.";
+        text += "is already at this location.";
     if (files.GetCount() == 1)
         text += "\n\nDo you wish to replace this " + noun + " with \"" + files.GetAt(0)->GetName() + "\"?";
     else
