@@ -5,6 +5,10 @@
 #include "tab/tab_equalizer.h"
 #include "tab/tab_equalizer_graph.h"
 #include "tab/tab_instrument.h"
+#include "tab/tab_loop.h"
+#include "tab/tab_samp_preset.h"
+#include "tab/tab_start.h"
+#include "tab/tab_start2nd.h"
 
 void RegisterTabClasses()
 {
@@ -16,6 +20,10 @@ void RegisterTabClasses()
         wxCLASSINFO(CTabEqualizer),
         wxCLASSINFO(CEqResponseGraph),
         wxCLASSINFO(CTabInstrument),
+        wxCLASSINFO(CTabLoop),
+        wxCLASSINFO(CTabStart),
+        wxCLASSINFO(CTabStart2nd),
+        wxCLASSINFO(CTabSampPreset),
     };
     (void)classes;
 }

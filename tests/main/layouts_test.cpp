@@ -27,7 +27,9 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
                                           "resVSEncodeView",           "resVSEqView",
-                                          "resVSMapView",
+                                          "resVSMapView",              "resVSWaveViewStart",
+                                          "resVSWaveViewStart2nd",     "resVSWaveViewLoop",
+                                          "resVSPnlSampLibStyle",
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
