@@ -12,7 +12,9 @@
 
 void RegisterTabClasses()
 {
-    // Naming the class information pulls each class's code into the program.
+    // Naming the class information pulls each class's code into the program;
+    // the addresses are stored where the optimiser can't drop them, else a
+    // page that nothing else names would be left out of the program's link.
     static const wxClassInfo* const classes[] = {
         wxCLASSINFO(CTabBase),
         wxCLASSINFO(CTabEncode),
@@ -25,5 +27,7 @@ void RegisterTabClasses()
         wxCLASSINFO(CTabStart2nd),
         wxCLASSINFO(CTabSampPreset),
     };
-    (void)classes;
+    static const wxClassInfo* volatile kept = nullptr;
+    for (const wxClassInfo* info : classes)
+        kept = info;
 }

@@ -46,6 +46,10 @@ bool CTabStart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     CTabBase::Create(parent, id, pos, size, style);
     LoadLayoutPanel("ID_WAVEVIEW_START", "CTabStart::CreateControls");
     m_graph = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH_START", "CPnlWaveGraph");
+    // Until the waveform page base hands over the page's own graph settings,
+    // the graph shows the whole stroke (zoom mode "all").
+    if (m_graph)
+        m_graph->ApplySettings(SWaveGraphSettings{});
     m_fadeInEnable = FindControl<wxCheckBox>("ID_CHECKBOX_FADEIN_ENABLE", "wxCheckBox");
     return true;
 }

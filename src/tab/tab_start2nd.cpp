@@ -57,6 +57,10 @@ bool CTabStart2nd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     CTabBase::Create(parent, id, pos, size, style);
     LoadLayoutPanel("ID_WAVEVIEW_START_SKIP_ATTACK", "CTabStart2nd::CreateControls");
     m_graph = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH_START_2ND", "CPnlWaveGraph");
+    // Until the waveform page base hands over the page's own graph settings,
+    // the graph shows the whole stroke (zoom mode "all").
+    if (m_graph)
+        m_graph->ApplySettings(SWaveGraphSettings{});
     return true;
 }
 
