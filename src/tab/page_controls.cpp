@@ -69,6 +69,12 @@ bool WheelZoom(CPnlWaveGraph* graph, const CGraphMouseEvent& event)
     return true;
 }
 
+void SetUpGraph(CPnlWaveGraph* graph)
+{
+    if (graph)
+        graph->ApplySettings(SWaveGraphSettings{});
+}
+
 void ShowStroke(CPnlWaveGraph* graph, const std::shared_ptr<VAudio::CAStroke>& stroke)
 {
     if (!graph)

@@ -42,5 +42,8 @@ bool WheelZoom(CPnlWaveGraph* graph, const CGraphMouseEvent& event);
 // Shows the stroke in the graph (nothing when null) with its start and stop
 // and, when they are on, its loop and second start.
 void ShowStroke(CPnlWaveGraph* graph, const std::shared_ptr<VAudio::CAStroke>& stroke);
+// Until the waveform page base hands over each page's own graph settings,
+// a page's graph shows the whole stroke (zoom mode "all").
+void SetUpGraph(CPnlWaveGraph* graph);
 
 } // namespace PageControls

@@ -119,10 +119,7 @@ bool CTabLoop::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const
     CTabBase::Create(parent, id, pos, size, style);
     LoadLayoutPanel("ID_WAVEVIEW_LOOP", "CTabLoop::CreateControls");
     m_graph = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH_LOOP", "CPnlWaveGraph");
-    // Until the waveform page base hands over the page's own graph settings,
-    // the graph shows the whole stroke (zoom mode "all").
-    if (m_graph)
-        m_graph->ApplySettings(SWaveGraphSettings{});
+    PageControls::SetUpGraph(m_graph);
     return true;
 }
 

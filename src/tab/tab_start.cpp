@@ -36,7 +36,6 @@ using PageControls::kPositionSetter;
 using PageControls::Number;
 namespace ZP = Project::ZoneParam;
 
-
 } // namespace
 
 CTabStart::CTabStart() : CTabBase(kPageStart, "Sample Start") {}
@@ -46,10 +45,7 @@ bool CTabStart::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     CTabBase::Create(parent, id, pos, size, style);
     LoadLayoutPanel("ID_WAVEVIEW_START", "CTabStart::CreateControls");
     m_graph = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH_START", "CPnlWaveGraph");
-    // Until the waveform page base hands over the page's own graph settings,
-    // the graph shows the whole stroke (zoom mode "all").
-    if (m_graph)
-        m_graph->ApplySettings(SWaveGraphSettings{});
+    PageControls::SetUpGraph(m_graph);
     m_fadeInEnable = FindControl<wxCheckBox>("ID_CHECKBOX_FADEIN_ENABLE", "wxCheckBox");
     return true;
 }
@@ -119,7 +115,7 @@ void CTabStart::OnApplyAll(wxCommandEvent&)
     Project::CProject* project = CurrentProject();
     if (!project || !project->HasFocus())
         return;
-    Progress::CProgress* sink = GetProgressSink() ? GetProgressSink() : Progress::CProgress::Get();
+    Progress::CProgress* sink = GetProgressSink();
     sink->SetText("Applying Fade In to all samples...");
     sink->SetPercent(0);
     const Project::CStroke* focused = project->GetFocusedStroke();

@@ -43,11 +43,6 @@ using PageControls::Number;
 
 constexpr int kSkipStep = 1000;
 
-Progress::CProgress* Sink(Progress::CProgress* own)
-{
-    return own ? own : Progress::CProgress::Get();
-}
-
 } // namespace
 
 CTabStart2nd::CTabStart2nd() : CTabBase(kPageStart2nd, "Sample Second Start") {}
@@ -57,10 +52,7 @@ bool CTabStart2nd::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     CTabBase::Create(parent, id, pos, size, style);
     LoadLayoutPanel("ID_WAVEVIEW_START_SKIP_ATTACK", "CTabStart2nd::CreateControls");
     m_graph = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH_START_2ND", "CPnlWaveGraph");
-    // Until the waveform page base hands over the page's own graph settings,
-    // the graph shows the whole stroke (zoom mode "all").
-    if (m_graph)
-        m_graph->ApplySettings(SWaveGraphSettings{});
+    PageControls::SetUpGraph(m_graph);
     return true;
 }
 
@@ -130,7 +122,7 @@ void CTabStart2nd::OnApply(wxCommandEvent&)
     Project::CProject* project = CurrentProject();
     if (!project || !project->HasFocus())
         return;
-    Progress::CProgress* sink = Sink(GetProgressSink());
+    Progress::CProgress* sink = GetProgressSink();
     sink->SetText("Applying alternate starts...");
     sink->SetPercent(0);
     const Project::ParamValue second = project->GetFocusedStroke()->GetParam(SP::kStartSecondary);
@@ -185,7 +177,7 @@ void CTabStart2nd::OnAllAtLoop(wxCommandEvent&)
     IProjectUI* ui = manager ? manager->GetUI() : nullptr;
     if (!project || !ui || ui->Ask("Set Second Start At Loop", "Are You Sure?", false) != EAnswer::kYes)
         return;
-    Progress::CProgress* sink = Sink(GetProgressSink());
+    Progress::CProgress* sink = GetProgressSink();
     sink->SetText("Applying alternate starts...");
     sink->SetPercent(0);
     {
