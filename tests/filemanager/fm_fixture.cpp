@@ -1,5 +1,6 @@
 #include "fm_fixture.h"
 
+#include "kestor/filemanager/sound_names.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
@@ -12,7 +13,7 @@ namespace FmTest {
 
 std::string Str(const wxString& text)
 {
-    return text.ToStdString();
+    return std::string(text.utf8_str());
 }
 
 wxString Wx(const std::filesystem::path& path)
@@ -74,6 +75,22 @@ std::size_t CLog::Count(const std::string& prefix) const
 {
     return static_cast<std::size_t>(std::count_if(
         lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+int CPromptScript::ShowMessage(const wxString& message, const wxString& caption, long style)
+{
+    asked.push_back("[" + Str(caption) + "] " + Str(message));
+    styles.push_back(style);
+    if (asked.size() > answers.size())
+        return Util::ClosedAnswer(style);
+    return answers[asked.size() - 1];
+}
+
+bool CPromptScript::ChooseFiles(const Util::SFileChoice& choice, wxArrayString& paths)
+{
+    choices.push_back(choice);
+    paths = chosen;
+    return !chosen.empty();
 }
 
 void CHack::OnPartitionListReceived()
@@ -144,10 +161,16 @@ private:
 
 } // namespace
 
-CFileManagerTest::CFileManagerTest() = default;
+CFileManagerTest::CFileManagerTest()
+{
+    // Names the instrument's lists teach stay in the test's folder.
+    CSoundNameRegistry::SetFolder(Wx(scratch / "data"));
+}
 
 CFileManagerTest::~CFileManagerTest()
 {
+    CSoundNameRegistry::Exit();
+    CSoundNameRegistry::SetFolder(wxString());
     fm.reset();
     port.reset();
     factory.reset();
@@ -200,6 +223,18 @@ void CFileManagerTest::Connect()
     ASSERT_TRUE(fm->IsIdle());
 }
 
+void CFileManagerTest::Start(const VeskSim::SPopulateSpec& content,
+                             const std::function<void(VeskSim::CFlashFamily&)>& change)
+{
+    Plug(46, content);
+    if (change)
+        Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { change(flash); });
+    Connect();
+    ClearTranscript();
+    log.lines.clear();
+    log.completed.clear();
+}
+
 void CFileManagerTest::Settle()
 {
     for (int i = 0; i < 10000; ++i) {
@@ -245,8 +280,31 @@ std::vector<std::string> CFileManagerTest::RecordFiles(std::int32_t partition)
     if (const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition)))
         for (const auto& [l, f] : p->GetFileMap())
             lines.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " +
-                            Str(f->meta.GetName()));
+                            std::string(f->meta.GetName().mb_str(wxConvISO8859_1))); // as the instrument stores it
     return lines;
+}
+
+void CFileManagerTest::ExpectInStep(std::int32_t partition)
+{
+    const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition));
+    ASSERT_NE(p, nullptr);
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        EXPECT_EQ(RecordFiles(partition), VeskSim::ListFiles(flash, partition)) << Str(p->GetName());
+        const VeskSim::SSimPartition& s = flash.Partitions()[static_cast<std::size_t>(partition)];
+        EXPECT_EQ(p->GetUsage().fileCount, s.files.size()) << Str(p->GetName());
+        EXPECT_EQ(p->GetUsage().usedBlocks, s.UsedBlocks()) << Str(p->GetName());
+        EXPECT_EQ(p->GetUsage().deletedBlocks, s.deletedBlocks) << Str(p->GetName());
+        for (const auto& [l, f] : p->GetFileMap())
+            EXPECT_EQ(f->GetTransferState() == CFile::TRANSFER_NONE || f->GetTransferState() == CFile::TRANSFER_COMPLETED,
+                      true)
+                << l.bank << ":" << l.location;
+    });
+}
+
+std::size_t CFileManagerTest::Sent(std::uint32_t code)
+{
+    const auto lines = Transcript();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "> " + std::to_string(code)));
 }
 
 } // namespace FmTest

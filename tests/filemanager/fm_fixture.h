@@ -7,6 +7,7 @@
 #include "kestor/base/manual_timer.h"
 #include "kestor/filemanager/file_manager.h"
 #include "kestor/filemanager/notifyer.h"
+#include "kestor/filemanager/prompt.h"
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "sim_backend.h"
@@ -53,6 +54,23 @@ public:
     int questions = 0;
 };
 
+// Answers the librarian's questions from a script (installed while it
+// lives): each message box takes the next answer (a closed box's answer when
+// the script is used up); each file chooser returns the paths set.
+class CPromptScript : public Util::IPrompt {
+public:
+    CPromptScript() { Util::SetPrompt(this); }
+    ~CPromptScript() override { Util::SetPrompt(nullptr); }
+    int ShowMessage(const wxString& message, const wxString& caption, long style) override;
+    bool ChooseFiles(const Util::SFileChoice& choice, wxArrayString& paths) override;
+
+    std::vector<int> answers;         // wxID_YES, wxID_NO, wxID_CANCEL, wxID_OK
+    std::vector<std::string> asked;   // "[caption] message"
+    std::vector<long> styles;
+    std::vector<Util::SFileChoice> choices;
+    wxArrayString chosen;             // empty: the chooser is cancelled
+};
+
 // What the protocol manager hears from the file manager.
 class CHack : public Hack_IFileManager {
 public:
@@ -88,6 +106,10 @@ protected:
     // Reset, partition list, the log attached to every partition, and every
     // partition read with its files.
     void Connect();
+    // Plug (model 46 with that content), change the simulated partitions,
+    // Connect; then the transcript and the log start empty.
+    void Start(const VeskSim::SPopulateSpec& content = {},
+               const std::function<void(VeskSim::CFlashFamily&)>& change = {});
     void Settle();
     // "> 12:n" a request, "< 12:n" an answer, of the file-transfer family only.
     std::vector<std::string> Transcript();
@@ -99,6 +121,11 @@ protected:
     std::int32_t Index(const std::string& partitionName);
     // "bank:slot name" of the partition record's files.
     std::vector<std::string> RecordFiles(std::int32_t partition);
+    // The partition record shows what the instrument holds: the same files
+    // at the same places, the same file count and used blocks.
+    void ExpectInStep(std::int32_t partition);
+    // How often the file-transfer family saw a request of that code ("> n").
+    std::size_t Sent(std::uint32_t code);
 
     VeskSim::CSimBackend sim;
     Kestor::CManualTimers timers;
@@ -111,6 +138,7 @@ protected:
     std::vector<std::string> hackLines;
     CHack hack{hackLines};
     CLog log;
+    CPromptScript prompt;
     std::unique_ptr<CFileManager> fm;
     VeskTest::CScratchDir scratch;
     int productId = 0;

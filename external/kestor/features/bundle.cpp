@@ -4,7 +4,7 @@
 #include "kestor/features/bundle_meta.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/features/meta_xml.h"
-#include "kestor/filemanager/ask_replace.h"
+#include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/dependencies.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"

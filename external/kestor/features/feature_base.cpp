@@ -1,6 +1,7 @@
 #include "kestor/features/feature_base.h"
 
 #include "kestor/features/feature_ui.h"
+#include "kestor/filemanager/prompt.h"
 
 namespace Kestor::FileManager::Feature {
 
@@ -67,11 +68,7 @@ IFeatureUI& CFeatureBase::GetUI() const
 
 int ClosedAnswer(long style)
 {
-    if (style & wxCANCEL)
-        return wxID_CANCEL;
-    if (style & wxYES_NO)
-        return wxID_NO;
-    return wxID_OK;
+    return Kestor::FileManager::Util::ClosedAnswer(style);
 }
 
 namespace {

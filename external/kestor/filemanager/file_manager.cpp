@@ -41,6 +41,8 @@ CFileManager::~CFileManager()
 
 void CFileManager::InitPartitions()
 {
+    // New partitions end a lock: its copies belong to the old ones.
+    m_locked = false;
     for (auto& p : m_partitions) {
         p = std::make_unique<CPartition>();
         if (m_settings.replaceSameName)
@@ -315,7 +317,7 @@ void CFileManager::OnDisconnected()
 
 std::uint32_t CFileManager::SwitchInvalidate(bool enable)
 {
-    if (m_state != ST_IDLE)
+    if (!TakesFreshQueue())
         return NOT_READY;
     NewQueue();
     for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
@@ -363,7 +365,7 @@ void CFileManager::OnFileInvalidated(std::int32_t partition, std::int32_t bank, 
 
 std::uint32_t CFileManager::RefreshFileInfo(const LocationList& locations)
 {
-    if (m_state != ST_IDLE)
+    if (!TakesFreshQueue())
         return NOT_READY;
     if (locations.empty())
         return ARGUMENT_ERROR;
@@ -396,6 +398,7 @@ void CFileManager::DropQueue()
 {
     m_queue.reset();
     m_current.reset();
+    m_abort = false; // an abort asked of the dropped queue is no other queue's
     // A cache copy still running keeps its target's name, so that the copy
     // is removed when it ends (OnCacheCopyDone).
     m_cacheCopy.entry = nullptr;
@@ -434,7 +437,11 @@ void CFileManager::HandleError()
     if (!m_queue)
         return;
     if (m_queue->IsEmpty() && !m_current) {
+        // Nothing was left to stop (an abort after the last step): the
+        // manager takes commands again.
         DropQueue();
+        m_state = ST_IDLE;
+        m_listeners.NotifyMessage(MSG_READY, "Ready");
         return;
     }
     const bool recovery = m_queue->IsRecovery();

@@ -134,6 +134,20 @@ public:
     std::uint32_t CheckSpace(const CLocalFilePtr& file, const SDownloadTarget& target, bool replace,
                              SSpaceCheck& out);
     SDownloadTarget NormalizeLocation(const SDownloadTarget& target);
+    // The first free location from that bank and slot (-1: the first):
+    // taken are the destinations of the Download, Move and Copy entries of
+    // taken, free the locations the Delete entries of deletes empty first.
+    // keepStartSlot: later banks are searched from the start slot too.
+    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue* taken,
+                          const Queue::CQueue* deletes, bool keepStartSlot, std::int32_t& foundBank,
+                          std::int32_t& foundSlot) const;
+    // Blocks a file of that size takes in the partition; those of the file at
+    // the location (0 when none).
+    std::uint32_t GetBlocks(std::int32_t partition, std::uint32_t size) const;
+    std::uint32_t GetFileBlocks(const SFileLocation& location) const;
+    // Rebuilds the slots the four-slot files of the multi-slot partition cover.
+    void ReserveSpanSlots();
+    const std::vector<SFileLocation>& GetSpanReservations() const { return m_spans; }
     std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder,
                              std::uint32_t mode);
     Util::CDownloadCheck& GetDownloadCheck() { return *m_check; }
@@ -237,6 +251,11 @@ public:
     void OnSetCategoryCompleted(int result, const wxString& text) override;
     void OnGetFocusCompleted(int result, const SFileLocation& location, const wxString& text) override;
 
+    // The clock (ms) of the program's one stopwatch that shows a downloading
+    // file's percent at most once a second; null: the steady clock. The
+    // stopwatch starts again on its next use.
+    static void SetStopwatchClock(std::int64_t (*clock)());
+
     // ICacheCopy: an upload served from the cache has its file.
     void OnCacheCopyDone(bool succeeded) override;
 
@@ -280,16 +299,30 @@ private:
     // The end of a partition read: the listener hears, the queue goes on or recovers.
     void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text,
                              const char* name);
-    std::uint32_t GetFileBlocks(const SFileLocation& location) const;
-    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot,
-                 const Queue::CQueue& local) const;
-    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot,
-                          const Queue::CQueue& local, bool keepStartSlot, std::int32_t& foundBank,
-                          std::int32_t& foundSlot) const;
+    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue* taken,
+                 const Queue::CQueue* deletes) const;
     std::uint32_t CheckDownloadSpace(const CPartition& partition, std::uint64_t needed, std::uint64_t freed,
                                      std::uint32_t& clean);
+    // The name a local file's name becomes on the instrument.
+    static wxString RemoteNameOf(const CPartition& partition, const wxString& name);
+    // Files naming bank and slot first, then those naming one of them, then the others.
+    std::uint32_t OrderByLocation(const CLocalFileCollection& files, std::vector<CLocalFilePtr>& ordered);
+    // The names the files take meet the instrument's rules and, where names
+    // are unique, no two are the same.
+    std::uint32_t CheckRemoteNames(const CPartition& partition, const std::vector<CLocalFilePtr>& files);
+    std::uint32_t MakeDownloadEntry(const SDownloadTarget& target, const CLocalFilePtr& file,
+                                    const Queue::CQueue& downloads, const Queue::CQueue& deletes,
+                                    std::unique_ptr<Queue::CEntry>& entry);
+    std::uint32_t BuildDownloadEntries(const SDownloadTarget& target, const CLocalFileCollection& files,
+                                       std::uint32_t replace, Queue::CQueue& local);
+    std::uint32_t CheckBankCapacity(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank);
+    std::uint32_t PrepareBankDownload(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank,
+                                      CLocalFileCollection& list, LocationList& deletes);
+    void AssignBankSlots(std::int32_t partition, std::int32_t bank, const std::vector<CLocalFilePtr>& files,
+                         Queue::CQueue& out);
     std::uint32_t Fail(std::uint32_t code, const wxString& text);
-    std::uint32_t StartCommand(bool& appending);
+    // Idle and not locked; otherwise "Instrument is not ready" is the error text.
+    bool TakesFreshQueue();
     wxString PartitionNoun(std::int32_t partition) const;
     void ShowLargeFile(std::int32_t partition, CFile* file);
 
@@ -321,7 +354,7 @@ private:
     std::unique_ptr<CFileCache> m_cache;
     SCacheSettings m_settings;
     std::unique_ptr<Util::CDownloadCheck> m_check;
-    std::int64_t m_lastFileShown = 0;
+    std::vector<SFileLocation> m_spans;
 };
 
 } // namespace Kestor::FileManager

@@ -4,7 +4,7 @@
 #include "kestor/filemanager/file_manager.h"
 
 #include "kestor/base/file_system.h"
-#include "kestor/filestream/backup_tools.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/stream_errors.h"
 #include "kestor/product/partition.h"
@@ -13,6 +13,8 @@
 
 #include <wx/filename.h>
 #include <wx/time.h>
+
+#include <chrono>
 
 namespace Kestor::FileManager {
 
@@ -25,18 +27,42 @@ namespace {
 // Uploaded and downloaded files above this size are re-shown while they move.
 constexpr std::uint32_t LARGE_FILE = 131072;
 
-// Every character outside the plain set becomes "-"; the length stays.
-wxString PlainName(const wxString& name)
+std::int64_t SteadyMs()
 {
-    static const wxString plain = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
-    wxString out = name;
-    for (auto it = out.begin(); it != out.end(); ++it)
-        if (plain.Find(*it) == wxNOT_FOUND)
-            *it = '-';
-    return out;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
+// The stopwatch that limits the files' percent updates to one a second: one
+// for the whole program, started on its first use.
+struct SFileStopwatch {
+    std::int64_t (*clock)() = &SteadyMs;
+    bool started = false;
+    std::int64_t last = 0;
+
+    bool Lap()
+    {
+        const std::int64_t now = clock();
+        if (!started) {
+            started = true;
+            last = now;
+            return false;
+        }
+        if (now - last <= 1000)
+            return false;
+        last = now;
+        return true;
+    }
+} g_fileStopwatch;
+
 } // namespace
+
+void CFileManager::SetStopwatchClock(std::int64_t (*clock)())
+{
+    g_fileStopwatch = SFileStopwatch();
+    if (clock)
+        g_fileStopwatch.clock = clock;
+}
 
 // ---- names ----------------------------------------------------------------------
 
@@ -171,7 +197,7 @@ bool CFileManager::SendEntry(CEntry& entry)
         if (partition && partition->GetFlag(CPartition::FLAG_NAMES_MAY_REPEAT))
             remoteName = Util::StripNameSuffix(remoteName);
         if (partition && partition->GetFlag(CPartition::FLAG_PLAIN_NAMES))
-            remoteName = PlainName(remoteName);
+            remoteName = Util::FilterNameCharacters(remoteName);
         record.meta.SetName(remoteName);
         m_state = ST_DOWNLOAD;
         sent = m_client->Download(record, *stream);
@@ -415,9 +441,7 @@ int CFileManager::OnDownloadProgress(double percent, double rate)
     Queue::SProgressInfo progress;
     m_progress->Update(*m_current, percent, rate, progress);
     // The file's own percent is shown at most once a second.
-    const std::int64_t now = wxGetLocalTimeMillis().GetValue();
-    if (now - m_lastFileShown > 1000) {
-        m_lastFileShown = now;
+    if (g_fileStopwatch.Lap()) {
         if (CPartition* p = GetPartition(static_cast<std::uint32_t>(l.partition))) {
             if (CFile* file = p->FindFile(l)) {
                 file->SetProgress(static_cast<std::int32_t>(percent));
@@ -430,19 +454,37 @@ int CFileManager::OnDownloadProgress(double percent, double rate)
 
 void CFileManager::OnDownloadLocationChanged(const SFileLocation& from, const SFileLocation& to)
 {
-    if (!m_current)
+    if (!m_current || m_current->GetKind() != Queue::DOWNLOAD)
         return;
     m_current->SetLocation(to);
     CPartition* p = GetPartition(static_cast<std::uint32_t>(to.partition));
     if (!p)
         return;
-    if (CFile* there = p->FindFile(to); there && there->GetTransferState() != CFile::TRANSFER_QUEUED) {
-        p->SetStale();
-        p->SetModified(true);
-        return;
+    if (CFile* there = p->FindFile(to)) {
+        if (there->GetTransferState() != CFile::TRANSFER_QUEUED) {
+            // A file the model does not know of was in the way: the closing
+            // read lists the partition again.
+            p->SetStale();
+            p->SetModified(true);
+            return;
+        }
+        // The placeholder of a later download of this queue is in the way: it
+        // moves to the first empty slot of bank 0 from slot 1 on, and its
+        // entry with it.
+        Queue::CEntry* later = nullptr;
+        for (std::size_t i = 0; m_queue && i < m_queue->GetCount() && !later; ++i)
+            if (m_queue->GetAt(i)->GetKind() == Queue::DOWNLOAD && m_queue->GetAt(i)->GetLocation() == to)
+                later = m_queue->GetAt(i);
+        const std::int32_t size = p->GetInfo().bankCount > 0 ? p->GetInfo().banks[0].GetSize() : 0;
+        std::int32_t slot = 1;
+        while (slot < size && p->FindFile(SFileLocation(to.partition, 0, slot)))
+            ++slot;
+        const SFileLocation free(to.partition, 0, slot);
+        if (later && slot < size && p->MoveFile(to, free) == 0)
+            later->SetLocation(free);
+        else
+            p->SetStale();
     }
-    if (p->FindFile(to))
-        p->SetStale(); // a later queued download's placeholder: its listing corrects it
     if (p->MoveFile(from, to) != 0)
         p->SetStale();
     NotifyPartitionChanged(to.partition);
@@ -520,11 +562,8 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
         const wxString name = LocalNameOf(location.partition, *record);
         path = tempName.GetPathWithSep() + name;
         const CPartition* p = GetPartition(static_cast<std::uint32_t>(location.partition));
-        if (p && !p->HasNameIndex() && wxFileName::FileExists(path)) {
-            const wxFileName base(path);
-            for (int n = 1; wxFileName::FileExists(path); ++n)
-                path = base.GetPathWithSep() + base.GetName() + wxString::Format("#%d.", n) + base.GetExt();
-        }
+        if (p && !p->HasNameIndex())
+            path = Util::MakeUniquePath(path);
         if (!Kestor::FileSystem::IsInFolder(path, folder) ||
             !Kestor::FileSystem::RenameFile(temp->GetFullPath(), path)) {
             result = 1;

@@ -16,6 +16,9 @@
 
 namespace Kestor::FileManager {
 
+class CLocalFilePtr;
+struct SFileMatch;
+
 class CPartition : private IPartitionInfoEdit {
 public:
     // Property flag bytes of the information record.
@@ -120,6 +123,10 @@ public:
     // 1 when no file is at from, or when another file is at to (nothing moves).
     std::uint32_t MoveFile(const SFileLocation& from, const SFileLocation& to);
     std::uint32_t SwapFiles(const SFileLocation& a, const SFileLocation& b);
+    // The instrument file that corresponds to a local file, and how they
+    // differ (file_compare.h); false when no comparison was possible (the
+    // match's text says why).
+    bool GetFile(const CLocalFilePtr& file, SFileMatch& match) const;
 
     // With usage: each sets modified and clears state current (except ApplyEraseDone).
     // The blocks go to deleted when the partition keeps deleted space until a

@@ -6,7 +6,29 @@
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 
+#include <wx/settings.h>
+
 namespace Kestor::FileManager::View {
+
+void SListColours::Build()
+{
+    dark = wxSystemSettings::GetAppearance().IsDark();
+    primaryText = dark ? wxColour(200, 200, 200) : wxColour(0, 0, 0);
+    secondaryText = primaryText;
+    dropHighlight = wxColour(220, 220, 220);
+    errorBackground = wxColour(255, 118, 118);
+    warningBackground = wxColour(255, 224, 139);
+}
+
+SListColours& GetListColours()
+{
+    static SListColours colours = [] {
+        SListColours c;
+        c.Build();
+        return c;
+    }();
+    return colours;
+}
 
 CFileListSimple::CFileListSimple(wxWindow* parent, wxWindowID id, const wxSize& size, const SOptions& options,
                                  const wxFont& font)

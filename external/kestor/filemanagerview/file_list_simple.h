@@ -6,6 +6,7 @@
 // deselected, activated) with its own id.
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/listctrl.h>
 
 #include <vector>
@@ -17,6 +18,23 @@ class ICommandEx;
 }
 
 namespace Kestor::FileManager::View {
+
+// The colours of the librarian's lists, one set for the process, built for
+// the desktop's light or dark appearance.
+struct SListColours {
+    bool dark = false;
+    wxColour primaryText;       // rows in transfer (drawn bold)
+    wxColour secondaryText;     // the other rows
+    wxColour dropHighlight;     // rows a drop would fill
+    wxColour errorBackground;   // files with a bad status
+    wxColour warningBackground; // rows with a dependency problem
+
+    // For the appearance the desktop has now.
+    void Build();
+};
+
+// Built on first use; users that follow appearance changes rebuild it.
+SListColours& GetListColours();
 
 class CFileListSimple : public wxListCtrl {
 public:

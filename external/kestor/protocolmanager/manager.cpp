@@ -962,6 +962,12 @@ std::uint32_t CManager::Attach(std::int32_t partition, Kestor::FileManager::ICal
     return ICommand::SUCCESS;
 }
 
+std::uint32_t CManager::Detach(std::int32_t partition, Kestor::FileManager::ICallback* listener)
+{
+    // Without a connection there is no list to leave.
+    return m_notifyer ? m_notifyer->Unregister(partition, listener) : ICommand::SUCCESS;
+}
+
 std::uint32_t CManager::PrepareDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
                                         const wxString& statusText, bool& sync)
 {

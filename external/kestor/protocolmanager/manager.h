@@ -120,6 +120,7 @@ public:
 
     // Kestor::FileManager::ICommandEx.
     std::uint32_t Attach(std::int32_t partition, Kestor::FileManager::ICallback* listener) override;
+    std::uint32_t Detach(std::int32_t partition, Kestor::FileManager::ICallback* listener) override;
     std::uint32_t StartDownload(const SDownloadTarget& target, const CLocalFileCollection& files,
                                 std::uint32_t replace) override;
     std::uint32_t Download(const SDownloadTarget& target, const CLocalFileCollection& files,

@@ -180,6 +180,7 @@ void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec)
         SetFlagByte(p, 9, description.m_compareDates);
         const bool dependent = description.GetNaming().slotCount != 0;
         SetFlagByte(p, 11, dependent);
+        p.freeOnDelete = !GetFlagByte(p, 10);
         p.totalBlocks = spec.totalBlocks;
         p.banks.clear();
         for (std::uint32_t b = 0; b < spec.banks; ++b)
