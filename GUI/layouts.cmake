@@ -21,6 +21,7 @@ set(VESK_LAYOUT_SETS
   "resVSWaveViewStart2nd|start2nd_view.xrc|"
   "resVSWaveViewLoop|loop_view.xrc|"
   "resVSPnlSampLibStyle|samp_preset_view.xrc|"
+  "respnlSynth|synth_view.xrc|icons/organize.xpm,icons/sound_upload.xpm,icons/sound_download.xpm,icons/delete.xpm"
   "resVSGlobalProgress|global_progress.xrc|icons/play_loop.xpm,icons/play_no_loop.xpm,icons/stop.xpm"
   "resVSPnlWaveGraph|wave_graph.xrc|"
   "resVSPnlAudioDialog|audio_dialog.xrc|"

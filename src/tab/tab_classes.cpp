@@ -9,6 +9,7 @@
 #include "tab/tab_samp_preset.h"
 #include "tab/tab_start.h"
 #include "tab/tab_start2nd.h"
+#include "tab/tab_synth.h"
 
 void RegisterTabClasses()
 {
@@ -26,8 +27,9 @@ void RegisterTabClasses()
         wxCLASSINFO(CTabStart),
         wxCLASSINFO(CTabStart2nd),
         wxCLASSINFO(CTabSampPreset),
+        wxCLASSINFO(CTabSynth),
     };
-    static const wxClassInfo* volatile kept = nullptr;
+    [[maybe_unused]] static const wxClassInfo* volatile kept = nullptr;
     for (const wxClassInfo* info : classes)
         kept = info;
 }

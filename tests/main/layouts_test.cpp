@@ -29,7 +29,7 @@ const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnl
                                           "resVSEncodeView",           "resVSEqView",
                                           "resVSMapView",              "resVSWaveViewStart",
                                           "resVSWaveViewStart2nd",     "resVSWaveViewLoop",
-                                          "resVSPnlSampLibStyle",
+                                          "resVSPnlSampLibStyle",      "respnlSynth",
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
