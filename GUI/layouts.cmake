@@ -15,6 +15,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlGraphXAxisManager|graph_x_axis.xrc|"
   "resVSPnlGraphYAxisManager|graph_y_axis.xrc|"
   "resVSGlobalProgress|global_progress.xrc|icons/play_loop.xpm,icons/play_no_loop.xpm,icons/stop.xpm"
+  "resVSImportView|import_view.xrc|"
   "resVSPnlWaveGraph|wave_graph.xrc|"
   "resVSPnlAudioDialog|audio_dialog.xrc|"
   "resVSPnlConfigDialog|config_dialog.xrc|"
