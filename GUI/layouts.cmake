@@ -24,7 +24,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
   "resVSTopPanel|top_panel.xrc|icons/top_play.xpm,icons/top_stop.xpm"
   "resVSView|view.xrc|"
-  "resMainFrame|main_frame.xrc|"
+  "resMainFrame|main_frame.xrc|icons/app_icon.xpm"
 )
 
 function(vesk_layout_sets target)

@@ -13,12 +13,14 @@
 #include "app_settings.h"
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
+#include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
 #include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
 #include "panel/graph/graph_classes.h"
+#include "screenshot_tour.h"
 #include "tab/tab_classes.h"
 #include "view.h"
 #include "widgets/gui_style.h"
@@ -46,6 +48,7 @@ CApp::CApp()
       m_signalTimer(this, kSignalTimerId)
 {
     g_app = this;
+    PreferDarkDesktopTheme();
 }
 
 CApp::~CApp()
@@ -100,7 +103,10 @@ bool CApp::OnInit()
     (new CGuiStyle)->Init();
     SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
 
+    // The protocol manager's boxes and folder chooser are the program's.
+    Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
     m_mainFrame = new CMainFrame(kAppName);
+    managerUI.SetParent(m_mainFrame);
     m_mainFrame->Hide();
     SetTopWindow(m_mainFrame);
     const wxSize size = ScaledFrameSize(m_scale);
@@ -113,6 +119,7 @@ bool CApp::OnInit()
     m_mainFrame->InitAfterCreate();
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
+    CScreenshotTour::StartIfAsked(m_mainFrame);
 
     return true;
 }

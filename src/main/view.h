@@ -30,6 +30,7 @@
 
 class CAppSettings;
 class CAudioStartup;
+class CPnlKbdEvent;
 class wxDialog;
 class wxMenuEvent;
 class wxMouseEvent;
@@ -242,6 +243,7 @@ public:
     bool DropFiles(const wxArrayString& names);
 
     // Keyboard panel, zone menu, instrument notes and key commands (view_keys.cpp).
+    void OnKeyboardEvent(CPnlKbdEvent& event);
     // One event of the keyboard panel: kind (0 click, 2 double click, 3
     // context menu, 4 files dropped on a key, 5 copy to key), hit area, key,
     // sample-button index (17 none), modifiers (Ctrl 2, Shift 4, Alt 8), files.

@@ -312,3 +312,9 @@ CModifierKeys CModifierKeys::FromKeyboard()
         keys.Add(SHIFT);
     return keys;
 }
+
+void PreferDarkDesktopTheme()
+{
+    if (!wxGetEnv("GTK_THEME", nullptr))
+        wxSetEnv("GTK_THEME", "Adwaita:dark");
+}

@@ -155,7 +155,7 @@ public:
     void OnPartitionStateAndFileList(int result, const CFileMap& files, const SPartitionInfo& partition,
                                      const wxString& text) override;
     void OnError(const wxString& text, const wxString&) override;
-    void OnConnected() override { lines.push_back("connected"); }
+    void OnTransferReset() override { lines.push_back("connected"); }
     void OnDisconnected() override { lines.push_back("disconnected"); }
 
     bool Has(const std::string& line) const;

@@ -1,5 +1,6 @@
 #include "kestor/base/file_system.h"
 
+#include <wx/app.h>
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -268,6 +269,17 @@ wxString GetUserDataFolder(const wxStandardPaths& paths)
 wxString GetUserLocalDataFolder(const wxStandardPaths& paths)
 {
     return paths.GetUserLocalDataDir();
+}
+
+wxString GetUserCacheFolder()
+{
+    wxString base;
+    if (!wxGetEnv("XDG_CACHE_HOME", &base) || !wxFileName(base).IsAbsolute())
+        base = wxFileName::GetHomeDir() + wxFileName::GetPathSeparator() + ".cache";
+    const wxString name = wxTheApp ? wxTheApp->GetAppName() : wxString();
+    wxFileName folder = wxFileName::DirName(base);
+    folder.AppendDir(name.empty() ? wxString("vesk") : name);
+    return folder.GetPath();
 }
 
 wxString GetResourcesFolder(const wxStandardPaths& paths)

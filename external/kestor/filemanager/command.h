@@ -249,6 +249,10 @@ public:
                                        std::int32_t bank) = 0;
 };
 
+// The command result for a local file that could not be opened with that
+// stream result: 8 a checksum error, 9 an unsupported version, else 7.
+std::uint32_t LocalFileResultOf(std::int32_t streamResult);
+
 // "Success", "Instrument is not ready", ... "Instrument is not connected";
 // any other code "Unknown error".
 wxString GetResultTextOf(std::uint32_t code);
@@ -257,10 +261,11 @@ wxString GetResultTextOf(std::uint32_t code);
 class Hack_IFileManager {
 public:
     // The partition list has arrived (or failed) during the connection.
-    virtual void OnPartitionList(std::uint32_t count) = 0;
-    // The instrument changed a file or a whole partition on its own.
-    virtual void InvalidateFile(const SFileLocation& location) = 0;
-    virtual void InvalidatePartition(std::int32_t partition) = 0;
+    virtual void OnPartitionListReceived() = 0;
+    // The instrument changed a file or a whole partition on its own (a bank
+    // change counts for its partition).
+    virtual void OnFileInvalidated(const SFileLocation& location) = 0;
+    virtual void OnPartitionInvalidated(std::int32_t partition) = 0;
     // The answer to the content-version query.
     virtual void OnContentVersion(std::uint32_t version) = 0;
     virtual ~Hack_IFileManager() = default;

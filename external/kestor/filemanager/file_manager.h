@@ -6,12 +6,17 @@
 // the instrument goes. GUI thread only.
 #pragma once
 
+#include "kestor/base/timer.h"
 #include "kestor/filemanager/command.h"
 #include "kestor/filemanager/download_check.h"
+#include "kestor/filemanager/file_cache.h"
+#include "kestor/filemanager/listener_holder.h"
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/filemanager/queue.h"
 #include "kestor/usb/ftp/file_transfer.h"
+
+#include <wx/event.h>
 
 #include <array>
 #include <memory>
@@ -26,8 +31,23 @@ namespace Kestor::FileManager {
 struct SCacheSettings {
     bool replaceSameName = false; // a partition drops a file of the same name before adding another
     bool cacheEnabled = false;
-    wxString cacheFolder;
-    std::int32_t cacheSizeLimit = 1024; // MiB
+    wxString cacheFolder;              // empty: the default place
+    std::uint32_t cacheSizeLimit = 1024; // MiB
+};
+
+// The cache settings a user may change later.
+struct SCacheOptions {
+    wxString folder;
+    bool enabled = false;
+    std::uint32_t limit = 1024; // MiB
+};
+
+// What the cache settings show.
+struct SCacheInfo {
+    wxString folder;
+    bool enabled = false;
+    std::uint32_t usedMB = 0;
+    std::uint32_t limit = 0;
 };
 
 // What a space check found missing.
@@ -37,7 +57,10 @@ struct SSpaceCheck {
     std::uint64_t missingBytes = 0;
 };
 
-class CFileManager : public Kestor::Protocol::FileTransfer::IFileTransfer, public ICommandEx {
+class CFileManager : public wxEvtHandler,
+                     public Kestor::Protocol::FileTransfer::IFileTransfer,
+                     public ICommandEx,
+                     public ICacheCopy {
 public:
     // Operation states: what the manager waits for.
     enum EState : std::uint32_t {
@@ -52,6 +75,7 @@ public:
         ST_CONVERT = 8,
         ST_DOWNLOAD = 9,
         ST_UPLOAD = 10,
+        ST_UPLOAD_CACHED = 11,
         ST_SWAP = 12,
         ST_MOVE = 13,
         ST_RENAME = 14,
@@ -72,14 +96,16 @@ public:
     static constexpr std::uint32_t PARTITION_SLOTS = 32;
     static inline const wxString DEFAULT_ERROR_TEXT = "No detailed error message available (CFileManager).";
 
-    CFileManager(Druvo::Port::CPortBase* port, const SCacheSettings& settings);
+    // The timers hand the end of a cache copy over (the toolkit's by default).
+    CFileManager(Druvo::Port::CPortBase* port, const SCacheSettings& settings,
+                 TimerFactory timers = MakeToolkitTimers());
     ~CFileManager() override;
     CFileManager(const CFileManager&) = delete;
     CFileManager& operator=(const CFileManager&) = delete;
 
     // The protocol manager's side interface and the single listener.
     void SetHack(Hack_IFileManager* hack) { m_hack = hack; }
-    void SetListener(ICallback* listener) { m_listener = listener; }
+    void SetListener(ICallback* listener) { m_listeners.SetListener(listener); }
 
     // Start of a connection: fresh partitions, protocol reset, partition list.
     std::uint32_t Reset();
@@ -108,9 +134,16 @@ public:
                              SSpaceCheck& out);
     SDownloadTarget NormalizeLocation(const SDownloadTarget& target);
     std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder, std::uint32_t mode);
-    Util::CDownloadCheck& GetDownloadCheck() { return m_check; }
+    Util::CDownloadCheck& GetDownloadCheck() { return *m_check; }
     Kestor::Protocol::FileTransfer::CFileTransfer& GetClient() { return *m_client; }
     const Queue::CQueue* GetQueue() const { return m_queue.get(); }
+    Queue::CProgress& GetQueueProgress() { return *m_progress; }
+    CFileCache& GetFileCache() { return *m_cache; }
+    // Takes the enabled flag; gives folder and limit to the file cache. True
+    // only when the cache accepted both.
+    bool SetCacheOptions(const SCacheOptions& options);
+    void GetCacheInfo(SCacheInfo& info) const;
+    bool IsCacheEnabled() const { return m_cacheEnabled; }
 
     // ICommand / ICommandEx.
     std::uint32_t Attach(std::int32_t partition, ICallback* listener) override;
@@ -188,6 +221,7 @@ public:
                          const wxString& text) override;
     void OnSetDependency(int result, const SFileLocation& location, const wxString& text) override;
     void OnError(const wxString& text, const wxString& detail) override;
+    void OnTransferReset() override;
     void OnDisconnected() override;
     void OnInvalidateEnable(bool failed, std::int32_t partition) override;
     void OnPartitionInvalidated(std::int32_t partition) override;
@@ -196,6 +230,9 @@ public:
     void OnSetFocusCompleted(int result, const wxString& text) override;
     void OnSetCategoryCompleted(int result, const wxString& text) override;
     void OnGetFocusCompleted(int result, const SFileLocation& location, const wxString& text) override;
+
+    // ICacheCopy: an upload served from the cache has its file.
+    void OnCacheCopyDone(bool succeeded) override;
 
 private:
     class CScope;
@@ -216,10 +253,25 @@ private:
     void ApplyToPartitions(const Queue::CQueue& local);
     void NotifyModifiedPartitions();
     void NotifyPartitionChanged(std::int32_t partition);
+    // A partition index the instrument named, within the reported partitions.
+    bool IsKnownPartition(std::int32_t partition) const;
+    // The entry of a new main queue, bound to the queue progress.
+    std::unique_ptr<Queue::CQueue> MakeQueue() { return std::make_unique<Queue::CQueue>(m_progress.get()); }
+    // The extension of a remote file's type in its partition ("bin" when the model knows none).
+    wxString ExtensionOf(std::int32_t partition, const CFile& file) const;
+    // The name an uploaded file gets on the computer: one path component.
+    wxString LocalNameOf(std::int32_t partition, const CFile& file) const;
+    // The cache takes files of cached partitions with a name index.
+    bool IsCachedPartition(std::int32_t partition) const;
+    bool TryUploadFromCache(Queue::CUploadTempFile& entry);
     std::uint32_t SwitchInvalidate(bool enable);
     std::uint32_t PairCommand(std::uint32_t kind, const LocationList& first, const LocationList& second);
     void PushBlock(Queue::CQueue& queue, std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
                    std::uint32_t readKind);
+    // A fresh main queue of one block (Begin, the entry, the read, End), run at once.
+    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry, std::uint32_t readKind);
+    // The end of a partition read: the listener hears, the queue goes on or recovers.
+    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text, const char* name);
     std::uint32_t GetFileBlocks(const SFileLocation& location) const;
     bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local) const;
     bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local,
@@ -242,13 +294,23 @@ private:
     std::unique_ptr<Queue::CQueue> m_queue;
     std::unique_ptr<Queue::CEntry> m_current;
     Hack_IFileManager* m_hack = nullptr;
-    ICallback* m_listener = nullptr;
     std::int32_t m_multiSlotPartition = -1;
     wxString m_uploadFolder;
     Kestor::FileStream::IConvert* m_converter;
     wxString m_errorText;
+    std::unique_ptr<Queue::CProgress> m_progress;
+    CListenerHolder m_listeners;
+    // The upload served from the cache: its temporary file, location and record.
+    struct SCacheCopy {
+        CLocalFilePtr file;
+        SFileLocation location;
+        Queue::CUploadTempFile* entry = nullptr;
+        std::unique_ptr<CFile> record;
+    } m_cacheCopy;
+    bool m_cacheEnabled = false;
+    std::unique_ptr<CFileCache> m_cache;
     SCacheSettings m_settings;
-    Util::CDownloadCheck m_check;
+    std::unique_ptr<Util::CDownloadCheck> m_check;
     std::int64_t m_lastFileShown = 0;
 };
 

@@ -701,12 +701,12 @@ void CManager::QueueInvalidations(const std::vector<SInvalidateEntry>& entries)
     m_runner->Continue();
 }
 
-void CManager::InvalidateFile(const SFileLocation& location)
+void CManager::OnFileInvalidated(const SFileLocation& location)
 {
     m_invalidate->AddFile(location);
 }
 
-void CManager::InvalidatePartition(std::int32_t partition)
+void CManager::OnPartitionInvalidated(std::int32_t partition)
 {
     m_invalidate->AddPartition(partition);
 }
@@ -806,7 +806,7 @@ void CManager::OnFile(std::int32_t partition, CFile& file)
 
 // ---- the file manager's side interface ------------------------------------------
 
-void CManager::OnPartitionList(std::uint32_t)
+void CManager::OnPartitionListReceived()
 {
     if (m_state != STATE_CONNECTING || !m_fileManager)
         return;

@@ -164,9 +164,9 @@ public:
     void OnFile(std::int32_t partition, Kestor::FileManager::CFile& file) override;
 
     // Kestor::FileManager::Hack_IFileManager.
-    void OnPartitionList(std::uint32_t count) override;
-    void InvalidateFile(const SFileLocation& location) override;
-    void InvalidatePartition(std::int32_t partition) override;
+    void OnPartitionListReceived() override;
+    void OnFileInvalidated(const SFileLocation& location) override;
+    void OnPartitionInvalidated(std::int32_t partition) override;
     void OnContentVersion(std::uint32_t version) override;
 
     // Kestor::UIManager::ICallback.

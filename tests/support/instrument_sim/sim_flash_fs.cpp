@@ -97,7 +97,9 @@ std::uint32_t FileChecksum(const Bytes& data)
     // A container file: the checksum of its container, computed over what the
     // file holds (a layout-1 CBIN file's CRC-32 of the payload, a layout-0
     // file's CRC-16 of everything before its trailer), so that a file cut
-    // short never reports the checksum of the whole.
+    // short never reports the checksum of the whole. Any other content (what
+    // the librarian stores: a container's payload) has the CRC-32 of its
+    // bytes, the one the program's containers record.
     if (data.size() >= 26 && std::equal(data.begin(), data.begin() + 4, "CBIN")) {
         const std::uint32_t layout = Le32At(data, 4);
         if (layout == 1 && data.size() >= 44)
@@ -105,7 +107,7 @@ std::uint32_t FileChecksum(const Bytes& data)
         if (layout == 0)
             return FrameCrc16(data.data(), data.size() - 2);
     }
-    return FrameCrc16(data.data(), data.size());
+    return Crc32(data.data(), data.size());
 }
 
 std::uint32_t SSimPartition::BlocksOf(std::uint32_t size) const
@@ -159,6 +161,41 @@ bool CFlashFamily::RaiseFile(CFirmware& fw, std::int32_t partition, std::int32_t
     PutS32(p, location);
     Answer(fw, 44, p);
     return true;
+}
+
+void CFlashFamily::SendNotice(CFirmware& fw, int kind, std::int32_t partition, std::int32_t bank,
+                              std::int32_t location)
+{
+    Bytes p;
+    PutS32(p, partition);
+    if (kind >= 1)
+        PutS32(p, bank);
+    if (kind >= 2)
+        PutS32(p, location);
+    Answer(fw, kind == 0 ? 42 : kind == 1 ? 43 : 44, p);
+}
+
+bool CFlashFamily::PutFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank,
+                                       std::int32_t location, const SSimFile& file)
+{
+    if (partition < 0 || static_cast<std::size_t>(partition) >= m_partitions.size())
+        return false;
+    m_partitions[partition].files[{bank, location}] = file;
+    return RaiseFile(fw, partition, bank, location);
+}
+
+bool CFlashFamily::RemoveFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank,
+                                          std::int32_t location)
+{
+    if (partition < 0 || static_cast<std::size_t>(partition) >= m_partitions.size())
+        return false;
+    auto& files = m_partitions[partition].files;
+    auto it = files.find({bank, location});
+    if (it == files.end())
+        return false;
+    m_partitions[partition].deletedBlocks += m_partitions[partition].BlocksOf(it->second.size);
+    files.erase(it);
+    return RaiseFile(fw, partition, bank, location);
 }
 
 void CFlashFamily::OnHostGone()
@@ -274,7 +311,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     case 6: // end
         m_begun = -1;
-        ack(7, FS_OK);
+        ack(7, m_faults.failEnd ? FS_INTERNAL : FS_OK);
         return;
     case 8: { // partition state
         const std::int32_t p = TakeS32(in, pos);
@@ -493,6 +530,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     case 32: { // iterate
         bankLoc(bank, loc);
+        if (m_faults.failIterateAfter >= 0 && m_iterations++ >= m_faults.failIterateAfter)
+            return rpyFile(33, FS_INTERNAL, bank, loc);
         if (m_faults.iterateRepeats && !part->files.empty())
             return rpyFile(33, FS_OK, part->files.begin()->first.first, part->files.begin()->first.second);
         auto it = part->files.upper_bound({bank, loc});

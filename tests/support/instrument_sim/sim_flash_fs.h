@@ -59,7 +59,7 @@ struct SSimPartition {
 };
 
 // The checksum the instrument reports for a file: that of its CBIN container
-// (computed over the bytes the file holds), else the CRC-16 of its bytes.
+// (computed over the bytes the file holds), else the CRC-32 of its bytes.
 std::uint32_t FileChecksum(const Bytes& data);
 
 // Faults of the file-transfer family; each stays on until switched off.
@@ -77,6 +77,8 @@ struct SFlashFaults {
     std::uint32_t announcedPartitions = 0; // non-zero: the partition list announces this many
     std::int32_t bankListPartition = -2;   // not -2: bank lists name this partition
     std::uint32_t eraseStep = 8;           // blocks erased per status query
+    int failIterateAfter = -1;             // the file iteration fails after this many answers (from now)
+    bool failEnd = false;                  // the end of a partition's work is refused
 };
 
 class CFlashFamily : public IFamily {
@@ -100,6 +102,15 @@ public:
     bool RaiseBank(CFirmware& fw, std::int32_t partition, std::int32_t bank);
     bool RaiseFile(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location);
     bool IsInvalidateOn(std::int32_t partition) const { return m_invalidateOn.count(partition) != 0; }
+    // A notice the instrument sends whatever the host switched on: kind 0 a
+    // partition, 1 a bank, 2 a file (any index, also one it never listed).
+    void SendNotice(CFirmware& fw, int kind, std::int32_t partition, std::int32_t bank = -1,
+                    std::int32_t location = -1);
+    // Changes the user makes on the instrument itself: the file system
+    // changes and the host hears of it when it asked to.
+    bool PutFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location,
+                             const SSimFile& file);
+    bool RemoveFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location);
 
     std::uint32_t contentVersion = 77;
     bool HasOpenFile() const { return m_open.first >= 0; }
@@ -116,6 +127,7 @@ private:
     int m_blockIndex = 0;
     std::int32_t m_focusBank = -1, m_focusLocation = -1;
     std::set<std::int32_t> m_invalidateOn;
+    int m_iterations = 0; // iterate answers since the fault was armed
     // The running erase.
     bool m_erasing = false;
     bool m_format = false;

@@ -21,6 +21,8 @@
 
 class CGalleryApp : public wxApp {
 public:
+    CGalleryApp() { PreferDarkDesktopTheme(); }
+
     void OnInitCmdLine(wxCmdLineParser& parser) override
     {
         wxApp::OnInitCmdLine(parser);
