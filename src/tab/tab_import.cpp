@@ -37,6 +37,7 @@
 #include "project/project.h"
 #include "project/sync_descriptor.h"
 #include "project/sync_scope.h"
+#include "widgets/gui_style.h"
 #include "widgets/spin_ctrl.h"
 #include "widgets/spin_ctrl_note.h"
 
@@ -139,6 +140,7 @@ bool CTabImport::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
         settings.yZoomMode = 1;
         settings.anchor = SPlotAnchor{0, 0.0};
         m_graph->ApplySettings(settings);
+        m_graph->SetBackgroundColour(CGuiStyle::GetColour(4));
     }
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
@@ -354,7 +356,8 @@ void CTabImport::RebuildStrokeMarkers(Project::CProject& project)
                 style.brush = keyboard->GetKeyBrush(root);
                 style.pen = keyboard->GetKeyPen(root);
             }
-            style.labelA = style.labelB = style.labelBackground = style.pen.GetColour();
+            style.labelA = style.labelB = style.pen.GetColour();
+            style.labelBackground = style.brush.GetColour();
             Plot::SCurveMarkerLabels labels;
             labels.id = id;
             labels.emphasis = id == focused;
