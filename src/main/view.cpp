@@ -192,11 +192,14 @@ CView::~CView()
         m_recordTimer->Stop();
     m_recordTimer.reset();
     m_zoneMenu.reset();
-    if (Kbd::CEngine::Get())
-        Kbd::CEngine::Destroy();
     if (m_progress == Progress::CProgress::Get() &&
         m_progress->GetListener() == GetPage(CTabBase::kPageSimple))
         m_progress->SetListener(false, nullptr);
+    // The pages' keyboards belong to the engine: they go before it.
+    DestroyChildren();
+    m_notebook = nullptr;
+    if (Kbd::CEngine::Get())
+        Kbd::CEngine::Destroy();
 }
 
 void CView::MakeAudioHandler()

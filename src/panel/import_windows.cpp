@@ -1,44 +1,52 @@
 #include "panel/import_windows.h"
 
 #include <wx/dialog.h>
-#include <wx/dirdlg.h>
 #include <wx/dnd.h>
-#include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/window.h>
 
+#include "project/manager/project_manager.h"
+#include "project/manager/shell_hooks.h"
+
 namespace {
 
-class CToolkitImportWindows : public IImportWindows {
+// The choosers and modal runs of the shell's user interface (the program's
+// own dialogs; a shell without windows cancels them), the toolkit's pop-up
+// menus and drags.
+class CShellImportWindows : public IImportWindows {
 public:
-    bool ChooseFiles(wxWindow* parent, const wxString& message, const wxString& folder, const wxString& wildcard,
+    bool ChooseFiles(wxWindow*, const wxString& message, const wxString& folder, const wxString& wildcard,
                      bool multiple, wxArrayString& paths) override
     {
-        long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
-        if (multiple)
-            style |= wxFD_MULTIPLE;
-        wxFileDialog dialog(parent, message, folder, wxString(), wildcard, style, wxDefaultPosition,
-                            wxDefaultSize, "filedlg");
-        if (dialog.ShowModal() != wxID_OK)
+        IProjectUI* ui = ShellUI();
+        if (!ui)
             return false;
+        SFileDialogRequest request;
+        request.caption = message;
+        request.folder = folder;
+        request.wildcard = wildcard;
+        request.mustExist = true;
         paths.clear();
         if (multiple)
-            dialog.GetPaths(paths);
-        else
-            paths.Add(dialog.GetPath());
-        return true;
-    }
-
-    bool ChooseFolder(wxWindow* parent, const wxString& message, const wxString& folder, wxString& path) override
-    {
-        wxDirDialog dialog(parent, message, folder, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxDD_DIR_MUST_EXIST);
-        if (dialog.ShowModal() != wxID_OK)
+            return ui->ChooseFilesToOpen(request, paths);
+        wxString path;
+        if (!ui->ChooseFileToOpen(request, path))
             return false;
-        path = dialog.GetPath();
+        paths.Add(path);
         return true;
     }
 
-    int ShowModal(wxDialog& dialog) override { return dialog.ShowModal(); }
+    bool ChooseFolder(wxWindow*, const wxString& message, const wxString& folder, wxString& path) override
+    {
+        IProjectUI* ui = ShellUI();
+        return ui && ui->ChooseFolder(message, folder, path);
+    }
+
+    int ShowModal(wxDialog& dialog) override
+    {
+        IProjectUI* ui = ShellUI();
+        return ui ? ui->RunModal(dialog) : wxID_CANCEL;
+    }
 
     void PopupMenu(wxWindow* window, wxMenu& menu) override { window->PopupMenu(&menu); }
 
@@ -47,16 +55,23 @@ public:
         wxDropSource drag(data, source);
         drag.DoDragDrop(wxDrag_CopyOnly);
     }
+
+private:
+    static IProjectUI* ShellUI()
+    {
+        CProjectManager* manager = CProjectManager::Get();
+        return manager ? manager->GetUI() : nullptr;
+    }
 };
 
-CToolkitImportWindows g_toolkit;
+CShellImportWindows g_shell;
 IImportWindows* g_installed = nullptr;
 
 } // namespace
 
 IImportWindows& GetImportWindows()
 {
-    return g_installed ? *g_installed : g_toolkit;
+    return g_installed ? *g_installed : g_shell;
 }
 
 IImportWindows* SetImportWindows(IImportWindows* windows)

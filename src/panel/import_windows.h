@@ -32,7 +32,7 @@ public:
     virtual void DragFiles(wxWindow* source, wxFileDataObject& data) = 0;
 };
 
-// The installed windows, else the toolkit's.
+// The installed windows, else the shell's.
 IImportWindows& GetImportWindows();
 // Installs scripted windows (null: back to the toolkit's); returns the previous ones.
 IImportWindows* SetImportWindows(IImportWindows* windows);
