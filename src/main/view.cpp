@@ -195,9 +195,11 @@ CView::~CView()
     if (m_progress == Progress::CProgress::Get() &&
         m_progress->GetListener() == GetPage(CTabBase::kPageSimple))
         m_progress->SetListener(false, nullptr);
-    // The pages' keyboards belong to the engine: they go before it.
+    // The pages go before the keyboard engine: the keyboards of their top
+    // panels leave the engine when they are destroyed.
     DestroyChildren();
     m_notebook = nullptr;
+    m_pages.clear();
     if (Kbd::CEngine::Get())
         Kbd::CEngine::Destroy();
 }
@@ -618,13 +620,19 @@ wxWindow* CView::OnInstrumentConnected(bool connected)
 
 void CView::OnInstrumentReady(bool ready)
 {
+    OnInstrumentIdle(ready ? 0 : 1);
+}
+
+void CView::OnInstrumentIdle(int result)
+{
+    const bool ready = result == 0;
     m_instrumentReady = ready;
     if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentReady(ready);
     if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->EnableTransfer();
     if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-        encode->OnTransferReady(ready);
+        encode->OnTransferReady(result);
 }
 
 void CView::OnInstrumentNotReady()

@@ -205,6 +205,9 @@ public:
                              Kestor::ProtocolManager::IProgress* progress);
     wxWindow* OnInstrumentConnected(bool connected);
     void OnInstrumentReady(bool ready);
+    // The end of the protocol manager's queue: 0 success (the instrument is
+    // ready), 1 failed, 2 cancelled; the encode page's transfer goes on by it.
+    void OnInstrumentIdle(int result);
     void OnInstrumentNotReady();
     void OnInstrumentDisconnected();
 

@@ -17,8 +17,9 @@ public:
     virtual void SetInputMono(bool mono) = 0;
     virtual wxString GetDefaultProjectDir() const = 0;
     virtual void SetDefaultProjectDir(const wxString& folder) = 0;
-    // The folder the import dialogs open on ("MediaFilesDir"); a record
-    // without one answers empty and keeps nothing.
+    // The folder of the project's media files and plain generated libraries
+    // ("MediaFilesDir"), where the import dialogs open; a record without
+    // one answers empty and keeps nothing.
     virtual wxString GetMediaFilesDir() const { return wxString(); }
     virtual void SetMediaFilesDir(const wxString&) {}
 

@@ -126,7 +126,9 @@ TEST_F(FileCache, ACopyWhoseBytesNoLongerMatchItsCrcIsDroppedNotServed)
     bool hit = false;
     ASSERT_EQ(cache->IsCached({"Grand.vsmp4", crc}, hit), 0u);
     ASSERT_TRUE(hit);
-    // The disk changed the copy after the cache looked at it.
+    // Served once whole and checked...
+    ASSERT_EQ(cache->Fetch({"Grand.vsmp4", crc}, CLocalFile::Create(Wx(dir / "first.vsmp4"))), 0u);
+    // ...then the disk changed the copy after the cache looked at it.
     Bytes bytes = ReadBytes(Data() / "Grand.vsmp4");
     bytes[bytes.size() / 2] ^= 0x5A;
     WriteBytes(Data() / "Grand.vsmp4", bytes);
@@ -177,12 +179,21 @@ TEST_F(FileCache, TheLimitHoldsWhenTwoInstrumentsShareTheFolder)
     // same folder, downloading in turns.
     auto first = Make(1);
     auto second = Make(1);
+    auto third = Make(1); // caches nothing itself
     for (int i = 0; i < 6; ++i) {
         CFileCache& cache = i % 2 ? *second : *first;
         ASSERT_EQ(cache.Add(Local("S" + std::to_string(i) + ".vsmp4", 300 * KiB, 10 + i)), 0u);
         EXPECT_LE(first->GetUsedBytes(), 1u << 20) << i;
+        EXPECT_LE(second->GetUsedBytes(), 1u << 20) << i;
     }
-    EXPECT_EQ(Cached().size(), 3u);
+    // The least recently used went first, whichever cache brought it.
+    const auto kept = Cached();
+    EXPECT_EQ(kept.size(), 3u);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "S0.vsmp4"), 0);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), "S5.vsmp4"), 1);
+    // The third holds a lower limit over the others' files.
+    EXPECT_EQ(third->SetLimit(0), 0u);
+    EXPECT_TRUE(Cached().empty());
 }
 
 TEST_F(FileCache, NamesNeverLeaveTheCacheFolder)
@@ -215,11 +226,12 @@ TEST_F(FileCache, TheDatabaseSkipsWhatItCannotUseAndEntersEveryCachedFile)
     std::filesystem::create_directories(Data());
     WriteBytes(Data() / "Loose.vklt", Bytes{1});
     const std::string long129(129, 'n');
-    WriteDatabase("cache", "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"" + long129 + "\"/>\n"
-                           "<entry date=\"2020-01-01\" name=\"NoTime.vsmp\"/>\n"
-                           "<entry date=\"2020-02-30x\" time=\"10:00:00\" name=\"BadDate.vsmp\"/>\n"
-                           "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n"
-                           "<other date=\"2021-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n");
+    WriteDatabase("cache", "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"" + long129 +
+                               "\"/>\n"
+                               "<entry date=\"2020-01-01\" name=\"NoTime.vsmp\"/>\n"
+                               "<entry date=\"2020-02-30x\" time=\"10:00:00\" name=\"BadDate.vsmp\"/>\n"
+                               "<entry date=\"2020-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n"
+                               "<other date=\"2021-01-01\" time=\"10:00:00\" name=\"Twice.vsmp\"/>\n");
     {
         auto cache = Make();
         const auto& entries = cache->GetDatabase().GetEntries();
@@ -302,8 +314,8 @@ TEST_F(FileCache, CopiesOnTheWorkerAndReportsFromTheTimer)
     EXPECT_EQ(ReadBytes(target), ReadBytes(Data() / "Pad.vsmp4"));
     // A copy that cannot be written is reported as failed.
     CCopyListener failed;
-    ASSERT_EQ(cache->FetchAsync({"Pad.vsmp4", CrcOf(file)}, CLocalFile::Create(Wx(dir / "no" / "folder" / "x")),
-                                &failed),
+    ASSERT_EQ(cache->FetchAsync({"Pad.vsmp4", CrcOf(file)},
+                                CLocalFile::Create(Wx(dir / "no" / "folder" / "x")), &failed),
               0u);
     FinishCopy(*cache);
     EXPECT_TRUE(failed.done);

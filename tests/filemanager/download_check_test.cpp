@@ -23,18 +23,23 @@ struct SAdmission {
 const SAdmission kAdmissions[] = {
     {"SampleOfTheRightVersion", 46, "Samp Lib", "Strings.vsmp4", "vsmp", 410, -1, -1, 0, ""},
     {"SampleTooNewForTheOs", 46, "Samp Lib", "Strings.vsmp4", "vsmp", 510, -1, -1, 9,
-     "The file \"Strings\" has version 5.10. The OS currently installed in your Vesk Brom 4 only supports samples "
-     "of version 4.x.\n\nPlease use a version 4.x file from the Vesk Sample Library or check the Vesk Keyboards "
+     "The file \"Strings\" has version 5.10. The OS currently installed in your Vesk Brom 4 only supports "
+     "samples "
+     "of version 4.x.\n\nPlease use a version 4.x file from the Vesk Sample Library or check the Vesk "
+     "Keyboards "
      "website for a version 5.x compatible OS update for your unit."},
     {"PianoTooNewForAnOlderModel", 32, "Piano", "Grand.vklt", "vklt", 600, 0, -1, 9,
      "The file \"Grand\" has version 6.00."},
     {"PianoInTheProgramPartition", 46, "Program", "Grand.vklt", "vklt", 510, 0, -1, 11,
-     "File type for \"Grand.vklt\" (vklt) is not supported in this partition. Program partition supports files of "
-     "type vb4p.\n\nThe file you are trying to download belongs in the Piano partition.\n\nPlease use a file of "
+     "File type for \"Grand.vklt\" (vklt) is not supported in this partition. Program partition supports "
+     "files of "
+     "type vb4p.\n\nThe file you are trying to download belongs in the Piano partition.\n\nPlease use a file "
+     "of "
      "correct type, and try again."},
     {"AnyFileIntoAHiddenPartition", 46, "Settings", "Grand.vklt", "zzzz", 1, -1, -1, 0, ""},
     {"PianoOfAnotherBank", 46, "Piano", "Grand.vklt", "vklt", 510, 2, 3, 18,
-     "The file \"Grand\" can only be downloaded to bank \"Bank C\".\n\nPlease try again with the correct target "
+     "The file \"Grand\" can only be downloaded to bank \"Bank C\".\n\nPlease try again with the correct "
+     "target "
      "bank."},
     {"PianoOfItsOwnBank", 46, "Piano", "Grand.vklt", "vklt", 510, 2, 2, 0, ""},
     {"PianoToAnyBank", 46, "Piano", "Grand.vklt", "vklt", 510, 2, -1, 0, ""},
@@ -61,13 +66,14 @@ TEST_P(Admission, AsTheModelSays)
     CLocalFileCollection files;
     files.AddFile(Wx(path));
     wxString message;
-    EXPECT_EQ(fm->GetDownloadCheck().CheckFiles(SFileLocation(partition, c.targetBank), files, message), c.result);
+    EXPECT_EQ(fm->GetDownloadCheck().CheckFiles(SFileLocation(partition, c.targetBank), files, message),
+              c.result);
     EXPECT_EQ(Str(message).substr(0, std::string(c.message).size()), c.message);
     // Relaxed checks let every version through (the bank rule stays).
     Kestor::Product::SetRelaxedChecks(true);
     message.clear();
-    const std::uint32_t relaxed = fm->GetDownloadCheck().CheckFiles(SFileLocation(partition, c.targetBank), files,
-                                                                    message);
+    const std::uint32_t relaxed =
+        fm->GetDownloadCheck().CheckFiles(SFileLocation(partition, c.targetBank), files, message);
     Kestor::Product::SetRelaxedChecks(false);
     EXPECT_EQ(relaxed, c.result == 9 ? 0u : c.result);
 }
@@ -103,10 +109,11 @@ TEST_F(Checks, UnreadableFilesAreRefusedWithTheirOpenError)
         std::uint32_t result;
         const char* message;
     };
-    for (const SCase c : {SCase{"Broken.vsmp4", 8, "Unable to open file Broken.vsmp4: Checksum error (File seems broken)"},
-                          SCase{"Newer.vsmp4", 9, "Unable to open file Newer.vsmp4: Unsupported version"},
-                          SCase{"Text.vsmp4", 7, "Unknown file stream type: 0"},
-                          SCase{"Gone.vsmp4", 7, "Unable to open file Gone.vsmp4: "}}) {
+    for (const SCase c :
+         {SCase{"Broken.vsmp4", 8, "Unable to open file Broken.vsmp4: Checksum error (File seems broken)"},
+          SCase{"Newer.vsmp4", 9, "Unable to open file Newer.vsmp4: Unsupported version"},
+          SCase{"Text.vsmp4", 7, "Unknown file stream type: 0"},
+          SCase{"Gone.vsmp4", 7, "Unable to open file Gone.vsmp4: "}}) {
         CLocalFileCollection files;
         files.AddFile(Wx(scratch / "local" / c.file));
         wxString message;
@@ -125,9 +132,10 @@ TEST_F(Checks, ExtensionsNameThePartitionAFileBelongsIn)
     files.AddFile("/x/Song.vb4p");
     wxString message;
     EXPECT_FALSE(Check().CheckFileTypes(Index("Program"), files, message));
-    EXPECT_EQ(Str(message), "File extension for \"Grand\" (vklt) is not supported in this partition. Program "
-                            "partition supports files of type vb4p, vb4pbundle.\n\nThe file you are trying to download "
-                            "belongs in the Piano partition.\n\nPlease use a file of correct type, and try again.");
+    EXPECT_EQ(Str(message),
+              "File extension for \"Grand\" (vklt) is not supported in this partition. Program "
+              "partition supports files of type vb4p, vb4pbundle.\n\nThe file you are trying to download "
+              "belongs in the Piano partition.\n\nPlease use a file of correct type, and try again.");
     message.clear();
     EXPECT_TRUE(Check().CheckFileTypes(Index("Piano"), CLocalFileCollection(), message));
     wxString name;

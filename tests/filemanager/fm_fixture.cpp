@@ -1,5 +1,6 @@
 #include "fm_fixture.h"
 
+#include "kestor/filemanager/sound_names.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
@@ -12,7 +13,7 @@ namespace FmTest {
 
 std::string Str(const wxString& text)
 {
-    return text.ToStdString();
+    return std::string(text.utf8_str());
 }
 
 wxString Wx(const std::filesystem::path& path)
@@ -22,7 +23,8 @@ wxString Wx(const std::filesystem::path& path)
 
 // ---- the log ----------------------------------------------------------------------
 
-void CLog::OnPartitionMessage(std::int32_t partition, std::uint32_t own, std::uint32_t others, const wxString& text)
+void CLog::OnPartitionMessage(std::int32_t partition, std::uint32_t own, std::uint32_t others,
+                              const wxString& text)
 {
     lines.push_back("partition message " + std::to_string(partition) + " " + std::to_string(own) + " " +
                     std::to_string(others) + " " + Str(text));
@@ -48,7 +50,8 @@ bool CLog::QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo& 
 void CLog::OnCommandCompleted(const SCommandResult& r)
 {
     completed.push_back(r);
-    lines.push_back("completed " + std::to_string(r.kind) + " " + std::to_string(r.outcome) + " " + Str(r.text));
+    lines.push_back("completed " + std::to_string(r.kind) + " " + std::to_string(r.outcome) + " " +
+                    Str(r.text));
 }
 
 void CLog::OnPartitionUpdate(std::int32_t partition, std::uint32_t outcome, const SPartitionInfo&,
@@ -70,8 +73,24 @@ bool CLog::Has(const std::string& prefix) const
 
 std::size_t CLog::Count(const std::string& prefix) const
 {
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+int CPromptScript::ShowMessage(const wxString& message, const wxString& caption, long style)
+{
+    asked.push_back("[" + Str(caption) + "] " + Str(message));
+    styles.push_back(style);
+    if (asked.size() > answers.size())
+        return Util::ClosedAnswer(style);
+    return answers[asked.size() - 1];
+}
+
+bool CPromptScript::ChooseFiles(const Util::SFileChoice& choice, wxArrayString& paths)
+{
+    choices.push_back(choice);
+    paths = chosen;
+    return !chosen.empty();
 }
 
 void CHack::OnPartitionListReceived()
@@ -120,31 +139,24 @@ std::filesystem::path WriteInstrumentFile(const std::filesystem::path& folder, c
 {
     std::filesystem::create_directories(folder);
     const std::filesystem::path path = folder / name;
-    WriteBytes(path, VeskSim::MakeInstrumentFile(tag, bank, slot, 3, version, VeskSim::PatternBytes(size, seed)));
+    WriteBytes(path,
+               VeskSim::MakeInstrumentFile(tag, bank, slot, 3, version, VeskSim::PatternBytes(size, seed)));
     return path;
 }
 
 // ---- the fixture ------------------------------------------------------------------
 
-namespace {
 
-// The instrument's partitions for the model's ordering.
-class CPartitionNames : public Kestor::Product::IPartitionSource {
-public:
-    explicit CPartitionNames(CFileManager& fm) : m_fm(fm) {}
-    std::uint32_t GetPartitionCount() const override { return m_fm.GetPartitionCount(); }
-    wxString GetPartitionName(std::uint32_t index) const override { return m_fm.GetPartitionName(index); }
-
-private:
-    CFileManager& m_fm;
-};
-
-} // namespace
-
-CFileManagerTest::CFileManagerTest() = default;
+CFileManagerTest::CFileManagerTest()
+{
+    // Names the instrument's lists teach stay in the test's folder.
+    CSoundNameRegistry::SetFolder(Wx(scratch / "data"));
+}
 
 CFileManagerTest::~CFileManagerTest()
 {
+    CSoundNameRegistry::Exit();
+    CSoundNameRegistry::SetFolder(wxString());
     fm.reset();
     port.reset();
     factory.reset();
@@ -156,32 +168,41 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
                             const SCacheSettings& given)
 {
     productId = id;
-    factory = std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
     VeskSim::SInstrumentSpec spec;
     spec.productId = id;
     spec.fileTransferVersion = ftpVersion;
-    instrument = VeskSim::AddInstrument(sim, spec);
-    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { VeskSim::Populate(flash, id, content); });
-    VeskTest::PumpPendingEvents();
-    timers.timers.at(0)->Fire();
-    Settle();
-    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner, false,
-                                                    portTimers.Factory());
-    Settle();
+    PlugInstrument(spec, [&](VeskSim::CFlashFamily& flash) { VeskSim::Populate(flash, id, content); },
+                   [this] { Settle(); });
     Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(id), id);
-    SCacheSettings settings = given;
-    if (settings.cacheFolder.empty())
-        settings.cacheFolder = Wx(scratch / "cache");
-    fm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), settings,
-                                        cacheTimers.Factory());
-    if (ftpVersion != 10)
-        fm->SetProtocolVersion(ftpVersion);
-    fm->SetHack(&hack);
-    fm->SetListener(&log); // as the protocol manager does from the start
+    m_settings = given;
+    if (m_settings.cacheFolder.empty())
+        m_settings.cacheFolder = Wx(scratch / "cache");
+    m_ftpVersion = ftpVersion;
+    OpenManager();
     hack.onList = [this] {
         if (auto* product = Kestor::Product::GetCurrentProduct())
-            product->OrderPartitions(CPartitionNames(*fm));
+            product->OrderPartitions(VeskSim::CPartitionNames<CFileManager>(*fm));
     };
+}
+
+void CFileManagerTest::OpenManager()
+{
+    Druvo::Port::CPortUSBBase* stream = OpenPort([this] { Settle(); });
+    fm = std::make_unique<CFileManager>(stream, m_settings, cacheTimers.Factory());
+    if (m_ftpVersion != 10)
+        fm->SetProtocolVersion(m_ftpVersion);
+    fm->SetHack(&hack);
+    fm->SetListener(&log); // as the protocol manager does from the start
+}
+
+void CFileManagerTest::Replug()
+{
+    fm.reset();
+    port.reset();
+    sim.Plug(instrument.path);
+    Settle();
+    OpenManager();
+    Connect();
 }
 
 void CFileManagerTest::Connect()
@@ -194,6 +215,18 @@ void CFileManagerTest::Connect()
     ASSERT_EQ(fm->RefreshAll(), 0u);
     Settle();
     ASSERT_TRUE(fm->IsIdle());
+}
+
+void CFileManagerTest::Start(const VeskSim::SPopulateSpec& content,
+                             const std::function<void(VeskSim::CFlashFamily&)>& change)
+{
+    Plug(46, content);
+    if (change)
+        Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { change(flash); });
+    Connect();
+    ClearTranscript();
+    log.lines.clear();
+    log.completed.clear();
 }
 
 void CFileManagerTest::Settle()
@@ -240,8 +273,32 @@ std::vector<std::string> CFileManagerTest::RecordFiles(std::int32_t partition)
     std::vector<std::string> lines;
     if (const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition)))
         for (const auto& [l, f] : p->GetFileMap())
-            lines.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " + Str(f->meta.GetName()));
+            lines.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " +
+                            std::string(f->meta.GetName().mb_str(wxConvISO8859_1))); // as the instrument stores it
     return lines;
+}
+
+void CFileManagerTest::ExpectInStep(std::int32_t partition)
+{
+    const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(partition));
+    ASSERT_NE(p, nullptr);
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        EXPECT_EQ(RecordFiles(partition), VeskSim::ListFiles(flash, partition)) << Str(p->GetName());
+        const VeskSim::SSimPartition& s = flash.Partitions()[static_cast<std::size_t>(partition)];
+        EXPECT_EQ(p->GetUsage().fileCount, s.files.size()) << Str(p->GetName());
+        EXPECT_EQ(p->GetUsage().usedBlocks, s.UsedBlocks()) << Str(p->GetName());
+        EXPECT_EQ(p->GetUsage().deletedBlocks, s.deletedBlocks) << Str(p->GetName());
+        for (const auto& [l, f] : p->GetFileMap())
+            EXPECT_EQ(f->GetTransferState() == CFile::TRANSFER_NONE || f->GetTransferState() == CFile::TRANSFER_COMPLETED,
+                      true)
+                << l.bank << ":" << l.location;
+    });
+}
+
+std::size_t CFileManagerTest::Sent(std::uint32_t code)
+{
+    const auto lines = Transcript();
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "> " + std::to_string(code)));
 }
 
 } // namespace FmTest

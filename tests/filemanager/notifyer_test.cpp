@@ -95,7 +95,8 @@ TEST(ListenerHolder, KeepsOneListenerAndMarksThePartitionActive)
     EXPECT_EQ(holder.Attach(p1, &a), 0u);
     holder.NotifyMessage(MSG_BUSY, "Busy");
     holder.NotifyCommandCompleted(CMD_CLEAN, OUTCOME_SUCCESS, 4, "Clean completed successfully.", "");
-    EXPECT_EQ(a.lines, (std::vector<std::string>{"message -2 1 Busy", "completed 9 0 Clean completed successfully."}));
+    EXPECT_EQ(a.lines,
+              (std::vector<std::string>{"message -2 1 Busy", "completed 9 0 Clean completed successfully."}));
     ASSERT_EQ(a.completed.size(), 1u);
     EXPECT_EQ(a.completed[0].location, SFileLocation(4, -1, -1));
     EXPECT_TRUE(b.lines.empty());

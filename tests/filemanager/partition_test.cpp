@@ -175,8 +175,9 @@ TEST(Partition, MovesAndSwapsRekeyTheFiles)
     EXPECT_EQ(p.MoveFile(SFileLocation(2, 0, 1), SFileLocation(2, 1, 7)), 0u);
     std::vector<std::string> order;
     for (const auto& [l, f] : p.GetFileMap())
-        order.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " + Str(f->meta.GetName()) +
-                        " " + std::to_string(f->meta.GetBank()) + ":" + std::to_string(f->meta.GetLocation()));
+        order.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " +
+                        Str(f->meta.GetName()) + " " + std::to_string(f->meta.GetBank()) + ":" +
+                        std::to_string(f->meta.GetLocation()));
     EXPECT_EQ(order, (std::vector<std::string>{"0:2 A 0:2", "1:7 B 1:7"}));
 }
 

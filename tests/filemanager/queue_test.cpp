@@ -112,7 +112,8 @@ TEST(QueueProgress, AnUnmeasuredRateGivesNoEstimateButAPercent)
     CProgress progress;
     progress.SetBlockSize(0, 512);
     CQueue queue(&progress);
-    queue.Push(std::make_unique<CUploadStream>(SFileLocation(0, 0, 0), 40, std::make_unique<CFile>(), nullptr));
+    queue.Push(
+        std::make_unique<CUploadStream>(SFileLocation(0, 0, 0), 40, std::make_unique<CFile>(), nullptr));
     const std::unique_ptr<CEntry> running = queue.PopFront();
     SProgressInfo info;
     progress.Update(*running, 25.0, CProgress::NOT_MEASURED, info);
@@ -154,13 +155,14 @@ TEST(QueueProgress, PartitionsWithoutABlockSizeStayOutOfThePercent)
 TEST(QueueProgress, ClassesAndTheirNames)
 {
     const std::pair<std::uint32_t, const char*> table[] = {
-        {UPLOAD_TEMP_FILE, "Upload"}, {UPLOAD_STREAM, "Upload"}, {DOWNLOAD, "Download"},
-        {ERASE, "Erase"},             {FORMAT, "Format"},        {DELETE, "Unknown"},
+        {UPLOAD_TEMP_FILE, "Upload"}, {UPLOAD_STREAM, "Upload"}, {DOWNLOAD, "Download"}, {ERASE, "Erase"},
+        {FORMAT, "Format"},           {DELETE, "Unknown"},
     };
     for (const auto& [kind, name] : table)
         EXPECT_EQ(Str(CProgress::GetClassName(CProgress::GetClass(kind))), name) << kind;
     for (std::uint32_t kind = 0; kind < KIND_COUNT; ++kind)
-        EXPECT_EQ(CProgress::IsBlockKind(kind), kind == 4 || kind == 5 || kind == 6 || kind == 9 || kind == 10);
+        EXPECT_EQ(CProgress::IsBlockKind(kind),
+                  kind == 4 || kind == 5 || kind == 6 || kind == 9 || kind == 10);
 }
 
 TEST(CommandTexts, ResultsKindsAndOutcomes)
@@ -174,7 +176,8 @@ TEST(CommandTexts, ResultsKindsAndOutcomes)
     EXPECT_EQ(Str(GetCommandText(CMD_CLEAN, OUTCOME_SUCCESS, "x")), "Clean completed successfully.");
     EXPECT_EQ(Str(GetCommandText(CMD_COPY, OUTCOME_CANCELLED, "")), "Copy cancelled.");
     EXPECT_EQ(Str(GetCommandText(CMD_DELETE, OUTCOME_FAILED, "")), "Delete failed: Unknown error");
-    EXPECT_EQ(Str(GetCommandText(CMD_DELETE, OUTCOME_LOCAL_FILE_ERROR, "")), "Delete failed: Local file error");
+    EXPECT_EQ(Str(GetCommandText(CMD_DELETE, OUTCOME_LOCAL_FILE_ERROR, "")),
+              "Delete failed: Local file error");
     EXPECT_EQ(Str(GetCommandText(CMD_DELETE, OUTCOME_UNRECOGNISED, "")), "Delete failed: Unknown result");
     EXPECT_EQ(Str(GetCommandText(CMD_DELETE, OUTCOME_FAILED, "Busy")), "Delete failed: Busy");
     EXPECT_EQ(OutcomeOf(5), static_cast<std::uint32_t>(OUTCOME_SUCCESS));

@@ -19,7 +19,8 @@ class Sync : public CFileManagerTest {};
 std::vector<std::string> Slice(const std::vector<std::string>& lines, std::size_t from, std::size_t count)
 {
     from = std::min(from, lines.size());
-    return std::vector<std::string>(lines.begin() + from, lines.begin() + std::min(lines.size(), from + count));
+    return std::vector<std::string>(lines.begin() + from,
+                                    lines.begin() + std::min(lines.size(), from + count));
 }
 
 TEST_F(Sync, ConnectingResetsListsAndReadsEveryPartitionWithItsFiles)
@@ -58,7 +59,8 @@ TEST_F(Sync, ConnectingResetsListsAndReadsEveryPartitionWithItsFiles)
     Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
         for (std::uint32_t i = 0; i < count; ++i) {
             const CPartition* p = fm->GetPartition(i);
-            EXPECT_EQ(RecordFiles(static_cast<std::int32_t>(i)), VeskSim::ListFiles(flash, static_cast<std::int32_t>(i)))
+            EXPECT_EQ(RecordFiles(static_cast<std::int32_t>(i)),
+                      VeskSim::ListFiles(flash, static_cast<std::int32_t>(i)))
                 << Str(p->GetName());
             EXPECT_TRUE(p->IsValid() && p->IsStateCurrent() && !p->IsStale());
             EXPECT_EQ(p->GetBeginDepth(), 0u);
@@ -83,16 +85,18 @@ TEST_F(Sync, EachPartitionIsReadInOneBlockOfBeginStateFilesAndEnd)
     ASSERT_EQ(fm->RefreshPartition(piano), 0u);
     Settle();
     // Files at 0:0, 0:1 and 1:0: each found by iterating, then described.
-    EXPECT_EQ(Transcript(), (std::vector<std::string>{"> 4",  "< 5",  "> 8",  "< 9",  "> 32", "< 33", "> 30", "< 31",
-                                                      "> 32", "< 33", "> 30", "< 31", "> 32", "< 33", "> 32", "< 33",
-                                                      "> 30", "< 31", "> 32", "< 33", "> 6",  "< 7"}));
+    EXPECT_EQ(Transcript(),
+              (std::vector<std::string>{"> 4",  "< 5",  "> 8",  "< 9",  "> 32", "< 33", "> 30", "< 31",
+                                        "> 32", "< 33", "> 30", "< 31", "> 32", "< 33", "> 32", "< 33",
+                                        "> 30", "< 31", "> 32", "< 33", "> 6",  "< 7"}));
     EXPECT_EQ(RecordFiles(piano), (std::vector<std::string>{"0:0 Piano 1", "0:1 Piano 2", "1:0 Piano 3"}));
     // A program's description brings its dependencies along.
     const std::int32_t program = Index("Program");
     ClearTranscript();
     ASSERT_EQ(fm->RefreshPartition(program), 0u);
     Settle();
-    EXPECT_EQ(Slice(Transcript(), 4, 6), (std::vector<std::string>{"> 32", "< 33", "> 30", "< 31", "> 40", "< 41"}));
+    EXPECT_EQ(Slice(Transcript(), 4, 6),
+              (std::vector<std::string>{"> 32", "< 33", "> 30", "< 31", "> 40", "< 41"}));
 }
 
 TEST_F(Sync, OldProtocolsSkipTheResetAndTheContentVersion)
@@ -131,7 +135,8 @@ TEST_F(Sync, ProgramsListTheSoundsTheyUse)
     ASSERT_GT(p->GetFileCount(), 0u);
     Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
         for (const auto& [l, file] : p->GetFileMap()) {
-            const VeskSim::SSimFile* sim = flash.FindFile(static_cast<std::uint32_t>(program), l.bank, l.location);
+            const VeskSim::SSimFile* sim =
+                flash.FindFile(static_cast<std::uint32_t>(program), l.bank, l.location);
             ASSERT_NE(sim, nullptr);
             ASSERT_FALSE(sim->deps.empty());
             EXPECT_EQ(file->GetDependencyStatus(), CFile::DEPS_VALID);
@@ -150,7 +155,8 @@ TEST_F(Sync, ProgramsListTheSoundsTheyUse)
         }
     });
     // Sound files carry no dependencies.
-    EXPECT_FALSE(fm->GetPartition(static_cast<std::uint32_t>(Index("Piano")))->GetFlag(CPartition::FLAG_DEPENDENT_FILES));
+    EXPECT_FALSE(fm->GetPartition(static_cast<std::uint32_t>(Index("Piano")))
+                     ->GetFlag(CPartition::FLAG_DEPENDENT_FILES));
 }
 
 TEST_F(Sync, AChangeOnTheInstrumentComesBackForItsPartitionOnly)
@@ -174,18 +180,18 @@ TEST_F(Sync, AChangeOnTheInstrumentComesBackForItsPartitionOnly)
         flash.RaiseBank(fw, piano, 1);
     });
     Settle();
-    EXPECT_EQ(hackLines,
-              (std::vector<std::string>{"file invalidated " + std::to_string(program) + ":1:9",
-                                        "file invalidated " + std::to_string(piano) + ":0:0",
-                                        "partition invalidated " + std::to_string(piano)}));
+    EXPECT_EQ(hackLines, (std::vector<std::string>{"file invalidated " + std::to_string(program) + ":1:9",
+                                                   "file invalidated " + std::to_string(piano) + ":0:0",
+                                                   "partition invalidated " + std::to_string(piano)}));
     // The protocol manager batches these and asks again: the one file, and
     // the one partition.
     ClearTranscript();
     ASSERT_EQ(fm->RefreshFileInfo({SFileLocation(program, 1, 9)}), 0u);
     Settle();
-    EXPECT_EQ(Transcript(),
-              (std::vector<std::string>{"> 4", "< 5", "> 30", "< 31", "> 40", "< 41", "> 8", "< 9", "> 6", "< 7"}));
-    const CFile* file = fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 1, 9));
+    EXPECT_EQ(Transcript(), (std::vector<std::string>{"> 4", "< 5", "> 30", "< 31", "> 40", "< 41", "> 8",
+                                                      "< 9", "> 6", "< 7"}));
+    const CFile* file =
+        fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 1, 9));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Str(file->meta.GetName()), "Made On Stage");
     log.lines.clear();
@@ -223,6 +229,20 @@ TEST_F(Sync, IndexesFromTheInstrumentStayWithinItsPartitions)
     EXPECT_TRUE(fm->IsIdle());
 }
 
+TEST_F(Sync, AFailedPartitionListShowsNoPartitions)
+{
+    Plug(46);
+    // The bank lists name a partition the list did not hold.
+    Flash([](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { flash.Faults().bankListPartition = 99; });
+    ASSERT_EQ(fm->Reset(), 0u);
+    Settle();
+    EXPECT_TRUE(log.Has("message -2 5 PartitionList failed: 1"));
+    EXPECT_EQ(fm->GetPartitionCount(), 0u);
+    EXPECT_EQ(fm->GetPartition(0), nullptr);
+    EXPECT_EQ(hackLines, (std::vector<std::string>{"partition list"}));
+    EXPECT_TRUE(fm->IsIdle());
+}
+
 TEST_F(Sync, AListingThatFailsHalfWayIsNeverTakenForThePartitionsFiles)
 {
     Plug(46);
@@ -241,7 +261,8 @@ TEST_F(Sync, AListingThatFailsHalfWayIsNeverTakenForThePartitionsFiles)
     EXPECT_EQ(RecordFiles(program), complete);
     EXPECT_TRUE(p->IsStale());
     EXPECT_FALSE(p->IsValid());
-    EXPECT_TRUE(log.Has("message -2 6 Unable to synchronize Program partition. Please re-connect USB cable."));
+    EXPECT_TRUE(
+        log.Has("message -2 6 Unable to synchronize Program partition. Please re-connect USB cable."));
     EXPECT_TRUE(fm->IsIdle());
     EXPECT_EQ(p->GetBeginDepth(), 0u);
     // The next read fetches the whole list again.
@@ -329,7 +350,8 @@ TEST_F(Sync, DisconnectingDropsTheQueueWithoutCompletions)
     CLocalFileCollection files;
     files.AddFile(Wx(WriteInstrumentFile(scratch / "local", "Big.vsmp4", "vsmp", 200000, 3, 410)));
     log.lines.clear();
-    ASSERT_EQ(fm->Download(SDownloadTarget(SFileLocation(samples, -1, -1)), files, ICommand::REPLACE_KEEP), 0u);
+    ASSERT_EQ(fm->Download(SDownloadTarget(SFileLocation(samples, -1, -1)), files, ICommand::REPLACE_KEEP),
+              0u);
     sim.WithDevice(instrument.path, [](VeskSim::CSimDevice& d) { d.Faults().unplugOnFrame = 5; });
     Settle();
     EXPECT_FALSE(log.Has("completed 2 "));
@@ -352,10 +374,11 @@ TEST_F(Sync, TheQueueReportsItsProgressAndAnEstimateOnceARateIsKnown)
     const std::int32_t samples = Index("Samp Lib");
     CLocalFileCollection files;
     for (int i = 0; i < 3; ++i)
-        files.AddFile(Wx(WriteInstrumentFile(scratch / "local", "Up " + std::to_string(i) + ".vsmp4", "vsmp", 400000,
-                                             7 + i, 410)));
+        files.AddFile(Wx(WriteInstrumentFile(scratch / "local", "Up " + std::to_string(i) + ".vsmp4", "vsmp",
+                                             400000, 7 + i, 410)));
     log.progress.clear();
-    ASSERT_EQ(fm->Download(SDownloadTarget(SFileLocation(samples, -1, -1)), files, ICommand::REPLACE_KEEP), 0u);
+    ASSERT_EQ(fm->Download(SDownloadTarget(SFileLocation(samples, -1, -1)), files, ICommand::REPLACE_KEEP),
+              0u);
     Settle();
     ASSERT_TRUE(fm->IsIdle());
     EXPECT_EQ(log.Count("completed 2 0 Download completed successfully."), 3u);
@@ -456,7 +479,8 @@ TEST_F(CachedSync, ASecondUploadComesFromTheCache)
     ASSERT_FALSE(first.empty());
     EXPECT_GT(Reads(), 0u);
     EXPECT_EQ(Content(first), OnInstrument());
-    EXPECT_TRUE(std::filesystem::exists(scratch / "cache" / "Data" / std::filesystem::path(first).filename()));
+    EXPECT_TRUE(
+        std::filesystem::exists(scratch / "cache" / "Data" / std::filesystem::path(first).filename()));
     std::filesystem::remove(first);
     log.lines.clear();
     const std::string second = UploadFirst();
@@ -483,6 +507,40 @@ TEST_F(CachedSync, ABrokenCopyInTheCacheIsDroppedAndTheFileTransferredAgain)
     EXPECT_EQ(ReadBytes(cached), ReadBytes(second));
 }
 
+TEST_F(CachedSync, TheCacheSettingsMoveTheCacheAndBoundItsSize)
+{
+    ASSERT_FALSE(UploadFirst().empty());
+    SCacheInfo info;
+    fm->GetCacheInfo(info);
+    EXPECT_EQ(Str(info.folder), (scratch / "cache").string());
+    EXPECT_TRUE(info.enabled);
+    EXPECT_EQ(info.limit, 64u);
+    EXPECT_EQ(info.usedMB, 0u); // one file of 150 kB
+    SCacheOptions options;
+    options.folder = Wx(scratch / "moved");
+    options.enabled = false;
+    options.limit = 10241;
+    EXPECT_FALSE(fm->SetCacheOptions(options)); // the folder moved, the limit was refused
+    fm->GetCacheInfo(info);
+    EXPECT_EQ(Str(info.folder), (scratch / "moved").string());
+    EXPECT_FALSE(info.enabled);
+    EXPECT_EQ(info.limit, 64u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch / "moved" / "Data"),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Switched off, uploads go over USB and leave the cache alone.
+    ClearTranscript();
+    ASSERT_FALSE(UploadFirst().empty());
+    EXPECT_GT(Reads(), 0u);
+}
+
+TEST_F(CachedSync, AClientThatRebuildsItsBuffersForgetsTheMeasuredRates)
+{
+    EXPECT_EQ(fm->GetQueueProgress().GetBlockSize(static_cast<std::uint32_t>(samples)), 4096);
+    fm->OnTransferReset();
+    EXPECT_EQ(fm->GetQueueProgress().GetBlockSize(static_cast<std::uint32_t>(samples)), -1);
+}
+
 TEST_F(CachedSync, NamesFromTheInstrumentStayInTheUploadFolder)
 {
     Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
@@ -493,9 +551,10 @@ TEST_F(CachedSync, NamesFromTheInstrumentStayInTheUploadFolder)
     ASSERT_EQ(fm->RefreshPartition(samples), 0u);
     Settle();
     log.completed.clear();
-    ASSERT_EQ(fm->Upload({SFileLocation(samples, 0, 0), SFileLocation(samples, 0, 1), SFileLocation(samples, 0, 2)}, 1,
-                         Wx(scratch / "up")),
-              0u);
+    ASSERT_EQ(
+        fm->Upload({SFileLocation(samples, 0, 0), SFileLocation(samples, 0, 1), SFileLocation(samples, 0, 2)},
+                   1, Wx(scratch / "up")),
+        0u);
     Settle();
     ASSERT_TRUE(fm->IsIdle());
     std::vector<std::string> names;
@@ -510,6 +569,111 @@ TEST_F(CachedSync, NamesFromTheInstrumentStayInTheUploadFolder)
     EXPECT_EQ(names, (std::vector<std::string>{"______escape.vsmp4", "a_b_.vsmp4", "Unnamed.vsmp4"}));
     for (const auto& e : std::filesystem::directory_iterator(scratch.Path()))
         EXPECT_NE(e.path().filename().string(), "escape.vsmp4");
+}
+
+} // namespace
+} // namespace FmTest
+
+namespace FmTest {
+namespace {
+
+// Two instruments plugged in at once, each with its file manager, both
+// caches on one folder.
+class TwoInstruments : public CFileManagerTest {
+protected:
+    void SetUp() override
+    {
+        settings.cacheEnabled = true;
+        settings.cacheFolder = Wx(scratch / "cache");
+        settings.cacheSizeLimit = 1;
+        Plug(46, {}, 10, settings);
+        Connect();
+        VeskSim::SInstrumentSpec spec;
+        spec.productId = 56;
+        spec.n = 1;
+        second = VeskSim::AddInstrument(sim, spec);
+        sim.WithDevice(second.path, [](VeskSim::CSimDevice& d) {
+            auto* flash =
+                static_cast<VeskSim::CFlashFamily*>(d.Firmware().GetFamily(VeskSim::CFlashFamily::ID));
+            VeskSim::Populate(*flash, 56);
+        });
+        Settle();
+        secondPort = std::make_unique<Kestor::Port::CPortUSB>(
+            factory.get(), Kestor::USB::SDeviceFilter(56, -2), &owner, false, secondPortTimers.Factory());
+        Settle();
+        secondFm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(secondPort.get()),
+                                                  settings, secondCacheTimers.Factory());
+        secondFm->SetListener(&secondLog);
+        ASSERT_EQ(secondFm->Reset(), 0u);
+        Settle();
+        ASSERT_GT(secondFm->GetPartitionCount(), 0u);
+        for (std::uint32_t i = 0; i < secondFm->GetPartitionCount(); ++i)
+            secondFm->Attach(static_cast<std::int32_t>(i), &secondLog);
+        ASSERT_EQ(secondFm->RefreshAll(), 0u);
+        Settle();
+    }
+    void TearDown() override
+    {
+        secondFm.reset();
+        secondPort.reset();
+    }
+    std::int32_t SecondIndex(const wxString& name)
+    {
+        for (std::uint32_t i = 0; i < secondFm->GetPartitionCount(); ++i)
+            if (secondFm->GetPartitionName(i) == name)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    std::uintmax_t CacheBytes()
+    {
+        std::uintmax_t total = 0;
+        for (const auto& e : std::filesystem::directory_iterator(scratch / "cache" / "Data"))
+            total += e.file_size();
+        return total;
+    }
+
+    SCacheSettings settings;
+    VeskSim::SInstrument second;
+    Kestor::CManualTimers secondPortTimers;
+    Kestor::CManualTimers secondCacheTimers;
+    std::unique_ptr<Kestor::Port::CPortUSB> secondPort;
+    std::unique_ptr<CFileManager> secondFm;
+    CLog secondLog;
+};
+
+TEST_F(TwoInstruments, TheCacheLimitHoldsWhileBothDownload)
+{
+    CLocalFileCollection a, b;
+    for (int i = 0; i < 4; ++i) {
+        a.AddFile(Wx(WriteInstrumentFile(scratch / "a", "A" + std::to_string(i) + ".vsmp4", "vsmp", 300000,
+                                         20 + i, 410)));
+        b.AddFile(Wx(WriteInstrumentFile(scratch / "b", "B" + std::to_string(i) + ".vsmp4", "vsmp", 300000,
+                                         40 + i, 410)));
+    }
+    ASSERT_EQ(
+        fm->Download(SDownloadTarget(SFileLocation(Index("Samp Lib"), -1, -1)), a, ICommand::REPLACE_KEEP),
+        0u);
+    ASSERT_EQ(secondFm->Download(SDownloadTarget(SFileLocation(SecondIndex("Samp Lib"), -1, -1)), b,
+                                 ICommand::REPLACE_KEEP),
+              0u);
+    // Both queues run side by side, one answer at a time; after every
+    // download that ended, the folder holds no more than the limit.
+    std::size_t seen = 0;
+    for (int step = 0; step < 100000 && (!fm->IsIdle() || !secondFm->IsIdle()); ++step) {
+        if (!sim.Step())
+            VeskTest::PumpPendingEvents();
+        const std::size_t done = log.Count("completed 2 0 ") + secondLog.Count("completed 2 0 ");
+        if (done != seen) {
+            seen = done;
+            EXPECT_LE(CacheBytes(), 1u << 20) << done;
+        }
+    }
+    EXPECT_EQ(log.Count("completed 2 0 "), 4u);
+    EXPECT_EQ(secondLog.Count("completed 2 0 "), 4u);
+    EXPECT_LE(CacheBytes(), 1u << 20);
+    // The newest files are the ones kept.
+    EXPECT_TRUE(std::filesystem::exists(scratch / "cache" / "Data" / "B3.vsmp4") ||
+                std::filesystem::exists(scratch / "cache" / "Data" / "A3.vsmp4"));
 }
 
 } // namespace

@@ -233,8 +233,9 @@ CGenerate::CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& pr
 
 CGenerate::~CGenerate() = default;
 
-int CGenerate::Render()
+int CGenerate::Render(int threads)
 {
+    m_conversion.SetThreadCount(threads);
     return m_conversion.Build(m_output);
 }
 

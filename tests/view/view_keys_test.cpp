@@ -313,6 +313,8 @@ TEST_F(ViewKeys, ArrowKeysEscapeAndSelectAllMoveTheFocusAndTheSelection)
     EXPECT_EQ(FocusedRoot(), 60);
 
     // Select All on the simple page: all, then back to the focus, then all again.
+    Project().SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(CTabBase::kPageSimple));
+    Pump();
     View().OnSelectAll();
     Pump();
     EXPECT_EQ(SelectedRoots(), (std::vector<int>{60, 64, 67}));

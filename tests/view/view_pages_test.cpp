@@ -222,7 +222,8 @@ TEST_F(ViewPages, PageCommandsAndTheInstrumentsNotificationsReachTheirPages)
     for (const char* call :
          {"OnInstrumentChanged", "OnInstrumentReady", "OnInstrumentNotReady", "OnInstrumentDisconnected"})
         EXPECT_TRUE(m_simple->Called(call)) << call;
-    for (const char* call : {"SetInstrument", "OnTransferConnected(1)", "OnTransferReady(1)",
+    // Ready is a queue that succeeded: the transfer hears result 0.
+    for (const char* call : {"SetInstrument", "OnTransferConnected(1)", "OnTransferReady(0)",
                              "OnTransferNotReady", "OnTransferDisconnected"})
         EXPECT_TRUE(m_encode->Called(call)) << call;
 

@@ -271,15 +271,31 @@ wxString GetUserLocalDataFolder(const wxStandardPaths& paths)
     return paths.GetUserLocalDataDir();
 }
 
-wxString GetUserCacheFolder()
+namespace {
+
+// An XDG base folder (the variable when it is an absolute path, else the
+// fallback under the home folder) followed by the application's name.
+wxString XDGFolder(const char* variable, const wxString& fallback)
 {
     wxString base;
-    if (!wxGetEnv("XDG_CACHE_HOME", &base) || !wxFileName(base).IsAbsolute())
-        base = wxFileName::GetHomeDir() + wxFileName::GetPathSeparator() + ".cache";
+    if (!wxGetEnv(variable, &base) || !wxFileName(base).IsAbsolute())
+        base = wxFileName::GetHomeDir() + wxFileName::GetPathSeparator() + fallback;
     const wxString name = wxTheApp ? wxTheApp->GetAppName() : wxString();
     wxFileName folder = wxFileName::DirName(base);
     folder.AppendDir(name.empty() ? wxString("vesk") : name);
     return folder.GetPath();
+}
+
+} // namespace
+
+wxString GetUserCacheFolder()
+{
+    return XDGFolder("XDG_CACHE_HOME", ".cache");
+}
+
+wxString GetUserXDGDataFolder()
+{
+    return XDGFolder("XDG_DATA_HOME", ".local/share");
 }
 
 wxString GetResourcesFolder(const wxStandardPaths& paths)

@@ -1,28 +1,15 @@
 #include "kestor/filemanager/cache_db.h"
 
 #include "kestor/base/file_system.h"
-#include "kestor/base/safe_file_writer.h"
+#include "kestor/filemanager/file_names.h"
+#include "kestor/filemanager/xml_file.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
-#include <filesystem>
 
 namespace Kestor::FileManager {
-
-namespace {
-
-bool IsSevenBit(const wxString& text)
-{
-    for (wxUniChar c : text)
-        if (c.GetValue() >= 128)
-            return false;
-    return true;
-}
-
-} // namespace
 
 bool CCacheDB::IsSafeName(const wxString& name)
 {
@@ -60,7 +47,7 @@ std::uint32_t CCacheDB::Load()
         if (child->GetType() != wxXML_ELEMENT_NODE)
             continue;
         wxString name, date, time;
-        if (!child->GetAttribute("name", &name) || name.length() > MAX_NAME || !IsSevenBit(name) ||
+        if (!child->GetAttribute("name", &name) || name.length() > MAX_NAME || !Util::IsSevenBit(name) ||
             !IsSafeName(name) || !child->GetAttribute("date", &date) || !child->GetAttribute("time", &time))
             continue;
         wxDateTime when;
@@ -80,13 +67,8 @@ std::uint32_t CCacheDB::Save()
 {
     // A file made read-only stays as it is, also for a user the system would
     // let write it.
-    if (Kestor::FileSystem::FileExists(m_path)) {
-        std::error_code error;
-        const auto perms = std::filesystem::status(std::string(m_path.fn_str()), error).permissions();
-        if (!wxFileName::IsFileWritable(m_path) || error ||
-            (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
-            return DB_NOT_WRITTEN;
-    }
+    if (Util::IsReadOnlyFile(m_path))
+        return DB_NOT_WRITTEN;
     wxXmlDocument document;
     document.SetFileEncoding("UTF-8");
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "root");
@@ -95,30 +77,17 @@ std::uint32_t CCacheDB::Save()
     wxXmlNode* last = nullptr;
     std::uint32_t written = 0;
     for (const auto& [name, when] : m_entries) {
-        if (!IsSevenBit(name))
+        if (!Util::IsSevenBit(name))
             continue;
         auto* entry = new wxXmlNode(wxXML_ELEMENT_NODE, "entry");
         entry->AddAttribute("date", when.Format("%Y-%m-%d"));
         entry->AddAttribute("time", when.Format("%H:%M:%S"));
         entry->AddAttribute("name", name);
-        // In document order: each entry after the one before.
-        if (last)
-            last->SetNext(entry);
-        else
-            root->SetChildren(entry);
-        entry->SetParent(root);
-        last = entry;
+        Util::AppendElement(root, last, entry);
         if (written++ > MAX_ENTRIES)
             break;
     }
-    wxMemoryOutputStream bytes;
-    if (!document.Save(bytes, 2))
-        return DB_NOT_WRITTEN;
-    std::string data(bytes.GetLength(), '\0');
-    bytes.CopyTo(data.data(), data.size());
-    Kestor::FileSystem::CSafeFileWriter writer;
-    if (writer.Open(m_path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok || !writer.Write(data) ||
-        !writer.Commit())
+    if (!Util::SaveXmlFile(document, m_path))
         return DB_NOT_WRITTEN;
     m_dirty = false;
     return DB_OK;

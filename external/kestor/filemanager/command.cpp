@@ -82,9 +82,9 @@ wxString GetCommandText(std::uint32_t kind, std::uint32_t outcome, const wxStrin
         return name + " cancelled.";
     wxString text = detail;
     if (text.empty())
-        text = outcome == OUTCOME_FAILED ? "Unknown error"
+        text = outcome == OUTCOME_FAILED             ? "Unknown error"
                : outcome == OUTCOME_LOCAL_FILE_ERROR ? "Local file error"
-                                                      : "Unknown result";
+                                                     : "Unknown result";
     return name + " failed: " + text;
 }
 

@@ -144,8 +144,8 @@ public:
     void OnProgress(std::int32_t, std::uint32_t, const wxString&) override {}
     bool QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo&) override { return false; }
     void OnCommandCompleted(const SCommandResult&) override {}
-    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&, const wxString&,
-                           bool) override
+    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&,
+                           const wxString&, bool) override
     {
     }
     void OnFile(std::int32_t, CFile&) override {}
@@ -199,7 +199,8 @@ public:
                                    std::uint32_t replace) = 0;
     // Uploads into a folder; mode 1 and 2 put each file into a sub-folder
     // named after its partition and bank.
-    virtual std::uint32_t Upload(const LocationList& locations, std::uint32_t mode, const wxString& folder) = 0;
+    virtual std::uint32_t Upload(const LocationList& locations, std::uint32_t mode,
+                                 const wxString& folder) = 0;
     // Uploads one file into the caller's stream (not owned; it must live
     // until the command has completed).
     virtual std::uint32_t UploadStream(const SFileLocation& location, Kestor::Stream::IOutput* stream) = 0;
@@ -215,7 +216,8 @@ public:
     virtual std::uint32_t Erase(std::int32_t partition) = 0;
     virtual std::uint32_t Format(std::int32_t partition, std::uint32_t unused = 0) = 0;
     virtual std::uint32_t GetDependency(const LocationList& locations) = 0;
-    virtual std::uint32_t SetDependency(const SFileLocation& location, const DependencyList& dependencies) = 0;
+    virtual std::uint32_t SetDependency(const SFileLocation& location,
+                                        const DependencyList& dependencies) = 0;
     // ALL_PARTITIONS: every active partition.
     virtual std::uint32_t Refresh(std::int32_t partition) = 0;
     virtual wxString GetResultText(std::uint32_t code) = 0;
@@ -223,6 +225,8 @@ public:
     virtual std::uint32_t GetFocus(std::int32_t partition) = 0;
     // The detailed text of the last failure.
     virtual wxString GetErrorText() = 0;
+    // The listener hears the partition no longer (it is about to go).
+    virtual std::uint32_t Detach(std::int32_t partition, ICallback* listener) { return NOT_HANDLED; }
     virtual ~ICommand() = default;
 };
 
@@ -242,7 +246,8 @@ public:
     virtual bool Lock() = 0;
     virtual bool Unlock() = 0;
     virtual bool UnlockRestore() = 0;
-    virtual bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& text) = 0;
+    virtual bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files,
+                                wxString& text) = 0;
     // Every file of the collection into its own slot of the bank (-2: the
     // bank each file names).
     virtual std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition,

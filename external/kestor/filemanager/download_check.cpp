@@ -42,7 +42,8 @@ Kestor::Product::SPartition* CDownloadCheck::ModelPartition(std::int32_t partiti
 
 bool CDownloadCheck::IsHidden(std::int32_t partition) const
 {
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     return p && p->GetFlag(CPartition::FLAG_HIDDEN);
 }
 
@@ -74,8 +75,9 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
     Kestor::Product::SPartition* model = ModelPartition(target.partition);
     const bool bankBound = IsBankBound(model);
     const bool relaxed = Kestor::Product::GetRelaxedChecks();
-    const CPartition* partition =
-        target.partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(target.partition)) : nullptr;
+    const CPartition* partition = target.partition >= 0
+                                      ? m_command.GetPartition(static_cast<std::uint32_t>(target.partition))
+                                      : nullptr;
     std::uint32_t result = ICommand::SUCCESS;
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
         CLocalFilePtr file = files.GetAt(i);
@@ -120,9 +122,10 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
         }
         if (bankBound && target.bank >= 0 && meta->GetBank() != -1 && meta->GetBank() != target.bank) {
             const std::int32_t own = meta->GetBank();
-            const wxString bankName = partition && own >= 0 && static_cast<std::uint32_t>(own) < CPartition::MAX_BANKS
-                                          ? partition->GetInfo().banks[own].GetName()
-                                          : wxString();
+            const wxString bankName =
+                partition && own >= 0 && static_cast<std::uint32_t>(own) < CPartition::MAX_BANKS
+                    ? partition->GetInfo().banks[own].GetName()
+                    : wxString();
             message = wxString::Format("The file \"%s\" can only be downloaded to bank \"%s\".\n\nPlease try "
                                        "again with the correct target bank.",
                                        file->GetName(), bankName);
@@ -132,7 +135,8 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
     return result;
 }
 
-bool CDownloadCheck::CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& message)
+bool CDownloadCheck::CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files,
+                                    wxString& message)
 {
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
         CLocalFilePtr file = files.GetAt(i);
@@ -150,7 +154,8 @@ bool CDownloadCheck::CheckMove(const LocationList& sources, const LocationList& 
         return true;
     if (!IsBankBound(ModelPartition(sources.front().partition)))
         return true;
-    const CPartition* partition = m_command.GetPartition(static_cast<std::uint32_t>(sources.front().partition));
+    const CPartition* partition =
+        m_command.GetPartition(static_cast<std::uint32_t>(sources.front().partition));
     for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i) {
         if (targets[i].bank == sources[i].bank)
             continue;
@@ -163,7 +168,8 @@ bool CDownloadCheck::CheckMove(const LocationList& sources, const LocationList& 
             if (sources[i].bank >= 0 && static_cast<std::uint32_t>(sources[i].bank) < CPartition::MAX_BANKS)
                 bankName = partition->GetInfo().banks[sources[i].bank].GetName();
         }
-        message = wxString::Format("The file \"%s\" is not allowed to be moved from bank \"%s\".", name, bankName);
+        message =
+            wxString::Format("The file \"%s\" is not allowed to be moved from bank \"%s\".", name, bankName);
         return false;
     }
     return true;
@@ -206,7 +212,8 @@ std::int32_t CDownloadCheck::FindPartitionByName(const wxString& name)
 
 wxString CDownloadCheck::GetPartitionName(std::int32_t partition)
 {
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     return p ? p->GetName() : wxString();
 }
 
@@ -234,11 +241,12 @@ bool CDownloadCheck::FindPartitionForTypeTag(const CTag& tag, wxString& name)
     return FindAccepting([&](std::int32_t i) { return IsTypeTagAccepted(i, tag); }, name);
 }
 
-void CDownloadCheck::MakeExtensionMessage(std::int32_t partition, const wxString& extension, const wxString& name,
-                                          wxString& message)
+void CDownloadCheck::MakeExtensionMessage(std::int32_t partition, const wxString& extension,
+                                          const wxString& name, wxString& message)
 {
     const Kestor::Product::SPartition* model = ModelPartition(partition);
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     wxString list;
     if (model) {
         for (std::size_t i = 0; i < model->m_fileSpecs.GetCount(); ++i)
@@ -248,36 +256,42 @@ void CDownloadCheck::MakeExtensionMessage(std::int32_t partition, const wxString
     }
     wxString other;
     if (FindPartitionForExtension(extension, other)) {
-        message += "File extension for \"" + name + "\" (" + extension + ") is not supported in this partition. " +
-                   (p ? p->GetName() : wxString()) + " partition supports files of type " + list + ".\n\n" +
+        message += "File extension for \"" + name + "\" (" + extension +
+                   ") is not supported in this partition. " + (p ? p->GetName() : wxString()) +
+                   " partition supports files of type " + list + ".\n\n" +
                    "The file you are trying to download belongs in the " + other + " partition.\n\n";
     } else {
-        message += "File extension for \"" + name + "\" (" + extension + ") is not supported by this instrument.\n\n";
+        message += "File extension for \"" + name + "\" (" + extension +
+                   ") is not supported by this instrument.\n\n";
     }
     message += "Please use a file of correct type, and try again.";
 }
 
-void CDownloadCheck::MakeTypeMessage(std::int32_t partition, const CTag& tag, const wxString& name, wxString& message)
+void CDownloadCheck::MakeTypeMessage(std::int32_t partition, const CTag& tag, const wxString& name,
+                                     wxString& message)
 {
     const Kestor::Product::SPartition* model = ModelPartition(partition);
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     wxString list;
     if (model)
         for (std::size_t i = 0; i < model->m_fileSpecs.GetCount(); ++i)
             list += (list.empty() ? "" : ", ") + model->m_fileSpecs[i].GetTypeTag().ToString();
     wxString other;
     if (FindPartitionForTypeTag(tag, other)) {
-        message += "File type for \"" + name + "\" (" + tag.ToString() + ") is not supported in this partition. " +
-                   (p ? p->GetName() : wxString()) + " partition supports files of type " + list + ".\n\n" +
+        message += "File type for \"" + name + "\" (" + tag.ToString() +
+                   ") is not supported in this partition. " + (p ? p->GetName() : wxString()) +
+                   " partition supports files of type " + list + ".\n\n" +
                    "The file you are trying to download belongs in the " + other + " partition.\n\n";
     } else {
-        message += "File type for \"" + name + "\" (" + tag.ToString() + ") is not supported by this instrument.\n\n";
+        message += "File type for \"" + name + "\" (" + tag.ToString() +
+                   ") is not supported by this instrument.\n\n";
     }
     message += "Please use a file of correct type, and try again.";
 }
 
-void CDownloadCheck::MakeVersionMessage(std::int32_t partition, const wxString& extension, std::uint32_t version,
-                                        const wxString& name, wxString& message)
+void CDownloadCheck::MakeVersionMessage(std::int32_t partition, const wxString& extension,
+                                        std::uint32_t version, const wxString& name, wxString& message)
 {
     const Kestor::Product::SPartition* model = ModelPartition(partition);
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
@@ -295,20 +309,22 @@ void CDownloadCheck::MakeVersionMessage(std::int32_t partition, const wxString& 
                                             : "Please use a version %s file from the Vesk Sample Library",
                                       spec.GetDescription());
             if (static_cast<std::uint32_t>(spec.GetMaxVersion()) < version)
-                advice += wxString::Format(" or check the Vesk Keyboards website for a %s compatible OS update "
-                                           "for your unit.",
-                                           wxString::Format("version %u.x", version / 100));
+                advice +=
+                    wxString::Format(" or check the Vesk Keyboards website for a %s compatible OS update "
+                                     "for your unit.",
+                                     wxString::Format("version %u.x", version / 100));
             else
                 advice += ", and try again.";
         } else {
             advice = "Please find a file of correct version, and try again.";
         }
-        const wxString versionText = version == 0xFFFFFFFFu ? wxString("undefined version")
-                                                            : wxString::Format("version %.2f", version / 100.0);
-        message = wxString::Format("The file \"%s\" has %s. The OS currently installed in your %s only supports "
-                                   "%ss of version %s.\n\n%s",
-                                   name, versionText, product->GetName(), model->GetItemNoun(),
-                                   spec.GetDescription(), advice);
+        const wxString versionText = version == 0xFFFFFFFFu
+                                         ? wxString("undefined version")
+                                         : wxString::Format("version %.2f", version / 100.0);
+        message = wxString::Format(
+            "The file \"%s\" has %s. The OS currently installed in your %s only supports "
+            "%ss of version %s.\n\n%s",
+            name, versionText, product->GetName(), model->GetItemNoun(), spec.GetDescription(), advice);
     }
 }
 

@@ -21,7 +21,8 @@ public:
     explicit CDownloadCheck(ICommandEx& command) : m_command(command) {}
 
     // The admission check of a download: 0, or 7, 8, 9, 11 or 18 with the message.
-    std::uint32_t CheckFiles(const SFileLocation& target, const CLocalFileCollection& files, wxString& message);
+    std::uint32_t CheckFiles(const SFileLocation& target, const CLocalFileCollection& files,
+                             wxString& message);
     // True when the partition takes every file's extension; else the
     // message of the first refused file. No file is opened.
     bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& message);

@@ -8,6 +8,9 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace Kestor::FileManager {
@@ -27,18 +30,50 @@ std::vector<wxString> FilesIn(const wxString& folder)
     if (!Kestor::FileSystem::FolderExists(folder) || !dir.Open(folder))
         return names;
     wxString name;
-    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
         names.push_back(name);
     return names;
 }
 
 std::uint64_t SizeOf(const wxString& path)
 {
-    const std::uint64_t size = Kestor::FileSystem::CFile(path).GetSize();
-    return size == Kestor::FileSystem::CFile::INVALID_SIZE ? 0 : size;
+    struct stat st {};
+    return ::lstat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size)
+                                                                   : 0;
+}
+
+// The sizes of the regular files directly in a folder (hidden ones too).
+std::uint64_t ScanBytes(const wxString& folder)
+{
+    DIR* dir = ::opendir(folder.fn_str());
+    if (!dir)
+        return 0;
+    std::uint64_t total = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
+    }
+    ::closedir(dir);
+    return total;
 }
 
 } // namespace
+
+template <class F> auto CFileCache::Changing(const wxString& path, F change)
+{
+    const std::uint64_t total = GetUsedBytes();
+    const bool known = m_usage.valid;
+    const std::uint64_t before = SizeOf(path);
+    const auto result = change();
+    std::int64_t seconds = 0, nanoseconds = 0;
+    if (known && FolderStamp(seconds, nanoseconds))
+        m_usage = {true, seconds, nanoseconds, total - std::min(total, before) + SizeOf(path)};
+    else
+        m_usage.valid = false;
+    return result;
+}
 
 // ---- the worker ---------------------------------------------------------------------
 
@@ -171,7 +206,9 @@ std::uint32_t CFileCache::Add(const CLocalFilePtr& file)
         if (const std::uint32_t check = Verify(file))
             return check;
         m_last = CLocalFile::GetNull(); // the memo may hold the file about to be replaced
-        if (!Kestor::FileSystem::CopyFileSafely(file->GetFullPath(), Join(m_dataFolder, name), true))
+        const wxString target = Join(m_dataFolder, name);
+        if (!Changing(target,
+                      [&] { return Kestor::FileSystem::CopyFileSafely(file->GetFullPath(), target, true); }))
             return CACHE_COPY;
         m_database->Touch(name);
         Trim();
@@ -278,15 +315,31 @@ std::uint32_t CFileCache::Remove(const CLocalFilePtr& file)
         return CACHE_REFUSED;
     if (!file->Exists())
         return CACHE_NOT_CACHEABLE;
-    return file->Remove() ? CACHE_OK : CACHE_DELETE;
+    return Changing(file->GetFullPath(), [&] { return file->Remove(); }) ? CACHE_OK : CACHE_DELETE;
+}
+
+bool CFileCache::FolderStamp(std::int64_t& seconds, std::int64_t& nanoseconds) const
+{
+    struct stat st {};
+    if (::stat(m_dataFolder.fn_str(), &st) != 0)
+        return false;
+    seconds = st.st_mtim.tv_sec;
+    nanoseconds = st.st_mtim.tv_nsec;
+    return true;
 }
 
 std::uint64_t CFileCache::GetUsedBytes() const
 {
-    std::uint64_t used = 0;
-    for (const wxString& name : FilesIn(m_dataFolder))
-        used += SizeOf(Join(m_dataFolder, name));
-    return used;
+    std::int64_t seconds = 0, nanoseconds = 0;
+    if (!FolderStamp(seconds, nanoseconds)) {
+        m_usage.valid = false;
+        return 0;
+    }
+    // Another cache on the folder (another instrument's file manager) that
+    // added or removed a file changed the folder: it is read again.
+    if (!m_usage.valid || m_usage.seconds != seconds || m_usage.nanoseconds != nanoseconds)
+        m_usage = {true, seconds, nanoseconds, ScanBytes(m_dataFolder)};
+    return m_usage.bytes;
 }
 
 std::uint32_t CFileCache::GetUsedMB() const

@@ -139,6 +139,20 @@ private:
     std::uint32_t PrepareFetch(const SKey& key, CLocalFilePtr& cached);
     void Trim();
     void Notify();
+    // The data folder's change time; false when there is no folder.
+    bool FolderStamp(std::int64_t& seconds, std::int64_t& nanoseconds) const;
+    // Runs a change of the file at path in the data folder and keeps the
+    // folder's size current without reading the folder again.
+    template <class F> auto Changing(const wxString& path, F change);
+
+    // The size of the data folder's files, kept between looks while the
+    // folder's change time says nothing else changed it.
+    struct SUsage {
+        bool valid = false;
+        std::int64_t seconds = 0;
+        std::int64_t nanoseconds = 0;
+        std::uint64_t bytes = 0;
+    };
 
     wxString m_baseFolder;
     wxString m_dataFolder;
@@ -149,6 +163,7 @@ private:
     std::unique_ptr<CCopyAsync> m_copy;
     wxString m_copyName;
     std::unique_ptr<ITimer> m_timer;
+    mutable SUsage m_usage;
 };
 
 } // namespace Kestor::FileManager

@@ -21,8 +21,8 @@ using Queue::CQueue;
 // ---- construction ---------------------------------------------------------------
 
 CFileManager::CFileManager(Druvo::Port::CPortBase* port, const SCacheSettings& settings, TimerFactory timers)
-    : m_converter(&Kestor::FileStream::IConvert::GetDefault()), m_progress(std::make_unique<Queue::CProgress>()),
-      m_cacheEnabled(settings.cacheEnabled),
+    : m_converter(&Kestor::FileStream::IConvert::GetDefault()),
+      m_progress(std::make_unique<Queue::CProgress>()), m_cacheEnabled(settings.cacheEnabled),
       m_cache(std::make_unique<CFileCache>(settings.cacheFolder, settings.cacheSizeLimit, std::move(timers))),
       m_settings(settings), m_check(std::make_unique<Util::CDownloadCheck>(*this))
 {
@@ -41,6 +41,8 @@ CFileManager::~CFileManager()
 
 void CFileManager::InitPartitions()
 {
+    // New partitions end a lock: its copies belong to the old ones.
+    m_locked = false;
     for (auto& p : m_partitions) {
         p = std::make_unique<CPartition>();
         if (m_settings.replaceSameName)
@@ -181,8 +183,9 @@ void CFileManager::OnResetSent(int result, const wxString&)
     const int sent = m_client->QueryPartitionList();
     if (sent != 0) {
         m_state = ST_IDLE;
-        OnError(wxString::Format("Unable to execute GetPartitionListAsync: %s", CFileTransfer::StatusText(sent)),
-                wxString());
+        OnError(
+            wxString::Format("Unable to execute GetPartitionListAsync: %s", CFileTransfer::StatusText(sent)),
+            wxString());
         // The protocol manager still hears that the list is over.
         if (m_hack)
             m_hack->OnPartitionListReceived();
@@ -199,6 +202,8 @@ void CFileManager::OnPartitionListCompleted(int result, const SPartitionInfo* pa
     // cut short, and every later index is checked against the count.
     m_partitionCount = partitions ? std::min(count, PARTITION_SLOTS) : 0;
     if (result != 0) {
+        // Records that were never filled are not shown as partitions.
+        m_partitionCount = 0;
         OnError(wxString::Format("PartitionList failed: %d", result), wxString());
     } else {
         for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
@@ -222,8 +227,9 @@ std::uint32_t CFileManager::QueryContentVersion()
     const int sent = m_client->QueryContentVersion();
     if (sent != 0) {
         m_state = ST_IDLE;
-        OnError(wxString::Format("Unable to execute GetContentVersionAsync: %s", CFileTransfer::StatusText(sent)),
-                wxString());
+        OnError(
+            wxString::Format("Unable to execute GetContentVersionAsync: %s", CFileTransfer::StatusText(sent)),
+            wxString());
         return GENERIC_ERROR;
     }
     return SUCCESS;
@@ -311,13 +317,13 @@ void CFileManager::OnDisconnected()
 
 std::uint32_t CFileManager::SwitchInvalidate(bool enable)
 {
-    if (m_state != ST_IDLE)
+    if (!TakesFreshQueue())
         return NOT_READY;
     NewQueue();
     for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
         if (m_partitions[i]->IsActive())
-            m_queue->Push(
-                std::make_unique<Queue::CInvalidateEnable>(SFileLocation(static_cast<std::int32_t>(i)), enable ? 1 : 0));
+            m_queue->Push(std::make_unique<Queue::CInvalidateEnable>(
+                SFileLocation(static_cast<std::int32_t>(i)), enable ? 1 : 0));
     }
     RunQueue();
     return SUCCESS;
@@ -359,7 +365,7 @@ void CFileManager::OnFileInvalidated(std::int32_t partition, std::int32_t bank, 
 
 std::uint32_t CFileManager::RefreshFileInfo(const LocationList& locations)
 {
-    if (m_state != ST_IDLE)
+    if (!TakesFreshQueue())
         return NOT_READY;
     if (locations.empty())
         return ARGUMENT_ERROR;
@@ -392,6 +398,7 @@ void CFileManager::DropQueue()
 {
     m_queue.reset();
     m_current.reset();
+    m_abort = false; // an abort asked of the dropped queue is no other queue's
     // A cache copy still running keeps its target's name, so that the copy
     // is removed when it ends (OnCacheCopyDone).
     m_cacheCopy.entry = nullptr;
@@ -430,7 +437,11 @@ void CFileManager::HandleError()
     if (!m_queue)
         return;
     if (m_queue->IsEmpty() && !m_current) {
+        // Nothing was left to stop (an abort after the last step): the
+        // manager takes commands again.
         DropQueue();
+        m_state = ST_IDLE;
+        m_listeners.NotifyMessage(MSG_READY, "Ready");
         return;
     }
     const bool recovery = m_queue->IsRecovery();
@@ -480,8 +491,8 @@ void CFileManager::HandleError()
             if (p.IsValid()) {
                 push(std::make_unique<Queue::CPartStateAndFileList>(at));
             } else if (p.GetBeginDepth() > 0) {
-                const wxString text =
-                    wxString::Format("Unable to synchronize %s partition. Please re-connect USB cable.", p.GetName());
+                const wxString text = wxString::Format(
+                    "Unable to synchronize %s partition. Please re-connect USB cable.", p.GetName());
                 m_errorText = text;
                 m_listeners.NotifyMessage(MSG_FATAL, text);
             }

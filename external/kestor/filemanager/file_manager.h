@@ -19,6 +19,7 @@
 #include <wx/event.h>
 
 #include <array>
+#include <set>
 #include <memory>
 
 namespace Kestor::FileStream {
@@ -31,7 +32,7 @@ namespace Kestor::FileManager {
 struct SCacheSettings {
     bool replaceSameName = false; // a partition drops a file of the same name before adding another
     bool cacheEnabled = false;
-    wxString cacheFolder;              // empty: the default place
+    wxString cacheFolder;                // empty: the default place
     std::uint32_t cacheSizeLimit = 1024; // MiB
 };
 
@@ -128,12 +129,28 @@ public:
     void SetCurrentPartition(std::int32_t index) { m_multiSlotPartition = index; }
     std::int32_t GetCurrentPartition() const { return m_multiSlotPartition; }
     // The checks made before a download: file types and names.
-    std::uint32_t CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target, wxString& text);
+    std::uint32_t CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
+                                wxString& text);
     // 0 when the file fits the target partition, 15 when it does not, 7..9 local file errors.
     std::uint32_t CheckSpace(const CLocalFilePtr& file, const SDownloadTarget& target, bool replace,
                              SSpaceCheck& out);
     SDownloadTarget NormalizeLocation(const SDownloadTarget& target);
-    std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder, std::uint32_t mode);
+    // The first free location from that bank and slot (-1: the first):
+    // taken are the destinations of the Download, Move and Copy entries of
+    // taken, free the locations the Delete entries of deletes empty first.
+    // keepStartSlot: later banks are searched from the start slot too.
+    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue* taken,
+                          const Queue::CQueue* deletes, bool keepStartSlot, std::int32_t& foundBank,
+                          std::int32_t& foundSlot) const;
+    // Blocks a file of that size takes in the partition; those of the file at
+    // the location (0 when none).
+    std::uint32_t GetBlocks(std::int32_t partition, std::uint32_t size) const;
+    std::uint32_t GetFileBlocks(const SFileLocation& location) const;
+    // Rebuilds the slots the four-slot files of the multi-slot partition cover.
+    void ReserveSpanSlots();
+    const std::vector<SFileLocation>& GetSpanReservations() const { return m_spans; }
+    std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder,
+                             std::uint32_t mode);
     Util::CDownloadCheck& GetDownloadCheck() { return *m_check; }
     Kestor::Protocol::FileTransfer::CFileTransfer& GetClient() { return *m_client; }
     const Queue::CQueue* GetQueue() const { return m_queue.get(); }
@@ -159,7 +176,8 @@ public:
     std::uint32_t Swap(const LocationList& first, const LocationList& second) override;
     std::uint32_t Move(const LocationList& sources, const LocationList& targets) override;
     std::uint32_t Copy(const LocationList& sources, const LocationList& targets) override;
-    std::uint32_t SetFileProps(std::uint32_t what, const LocationList& locations, const std::vector<wxString>& names,
+    std::uint32_t SetFileProps(std::uint32_t what, const LocationList& locations,
+                               const std::vector<wxString>& names,
                                const std::vector<std::int32_t>& categories) override;
     std::uint32_t Convert(const LocationList& locations) override;
     std::uint32_t Erase(std::int32_t partition) override;
@@ -185,16 +203,19 @@ public:
     bool Unlock() override;
     bool UnlockRestore() override;
     bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& text) override;
-    std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank) override;
+    std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition,
+                               std::int32_t bank) override;
 
     // IFileTransfer.
     void OnDownloadStarted() override;
     int OnDownloadProgress(double percent, double rate) override;
     void OnDownloadLocationChanged(const SFileLocation& from, const SFileLocation& to) override;
-    void OnDownloadCompleted(int result, const SFileLocation& location, double rate, const wxString& text) override;
+    void OnDownloadCompleted(int result, const SFileLocation& location, double rate,
+                             const wxString& text) override;
     void OnUploadStarted() override;
     int OnUploadProgress(double percent, double rate) override;
-    void OnUploadCompleted(int result, const SFileLocation& location, double rate, const wxString& text) override;
+    void OnUploadCompleted(int result, const SFileLocation& location, double rate,
+                           const wxString& text) override;
     void OnDeleteStarted() override;
     void OnDeleteCompleted(int result, const wxString& text) override;
     void OnConvertStarted() override;
@@ -231,6 +252,11 @@ public:
     void OnSetCategoryCompleted(int result, const wxString& text) override;
     void OnGetFocusCompleted(int result, const SFileLocation& location, const wxString& text) override;
 
+    // The clock (ms) of the program's one stopwatch that shows a downloading
+    // file's percent at most once a second; null: the steady clock. The
+    // stopwatch starts again on its next use.
+    static void SetStopwatchClock(std::int64_t (*clock)());
+
     // ICacheCopy: an upload served from the cache has its file.
     void OnCacheCopyDone(bool succeeded) override;
 
@@ -244,8 +270,8 @@ private:
     bool SendEntry(Queue::CEntry& entry);
     void HandleError();
     void FailEntry(const wxString& message, const wxString& detail, bool failed);
-    void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location, const wxString& detail,
-                       const wxString& localPath);
+    void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location,
+                       const wxString& detail, const wxString& localPath);
     void CompletePartitionEntry(int result, std::uint32_t commandKind, const wxString& detail,
                                 const wxString& localPath = wxString());
     void EntryDone();
@@ -269,17 +295,41 @@ private:
     void PushBlock(Queue::CQueue& queue, std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
                    std::uint32_t readKind);
     // A fresh main queue of one block (Begin, the entry, the read, End), run at once.
-    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry, std::uint32_t readKind);
+    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
+                           std::uint32_t readKind);
     // The end of a partition read: the listener hears, the queue goes on or recovers.
-    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text, const char* name);
-    std::uint32_t GetFileBlocks(const SFileLocation& location) const;
-    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local) const;
-    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local,
-                          bool keepStartSlot, std::int32_t& foundBank, std::int32_t& foundSlot) const;
+    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text,
+                             const char* name);
+    // The places the entries of a command take (Download, Move and Copy
+    // destinations) and free (Deletes), for the searches of free slots.
+    struct STakenSlots {
+        std::set<std::pair<std::int32_t, std::int32_t>> taken;
+        std::set<std::pair<std::int32_t, std::int32_t>> freed;
+    };
+    STakenSlots MakeTakenSlots(const Queue::CQueue* taken, const Queue::CQueue* deletes) const;
+    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const STakenSlots& slots) const;
     std::uint32_t CheckDownloadSpace(const CPartition& partition, std::uint64_t needed, std::uint64_t freed,
                                      std::uint32_t& clean);
+    // The name a local file's name becomes on the instrument.
+    static wxString RemoteNameOf(const CPartition& partition, const wxString& name);
+    // Files naming bank and slot first, then those naming one of them, then the others.
+    std::uint32_t OrderByLocation(const CLocalFileCollection& files, std::vector<CLocalFilePtr>& ordered);
+    // The names the files take meet the instrument's rules and, where names
+    // are unique, no two are the same.
+    std::uint32_t CheckRemoteNames(const CPartition& partition, const std::vector<CLocalFilePtr>& files);
+    std::uint32_t MakeDownloadEntry(const SDownloadTarget& target, const CLocalFilePtr& file,
+                                    const Queue::CQueue& downloads, const Queue::CQueue& deletes,
+                                    std::unique_ptr<Queue::CEntry>& entry);
+    std::uint32_t BuildDownloadEntries(const SDownloadTarget& target, const CLocalFileCollection& files,
+                                       std::uint32_t replace, Queue::CQueue& local);
+    std::uint32_t CheckBankCapacity(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank);
+    std::uint32_t PrepareBankDownload(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank,
+                                      CLocalFileCollection& list, LocationList& deletes);
+    void AssignBankSlots(std::int32_t partition, std::int32_t bank, const std::vector<CLocalFilePtr>& files,
+                         Queue::CQueue& out);
     std::uint32_t Fail(std::uint32_t code, const wxString& text);
-    std::uint32_t StartCommand(bool& appending);
+    // Idle and not locked; otherwise "Instrument is not ready" is the error text.
+    bool TakesFreshQueue();
     wxString PartitionNoun(std::int32_t partition) const;
     void ShowLargeFile(std::int32_t partition, CFile* file);
 
@@ -311,7 +361,7 @@ private:
     std::unique_ptr<CFileCache> m_cache;
     SCacheSettings m_settings;
     std::unique_ptr<Util::CDownloadCheck> m_check;
-    std::int64_t m_lastFileShown = 0;
+    std::vector<SFileLocation> m_spans;
 };
 
 } // namespace Kestor::FileManager

@@ -3,7 +3,11 @@
 // them into the main queue, every command but the transfers, and the lock.
 #include "kestor/filemanager/command_scope.h"
 
+#include "kestor/filemanager/file_names.h"
+
 #include <wx/filename.h>
+
+#include <set>
 
 namespace Kestor::FileManager {
 
@@ -141,6 +145,8 @@ std::uint32_t CFileManager::PairCommand(std::uint32_t kind, const LocationList& 
     if (first.empty() || first.size() != second.size())
         return scope.Refuse(ARGUMENT_ERROR, "Internal Error: Either no files to move, or different source and "
                                             "destination list sizes.");
+    if (kind == Queue::MOVE)
+        ReserveSpanSlots();
     auto queued = [](const CFile* file) { return file && file->GetTransferState() != CFile::TRANSFER_NONE; };
     for (std::size_t i = 0; i < first.size(); ++i) {
         if (scope.IsAppending()) {
@@ -174,11 +180,12 @@ std::uint32_t CFileManager::Copy(const LocationList& sources, const LocationList
         if (sources[i].partition != partition || targets[i].partition != partition)
             return scope.Refuse(SEVERAL_PARTITIONS, "Internal Error: Files to copy are spread over different "
                                                     "partitions.");
+    ReserveSpanSlots();
     for (std::size_t i = 0; i < sources.size(); ++i) {
         SFileLocation target = targets[i];
         if (target.bank == -1 || target.location == -1) {
             std::int32_t bank = -1, slot = -1;
-            if (!FindFreeLocation(partition, target.bank, target.location, scope.Local(), true, bank, slot)) {
+            if (!FindFreeLocation(partition, target.bank, target.location, &scope.Local(), nullptr, true, bank, slot)) {
                 scope.Local().Clear();
                 return scope.Refuse(PARTITION_LIST_FULL,
                                     "The partition file list is full.\n\nPlease delete a file and try again.");
@@ -200,25 +207,31 @@ std::uint32_t CFileManager::SetFileProps(std::uint32_t what, const LocationList&
         return scope.Refuse(ARGUMENT_ERROR, "Internal Error: Nothing to change.");
     const std::int32_t partition = locations.front().partition;
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
+    std::set<wxString> renamed;
     for (std::size_t i = 0; i < locations.size(); ++i) {
         const SFileLocation& l = locations[i];
         if (l.partition != partition)
             return scope.Refuse(SEVERAL_PARTITIONS, GetResultTextOf(SEVERAL_PARTITIONS));
-        if (l.partition < 0 || l.bank < 0 || l.location < 0)
-            return scope.Refuse(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
-        if ((what & PROP_NAME) && (i >= names.size() || (p && p->GetInfo().longestName > 0 &&
-                                                         names[i].length() > p->GetInfo().longestName)))
+        if (l.partition < 0 || l.bank < 0 || l.location < 0 || !p)
             return scope.Refuse(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
         if ((what & PROP_CATEGORY) && i >= categories.size())
             return scope.Refuse(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
+        if (!(what & PROP_NAME))
+            continue;
+        if (i >= names.size())
+            return scope.Refuse(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
+        // The instrument's name rules hold before anything is sent.
+        const Util::SNameCheck check = Util::CheckFileName(*p, names[i], l);
+        if (check.result != SUCCESS)
+            return scope.Refuse(check.result, check.text);
+        if (p->HasNameIndex() && !renamed.insert(names[i]).second)
+            return scope.Refuse(FILE_EXISTS, "File \"" + names[i] + "\" does already exist.");
     }
     for (std::size_t i = 0; i < locations.size(); ++i) {
-        if (what & PROP_CATEGORY) {
+        if (what & PROP_CATEGORY)
             scope.Local().Push(std::make_unique<Queue::CSetCategory>(locations[i], categories[i]));
-        }
-        if (what & PROP_NAME) {
+        if (what & PROP_NAME)
             scope.Local().Push(std::make_unique<Queue::CRename>(locations[i], names[i]));
-        }
     }
     return scope.Close();
 }
@@ -286,10 +299,20 @@ std::uint32_t CFileManager::RunBlock(std::int32_t partition, std::unique_ptr<CEn
     return SUCCESS;
 }
 
+bool CFileManager::TakesFreshQueue()
+{
+    // A command of its own queue would drop the commands queued under the
+    // lock: it waits for the lock to go.
+    if (m_state == ST_IDLE && !m_locked)
+        return true;
+    Fail(NOT_READY, "Instrument is not ready");
+    return false;
+}
+
 std::uint32_t CFileManager::Erase(std::int32_t partition)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
     if (!p)
         return Fail(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
@@ -299,8 +322,8 @@ std::uint32_t CFileManager::Erase(std::int32_t partition)
 
 std::uint32_t CFileManager::Format(std::int32_t partition, std::uint32_t)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
     if (!p)
         return Fail(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
@@ -313,8 +336,8 @@ std::uint32_t CFileManager::Format(std::int32_t partition, std::uint32_t)
 
 std::uint32_t CFileManager::Refresh(std::int32_t partition)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     NewQueue();
     for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
         const bool wanted = partition == ALL_PARTITIONS ? m_partitions[i]->IsActive()
@@ -328,15 +351,15 @@ std::uint32_t CFileManager::Refresh(std::int32_t partition)
 
 std::uint32_t CFileManager::SetFocus(const SFileLocation& location)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     return RunBlock(location.partition, std::make_unique<Queue::CSetFocus>(location), Queue::NO_ENTRY);
 }
 
 std::uint32_t CFileManager::GetFocus(std::int32_t partition)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     return RunBlock(partition, std::make_unique<Queue::CGetFocus>(SFileLocation(partition)), Queue::NO_ENTRY);
 }
 
@@ -394,10 +417,16 @@ bool CFileManager::Unlock()
 
 bool CFileManager::UnlockRestore()
 {
-    if (!m_locked || m_state != ST_IDLE) {
-        m_abort = true;
+    if (!m_locked) {
+        // The running queue stops at its next step and the partitions are
+        // read again.
+        if (m_state != ST_IDLE)
+            m_abort = true;
         return true;
     }
+    // While locked no queue runs (a state other than 0 is a request of the
+    // connection's own): what was queued under the lock goes, and the lock
+    // with it.
     DropQueue();
     for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
         if (m_lockCopies[i]) {
@@ -405,6 +434,8 @@ bool CFileManager::UnlockRestore()
             m_partitions[i]->SetModified(true);
         }
     }
+    for (auto& copy : m_lockCopies)
+        copy.reset();
     m_locked = false;
     NotifyModifiedPartitions();
     return true;

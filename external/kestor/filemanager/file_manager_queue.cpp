@@ -4,7 +4,7 @@
 #include "kestor/filemanager/file_manager.h"
 
 #include "kestor/base/file_system.h"
-#include "kestor/filestream/backup_tools.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/stream_errors.h"
 #include "kestor/product/partition.h"
@@ -13,6 +13,8 @@
 
 #include <wx/filename.h>
 #include <wx/time.h>
+
+#include <chrono>
 
 namespace Kestor::FileManager {
 
@@ -25,26 +27,51 @@ namespace {
 // Uploaded and downloaded files above this size are re-shown while they move.
 constexpr std::uint32_t LARGE_FILE = 131072;
 
-// Every character outside the plain set becomes "-"; the length stays.
-wxString PlainName(const wxString& name)
+std::int64_t SteadyMs()
 {
-    static const wxString plain = " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-";
-    wxString out = name;
-    for (auto it = out.begin(); it != out.end(); ++it)
-        if (plain.Find(*it) == wxNOT_FOUND)
-            *it = '-';
-    return out;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
+// The stopwatch that limits the files' percent updates to one a second: one
+// for the whole program, started on its first use.
+struct SFileStopwatch {
+    std::int64_t (*clock)() = &SteadyMs;
+    bool started = false;
+    std::int64_t last = 0;
+
+    bool Lap()
+    {
+        const std::int64_t now = clock();
+        if (!started) {
+            started = true;
+            last = now;
+            return false;
+        }
+        if (now - last <= 1000)
+            return false;
+        last = now;
+        return true;
+    }
+} g_fileStopwatch;
+
 } // namespace
+
+void CFileManager::SetStopwatchClock(std::int64_t (*clock)())
+{
+    g_fileStopwatch = SFileStopwatch();
+    if (clock)
+        g_fileStopwatch.clock = clock;
+}
 
 // ---- names ----------------------------------------------------------------------
 
 wxString CFileManager::ExtensionOf(std::int32_t partition, const CFile& file) const
 {
     if (Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct()) {
-        const wxString ext = product->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
-                                 .DescribeFileType(file.meta.GetTypeTag(), static_cast<std::uint32_t>(file.meta.GetVersion()));
+        const wxString ext =
+            product->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
+                .DescribeFileType(file.meta.GetTypeTag(), static_cast<std::uint32_t>(file.meta.GetVersion()));
         if (!ext.empty())
             return ext;
     }
@@ -56,8 +83,8 @@ wxString CFileManager::LocalNameOf(std::int32_t partition, const CFile& file) co
     // The instrument names its files: what comes from it becomes one plain
     // path component ("..", separators and control characters taken out).
     const wxString name = file.meta.GetName();
-    return Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) + "." +
-           ExtensionOf(partition, file);
+    return Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) +
+           "." + ExtensionOf(partition, file);
 }
 
 void CFileManager::ShowLargeFile(std::int32_t partition, CFile* file)
@@ -84,12 +111,13 @@ void CFileManager::RunQueue()
     if (!m_queue->IsNew() && !m_progress->HasBlockWork()) {
         Queue::SProgressInfo progress;
         m_progress->UpdateIdle(m_queue->GetCurrentPartition(), progress);
-        cancelled = m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()), CMD_QUEUE_STEP,
-                                            progress) &&
+        cancelled = m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()),
+                                            CMD_QUEUE_STEP, progress) &&
                     !m_queue->IsRecovery();
     }
     m_current.reset();
-    if (m_queue->IsNew())
+    // The recovery that follows a cancel keeps the queue's word.
+    if (m_queue->IsNew() && !m_queue->IsRecovery())
         m_cancelled = false;
     if (cancelled) {
         m_cancelled = true;
@@ -103,7 +131,8 @@ void CFileManager::RunQueue()
         if (!m_queue->IsNew()) {
             Queue::SProgressInfo done;
             done.percent = done.overall = 100.0;
-            m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()), CMD_QUEUE_STEP, done);
+            m_listeners.QueryCancel(static_cast<std::int32_t>(m_queue->GetCurrentPartition()), CMD_QUEUE_STEP,
+                                    done);
         }
         DropQueue();
         m_listeners.NotifyMessage(MSG_READY, "Ready");
@@ -169,7 +198,7 @@ bool CFileManager::SendEntry(CEntry& entry)
         if (partition && partition->GetFlag(CPartition::FLAG_NAMES_MAY_REPEAT))
             remoteName = Util::StripNameSuffix(remoteName);
         if (partition && partition->GetFlag(CPartition::FLAG_PLAIN_NAMES))
-            remoteName = PlainName(remoteName);
+            remoteName = Util::FilterNameCharacters(remoteName);
         record.meta.SetName(remoteName);
         m_state = ST_DOWNLOAD;
         sent = m_client->Download(record, *stream);
@@ -181,10 +210,12 @@ bool CFileManager::SendEntry(CEntry& entry)
             return true;
         upload.SetFile(CFile(l));
         const wxString path = upload.GetTempFile()->GetFullPath();
-        auto stream = std::make_unique<Kestor::FileStream::CBINFileOutputStream>(path, &upload.GetFile()->meta, 1);
+        auto stream =
+            std::make_unique<Kestor::FileStream::CBINFileOutputStream>(path, &upload.GetFile()->meta, 1);
         if (!stream->IsOk()) {
             const wxString error = Kestor::FileStream::StreamErrorText(stream->GetError());
-            OnError("Upload failed: Unable to open file " + path, "Unable to open file " + path + ": " + error);
+            OnError("Upload failed: Unable to open file " + path,
+                    "Unable to open file " + path + ": " + error);
             return false;
         }
         upload.SetStream(std::move(stream));
@@ -362,7 +393,8 @@ void CFileManager::OnBeginSent(int result, std::int32_t, const wxString& text)
 {
     if (m_state != ST_BEGIN)
         return;
-    CPartition* p = m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
+    CPartition* p =
+        m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
     if (result != 0)
         m_state = ST_BEGIN_END_FAILED;
     else if (p)
@@ -374,7 +406,8 @@ void CFileManager::OnEndSent(int result, std::int32_t, const wxString& text)
 {
     if (m_state != ST_END)
         return;
-    CPartition* p = m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
+    CPartition* p =
+        m_current ? GetPartition(static_cast<std::uint32_t>(m_current->GetLocation().partition)) : nullptr;
     if (result != 0)
         m_state = ST_BEGIN_END_FAILED;
     else if (p && p->GetBeginDepth() > 0)
@@ -390,7 +423,8 @@ void CFileManager::OnDownloadStarted()
         return;
     const SFileLocation l = m_current->GetLocation();
     m_listeners.NotifyProgress(l.partition, CMD_DOWNLOAD,
-                               "Downloading " + As<Queue::CDownload>(*m_current).GetLocalFile()->GetName() + "...");
+                               "Downloading " + As<Queue::CDownload>(*m_current).GetLocalFile()->GetName() +
+                                   "...");
     if (CPartition* p = GetPartition(static_cast<std::uint32_t>(l.partition))) {
         if (CFile* file = p->FindFile(l)) {
             file->SetTransferState(CFile::TRANSFER_DOWNLOADING);
@@ -408,9 +442,7 @@ int CFileManager::OnDownloadProgress(double percent, double rate)
     Queue::SProgressInfo progress;
     m_progress->Update(*m_current, percent, rate, progress);
     // The file's own percent is shown at most once a second.
-    const std::int64_t now = wxGetLocalTimeMillis().GetValue();
-    if (now - m_lastFileShown > 1000) {
-        m_lastFileShown = now;
+    if (g_fileStopwatch.Lap()) {
         if (CPartition* p = GetPartition(static_cast<std::uint32_t>(l.partition))) {
             if (CFile* file = p->FindFile(l)) {
                 file->SetProgress(static_cast<std::int32_t>(percent));
@@ -423,25 +455,44 @@ int CFileManager::OnDownloadProgress(double percent, double rate)
 
 void CFileManager::OnDownloadLocationChanged(const SFileLocation& from, const SFileLocation& to)
 {
-    if (!m_current)
+    if (!m_current || m_current->GetKind() != Queue::DOWNLOAD)
         return;
     m_current->SetLocation(to);
     CPartition* p = GetPartition(static_cast<std::uint32_t>(to.partition));
     if (!p)
         return;
-    if (CFile* there = p->FindFile(to); there && there->GetTransferState() != CFile::TRANSFER_QUEUED) {
-        p->SetStale();
-        p->SetModified(true);
-        return;
+    if (CFile* there = p->FindFile(to)) {
+        if (there->GetTransferState() != CFile::TRANSFER_QUEUED) {
+            // A file the model does not know of was in the way: the closing
+            // read lists the partition again.
+            p->SetStale();
+            p->SetModified(true);
+            return;
+        }
+        // The placeholder of a later download of this queue is in the way: it
+        // moves to the first empty slot of bank 0 from slot 1 on, and its
+        // entry with it.
+        Queue::CEntry* later = nullptr;
+        for (std::size_t i = 0; m_queue && i < m_queue->GetCount() && !later; ++i)
+            if (m_queue->GetAt(i)->GetKind() == Queue::DOWNLOAD && m_queue->GetAt(i)->GetLocation() == to)
+                later = m_queue->GetAt(i);
+        const std::int32_t size = p->GetInfo().bankCount > 0 ? p->GetInfo().banks[0].GetSize() : 0;
+        std::int32_t slot = 1;
+        while (slot < size && p->FindFile(SFileLocation(to.partition, 0, slot)))
+            ++slot;
+        const SFileLocation free(to.partition, 0, slot);
+        if (later && slot < size && p->MoveFile(to, free) == 0)
+            later->SetLocation(free);
+        else
+            p->SetStale();
     }
-    if (p->FindFile(to))
-        p->SetStale(); // a later queued download's placeholder: its listing corrects it
     if (p->MoveFile(from, to) != 0)
         p->SetStale();
     NotifyPartitionChanged(to.partition);
 }
 
-void CFileManager::OnDownloadCompleted(int result, const SFileLocation& location, double, const wxString& text)
+void CFileManager::OnDownloadCompleted(int result, const SFileLocation& location, double,
+                                       const wxString& text)
 {
     if (m_state != ST_DOWNLOAD || !m_current || m_current->GetKind() != Queue::DOWNLOAD)
         return;
@@ -461,9 +512,10 @@ void CFileManager::OnDownloadCompleted(int result, const SFileLocation& location
 void CFileManager::OnUploadStarted()
 {
     const std::int32_t partition = m_current ? m_current->GetLocation().partition : -1;
-    const CFile* file = m_current && Queue::CProgress::GetClass(m_current->GetKind()) == Queue::CProgress::CLASS_UPLOAD
-                            ? As<Queue::CUploadBase>(*m_current).GetFile()
-                            : nullptr;
+    const CFile* file =
+        m_current && Queue::CProgress::GetClass(m_current->GetKind()) == Queue::CProgress::CLASS_UPLOAD
+            ? As<Queue::CUploadBase>(*m_current).GetFile()
+            : nullptr;
     m_listeners.NotifyProgress(partition, CMD_UPLOAD,
                                "Uploading " + (file ? file->meta.GetName() : wxString("file")) + "...");
 }
@@ -491,8 +543,8 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
             const std::int64_t ms = record->meta.GetDateTime();
             if (ms == Kestor::FileStream::CMetaData::NO_DATE || ms < 1000 || ms / 1000 >= 2147483647) {
                 const std::int64_t now = wxGetLocalTimeMillis().GetValue() / 1000 * 1000;
-                record->meta.SetDateTime(now > 0 && now / 1000 < 2147483647 ? now
-                                                                             : Kestor::FileStream::CMetaData::NO_DATE);
+                record->meta.SetDateTime(
+                    now > 0 && now / 1000 < 2147483647 ? now : Kestor::FileStream::CMetaData::NO_DATE);
             }
         }
         if (m_current->GetKind() == Queue::UPLOAD_TEMP_FILE) {
@@ -511,12 +563,10 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
         const wxString name = LocalNameOf(location.partition, *record);
         path = tempName.GetPathWithSep() + name;
         const CPartition* p = GetPartition(static_cast<std::uint32_t>(location.partition));
-        if (p && !p->HasNameIndex() && wxFileName::FileExists(path)) {
-            const wxFileName base(path);
-            for (int n = 1; wxFileName::FileExists(path); ++n)
-                path = base.GetPathWithSep() + base.GetName() + wxString::Format("#%d.", n) + base.GetExt();
-        }
-        if (!Kestor::FileSystem::IsInFolder(path, folder) || !Kestor::FileSystem::RenameFile(temp->GetFullPath(), path)) {
+        if (p && !p->HasNameIndex())
+            path = Util::MakeUniquePath(path);
+        if (!Kestor::FileSystem::IsInFolder(path, folder) ||
+            !Kestor::FileSystem::RenameFile(temp->GetFullPath(), path)) {
             result = 1;
             detail = "Unable to access local file";
             path.clear();
@@ -538,7 +588,8 @@ bool CFileManager::TryUploadFromCache(Queue::CUploadTempFile& entry)
     bool cached = false;
     if (m_cache->IsCached(key, cached) != CFileCache::CACHE_OK || !cached)
         return false;
-    m_listeners.NotifyProgress(l.partition, CMD_UPLOAD_CACHED, "Found " + file->meta.GetName() + " in cache...");
+    m_listeners.NotifyProgress(l.partition, CMD_UPLOAD_CACHED,
+                               "Found " + file->meta.GetName() + " in cache...");
     OnUploadProgress(0.0, CFileTransfer::NO_RATE);
     m_cacheCopy.file = entry.GetTempFile();
     m_cacheCopy.location = l;
@@ -630,7 +681,8 @@ int CFileManager::OnEraseProgress(double percent, double rate)
     return m_listeners.QueryCancel(m_current->GetLocation().partition, CMD_CLEAN, progress) ? 1 : 0;
 }
 
-void CFileManager::OnEraseCompleted(int result, std::uint32_t, std::uint32_t erased, double, const wxString& text)
+void CFileManager::OnEraseCompleted(int result, std::uint32_t, std::uint32_t erased, double,
+                                    const wxString& text)
 {
     if (m_state != ST_ERASE && m_state != ST_FORMAT)
         return;

@@ -5,6 +5,7 @@
 
 #include "kestor/base/file_system.h"
 #include "kestor/filemanager/file_compare.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -34,47 +35,71 @@ wxString CFileManager::PartitionNoun(std::int32_t partition) const
     return p ? Util::PartitionNoun(*p) : wxString("file");
 }
 
-// ---- downloads ------------------------------------------------------------------
+// ---- target slots -------------------------------------------------------------
 
-bool CFileManager::IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot,
-                           const CQueue& local) const
+void CFileManager::ReserveSpanSlots()
 {
-    const std::int32_t index = partition.GetInfo().index;
-    bool freedByDelete = false;
-    for (std::size_t i = 0; i < local.GetCount(); ++i) {
-        const CEntry& e = *local.GetAt(i);
-        const SFileLocation at(index, bank, slot);
-        if (e.GetKind() == Queue::DELETE && e.GetLocation().bank == bank && e.GetLocation().location == slot)
-            freedByDelete = true;
-        if (e.GetKind() == Queue::DOWNLOAD && e.GetLocation().bank == bank && e.GetLocation().location == slot)
-            return true;
-        if ((e.GetKind() == Queue::MOVE || e.GetKind() == Queue::COPY) &&
-            As<Queue::CPairEntry>(e).GetTarget().bank == bank && As<Queue::CPairEntry>(e).GetTarget().location == slot)
-            return true;
-        (void)at;
+    m_spans.clear();
+    const CPartition* p = GetPartition(static_cast<std::uint32_t>(m_multiSlotPartition));
+    if (!p)
+        return;
+    for (const auto& [location, file] : p->GetFileMap()) {
+        if (file->GetSpan() != 4)
+            continue;
+        for (std::int32_t i = 1; i <= 3; ++i)
+            m_spans.push_back(SFileLocation(location.partition, location.bank, location.location + i));
     }
-    for (const auto& [location, file] : partition.GetFileMap())
-        if (location.bank == bank && location.location == slot)
-            return !freedByDelete;
-    return false;
 }
 
-bool CFileManager::FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const CQueue& local,
-                                    bool keepStartSlot, std::int32_t& foundBank, std::int32_t& foundSlot) const
+CFileManager::STakenSlots CFileManager::MakeTakenSlots(const CQueue* taken, const CQueue* deletes) const
+{
+    STakenSlots slots;
+    for (std::size_t i = 0; taken && i < taken->GetCount(); ++i) {
+        const CEntry& e = *taken->GetAt(i);
+        if (e.GetKind() == Queue::DOWNLOAD)
+            slots.taken.emplace(e.GetLocation().bank, e.GetLocation().location);
+        else if (e.GetKind() == Queue::MOVE || e.GetKind() == Queue::COPY)
+            slots.taken.emplace(As<Queue::CPairEntry>(e).GetTarget().bank, As<Queue::CPairEntry>(e).GetTarget().location);
+    }
+    for (std::size_t i = 0; deletes && i < deletes->GetCount(); ++i) {
+        const CEntry& e = *deletes->GetAt(i);
+        if (e.GetKind() == Queue::DELETE)
+            slots.freed.emplace(e.GetLocation().bank, e.GetLocation().location);
+    }
+    return slots;
+}
+
+bool CFileManager::IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot,
+                           const STakenSlots& slots) const
+{
+    if (slots.taken.count({bank, slot}))
+        return true;
+    const auto index = static_cast<std::int32_t>(partition.GetInfo().index);
+    for (const SFileLocation& l : m_spans)
+        if (l.partition == index && l.bank == bank && l.location == slot)
+            return true;
+    // A file this command deletes first leaves its slot free.
+    return partition.FindFile(SFileLocation(index, bank, slot)) && !slots.freed.count({bank, slot});
+}
+
+bool CFileManager::FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const CQueue* taken,
+                                    const CQueue* deletes, bool keepStartSlot, std::int32_t& foundBank,
+                                    std::int32_t& foundSlot) const
 {
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
     if (!p)
         return false;
     const SPartitionInfo& info = p->GetInfo();
     const std::int32_t first = p->GetFlag(CPartition::FLAG_HIDDEN) ? 1 : 0;
-    const std::int32_t banks = static_cast<std::int32_t>(std::min<std::uint32_t>(info.bankCount, 32));
+    const std::int32_t banks = static_cast<std::int32_t>(std::min(info.bankCount, CPartition::MAX_BANKS));
     const std::int32_t startBank = bank < 0 ? 0 : bank;
     const std::int32_t startSlot = slot < 0 ? first : slot;
+    const STakenSlots slots = MakeTakenSlots(taken, deletes);
     auto scan = [&](std::int32_t b, std::int32_t from) {
         if (b < 0 || b >= banks)
             return false;
-        for (std::int32_t s = from; s < info.banks[b].GetSize(); ++s) {
-            if (!IsTaken(*p, b, s, local)) {
+        for (std::int32_t s = std::max(from, 0); s < info.banks[b].GetSize(); ++s) {
+            if (!IsTaken(*p, b, s, slots)) {
                 foundBank = b;
                 foundSlot = s;
                 return true;
@@ -86,11 +111,10 @@ bool CFileManager::FindFreeLocation(std::int32_t partition, std::int32_t bank, s
         return true;
     if (startSlot != first && !keepStartSlot && scan(startBank, first))
         return true;
-    if (!p->IsLocationBased()) {
+    if (!p->IsLocationBased())
         for (std::int32_t b = startBank + 1; b < banks; ++b)
             if (scan(b, keepStartSlot ? startSlot : first))
                 return true;
-    }
     if (startBank != 0 || startSlot != first) {
         if (p->IsLocationBased())
             return scan(startBank, first);
@@ -99,6 +123,12 @@ bool CFileManager::FindFreeLocation(std::int32_t partition, std::int32_t bank, s
                 return true;
     }
     return false;
+}
+
+std::uint32_t CFileManager::GetBlocks(std::int32_t partition, std::uint32_t size) const
+{
+    const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
+    return p ? p->GetBlocks(size) : 0;
 }
 
 std::uint32_t CFileManager::CheckDownloadSpace(const CPartition& p, std::uint64_t needed, std::uint64_t freed,
@@ -119,8 +149,10 @@ std::uint32_t CFileManager::CheckDownloadSpace(const CPartition& p, std::uint64_
         return SUCCESS;
     const std::uint64_t available = freed + free + deleted;
     if (available >= needed) {
+        // Where deleted space stays until a clean, the blocks of the files
+        // this download deletes first are deleted space too.
         if (kept)
-            clean = static_cast<std::uint32_t>(needed - std::min(needed, free + freed));
+            clean = static_cast<std::uint32_t>(needed - free);
         return SUCCESS;
     }
     return Fail(PARTITION_FULL,
@@ -128,6 +160,190 @@ std::uint32_t CFileManager::CheckDownloadSpace(const CPartition& p, std::uint64_
                                  "space.\n\nPlease delete some files (at least %sMB) and try again.",
                                  MegaBytes(needed, blockSize), p.GetName(), MegaBytes(available, blockSize),
                                  MegaBytes(needed - available, blockSize)));
+}
+
+// ---- downloads ------------------------------------------------------------------
+
+wxString CFileManager::RemoteNameOf(const CPartition& partition, const wxString& name)
+{
+    wxString remote = name;
+    if (partition.GetFlag(CPartition::FLAG_NAMES_MAY_REPEAT))
+        remote = Util::StripNameSuffix(remote);
+    if (partition.GetFlag(CPartition::FLAG_PLAIN_NAMES))
+        remote = Util::FilterNameCharacters(remote);
+    return remote;
+}
+
+std::uint32_t CFileManager::OrderByLocation(const CLocalFileCollection& files, std::vector<CLocalFilePtr>& ordered)
+{
+    ordered.clear();
+    std::vector<CLocalFilePtr> groups[3];
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
+        CLocalFilePtr file = files.GetAt(i);
+        std::int32_t result = 0;
+        const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
+        if (result != 0)
+            return Fail(LocalFileResultOf(result), file->GetOpenErrorText());
+        const int given = (meta->GetBank() >= 0 ? 1 : 0) + (meta->GetLocation() >= 0 ? 1 : 0);
+        groups[2 - given].push_back(file);
+    }
+    for (const auto& group : groups)
+        ordered.insert(ordered.end(), group.begin(), group.end());
+    return SUCCESS;
+}
+
+std::uint32_t CFileManager::CheckRemoteNames(const CPartition& p, const std::vector<CLocalFilePtr>& files)
+{
+    std::set<wxString> names;
+    for (const CLocalFilePtr& file : files) {
+        const wxString name = RemoteNameOf(p, file->GetMetaData()->GetName());
+        // The instrument's rules of names; a name taken already is the
+        // replace policy's matter.
+        const Util::SNameCheck check = Util::CheckNameRules(p, name);
+        if (check.result != SUCCESS)
+            return Fail(check.result, "Unable to download \"" + file->GetFullName() + "\": " + check.text);
+        if (p.HasNameIndex() && !names.insert(name).second)
+            return Fail(ARGUMENT_ERROR,
+                        "The files your are trying to download contains a duplicate name: \"" + name + "\"");
+    }
+    return SUCCESS;
+}
+
+std::uint32_t CFileManager::MakeDownloadEntry(const SDownloadTarget& target, const CLocalFilePtr& file,
+                                              const CQueue& downloads, const CQueue& deletes,
+                                              std::unique_ptr<CEntry>& entry)
+{
+    const SFileLocation& t = target.location;
+    CPartition& p = *GetPartition(static_cast<std::uint32_t>(t.partition));
+    const Kestor::FileStream::CMetaData* meta = file->GetMetaData();
+    std::int32_t bank = t.bank;
+    std::int32_t slot = t.location;
+    if (bank != -1) {
+        if (slot == -1)
+            slot = meta->GetLocation();
+    } else if (meta->GetBank() >= 0) {
+        bank = meta->GetBank();
+        slot = meta->GetLocation();
+    }
+    const wxString noun = PartitionNoun(t.partition);
+    const std::uint32_t blocks = p.GetBlocks(meta->GetSize());
+    std::uint32_t type = 0;
+    if (t.partition == m_multiSlotPartition && Util::GetStreamType(file, type) && type == 4) {
+        // Four consecutive free slots of one bank: from the requested slot
+        // to the end of the bank, then once more from its first slot. With
+        // no bank requested every bank is searched in turn.
+        const std::int32_t banks = static_cast<std::int32_t>(std::min(p.GetInfo().bankCount, CPartition::MAX_BANKS));
+        const STakenSlots slots = MakeTakenSlots(&downloads, &deletes);
+        auto freeRun = [&](std::int32_t b, std::int32_t s) {
+            if (s < 0 || s + 3 >= p.GetInfo().banks[b].GetSize())
+                return false;
+            for (std::int32_t i = 0; i < 4; ++i)
+                if (IsTaken(p, b, s + i, slots))
+                    return false;
+            return true;
+        };
+        std::int32_t found = -1;
+        std::int32_t foundBank = -1;
+        const std::int32_t firstBank = bank >= 0 ? bank : 0;
+        const std::int32_t lastBank = bank >= 0 ? bank : banks - 1;
+        for (std::int32_t b = firstBank; b <= lastBank && b < banks && found < 0; ++b) {
+            const std::int32_t size = p.GetInfo().banks[b].GetSize();
+            const std::int32_t from = b == bank && slot >= 0 ? slot : 0;
+            for (std::int32_t s = from; s < size && found < 0; ++s)
+                if (freeRun(b, s))
+                    found = s, foundBank = b;
+            for (std::int32_t s = 0; s < from && found < 0; ++s)
+                if (freeRun(b, s))
+                    found = s, foundBank = b;
+        }
+        if (found < 0)
+            return Fail(PARTITION_LIST_FULL, "Unable to find enough free locations in partition list.\n\nPlease delete some " +
+                                                 noun + "s, and try again.");
+        for (std::int32_t i = 1; i <= 3; ++i)
+            m_spans.push_back(SFileLocation(t.partition, foundBank, found + i));
+        entry = std::make_unique<Queue::CDownload>(SFileLocation(t.partition, foundBank, found), blocks, file);
+        return SUCCESS;
+    }
+    std::int32_t foundBank = -1, foundSlot = -1;
+    if (!FindFreeLocation(t.partition, bank, slot, &downloads, &deletes, false, foundBank, foundSlot)) {
+        if (p.IsLocationBased()) {
+            if (bank < 0 || static_cast<std::uint32_t>(bank) >= p.GetInfo().bankCount)
+                return Fail(BANK_TOO_SMALL, "The bank is full.\n\nPlease delete some " + noun + "s, and try again.");
+            return Fail(BANK_TOO_SMALL,
+                        wxString::Format("The bank \"%s\" is full.\n\nPlease delete some %ss, and try again.",
+                                         p.GetInfo().banks[bank].GetName(), noun));
+        }
+        return Fail(PARTITION_LIST_FULL, wxString::Format("The %s partition is full.\n\nPlease delete some %ss, and try "
+                                                          "again.",
+                                                          p.GetName(), noun));
+    }
+    // A bank the user chose is kept to unless the target lets files move on.
+    if (t.bank >= 0 && foundBank != t.bank && target.flag == 0) {
+        const wxString name = static_cast<std::uint32_t>(t.bank) < p.GetInfo().bankCount
+                                  ? p.GetInfo().banks[t.bank].GetName()
+                                  : wxString::Format("%d", t.bank + 1);
+        return Fail(BANK_TOO_SMALL, "The bank \"" + name + "\" is full.\n\nPlease delete some " + noun +
+                                        "s, or choose another bank for download.");
+    }
+    entry = std::make_unique<Queue::CDownload>(SFileLocation(t.partition, foundBank, foundSlot), blocks, file);
+    return SUCCESS;
+}
+
+std::uint32_t CFileManager::BuildDownloadEntries(const SDownloadTarget& target, const CLocalFileCollection& files,
+                                                 std::uint32_t replace, CQueue& local)
+{
+    const SFileLocation& t = target.location;
+    CPartition& p = *GetPartition(static_cast<std::uint32_t>(t.partition));
+    std::vector<CLocalFilePtr> ordered;
+    if (std::uint32_t code = OrderByLocation(files, ordered))
+        return code;
+    if (std::uint32_t code = CheckRemoteNames(p, ordered))
+        return code;
+    CQueue deletes;
+    CQueue downloads;
+    std::uint64_t needed = 0;
+    std::uint64_t freed = 0;
+    for (const CLocalFilePtr& file : ordered) {
+        const Kestor::FileStream::CMetaData* meta = file->GetMetaData();
+        CFile* existing = nullptr;
+        if (!p.HasNameIndex()) {
+            if (t.location >= 0)
+                existing = p.FindFile(t);
+        } else if (p.IsValid()) {
+            p.FindFileByName(RemoteNameOf(p, meta->GetName()), existing, false);
+        }
+        std::unique_ptr<CEntry> entry;
+        if (existing && replace == REPLACE_EXISTING) {
+            const SFileLocation old = existing->GetFileLocation();
+            const std::uint32_t oldBlocks = p.GetBlocks(existing->meta.GetSize());
+            // A file of names that may repeat is replaced by one download only.
+            if (!deletes.FindByLocation(old)) {
+                deletes.Push(std::make_unique<Queue::CDelete>(old, oldBlocks));
+                freed += oldBlocks;
+            } else if (downloads.FindByLocation(old)) {
+                return Fail(ARGUMENT_ERROR, "Unable to download \"" + file->GetFullName() + "\": another file of this "
+                                                                                             "download goes to the "
+                                                                                             "same location.");
+            }
+            entry = std::make_unique<Queue::CDownload>(old, p.GetBlocks(meta->GetSize()), file);
+        } else if (existing && p.HasNameIndex()) {
+            return Fail(FILE_EXISTS, "File \"" + file->GetFullName() + "\" does already exist.");
+        } else if (std::uint32_t code = MakeDownloadEntry(target, file, downloads, deletes, entry)) {
+            return code;
+        }
+        needed += As<Queue::CDownload>(*entry).GetBlocks();
+        downloads.Push(std::move(entry));
+    }
+    std::uint32_t clean = 0;
+    if (std::uint32_t code = CheckDownloadSpace(p, needed, freed, clean))
+        return code;
+    while (!deletes.IsEmpty())
+        local.Push(deletes.PopFront());
+    if (clean)
+        local.Push(std::make_unique<Queue::CErase>(SFileLocation(t.partition), clean));
+    while (!downloads.IsEmpty())
+        local.Push(downloads.PopFront());
+    return SUCCESS;
 }
 
 std::uint32_t CFileManager::Download(const SDownloadTarget& target, const CLocalFileCollection& files,
@@ -149,201 +365,177 @@ std::uint32_t CFileManager::Download(const SDownloadTarget& target, const CLocal
                     wxString::Format("You tried to download %u files, but the %s partition can only contain a maximum "
                                      "of %u files.\n\nPlease try again with fewer files.",
                                      files.GetCount(), p->GetName(), slots));
-    // Files that name their own bank and slot come first.
-    std::vector<CLocalFilePtr> ordered;
-    for (int group = 2; group >= 0; --group) {
-        for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
-            CLocalFilePtr file = files.GetAt(i);
-            std::int32_t result = 0;
-            const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
-            if (result != 0)
-                return Fail(LocalFileResultOf(result), file->GetOpenErrorText());
-            const int given = (meta->GetBank() >= 0 ? 1 : 0) + (meta->GetLocation() >= 0 ? 1 : 0);
-            if (given == group)
-                ordered.push_back(file);
-        }
-    }
-    CQueue deletes;
-    CQueue downloads;
-    downloads.SetHasDownloads(true);
-    std::uint64_t needed = 0;
-    std::uint64_t freed = 0;
-    const wxString noun = PartitionNoun(t.partition);
-    for (const CLocalFilePtr& file : ordered) {
-        const Kestor::FileStream::CMetaData* meta = file->GetMetaData();
-        const std::uint32_t blocks = p->GetBlocks(meta->GetSize());
-        CFile* existing = nullptr;
-        if (!p->HasNameIndex()) {
-            if (t.location >= 0)
-                existing = p->FindFile(SFileLocation(t.partition, t.bank, t.location));
-        } else if (p->IsValid()) {
-            p->FindFileByName(meta->GetName(), existing, false);
-        }
-        SFileLocation at;
-        if (existing && replace == REPLACE_EXISTING) {
-            const SFileLocation old = existing->GetFileLocation();
-            const std::uint32_t oldBlocks = p->GetBlocks(existing->meta.GetSize());
-            auto del = std::make_unique<Queue::CDelete>(old, oldBlocks);
-            freed += oldBlocks;
-            deletes.Push(std::move(del));
-            at = old;
-        } else if (existing && p->HasNameIndex()) {
-            return Fail(FILE_EXISTS, "File \"" + file->GetFullName() + "\" does already exist.");
-        } else {
-            std::int32_t bank = t.bank;
-            std::int32_t slot = t.location;
-            if (bank == -1 && meta->GetBank() >= 0) {
-                bank = meta->GetBank();
-                slot = meta->GetLocation();
-            } else if (bank != -1 && slot == -1) {
-                slot = meta->GetLocation();
-            }
-            // Deletes of this command free their slots for it.
-            CQueue taken;
-            for (std::size_t i = 0; i < deletes.GetCount(); ++i) {
-                taken.Push(std::make_unique<Queue::CDelete>(deletes.GetAt(i)->GetLocation(), 0));
-            }
-            for (std::size_t i = 0; i < downloads.GetCount(); ++i)
-                taken.Push(std::make_unique<Queue::CDownload>(downloads.GetAt(i)->GetLocation(), 0, CLocalFile::GetNull()));
-            std::int32_t foundBank = -1, foundSlot = -1;
-            if (!FindFreeLocation(t.partition, bank, slot, taken, false, foundBank, foundSlot)) {
-                if (p->IsLocationBased())
-                    return Fail(BANK_TOO_SMALL,
-                                bank == -1 ? "The bank is full.\n\nPlease delete some " + noun + "s, and try again."
-                                           : wxString::Format("The bank \"%s\" is full.\n\nPlease delete some %ss, and "
-                                                              "try again.",
-                                                              p->GetInfo().banks[bank].GetName(), noun));
-                return Fail(PARTITION_LIST_FULL,
-                            wxString::Format("The %s partition is full.\n\nPlease delete some %ss, and try again.",
-                                             p->GetName(), noun));
-            }
-            if (t.bank >= 0 && foundBank != t.bank && target.flag == 0)
-                return Fail(BANK_TOO_SMALL, "The bank \"" + p->GetInfo().banks[t.bank].GetName() +
-                                                "\" is full.\n\nPlease delete some " + noun +
-                                                "s, or choose another bank for download.");
-            at = SFileLocation(t.partition, foundBank, foundSlot);
-        }
-        auto entry = std::make_unique<Queue::CDownload>(at, blocks, file);
-        needed += blocks;
-        downloads.Push(std::move(entry));
-    }
-    std::uint32_t clean = 0;
-    if (std::uint32_t code = CheckDownloadSpace(*p, needed, freed, clean))
-        return code;
+    ReserveSpanSlots();
     CQueue local;
     local.SetHasDownloads(true);
-    while (!deletes.IsEmpty())
-        local.Push(deletes.PopFront());
-    if (clean) {
-        auto erase = std::make_unique<Queue::CErase>(SFileLocation(t.partition), clean);
-        local.Push(std::move(erase));
+    if (std::uint32_t code = BuildDownloadEntries(target, files, replace, local)) {
+        ReserveSpanSlots(); // the refused files' reservations go
+        return code;
     }
-    while (!downloads.IsEmpty())
-        local.Push(downloads.PopFront());
     ApplyToPartitions(local);
     Commit(local, appending);
     return SUCCESS;
 }
 
-std::uint32_t CFileManager::DownloadBank(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank)
+// ---- bank downloads -------------------------------------------------------------
+
+void CFileManager::AssignBankSlots(std::int32_t partition, std::int32_t bank, const std::vector<CLocalFilePtr>& files,
+                                   CQueue& out)
+{
+    const CPartition& p = *GetPartition(static_cast<std::uint32_t>(partition));
+    const std::int32_t size = std::max(p.GetInfo().banks[bank].GetSize(), 0);
+    std::vector<bool> used(static_cast<std::size_t>(size), false);
+    std::vector<std::pair<std::int32_t, CLocalFilePtr>> placed;
+    std::vector<CLocalFilePtr> rest;
+    for (const CLocalFilePtr& file : files) {
+        const std::int32_t slot = file->GetMetaData()->GetLocation();
+        if (slot >= 0 && slot < size && !used[static_cast<std::size_t>(slot)]) {
+            used[static_cast<std::size_t>(slot)] = true;
+            placed.emplace_back(slot, file);
+        } else {
+            rest.push_back(file);
+        }
+    }
+    std::size_t next = 0;
+    for (const CLocalFilePtr& file : rest) {
+        while (next < used.size() && used[next])
+            ++next;
+        if (next >= used.size())
+            break; // the caller checked the bank's capacity
+        used[next] = true;
+        placed.emplace_back(static_cast<std::int32_t>(next), file);
+    }
+    for (const auto& [slot, file] : placed)
+        out.Push(std::make_unique<Queue::CDownload>(SFileLocation(partition, bank, slot),
+                                                    p.GetBlocks(file->GetMetaData()->GetSize()), file));
+}
+
+std::uint32_t CFileManager::CheckBankCapacity(const CLocalFileCollection& files, std::int32_t partition,
+                                              std::int32_t bank)
 {
     m_errorText = DEFAULT_ERROR_TEXT;
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     if (files.GetCount() == 0)
         return Fail(ARGUMENT_ERROR, "Internal Error: No files to download.");
-    CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
-    if (partition == -1 || bank == -1 || !p)
+    const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
+    if (partition == -1 || bank == -1 || !p || bank < -2 ||
+        (bank >= 0 && static_cast<std::uint32_t>(bank) >= std::min(p->GetInfo().bankCount, CPartition::MAX_BANKS)))
         return Fail(ARGUMENT_ERROR, "Internal Error: Download location unspecified.");
-    const SPartitionInfo& info = p->GetInfo();
     if (bank == -2 && files.GetCount() > p->GetTotalSlotCount())
         return Fail(PARTITION_TOO_SMALL,
                     wxString::Format("You tried to download %u files, but the %s partition can only contain a maximum "
                                      "of %u files.\n\nPlease try again with fewer files.",
                                      files.GetCount(), p->GetName(), p->GetTotalSlotCount()));
-    if (bank >= 0 && (static_cast<std::uint32_t>(bank) >= info.bankCount ||
-                      files.GetCount() > static_cast<std::uint32_t>(info.banks[bank].GetSize())))
+    if (bank >= 0 && files.GetCount() > static_cast<std::uint32_t>(std::max(p->GetInfo().banks[bank].GetSize(), 0)))
         return Fail(BANK_TOO_SMALL,
                     wxString::Format("You tried to download %u files, but bank \"%s\" can only contain a maximum of "
                                      "%d files.\n\nPlease try again with fewer files.",
-                                     files.GetCount(),
-                                     static_cast<std::uint32_t>(bank) < info.bankCount ? info.banks[bank].GetName()
-                                                                                         : wxString(),
-                                     static_cast<std::uint32_t>(bank) < info.bankCount ? info.banks[bank].GetSize() : 0));
-    // Every file of the target bank (all of them for -2) makes room.
-    CQueue local;
-    local.SetHasDownloads(true);
-    std::uint64_t freed = 0;
-    for (const auto& [location, file] : p->GetFileMap()) {
-        if (bank != -2 && location.bank != bank)
-            continue;
-        auto del = std::make_unique<Queue::CDelete>(location, 0);
-        const std::uint32_t blocks = p->GetBlocks(file->meta.GetSize());
-        del->SetBlocks(blocks);
-        freed += blocks;
-        local.Push(std::move(del));
+                                     files.GetCount(), p->GetInfo().banks[bank].GetName(),
+                                     p->GetInfo().banks[bank].GetSize()));
+    return SUCCESS;
+}
+
+std::uint32_t CFileManager::PrepareBankDownload(const CLocalFileCollection& files, std::int32_t partition,
+                                                std::int32_t bank, CLocalFileCollection& list, LocationList& deletes)
+{
+    const CPartition& p = *GetPartition(static_cast<std::uint32_t>(partition));
+    if (bank == -2 || !p.HasNameIndex()) {
+        list = files;
+        return SUCCESS;
     }
-    std::vector<std::vector<CLocalFilePtr>> lists(std::max<std::uint32_t>(info.bankCount, 1));
-    std::uint64_t needed = 0;
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
-        CLocalFilePtr file = files.GetAt(i);
-        std::int32_t result = 0;
-        const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
-        if (result != 0)
-            return Fail(LocalFileResultOf(result), file->GetOpenErrorText());
-        needed += p->GetBlocks(meta->GetSize());
+        const CLocalFilePtr file = files.GetAt(i);
+        SFileMatch match;
+        if (!p.GetFile(file, match))
+            return Fail(LOCAL_FILE_ERROR, match.text);
+        if (!(match.flags & SFileMatch::FOUND) || match.location.bank == bank) {
+            list.Add(file);
+            continue;
+        }
+        // The file is on the instrument in another bank: the user says
+        // whether this download takes it away from there.
+        Util::SReplaceAnswer answer;
+        const std::uint32_t asked = Util::AskReplace(p, file, "Bank Download", REPLACE_ASK, answer);
+        if (asked == UP_TO_DATE)
+            continue;
+        if (asked != SUCCESS)
+            return Fail(asked, asked == CANCELLED ? wxString("Download was cancelled.") : answer.text);
+        if (answer.flags & Util::SReplaceAnswer::DELETE_FIRST) {
+            list.Add(file);
+            deletes.push_back(answer.location);
+        } else if (answer.flags & Util::SReplaceAnswer::DOWNLOAD) {
+            list.Add(file);
+        }
+    }
+    return SUCCESS;
+}
+
+std::uint32_t CFileManager::DownloadBank(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank)
+{
+    if (std::uint32_t code = CheckBankCapacity(files, partition, bank))
+        return code;
+    CLocalFileCollection list;
+    LocationList deleteList;
+    if (std::uint32_t code = PrepareBankDownload(files, partition, bank, list, deleteList))
+        return code;
+    if (list.GetCount() == 0)
+        return Fail(UP_TO_DATE, GetResultTextOf(UP_TO_DATE));
+    CPartition& p = *GetPartition(static_cast<std::uint32_t>(partition));
+    const SPartitionInfo& info = p.GetInfo();
+    // Every file of the target bank (of every bank for -2) makes room.
+    for (const auto& [location, file] : p.GetFileMap())
+        if (bank == -2 || location.bank == bank)
+            deleteList.push_back(location);
+    std::uint64_t freed = 0;
+    for (const SFileLocation& l : deleteList)
+        freed += GetFileBlocks(l);
+    std::vector<CLocalFilePtr> ordered;
+    if (std::uint32_t code = OrderByLocation(list, ordered))
+        return code;
+    if (std::uint32_t code = CheckRemoteNames(p, ordered))
+        return code;
+    const std::uint32_t banks = std::min(info.bankCount, CPartition::MAX_BANKS);
+    std::vector<std::vector<CLocalFilePtr>> lists(banks);
+    std::uint64_t needed = 0;
+    for (std::uint32_t i = 0; i < list.GetCount(); ++i) {
+        const CLocalFilePtr file = list.GetAt(i);
+        const Kestor::FileStream::CMetaData* meta = file->GetMetaData();
+        needed += p.GetBlocks(meta->GetSize());
         const std::int32_t own = bank == -2 ? meta->GetBank() : bank;
-        if (own < 0 || static_cast<std::uint32_t>(own) >= lists.size())
-            return Fail(ARGUMENT_ERROR, "The file \"" + file->GetName() + "\" names no bank of the " + p->GetName() +
-                                            " partition.");
-        lists[own].push_back(file);
+        if (own < 0 || static_cast<std::uint32_t>(own) >= banks)
+            return Fail(ARGUMENT_ERROR,
+                        "The file \"" + file->GetName() + "\" names no bank of the " + p.GetName() + " partition.");
+        lists[static_cast<std::size_t>(own)].push_back(file);
     }
     std::uint32_t clean = 0;
-    if (std::uint32_t code = CheckDownloadSpace(*p, needed, freed, clean))
+    if (std::uint32_t code = CheckDownloadSpace(p, needed, freed, clean))
         return code;
-    if (clean) {
-        auto erase = std::make_unique<Queue::CErase>(SFileLocation(partition, bank), clean);
-        local.Push(std::move(erase));
-    }
-    for (std::size_t b = 0; b < lists.size(); ++b) {
-        const auto& list = lists[b];
-        if (list.empty())
-            continue;
+    // Every bank's list must fit before anything is queued.
+    for (std::uint32_t b = 0; b < banks; ++b) {
         const std::int32_t size = info.banks[b].GetSize();
-        if (static_cast<std::int32_t>(list.size()) > size)
+        if (static_cast<std::int64_t>(lists[b].size()) <= size)
+            continue;
+        if (bank != -2)
             return Fail(BANK_TOO_SMALL,
-                        wxString::Format("The set of files you are trying to download have destination conflicts.\n%d "
-                                         "files want to go in bank \"%s\", but that bank can only contain %d files."
-                                         "\n\nPlease try again with different set of files.",
-                                         static_cast<int>(list.size()), info.banks[b].GetName(), size));
-        // Files keep the slot they name when it is still free, the others
-        // take the lowest free slots.
-        std::vector<bool> used(static_cast<std::size_t>(std::max(size, 0)), false);
-        std::vector<std::pair<std::int32_t, CLocalFilePtr>> placed;
-        std::vector<CLocalFilePtr> rest;
-        for (const CLocalFilePtr& file : list) {
-            const std::int32_t slot = file->GetMetaData()->GetLocation();
-            if (slot >= 0 && slot < size && !used[slot]) {
-                used[slot] = true;
-                placed.emplace_back(slot, file);
-            } else {
-                rest.push_back(file);
-            }
-        }
-        std::int32_t next = 0;
-        for (const CLocalFilePtr& file : rest) {
-            while (used[next])
-                ++next;
-            used[next] = true;
-            placed.emplace_back(next, file);
-        }
-        for (const auto& [slot, file] : placed) {
-            auto entry = std::make_unique<Queue::CDownload>(SFileLocation(partition, static_cast<std::int32_t>(b), slot),
-                                                            p->GetBlocks(file->GetMetaData()->GetSize()), file);
-            local.Push(std::move(entry));
-        }
+                        wxString::Format("You tried to download %d files, but bank \"%s\" can only contain a maximum "
+                                         "of %d files.\n\nPlease try again with fewer files.",
+                                         static_cast<int>(lists[b].size()), info.banks[b].GetName(), size));
+        return Fail(BANK_TOO_SMALL,
+                    wxString::Format("The set of files you are trying to download have destination conflicts.\n%d files "
+                                     "want to go in bank \"%s\", but that bank can only contain %d files.\n\nPlease try "
+                                     "again with different set of files.",
+                                     static_cast<int>(lists[b].size()), info.banks[b].GetName(), size));
     }
     NewQueue();
+    CQueue local;
+    for (const SFileLocation& l : deleteList)
+        local.Push(std::make_unique<Queue::CDelete>(l, GetFileBlocks(l)));
+    if (clean)
+        local.Push(std::make_unique<Queue::CErase>(SFileLocation(partition, bank), clean));
+    for (std::uint32_t b = 0; b < banks; ++b)
+        if (!lists[b].empty())
+            AssignBankSlots(partition, static_cast<std::int32_t>(b), lists[b], local);
     ApplyToPartitions(local);
     m_queue->SetHasDownloads(true);
     m_queue->Push(std::make_unique<Queue::CBegin>(SFileLocation(partition)));
@@ -355,10 +547,12 @@ std::uint32_t CFileManager::DownloadBank(const CLocalFileCollection& files, std:
     return SUCCESS;
 }
 
+// ---- the checks before a download -----------------------------------------------
+
 std::uint32_t CFileManager::CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
                                           wxString& text)
 {
-    if (files.GetCount() == 0 || target.location.partition < 0) {
+    if (files.GetCount() == 0 || !GetPartition(static_cast<std::uint32_t>(target.location.partition))) {
         text = "Internal Error: Destination undefined";
         return ARGUMENT_ERROR;
     }
@@ -368,20 +562,16 @@ std::uint32_t CFileManager::CheckDownload(const CLocalFileCollection& files, con
         return code;
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(target.location.partition));
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    const bool mixed = product && p && product->GetPartitionByName(p->GetName()).m_mixedTypes;
-    bool sameExtension = true;
-    for (std::uint32_t i = 1; i < files.GetCount(); ++i)
-        sameExtension = sameExtension && files.GetAt(i)->GetExt().IsSameAs(files.GetAt(0)->GetExt(), false);
-    if (!mixed && !sameExtension) {
-        wxString list;
-        for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
-            const wxString ext = files.GetAt(i)->GetExt().Lower();
-            if (!list.Contains(ext))
-                list += (list.empty() ? "" : ", ") + ext;
-        }
-        text = "The files you are trying to download are of different file types:\n " + list +
+    const bool mixed =
+        product && product->GetPartitionByIndex(static_cast<std::uint32_t>(target.location.partition)).m_mixedTypes;
+    if (!mixed && !files.IsSingleType()) {
+        text = "The files you are trying to download are of different file types:\n " + Util::GetExtensionList(files) +
                ".\n\nPlease make sure you download one file type at a time, and try again.";
         return NOT_ALLOWED;
+    }
+    if (!Util::CheckNameCharacters(files)) {
+        text = "Download was cancelled.";
+        return CANCELLED;
     }
     if (p && p->HasNameIndex()) {
         std::set<wxString> names;
@@ -464,8 +654,8 @@ std::uint32_t CFileManager::Upload(const LocationList& locations, std::uint32_t 
 
 std::uint32_t CFileManager::UploadStream(const SFileLocation& location, Kestor::Stream::IOutput* stream)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     if (!stream)
         return Fail(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));
     NewQueue();
@@ -479,8 +669,8 @@ std::uint32_t CFileManager::UploadStream(const SFileLocation& location, Kestor::
 std::uint32_t CFileManager::UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder,
                                        std::uint32_t mode)
 {
-    if (m_state != ST_IDLE)
-        return Fail(NOT_READY, "Instrument is not ready");
+    if (!TakesFreshQueue())
+        return NOT_READY;
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(partition));
     if (folder.empty() || partition == -1 || bank == -1 || !p)
         return Fail(ARGUMENT_ERROR, GetResultTextOf(ARGUMENT_ERROR));

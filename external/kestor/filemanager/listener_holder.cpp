@@ -13,8 +13,8 @@ std::uint32_t CListenerHolder::Attach(CPartition& partition, ICallback* listener
     return ICommand::SUCCESS;
 }
 
-void CListenerHolder::NotifyPartitionMessage(std::int32_t partition, std::uint32_t kindOwn, std::uint32_t kindOthers,
-                                             const wxString& text)
+void CListenerHolder::NotifyPartitionMessage(std::int32_t partition, std::uint32_t kindOwn,
+                                             std::uint32_t kindOthers, const wxString& text)
 {
     if (m_listener)
         m_listener->OnPartitionMessage(partition, kindOwn, kindOthers, text);
@@ -38,8 +38,9 @@ bool CListenerHolder::QueryCancel(std::int32_t partition, std::uint32_t commandK
     return m_listener && m_listener->QueryCancel(partition, commandKind, progress);
 }
 
-void CListenerHolder::NotifyPartitionUpdate(std::int32_t partition, std::uint32_t outcome, const SPartitionInfo& info,
-                                            const CFileMap& files, const wxString& text, bool fromCache)
+void CListenerHolder::NotifyPartitionUpdate(std::int32_t partition, std::uint32_t outcome,
+                                            const SPartitionInfo& info, const CFileMap& files,
+                                            const wxString& text, bool fromCache)
 {
     if (m_listener)
         m_listener->OnPartitionUpdate(partition, outcome, info, files, text, fromCache);
@@ -51,8 +52,9 @@ void CListenerHolder::NotifyFile(std::int32_t partition, CFile& file)
         m_listener->OnFile(partition, file);
 }
 
-void CListenerHolder::NotifyCommandCompleted(std::uint32_t kind, std::uint32_t outcome, const SFileLocation& location,
-                                             const wxString& text, const wxString& localPath)
+void CListenerHolder::NotifyCommandCompleted(std::uint32_t kind, std::uint32_t outcome,
+                                             const SFileLocation& location, const wxString& text,
+                                             const wxString& localPath)
 {
     if (!m_listener)
         return;
@@ -65,8 +67,9 @@ void CListenerHolder::NotifyCommandCompleted(std::uint32_t kind, std::uint32_t o
     m_listener->OnCommandCompleted(result);
 }
 
-void CListenerHolder::NotifyCommandCompleted(std::uint32_t kind, std::uint32_t outcome, std::int32_t partition,
-                                             const wxString& text, const wxString& localPath)
+void CListenerHolder::NotifyCommandCompleted(std::uint32_t kind, std::uint32_t outcome,
+                                             std::int32_t partition, const wxString& text,
+                                             const wxString& localPath)
 {
     NotifyCommandCompleted(kind, outcome, SFileLocation(partition), text, localPath);
 }

@@ -266,4 +266,12 @@ void CLocalFileCollection::Sort(int order)
     });
 }
 
+bool CLocalFileCollection::IsSingleType() const
+{
+    for (const CLocalFilePtr& file : m_files)
+        if (file->GetExt() != m_files.front()->GetExt())
+            return false;
+    return true;
+}
+
 } // namespace Kestor::FileManager

@@ -142,6 +142,8 @@ public:
     // Order 1: by name (bytes); any other: by stored bank, then location
     // (unsigned: files without one last), then name. Not stable.
     void Sort(int order);
+    // At most one file, or every file's extension exactly the first one's.
+    bool IsSingleType() const;
     bool IsFromFolder() const { return m_fromFolder; }
     void SetFromFolder(bool flag) { m_fromFolder = flag; }
     bool IsExtracted() const { return m_extracted; }

@@ -271,7 +271,8 @@ std::uint32_t CPartition::SwapFiles(const SFileLocation& a, const SFileLocation&
     return 0;
 }
 
-std::uint32_t CPartition::DeleteFileTo(const SFileLocation& location, std::uint32_t blocks, std::uint32_t target)
+std::uint32_t CPartition::DeleteFileTo(const SFileLocation& location, std::uint32_t blocks,
+                                       std::uint32_t target)
 {
     const std::uint32_t result = RemoveFile(location);
     m_modified = true;

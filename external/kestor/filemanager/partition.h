@@ -16,6 +16,9 @@
 
 namespace Kestor::FileManager {
 
+class CLocalFilePtr;
+struct SFileMatch;
+
 class CPartition : private IPartitionInfoEdit {
 public:
     // Property flag bytes of the information record.
@@ -112,13 +115,18 @@ public:
     const CFileMap& GetFileMap() const { return m_files; }
     CFileMap::Map::const_iterator Begin() const { return m_files.begin(); }
     CFileMap::Map::const_iterator End() const { return m_files.end(); }
-    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status, const DependencyList& deps);
+    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status,
+                                  const DependencyList& deps);
     std::uint32_t SetCategory(const SFileLocation& location, std::int32_t category);
     // Drops the file at the record's location; adds a copy of the record when add is set.
     void ReplaceFile(const CFile& file, bool add);
     // 1 when no file is at from, or when another file is at to (nothing moves).
     std::uint32_t MoveFile(const SFileLocation& from, const SFileLocation& to);
     std::uint32_t SwapFiles(const SFileLocation& a, const SFileLocation& b);
+    // The instrument file that corresponds to a local file, and how they
+    // differ (file_compare.h); false when no comparison was possible (the
+    // match's text says why).
+    bool GetFile(const CLocalFilePtr& file, SFileMatch& match) const;
 
     // With usage: each sets modified and clears state current (except ApplyEraseDone).
     // The blocks go to deleted when the partition keeps deleted space until a

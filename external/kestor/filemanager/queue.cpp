@@ -7,11 +7,28 @@ namespace Kestor::FileManager::Queue {
 const char* KindName(std::uint32_t kind)
 {
     static const char* const names[] = {
-        "Begin",  "End",           "PartStateOnly",    "PartStateAndFileList", "Download",
-        "Upload", "Upload",        "Delete",           "Convert",              "Erase",
-        "Format", "Swap",          "Move",             "Rename",               "GetDependency",
-        "SetDependency", "InvalidateEnable", "SetFocus", "GetFocus",           "SetCategory",
-        "GetFileInfo", "Copy",
+        "Begin",
+        "End",
+        "PartStateOnly",
+        "PartStateAndFileList",
+        "Download",
+        "Upload",
+        "Upload",
+        "Delete",
+        "Convert",
+        "Erase",
+        "Format",
+        "Swap",
+        "Move",
+        "Rename",
+        "GetDependency",
+        "SetDependency",
+        "InvalidateEnable",
+        "SetFocus",
+        "GetFocus",
+        "SetCategory",
+        "GetFileInfo",
+        "Copy",
     };
     return kind < sizeof names / sizeof names[0] ? names[kind] : "Unknown";
 }
@@ -113,7 +130,8 @@ std::uint32_t Sub(std::uint32_t value, std::uint32_t amount)
 
 bool CProgress::IsBlockKind(std::uint32_t kind)
 {
-    return kind == DOWNLOAD || kind == UPLOAD_TEMP_FILE || kind == UPLOAD_STREAM || kind == ERASE || kind == FORMAT;
+    return kind == DOWNLOAD || kind == UPLOAD_TEMP_FILE || kind == UPLOAD_STREAM || kind == ERASE ||
+           kind == FORMAT;
 }
 
 std::uint32_t CProgress::GetClass(std::uint32_t kind)
@@ -262,16 +280,17 @@ void CProgress::UpdateIdle(std::uint32_t partition, SProgressInfo& info)
     Estimate(transient, 0.0, none, info);
 }
 
-void CProgress::Estimate(const CEntry& entry, double percent, const double rates[4], SProgressInfo& info) const
+void CProgress::Estimate(const CEntry& entry, double percent, const double rates[4],
+                         SProgressInfo& info) const
 {
     if (!m_blockWork) {
         info.estimateValid = 0;
-        info.overall = m_pushedEntries == 0
-                           ? 0.0
-                           : static_cast<double>((std::uint64_t(m_pushedEntries - std::min(m_pendingEntries,
-                                                                                            m_pushedEntries)) *
-                                                  100) /
-                                                 m_pushedEntries);
+        info.overall =
+            m_pushedEntries == 0
+                ? 0.0
+                : static_cast<double>(
+                      (std::uint64_t(m_pushedEntries - std::min(m_pendingEntries, m_pushedEntries)) * 100) /
+                      m_pushedEntries);
         return;
     }
     const std::uint32_t c = GetClass(entry.GetKind());
@@ -292,11 +311,13 @@ void CProgress::Estimate(const CEntry& entry, double percent, const double rates
         const double b = m_blockSizes[p];
         const double upload = double(m_pending[UPLOAD_TEMP_FILE][p]) + m_pending[UPLOAD_STREAM][p];
         if (valid)
-            seconds += b / 1024.0 *
-                       (m_pending[ERASE][p] / rates[CLASS_ERASE] + m_pending[DOWNLOAD][p] / rates[CLASS_DOWNLOAD] +
-                        m_pending[FORMAT][p] / rates[CLASS_FORMAT] + upload / rates[CLASS_UPLOAD]);
+            seconds +=
+                b / 1024.0 *
+                (m_pending[ERASE][p] / rates[CLASS_ERASE] + m_pending[DOWNLOAD][p] / rates[CLASS_DOWNLOAD] +
+                 m_pending[FORMAT][p] / rates[CLASS_FORMAT] + upload / rates[CLASS_UPLOAD]);
         total += b * m_total[p];
-        remaining += b * (double(m_pending[DOWNLOAD][p]) + upload + m_pending[ERASE][p] + m_pending[FORMAT][p]);
+        remaining +=
+            b * (double(m_pending[DOWNLOAD][p]) + upload + m_pending[ERASE][p] + m_pending[FORMAT][p]);
     }
     if (valid)
         info.remaining = seconds;

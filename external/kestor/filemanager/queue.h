@@ -246,7 +246,8 @@ private:
 
 class CSetDependency : public CEntry {
 public:
-    CSetDependency(const SFileLocation& l, const DependencyList& deps) : CEntry(SET_DEPENDENCY, l), m_dependencies(deps)
+    CSetDependency(const SFileLocation& l, const DependencyList& deps)
+        : CEntry(SET_DEPENDENCY, l), m_dependencies(deps)
     {
     }
     const DependencyList& GetDependencies() const { return m_dependencies; }
@@ -257,7 +258,8 @@ private:
 
 class CInvalidateEnable : public CEntry {
 public:
-    CInvalidateEnable(const SFileLocation& l, std::uint32_t enable) : CEntry(INVALIDATE_ENABLE, l), m_enable(enable)
+    CInvalidateEnable(const SFileLocation& l, std::uint32_t enable)
+        : CEntry(INVALIDATE_ENABLE, l), m_enable(enable)
     {
     }
     std::uint32_t GetEnable() const { return m_enable; }
@@ -278,7 +280,10 @@ public:
 
 class CSetCategory : public CEntry {
 public:
-    CSetCategory(const SFileLocation& l, std::int32_t category) : CEntry(SET_CATEGORY, l), m_category(category) {}
+    CSetCategory(const SFileLocation& l, std::int32_t category)
+        : CEntry(SET_CATEGORY, l), m_category(category)
+    {
+    }
     std::int32_t GetCategory() const { return m_category; }
 
 private:
@@ -408,7 +413,10 @@ public:
     // Removes and deletes the entry; false when it is not queued.
     bool Remove(const CEntry* entry);
     CEntry* FindByLocation(const SFileLocation& location) const;
-    CEntry* GetAt(std::size_t index) const { return index < m_entries.size() ? m_entries[index].get() : nullptr; }
+    CEntry* GetAt(std::size_t index) const
+    {
+        return index < m_entries.size() ? m_entries[index].get() : nullptr;
+    }
     std::size_t GetCount() const { return m_entries.size(); }
     bool IsEmpty() const { return m_entries.empty(); }
     // Deletes every entry without telling the progress.

@@ -130,6 +130,7 @@ CManager::CManager(const Kestor::USB::SDeviceFilter& filter, std::uint32_t proto
       m_filter(filter), m_protocols(protocols), m_setup(setup)
 {
     m_featureHandler = std::make_unique<CFeatureHandler>(featureMask, this);
+    m_featureHandler->SetUI(setup.featureUI);
     const TimerFactory timers = setup.timers ? setup.timers : MakeToolkitTimers();
     m_invalidate = std::make_unique<CInvalidate>(this, timers);
     m_answerTimer = timers([this] { OnAnswerTimeout(); });
@@ -941,15 +942,11 @@ void CManager::EnableFeatureCancel(bool enable)
         m_progress->EnableCancel(enable);
 }
 
-void CManager::SetFeatureInfo(std::int32_t value)
-{
-    if (m_progress)
-        m_progress->SetInfo(value);
-}
+void CManager::ReportFeatureFiles(const std::vector<SFileLocation>&) {}
 
-bool CManager::SetFeaturePercent(const SFeatureProgress& progress)
+bool CManager::SetFeaturePercent(double percent)
 {
-    return m_progress && m_progress->SetPercent(SProgressRecord{progress.percent});
+    return m_progress && m_progress->SetPercent(SProgressRecord{percent});
 }
 
 // ---- commands -------------------------------------------------------------------
@@ -963,6 +960,12 @@ std::uint32_t CManager::Attach(std::int32_t partition, Kestor::FileManager::ICal
     if (m_notifyer->GetListenerCount(partition) == 1)
         m_fileManager->Attach(partition, this);
     return ICommand::SUCCESS;
+}
+
+std::uint32_t CManager::Detach(std::int32_t partition, Kestor::FileManager::ICallback* listener)
+{
+    // Without a connection there is no list to leave.
+    return m_notifyer ? m_notifyer->Unregister(partition, listener) : ICommand::SUCCESS;
 }
 
 std::uint32_t CManager::PrepareDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
@@ -987,6 +990,8 @@ std::uint32_t CManager::StartDownload(const SDownloadTarget& requested, const CL
     m_errorText = DEFAULT_ERROR_TEXT;
     if (!m_fileManager)
         return ICommand::NOT_CONNECTED;
+    if (const std::optional<std::uint32_t> handled = StartFeatureDownload(requested, files, replace))
+        return *handled;
     SDownloadTarget target = m_fileManager->NormalizeLocation(requested);
     wxString text;
     if (!CheckFileTypes(target.location.partition, files, text)) {

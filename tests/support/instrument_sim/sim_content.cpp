@@ -103,7 +103,8 @@ Bytes PatternBytes(std::size_t count, std::uint32_t seed)
     return b;
 }
 
-Bytes MakeInstrumentContent(const std::string& tag, std::int32_t bank, std::int32_t version, const Bytes& payload)
+Bytes MakeInstrumentContent(const std::string& tag, std::int32_t bank, std::int32_t version,
+                            const Bytes& payload)
 {
     if (tag != "vklt" && tag != "vbp")
         return payload;
@@ -112,8 +113,8 @@ Bytes MakeInstrumentContent(const std::string& tag, std::int32_t bank, std::int3
     return content;
 }
 
-Bytes MakeInstrumentFile(const std::string& tag, std::int32_t bank, std::int32_t location, std::int32_t category,
-                         std::int32_t version, const Bytes& payload)
+Bytes MakeInstrumentFile(const std::string& tag, std::int32_t bank, std::int32_t location,
+                         std::int32_t category, std::int32_t version, const Bytes& payload)
 {
     const std::filesystem::path path = ScratchFile();
     {
@@ -179,6 +180,7 @@ void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec)
         SetFlagByte(p, 9, description.m_compareDates);
         const bool dependent = description.GetNaming().slotCount != 0;
         SetFlagByte(p, 11, dependent);
+        p.freeOnDelete = !GetFlagByte(p, 10);
         p.totalBlocks = spec.totalBlocks;
         p.banks.clear();
         for (std::uint32_t b = 0; b < spec.banks; ++b)

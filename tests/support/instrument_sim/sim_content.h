@@ -23,12 +23,13 @@ bool GetFlagByte(const SSimPartition& partition, int flagByte);
 
 // What the instrument stores of a file: its content, without the container
 // (piano files begin with their CVBP header naming the bank).
-Bytes MakeInstrumentContent(const std::string& tag, std::int32_t bank, std::int32_t version, const Bytes& payload);
+Bytes MakeInstrumentContent(const std::string& tag, std::int32_t bank, std::int32_t version,
+                            const Bytes& payload);
 // A CBIN file (the 44-byte layout with its CRC-32) of that type tag, made by
 // the program's writer through a scratch file; piano files ("vklt", "vbp")
 // begin their content with the instrument's CVBP header naming the bank.
-Bytes MakeInstrumentFile(const std::string& tag, std::int32_t bank, std::int32_t location, std::int32_t category,
-                         std::int32_t version, const Bytes& payload);
+Bytes MakeInstrumentFile(const std::string& tag, std::int32_t bank, std::int32_t location,
+                         std::int32_t category, std::int32_t version, const Bytes& payload);
 // Bytes that follow from a seed.
 Bytes PatternBytes(std::size_t count, std::uint32_t seed);
 // A type tag as the file-transfer family carries it.

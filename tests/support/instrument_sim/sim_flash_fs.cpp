@@ -365,6 +365,10 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
 
     std::int32_t bank = -1, loc = -1;
+    // A request the instrument refuses (the refusal fault): answered with an
+    // internal error, nothing changed.
+    const bool refused =
+        m_faults.refuseCode != 0 && frame.code == m_faults.refuseCode && m_served[frame.code]++ >= m_faults.refuseAfter;
     switch (frame.code) {
     case 10: { // create
         bankLoc(bank, loc);
@@ -375,6 +379,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         f.category = TakeS32(in, pos);
         f.name = TakeText(in, pos);
         loc += m_faults.relocateCreate;
+        if (refused)
+            return rpyFile(11, FS_INTERNAL, bank, loc);
         if (m_faults.fullPartition || part->BlocksOf(f.size) > part->FreeBlocks())
             return rpyFile(11, FS_NO_SPACE, bank, loc);
         if (bank < 0 || static_cast<std::size_t>(bank) >= part->banks.size() || loc < 0 ||
@@ -403,6 +409,11 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         f->data.insert(f->data.end(), in.begin() + pos, in.begin() + pos + n);
         if (f->data.size() == f->size) {
             f->complete = true;
+            f->checksum = FileChecksum(f->data);
+            f->checksumKept = true;
+            // A piano whose CVBP block says 4 is of the kind that fills four slots.
+            if (f->data.size() > 24 && std::equal(f->data.begin(), f->data.begin() + 4, "CVBP") && f->data[24] == 4)
+                f->span = 4;
             rpyFile(17, m_faults.failWrite ? FS_WRITE_ERROR : FS_OK, bank, loc);
             if (m_faults.failWrite)
                 f->complete = false;
@@ -459,9 +470,12 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     case 20: { // delete
         bankLoc(bank, loc);
         auto it = part->files.find({bank, loc});
+        if (refused)
+            return rpyFile(21, FS_INTERNAL, bank, loc);
         if (it == part->files.end())
             return rpyFile(21, FS_NOT_FOUND, bank, loc);
-        part->deletedBlocks += part->BlocksOf(it->second.size);
+        if (!part->freeOnDelete)
+            part->deletedBlocks += part->BlocksOf(it->second.size);
         part->files.erase(it);
         if (m_open == std::make_pair(bank, loc))
             m_open = {-1, -1};
@@ -475,7 +489,9 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         bankLoc(b2, l2);
         auto a = part->files.find({bank, loc});
         std::uint32_t result = FS_OK;
-        if (a == part->files.end())
+        if (refused)
+            result = FS_INTERNAL;
+        else if (a == part->files.end())
             result = FS_NOT_FOUND;
         else if (frame.code == 26) {
             auto b = part->files.find({b2, l2});
@@ -502,6 +518,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     case 28: { // rename
         bankLoc(bank, loc);
         SSimFile* f = FindFile(m_begun, bank, loc);
+        if (refused)
+            return rpyFile(29, FS_INTERNAL, bank, loc);
         if (f)
             f->name = TakeText(in, pos);
         return rpyFile(29, f ? FS_OK : FS_NOT_FOUND, bank, loc);
@@ -525,7 +543,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         if (m_version >= 4)
             PutS32(out, g.status);
         if (m_version >= 10)
-            PutU32(out, FileChecksum(g.data));
+            PutU32(out, g.checksumKept ? g.checksum : FileChecksum(g.data));
         return Answer(fw, 31, out);
     }
     case 32: { // iterate
@@ -583,12 +601,12 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         for (std::uint32_t i = 0; i < n; ++i) {
             const SSimDep& d = f->deps[i];
             PutU8(out, 1);
-            PutS32(out, 0);
+            PutS32(out, d.status);
             PutS32(out, d.partition);
-            PutS32(out, 0);
+            PutS32(out, d.hash);
             PutText(out, d.name);
             if (m_version >= 9) {
-                PutU32(out, 1);
+                PutU32(out, d.byLocation);
                 PutS32(out, d.bank);
                 PutS32(out, d.location);
             }
@@ -609,12 +627,43 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             f->category = TakeS32(in, pos);
         return rpyFile(52, f ? FS_OK : FS_NOT_FOUND, bank, loc);
     }
-    case 53: // set dependencies: accepted and kept as names only
+    case 53: { // set dependencies: kept, a place resolved to the name of the file there
         bankLoc(bank, loc);
-        return rpyFile(54, FindFile(m_begun, bank, loc) ? FS_OK : FS_NOT_FOUND, bank, loc);
-    case 59:
+        SSimFile* f = FindFile(m_begun, bank, loc);
+        if (refused || !f)
+            return rpyFile(54, refused ? FS_INTERNAL : FS_NOT_FOUND, bank, loc);
+        std::vector<SSimDep> deps;
+        const std::uint32_t n = pos + 4 <= in.size() ? TakeU32(in, pos) : 0;
+        for (std::uint32_t i = 0; i < n && i < 8 && pos < in.size(); ++i) {
+            SSimDep d;
+            ++pos; // the record's type byte
+            d.status = TakeS32(in, pos);
+            d.partition = TakeS32(in, pos);
+            d.hash = TakeS32(in, pos);
+            d.name = TakeText(in, pos);
+            if (m_version >= 9) {
+                d.byLocation = TakeU32(in, pos);
+                d.bank = TakeS32(in, pos);
+                d.location = TakeS32(in, pos);
+                if (d.byLocation && d.partition >= 0 && static_cast<std::size_t>(d.partition) < m_partitions.size())
+                    if (SSimFile* target = FindFile(static_cast<std::uint32_t>(d.partition), d.bank, d.location))
+                        d.name = target->name;
+            }
+            deps.push_back(d);
+        }
+        f->deps = deps;
+        return rpyFile(54, FS_OK, bank, loc);
+    }
+    case 59: { // convert
         bankLoc(bank, loc);
-        return rpyFile(60, FS_NOT_SUPPORTED, bank, loc);
+        SSimFile* f = FindFile(m_begun, bank, loc);
+        if (refused || !f)
+            return rpyFile(60, refused ? FS_INTERNAL : FS_NOT_FOUND, bank, loc);
+        if (part->convertVersion == 0)
+            return rpyFile(60, FS_NOT_SUPPORTED, bank, loc);
+        f->version = part->convertVersion;
+        return rpyFile(60, FS_OK, bank, loc);
+    }
     default:
         return;
     }

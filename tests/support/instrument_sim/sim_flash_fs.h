@@ -20,6 +20,9 @@ struct SSimDep {
     std::int32_t partition = 0;
     std::int32_t bank = -1;
     std::int32_t location = -1;
+    std::int32_t status = 0;   // 0 target named or located, 1 known by its hash only, 3 none
+    std::uint32_t byLocation = 1; // the reference mode: 0 by name, 1 by location
+    std::int32_t hash = 0;     // the name's hash (status 1)
 };
 
 struct SSimFile {
@@ -33,6 +36,10 @@ struct SSimFile {
     std::int32_t status = 0;
     Bytes data;
     bool complete = true;
+    // The checksum of data, kept when a write completes the file (the
+    // instrument computes it once, not at every question).
+    bool checksumKept = false;
+    std::uint32_t checksum = 0;
     std::vector<SSimDep> deps;
 };
 
@@ -52,6 +59,11 @@ struct SSimPartition {
     std::uint32_t deletedBlocks = 0;
     std::vector<SSimBank> banks{{"Bank A", 16}, {"Bank B", 16}};
     std::map<std::pair<std::int32_t, std::int32_t>, SSimFile> files;
+    // A delete returns the file's blocks to free space at once (else they
+    // stay deleted until a clean).
+    bool freeOnDelete = false;
+    // Non-zero: a convert raises a file of an older version to this one.
+    std::int32_t convertVersion = 0;
 
     std::uint32_t BlocksOf(std::uint32_t size) const;
     std::uint32_t UsedBlocks() const;
@@ -79,6 +91,8 @@ struct SFlashFaults {
     std::uint32_t eraseStep = 8;           // blocks erased per status query
     int failIterateAfter = -1;             // the file iteration fails after this many answers (from now)
     bool failEnd = false;                  // the end of a partition's work is refused
+    std::uint32_t refuseCode = 0;          // not 0: requests of that code are refused
+    std::uint32_t refuseAfter = 0;         // ... after this many of them were served
 };
 
 class CFlashFamily : public IFamily {
@@ -128,6 +142,7 @@ private:
     std::int32_t m_focusBank = -1, m_focusLocation = -1;
     std::set<std::int32_t> m_invalidateOn;
     int m_iterations = 0; // iterate answers since the fault was armed
+    std::map<std::uint32_t, std::uint32_t> m_served; // requests of the refused code served so far
     // The running erase.
     bool m_erasing = false;
     bool m_format = false;
