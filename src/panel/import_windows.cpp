@@ -5,7 +5,7 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
-#include "project/manager/project_manager.h"
+#include "import/import_messages.h"
 #include "project/manager/shell_hooks.h"
 
 namespace {
@@ -57,11 +57,7 @@ public:
     }
 
 private:
-    static IProjectUI* ShellUI()
-    {
-        CProjectManager* manager = CProjectManager::Get();
-        return manager ? manager->GetUI() : nullptr;
-    }
+    static IProjectUI* ShellUI() { return GetImportUI(); }
 };
 
 CShellImportWindows g_shell;

@@ -30,7 +30,7 @@
 #include "panel/graph/pnl_graph_axis.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/import_windows.h"
-#include "project/manager/project_manager.h"
+#include "import/import_messages.h"
 #include "project/manager/shell_hooks.h"
 #include "project/model_limits.h"
 #include "project/param_tables.h"
@@ -746,7 +746,7 @@ bool CTabImport::RemoveMediaFiles(const std::vector<int>& mediaIds)
         used += static_cast<int>(strokes.size());
     }
     if (used > 0) {
-        IProjectUI* ui = CProjectManager::Get() ? CProjectManager::Get()->GetUI() : nullptr;
+        IProjectUI* ui = GetImportUI();
         const wxString text = wxString::Format(
             "%s used by %d sample%s. Removing %s also removes %s.\n\nRemove anyway?",
             mediaIds.size() == 1 ? wxString("The audio file is") : wxString("The audio files are"), used,

@@ -18,7 +18,6 @@
 #include "panel/config_settings.h"
 #include "panel/import_windows.h"
 #include "panel/pnl_multi_sample.h"
-#include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -30,12 +29,6 @@
 namespace {
 
 constexpr char kImportSelectFiles[] = "Select Files to Import...";
-
-IProjectUI* ImportShellUI()
-{
-    CProjectManager* manager = CProjectManager::Get();
-    return manager ? manager->GetUI() : nullptr;
-}
 
 } // namespace
 
@@ -78,7 +71,7 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         return false;
     m_running = true;
     Progress::CProgress* sink = GetProgressSink();
-    IProjectUI* ui = ImportShellUI();
+    IProjectUI* ui = GetImportUI();
     int result = kImportOk;
     {
         // The progress panel keeps the window alive while the job runs; the
