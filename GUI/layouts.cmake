@@ -23,6 +23,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlSampLibStyle|samp_preset_view.xrc|"
   "respnlSynth|synth_view.xrc|icons/organize.xpm,icons/sound_upload.xpm,icons/sound_download.xpm,icons/delete.xpm"
   "resVSGlobalProgress|global_progress.xrc|icons/play_loop.xpm,icons/play_no_loop.xpm,icons/stop.xpm"
+  "resVSImportView|import_view.xrc|"
   "resVSPnlWaveGraph|wave_graph.xrc|"
   "resVSPnlAudioDialog|audio_dialog.xrc|"
   "resVSPnlConfigDialog|config_dialog.xrc|"

@@ -6,7 +6,9 @@
 # main window (at its default and its smallest size), every page of the view
 # and every dialog of the tour's table (src/main/screenshot_tour.cpp); then
 # the librarian views over a simulated instrument (the partition control and
-# its lists, organize mode, the usage widgets and the rename dialog).
+# its lists, organize mode, the usage widgets and the rename dialog) and the
+# librarian features' dialogs (bank download, substitute and relink, backup
+# contents, bundle download).
 # Needs what "./scripts/setup.sh test" installs (Xvfb among it).
 set -euo pipefail
 
@@ -22,7 +24,7 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF \
   -DVESK_SCREENS=ON >/dev/null
 cmake --build "$build" --target vesk-sample-editor vesk-demo-project vesk-screen-capture \
-  vesk-librarian-screens -j "$jobs"
+  vesk-librarian-screens vesk-feature-screens -j "$jobs"
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -44,6 +46,9 @@ timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
 # The librarian views, with a simulated instrument behind them.
 timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build/tests/support/librarian_screens/vesk-librarian-screens" "$out" 2>>"$log" || status=$?
+# The librarian features' dialogs, over a simulated instrument too.
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build/tests/support/feature_screens/vesk-feature-screens" "$out" 2>>"$log" || status=$?
 grep -E "^no (window|picture)" "$log" >&2 || true
 count=$(find "$out" -maxdepth 1 -name '*.png' | wc -l)
 echo "$count pictures in $out"

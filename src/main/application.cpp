@@ -13,6 +13,7 @@
 #include "app_settings.h"
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
+#include "kestor/featuresui/feature_ui.h"
 #include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
@@ -109,6 +110,8 @@ bool CApp::OnInit()
 
     // The protocol manager's boxes and folder chooser are the program's.
     Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
+    // So are the librarian features' questions and dialogs.
+    Kestor::FileManager::Feature::CFeatureUI::Install();
     m_mainFrame = new CMainFrame(kAppName);
     managerUI.SetParent(m_mainFrame);
     m_mainFrame->Hide();

@@ -4,6 +4,7 @@
 #include "tab/tab_encode.h"
 #include "tab/tab_equalizer.h"
 #include "tab/tab_equalizer_graph.h"
+#include "tab/tab_import.h"
 #include "tab/tab_instrument.h"
 #include "tab/tab_loop.h"
 #include "tab/tab_samp_preset.h"
@@ -22,6 +23,7 @@ void RegisterTabClasses()
         wxCLASSINFO(CEntryList),
         wxCLASSINFO(CTabEqualizer),
         wxCLASSINFO(CEqResponseGraph),
+        wxCLASSINFO(CTabImport),
         wxCLASSINFO(CTabInstrument),
         wxCLASSINFO(CTabLoop),
         wxCLASSINFO(CTabStart),

@@ -133,3 +133,51 @@ TEST_F(Panel, AnUnpluggedInstrumentEmptiesThePanelAndDisablesIt)
 }
 
 } // namespace LibTest
+
+namespace LibTest {
+
+namespace {
+
+std::vector<std::string> Entries(wxMenu& menu)
+{
+    std::vector<std::string> entries;
+    for (wxMenuItem* item : menu.GetMenuItems()) {
+        if (item->IsSeparator())
+            entries.push_back("-");
+        else
+            entries.push_back(PmTest::Str(item->GetItemLabelText()) + (item->IsEnabled() ? "" : " (off)"));
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST_F(Panel, TheContextMenuAndKeysReachTheCommands)
+{
+    Start();
+    SelectNames({"Sample 2"});
+    std::unique_ptr<wxMenu> menu(List().BuildContextMenu());
+    EXPECT_EQ(Entries(*menu), (std::vector<std::string>{"Select In Instrument", "-", "Upload...", "Download... (off)",
+                                                        "-", "Rename...", "-", "Delete"}));
+    List().DeselectAll();
+    menu.reset(List().BuildContextMenu());
+    EXPECT_EQ(Entries(*menu), (std::vector<std::string>{"Select In Instrument (off)", "-", "Upload... (off)",
+                                                        "Download...", "-", "Rename... (off)", "-", "Delete (off)"}));
+    // A menu command reaches the panel's command.
+    SelectNames({"Sample 2"});
+    wxCommandEvent rename(wxEVT_MENU, CFileListCtrl::ID_MENU_RENAME);
+    List().GetEventHandler()->ProcessEvent(rename);
+    Pump();
+    ASSERT_EQ(script.titles.size(), 1u);
+    EXPECT_EQ(script.titles[0], "Rename");
+    // The Delete key asks to delete the selection.
+    wxListEvent key(wxEVT_LIST_KEY_DOWN, CFileListCtrl::ID_LIST);
+    key.m_code = WXK_DELETE;
+    key.SetEventObject(&List());
+    List().GetEventHandler()->ProcessEvent(key);
+    Pump();
+    ASSERT_EQ(script.titles.size(), 2u);
+    EXPECT_EQ(script.titles[1], "Delete");
+}
+
+} // namespace LibTest

@@ -155,3 +155,21 @@ TEST_F(Usage, CircleDrawsTheUsedShareInGrey)
 }
 
 } // namespace
+
+namespace {
+
+// The views can be made by class name (as layouts make controls): windowless objects.
+TEST(ViewClasses, AreKnownByName)
+{
+    for (const char* name : {"CPartitionCtrl", "CLibrarianCtrl", "CUsageBase", "CDlgRename"}) {
+        SCOPED_TRACE(name);
+        wxObject* made = wxCreateDynamicObject(name);
+        ASSERT_NE(made, nullptr);
+        auto* window = dynamic_cast<wxWindow*>(made);
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->GetHandle());
+        delete made;
+    }
+}
+
+} // namespace

@@ -34,7 +34,7 @@ const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnl
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
                                           "resVSPnlSmartImport",       "resVSTopPanel",
-                                          "resVSPnlUSBDeviceList",
+                                          "resVSPnlUSBDeviceList",     "resVSImportView",
                                           "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)

@@ -31,6 +31,8 @@ wxDEFINE_EVENT(EVT_LIBRARIAN_SUBSTITUTE_FILE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_LIBRARIAN_RELINK, wxCommandEvent);
 wxDEFINE_EVENT(EVT_LIBRARIAN_RELINK_CHOICE, wxCommandEvent);
 
+wxIMPLEMENT_DYNAMIC_CLASS(CLibrarianCtrl, wxPanel);
+
 namespace {
 
 Kestor::TimerFactory& SearchTimers()
@@ -123,6 +125,12 @@ wxString CLookup::CheckRules(const SFileLocation& location, const wxString& name
 void CLibrarianCtrl::SetTimerFactory(Kestor::TimerFactory factory)
 {
     SearchTimers() = std::move(factory);
+}
+
+CLibrarianCtrl::CLibrarianCtrl()
+{
+    m_shownBankCounts.fill(0);
+    m_shownBankCounts[0] = -1;
 }
 
 CLibrarianCtrl::CLibrarianCtrl(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size,

@@ -92,6 +92,8 @@ public:
     // Timers of the search delay (tests fire them by hand); empty: the toolkit's.
     static void SetTimerFactory(Kestor::TimerFactory factory);
 
+    // A panel without a window (made by class name).
+    CLibrarianCtrl();
     CLibrarianCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& position = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL,
                    const wxString& name = "LibrarianCtrl");
@@ -259,6 +261,8 @@ private:
     std::unique_ptr<Kestor::FileManager::Util::CTranscodeHelper> m_transcodeHelper;
     bool m_bankOrderOn = false;
     std::int32_t m_bankOrder[6] = {0, 1, 2, 3, 4, 5};
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(CLibrarianCtrl);
 };
 
 } // namespace Kestor::FileManager::View

@@ -23,6 +23,8 @@ wxDEFINE_EVENT(EVT_PARTITION_RELINK_CHOICE, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PARTITION_BUTTON1, wxCommandEvent);
 wxDEFINE_EVENT(EVT_PARTITION_BUTTON2, wxCommandEvent);
 
+wxIMPLEMENT_DYNAMIC_CLASS(CPartitionCtrl, wxPanel);
+
 namespace {
 
 const wxString WARNING_TEXT = " WARNING: One or more sounds seem to be broken. \n Please delete the broken sounds "

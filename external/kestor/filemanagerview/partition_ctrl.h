@@ -45,6 +45,8 @@ public:
     // The notice area's kinds.
     enum ENotice { NOTICE_NONE, NOTICE_HINT, NOTICE_WARNING };
 
+    // A control without a window (made by class name).
+    CPartitionCtrl() : m_compact(true) {}
     CPartitionCtrl(bool compact, wxWindow* parent, wxWindowID id = wxID_ANY,
                    const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                    long style = wxTAB_TRAVERSAL);
@@ -170,6 +172,8 @@ private:
     wxButton* m_button1 = nullptr;
     wxButton* m_button2 = nullptr;
     bool m_attached = false;
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(CPartitionCtrl);
 };
 
 } // namespace Kestor::FileManager::View

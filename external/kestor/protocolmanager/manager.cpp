@@ -990,7 +990,7 @@ std::uint32_t CManager::StartDownload(const SDownloadTarget& requested, const CL
     m_errorText = DEFAULT_ERROR_TEXT;
     if (!m_fileManager)
         return ICommand::NOT_CONNECTED;
-    if (const std::optional<std::uint32_t> handled = StartFeatureDownload(requested, files))
+    if (const std::optional<std::uint32_t> handled = StartFeatureDownload(requested, files, replace))
         return *handled;
     SDownloadTarget target = m_fileManager->NormalizeLocation(requested);
     wxString text;

@@ -120,6 +120,8 @@ void FillSamples(VeskSim::CFlashFamily& flash)
     }
 }
 
+} // namespace
+
 class CScreensApp : public wxApp {
 public:
     CScreensApp() { PreferDarkDesktopTheme(); }
@@ -296,6 +298,17 @@ private:
         control->GetView(1)->SelectBank(21);
         control->GetView(0)->GetFileList()->Select(2, true);
         Settle();
+        // A file dragged over the other list: the row it would go to is marked.
+        CFileListCtrl* other = control->GetView(1)->GetFileList();
+        const int height = other->GetRowsWindow()->GetClientSize().y;
+        for (int y = 0; y < height; ++y) {
+            int flags = 0;
+            if (other->HitTest(wxPoint(1, y), flags) == 3) {
+                other->OnDragOver(1, y + 2, wxDragMove);
+                break;
+            }
+        }
+        Settle();
         Picture(m_frame, "librarian_organize");
         Clear(control);
     }
@@ -370,7 +383,5 @@ private:
     std::int32_t m_samples = -1;
     int m_status = 1;
 };
-
-} // namespace
 
 wxIMPLEMENT_APP(CScreensApp);
