@@ -104,6 +104,10 @@ bool CApp::OnInit()
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
     SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
+    // What the pages and the drawn controls ask of the application.
+    SetAppUpdateUIHandler([this] { UpdateUI(); });
+    SetAppCheckMenuItemHandler(
+        [this](const wxString& menu, const wxString& item, bool check) { CheckMenuItem(menu, item, check); });
 
     // The protocol manager's boxes and folder chooser are the program's.
     Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
@@ -157,6 +161,8 @@ int CApp::OnExit()
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
     SetAppRequestRelayoutHandler(nullptr);
+    SetAppUpdateUIHandler(nullptr);
+    SetAppCheckMenuItemHandler(nullptr);
     m_signalTimer.Stop();
     CGuiStyle::Destroy();
     m_mainFrame = nullptr;

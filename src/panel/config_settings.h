@@ -1,6 +1,7 @@
 // The application settings the panels and dialogs change: the default
-// library format ("OutputCodec"), mono input ("InputMono") and the default
-// project folder ("DefaultProjectDir"). The application installs its
+// library format ("OutputCodec"), mono input ("InputMono"), the default
+// project folder ("DefaultProjectDir") and the media folder the import
+// dialogs open on ("MediaFilesDir"). The application installs its
 // settings record at start-up; the dialogs change it in memory and the
 // application writes it at exit.
 #pragma once
@@ -17,8 +18,10 @@ public:
     virtual wxString GetDefaultProjectDir() const = 0;
     virtual void SetDefaultProjectDir(const wxString& folder) = 0;
     // The folder of the project's media files and plain generated libraries
-    // ("MediaFilesDir").
+    // ("MediaFilesDir"), where the import dialogs open; a record without
+    // one answers empty and keeps nothing.
     virtual wxString GetMediaFilesDir() const { return wxString(); }
+    virtual void SetMediaFilesDir(const wxString&) {}
 
     // The application's record (null before start-up and after exit).
     static IConfigSettings* GetApplicationSettings();

@@ -225,7 +225,7 @@ TEST_F(ReplaceTest, FailedDownloadAfterTheDeleteNamesTheProgramsLeftWithoutTheir
     EXPECT_EQ(0u, message.find("Substitute failed: Download failed: ")) << message;
     EXPECT_EQ(std::string::npos, message.find("Substitute", 1)) << "the name once in the message: " << message;
     EXPECT_NE(std::string::npos,
-              message.find("2 programs now use a sound that is not in the instrument (\"Sample 1\" was deleted and "
+              message.find("2 programs/synth presets now use a sound that is not in the instrument (\"Sample 1\" was deleted and "
                            "\"New\" was not downloaded):\n    Program 1\n    Synth preset 1\n\nPlease relink them."))
         << message;
     EXPECT_EQ(1u, progress.errors.size()) << Errors();

@@ -27,12 +27,14 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
                                           "resVSEncodeView",           "resVSEqView",
-                                          "resVSMapView",
+                                          "resVSMapView",              "resVSWaveViewStart",
+                                          "resVSWaveViewStart2nd",     "resVSWaveViewLoop",
+                                          "resVSPnlSampLibStyle",      "respnlSynth",
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
                                           "resVSPnlSmartImport",       "resVSTopPanel",
-                                          "resVSPnlUSBDeviceList",
+                                          "resVSPnlUSBDeviceList",     "resVSImportView",
                                           "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)

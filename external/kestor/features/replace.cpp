@@ -176,6 +176,7 @@ void CReplace::Start(const SFileLocation& location, const CLocalFilePtr& file, s
     }
     m_oldName = job.oldName;
     m_newName = job.newName;
+    m_soundPartition = location.partition;
 
     if (job.download) {
         if (job.deleteFirst && GetCommand().Delete(job.deletes) != 0) {
@@ -455,6 +456,7 @@ void CReplace::RelinkTo(const LocationList& programs, std::int32_t dependency)
         return;
     }
     m_newName = chosenName;
+    m_soundPartition = result.location.partition;
     m_pending = static_cast<std::int32_t>(programs.size());
     for (const SFileLocation& at : programs) {
         const CPartition* p = at.partition >= 0 && static_cast<std::uint32_t>(at.partition) < GetCommand().GetPartitionCount()
@@ -693,15 +695,21 @@ wxString CReplace::DescribeBrokenLinks(bool finished) const
     }
     if (names.empty())
         return wxString();
-    wxString text = wxString::Format("%zu %s%s now use%s a sound that is not in the instrument (\"%s\" was deleted",
-                                     names.size(), PartitionNoun(m_users.front().location.partition, false),
-                                     names.size() == 1 ? "" : "s", names.size() == 1 ? "s" : "", m_oldName);
-    if (finished || m_arrived)
-        text = wxString::Format("%zu %s%s do%s not find the sound \"%s\"", names.size(),
-                                PartitionNoun(m_users.front().location.partition, false), names.size() == 1 ? "" : "s",
-                                names.size() == 1 ? "es" : "", finished ? m_newName : m_oldName);
-    else
+    // The words for the files that use the sound's partition ("program/synth preset").
+    const Kestor::Product::SPartition& sounds = ModelPartition(m_soundPartition);
+    const bool one = names.size() == 1;
+    wxString users = one ? sounds.GetNounA() : sounds.GetNounC();
+    if (users.empty())
+        users = one ? "program" : "programs";
+    wxString text;
+    if (finished || m_arrived) {
+        text = wxString::Format("%zu %s do%s not find the sound \"%s\"", names.size(), users, one ? "es" : "",
+                                finished ? m_newName : m_oldName);
+    } else {
+        text = wxString::Format("%zu %s now use%s a sound that is not in the instrument (\"%s\" was deleted",
+                                names.size(), users, one ? "s" : "", m_oldName);
         text += m_downloads ? wxString::Format(" and \"%s\" was not downloaded)", m_newName) : wxString(")");
+    }
     text += ":";
     for (const wxString& name : names)
         text += "\n    " + name;

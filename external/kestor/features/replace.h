@@ -120,6 +120,7 @@ private:
     std::vector<SUser> m_users;
     wxString m_oldName;
     wxString m_newName;
+    std::int32_t m_soundPartition = -1; // of the old and the new sound
     bool m_deletesOld = false; // the job deletes the substituted sound
     bool m_deleted = false;    // ... and the instrument did
     bool m_downloads = false;
