@@ -4,4 +4,5 @@
 # display (run.sh gives it a virtual one when there is none).
 add_vesk_benchmark(bench_librarian_views SOURCES ${CMAKE_CURRENT_LIST_DIR}/librarian_views_bench.cpp
   LIBS kestor_filemanagerview)
-target_include_directories(bench_librarian_views PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(bench_librarian_views PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+                           ${PROJECT_SOURCE_DIR}/tests/filemanagerview)

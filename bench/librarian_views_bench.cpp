@@ -1,9 +1,10 @@
 // What the librarian views draw, as a ratio of the 16.7 ms of one frame at
 // 60 Hz (frame_ratio below 1: it fits a frame): the usage bar (350 by 8,
 // composed in a bitmap as its paint does) and circle (29 by 29, anti-aliased),
-// and a file list refilled with a bank of 1024 locations in organize mode
+// a file list refilled with a bank of 1024 locations in organize mode
 // (600 files among free locations), sorted by name, followed by the texts of
-// the 40 rows a screen shows.
+// the 40 rows a screen shows; and a list of 10,000 rows refilled, sorted,
+// and wholly selected and sorted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "kestor/filemanagerview/file_list_ctrl.h"
 #include "kestor/filemanagerview/usage_widgets.h"
+#include "list_owner.h"
 #include "wx_gui_bench_support.h"
 
 namespace {
@@ -25,32 +27,6 @@ using namespace Kestor::FileManager::View;
 using Kestor::FileManager::SFileLocation;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
-
-// The panel's side of the list, with fixed answers.
-class COwner : public IFileListCtrl {
-public:
-    wxDragResult OnDropFiles(const SFileLocation&, const wxFileDataObject&, wxDragResult) override { return wxDragNone; }
-    wxDragResult OnDropItems(const SFileLocation&, const IDListDataObject&, wxDragResult) override { return wxDragNone; }
-    std::int32_t GetPartitionIndex() const override { return 1; }
-    wxString GetPartitionName() const override { return "Samp Lib"; }
-    std::uint32_t GetCurrentBank() const override { return 0; }
-    wxString GetBankName(std::int32_t) const override { return "Piano"; }
-    bool IsAllBanks() const override { return false; }
-    bool HasSingleBank() const override { return false; }
-    void ShowStatus(const wxString&) override {}
-    std::uint32_t GetAllocatedSize(std::uint32_t size) const override { return (size + 4095) / 4096 * 4096; }
-    wxString GetDependencyInfo(const CItem&, std::int32_t& count) override
-    {
-        count = 0;
-        return wxString();
-    }
-    wxString GetUsageInfo(const CItem&, std::int32_t& count) override
-    {
-        count = 0;
-        return wxString();
-    }
-    Kestor::FileManager::ICommandEx* GetCommandEx() const override { return nullptr; }
-};
 
 void Report(benchmark::State& state, double seconds)
 {
@@ -99,7 +75,7 @@ void BM_FileListRefill(benchmark::State& state)
 {
     VeskBench::StartGuiBench("bench_librarian_views");
     auto* frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(900, 900));
-    COwner owner;
+    LibTest::CListOwner owner;
     auto* list = new CFileListCtrl(&owner, frame);
     SListViewOptions options;
     options.banks = {{0, 1024}};
@@ -130,5 +106,91 @@ void BM_FileListRefill(benchmark::State& state)
     frame->Destroy();
 }
 BENCHMARK(BM_FileListRefill);
+
+// Ten banks of 1000 locations, 5000 files on every other one: 10,000 rows in
+// organize mode, as the partitions with the most locations show them.
+struct STenThousand {
+    STenThousand()
+    {
+        VeskBench::StartGuiBench("bench_librarian_views");
+        frame = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(900, 900));
+        list = new CFileListCtrl(&owner, frame);
+        SListViewOptions options;
+        for (std::int32_t bank = 0; bank < 10; ++bank)
+            options.banks.emplace_back(bank, 1000);
+        list->SetViewOptions(options);
+        for (int i = 0; i < 5000; ++i) {
+            files.push_back(std::make_unique<Kestor::FileManager::CFile>(
+                SFileLocation(1, i / 500, (i % 500) * 2), wxString::Format("Sound %04d", (i * 7919) % 5000), 0,
+                40000u + i, 0, 0, 400, 3 << 16, 1, 0));
+            shown.push_back(files.back().get());
+        }
+        frame->Show();
+        list->SetFiles(titles, shown, true, false);
+    }
+    ~STenThousand() { frame->Destroy(); }
+    // The cells of one screen, computed afresh.
+    void ScreenTexts()
+    {
+        const long top = list->GetTopItem();
+        for (long row = top; row < top + 40; ++row)
+            for (int column = 0; column < CFileListCtrl::COL_COUNT; ++column)
+                benchmark::DoNotOptimize(list->OnGetItemText(row, column));
+    }
+
+    LibTest::CListOwner owner;
+    wxFrame* frame;
+    CFileListCtrl* list;
+    std::vector<std::unique_ptr<Kestor::FileManager::CFile>> files;
+    std::vector<Kestor::FileManager::CFile*> shown;
+    const std::vector<wxString> titles = {"Bank", "Location", "Name", "Info", "Version", "Category", "Size", "Date", ""};
+};
+
+// A refill of the 10,000 rows and the texts of the screen they show.
+void BM_FileList10kRefill(benchmark::State& state)
+{
+    STenThousand rig;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.list->SetFiles(rig.titles, rig.shown, true, false);
+        rig.ScreenTexts();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, seconds);
+}
+BENCHMARK(BM_FileList10kRefill);
+
+// A header click on the 10,000 rows (name order, then the other way), with
+// the screen's texts.
+void BM_FileList10kSort(benchmark::State& state)
+{
+    STenThousand rig;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.list->SortByColumn(CFileListCtrl::COL_NAME);
+        rig.ScreenTexts();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, seconds);
+}
+BENCHMARK(BM_FileList10kSort);
+
+// The whole list selected and sorted: the 5000 files stay selected (the
+// toolkit reads each re-selected row once).
+void BM_FileList10kSelectAllAndSort(benchmark::State& state)
+{
+    STenThousand rig;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.list->SelectAll();
+        rig.list->SortByColumn(CFileListCtrl::COL_NAME);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Report(state, seconds);
+}
+BENCHMARK(BM_FileList10kSelectAllAndSort);
 
 } // namespace

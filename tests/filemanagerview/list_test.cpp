@@ -6,6 +6,7 @@
 // load-mode pause, the background erased outside the rows, and a list of
 // ten thousand rows whose cells are computed only as they are drawn.
 #include "lib_fixture.h"
+#include "list_owner.h"
 
 #include "kestor/filemanagerview/file_list_simple.h"
 #include "kestor/product/partition.h"
@@ -85,33 +86,6 @@ void Paint(wxWindow& window)
         wxTheApp->Yield(true);
 }
 class FileList : public CLibrarianTest {};
-
-// The panel's side of a list standing alone: fixed answers, and a count of
-// what the list asked.
-class COwner : public IFileListCtrl {
-public:
-    wxDragResult OnDropFiles(const SFileLocation&, const wxFileDataObject&, wxDragResult) override { return wxDragNone; }
-    wxDragResult OnDropItems(const SFileLocation&, const IDListDataObject&, wxDragResult) override { return wxDragNone; }
-    std::int32_t GetPartitionIndex() const override { return 1; }
-    wxString GetPartitionName() const override { return "Samp Lib"; }
-    std::uint32_t GetCurrentBank() const override { return ALL_BANKS; }
-    wxString GetBankName(std::int32_t bank) const override { return wxString::Format("Bank %d", bank + 1); }
-    bool IsAllBanks() const override { return true; }
-    bool HasSingleBank() const override { return false; }
-    void ShowStatus(const wxString&) override {}
-    std::uint32_t GetAllocatedSize(std::uint32_t size) const override { return (size + 4095) / 4096 * 4096; }
-    wxString GetDependencyInfo(const CItem&, std::int32_t& count) override
-    {
-        count = 0;
-        return wxString();
-    }
-    wxString GetUsageInfo(const CItem&, std::int32_t& count) override
-    {
-        count = 0;
-        return wxString();
-    }
-    Kestor::FileManager::ICommandEx* GetCommandEx() const override { return nullptr; }
-};
 
 // A formatter that notes the rows whose names it was asked for.
 class CCountingFormatter : public IFormatter {
@@ -512,7 +486,7 @@ TEST_F(FileList, TheBackgroundIsErasedOnlyOutsideTheRows)
 TEST_F(FileList, TenThousandRowsAreDrawnOnDemand)
 {
     auto* window = new wxFrame(nullptr, wxID_ANY, "ten thousand", wxDefaultPosition, wxSize(900, 700));
-    COwner owner;
+    CListOwner owner;
     auto* list = new CFileListCtrl(&owner, window);
     CCountingFormatter formatter;
     SViewSettings settings;
