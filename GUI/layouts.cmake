@@ -21,6 +21,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlMultiSample|multi_sample.xrc|"
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
+  "resVSSimple|simple_page.xrc|"
   "resVSView|view.xrc|"
   "resMainFrame|main_frame.xrc|"
 )

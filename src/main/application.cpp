@@ -17,7 +17,10 @@
 #include "kestor/ui/dlg_msg.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "file_history.h"
 #include "panel/graph/graph_classes.h"
+#include "tab/tab_classes.h"
+#include "tab/tab_simple.h"
 #include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
@@ -66,6 +69,11 @@ void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
     RegisterGraphClasses();
+    RegisterTabClasses();
+    CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
+        CFileHistory* history = CFileHistory::Get();
+        return history ? history->GetMenu() : nullptr;
+    });
 }
 
 wxSize CApp::ScaledFrameSize(double scale)

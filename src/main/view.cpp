@@ -330,6 +330,9 @@ void CView::InitAfterCreate(bool audioInBackground)
             m_notebook->SetTabAttached(simple, false);
         m_notebook->ShowTabById(CTabBase::kPageSimple, false);
         m_notebook->Hide();
+        // The layout's panel around the notebook gives the simple page all the room.
+        if (simple && m_notebook->GetParent() != this)
+            m_notebook->GetParent()->Hide();
     }
     if (simple) {
         if (wxSizer* old = simple->GetContainingSizer())
@@ -346,6 +349,8 @@ void CView::SetExpertMode(bool on)
 {
     m_expertMode = on;
     Freeze();
+    if (m_notebook && on && m_notebook->GetParent() != this)
+        m_notebook->GetParent()->Show();
     if (m_notebook) {
         Project::CProject* project = CurrentProject();
         std::unique_ptr<Project::CSyncScope> scope;

@@ -1,10 +1,15 @@
 // The common base of the pages the view shows in its notebook: an identity
 // (page id and page name, the name being the notebook tab's label), the
 // activation the notebook drives (only the shown page is active, and only
-// active pages are told about project changes) and the project observer
-// every page is. Each page is created from the view's layout by class name.
+// active pages are told about project changes), the project observer every
+// page is, and the page's preview stroke: the focused stroke's audio as the
+// page renders it, renewed when the focus moves to another stroke. Each page
+// is created from the view's layout by class name.
 #pragma once
 
+#include <memory>
+
+#include "audio/audio_data.h"
 #include "project/sync_handler.h"
 #include "widgets/pnl_custom_base.h"
 
@@ -12,6 +17,12 @@
 
 namespace Progress {
 class CProgress;
+}
+namespace Project {
+class CStroke;
+}
+namespace VAudio {
+class CAStroke;
 }
 
 class CTabBase : public CPnlCustomBase, public Project::IView {
@@ -44,11 +55,28 @@ public:
 
     // Called once for every page after all pages exist.
     virtual void InitPage() {}
+    // The render settings of the page's preview stroke. The standard ones
+    // (those of a default SRenderSettings) make the preview the stroke
+    // cache's own handle of the focused stroke.
+    virtual VAudio::SRenderSettings GetPlayerOptions() const { return VAudio::SRenderSettings(); }
 
-    // Project::IView: the base part of every page's reaction.
+    // The preview stroke (empty before the first sync with a focus and after
+    // the project closed).
+    const std::shared_ptr<VAudio::CAStroke>& GetPreviewStroke() const { return m_preview; }
+    // Makes the preview from the stroke with the page's render settings.
+    void UpdatePreviewStroke(Project::CProject& project, const Project::CStroke& stroke);
+    void ReleasePreviewStroke() { m_preview.reset(); }
+
+    // Project::IView: the base part of every page's reaction (the preview
+    // stroke follows the focus; see the .cpp).
     void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
     void OnProjectOpened(Project::CProject* project) override;
     void OnProjectClosed(Project::CProject* project) override;
+
+    // Whether a change of the descriptor alters how the focused stroke
+    // sounds: the zone's root key or one of the stroke parameters that the
+    // render chain reads.
+    static bool IsPlaybackParamChanged(const Project::CSyncDescriptor& descriptor);
 
 protected:
     // After SetActive stored the flag.
@@ -59,6 +87,7 @@ private:
     int m_pageId;
     wxString m_pageName;
     Progress::CProgress* m_progress;
+    std::shared_ptr<VAudio::CAStroke> m_preview;
     bool m_active = false;
 
     wxDECLARE_ABSTRACT_CLASS(CTabBase);

@@ -30,7 +30,7 @@ const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnl
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
                                           "resVSPnlSmartImport",       "resVSPnlUSBDeviceList",
-                                          "resMainFrame"};
+                                          "resVSSimple",               "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {
