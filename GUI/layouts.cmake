@@ -22,8 +22,9 @@ set(VESK_LAYOUT_SETS
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
   "resVSSimple|simple_page.xrc|"
+  "resVSTopPanel|top_panel.xrc|icons/top_play.xpm,icons/top_stop.xpm"
   "resVSView|view.xrc|"
-  "resMainFrame|main_frame.xrc|"
+  "resMainFrame|main_frame.xrc|icons/app_icon.xpm"
 )
 
 function(vesk_layout_sets target)

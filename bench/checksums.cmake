@@ -1,1 +1,3 @@
-add_vesk_benchmark(bench_checksums SOURCES ${CMAKE_CURRENT_LIST_DIR}/checksums_bench.cpp LIBS druvo)
+# The checksums, the CRC-32 beside zlib's crc32 (a benchmark-only reference).
+find_package(ZLIB REQUIRED)
+add_vesk_benchmark(bench_checksums SOURCES ${CMAKE_CURRENT_LIST_DIR}/checksums_bench.cpp LIBS druvo ZLIB::ZLIB)

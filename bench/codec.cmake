@@ -1,14 +1,6 @@
 add_vesk_benchmark(bench_codec SOURCES ${CMAKE_CURRENT_LIST_DIR}/codec_bench.cpp LIBS kestor_codec)
 target_include_directories(bench_codec PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/codec)
-# Not a bench_* executable: compare_flac.sh runs it.
-add_executable(codec_compare ${CMAKE_CURRENT_LIST_DIR}/codec_compare.cpp)
-target_include_directories(codec_compare PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/codec)
-target_link_libraries(codec_compare PRIVATE kestor_codec)
 # In-process race against libFLAC (a benchmark-only dependency); compare_codec.sh runs it.
-find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND)
-  pkg_check_modules(FLAC IMPORTED_TARGET flac)
-endif()
 if(FLAC_FOUND)
   add_executable(codec_vs_flac ${CMAKE_CURRENT_LIST_DIR}/codec_vs_flac.cpp)
   target_include_directories(codec_vs_flac PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/codec)

@@ -1,19 +1,26 @@
 // Driver for bench/compare_codec.sh: our encoder and decoder (the library
 // encoder and decoder a program uses, one stroke, one thread) beside libFLAC
-// called in the same process on the same integer samples, at FLAC's levels 0
-// and 8. Materials are music-like stereo (tones with vibrato plus noise) at
-// 44.1 kHz/16 bits and 48 kHz/24 bits. Runs alternate between the coders and
-// every figure is the median of the runs. Freed memory stays with the process
-// (no return to the system between runs) and a first run of each length is
-// not counted, so neither side pays for fresh pages the other was spared.
+// in the same process, at equal work: libFLAC with its MD5 digest off, fed
+// exactly the 14-bit samples our coder keeps (our own file decoded), at its
+// levels 0 and 8. libFLAC as shipped (level 0, MD5 on, the full 16- or 24-bit
+// input) is printed beside it for reference. Materials are music-like stereo
+// (tones with vibrato plus noise) at 44.1 kHz/16 bits and 48 kHz/24 bits.
+// Contenders run in turns, the order flipping from run to run; figures are the
+// medians of the runs with the spread of the per-run ratios. Freed memory
+// stays with the process (no return to the system between runs), a first run
+// of each length is not counted, and libFLAC's encoder and decoder objects
+// are reused from run to run as a program coding many files would.
 //
 //   codec_vs_flac [RUNS] [SECONDS...]      (defaults: 5 runs of 10, 60 and 240 s)
+//   codec_vs_flac --ours encode|decode MATERIAL SECONDS RUNS
+//                                          (our side alone, for a profiler)
 //
 // Speeds are ratios of times (FLAC's time / ours: above 1 we are faster),
 // sizes bytes of the coded file, memory the largest heap our coder held beyond
 // its input and output, in bytes per sample. The last lines summarise each
 // material and direction over every run and length:
-//   codec-vs-flac encode 48k24: 1.63x
+//   codec-vs-flac encode 48k24, equal work: 1.63x (1.52-1.71) (as shipped 4.90x (...))
+#include "bench_stats.h"
 #include "codec_test_signals.h"
 
 #include "kestor/codec/bin_stream.h"
@@ -27,6 +34,10 @@
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <malloc.h>
+
+// libFLAC exports this setter (its command-line tool's --no-md5-sum uses it)
+// but leaves it out of its public header.
+extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
 
 #include <algorithm>
 #include <atomic>
@@ -93,20 +104,6 @@ void operator delete[](void* p, std::size_t) noexcept
 using namespace Kestor::Codec;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
 struct SMaterial {
     const char* name;
     int rate;
@@ -186,36 +183,49 @@ FLAC__StreamEncoderWriteStatus WriteToVector(const FLAC__StreamEncoder*, const F
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-void FlacEncode(const std::vector<std::int32_t>& x, int rate, int bits, int level,
+// One libFLAC encoder object, reused from run to run as a program coding many
+// files would reuse it. md5 false is the equal-work setting: our coder keeps
+// no digest of its input.
+class CFlacEncoder {
+public:
+    CFlacEncoder() : m_e(FLAC__stream_encoder_new()) {}
+    ~CFlacEncoder() { FLAC__stream_encoder_delete(m_e); }
+
+    void Encode(const std::int32_t* x, std::size_t samples, int rate, int bits, int level, bool md5,
                 std::vector<std::uint8_t>& out)
-{
-    out.clear();
-    out.reserve(x.size() * bits / 8 + 65536); // sized up front, as our encoder sizes its stream
-    FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(e, CHANNELS);
-    FLAC__stream_encoder_set_bits_per_sample(e, bits);
-    FLAC__stream_encoder_set_sample_rate(e, rate);
-    FLAC__stream_encoder_set_compression_level(e, level);
-    FLAC__stream_encoder_set_total_samples_estimate(e, x.size() / CHANNELS);
-    if (FLAC__stream_encoder_init_stream(e, WriteToVector, nullptr, nullptr, nullptr, &out) !=
-        FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-        std::fprintf(stderr, "libFLAC encoder init failed\n");
-        std::exit(1);
+    {
+        out.clear();
+        out.reserve(samples * static_cast<std::size_t>(bits) / 8 + 65536); // sized up front, as ours is
+        FLAC__stream_encoder_set_channels(m_e, CHANNELS);
+        FLAC__stream_encoder_set_bits_per_sample(m_e, static_cast<unsigned>(bits));
+        FLAC__stream_encoder_set_sample_rate(m_e, static_cast<unsigned>(rate));
+        FLAC__stream_encoder_set_compression_level(m_e, static_cast<unsigned>(level));
+        FLAC__stream_encoder_set_do_md5(m_e, md5);
+        // 14 bits per sample lies outside FLAC's streamable subset, but is valid FLAC.
+        FLAC__stream_encoder_set_streamable_subset(m_e, bits % 4 == 0);
+        FLAC__stream_encoder_set_total_samples_estimate(m_e, samples / CHANNELS);
+        if (FLAC__stream_encoder_init_stream(m_e, WriteToVector, nullptr, nullptr, nullptr, &out) !=
+            FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
+            std::fprintf(stderr, "libFLAC encoder init failed\n");
+            std::exit(1);
+        }
+        const std::size_t frames = samples / CHANNELS;
+        constexpr std::size_t CHUNK = 4096;
+        for (std::size_t f = 0; f < frames; f += CHUNK) {
+            const auto n = static_cast<unsigned>(std::min(CHUNK, frames - f));
+            FLAC__stream_encoder_process_interleaved(m_e, x + f * CHANNELS, n);
+        }
+        FLAC__stream_encoder_finish(m_e);
     }
-    const std::size_t frames = x.size() / CHANNELS;
-    constexpr std::size_t CHUNK = 4096;
-    for (std::size_t f = 0; f < frames; f += CHUNK) {
-        const auto n = static_cast<unsigned>(std::min(CHUNK, frames - f));
-        FLAC__stream_encoder_process_interleaved(e, x.data() + f * CHANNELS, n);
-    }
-    FLAC__stream_encoder_finish(e);
-    FLAC__stream_encoder_delete(e);
-}
+
+private:
+    FLAC__StreamEncoder* m_e;
+};
 
 // The decoded samples go to a buffer sized up front from the stream's total
 // (never zero-filled), as a program that knows the length would hold them.
 struct SFlacDecodeState {
-    const std::vector<std::uint8_t>* in;
+    const std::vector<std::uint8_t>* in = nullptr;
     std::size_t at = 0;
     std::unique_ptr<std::int32_t[]> out;
     std::size_t capacity = 0; // samples
@@ -271,41 +281,92 @@ FLAC__StreamDecoderWriteStatus WriteSamples(const FLAC__StreamDecoder*, const FL
 
 void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
-// Answers the samples decoded; middle is the sample half way through (a check).
-std::size_t FlacDecode(const std::vector<std::uint8_t>& in, std::int32_t& middle)
-{
-    SFlacDecodeState s;
-    s.in = &in;
-    FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
-    if (FLAC__stream_decoder_init_stream(d, ReadFromVector, nullptr, nullptr, nullptr, nullptr, WriteSamples,
-                                         TakeLength, FlacError, &s) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        std::fprintf(stderr, "libFLAC decoder init failed\n");
-        std::exit(1);
+// One libFLAC decoder object, reused from run to run. A stream coded with MD5
+// off carries no digest, so the decoder checks none either.
+class CFlacDecoder {
+public:
+    CFlacDecoder() : m_d(FLAC__stream_decoder_new()) {}
+    ~CFlacDecoder() { FLAC__stream_decoder_delete(m_d); }
+
+    // The decoded samples stay in state.
+    void Decode(const std::vector<std::uint8_t>& in, SFlacDecodeState& s)
+    {
+        s.in = &in;
+        s.at = 0;
+        s.frames = 0;
+        FLAC__stream_decoder_set_md5_checking(m_d, false);
+        if (FLAC__stream_decoder_init_stream(m_d, ReadFromVector, nullptr, nullptr, nullptr, nullptr,
+                                             WriteSamples, TakeLength, FlacError,
+                                             &s) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+            std::fprintf(stderr, "libFLAC decoder init failed\n");
+            std::exit(1);
+        }
+        FLAC__stream_decoder_process_until_end_of_stream(m_d);
+        FLAC__stream_decoder_finish(m_d);
     }
-    FLAC__stream_decoder_process_until_end_of_stream(d);
-    FLAC__stream_decoder_finish(d);
-    FLAC__stream_decoder_delete(d);
-    const std::size_t n = s.frames * CHANNELS;
-    middle = n ? s.out[n / 2] : 0;
-    return n;
-}
+
+private:
+    FLAC__StreamDecoder* m_d;
+};
 
 // ---- runs -------------------------------------------------------------------
 
+// Seconds of every counted run, per contender.
 struct SFigures {
-    std::vector<double> ours, flac0, flac8; // seconds
+    std::vector<double> ours, flac0, flac8, shipped;
+    void Clear() { ours.clear(), flac0.clear(), flac8.clear(), shipped.clear(); }
 };
 
-// The ratio flac / ours of each run, pooled for the summary.
+// The per-run ratios (FLAC's time / ours) at equal work, pooled over the lengths.
 struct SSummary {
     std::vector<double> encode, decode;
 };
+
+// Bits a two's-complement value needs, sign included.
+int BitsOf(std::int32_t v)
+{
+    int bits = 1;
+    while (bits < 32 && (v < -(std::int64_t(1) << (bits - 1)) || v >= (std::int64_t(1) << (bits - 1))))
+        ++bits;
+    return bits;
+}
+// Our encode or decode of one material, repeated: a loop for a profiler.
+int OursAlone(const std::string& direction, const std::string& name, double seconds, int runs)
+{
+    for (const SMaterial& material : MATERIALS) {
+        if (name != material.name)
+            continue;
+        const std::vector<std::int32_t> x = CodecTest::MakeMusic(
+            static_cast<std::int64_t>(seconds * material.rate), CHANNELS, material.bits, material.rate);
+        SOurInput input(x, material.rate, material.bits);
+        CBinStreamMemory reference;
+        OurEncode(input, reference);
+        const double took = BenchStats::Time([&] {
+            for (int r = 0; r < runs; ++r) {
+                if (direction == "encode") {
+                    CBinStreamMemory file;
+                    OurEncode(input, file);
+                } else {
+                    CSmpStreamBridgeDecode sink;
+                    OurDecode(reference, sink);
+                }
+            }
+        });
+        std::printf("%s %s: %.3f ms per audio s\n", direction.c_str(), name.c_str(),
+                    took * 1000 / (seconds * runs));
+        return 0;
+    }
+    return 2;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    using namespace BenchStats;
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (argc == 6 && std::string(argv[1]) == "--ours")
+        return OursAlone(argv[2], argv[3], std::atof(argv[4]), std::atoi(argv[5]));
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     std::vector<double> lengths;
     for (int i = 2; i < argc; ++i)
@@ -313,12 +374,21 @@ int main(int argc, char** argv)
     if (lengths.empty())
         lengths = {10, 60, 240};
 
-    std::printf("%-6s %5s | %-26s | %-26s | %-28s | %-13s\n", "", "", "encode ms per audio s",
-                "decode ms per audio s", "coded bytes", "ours B/sample");
-    std::printf("%-6s %5s | %6s %6s %6s %5s | %6s %6s %6s %5s | %9s %9s %8s | %6s %6s\n", "input", "sec",
-                "ours", "flac0", "flac8", "x0", "ours", "flac0", "flac8", "x0", "ours", "flac0", "flac8",
-                "enc", "dec");
+    std::printf("One thread, in one process, %d alternating runs per length (the first of each length not\n"
+                "counted); times are medians in ms per second of audio, spreads the lowest and highest run.\n"
+                "Equal work: libFLAC with MD5 off, fed the 14-bit samples our coder keeps (ours decoded),\n"
+                "at level 0 (flac0) and 8 (flac8). As shipped: libFLAC level 0 with its default MD5 over the\n"
+                "full 16- or 24-bit input (shipped), shown for reference only.\n\n",
+                runs);
+    std::printf("%-6s %4s | %-30s | %-30s | %-21s | %-11s\n", "", "",
+                "encode ms per audio s", "decode ms per audio s", "coded bytes", "ours B/smp");
+    std::printf("%-6s %4s | %6s %6s %6s %8s | %6s %6s %8s %6s | %7s %7s %5s | %5s %5s\n", "input", "sec",
+                "ours", "flac0", "flac8", "shipped", "ours", "flac0", "flac8", "shipped", "ours", "flac0",
+                "bits", "enc", "dec");
     SSummary summary[std::size(MATERIALS)];
+    SSummary shippedSummary[std::size(MATERIALS)];
+    CFlacEncoder flacEncoder;
+    CFlacDecoder flacDecoder;
     for (std::size_t m = 0; m < std::size(MATERIALS); ++m) {
         const SMaterial& material = MATERIALS[m];
         for (double seconds : lengths) {
@@ -328,84 +398,126 @@ int main(int argc, char** argv)
             const double samples = static_cast<double>(x.size());
             SOurInput input(x, material.rate, material.bits);
 
-            SFigures enc, dec;
-            std::vector<double> encodeMemory, decodeMemory;
-            std::size_t ourBytes = 0, flac0Bytes = 0, flac8Bytes = 0;
-            CBinStreamMemory reference; // our file, kept for the decode runs
-            std::vector<std::uint8_t> flac0File, flac8File;
-            for (int r = -1; r < runs; ++r) {
-                {
-                    CBinStreamMemory file;
-                    const std::int64_t base = g_heapNow.load();
-                    g_heapPeak = base;
-                    auto start = Clock::now();
-                    OurEncode(input, file);
-                    enc.ours.push_back(Seconds(start));
-                    ourBytes = file.GetSize();
-                    encodeMemory.push_back(
-                        static_cast<double>(g_heapPeak.load() - base - std::int64_t(ourBytes)) / samples);
-                    if (r < 0)
-                        reference.AppendStream(file);
-                }
-                auto start = Clock::now();
-                FlacEncode(x, material.rate, material.bits, 0, flac0File);
-                enc.flac0.push_back(Seconds(start));
-                start = Clock::now();
-                FlacEncode(x, material.rate, material.bits, 8, flac8File);
-                enc.flac8.push_back(Seconds(start));
-                flac0Bytes = flac0File.size();
-                flac8Bytes = flac8File.size();
-
-                {
-                    CSmpStreamBridgeDecode sink;
-                    const std::int64_t base = g_heapNow.load();
-                    g_heapPeak = base;
-                    start = Clock::now();
-                    const std::uint32_t n = OurDecode(reference, sink);
-                    dec.ours.push_back(Seconds(start));
-                    if (std::getenv("CODEC_VS_FLAC_TRACE"))
-                        std::fprintf(stderr, "run %d: our decode %.1f ms, encode %.1f ms\n", r,
-                                     dec.ours.back() * 1000, enc.ours.back() * 1000);
-                    decodeMemory.push_back(
-                        static_cast<double>(g_heapPeak.load() - base - std::int64_t(n) * 4) / samples);
-                    if (n < x.size()) {
-                        std::fprintf(stderr, "our decoder returned %u of %zu samples\n", n, x.size());
-                        return 1;
-                    }
-                }
-                std::int32_t middle0 = 0, middle8 = 0;
-                start = Clock::now();
-                const std::size_t n0 = FlacDecode(flac0File, middle0);
-                dec.flac0.push_back(Seconds(start));
-                start = Clock::now();
-                const std::size_t n8 = FlacDecode(flac8File, middle8);
-                dec.flac8.push_back(Seconds(start));
-                if (n0 != x.size() || n8 != x.size() || middle0 != x[x.size() / 2] || middle8 != middle0) {
-                    std::fprintf(stderr, "libFLAC did not return the samples\n");
+            // Our file and the samples it keeps: what the fair reference codes.
+            CBinStreamMemory reference;
+            OurEncode(input, reference);
+            std::vector<std::int32_t> kept;
+            {
+                CSmpStreamBridgeDecode sink;
+                const std::uint32_t n = OurDecode(reference, sink);
+                if (n < x.size()) {
+                    std::fprintf(stderr, "our decoder returned %u of %zu samples\n", n, x.size());
                     return 1;
                 }
-                if (r < 0) { // the warm-up run
-                    for (auto* v : {&enc.ours, &enc.flac0, &enc.flac8, &dec.ours, &dec.flac0, &dec.flac8,
-                                    &encodeMemory, &decodeMemory})
-                        v->clear();
+                kept.resize(x.size());
+                sink.Read(kept.data(), static_cast<std::uint32_t>(kept.size()), 0);
+            }
+            int keptBits = 4;
+            for (std::int32_t v : kept)
+                keptBits = std::max(keptBits, BitsOf(v));
+
+            SFigures enc, dec;
+            std::vector<double> encodeMemory, decodeMemory;
+            std::size_t ourBytes = reference.GetSize(), flac0Bytes = 0;
+            std::vector<std::uint8_t> flac0File, flac8File, shippedFile;
+            for (int r = -1; r < runs; ++r) {
+                Alternate(
+                    r + 1,
+                    [&] {
+                        CBinStreamMemory file;
+                        const std::int64_t base = g_heapNow.load();
+                        g_heapPeak = base;
+                        enc.ours.push_back(Time([&] { OurEncode(input, file); }));
+                        encodeMemory.push_back(
+                            static_cast<double>(g_heapPeak.load() - base - std::int64_t(file.GetSize())) /
+                            samples);
+                    },
+                    [&] {
+                        enc.flac0.push_back(Time([&] {
+                            flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 0, false,
+                                               flac0File);
+                        }));
+                    },
+                    [&] {
+                        enc.flac8.push_back(Time([&] {
+                            flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 8, false,
+                                               flac8File);
+                        }));
+                    },
+                    [&] {
+                        enc.shipped.push_back(Time([&] {
+                            flacEncoder.Encode(x.data(), x.size(), material.rate, material.bits, 0, true,
+                                               shippedFile);
+                        }));
+                    });
+                flac0Bytes = flac0File.size();
+
+                SFlacDecodeState decoded0, decoded8, decodedShipped;
+                Alternate(
+                    r + 1,
+                    [&] {
+                        CSmpStreamBridgeDecode sink;
+                        const std::int64_t base = g_heapNow.load();
+                        g_heapPeak = base;
+                        std::uint32_t n = 0;
+                        dec.ours.push_back(Time([&] { n = OurDecode(reference, sink); }));
+                        decodeMemory.push_back(
+                            static_cast<double>(g_heapPeak.load() - base - std::int64_t(n) * 4) / samples);
+                    },
+                    [&] { dec.flac0.push_back(Time([&] { flacDecoder.Decode(flac0File, decoded0); })); },
+                    [&] { dec.flac8.push_back(Time([&] { flacDecoder.Decode(flac8File, decoded8); })); },
+                    [&] {
+                        dec.shipped.push_back(
+                            Time([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
+                    });
+                if (r < 0) {
+                    // The warm-up run checks that every side codes the samples it was given losslessly.
+                    const auto same = [](const SFlacDecodeState& d, const std::vector<std::int32_t>& v) {
+                        return d.frames * CHANNELS == v.size() &&
+                               std::memcmp(d.out.get(), v.data(), v.size() * sizeof(std::int32_t)) == 0;
+                    };
+                    if (!same(decoded0, kept) || !same(decoded8, kept) || !same(decodedShipped, x)) {
+                        std::fprintf(stderr, "libFLAC did not return the samples\n");
+                        return 1;
+                    }
+                    enc.Clear();
+                    dec.Clear();
+                    encodeMemory.clear();
+                    decodeMemory.clear();
                     continue;
                 }
-                summary[m].encode.push_back(enc.flac0.back() / enc.ours.back());
-                summary[m].decode.push_back(dec.flac0.back() / dec.ours.back());
             }
             const double ms = 1000.0 / seconds;
-            std::printf("%-6s %5.0f | %6.2f %6.2f %6.2f %4.2fx | %6.2f %6.2f %6.2f %4.2fx | %9zu %9zu %8zu | "
-                        "%6.2f %6.2f\n",
+            std::printf("%-6s %4.0f | %6.2f %6.2f %6.2f %8.2f | %6.2f %6.2f %8.2f %6.2f | %7.0f %7.0f %5d | "
+                        "%5.2f %5.2f\n",
                         material.name, seconds, Median(enc.ours) * ms, Median(enc.flac0) * ms,
-                        Median(enc.flac8) * ms, Median(enc.flac0) / Median(enc.ours), Median(dec.ours) * ms,
-                        Median(dec.flac0) * ms, Median(dec.flac8) * ms, Median(dec.flac0) / Median(dec.ours),
-                        ourBytes, flac0Bytes, flac8Bytes, Median(encodeMemory), Median(decodeMemory));
+                        Median(enc.flac8) * ms, Median(enc.shipped) * ms, Median(dec.ours) * ms,
+                        Median(dec.flac0) * ms, Median(dec.flac8) * ms, Median(dec.shipped) * ms,
+                        ourBytes / 1024.0, flac0Bytes / 1024.0, keptBits, Median(encodeMemory),
+                        Median(decodeMemory));
+            std::printf("%-6s %4s |   equal work flac0/ours: encode %s, decode %s; as shipped: encode %s, "
+                        "decode %s\n",
+                        "", "", RatioText(Ratios(enc.flac0, enc.ours)).c_str(),
+                        RatioText(Ratios(dec.flac0, dec.ours)).c_str(),
+                        RatioText(Ratios(enc.shipped, enc.ours)).c_str(),
+                        RatioText(Ratios(dec.shipped, dec.ours)).c_str());
             std::fflush(stdout);
+            for (double v : Ratios(enc.flac0, enc.ours))
+                summary[m].encode.push_back(v);
+            for (double v : Ratios(dec.flac0, dec.ours))
+                summary[m].decode.push_back(v);
+            for (double v : Ratios(enc.shipped, enc.ours))
+                shippedSummary[m].encode.push_back(v);
+            for (double v : Ratios(dec.shipped, dec.ours))
+                shippedSummary[m].decode.push_back(v);
         }
     }
+    std::printf("\nFLAC's time / ours over every run and length (median, lowest-highest run); coded bytes in KiB\n");
     for (std::size_t m = 0; m < std::size(MATERIALS); ++m) {
-        std::printf("codec-vs-flac encode %s: %.2fx\n", MATERIALS[m].name, Median(summary[m].encode));
-        std::printf("codec-vs-flac decode %s: %.2fx\n", MATERIALS[m].name, Median(summary[m].decode));
+        std::printf("codec-vs-flac encode %s, equal work: %s (as shipped %s)\n", MATERIALS[m].name,
+                    RatioText(summary[m].encode).c_str(), RatioText(shippedSummary[m].encode).c_str());
+        std::printf("codec-vs-flac decode %s, equal work: %s (as shipped %s)\n", MATERIALS[m].name,
+                    RatioText(summary[m].decode).c_str(), RatioText(shippedSummary[m].decode).c_str());
     }
     return 0;
 }

@@ -4,4 +4,4 @@
 # display (bench/run.sh starts it under xvfb-run when there is none).
 add_executable(bench_view ${CMAKE_CURRENT_LIST_DIR}/view_bench.cpp)
 target_link_libraries(bench_view PRIVATE vs_main vesk_audio_sim)
-target_include_directories(bench_view PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(bench_view PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support)

@@ -46,6 +46,7 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
+#include "quiet_shell.h"
 #include "test_audio_backend.h"
 #include "view.h"
 #include "widgets/gui_style.h"
@@ -106,17 +107,6 @@ public:
     Kestor::CManualTimers timers;
     Kestor::Audio::CTestAudioBackend* backend = nullptr;
     VAudio::CPlayerStroke* player = nullptr;
-};
-
-class CQuietUI : public IProjectUI {
-public:
-    void ShowMessage(const wxString&, const wxString&, EMessageIcon) override {}
-    EAnswer Ask(const wxString&, const wxString&, bool) override { return EAnswer::kNo; }
-    bool ChooseFileToOpen(const SFileDialogRequest&, wxString&) override { return false; }
-    bool ChooseFileToSave(const SFileDialogRequest&, wxString&, bool&) override { return false; }
-    void SetTitle(const wxString&) override {}
-    void EnableUI(bool) override {}
-    void SetProgress(int) override {}
 };
 
 class CBenchSettings : public IProjectSettings {
@@ -226,7 +216,7 @@ int main(int argc, char** argv)
     new CUndoHistory;
     new CSampleWarnings;
     new CZoneClipboard;
-    CQuietUI ui;
+    VeskTest::CQuietUI ui;
     CBenchSettings projectSettings(host.folder);
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "view bench", wxDefaultPosition, wxSize(1024, 720));

@@ -30,7 +30,7 @@ groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
 case "$mode" in
   test) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev llvm") ;;
   tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
-  bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev xvfb xauth") ;;
+  bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libaubio-dev libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev zlib1g-dev xvfb xauth") ;;
   fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;
   udev)  groups=() ;;  # only writes a rule: nothing to build
 esac

@@ -25,6 +25,13 @@ public:
     void Update(const void* bytes, std::size_t length);
     void Reset() { m_state = 0xFFFFFFFFu; }
     std::uint32_t GetValue() const { return ~m_state; }
+    // The CRC of the same message with length bytes replaced, the last of
+    // them lying `after` bytes before the message's end: costs a few dozen
+    // operations whatever the message's length.
+    void Replace(const void* oldBytes, const void* newBytes, std::size_t length, std::uint64_t after);
+    // Continues over bytes whose own CRC-32 (GetValue of a fresh CCRC32) is
+    // known, without reading them: the same as Update over those bytes.
+    void Append(std::uint32_t crcOfBytes, std::uint64_t length);
 
 protected:
     std::uint32_t m_state = 0xFFFFFFFFu;

@@ -36,18 +36,6 @@ bool CProgressPnl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
     return true;
 }
 
-template <class T> T* CProgressPnl::FindOrCreate(const char* id, const char* className)
-{
-    if (auto* control = dynamic_cast<T*>(FindWindow(wxXmlResource::GetXRCID(id))))
-        return control;
-    // Missing in the layout: a hidden control of the expected class, so that
-    // the sink always has something to show on.
-    auto* control = dynamic_cast<T*>(CreateChildByClassName(this, className));
-    if (control)
-        control->SetId(wxXmlResource::GetXRCID(id));
-    return control;
-}
-
 void CProgressPnl::CreateControls()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -56,10 +44,12 @@ void CProgressPnl::CreateControls()
     else
         wxLogError("%s: %s", "CProgressPnl::CreateControls",
                    "Missing wxXmlResource::Get()->Load() in OnInit()?");
-    m_cancel = FindOrCreate<wxButton>("ID_BUTTON_GLOBALPROGRESS_CANCEL", "wxButton");
-    m_text = FindOrCreate<wxStaticText>("wxID_TEXT_GLOBAL", "wxStaticText");
-    m_connection = FindOrCreate<wxStaticText>("wxID_STATIC_CONNECTED", "wxStaticText");
-    m_gauge = FindOrCreate<wxGauge>("ID_GAUGE_GLOBAL", "wxGauge");
+    // Missing in the layout: hidden controls of the expected classes, so that
+    // the sink always has something to show on.
+    m_cancel = FindOrCreateChild<wxButton>(this, "ID_BUTTON_GLOBALPROGRESS_CANCEL", "wxButton");
+    m_text = FindOrCreateChild<wxStaticText>(this, "wxID_TEXT_GLOBAL", "wxStaticText");
+    m_connection = FindOrCreateChild<wxStaticText>(this, "wxID_STATIC_CONNECTED", "wxStaticText");
+    m_gauge = FindOrCreateChild<wxGauge>(this, "ID_GAUGE_GLOBAL", "wxGauge");
     if (m_connection) {
         // Room for the longer connection texts.
         wxSize size = m_connection->GetSize();

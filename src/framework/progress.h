@@ -57,7 +57,6 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event) {}
     bool IsOverCancel(const wxPoint& position) const;
-    template <class T> T* FindOrCreate(const char* id, const char* className);
 
     wxButton* m_cancel = nullptr;
     wxStaticText* m_text = nullptr;

@@ -13,12 +13,15 @@
 #include "app_settings.h"
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
+#include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
+#include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
 #include "file_history.h"
 #include "panel/graph/graph_classes.h"
+#include "screenshot_tour.h"
 #include "tab/tab_classes.h"
 #include "tab/tab_simple.h"
 #include "view.h"
@@ -47,6 +50,7 @@ CApp::CApp()
       m_signalTimer(this, kSignalTimerId)
 {
     g_app = this;
+    PreferDarkDesktopTheme();
 }
 
 CApp::~CApp()
@@ -68,6 +72,7 @@ void CApp::LoadLayouts()
 void CApp::AddProgramLayoutHandlers()
 {
     RegisterWidgetXmlHandlers();
+    Kbd::RegisterLayoutClasses();
     RegisterGraphClasses();
     RegisterTabClasses();
     CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
@@ -102,8 +107,12 @@ bool CApp::OnInit()
     m_scale = MeasureContentScaleFactor();
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
+    SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
 
+    // The protocol manager's boxes and folder chooser are the program's.
+    Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
     m_mainFrame = new CMainFrame(kAppName);
+    managerUI.SetParent(m_mainFrame);
     m_mainFrame->Hide();
     SetTopWindow(m_mainFrame);
     const wxSize size = ScaledFrameSize(m_scale);
@@ -116,6 +125,7 @@ bool CApp::OnInit()
     m_mainFrame->InitAfterCreate();
     m_mainFrame->Show();
     RaiseWindow(m_mainFrame);
+    CScreenshotTour::StartIfAsked(m_mainFrame);
 
     return true;
 }
@@ -146,6 +156,7 @@ int CApp::OnExit()
     delete m_tempFolder;
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
+    SetAppRequestRelayoutHandler(nullptr);
     m_signalTimer.Stop();
     CGuiStyle::Destroy();
     m_mainFrame = nullptr;

@@ -1,12 +1,9 @@
-// The main frame with the project commands.
+// The main frame: construction, the command table and the menu operations.
 #include "main_frame.h"
-
-#include "kestor/product/limits.h"
 
 #include <wx/filehistory.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include "app.h"
@@ -14,27 +11,145 @@
 #include "audio/audio_cache_hooks.h"
 #include "audio/stroke_cache.h"
 #include "audio/thumb_file_list.h"
+#include "file_history.h"
 #include "framework/progress.h"
 #include "kestor/base/temp_folder.h"
+#include "kestor/product/limits.h"
+#include "kestor/protocolmanager/manager.h"
+#include "kestor/ui/dlg_msg.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
 #include "project_ui.h"
 #include "view.h"
+#include "widgets/monitor_events.h"
 #include "widgets/progress.h"
 
 namespace {
 
 const char* const kMissingLayout = "Missing wxXmlResource::Get()->Load() in OnInit()?";
 
+// The recent projects' command ids: the toolkit's first file id and nine more.
+constexpr int kFirstRecentId = wxID_FILE1;
+constexpr int kLastRecentId = wxID_FILE1 + static_cast<int>(CFileHistory::kMaxFiles) - 1;
+
+// The menu of the layout's menu bar with this title, or null.
+wxMenu* FindMenu(wxMenuBar* bar, const wxString& title)
+{
+    if (!bar)
+        return nullptr;
+    const int index = bar->FindMenu(title);
+    return index == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(index));
+}
+
+// The first item of the menu whose whole menu text is the text, or null.
+wxMenuItem* FindItemByText(wxMenu* menu, const wxString& text)
+{
+    if (!menu)
+        return nullptr;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->GetItemLabel() == text)
+            return item;
+        if (wxMenu* sub = item->GetSubMenu())
+            if (wxMenuItem* found = FindItemByText(sub, text))
+                return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
-CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings) : m_appName(appName)
+// The one command table of the program.
+// clang-format off
+wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
+    EVT_MENU(XRCID("ID_MENUITEM_NEW_PROJECT"), CMainFrame::OnNewProject)
+    EVT_MENU(XRCID("ID_MENUITEM_OPEN_PROJECT"), CMainFrame::OnOpenProject)
+    EVT_MENU(XRCID("ID_MENUITEM_DND_OPEN"), CMainFrame::OnDndOpen)
+    EVT_MENU(XRCID("ID_MENUITEM_SAVE_PROJECT"), CMainFrame::OnSave)
+    EVT_MENU(XRCID("ID_MENUITEM_SAVEAS_PROJECT"), CMainFrame::OnSaveAs)
+    EVT_MENU(XRCID("ID_CLOSE_PROJECT"), CMainFrame::OnCloseProject)
+    EVT_MENU(XRCID("ID_MENUITEM_CONSOLIDATE_PROJECT"), CMainFrame::OnConsolidate)
+    EVT_MENU(XRCID("ID_MENUITEM_IMPORT_SMART"), CMainFrame::OnImportSmart)
+    EVT_MENU(XRCID("ID_MENUITEM_IMPORT_MULTI"), CMainFrame::OnImportMulti)
+    EVT_MENU(XRCID("ID_MENUITEM_IMPORT_SINGLE"), CMainFrame::OnImportSingle)
+    EVT_MENU(XRCID("ID_MENUITEM_IMPORT_FOLDER"), CMainFrame::OnImportFolder)
+    EVT_MENU(XRCID("ID_MENUITEM_IMPORT_SELECTION"), CMainFrame::OnImportSelection)
+    EVT_MENU(XRCID("ID_MENUITEM_EXIT"), CMainFrame::OnMenuExit)
+    EVT_MENU(XRCID("ID_OPEN_MANAGER"), CMainFrame::OnOpenManager)
+    EVT_MENU(XRCID("ID_PROJECT_ENCODE_AND_TRANSFER"), CMainFrame::OnProjectEncodeAndTransfer)
+    EVT_MENU(XRCID("ID_MENUITEM_ENCODE_AND_TRANSFER"), CMainFrame::OnEncodeAndTransfer)
+    EVT_MENU(XRCID("ID_MENUITEM_AUDIO_SETTINGS"), CMainFrame::OnAudioSettings)
+    EVT_MENU(XRCID("ID_MENUITEM_SETTINGS"), CMainFrame::OnSettings)
+    EVT_MENU(wxID_ABOUT, CMainFrame::OnAbout)
+    EVT_MENU(XRCID("ID_MENUITEM_ENCODE_ONLY"), CMainFrame::OnEncodeOnly)
+    EVT_MENU(XRCID("ID_SELECT_ALL"), CMainFrame::OnSelectAll)
+    EVT_MENU(XRCID("ID_MENUITEM_REMOVE"), CMainFrame::OnRemove)
+    EVT_MENU(XRCID("ID_MENUITEM_UNDO"), CMainFrame::OnUndo)
+    EVT_MENU(XRCID("ID_MENUITEM_REDO"), CMainFrame::OnRedo)
+    EVT_MENU(XRCID("ID_MENUITEM_TRANS_SEM_UP"), CMainFrame::OnTranspose)
+    EVT_MENU(XRCID("ID_MENUITEM_TRANS_SEM_DOWN"), CMainFrame::OnTranspose)
+    EVT_MENU(XRCID("ID_MENUITEM_TRANS_OCT_UP"), CMainFrame::OnTranspose)
+    EVT_MENU(XRCID("ID_MENUITEM_TRANS_OCT_DOWN"), CMainFrame::OnTranspose)
+    EVT_MENU(XRCID("ID_MENUITEM_STROKE_GAIN_NORMALIZE"), CMainFrame::OnStrokeGainNormalize)
+    EVT_MENU(XRCID("ID_MENUITEM_STROKE_GAIN_RESET"), CMainFrame::OnStrokeGainReset)
+    EVT_MENU(XRCID("ID_MENUITEM_LOOP_ENABLE_ALL"), CMainFrame::OnLoopEnableAll)
+    EVT_MENU(XRCID("ID_MENUITEM_LOOP_DISABLE_ALL"), CMainFrame::OnLoopDisableAll)
+    EVT_MENU(XRCID("ID_MENUITEM_LOOP_COPY_ALL"), CMainFrame::OnLoopCopyAll)
+    EVT_MENU(XRCID("ID_MENUITEM_COPY_ZONE"), CMainFrame::OnCopyZone)
+    EVT_MENU(XRCID("ID_MENUITEM_PASTE_ZONE"), CMainFrame::OnPasteZone)
+    EVT_MENU(XRCID("ID_MENUITEM_ZOOM_IN"), CMainFrame::OnZoomIn)
+    EVT_MENU(XRCID("ID_MENUITEM_ZOOM_OUT"), CMainFrame::OnZoomOut)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_CLEAN"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_FORMAT"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_UPLOAD"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_DOWNLOAD"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_SHOWFREE"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_LOAD"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_DELETE"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_DO_REFRESH"), CMainFrame::OnManagerCommand)
+    EVT_MENU(XRCID("ID_MENUITEM_ADVANCED"), CMainFrame::OnAdvanced)
+    EVT_MENU(XRCID("ID_MENUITEM_RECORD"), CMainFrame::OnRecord)
+    EVT_BUTTON(XRCID("ID_BUTTON_PLAY_AUDIO"), CMainFrame::OnPlay)
+    EVT_BUTTON(XRCID("ID_BUTTON_PLAY_AUDIO_NO_LOOP"), CMainFrame::OnPlayNoLoop)
+    EVT_BUTTON(XRCID("ID_BUTTON_STOP_AUDIO"), CMainFrame::OnStop)
+    EVT_BUTTON(XRCID("ID_BUTTON_GLOBALPROGRESS_ENCODE"), CMainFrame::OnGlobalEncode)
+    EVT_BUTTON(XRCID("ID_BUTTON_SAMPLE_TRANSFER"), CMainFrame::OnSampleTransfer)
+    EVT_MENU_RANGE(CMainFrame::ID_KEY_UP, CMainFrame::ID_KEY_SHIFT_RIGHT, CMainFrame::OnArrowCommand)
+    EVT_MENU_RANGE(kFirstRecentId, kLastRecentId, CMainFrame::OnRecentProject)
+    EVT_CLOSE(CMainFrame::OnClose)
+    EVT_SIZE(CMainFrame::OnSize)
+    EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
+    EVT_COMMAND(wxID_ANY, EVT_MONITOR_REQUEST, CMainFrame::OnMonitorRequest)
+    EVT_COMMAND(wxID_ANY, EVT_RECORD_REQUEST, CMainFrame::OnRecordRequest)
+wxEND_EVENT_TABLE();
+// clang-format on
+
+namespace {
+CMainFrame::MessageBoxHook g_messageBoxHook;
+} // namespace
+
+void CMainFrame::SetMessageBoxHook(MessageBoxHook hook)
 {
-    Progress::CProgress::Create();
+    g_messageBoxHook = std::move(hook);
+}
+
+int CMainFrame::MessageBox(const wxString& text, const wxString& caption, long style)
+{
+    if (g_messageBoxHook)
+        return g_messageBoxHook(text, caption, style);
+    Kestor::CDlgMsg box(this, text, caption, style);
+    return box.ShowModal();
+}
+
+CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings, IProjectUI* ui) : m_appName(appName)
+{
+    // 1, 2: the progress sink and the editing limits.
+    m_progress = Progress::CProgress::Create();
     Kestor::Product::CLimits::Create();
+    // 3: the window from its layout.
     CreateControls(appName);
 
+    // The settings the project manager reads and writes.
     if (!settings) {
         CApp* app = CApp::Get();
         CAppSettings* appSettings = app ? app->GetSettings() : nullptr;
@@ -49,45 +164,42 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings) : m_
         settings = m_ownSettings.get();
     }
     m_settings = settings;
-    m_ui = std::make_unique<CProjectUI>(this);
+    if (!ui) {
+        m_ownUI = std::make_unique<CProjectUI>(this);
+        ui = m_ownUI.get();
+    }
+    m_ui = ui;
 
-    if (m_ownSettings) {
-        // The recent projects, under "Open...".
-        if (wxMenuBar* bar = GetMenuBar()) {
-            wxMenu* file = nullptr;
-            if (wxMenuItem* open = bar->FindItem(ID_OPEN, &file); open && file) {
-                auto* recent = new wxMenu;
-                size_t position = 0;
-                file->FindChildItem(ID_OPEN, &position);
-                file->Insert(position + 1, wxID_ANY, "Recent Projects", recent);
-                m_ownSettings->GetFileHistory().UseMenu(recent);
-                m_ownSettings->GetFileHistory().AddFilesToMenu(recent);
-            }
+    // 4: the audio caches, the undo history, the sample warnings, the clipboard.
+    new VAudio::CStrokeCache;
+    new VAudio::CThumbFileList;
+    new CUndoHistory;
+    new CSampleWarnings;
+    new CZoneClipboard;
+
+    // 5: the recent projects, also under "File" while the menu bar shows.
+    CFileHistory* history = CFileHistory::Create(CFileHistory::kMaxFiles);
+    if (m_menuBarAttached) {
+        wxMenu* file = FindMenu(GetMenuBar(), "File");
+        size_t position = 0;
+        if (file && file->FindChildItem(ID_OPEN, &position)) {
+            auto* recent = new wxMenu;
+            file->Insert(position + 1, wxID_ANY, "Recent Projects", recent);
+            history->UseMenu(recent);
         }
     }
+    history->Refresh();
 
-    for (int id : {ID_NEW, ID_OPEN, ID_SAVE, ID_SAVE_AS, ID_CLOSE, ID_UNDO, ID_REDO, ID_CONSOLIDATE, ID_EXIT})
-        Bind(wxEVT_MENU, &CMainFrame::OnMenu, this, id);
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateConsolidate, this, ID_CONSOLIDATE);
-    // Every entry the recent-projects list can hold has its command.
-    if (m_ownSettings) {
-        const wxFileHistory& history = m_ownSettings->GetFileHistory();
-        Bind(wxEVT_MENU, &CMainFrame::OnRecent, this, history.GetBaseId(),
-             history.GetBaseId() + static_cast<int>(history.GetMaxFiles()) - 1);
-    }
-    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    // 6: the project manager, relaying to the view.
+    m_caches = std::make_unique<VAudio::CAudioCacheHooks>();
+    m_manager = std::make_unique<CProjectManager>(m_view, m_ui, m_settings, m_caches.get());
 
-    m_strokeCache = std::make_unique<VAudio::CStrokeCache>();
-    m_thumbs = std::make_unique<VAudio::CThumbFileList>();
-    m_audioCaches = std::make_unique<VAudio::CAudioCacheHooks>();
-    new CUndoHistory;
-    new CZoneClipboard;
-    new CSampleWarnings;
-    // The view hears of every change of the project.
-    m_manager = std::make_unique<CProjectManager>(m_view ? static_cast<Project::IView*>(m_view) : this,
-                                                  m_ui.get(), m_settings, m_audioCaches.get());
-    CUndoHistory::Get()->SetHandler(this);
-    CZoneClipboard::Get()->SetHandler(this);
+    // 7: the icon.
+    if (wxIcon icon = wxXmlResource::Get()->LoadIcon("APPICON"); icon.IsOk())
+        SetIcon(icon);
+
+    // 8: accelerators and key routing.
+    SetupKeyboard();
 }
 
 void CMainFrame::CreateControls(const wxString& appName)
@@ -97,17 +209,17 @@ void CMainFrame::CreateControls(const wxString& appName)
         wxFrame::Create(nullptr, wxID_ANY, appName);
         SetSizer(new wxBoxSizer(wxVERTICAL));
     }
-    // The view's place (its pages join it with the view) and the progress
-    // strip; made here when the layout lacks them.
-    m_viewBase = FindWindow(XRCID("ID_VIEW_BASE"));
-    m_progressPanel = dynamic_cast<CProgressPnl*>(FindWindow(XRCID("ID_PROGRESS_BASE")));
-    if (!m_viewBase) {
-        m_viewBase = CreateChildByClassName(this, "CView");
-        m_viewBase->SetId(XRCID("ID_VIEW_BASE"));
-        m_viewBase->Show();
-        if (GetSizer())
-            GetSizer()->Insert(0, m_viewBase, 1, wxGROW);
+    // The view and the progress strip; made by class name when the layout lacks them.
+    m_view = dynamic_cast<CView*>(FindWindow(XRCID("ID_VIEW_BASE")));
+    if (!m_view) {
+        m_view = dynamic_cast<CView*>(CreateChildByClassName(this, "CView"));
+        if (m_view) {
+            m_view->SetId(XRCID("ID_VIEW_BASE"));
+            if (GetSizer())
+                GetSizer()->Insert(0, m_view, 1, wxGROW);
+        }
     }
+    m_progressPanel = dynamic_cast<CProgressPnl*>(FindWindow(XRCID("ID_PROGRESS_BASE")));
     if (!m_progressPanel) {
         m_progressPanel = dynamic_cast<CProgressPnl*>(CreateChildByClassName(this, "CProgressPnl"));
         m_progressPanel->SetId(XRCID("ID_PROGRESS_BASE"));
@@ -115,16 +227,20 @@ void CMainFrame::CreateControls(const wxString& appName)
         if (GetSizer())
             GetSizer()->Add(m_progressPanel, 0, wxGROW);
     }
-    Progress::CProgress::Get()->SetPanel(m_progressPanel);
-    m_view = dynamic_cast<CView*>(m_viewBase);
+    m_progress->SetPanel(m_progressPanel);
 
-    // No instrument link yet: the instrument manager's commands wait for it.
-    if (wxMenuBar* bar = GetMenuBar()) {
-        const int manager = bar->FindMenu("Manager");
-        if (manager != wxNOT_FOUND)
-            for (wxMenuItem* item : bar->GetMenu(static_cast<size_t>(manager))->GetMenuItems())
-                if (!item->IsSeparator())
-                    item->Enable(false);
+    // No instrument yet: the manager's commands wait for one.
+    m_layoutMenuBar = GetMenuBar();
+    if (wxMenu* manager = FindMenu(m_layoutMenuBar, "Manager"))
+        for (wxMenuItem* item : manager->GetMenuItems())
+            if (!item->IsSeparator())
+                item->Enable(false);
+    // The simple page gives the commands of the menu bar: with it the bar is
+    // kept but taken off the window; without it the bar stays.
+    m_menuBarAttached = m_layoutMenuBar != nullptr;
+    if (m_layoutMenuBar && m_view && m_view->GetPage(CTabBase::kPageSimple)) {
+        SetMenuBar(nullptr);
+        m_menuBarAttached = false;
     }
     Layout();
 }
@@ -134,74 +250,63 @@ CMainFrame::~CMainFrame()
     if (CApp* app = CApp::Get())
         app->OnMainFrameDestroyed(this);
     // The sink outlives the frame: it must not show on the panel that goes now.
-    if (Progress::CProgress* sink = Progress::CProgress::Get()) {
-        if (sink->GetPanel() == m_progressPanel)
-            sink->SetPanel(nullptr);
-    }
+    if (m_progress && m_progress == Progress::CProgress::Get() && m_progress->GetPanel() == m_progressPanel)
+        m_progress->SetPanel(nullptr);
     if (CUndoHistory* history = CUndoHistory::Get())
         history->SetHandler(nullptr);
     if (CZoneClipboard* clipboard = CZoneClipboard::Get())
         clipboard->SetHandler(nullptr);
+    // In order: the protocol manager, the project manager, undo history,
+    // sample warnings, clipboard, recent projects, view, limits, stroke
+    // cache, thumbnails and the detached menu bar.
+    m_protocol.reset();
     m_manager.reset();
     CUndoHistory::Destroy();
     CSampleWarnings::Destroy();
     CZoneClipboard::Destroy();
-    // The view (with its players and recorder) before the limits and the caches.
+    CFileHistory::Destroy();
     if (m_view) {
         m_view->Destroy();
         m_view = nullptr;
-        m_viewBase = nullptr;
     }
     Kestor::Product::CLimits::Destroy();
-    m_audioCaches.reset();
-    m_strokeCache.reset();
-    m_thumbs.reset();
+    delete VAudio::CStrokeCache::GetInstance();
+    delete VAudio::CThumbFileList::GetInstance();
+    if (!m_menuBarAttached)
+        delete m_layoutMenuBar;
+    m_layoutMenuBar = nullptr;
 }
 
-void CMainFrame::InitAfterCreate()
+wxWindow* CMainFrame::GetViewBase() const
 {
-    if (auto* app = Kestor::CApplication::Get()) {
-        wxPoint position;
-        wxSize size;
-        app->LoadWindowGeometry(position, size);
-        Move(position);
-        SetSize(size);
-    }
-    if (wxMenuBar* bar = GetMenuBar()) {
-        // Trim what the program does not offer: advanced mode, the instrument
-        // manager, the audio dialog and the drop command.
-        const int settings = bar->FindMenu("Settings");
-        if (settings != wxNOT_FOUND) {
-            wxMenu* menu = bar->GetMenu(static_cast<size_t>(settings));
-            for (const char* label : {"Advanced Mode", "Audio..."}) {
-                const int id = menu->FindItem(label);
-                if (id != wxNOT_FOUND)
-                    menu->Destroy(id);
-            }
-        }
-        const int manager = bar->FindMenu("Manager");
-        if (manager != wxNOT_FOUND)
-            delete bar->Remove(static_cast<size_t>(manager));
-        const int file = bar->FindMenu("File");
-        if (file != wxNOT_FOUND) {
-            wxMenu* menu = bar->GetMenu(static_cast<size_t>(file));
-            const int id = menu->FindItem("DND OPEN");
-            if (id != wxNOT_FOUND)
-                menu->Destroy(id);
-        }
-    }
-    if (m_view)
-        m_view->SetExpertMode(false);
-    CZoneClipboard::Get()->SetHandler(this);
-    CUndoHistory::Get()->SetHandler(this);
-    if (m_view)
-        m_view->InitAfterCreate();
-    Progress::CProgress::Get()->SetText(m_appName + ", at your service.");
+    return m_view;
 }
 
 wxString CMainFrame::ProjectFileDir() const
 {
     return m_settings->GetProjectFileDir();
+}
+
+void CMainFrame::SetStatus(const wxString& text)
+{
+    m_progress->SetText(text);
+}
+
+void CMainFrame::SetStatus(const wxString& text, int percent)
+{
+    m_progress->SetText(text);
+    m_progress->SetPercent(percent);
+}
+
+void CMainFrame::EnableUI(bool enabled)
+{
+    if (enabled != m_uiEnabled)
+        ::wxSetCursor(enabled ? wxNullCursor : *wxHOURGLASS_CURSOR);
+    m_uiEnabled = enabled;
+    if (CApp* app = CApp::Get())
+        app->UpdateUI();
+    else
+        FocusSimplePage();
 }
 
 void CMainFrame::FocusSimplePage()
@@ -210,146 +315,404 @@ void CMainFrame::FocusSimplePage()
         m_view->FocusSimplePage();
 }
 
-void CMainFrame::EnableUI(bool enable)
+bool CMainFrame::IsSimpleMode() const
 {
-    m_ui->EnableUI(enable);
+    return m_view && !m_view->IsExpertMode();
 }
 
-bool CMainFrame::IsUIEnabled() const
+// Menu operations: they act on the menu bar attached to the window only.
+
+bool CMainFrame::CheckMenuItem(const wxString& menu, const wxString& item, bool check)
 {
-    return m_ui->IsUIEnabled();
+    wxMenuItem* found = FindItemByText(FindMenu(GetMenuBar(), menu), item);
+    if (!found || !found->IsCheckable())
+        return false;
+    found->Check(check);
+    return true;
 }
 
-void CMainFrame::CheckMenuItem(const wxString& menu, const wxString& item, bool check)
+bool CMainFrame::EnableMenuItem(const wxString& menu, const wxString& item, bool enable)
 {
-    if (wxMenuBar* bar = GetMenuBar()) {
-        const int id = bar->FindMenuItem(menu, item);
-        if (id != wxNOT_FOUND && bar->FindItem(id)->IsCheckable())
-            bar->Check(id, check);
-    }
+    wxMenuItem* found = FindItemByText(FindMenu(GetMenuBar(), menu), item);
+    if (!found)
+        return false;
+    found->Enable(enable);
+    return true;
 }
 
-void CMainFrame::EnableMenuItem(const wxString& menu, const wxString& item, bool enable)
+bool CMainFrame::EnableMenu(const wxString& menu, bool enable)
 {
-    if (wxMenuBar* bar = GetMenuBar()) {
-        const int id = bar->FindMenuItem(menu, item);
-        if (id != wxNOT_FOUND)
-            bar->Enable(id, enable);
-    }
+    wxMenu* found = FindMenu(GetMenuBar(), menu);
+    if (!found)
+        return false;
+    for (wxMenuItem* item : found->GetMenuItems())
+        if (!item->IsSeparator())
+            item->Enable(enable);
+    return true;
 }
 
-void CMainFrame::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
+bool CMainFrame::RemoveMenuItem(const wxString& menu, const wxString& item)
 {
-    if (CUndoHistory* history = CUndoHistory::Get())
-        history->OnProjectSync(project, descriptor);
-    if (CSampleWarnings* warnings = CSampleWarnings::Get())
-        warnings->OnProjectSync(project, descriptor);
+    wxMenu* found = FindMenu(GetMenuBar(), menu);
+    wxMenuItem* entry = FindItemByText(found, item);
+    if (!entry)
+        return false;
+    found->Destroy(entry);
+    return true;
 }
 
-void CMainFrame::OnProjectOpened(Project::CProject* project)
+void CMainFrame::UpdateManagerMenu(bool enable)
 {
-    if (CUndoHistory* history = CUndoHistory::Get()) {
-        history->Clear();
-        if (!project->HasFocus())
-            history->Snapshot();
-    }
+    // No manager page with a partition control gives a selection yet; the
+    // items follow the connection.
+    EnableMenu("Manager", enable);
 }
-
-void CMainFrame::OnProjectClosed(Project::CProject*) {}
 
 void CMainFrame::OnUndoStateChanged()
 {
     CUndoHistory* history = CUndoHistory::Get();
-    if (wxMenuBar* bar = GetMenuBar()) {
-        if (bar->FindItem(ID_UNDO))
-            bar->Enable(ID_UNDO, history && history->CanUndo());
-        if (bar->FindItem(ID_REDO))
-            bar->Enable(ID_REDO, history && history->CanRedo());
-    }
+    EnableMenuItem("Edit", "&Undo\tCTRL+Z", history && history->CanUndo());
+    EnableMenuItem("Edit", "&Redo\tCTRL+Y", history && history->CanRedo());
 }
 
 void CMainFrame::ClipboardChanged()
 {
     CZoneClipboard* clipboard = CZoneClipboard::Get();
-    if (wxMenuBar* bar = GetMenuBar(); bar && bar->FindItem(ID_PASTE))
-        bar->Enable(ID_PASTE, clipboard && clipboard->HasContent());
+    EnableMenuItem("Edit", "&Paste Zone/Sample Properties\tCTRL+V", clipboard && clipboard->HasContent());
 }
 
-bool CMainFrame::CloseProject()
-{
-    if (m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled)
-        return false;
-    m_manager->NewProject(1);
-    return true;
-}
+// Command handlers. "R": nothing while recording; "U": nothing while busy.
 
-void CMainFrame::OpenProject()
+void CMainFrame::OnImportSmart(wxCommandEvent&)
 {
-    if (m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled)
+    if (m_recording || !m_view)
         return;
-    m_manager->NewProject(0);
-    if (m_manager->OpenWithDialog(ProjectFileDir()) == CProjectManager::kDone)
-        m_settings->AddFileToHistory(m_manager->GetProjectPath());
+    m_view->ImportSmart();
 }
 
-void CMainFrame::OpenFile(const wxString& path)
+void CMainFrame::OnImportMulti(wxCommandEvent&)
 {
-    if (path.empty() || m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled)
+    if (m_recording || !m_view)
         return;
-    m_manager->NewProject(0);
-    if (m_manager->Open(path) == CProjectManager::kDone)
-        m_settings->AddFileToHistory(path);
+    m_view->ImportMulti();
 }
 
-void CMainFrame::OnMenu(wxCommandEvent& event)
+void CMainFrame::OnImportSingle(wxCommandEvent&)
 {
-    if (!m_ui->IsUIEnabled())
+    if (m_recording || !m_view)
+        return;
+    m_view->ImportSingle();
+}
+
+void CMainFrame::OnImportFolder(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->ImportFolder();
+}
+
+void CMainFrame::OnImportSelection(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->ImportSelection();
+}
+
+void CMainFrame::OnOpenManager(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->BrowseSamples();
+}
+
+void CMainFrame::OnProjectEncodeAndTransfer(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->Generate();
+}
+
+void CMainFrame::OnEncodeAndTransfer(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->Generate();
+}
+
+void CMainFrame::OnAudioSettings(wxCommandEvent&) {}
+
+void CMainFrame::OnSettings(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->ShowAudioSettings();
+}
+
+wxString CMainFrame::AboutText() const
+{
+    auto* app = Kestor::CApplication::Get();
+    const int version = app ? app->GetVersion() : 430;
+    wxString build = wxString::Format("%d", app ? app->GetBuild() : 0);
+    if (app && app->GetBranchBuild() != 0)
+        build += wxString::Format("_%d", app->GetBranchBuild());
+    const wxString buildDate = __DATE__;
+    wxString text = wxString::Format("%s v%.02f build %s [%s].", m_appName, version / 100.0, build, "Linux");
+    text += "\n" + wxString::Format("Made by the Vesk Sample Editor developers, 2009-%s.", buildDate.Right(4));
+    text += "\n\n";
+    text += "Supported Products:\n\n";
+    const struct {
+        const char* label;
+        const char* extension;
+    } generations[] = {{"- VSMP 4 ", "vsmp4"}, {"- VSMP 3 ", "vsmp3"}, {"- VSMP 2 ", "vsmp"}};
+    for (size_t i = 0; i < std::size(generations); ++i) {
+        text += generations[i].label;
+        text += "Products -\t\tMin OS\n";
+        wxString models;
+        if (m_protocol)
+            m_protocol->FormatSupportedProducts(models, 0, {}, generations[i].extension);
+        text += models;
+        if (i + 1 < std::size(generations))
+            text += "\n";
+    }
+    return text;
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&)
+{
+    if (m_recording)
+        return;
+    MessageBox(AboutText(), "About " + m_appName, wxOK | wxICON_INFORMATION);
+}
+
+void CMainFrame::OnEncodeOnly(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->GenerateNoTransfer();
+}
+
+void CMainFrame::OnSelectAll(wxCommandEvent&)
+{
+    if (m_recording || !m_uiEnabled || !m_view)
+        return;
+    m_view->OnSelectAll();
+    if (CApp* app = CApp::Get())
+        app->UpdateUI();
+}
+
+void CMainFrame::OnRemove(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->OnDelete();
+    if (CApp* app = CApp::Get())
+        app->UpdateUI();
+}
+
+void CMainFrame::OnUndo(wxCommandEvent&)
+{
+    if (m_recording)
+        return;
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->Undo();
+}
+
+void CMainFrame::OnRedo(wxCommandEvent&)
+{
+    if (m_recording)
+        return;
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->Redo();
+}
+
+void CMainFrame::OnTranspose(wxCommandEvent& event)
+{
+    if (m_recording || !m_view)
         return;
     const int id = event.GetId();
-    if (id == ID_NEW || id == ID_CLOSE)
-        CloseProject();
-    else if (id == ID_OPEN)
-        OpenProject();
-    else if (id == ID_SAVE)
-        m_manager->Save(ProjectFileDir(), true);
-    else if (id == ID_SAVE_AS)
-        m_manager->SaveAsWithDialog(ProjectFileDir(), true);
-    else if (id == ID_UNDO)
-        CUndoHistory::Get()->Undo();
-    else if (id == ID_REDO)
-        CUndoHistory::Get()->Redo();
-    else if (id == ID_CONSOLIDATE) {
-        if (m_manager->HasProjectFile() && !m_manager->IsConsolidated())
-            m_manager->Consolidate();
-    } else if (id == ID_EXIT)
-        Close();
+    const int semitones = id == XRCID("ID_MENUITEM_TRANS_SEM_UP")     ? 1
+                          : id == XRCID("ID_MENUITEM_TRANS_SEM_DOWN") ? -1
+                          : id == XRCID("ID_MENUITEM_TRANS_OCT_UP")   ? 12
+                                                                      : -12;
+    m_view->TransposeZones(semitones);
 }
 
-void CMainFrame::OnRecent(wxCommandEvent& event)
+void CMainFrame::OnStrokeGainNormalize(wxCommandEvent&)
 {
-    if (!m_ownSettings || !m_ui->IsUIEnabled())
+    if (m_recording || !m_view)
         return;
-    wxFileHistory& history = m_ownSettings->GetFileHistory();
-    const int index = event.GetId() - history.GetBaseId();
-    if (index < 0 || static_cast<size_t>(index) >= history.GetCount())
-        return;
-    OpenFile(history.GetHistoryFile(static_cast<size_t>(index)));
+    m_view->NormalizeStrokeGain();
 }
 
-// Offered for a project with a file whose media are not all in its "Media" folder.
-void CMainFrame::OnUpdateConsolidate(wxUpdateUIEvent& event)
+void CMainFrame::OnStrokeGainReset(wxCommandEvent&)
 {
-    event.Enable(m_manager && m_manager->HasProjectFile() && !m_manager->IsConsolidated());
+    if (m_recording || !m_view)
+        return;
+    m_view->ResetStrokeGain();
 }
 
-void CMainFrame::OnClose(wxCloseEvent& event)
+void CMainFrame::OnLoopEnableAll(wxCommandEvent&)
 {
-    if (event.CanVeto() && m_manager->AskToSave(ProjectFileDir()) >= CProjectManager::kCancelled) {
-        event.Veto();
+    if (m_recording || !m_view)
         return;
-    }
-    m_manager->NewProject(0);
-    if (auto* app = Kestor::CApplication::Get())
-        app->SaveWindowGeometry(GetPosition(), GetSize(), IsMaximized());
+    m_view->LoopEnableAll();
+}
+
+void CMainFrame::OnLoopDisableAll(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->LoopDisableAll();
+}
+
+void CMainFrame::OnLoopCopyAll(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->LoopCopyAll();
+}
+
+void CMainFrame::OnCopyZone(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->CopyFocusedZone();
+    if (CApp* app = CApp::Get())
+        app->UpdateUI();
+}
+
+void CMainFrame::OnPasteZone(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->PasteFocusedZoneProperties();
+    if (CApp* app = CApp::Get())
+        app->UpdateUI();
+}
+
+void CMainFrame::OnZoomIn(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->ZoomIn();
+}
+
+void CMainFrame::OnZoomOut(wxCommandEvent&)
+{
+    if (m_recording || !m_view)
+        return;
+    m_view->ZoomOut();
+}
+
+void CMainFrame::OnManagerCommand(wxCommandEvent& event)
+{
+    if (!m_view)
+        return;
+    const int id = event.GetId();
+    if (id == XRCID("ID_MENUITEM_DO_CLEAN"))
+        m_view->ManagerClean();
+    else if (id == XRCID("ID_MENUITEM_DO_FORMAT"))
+        m_view->ManagerFormat();
+    else if (id == XRCID("ID_MENUITEM_DO_UPLOAD"))
+        m_view->ManagerUpload();
+    else if (id == XRCID("ID_MENUITEM_DO_DOWNLOAD"))
+        m_view->ManagerDownload();
+    else if (id == XRCID("ID_MENUITEM_DO_SHOWFREE"))
+        m_view->SetOrganizeMode(event.IsChecked());
+    else if (id == XRCID("ID_MENUITEM_DO_LOAD"))
+        m_view->SetLoadOnArrowKeys(event.IsChecked());
+    else if (id == XRCID("ID_MENUITEM_DO_DELETE"))
+        m_view->ManagerDelete();
+    else if (id == XRCID("ID_MENUITEM_DO_REFRESH"))
+        m_view->ManagerRefresh();
+}
+
+void CMainFrame::OnAdvanced(wxCommandEvent& event)
+{
+    if (m_view)
+        m_view->SetExpertMode(event.IsChecked());
+}
+
+void CMainFrame::OnRecord(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->ToggleRecord();
+}
+
+void CMainFrame::OnPlay(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->Play(false, 0);
+}
+
+void CMainFrame::OnPlayNoLoop(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->Play(true, 0);
+}
+
+void CMainFrame::OnStop(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->Stop();
+}
+
+void CMainFrame::OnGlobalEncode(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->Generate();
+}
+
+void CMainFrame::OnSampleTransfer(wxCommandEvent&)
+{
+    if (m_view)
+        m_view->GenerateAndTransfer(true);
+}
+
+void CMainFrame::OnPartitionSelectionChanged(wxCommandEvent&)
+{
+    UpdateManagerMenu(true);
+}
+
+void CMainFrame::OnSize(wxSizeEvent& event)
+{
     event.Skip();
+}
+
+void CMainFrame::OnMenuOpen(wxMenuEvent& event)
+{
+    event.Skip();
+    wxMenu* menu = event.GetMenu();
+    if (!menu)
+        return;
+    if (menu->GetTitle() == "File" || FindMenu(GetMenuBar(), "File") == menu) {
+        const bool offer = m_manager && m_manager->HasProjectFile() && !m_manager->IsConsolidated();
+        if (wxMenuItem* item = menu->FindItem(ID_CONSOLIDATE))
+            item->Enable(offer);
+    }
+    // The recent projects show only files that still exist.
+    if (CFileHistory* history = CFileHistory::Get())
+        history->Refresh();
+}
+
+void CMainFrame::OnMonitorRequest(wxCommandEvent& event)
+{
+    if (!m_view)
+        return;
+    switch (event.GetId()) {
+    case 0: m_view->SetInputMonitoring(true); break;
+    case 1: m_view->SetInputMonitoring(false); break;
+    case 2: m_view->UpdateRecordThreshold(); break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnRecordRequest(wxCommandEvent& event)
+{
+    if (!m_view)
+        return;
+    switch (event.GetId()) {
+    case 0: m_view->StartRecording(-1); break;
+    case 1: m_view->StartRecordingNow(); break;
+    case 2: m_view->StopRecording(true); break;
+    default: break;
+    }
 }

@@ -1,40 +1,84 @@
-// The main frame: built from its layout (menu bar, view, progress strip), it
-// creates the global progress sink, the limits record, the undo history, the
-// zone clipboard, the sample warnings and the project manager, and deletes
-// them. It is also the main view the project manager relays to.
+// The main frame: the program's only top-level window. It hosts the view
+// above the global progress strip, owns what lives as long as the window
+// (progress sink, editing limits, stroke cache and thumbnail list, undo
+// history, sample warnings, zone clipboard, recent projects, project
+// manager, protocol manager), receives every command of the program through
+// one static event table, routes the keys, runs the project flows (new,
+// open, save, save as, close, consolidate, files from the command line or
+// dropped on the window) and shuts the program down.
+//
+// The layout's menu bar is detached as soon as the view has its simple page,
+// whose buttons and menus give the commands; until then the menu bar stays
+// on the window, so that no command is out of the user's reach.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include <wx/accel.h>
 #include <wx/frame.h>
 #include <wx/xrc/xmlres.h>
 
+#include "kestor/protocolmanager/callback.h"
+#include "kestor/protocolmanager/setup.h"
 #include "project/manager/undo_history.h"
 #include "project/manager/zone_clipboard.h"
-#include "project/sync_handler.h"
 
 class CAppSettings;
 class CProgressPnl;
-class CView;
 class CProjectManager;
 class CProjectSettings;
 class CProjectUI;
+class CView;
 class IProjectSettings;
+class IProjectUI;
+class wxMenuBar;
+class wxMenuEvent;
 
 namespace Kestor::FileSystem {
 class CTempFolder;
 }
+namespace Kestor::ProtocolManager {
+class CManager;
+}
+namespace Progress {
+class CProgress;
+}
 namespace VAudio {
 class CAudioCacheHooks;
-class CStrokeCache;
-class CThumbFileList;
-} // namespace VAudio
+}
 
-class CMainFrame : public wxFrame, public Project::IView, public IUndoUI, public IClipboardHandlerUI {
+class CMainFrame : public wxFrame,
+                   public Kestor::ProtocolManager::ICallback,
+                   public IUndoUI,
+                   public IClipboardHandlerUI {
 public:
-    // Command ids of the layout.
+    // Results of CloseProject (and of the project manager's operations).
+    enum : int { kDone = 0, kCancelled = 2, kFailed = 3, kDeferred = 5 };
+
+    // The arrow commands of the push buttons' accelerator table.
+    enum : int {
+        ID_KEY_UP = 54300,
+        ID_KEY_DOWN = 54301,
+        ID_KEY_LEFT = 54302,
+        ID_KEY_RIGHT = 54303,
+        ID_KEY_TOGGLE_PLAY = 54304,
+        ID_KEY_CTRL_UP = 54305,
+        ID_KEY_CTRL_DOWN = 54306,
+        ID_KEY_CTRL_LEFT = 54307,
+        ID_KEY_CTRL_RIGHT = 54308,
+        ID_KEY_SHIFT_UP = 54309,
+        ID_KEY_SHIFT_DOWN = 54310,
+        ID_KEY_SHIFT_LEFT = 54311,
+        ID_KEY_SHIFT_RIGHT = 54312,
+    };
+
+    // Command ids of the layouts, for callers and tests.
+    static int IdOf(const char* name) { return wxXmlResource::GetXRCID(name); }
     static inline const int ID_NEW = wxXmlResource::GetXRCID("ID_MENUITEM_NEW_PROJECT");
     static inline const int ID_OPEN = wxXmlResource::GetXRCID("ID_MENUITEM_OPEN_PROJECT");
+    static inline const int ID_DND_OPEN = wxXmlResource::GetXRCID("ID_MENUITEM_DND_OPEN");
     static inline const int ID_SAVE = wxXmlResource::GetXRCID("ID_MENUITEM_SAVE_PROJECT");
     static inline const int ID_SAVE_AS = wxXmlResource::GetXRCID("ID_MENUITEM_SAVEAS_PROJECT");
     static inline const int ID_CLOSE = wxXmlResource::GetXRCID("ID_CLOSE_PROJECT");
@@ -44,62 +88,193 @@ public:
     static inline const int ID_REDO = wxXmlResource::GetXRCID("ID_MENUITEM_REDO");
     static inline const int ID_PASTE = wxXmlResource::GetXRCID("ID_MENUITEM_PASTE_ZONE");
 
-    // settings null: the program's own settings and recent-projects list.
-    explicit CMainFrame(const wxString& appName, IProjectSettings* settings = nullptr);
+    // settings null: the program's own settings (the application's record
+    // and temporary folder, or a private pair when there is no application);
+    // ui null: the program's message boxes and file dialogs.
+    explicit CMainFrame(const wxString& appName = "Vesk Sample Editor", IProjectSettings* settings = nullptr,
+                        IProjectUI* ui = nullptr);
     ~CMainFrame() override;
 
-    // After construction, before the frame is shown: geometry, menus, greeting.
+    // After construction, before the frame is shown: geometry, simple mode,
+    // undo and clipboard notifications, the view's completion, the instrument
+    // link and the greeting.
     void InitAfterCreate();
 
-    CProjectManager& GetManager() { return *m_manager; }
-    CProjectUI& GetProjectUI() { return *m_ui; }
-    CProgressPnl* GetProgressPanel() const { return m_progressPanel; }
-    wxWindow* GetViewBase() const { return m_viewBase; }
     CView* GetView() const { return m_view; }
+    CProjectManager& GetManager() { return *m_manager; }
+    IProjectUI& GetProjectUI() { return *m_ui; }
+    CProgressPnl* GetProgressPanel() const { return m_progressPanel; }
+    wxWindow* GetViewBase() const;
+    // The layout's menu bar, attached or not.
+    wxMenuBar* GetLayoutMenuBar() const { return m_layoutMenuBar; }
 
-    // Project::IView.
-    void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
-    void OnProjectOpened(Project::CProject* project) override;
-    void OnProjectClosed(Project::CProject* project) override;
+    // The busy lock and the recording flag.
+    void EnableUI(bool enabled);
+    bool IsUIEnabled() const { return m_uiEnabled; }
+    void SetRecording(bool recording) { m_recording = recording; }
+    bool IsRecording() const { return m_recording; }
+    void FocusSimplePage();
+
+    // Menu operations on the attached menu bar; false when it has no such
+    // menu or item. Items are named by their whole menu text ("&Undo\tCTRL+Z").
+    bool CheckMenuItem(const wxString& menu, const wxString& item, bool check);
+    bool EnableMenuItem(const wxString& menu, const wxString& item, bool enable);
+    bool EnableMenu(const wxString& menu, bool enable);
+    bool RemoveMenuItem(const wxString& menu, const wxString& item);
+    void UpdateManagerMenu(bool enable);
+
     // IUndoUI, IClipboardHandlerUI.
     void OnUndoStateChanged() override;
     void ClipboardChanged() override;
 
-    // The File commands; false when the user kept the project open.
-    bool CloseProject();
-    void OpenProject();
-    void OpenFile(const wxString& path);
+    // Project flows. CloseProject gives one of the results above (or the
+    // project manager's); the open operations true when a project opened.
+    int CloseProject(int mode, int commandId);
+    bool OpenFile(const wxString& path);
+    bool OpenProjectFile(const wxString& path);
+    void OnProjectOpening();
+    void OnProjectOpened(int result);
+    const wxString& GetPendingDroppedPath() const { return m_pendingDroppedPath; }
+    bool IsCloseAfterDeferredGenerate() const { return m_closeAfterGenerate; }
+    bool IsQuitPending() const { return m_quitPending; }
+    // How many quits the instrument link refused, for the whole process.
+    static int GetQuitVetoCount();
 
-    // The busy lock and the recording flag.
-    void EnableUI(bool enable);
-    bool IsUIEnabled() const;
-    void SetRecording(bool recording) { m_recording = recording; }
-    bool IsRecording() const { return m_recording; }
-    // Gives the keyboard focus to the simple page.
-    void FocusSimplePage();
-    void CheckMenuItem(const wxString& menu, const wxString& item, bool check);
-    void EnableMenuItem(const wxString& menu, const wxString& item, bool enable);
+    // The about box's text.
+    wxString AboutText() const;
+
+    // The frame's own message boxes (a wxID_ answer); tests put a scripted
+    // one in place (null: the program's message box).
+    using MessageBoxHook = std::function<int(const wxString& text, const wxString& caption, long style)>;
+    static void SetMessageBoxHook(MessageBoxHook hook);
+    int MessageBox(const wxString& text, const wxString& caption, long style);
+
+    // Keys: the two accelerator tables and the window-tree walk.
+    static std::vector<wxAcceleratorEntry> FrameAccelerators();
+    static std::vector<wxAcceleratorEntry> ControlAccelerators();
+    void BindKeyHandlers(wxWindow* window, const wxAcceleratorTable& controlTable);
+    const std::vector<wxWindow*>& GetTextControls() const { return m_textControls; }
+    bool IsFocusInTextControl() const;
+
+    // The instrument link: the protocol manager (null without one) and its
+    // reports (Kestor::ProtocolManager::ICallback).
+    Kestor::ProtocolManager::CManager* GetProtocolManager() const { return m_protocol.get(); }
+    // Where the protocol manager reaches the bus; tests give the simulated
+    // instrument's (null: the program's own, libusb).
+    static void SetProtocolSetup(const Kestor::ProtocolManager::SManagerSetup* setup);
+    // The product ids the program accepts on the bus, in their fixed order.
+    static std::vector<int> AcceptedProductIds();
+    void OnProductReady() override;
+    void OnConnected(int result) override;
+    void OnDisconnected() override;
+    void OnProtocolError(const wxString& text) override;
+    bool OnIdle(int result) override;
+    void OnBusy(const Kestor::ProtocolManager::SFeatureValues* feature) override;
+    void OnQuitReady() override;
+    void SetStatusText(const wxString& text, int kind) override;
+    void OnInstrumentEvent(const wxEvent& event) override;
+    void ShowError(const wxString& text, const wxString& caption) override;
+    void OnPartitionStatus(std::int32_t partition, std::int32_t status, const wxString& text) override;
 
 private:
     void CreateControls(const wxString& appName);
-    void OnMenu(wxCommandEvent& event);
-    void OnRecent(wxCommandEvent& event);
-    void OnUpdateConsolidate(wxUpdateUIEvent& event);
-    void OnClose(wxCloseEvent& event);
+    void CreateProtocolManager();
+    void SetupKeyboard();
     wxString ProjectFileDir() const;
+    void SetStatus(const wxString& text);
+    void SetStatus(const wxString& text, int percent);
+    // In simple mode, after a save: the instrument takes the project file's
+    // name, and with generate the library file is generated (not sent).
+    void NameInstrumentAfterProject(bool generate);
+    bool IsSimpleMode() const;
+    // A library can be generated: the view has its encode page.
+    bool CanGenerate() const;
+    // The project's path when it has a file of its own, else empty.
+    wxString CurrentProjectPath() const;
+    void AddCurrentProjectToHistory();
+    // A path that cannot be a project is refused with a message before
+    // anything is closed.
+    bool CheckOpenablePath(const wxString& path);
+    // Asks the instrument link to quit; false when it refused (the close
+    // was vetoed).
+    bool RequestProtocolQuit(wxCloseEvent& event);
+
+    // Command handlers.
+    void OnNewProject(wxCommandEvent& event);
+    void OnOpenProject(wxCommandEvent& event);
+    void OnDndOpen(wxCommandEvent& event);
+    void OnSave(wxCommandEvent& event);
+    void OnSaveAs(wxCommandEvent& event);
+    void OnCloseProject(wxCommandEvent& event);
+    void OnConsolidate(wxCommandEvent& event);
+    void OnImportSmart(wxCommandEvent& event);
+    void OnImportMulti(wxCommandEvent& event);
+    void OnImportSingle(wxCommandEvent& event);
+    void OnImportFolder(wxCommandEvent& event);
+    void OnImportSelection(wxCommandEvent& event);
+    void OnMenuExit(wxCommandEvent& event);
+    void OnOpenManager(wxCommandEvent& event);
+    void OnProjectEncodeAndTransfer(wxCommandEvent& event);
+    void OnEncodeAndTransfer(wxCommandEvent& event);
+    void OnAudioSettings(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnEncodeOnly(wxCommandEvent& event);
+    void OnSelectAll(wxCommandEvent& event);
+    void OnRemove(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnTranspose(wxCommandEvent& event);
+    void OnStrokeGainNormalize(wxCommandEvent& event);
+    void OnStrokeGainReset(wxCommandEvent& event);
+    void OnLoopEnableAll(wxCommandEvent& event);
+    void OnLoopDisableAll(wxCommandEvent& event);
+    void OnLoopCopyAll(wxCommandEvent& event);
+    void OnCopyZone(wxCommandEvent& event);
+    void OnPasteZone(wxCommandEvent& event);
+    void OnZoomIn(wxCommandEvent& event);
+    void OnZoomOut(wxCommandEvent& event);
+    void OnManagerCommand(wxCommandEvent& event);
+    void OnAdvanced(wxCommandEvent& event);
+    void OnRecord(wxCommandEvent& event);
+    void OnPlay(wxCommandEvent& event);
+    void OnPlayNoLoop(wxCommandEvent& event);
+    void OnStop(wxCommandEvent& event);
+    void OnGlobalEncode(wxCommandEvent& event);
+    void OnSampleTransfer(wxCommandEvent& event);
+    void OnArrowCommand(wxCommandEvent& event);
+    void OnRecentProject(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnMenuOpen(wxMenuEvent& event);
+    void OnMonitorRequest(wxCommandEvent& event);
+    void OnRecordRequest(wxCommandEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnPartitionSelectionChanged(wxCommandEvent& event);
+
+    CView* m_view = nullptr;
+    bool m_uiEnabled = true;
+    bool m_recording = false;
+    bool m_quitPending = false;
+    bool m_closeAfterGenerate = false;
+    wxString m_pendingDroppedPath;
+    Progress::CProgress* m_progress = nullptr;
+    std::unique_ptr<CProjectManager> m_manager;
+    std::unique_ptr<Kestor::ProtocolManager::CManager> m_protocol;
+    wxMenuBar* m_layoutMenuBar = nullptr;
+    bool m_menuBarAttached = false;
+    std::vector<wxWindow*> m_textControls;
 
     wxString m_appName;
-    std::unique_ptr<CAppSettings> m_ownAppSettings;
+    CProgressPnl* m_progressPanel = nullptr;
     std::unique_ptr<Kestor::FileSystem::CTempFolder> m_ownTempFolder;
     std::unique_ptr<CProjectSettings> m_ownSettings;
-    IProjectSettings* m_settings;
-    std::unique_ptr<CProjectUI> m_ui;
-    std::unique_ptr<CProjectManager> m_manager;
-    CProgressPnl* m_progressPanel = nullptr;
-    wxWindow* m_viewBase = nullptr;
-    CView* m_view = nullptr;
-    std::unique_ptr<VAudio::CStrokeCache> m_strokeCache;
-    std::unique_ptr<VAudio::CThumbFileList> m_thumbs;
-    std::unique_ptr<VAudio::CAudioCacheHooks> m_audioCaches;
-    bool m_recording = false;
+    std::unique_ptr<CAppSettings> m_ownAppSettings;
+    IProjectSettings* m_settings = nullptr;
+    std::unique_ptr<CProjectUI> m_ownUI;
+    IProjectUI* m_ui = nullptr;
+    std::unique_ptr<VAudio::CAudioCacheHooks> m_caches;
+
+    wxDECLARE_EVENT_TABLE();
 };

@@ -2,13 +2,14 @@
 #include "project_ui.h"
 
 #include <wx/config.h>
-#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
 
 #include "app_settings.h"
+#include "file_history.h"
 #include "framework/progress.h"
+#include "main_frame.h"
 #include "kestor/ui/dlg_msg.h"
 #include "kestor/ui/widgets.h"
 #include "panel/pnl_save_extra.h"
@@ -85,34 +86,13 @@ void CProjectUI::SetProgress(int percent)
 
 void CProjectUI::EnableUI(bool enabled)
 {
-    if (!m_frame)
-        return;
-    m_enabled = enabled;
-    if (enabled)
-        wxEndBusyCursor();
-    else
-        wxBeginBusyCursor();
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_frame))
+        frame->EnableUI(enabled);
 }
 
 CProjectSettings::CProjectSettings(CAppSettings& settings, const wxString& tempFolder)
-    : m_settings(settings), m_tempFolder(tempFolder), m_history(std::make_unique<wxFileHistory>(10))
+    : m_settings(settings), m_tempFolder(tempFolder)
 {
-    if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        const wxString oldPath = config->GetPath();
-        config->SetPath("/FileHistory");
-        m_history->Load(*config);
-        config->SetPath(oldPath);
-    }
-}
-
-CProjectSettings::~CProjectSettings()
-{
-    if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        const wxString oldPath = config->GetPath();
-        config->SetPath("/FileHistory");
-        m_history->Save(*config);
-        config->SetPath(oldPath);
-    }
 }
 
 wxString CProjectSettings::GetProjectFileDir() const
@@ -137,5 +117,6 @@ wxString CProjectSettings::GetDefaultProjectDir() const
 
 void CProjectSettings::AddFileToHistory(const wxString& path)
 {
-    m_history->AddFileToHistory(path);
+    if (CFileHistory* history = CFileHistory::Get())
+        history->AddFileToHistory(path);
 }

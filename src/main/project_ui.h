@@ -10,7 +10,6 @@
 
 class CAppSettings;
 class CFileDialogFilter;
-class wxFileHistory;
 class wxFrame;
 class wxWindow;
 
@@ -23,26 +22,24 @@ public:
     bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
     void SetTitle(const wxString& title) override;
+    // The main frame's busy lock.
     void EnableUI(bool enabled) override;
     // The global progress sink shows it.
     void SetProgress(int percent) override;
 
-    bool IsUIEnabled() const { return m_enabled; }
     // "Description (*.a;*.b)|*.a;*.b" as a filter record.
     static CFileDialogFilter FilterFromWildcard(const wxString& wildcard);
 
 private:
     wxFrame* m_frame;
-    bool m_enabled = true;
 };
 
 // The project manager's view of the settings: the "/Global" record, the
-// recent-projects list of "/FileHistory" (read when made, written when
-// destroyed) and the application's private temporary folder.
+// recent projects (CFileHistory) and the application's private temporary
+// folder.
 class CProjectSettings : public IProjectSettings {
 public:
     CProjectSettings(CAppSettings& settings, const wxString& tempFolder);
-    ~CProjectSettings() override;
 
     wxString GetProjectFileDir() const override;
     void SetProjectFileDir(const wxString& folder) override;
@@ -51,10 +48,7 @@ public:
     wxString GetTempFolder() const override { return m_tempFolder; }
     void AddFileToHistory(const wxString& path) override;
 
-    wxFileHistory& GetFileHistory() { return *m_history; }
-
 private:
     CAppSettings& m_settings;
     wxString m_tempFolder;
-    std::unique_ptr<wxFileHistory> m_history;
 };

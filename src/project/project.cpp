@@ -35,7 +35,7 @@ CProject::CProject(const CProject& other)
       m_minStrength(other.m_minStrength), m_path(other.m_path), m_creatorName(other.m_creatorName),
       m_creatorVersion(other.m_creatorVersion),
       m_instrument(std::make_unique<CInstrument>(*other.m_instrument)), m_focus(this),
-      m_idMaps(std::make_unique<CIdMaps>())
+      m_layout(std::make_unique<CZoneLayout>(*this)), m_idMaps(std::make_unique<CIdMaps>())
 {
     m_zones.reserve(other.m_zones.size());
     for (const auto& z : other.m_zones)

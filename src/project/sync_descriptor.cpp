@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "project/focus.h"
+#include "project/param_tables.h"
 
 namespace Project {
 
@@ -81,6 +82,25 @@ bool CSyncDescriptor::IsParamChanged(EObjectType type, int paramId) const
         return false;
     for (const CChangeRecord& r : m_records)
         if (r.GetKind() == kParam && r.GetType() == type && r.GetParamId() == paramId && Counts(r, f))
+            return true;
+    return false;
+}
+
+bool CSyncDescriptor::IsPlaybackParamChanged() const
+{
+    static const int kStrokeParams[] = {
+        StrokeParam::kLoopXFadeLengthLong, StrokeParam::kLoopXFModeLong, StrokeParam::kLoopStart,
+        StrokeParam::kLoopLengthLong,      StrokeParam::kLoopLengthShort, StrokeParam::kLoopXFadeShort,
+        StrokeParam::kLoopDecay,           StrokeParam::kLoopDecayEnabled, StrokeParam::kRelease,
+        StrokeParam::kFadeInEnable,        StrokeParam::kFadeInLength,    StrokeParam::kFadeOutEnable,
+        StrokeParam::kFadeOutLength,       StrokeParam::kLoopDetune,      StrokeParam::kBegin,
+        StrokeParam::kEnd,                 StrokeParam::kStart,           StrokeParam::kStartSecondary,
+        StrokeParam::kStop,                StrokeParam::kLoopEnabled,     StrokeParam::kShortLoopEnabled,
+    };
+    if (IsZoneParamChanged(ZoneParam::kRootKey))
+        return true;
+    for (int id : kStrokeParams)
+        if (IsStrokeParamChanged(id))
             return true;
     return false;
 }

@@ -60,6 +60,9 @@ public:
     bool IsStrokeParamChanged(int paramId) const { return IsParamChanged(kStroke, paramId); }
     bool IsNoteParamChanged(int paramId) const { return IsParamChanged(kNote, paramId); }
     bool IsMediaParamChanged(int paramId) const { return IsParamChanged(kMedia, paramId); }
+    // The zone's root key or one of the stroke values that change how the
+    // stroke sounds (loop, fades, start and stop points, their tuning).
+    bool IsPlaybackParamChanged() const;
 
     bool WasParamChanged(EObjectType type) const { return HasRecord(type, kParam); }
     bool WasAdded(EObjectType type) const { return HasRecord(type, kAdded); }

@@ -1,6 +1,6 @@
-// The pages are created by class name from the view's layout; a program (or
-// test) that has no code of its own naming them calls this once at start-up
-// so that the linker keeps them.
+// The page classes that layouts create by name, pulled into the program.
 #pragma once
 
+// Names every page class of this layer, so that the linker keeps them and
+// their run-time class information exists before a layout is loaded.
 void RegisterTabClasses();

@@ -4,6 +4,7 @@
 
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "keyboard/top_panel.h"
 #include "loop_edit.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
@@ -46,12 +47,6 @@ private:
 };
 
 } // namespace
-
-Project::CProject* CTabSimple::CurrentProject() const
-{
-    CProjectManager* manager = CProjectManager::Get();
-    return manager ? manager->GetProject() : nullptr;
-}
 
 std::shared_ptr<VAudio::CAThumbFile> CTabSimple::ThumbOf(const Project::CProject& project,
                                                          const Project::CStroke& stroke) const

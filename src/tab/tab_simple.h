@@ -58,6 +58,7 @@ class CSlider;
 class CSpinCtrlCustom;
 class CSpinCtrlCustomEvent;
 class CTextCtrl;
+class CTopPanel;
 class CVUMeter;
 class wxBitmapButton;
 class wxMenu;
@@ -284,7 +285,6 @@ protected:
 private:
     // Building (tab_simple_controls.cpp).
     void CreateControls();
-    template <class T> T* Find(const char* id, const char* className);
     template <class T> T* FindPanelCtrl(const char* id, int kind, const char* className);
     wxStaticText* FindText(const char* id, int kind);
     CButton* FindButton(const char* id, const wxString& caption);
@@ -410,13 +410,11 @@ private:
     void SetCaptionColour(wxStaticText* caption, bool enabled);
     void RelayoutContaining(wxWindow* window);
 
-    // The media thumbnail of a media file of the project (null when none).
+    // The media thumbnail of a stroke's media file (null when none).
     std::shared_ptr<VAudio::CAThumbFile> ThumbOf(const Project::CProject& project, const Project::CStroke& stroke) const;
-    Project::CProject* CurrentProject() const;
 
     // Controls, in the layout's order of the members of the page.
-    // The drawn keyboard's panel.
-    CPnlCustomBase* m_topPanel = nullptr;
+    CTopPanel* m_topPanel = nullptr;
     CButtonPlay* m_btnPlay = nullptr;
     CButtonRecord* m_btnRecord = nullptr;
     CSlider* m_sliderVolume = nullptr;

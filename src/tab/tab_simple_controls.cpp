@@ -16,6 +16,7 @@
 #include "audio/tick_timer.h"
 #include "framework/progress.h"
 #include "framework/status.h"
+#include "keyboard/top_panel.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/output_formats.h"
 #include "page_pictures.h"
@@ -123,7 +124,7 @@ bool CTabSimple::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
     m_graphHandler = std::make_unique<TabSimple::CGraphHandler>(*this);
     m_recordHandler =
         std::make_unique<TabSimple::CRecordHandler>(*this, GetEventHandler(), m_graphHandler.get());
-    m_tooltip->SetHelpSources(nullptr, GetGraph(0), [this] { return m_recordHandler->GetState(); });
+    m_tooltip->SetHelpSources(m_topPanel, GetGraph(0), [this] { return m_recordHandler->GetState(); });
     const Kestor::TimerFactory timers = [](std::function<void()> expired) {
         return VAudio::MakeTimer(std::move(expired));
     };
@@ -143,21 +144,9 @@ bool CTabSimple::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, con
 
 // --- Lookups ----------------------------------------------------------------------------
 
-template <class T> T* CTabSimple::Find(const char* id, const char* className)
-{
-    if (auto* found = dynamic_cast<T*>(FindWindow(wxXmlResource::GetXRCID(id))))
-        return found;
-    // A control the layout lacks: one of the class, hidden, so that the page
-    // can go on with it.
-    auto* made = dynamic_cast<T*>(CreateChildByClassName(this, className));
-    if (!made)
-        wxLogError("%s: %s (%s)", "CTabSimple::CreateControls", "no control for the layout id", id);
-    return made;
-}
-
 template <class T> T* CTabSimple::FindPanelCtrl(const char* id, int kind, const char* className)
 {
-    T* control = Find<T>(id, className);
+    T* control = FindControl<T>(id, className);
     if (control)
         control->SetBackgroundColour(CGuiStyle::GetColour(PanelRole(kind)));
     return control;
@@ -176,7 +165,7 @@ wxStaticText* CTabSimple::FindText(const char* id, int kind)
 
 CButton* CTabSimple::FindButton(const char* id, const wxString& caption)
 {
-    CButton* button = Find<CButton>(id, "CButton");
+    CButton* button = FindControl<CButton>(id, "CButton");
     if (!button)
         return nullptr;
     button->SetBackgroundColour(CGuiStyle::GetColour(5));
@@ -228,12 +217,7 @@ template <class T> void CTabSimple::SwapTo2XCtrl(T*& member, const char* id)
 
 void CTabSimple::CreateControls()
 {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    if (wxPanel* content = wxXmlResource::Get()->LoadPanel(this, "ID_WAVEVIEW_SIMPLE"))
-        sizer->Add(content, 1, wxGROW);
-    else
-        wxLogError("%s: %s", "CTabSimple::CreateControls", "Missing wxXmlResource::Get()->Load() in OnInit()?");
-    SetSizer(sizer);
+    LoadLayoutPanel("ID_WAVEVIEW_SIMPLE", "CTabSimple::CreateControls");
     CreateWaveControls();
     ShowGraph(0, false);
     ShowGraph(1, false);
@@ -394,7 +378,7 @@ void CTabSimple::SetupZoneControls()
     m_spinDetune = FindPanelCtrl<CSpinCtrlCustom>("ID_SPIN_SIMPLE_DETUNE", kZone, "CSpinCtrlCustom");
     m_spinDetune->Configure(CSpinCtrlCustom::KIND_CENTS, -50, 50, 1, true, 0);
 
-    m_btnManage = Find<CButton>("ID_BUTTON_MANAGE_VESK", "CButton");
+    m_btnManage = FindControl<CButton>("ID_BUTTON_MANAGE_VESK", "CButton");
     m_btnManage->SetBackgroundColour(CGuiStyle::GetColour(PanelRole(kInstrument)));
     m_btnManage->SetLabel("MANAGER...");
     m_btnManage->Disable();
@@ -433,10 +417,10 @@ void CTabSimple::SetupInstrumentControls()
     m_txtName = FindPanelCtrl<CTextCtrl>("ID_TEXT_CTRL_CUSTOM", kInstrument, "CTextCtrl");
     if (const wxFont* font = StyleFont(3))
         m_txtName->SetFont(*font);
-    m_btnTransfer = Find<CButton>("ID_BUTTON_SAMPLE_TRANSFER", "CButton");
+    m_btnTransfer = FindControl<CButton>("ID_BUTTON_SAMPLE_TRANSFER", "CButton");
     m_btnTransfer->SetBackgroundColour(CGuiStyle::GetColour(PanelRole(kInstrument)));
     m_btnTransfer->SetLabel(kSave);
-    m_btnCancel = Find<CButton>("ID_BUTTON_CANCEL", "CButton");
+    m_btnCancel = FindControl<CButton>("ID_BUTTON_CANCEL", "CButton");
     m_btnCancel->SetBackgroundColour(CGuiStyle::GetColour(PanelRole(kInstrument)));
     m_btnCancel->SetLabel("CANCEL");
     m_btnCancel->Hide();
@@ -523,11 +507,11 @@ void CTabSimple::SetupCaptions()
             caption->SetFont(*font);
         caption->Hide();
     }
-    m_btnTransposeInc = Find<CButtonSymbol>("ID_BUTTON_TRANSPOSE_INC", "CButtonSymbol");
+    m_btnTransposeInc = FindControl<CButtonSymbol>("ID_BUTTON_TRANSPOSE_INC", "CButtonSymbol");
     m_btnTransposeInc->SetBackgroundColour(CGuiStyle::GetColour(6));
     m_btnTransposeInc->SetSymbol(CButtonSymbol::SYMBOL_RIGHT);
     m_btnTransposeInc->SetAutoRepeat(true);
-    m_btnTransposeDec = Find<CButtonSymbol>("ID_BUTTON_TRANSPOSE_DEC", "CButtonSymbol");
+    m_btnTransposeDec = FindControl<CButtonSymbol>("ID_BUTTON_TRANSPOSE_DEC", "CButtonSymbol");
     m_btnTransposeDec->SetBackgroundColour(CGuiStyle::GetColour(6));
     m_btnTransposeDec->SetSymbol(CButtonSymbol::SYMBOL_LEFT);
     m_btnTransposeDec->SetAutoRepeat(true);
@@ -567,7 +551,15 @@ void CTabSimple::SetupBitmaps()
 
 void CTabSimple::SetupTopPanel()
 {
-    m_topPanel = FindPanelCtrl<CPnlCustomBase>("ID_SIMPLE_KBD", kKeyboard, "CPnlCustomBase");
+    // The bare drawn keyboard: no focus, instrument or player section.
+    m_topPanel = FindPanelCtrl<CTopPanel>("ID_SIMPLE_KBD", kKeyboard, "CTopPanel");
+    for (int section : {CTopPanel::kFocus, CTopPanel::kInstrument, CTopPanel::kPlayer})
+        m_topPanel->ShowSection(section, false);
+    m_topPanel->SetKeyboardOption(0);
 }
 
-void CTabSimple::ClearKeyboardHover() {}
+void CTabSimple::ClearKeyboardHover()
+{
+    if (m_topPanel)
+        m_topPanel->ClearKeyboardHover();
+}

@@ -16,6 +16,7 @@
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
 #include "framework/status.h"
+#include "keyboard/top_panel.h"
 #include "kestor/base/file_system.h"
 #include "kestor/product/instrument_name.h"
 #include "kestor/product/limits.h"
@@ -50,16 +51,6 @@ namespace SysP = Project::SystemParam;
 namespace {
 
 const wxString kBlankCaption(20, ' ');
-
-// "Size 12 KB", from 1000 KB on "Size 1.5 MB"; compact leaves out "Size ".
-wxString SizeText(uint32_t bytes, bool compact)
-{
-    const wxString prefix = compact ? "" : "Size ";
-    const double kb = bytes / 1024.0;
-    if (kb < 1000)
-        return wxString::Format("%s%d KB", prefix, static_cast<int>(kb));
-    return wxString::Format("%s%.1f MB", prefix, kb / 1024.0);
-}
 
 int TextWidth(wxWindow* window, const wxString& text)
 {
@@ -139,9 +130,9 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
         m_chkDynamics->SetValue(project->GetInstrumentParam(IP::kCategoryDynamicsEnable).AsBool());
     if (descriptor.IsSystemParamChanged(SysP::kVsmpSize)) {
         const uint32_t size = project->GetSystemParam(SysP::kVsmpSize).AsUInt();
-        wxString text = SizeText(size, false);
+        wxString text = CTopPanel::FormatSizeText(size, false);
         if (TextWidth(m_lblInstrSize, text) > m_lblInstrSize->GetSize().x)
-            text = SizeText(size, true);
+            text = CTopPanel::FormatSizeText(size, true);
         m_lblInstrSize->SetLabel(text);
     }
     UpdateMediaSource(*project, descriptor);

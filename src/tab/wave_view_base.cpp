@@ -16,17 +16,6 @@ wxIMPLEMENT_ABSTRACT_CLASS(CWaveViewBase, CTabBase);
 
 const char* const CWaveViewBase::kNoAudioFile = "No Audio File Opened";
 
-namespace {
-
-template <class T> T* FindWaveControl(wxWindow* page, const char* id, const char* className)
-{
-    if (auto* found = dynamic_cast<T*>(page->FindWindow(wxXmlResource::GetXRCID(id))))
-        return found;
-    return dynamic_cast<T*>(CreateChildByClassName(page, className));
-}
-
-} // namespace
-
 CWaveViewBase::CWaveViewBase(int pageId, const wxString& pageName, int graphCount)
     : CTabBase(pageId, pageName), m_graphCount(graphCount == 2 ? 2 : 1)
 {
@@ -46,11 +35,11 @@ bool CWaveViewBase::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
 
 void CWaveViewBase::CreateWaveControls()
 {
-    m_graph = FindWaveControl<CPnlWaveGraph>(this, "ID_PANEL_WAVEGRAPH", "CPnlWaveGraph");
-    m_graph2 = FindWaveControl<CPnlWaveGraph>(this, "ID_PANEL_WAVEGRAPH2", "CPnlWaveGraph");
-    m_caption = FindWaveControl<wxStaticText>(this, "wxID_STATIC_CURRENT_FILE", "CStaticText");
-    m_xAxis = FindWaveControl<CPnlGraphXAxisManager>(this, "ID_PANEL_XAXISMANAGER", "CPnlGraphXAxisManager");
-    m_yAxis = FindWaveControl<CPnlGraphYAxisManager>(this, "ID_PANEL_YAXISMANAGER", "CPnlGraphYAxisManager");
+    m_graph = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH", "CPnlWaveGraph");
+    m_graph2 = FindControl<CPnlWaveGraph>("ID_PANEL_WAVEGRAPH2", "CPnlWaveGraph");
+    m_caption = FindControl<wxStaticText>("wxID_STATIC_CURRENT_FILE", "CStaticText");
+    m_xAxis = FindControl<CPnlGraphXAxisManager>("ID_PANEL_XAXISMANAGER", "CPnlGraphXAxisManager");
+    m_yAxis = FindControl<CPnlGraphYAxisManager>("ID_PANEL_YAXISMANAGER", "CPnlGraphYAxisManager");
     if (m_graph) {
         m_graph->CreateXAxisControls(m_xAxis);
         m_graph->CreateYAxisControls(m_yAxis);

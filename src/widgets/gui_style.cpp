@@ -99,6 +99,12 @@ std::function<void()>& UpdateUIHandler()
     return handler;
 }
 
+std::function<void()>& RelayoutHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
 // Deletes the current style when the application exits, while the toolkit
 // can still free cursors and fonts.
 class CStyleExitHook : public Kestor::CAppExit {
@@ -284,6 +290,17 @@ void SetAppUpdateUIHandler(std::function<void()> handler)
     UpdateUIHandler() = std::move(handler);
 }
 
+void AppRequestRelayout()
+{
+    if (RelayoutHandler())
+        RelayoutHandler()();
+}
+
+void SetAppRequestRelayoutHandler(std::function<void()> handler)
+{
+    RelayoutHandler() = std::move(handler);
+}
+
 CModifierKeys CModifierKeys::FromKeyboard()
 {
     CModifierKeys keys;
@@ -294,4 +311,10 @@ CModifierKeys CModifierKeys::FromKeyboard()
     if (wxGetKeyState(WXK_SHIFT))
         keys.Add(SHIFT);
     return keys;
+}
+
+void PreferDarkDesktopTheme()
+{
+    if (!wxGetEnv("GTK_THEME", nullptr))
+        wxSetEnv("GTK_THEME", "Adwaita:dark");
 }

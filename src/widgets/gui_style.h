@@ -77,10 +77,21 @@ void SetAppContentScaleFactor(double factor);
 // Measures the content scale factor from a temporary window.
 double MeasureContentScaleFactor();
 
+// The desktop's own controls (menus, native buttons and fields, file and
+// message dialogs) in the dark variant of the toolkit's theme, so that they
+// look of one piece with the drawn controls. Call before the toolkit starts
+// (in the application object's constructor); a theme the user chose through
+// the environment (GTK_THEME) is kept.
+void PreferDarkDesktopTheme();
+
 // Asks the application to refresh its view, menus and buttons at once; does
 // nothing until the application installed its handler.
 void AppUpdateUI();
 void SetAppUpdateUIHandler(std::function<void()> handler);
+// Asks the application to lay its main window out again shortly (after a
+// panel changed its own size); does nothing until a handler is installed.
+void AppRequestRelayout();
+void SetAppRequestRelayoutHandler(std::function<void()> handler);
 
 // The state of Ctrl, Shift and Alt.
 class CModifierKeys {

@@ -16,6 +16,7 @@
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolbar.h>
+#include <wx/xrc/xmlres.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
@@ -232,4 +233,16 @@ wxWindow* CreateChildByClassName(wxWindow* parent, const wxString& className)
     placeholder->Hide();
     placeholder->Create(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, className);
     return placeholder;
+}
+
+wxWindow* FindLayoutChild(wxWindow* parent, const char* layoutId)
+{
+    return parent->FindWindow(wxXmlResource::GetXRCID(layoutId));
+}
+
+wxWindow* CreateLayoutChild(wxWindow* parent, const char* layoutId, const char* className)
+{
+    wxWindow* made = CreateChildByClassName(parent, className);
+    made->SetId(wxXmlResource::GetXRCID(layoutId));
+    return made;
 }

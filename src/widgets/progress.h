@@ -71,3 +71,16 @@ private:
 // created as what they are; any other name gives a plain hidden window.
 // Never null.
 wxWindow* CreateChildByClassName(wxWindow* parent, const wxString& className);
+
+// A panel that builds itself from a layout looks its controls up with this:
+// the parent's descendant of the layout id when it is a T, else a hidden
+// child of the class (CreateChildByClassName) given that id, so that the
+// panel always has something to talk to. Null only when the class is not a T.
+wxWindow* FindLayoutChild(wxWindow* parent, const char* layoutId);
+wxWindow* CreateLayoutChild(wxWindow* parent, const char* layoutId, const char* className);
+template <class T> T* FindOrCreateChild(wxWindow* parent, const char* layoutId, const char* className)
+{
+    if (auto* found = dynamic_cast<T*>(FindLayoutChild(parent, layoutId)))
+        return found;
+    return dynamic_cast<T*>(CreateLayoutChild(parent, layoutId, className));
+}

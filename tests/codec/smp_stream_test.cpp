@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 using namespace Kestor::Codec;
@@ -70,6 +72,16 @@ TEST(SampleStream, BridgeRendersTruncatedSamplesAndThePeak)
     EXPECT_EQ(8388607, *full.At(0));
     EXPECT_GT(*full.At(1), 8388607);
     EXPECT_EQ(INT32_MAX, *full.At(3)); // held inside the 32-bit range
+
+    // A block of them converts as one value at a time would, far values and NaN included.
+    const std::vector<float> odd = {-3e10f, std::nanf(""), -0.99999f, 0.99999f, -1e-9f, 2.0f, -2.0f, 0.0f, 0.7f};
+    CFloatBridge many(odd, 1, 16);
+    many.Render();
+    for (std::size_t i = 0; i < odd.size(); ++i)
+        EXPECT_EQ(CSmpStreamBridge::ToSample(odd[i], 32767.0), *many.At(static_cast<std::uint32_t>(i))) << i;
+    EXPECT_EQ(INT32_MIN, *many.At(0));
+    EXPECT_EQ(0, *many.At(1));
+    EXPECT_EQ(-32766, *many.At(2));
 
     CFloatBridge tie({0.5f, -0.5f}, 1, 16);
     tie.Render();

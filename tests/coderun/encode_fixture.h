@@ -121,6 +121,12 @@ public:
     // Over the stroke's samples and audio description.
     explicit CGatedStream(const CodecTest::SStroke& stroke);
     std::uint32_t Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const override;
+    // Every sample goes through the gate: nothing is lent past Read.
+    const std::int32_t* LendSamples(std::uint32_t, std::uint32_t& count) const override
+    {
+        count = 0;
+        return nullptr;
+    }
     void Open();
     mutable std::atomic<bool> entered{false};
     bool throwBadAlloc = false;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <thread>
 
@@ -162,10 +164,12 @@ TEST(EncodeRun, CancelAndTheWatchdogWaitForTheRunningStroke)
     SInstrument& in = setup.instrument;
     std::vector<SGeneratedStroke>& strokes = setup.strokes;
     CStrokeInputList inputs;
-    auto gated = std::make_unique<CGatedStream>(strokes[0].stroke);
+    // The run starts with the highest stroke id (the file takes the strokes
+    // in descending id order): that stroke is the one held.
+    auto gated = std::make_unique<CGatedStream>(strokes[1].stroke);
     CGatedStream* gate = gated.get();
-    inputs.Add(std::make_unique<SStrokeInfo>(strokes[0].info), std::move(gated));
-    inputs.Add(std::make_unique<SStrokeInfo>(strokes[1].info), CodecTest::MakeStream(strokes[1].stroke));
+    inputs.Add(std::make_unique<SStrokeInfo>(strokes[0].info), CodecTest::MakeStream(strokes[0].stroke));
+    inputs.Add(std::make_unique<SStrokeInfo>(strokes[1].info), std::move(gated));
 
     const fs::path path = dir / "c.vsmp4";
     CTestRun run({4, 0, 2, 5}, Wx(path));
@@ -252,4 +256,41 @@ TEST(EncodeRun, AFailedWriteIsAFailedEncode)
     EXPECT_EQ(run.results, std::vector<int>{1});
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(FileCount(dir.Path()), 0u);
+}
+
+// Pins the whole file an encode run writes (header, stroke sections in their
+// order, closing sections, container with its CRC-32) for each generation, on
+// one and on several threads: the way the file is written must never change
+// a byte of it.
+TEST(EncodeRun, LibraryBytesArePinned)
+{
+    struct SCase {
+        SFormat format;
+        std::uint64_t hash;
+    };
+    const SCase cases[] = {
+        {{2, 0, 1, 0}, 0xfa358e89657bcf4eull},
+        {{3, 1, 2, 12}, 0x216832f57772ba36ull},
+        {{4, 0, 2, 5}, 0x57fe5f2096f0d016ull},
+    };
+    VeskTest::CScratchDir dir;
+    for (const SCase& c : cases) {
+        for (int threads : {1, 3}) {
+            SRunSetup setup(7, 2, 5000);
+            CStrokeInputList inputs;
+            MakeInputs(setup.strokes, inputs);
+            const fs::path path = dir / ("pinned" + std::to_string(c.format.kind) + ".bin");
+            CTestRun run(c.format, Wx(path));
+            run.SetThreadCount(threads);
+            ASSERT_EQ(run.Start(setup.instrument, inputs), 0);
+            ASSERT_TRUE(RunToEnd(run));
+            ASSERT_EQ(run.results, std::vector<int>{0});
+            std::ifstream file(path, std::ios::binary);
+            const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            CodecTest::CHash hash;
+            hash.Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            EXPECT_EQ(hash.Value(), c.hash) << "kind " << c.format.kind << ", " << threads << " threads, "
+                                            << bytes.size() << " bytes, hash 0x" << std::hex << hash.Value();
+        }
+    }
 }

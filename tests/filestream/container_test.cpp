@@ -394,3 +394,93 @@ TEST(OpenFileStream, RecognisesContainersAndConverts)
     EXPECT_EQ(none.code, 15u);
     EXPECT_EQ(none.stream, nullptr);
 }
+
+// The CRC-32 of the header is taken while the payload is written: writes that
+// go back over bytes already written (a size completed after its section)
+// and a gap left by a seek past the end still give the CRC of what the file
+// holds.
+TEST(CbinStream, ChecksumFollowsWritesThatGoBack)
+{
+    VeskTest::CScratchDir dir;
+    struct SWrite {
+        int64_t at; // -1: where the last write ended
+        std::size_t length;
+        uint32_t seed;
+    };
+    const std::vector<std::vector<SWrite>> cases = {
+        {{-1, 5000, 1}, {10, 4, 2}, {-1, 0, 3}},                       // a size written back
+        {{-1, 3000, 1}, {2990, 100, 2}, {0, 3090, 4}},                // overlapping the end; all again
+        {{-1, 100, 1}, {4000, 50, 2}, {50, 10, 3}},                   // a gap past the end
+        {{-1, 70000, 1}, {69000, 4, 2}, {-1, 70000, 3}, {4, 4, 4}},  // far behind the end
+    };
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        const fs::path path = dir / ("back" + std::to_string(n) + ".vsmp4");
+        CMetaData meta(-1, -1, L"x", CMetaData::NO_CRC, 0, CTag("vsmp"), CMetaData::NO_DATE, 405, 0);
+        Bytes expected;
+        {
+            CBINFileOutputStream out(Wx(path), &meta, 1);
+            ASSERT_EQ(out.GetError(), 0u);
+            int64_t end = 0;
+            for (const SWrite& w : cases[n]) {
+                const int64_t at = w.at < 0 ? end : w.at;
+                ASSERT_EQ(out.Seek(at), at);
+                const Bytes bytes = Pattern(w.length, w.seed);
+                out.Write(bytes.data(), bytes.size());
+                ASSERT_EQ(out.LastWrite(), bytes.size());
+                if (expected.size() < at + bytes.size())
+                    expected.resize(static_cast<std::size_t>(at) + bytes.size());
+                std::copy(bytes.begin(), bytes.end(), expected.begin() + at);
+                end = at + static_cast<int64_t>(bytes.size());
+            }
+            ASSERT_TRUE(out.Close());
+        }
+        const Bytes file = ReadFile(path);
+        ASSERT_EQ(file.size(), 44 + expected.size()) << n;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + 44)) << n;
+        EXPECT_EQ(LE32(file, 24), Druvo::CRC::CCRC32X(expected.data(), expected.size()).GetValue()) << n;
+    }
+}
+
+// Reading the whole payload checks the checksum on the way: a sound file in
+// either layout reads, one with a changed payload byte does not, whether the
+// payload is read on one thread or in pieces on several (a changed byte in
+// the first, a middle or the last piece).
+TEST(CbinStream, PayloadReadInOnePassIsVerified)
+{
+    VeskTest::CScratchDir dir;
+    const Bytes payload = Pattern((8 << 20) + 12345, 7); // two pieces of at least 4 MiB
+    struct SCase {
+        uint32_t layout;
+        int threads;
+        std::vector<std::size_t> damaged; // payload bytes changed one at a time, after the sound read
+    };
+    const SCase cases[] = {
+        {0, 1, {payload.size() / 2}},
+        {1, 1, {payload.size() / 2}},
+        {1, 3, {0, payload.size() / 2, payload.size() - 1}},
+    };
+    const fs::path path = dir / "p.vsmp4";
+    for (const SCase& c : cases) {
+        Bytes file = MakeCBIN(c.layout, "vsmp", 1, 2, 3, 4, payload);
+        const std::size_t h = c.layout == 1 ? 44 : 24;
+        std::vector<long> flips = {-1};
+        flips.insert(flips.end(), c.damaged.begin(), c.damaged.end());
+        for (long flip : flips) {
+            if (flip >= 0)
+                file[h + static_cast<std::size_t>(flip)] ^= 0x10;
+            WriteFile(path, file);
+            if (flip >= 0)
+                file[h + static_cast<std::size_t>(flip)] ^= 0x10;
+            CMetaData meta;
+            CBINFileInputStream in(Wx(path), &meta, 1);
+            ASSERT_EQ(in.GetError(), 0u);
+            Bytes read(payload.size());
+            EXPECT_EQ(in.ReadPayload(read.data(), read.size(), c.threads), flip < 0)
+                << c.layout << ", " << c.threads << " threads, changed at " << flip;
+            if (flip < 0) {
+                EXPECT_TRUE(read == payload);
+                EXPECT_FALSE(in.ReadPayload(read.data(), read.size() - 1)); // not the payload's length
+            }
+        }
+    }
+}

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "app_settings.h"
+#include "main_test_support.h"
 #include "panel/config_settings.h"
 #include "panel/pnl_config_dialog.h"
 #include "widgets/button.h"
@@ -215,6 +217,36 @@ TEST_F(ConfigDialog, NoApisAndNoDevicesAndAnUnknownFormat)
     Pick(dialog->GetApiCombo(), 0);
     EXPECT_EQ(dialog->GetAudioSettings().out.device, Kestor::Audio::kNoDevice);
     EXPECT_EQ(dialog->GetAudioSettings().in.hostApi, Kestor::Audio::kNoHostApi);
+}
+
+// The program's settings record behind the dialog: the choices reach the
+// "/Global" group when the record is written (at exit).
+TEST_F(ConfigDialog, ChoicesReachTheProgramsSettings)
+{
+    VeskTest::CScratchDir scratch;
+    MainTest::CScratchHome home(scratch.Path(), new wxMemoryConfig);
+    CAppSettings program(wxConfigBase::Get());
+    IConfigSettings::SetApplicationSettings(&program);
+    {
+        CPnlConfigDialog dialog(frame, nullptr, apis, devices, current); // the application's settings
+        Pick(dialog.GetCodecCombo(), 0);
+        dialog.GetMonoCheckBox()->SendClick();
+        g_chosenFolder = wxString::FromUTF8(scratch.Path().string());
+        CPnlConfigDialog::SetFolderChooser([](wxWindow*, const wxString&, const wxString&, wxString& chosen) {
+            chosen = g_chosenFolder;
+            return true;
+        });
+        dialog.GetFolderButton()->SendClick();
+    }
+    IConfigSettings::SetApplicationSettings(nullptr);
+    EXPECT_EQ(program.GetOutputCodec(), 2);
+    EXPECT_TRUE(program.GetInputMono());
+    EXPECT_EQ(program.GetDefaultProjectDir(), g_chosenFolder);
+    EXPECT_FALSE(wxConfigBase::Get()->HasEntry("/Global/InputMono")); // nothing written yet
+    program.Save();
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/Global/OutputCodec", -1), 2);
+    EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/Global/InputMono", false));
+    EXPECT_EQ(wxConfigBase::Get()->Read("/Global/DefaultProjectDir", ""), g_chosenFolder);
 }
 
 } // namespace

@@ -29,8 +29,9 @@ const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnl
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
-                                          "resVSPnlSmartImport",       "resVSPnlUSBDeviceList",
-                                          "resVSSimple",               "resMainFrame"};
+                                          "resVSPnlSmartImport",       "resVSTopPanel",
+                                          "resVSPnlUSBDeviceList",     "resVSSimple",
+                                          "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {
@@ -168,6 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "dialog",
                   {"ID_COMBOBOX_AUDIO_DEVICE", "ID_SLIDER_OUTPUT_LEVEL", "wxID_STATIC_OUTPUT_LEVEL",
                    "wxID_OK", "wxID_CANCEL"}},
+        SRootCase{"ID_TOP_PANEL",
+                  "panel",
+                  {"ID_CPNLKEYBOARD", "ID_STATIC_NOTE_FOCUS", "ID_CHECKBOX_AUTOFOCUS", "ID_STATIC_ZONE_COUNT",
+                   "ID_BUTTON_GLOBALPROGRESS_ENCODE", "ID_TEXT_INSTRUMENT_SIZE", "ID_CHECKBOX_DOWNLOAD",
+                   "ID_BUTTON_PLAY_AUDIO", "ID_BUTTON_STOP_AUDIO", "ID_SLIDER_AUDIO_VOLUME"}},
         SRootCase{"ID_PANEL_CONFIGURATION_DIALOG",
                   "dialog",
                   {"ID_TEXT_LABEL_CONFIG_OUTPUT", "ID_LINE_CONFIG_OUTPUT1", "ID_LINE_CONFIG_OUTPUT2",

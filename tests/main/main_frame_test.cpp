@@ -1,156 +1,174 @@
-// The main frame over the project manager, with settings kept in memory.
-#include "main_test_support.h"
-#include "test_support.h"
+// The main frame as the program builds it: its layout with the view and the
+// progress strip, the objects it owns, the menu bar, the command table (every
+// command id reaches its handler) and the guards of the command handlers.
+#include "frame_fixture.h"
 
-#include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/filehistory.h>
-#include <wx/memconf.h>
-#include <wx/menu.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/gauge.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 
-#include <algorithm>
-
-#include "framework/app_state_event.h"
+#include "audio/stroke_cache.h"
+#include "audio/thumb_file_list.h"
+#include "file_history.h"
 #include "framework/progress.h"
+#include "kestor/product/limits.h"
 #include "kestor/ui/widgets.h"
 #include "main_frame.h"
 #include "panel/pnl_save_extra.h"
-#include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
-#include "project/media_file.h"
-#include "project/param_tables.h"
+#include "project/manager/sample_warnings.h"
 #include "project/project.h"
 #include "project_ui.h"
+#include "screenshot_tour.h"
+#include "widgets/monitor_events.h"
 
-namespace {
+namespace FrameTest {
 
-class CMemorySettings : public IProjectSettings {
-public:
-    wxString GetProjectFileDir() const override { return dir; }
-    void SetProjectFileDir(const wxString& folder) override { dir = folder; }
-    wxString GetWorkingDir() const override { return dir; }
-    wxString GetDefaultProjectDir() const override { return dir; }
-    wxString GetTempFolder() const override { return wxString(); }
-    void AddFileToHistory(const wxString& path) override { history.push_back(path); }
-    wxString dir;
-    std::vector<wxString> history;
-};
+using MainFrame = CFrameTest;
 
-TEST(MainFrame, TitleAndMenusFollowTheProject)
+TEST_F(MainFrame, BuildsFromItsLayoutAndOwnsTheWindowsObjects)
 {
-    VeskTest::CScratchDir scratch;
-    CMemorySettings settings;
-    settings.dir = wxString::FromUTF8(scratch.Path().string());
-    auto* frame = new CMainFrame("Vesk Sample Editor", &settings);
-    EXPECT_EQ(frame->GetTitle(), "Instrument - Vesk Sample Editor");
-    EXPECT_EQ(CProjectManager::Get(), &frame->GetManager());
-    wxMenuBar* bar = frame->GetMenuBar();
+    CProgressPnl* panel = Frame().GetProgressPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(Frame().GetView());
+    EXPECT_EQ(Frame().FindWindow(XRCID("ID_VIEW_BASE")), Frame().GetView());
+    EXPECT_EQ(Frame().FindWindow(XRCID("ID_PROGRESS_BASE")), panel);
+    EXPECT_EQ(Progress::CProgress::Get()->GetPanel(), panel);
+    EXPECT_EQ(panel->GetConnectionCtrl()->GetLabel(), "Connected: ----");
+    EXPECT_FALSE(panel->GetCancelButton()->IsEnabled());
+    EXPECT_EQ(StatusText(), "Vesk Sample Editor, at your service.");
+    EXPECT_EQ(m_ui.title, "Instrument - Vesk Sample Editor");
+    EXPECT_FALSE(Frame().GetIcons().IsEmpty());
+    EXPECT_EQ(CProjectManager::Get(), &Manager());
+    EXPECT_TRUE(CUndoHistory::Get() && CZoneClipboard::Get() && CSampleWarnings::Get());
+    EXPECT_TRUE(Kestor::Product::CLimits::Get() && CFileHistory::Get());
+    EXPECT_TRUE(VAudio::CStrokeCache::GetInstance() && VAudio::CThumbFileList::GetInstance());
+    EXPECT_FALSE(Frame().GetView()->IsExpertMode());
+    // No simple page yet: the strip stays to say what the program does.
+    EXPECT_TRUE(panel->IsShown());
+
+    // Without the simple page, whose buttons give the commands, the menu bar
+    // stays on the window, trimmed of what the program does not offer.
+    wxMenuBar* bar = Frame().GetMenuBar();
     ASSERT_TRUE(bar);
+    EXPECT_EQ(bar, Frame().GetLayoutMenuBar());
+    EXPECT_EQ(bar->FindMenu("Manager"), wxNOT_FOUND);
+    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_ADVANCED")));
+    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_AUDIO_SETTINGS")));
+    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_DND_OPEN")));
+    EXPECT_TRUE(bar->FindItem(XRCID("ID_MENUITEM_SETTINGS")));
+    EXPECT_NE(bar->FindMenuItem("File", "Recent Projects"), wxNOT_FOUND);
+    // The notifications of the undo history and the clipboard keep the items.
     EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_UNDO));
-    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_REDO));
     EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_PASTE));
+    EXPECT_TRUE(Frame().EnableMenuItem("Edit", "&Undo\tCTRL+Z", true));
+    EXPECT_TRUE(bar->IsEnabled(CMainFrame::ID_UNDO));
+    Frame().OnUndoStateChanged();
+    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_UNDO));
+    EXPECT_FALSE(Frame().EnableMenuItem("Edit", "&Undo", true)); // whole menu texts only
+    EXPECT_FALSE(Frame().CheckMenuItem("Nope", "&Undo\tCTRL+Z", true));
 
-    // Saving under the instrument's name needs no dialog here.
-    frame->GetManager().GetProject()->SetInstrumentParamScoped(Project::InstrumentParam::kName,
-                                                               Project::ParamValue(wxString("Bells")));
-    EXPECT_EQ(frame->GetManager().SaveAsInstrumentName(), 0);
-    EXPECT_EQ(frame->GetTitle(), "Bells - Vesk Sample Editor");
-    EXPECT_EQ(settings.history.size(), 1u);
-    EXPECT_TRUE(frame->CloseProject()); // unchanged since the save: no question
-    EXPECT_EQ(frame->GetTitle(), "Instrument - Vesk Sample Editor");
+    // The project manager's progress reaches the gauge.
+    Progress::CProgress::Get()->SetPercent(42);
+    EXPECT_EQ(panel->GetGauge()->GetValue(), 42);
 
-    EXPECT_TRUE(frame->Close(true));
-    VeskTest::PumpPendingEvents();
-    wxTheApp->ProcessIdle();
+    DestroyFrame();
     EXPECT_EQ(CProjectManager::Get(), nullptr);
     EXPECT_EQ(CUndoHistory::Get(), nullptr);
+    EXPECT_EQ(CZoneClipboard::Get(), nullptr);
+    EXPECT_EQ(CSampleWarnings::Get(), nullptr);
+    EXPECT_EQ(CFileHistory::Get(), nullptr);
+    EXPECT_EQ(Kestor::Product::CLimits::Get(), nullptr);
+    EXPECT_EQ(VAudio::CStrokeCache::GetInstance(), nullptr);
+    EXPECT_EQ(VAudio::CThumbFileList::GetInstance(), nullptr);
+    // The sink stays, but no longer shows on the panel that went.
+    EXPECT_EQ(Progress::CProgress::Get()->GetPanel(), nullptr);
 }
 
-void SendMenu(wxFrame* frame, int id)
+TEST_F(MainFrame, EveryCommandReachesItsHandler)
 {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(frame);
-    frame->GetEventHandler()->ProcessEvent(event);
-}
-
-void CloseFrame(wxFrame* frame)
-{
-    frame->Close(true);
+    const char* const menuCommands[] = {
+        "ID_MENUITEM_NEW_PROJECT",          "ID_MENUITEM_OPEN_PROJECT",          "ID_MENUITEM_DND_OPEN",
+        "ID_MENUITEM_SAVE_PROJECT",         "ID_MENUITEM_SAVEAS_PROJECT",        "ID_CLOSE_PROJECT",
+        "ID_MENUITEM_CONSOLIDATE_PROJECT",  "ID_MENUITEM_IMPORT_SMART",          "ID_MENUITEM_IMPORT_MULTI",
+        "ID_MENUITEM_IMPORT_SINGLE",        "ID_MENUITEM_IMPORT_FOLDER",         "ID_MENUITEM_IMPORT_SELECTION",
+        "ID_OPEN_MANAGER",                  "ID_PROJECT_ENCODE_AND_TRANSFER",    "ID_MENUITEM_ENCODE_AND_TRANSFER",
+        "ID_MENUITEM_AUDIO_SETTINGS",       "ID_MENUITEM_ENCODE_ONLY",           "ID_SELECT_ALL",
+        "ID_MENUITEM_REMOVE",               "ID_MENUITEM_UNDO",                  "ID_MENUITEM_REDO",
+        "ID_MENUITEM_TRANS_SEM_UP",         "ID_MENUITEM_TRANS_SEM_DOWN",        "ID_MENUITEM_TRANS_OCT_UP",
+        "ID_MENUITEM_TRANS_OCT_DOWN",       "ID_MENUITEM_STROKE_GAIN_NORMALIZE", "ID_MENUITEM_STROKE_GAIN_RESET",
+        "ID_MENUITEM_LOOP_ENABLE_ALL",      "ID_MENUITEM_LOOP_DISABLE_ALL",      "ID_MENUITEM_LOOP_COPY_ALL",
+        "ID_MENUITEM_COPY_ZONE",            "ID_MENUITEM_PASTE_ZONE",            "ID_MENUITEM_ZOOM_IN",
+        "ID_MENUITEM_ZOOM_OUT",             "ID_MENUITEM_DO_CLEAN",              "ID_MENUITEM_DO_FORMAT",
+        "ID_MENUITEM_DO_UPLOAD",            "ID_MENUITEM_DO_DOWNLOAD",           "ID_MENUITEM_DO_SHOWFREE",
+        "ID_MENUITEM_DO_LOAD",              "ID_MENUITEM_DO_DELETE",             "ID_MENUITEM_DO_REFRESH",
+        "ID_MENUITEM_ADVANCED",             "ID_MENUITEM_RECORD",
+    };
+    for (const char* name : menuCommands)
+        EXPECT_TRUE(Send(name)) << name;
+    // The arrow commands of the push buttons, the recent projects, the about box.
+    for (int id = CMainFrame::ID_KEY_UP; id <= CMainFrame::ID_KEY_SHIFT_RIGHT; ++id)
+        EXPECT_TRUE(Send(id)) << id;
+    for (int id = wxID_FILE1; id < wxID_FILE1 + 10; ++id)
+        EXPECT_TRUE(Send(id)) << id;
+    EXPECT_TRUE(Send(wxID_ABOUT));
+    ASSERT_FALSE(m_boxes.empty());
+    EXPECT_TRUE(m_boxes.back().StartsWith("About Vesk Sample Editor: Vesk Sample Editor v4.30 build "))
+        << m_boxes.back();
+    // The buttons of the progress strip and the simple page.
+    for (const char* name : {"ID_BUTTON_PLAY_AUDIO", "ID_BUTTON_PLAY_AUDIO_NO_LOOP", "ID_BUTTON_STOP_AUDIO",
+                             "ID_BUTTON_GLOBALPROGRESS_ENCODE", "ID_BUTTON_SAMPLE_TRANSFER"}) {
+        wxCommandEvent click(wxEVT_BUTTON, XRCID(name));
+        EXPECT_TRUE(Frame().GetEventHandler()->ProcessEvent(click)) << name;
+    }
+    // The simple page's monitor and record requests.
+    for (int id = 0; id < 3; ++id) {
+        wxCommandEvent monitor(EVT_MONITOR_REQUEST, id);
+        EXPECT_TRUE(Frame().GetEventHandler()->ProcessEvent(monitor));
+    }
+    wxCommandEvent record(EVT_RECORD_REQUEST, 2);
+    EXPECT_TRUE(Frame().GetEventHandler()->ProcessEvent(record));
+    // A command of nobody's reaches no handler here.
+    EXPECT_FALSE(Send(wxID_HIGHEST + 4321));
+    // Exit is a close the user can veto; nothing to save, so the frame goes.
+    EXPECT_TRUE(Send("ID_MENUITEM_EXIT"));
+    EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
     VeskTest::PumpPendingEvents();
     wxTheApp->ProcessIdle();
+    m_frame = nullptr;
 }
 
-TEST(MainFrame, EveryRecentProjectOpens)
+TEST_F(MainFrame, RecordingStopsProjectCommandsButNotGenerateOrPlay)
 {
-    VeskTest::CScratchDir scratch;
-    MainTest::CScratchHome home(scratch.Path());
-    // Ten recent projects, the most recent first, as the program stored them.
-    std::vector<wxString> paths;
-    for (int i = 1; i <= 10; ++i) {
-        const std::string name = "P" + std::to_string(i);
-        const wxString path = wxString::FromUTF8((scratch.Path() / (name + ".vsmpproj")).string());
-        Project::CProject p(path);
-        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString(name)));
-        ASSERT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
-        wxConfigBase::Get()->Write(wxString::Format("/FileHistory/file%d", i), path);
-        paths.push_back(path);
-    }
-    auto* frame = new CMainFrame("Vesk Sample Editor");
-    SendMenu(frame, wxID_FILE1 + 9);
-    EXPECT_EQ(frame->GetManager().GetProjectPath(), paths[9]);
-    // The opened project went to the top; the first one is now the second.
-    SendMenu(frame, wxID_FILE1 + 1);
-    EXPECT_EQ(frame->GetManager().GetProjectPath(), paths[0]);
-    CloseFrame(frame);
+    Frame().SetRecording(true);
+    Progress::CProgress::Get()->SetText("before");
+    Change();
+    for (const char* name : {"ID_MENUITEM_SAVE_PROJECT", "ID_MENUITEM_NEW_PROJECT", "ID_CLOSE_PROJECT"})
+        Send(name);
+    EXPECT_EQ(StatusText(), "before");
+    EXPECT_TRUE(m_ui.questions.empty());
+    EXPECT_TRUE(m_ui.dialogs.empty());
+    // Generating runs while recording: the view reports that it has no encode page.
+    Send("ID_MENUITEM_ENCODE_ONLY");
+    EXPECT_NE(StatusText(), "before");
+    Frame().SetRecording(false);
+    // Busy: Select All does nothing; a key is swallowed.
+    Frame().EnableUI(false);
+    EXPECT_FALSE(Frame().IsUIEnabled());
+    Frame().EnableUI(true);
+    EXPECT_TRUE(Frame().IsUIEnabled());
 }
 
-TEST(MainFrame, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
+TEST_F(MainFrame, SaveDialogPanelHasItsOneChoice)
 {
-    VeskTest::CScratchDir scratch;
-    CMemorySettings settings;
-    settings.dir = wxString::FromUTF8(scratch.Path().string());
-    auto* frame = new CMainFrame("Vesk Sample Editor", &settings);
-    wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_TRUE(bar);
-    frame->UpdateWindowUI();
-    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_CONSOLIDATE)); // no project file
-
-    std::filesystem::create_directories(scratch.Path() / "elsewhere");
-    std::ofstream(scratch.Path() / "elsewhere" / "kick.wav", std::ios::binary) << "kick";
-    Project::CProject* project = frame->GetManager().GetProject();
-    project->AddMediaFile(
-        Project::CMediaFile(wxString::FromUTF8((scratch.Path() / "elsewhere" / "kick.wav").string()), 44100));
-    project->SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(wxString("Kit")));
-    VeskTest::PumpPendingEvents();
-    ASSERT_EQ(frame->GetManager().SaveAsInstrumentName(), 0);
-    frame->UpdateWindowUI();
-    EXPECT_TRUE(bar->IsEnabled(CMainFrame::ID_CONSOLIDATE));
-
-    SendMenu(frame, CMainFrame::ID_CONSOLIDATE);
-    EXPECT_TRUE(frame->GetManager().IsConsolidated());
-    EXPECT_TRUE(std::filesystem::exists(scratch.Path() / "Media" / "kick.wav"));
-    frame->UpdateWindowUI();
-    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_CONSOLIDATE));
-    CloseFrame(frame);
-}
-
-TEST(MainFrame, SaveDialogPanelAndFilters)
-{
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "x");
-    auto* panel = static_cast<CPnlSaveExtra*>(CPnlSaveExtra::Create(frame));
+    auto* panel = static_cast<CPnlSaveExtra*>(CPnlSaveExtra::Create(&Frame()));
     EXPECT_FALSE(panel->GetCreateProjectFolder());
     EXPECT_EQ(panel->GetCheckBox()->GetLabel(), "Create Project Folder");
     EXPECT_EQ(panel->GetChildren().size(), 1u); // the one choice
-    auto* ticked = new CPnlSaveExtra(frame, true); // deleted with the frame
+    auto* ticked = new CPnlSaveExtra(&Frame(), true);
     EXPECT_TRUE(ticked->GetCreateProjectFolder());
     EXPECT_TRUE(ticked->GetCheckBox()->GetValue());
     // The flag follows the box's check-box events: ticked and unticked again is false.
@@ -169,87 +187,20 @@ TEST(MainFrame, SaveDialogPanelAndFilters)
     ASSERT_EQ(filter.GetExtensions().size(), 2u);
     EXPECT_EQ(filter.GetExtensions()[1], "vsiproj");
     EXPECT_EQ(filter.GetWildcard(), "Vesk Sample Project file (*.vsmpproj;*.vsiproj)|*.vsmpproj;*.vsiproj");
-    frame->Destroy();
-    wxTheApp->ProcessIdle();
 }
 
-} // namespace
-
-namespace {
-
-// The frame as the program shows it: built from its layout, with the progress
-// strip under the view, trimmed menus and the greeting.
-TEST(MainFrame, LayoutMenusAndProgressStrip)
+TEST(ScreenshotTour, PagesAreNamedAfterTheirTabs)
 {
-    VeskTest::CScratchDir scratch;
-    MainTest::CScratchHome home(scratch.Path());
-    auto* frame = new CMainFrame("Vesk Sample Editor");
-    CProgressPnl* panel = frame->GetProgressPanel();
-    ASSERT_TRUE(panel);
-    Progress::CProgress* sink = Progress::CProgress::Get();
-    ASSERT_TRUE(sink);
-    EXPECT_EQ(sink->GetPanel(), panel);
-    ASSERT_TRUE(panel->GetGauge() && panel->GetTextCtrl() && panel->GetCancelButton() &&
-                panel->GetConnectionCtrl());
-    EXPECT_EQ(panel->GetConnectionCtrl()->GetLabel(), "Connected: ----");
-    EXPECT_FALSE(panel->GetCancelButton()->IsEnabled());
-    // The strip sits under the view, in the layout's places.
-    EXPECT_EQ(frame->FindWindow(XRCID("ID_PROGRESS_BASE")), panel);
-    EXPECT_EQ(frame->FindWindow(XRCID("ID_VIEW_BASE")), frame->GetViewBase());
-    EXPECT_EQ(panel->GetParent(), frame);
-    EXPECT_EQ(frame->GetViewBase()->GetParent(), frame);
-
-    frame->InitAfterCreate();
-    EXPECT_EQ(panel->GetTextCtrl()->GetLabel(), "Vesk Sample Editor, at your service.");
-    wxMenuBar* bar = frame->GetMenuBar();
-    ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->FindMenu("Manager"), wxNOT_FOUND);
-    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_ADVANCED")));
-    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_AUDIO_SETTINGS")));
-    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_DND_OPEN")));
-    EXPECT_TRUE(bar->FindItem(XRCID("ID_MENUITEM_SETTINGS")));
-    EXPECT_NE(bar->FindMenuItem("File", "Recent Projects"), wxNOT_FOUND);
-
-    // The project manager's progress reaches the gauge.
-    frame->GetProjectUI().SetProgress(42);
-    EXPECT_EQ(panel->GetGauge()->GetValue(), 42);
-    CloseFrame(frame);
-    // The sink stays, but no longer shows on the panel that went.
-    EXPECT_EQ(sink->GetPanel(), nullptr);
-    sink->SetText("after the frame");
+    const struct {
+        const char* page;
+        const char* file;
+    } cases[] = {
+        {"Audio File/Assign", "page_audio_file_assign"}, {"Sample Loop/Stop", "page_sample_loop_stop"},
+        {"Sample Second Start", "page_sample_second_start"}, {"Samp Preset", "page_samp_preset"},
+        {"Encode", "page_encode"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CScreenshotTour::PageFileName(c.page), c.file);
 }
 
-TEST(MainFrame, OpeningAProjectReportsProgress)
-{
-    VeskTest::CScratchDir scratch;
-    CMemorySettings settings;
-    settings.dir = wxString::FromUTF8(scratch.Path().string());
-    const wxString path = wxString::FromUTF8((scratch.Path() / "Kit.vsmpproj").string());
-    {
-        Project::CProject p(path);
-        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Kit")));
-        ASSERT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
-    }
-    auto* frame = new CMainFrame("Vesk Sample Editor", &settings);
-    // Percentages reach the sink's listener as state events too.
-    struct CListener : wxEvtHandler {
-        std::vector<int> percents;
-        bool ProcessEvent(wxEvent& event) override
-        {
-            if (auto* state = dynamic_cast<CEventAppState*>(&event); state && state->HasPercent())
-                percents.push_back(state->GetPercent());
-            return true;
-        }
-    } listener;
-    Progress::CProgress::Get()->SetListener(true, &listener);
-    frame->OpenFile(path);
-    Progress::CProgress::Get()->SetListener(false, nullptr);
-    EXPECT_EQ(frame->GetManager().GetProjectPath(), path);
-    ASSERT_FALSE(listener.percents.empty());
-    EXPECT_EQ(listener.percents.front(), 0);
-    EXPECT_TRUE(std::is_sorted(listener.percents.begin(), listener.percents.end()));
-    EXPECT_EQ(frame->GetProgressPanel()->GetGauge()->GetValue(), listener.percents.back());
-    CloseFrame(frame);
-}
-
-} // namespace
+} // namespace FrameTest

@@ -83,3 +83,96 @@ TEST(ByteSums, WrapAtTheirWidths)
     EXPECT_EQ(0x100u, ByteSum(bytes, 2, 0xFFFFFFFFu));
     EXPECT_EQ(7u, ByteSum(bytes, 0, 7));
 }
+
+namespace {
+// Bit-at-a-time definitions of both CRCs: what the table-driven code must match.
+std::uint16_t BitwiseCrc16(const std::vector<unsigned char>& bytes)
+{
+    std::uint16_t reg = 0xFFFF;
+    for (unsigned char b : bytes) {
+        reg ^= static_cast<std::uint16_t>(b << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            reg = static_cast<std::uint16_t>((reg & 0x8000) ? (reg << 1) ^ 0x1021 : reg << 1);
+    }
+    return reg;
+}
+
+std::uint32_t BitwiseCrc32(const std::vector<unsigned char>& bytes)
+{
+    std::uint32_t reg = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        reg ^= b;
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1u) ? (reg >> 1) ^ 0xEDB88320u : reg >> 1;
+    }
+    return ~reg;
+}
+
+std::vector<unsigned char> Pattern(std::size_t n, unsigned seed)
+{
+    std::vector<unsigned char> bytes(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (unsigned char& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(x >> 23);
+    }
+    return bytes;
+}
+} // namespace
+
+// Lengths around the eight-byte steps, whole buffers and pieces that start
+// at every alignment.
+TEST(Crc, SlicedUpdatesMatchTheBitwiseDefinition)
+{
+    for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 1000u, 4099u}) {
+        const auto bytes = Pattern(n, static_cast<unsigned>(n));
+        std::uint16_t reg = 0;
+        EXPECT_EQ(BitwiseCrc16(bytes), Crc16Value(Crc16(&reg, bytes.data(), n))) << n;
+        EXPECT_EQ(BitwiseCrc32(bytes), CCRC32(bytes.data(), n).GetValue()) << n;
+        for (std::size_t split : {std::size_t(1), std::size_t(3), n / 2}) {
+            if (split > n)
+                continue;
+            Crc16Init(&reg);
+            Crc16Update(&reg, bytes.data(), split);
+            Crc16Update(&reg, bytes.data() + split, n - split);
+            CCRC32 crc(bytes.data(), split);
+            crc.Update(bytes.data() + split, n - split);
+            EXPECT_EQ(BitwiseCrc16(bytes), Crc16Value(&reg)) << n << " split " << split;
+            EXPECT_EQ(BitwiseCrc32(bytes), crc.GetValue()) << n << " split " << split;
+        }
+    }
+}
+
+// A running CRC-32 follows bytes that are rewritten after it took them (a
+// size field patched at the start of a section already written).
+TEST(Crc32, ReplacedBytesGiveTheCrcOfTheNewMessage)
+{
+    struct SCase {
+        std::size_t size, at, length;
+    };
+    for (const SCase& c : {SCase{1, 0, 1}, SCase{8, 4, 4}, SCase{100, 0, 4}, SCase{100, 96, 4},
+                           SCase{5000, 1234, 4}, SCase{70000, 3, 17}, SCase{70000, 65000, 1}}) {
+        auto bytes = Pattern(c.size, 3);
+        CCRC32X crc(bytes.data(), bytes.size());
+        const auto replacement = Pattern(c.length, 9);
+        crc.Replace(bytes.data() + c.at, replacement.data(), c.length, c.size - c.at - c.length);
+        std::copy(replacement.begin(), replacement.end(), bytes.begin() + static_cast<std::ptrdiff_t>(c.at));
+        EXPECT_EQ(BitwiseCrc32(bytes), crc.GetValue()) << c.size << " at " << c.at;
+    }
+}
+
+// A CRC-32 continued over bytes whose own CRC-32 is known (taken on another
+// thread) equals one computed over all of them.
+TEST(Crc32, AppendingAKnownCrcEqualsUpdating)
+{
+    for (std::size_t first : {0u, 1u, 100u, 4096u})
+        for (std::size_t second : {0u, 3u, 8u, 70000u}) {
+            const auto a = Pattern(first, 5);
+            const auto b = Pattern(second, 6);
+            CCRC32X joined(a.data(), a.size());
+            joined.Append(CCRC32(b.data(), b.size()).GetValue(), b.size());
+            auto all = a;
+            all.insert(all.end(), b.begin(), b.end());
+            EXPECT_EQ(BitwiseCrc32(all), joined.GetValue()) << first << " + " << second;
+        }
+}

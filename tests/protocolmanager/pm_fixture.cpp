@@ -1,5 +1,6 @@
 #include "pm_fixture.h"
 
+#include "kestor/filestream/container_streams.h"
 #include "kestor/product/product_factory.h"
 #include "kestor/protocolmanager/queue_runner.h"
 #include "kestor/usb/midix_protocol.h"
@@ -61,14 +62,18 @@ CManagerTest::~CManagerTest()
     VeskTest::PumpPendingEvents();
 }
 
-void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmwareKind)
+void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmwareKind,
+                               const std::vector<int>& moreIds)
 {
+    // One manager at a time: the simulated bus serves one USB manager.
+    manager.reset();
     SManagerSetup setup;
     setup.backend = &sim;
     setup.usbSettings = VeskSim::TestSettings();
     setup.timers = timers.Factory();
     setup.ui = &ui;
-    const std::vector<int> ids = AcceptedProductIds();
+    std::vector<int> ids = AcceptedProductIds();
+    ids.insert(ids.end(), moreIds.begin(), moreIds.end());
     CManagerOptions options;
     manager = std::make_unique<CManager>(Kestor::USB::SDeviceFilter(firmwareKind, ids.data(),
                                                                     static_cast<std::uint32_t>(ids.size())),
@@ -76,17 +81,64 @@ void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmw
     Settle();
 }
 
-VeskSim::SInstrument CManagerTest::Plug(const VeskSim::SInstrumentSpec& spec)
+VeskSim::SInstrument CManagerTest::Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
 {
     VeskSim::SInstrument instrument = VeskSim::AddInstrument(sim, spec);
+    if (prepare)
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice& d) { prepare(instrument, d); });
     Settle();
     return instrument;
 }
 
-VeskSim::SInstrument CManagerTest::Connect(const VeskSim::SInstrumentSpec& spec)
+VeskSim::SInstrument CManagerTest::Connect(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
 {
     callback.onReady = [this] { manager->Attach(0, &view); };
-    return Plug(spec);
+    return Plug(spec, prepare);
+}
+
+wxString CManagerTest::MakeLocalFile(const std::string& name, const char* tag, std::size_t size, std::int32_t bank,
+                                     std::int32_t location, const char* extension, std::int32_t version)
+{
+    const std::string ext = extension ? extension : wxString(tag).Lower().ToStdString();
+    const wxString path = wxString((scratch / (name + "." + ext)).string());
+    Kestor::FileStream::CMetaData meta;
+    meta.SetName(name);
+    meta.SetTypeTag(Kestor::FileStream::CTag(tag));
+    meta.SetBank(bank);
+    meta.SetLocation(location);
+    meta.SetVersion(version);
+    meta.SetCategory(0);
+    Kestor::FileStream::CBINFileOutputStream out(path, &meta, 1);
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + name.size());
+    out.Write(bytes.data(), bytes.size());
+    out.Close();
+    return path;
+}
+
+void CManagerTest::PutFile(const VeskSim::SInstrument& instrument, std::int32_t partition, std::int32_t bank,
+                           std::int32_t location, const std::string& name, std::size_t size, const char* tag)
+{
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        VeskSim::SSimFile f;
+        f.name = name;
+        f.size = static_cast<std::uint32_t>(size);
+        f.data.assign(size, 0x5A);
+        f.type = Kestor::FileStream::CTag(tag).ToInt();
+        f.date = 1700000000;
+        instrument.flash->Partitions()[static_cast<std::size_t>(partition)].files[{bank, location}] = f;
+    });
+}
+
+std::vector<std::string> CManagerTest::FlashFiles(const VeskSim::SInstrument& instrument, std::int32_t partition)
+{
+    std::vector<std::string> names;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        for (const auto& [key, f] : instrument.flash->Partitions()[static_cast<std::size_t>(partition)].files)
+            names.push_back(std::to_string(key.first) + ":" + std::to_string(key.second) + " " + f.name);
+    });
+    return names;
 }
 
 void CManagerTest::Unplug(const std::string& path)
@@ -104,7 +156,7 @@ void CManagerTest::Settle()
         bool fired = false;
         // The USB manager's rescan, 250 ms after a device change.
         for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-            if (t->running && t->milliseconds == 250 && t != &InvalidateTimer())
+            if (t->running && t->milliseconds == 250 && !(manager && t == &InvalidateTimer()))
                 fired = t->Fire() || fired;
         if (!delivered && !pending && !fired)
             return;

@@ -10,6 +10,7 @@
 #include "kestor/protocolmanager/manager.h"
 #include "kestor/protocolmanager/manager_ui.h"
 #include "kestor/protocolmanager/progress.h"
+#include "kestor/protocolmanager/port_manager.h"
 #include "sim_instrument.h"
 #include "test_support.h"
 
@@ -161,11 +162,23 @@ protected:
     ~CManagerTest() override;
 
     // The main frame's manager: flags 14, feature mask 0, kind 0.
-    void MakeManager(std::uint32_t flags = 14, std::int32_t kind = 0, int firmwareKind = 0);
-    VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {});
+    void MakeManager(std::uint32_t flags = 14, std::int32_t kind = 0, int firmwareKind = 0,
+                     const std::vector<int>& moreIds = {});
+    using Prepare = std::function<void(VeskSim::SInstrument&, VeskSim::CSimDevice&)>;
+    // prepare runs on the device before the bus sees it.
+    VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {}, const Prepare& prepare = {});
     // Plugs an instrument and runs the start-up sequence to its end, with a
     // view attached to partition 0 once the product is ready.
-    VeskSim::SInstrument Connect(const VeskSim::SInstrumentSpec& spec = {});
+    VeskSim::SInstrument Connect(const VeskSim::SInstrumentSpec& spec = {}, const Prepare& prepare = {});
+    // An instrument file on disk: a CBIN container of the given type tag
+    // (the extension is the tag in lower case) with size bytes of content.
+    wxString MakeLocalFile(const std::string& name, const char* tag, std::size_t size, std::int32_t bank = -1,
+                           std::int32_t location = -1, const char* extension = nullptr, std::int32_t version = 100);
+    // A file placed straight into the simulated flash.
+    void PutFile(const VeskSim::SInstrument& instrument, std::int32_t partition, std::int32_t bank,
+                 std::int32_t location, const std::string& name, std::size_t size, const char* tag);
+    // The names in the simulated flash partition, as "bank:location name".
+    std::vector<std::string> FlashFiles(const VeskSim::SInstrument& instrument, std::int32_t partition);
     void Unplug(const std::string& path = "sim:0");
     // Lets every ready completion, what it posted, and the rescans due run.
     void Settle();

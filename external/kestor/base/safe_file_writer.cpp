@@ -188,6 +188,14 @@ std::size_t CSafeFileWriter::Read(void* data, std::size_t size)
     return n;
 }
 
+void CSafeFileWriter::StartWriteBack()
+{
+    if (!m_output || m_failed || std::fflush(m_output) != 0)
+        return;
+    // Only a hint: whatever it does not manage, Commit's fsync does.
+    ::sync_file_range(::fileno(m_output), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool CSafeFileWriter::Commit()
 {
     if (!m_output)

@@ -49,6 +49,10 @@ public:
     // Bytes read at the position; 0 at the end or after a failure.
     std::size_t Read(void* data, std::size_t size);
 
+    // Starts putting what was written so far on the disk without waiting for
+    // it, so that Commit's sync finds less left to do (a long file written in
+    // parts while other work goes on). Changes nothing the reader sees.
+    void StartWriteBack();
     // Flushes, syncs and renames over the target; false (target untouched,
     // temporary file removed) when any write or step failed.
     bool Commit();

@@ -120,6 +120,17 @@ void CBinStream::ReadBytes(std::uint8_t* destination, std::uint32_t count)
     }
 }
 
+const std::uint8_t* CBinStream::ViewBytes(std::uint32_t count, std::uint32_t slack)
+{
+    if (m_dirty)
+        return nullptr; // the store lags behind the window
+    const std::uint32_t position = GetPosition();
+    const std::uint8_t* bytes = DirectData(position, count + slack);
+    if (bytes)
+        Seek(position + count);
+    return bytes;
+}
+
 float CBinStream::ReadF32()
 {
     return std::bit_cast<float>(ReadU32());
@@ -185,6 +196,16 @@ void CBinStream::WriteU32(std::uint32_t value)
 void CBinStream::WriteBytes(const std::uint8_t* source, std::uint32_t count)
 {
     while (count > 0) {
+        if (m_cursor == 0 && !m_dirty && count >= WINDOW_SIZE) {
+            // Whole windows go to the store as they are, without passing the window.
+            const std::uint32_t n = count - count % WINDOW_SIZE;
+            StoreBlock(source, n, m_base);
+            m_base += n;
+            m_fill = 0;
+            source += n;
+            count -= n;
+            continue;
+        }
         const std::uint32_t n = std::min(count, WINDOW_SIZE - m_cursor);
         std::memcpy(m_window + m_cursor, source, n);
         m_cursor += n;
@@ -196,6 +217,18 @@ void CBinStream::WriteBytes(const std::uint8_t* source, std::uint32_t count)
     }
 }
 
+void CBinStream::WriteBytes(const std::uint8_t* source, std::uint32_t count, std::uint32_t crc32)
+{
+    if (count < WINDOW_SIZE) {
+        WriteBytes(source, count);
+        return;
+    }
+    // The block goes to the store in one piece, after whatever the window holds.
+    Flush();
+    StoreBlock(source, count, m_base, crc32);
+    m_base += count;
+}
+
 void CBinStream::WriteF32(float value)
 {
     WriteU32(std::bit_cast<std::uint32_t>(value));
@@ -203,6 +236,12 @@ void CBinStream::WriteF32(float value)
 
 void CBinStream::AppendStream(CBinStream& source)
 {
+    if (auto* memory = dynamic_cast<CBinStreamMemory*>(&source)) {
+        // Memory holds the bytes in one block already.
+        const std::uint32_t n = memory->GetSize();
+        WriteBytes(memory->GetData(), n);
+        return;
+    }
     const std::uint32_t n = source.GetSize();
     const std::uint32_t remembered = source.GetPosition();
     source.Seek(0);
@@ -268,6 +307,21 @@ std::uint32_t CBinStreamMemory::LoadBlock(std::uint32_t position, std::uint32_t 
     const std::uint32_t n = std::min(m_size - position, count);
     std::memcpy(destination, m_data.get() + position, n);
     return n;
+}
+
+void CBinStreamMemory::Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size)
+{
+    // Nothing of the old content may stay in the window.
+    Flush();
+    Seek(0);
+    m_data = std::move(data);
+    m_capacity = size;
+    m_size = size;
+}
+
+const std::uint8_t* CBinStreamMemory::DirectData(std::uint32_t position, std::uint32_t count)
+{
+    return std::uint64_t(position) + count <= m_size ? m_data.get() + position : nullptr;
 }
 
 const std::uint8_t* CBinStreamMemory::GetData()

@@ -47,8 +47,34 @@ public:
     // count bytes in one step; reads past the end of the data give zero bytes, as ReadU8 does.
     void ReadBytes(std::uint8_t* destination, std::uint32_t count);
     void WriteBytes(const std::uint8_t* source, std::uint32_t count);
+    // WriteBytes of a block whose CRC-32 the caller took already (a worker
+    // thread took it), so that a store keeping a checksum need not read it.
+    void WriteBytes(const std::uint8_t* source, std::uint32_t count, std::uint32_t crc32);
+    // Whether the store keeps a checksum of what it holds (a container file):
+    // only then is it worth taking the CRC-32 of a block on another thread.
+    virtual bool KeepsChecksum() const { return false; }
+    // StoreBlock of bytes with their CRC-32; a store that keeps no checksum ignores it.
+    virtual void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position,
+                            std::uint32_t crc32)
+    {
+        (void)crc32;
+        StoreBlock(bytes, count, position);
+    }
     // A hint that the store will hold at least this many bytes.
     virtual void Reserve(std::uint32_t bytes) {}
+
+    // The next count bytes where the store holds them in memory, with `slack`
+    // more readable bytes after them (a reader that looks ahead), the stream
+    // moved past the count; null (nothing moved) where the store cannot lend
+    // them: the caller then reads them with ReadBytes.
+    const std::uint8_t* ViewBytes(std::uint32_t count, std::uint32_t slack);
+    // The store's bytes [position, position + count) when it holds them in one block of memory.
+    virtual const std::uint8_t* DirectData(std::uint32_t position, std::uint32_t count)
+    {
+        (void)position;
+        (void)count;
+        return nullptr;
+    }
 
 protected:
     // Stores the window's pending bytes (if any) and moves the window to the stream position.
@@ -79,6 +105,9 @@ public:
 
     // Stores pending bytes and answers the block; valid until the next store that grows it.
     const std::uint8_t* GetData();
+    // Takes a block of size bytes over as the whole content (a file read in one piece).
+    void Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size);
+    const std::uint8_t* DirectData(std::uint32_t position, std::uint32_t count) override;
 
 private:
     std::unique_ptr<std::uint8_t[]> m_data;
@@ -98,6 +127,10 @@ public:
     std::uint32_t GetSize() override { return m_size; }
     void StoreBlock(const std::uint8_t*, std::uint32_t, std::uint32_t) override {}
     std::uint32_t LoadBlock(std::uint32_t position, std::uint32_t count, std::uint8_t* destination) override;
+    const std::uint8_t* DirectData(std::uint32_t position, std::uint32_t count) override
+    {
+        return std::uint64_t(position) + count <= m_size ? m_data + position : nullptr;
+    }
 
 private:
     const std::uint8_t* m_data;

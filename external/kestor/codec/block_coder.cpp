@@ -4,6 +4,7 @@
 #include "kestor/codec/coder_profile.h"
 #include "kestor/codec/instrument.h"
 #include "kestor/codec/smp_decode.h"
+#include "kestor/codec/smp_encode.h"
 #include "kestor/codec/smp_stream.h"
 
 #include "kestor/codec/byte_order.h"
@@ -295,35 +296,130 @@ int ResidualsOfOrder(const std::int32_t* samples, int count, int channels, int o
 }
 
 namespace {
-// Packs the low width bits of count residuals (taken at step apart) as one MSB-first
-// bit string into bytes, zero-filled to byteCount; the bytes need 8 spare at the end.
-void PackBits(const std::int32_t* residuals, int count, int step, int width, std::uint8_t* bytes,
-              std::size_t byteCount)
-{
-    const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
-    std::uint64_t bits = 0; // pending bits at the bottom
-    int held = 0;
-    std::uint8_t* to = bytes;
-    for (int i = 0; i < count; ++i) {
-        bits = (bits << width) | (static_cast<std::uint32_t>(residuals[i * step]) & mask);
-        held += width;
-        if (held >= 32) {
-            held -= 32;
-            StoreBE32(to, static_cast<std::uint32_t>(bits >> held));
-            to += 4;
+// Residuals of `W` bits form one MSB-first bit string, cut into 32-bit words
+// that lie `stride` bytes apart: 4 for words that follow each other, 8 for
+// one channel's words in the channel-words layout of two channels, whose words
+// alternate. (A string of 24-bit words is the same bit string, so it is read
+// and written as 32-bit words too.) Thirty-two values fill exactly W words,
+// so whole groups of 32 are packed and unpacked with every shift known at
+// compile time; the values of a last, partial group go one at a time.
+template <int W> struct SBitGroups {
+    static constexpr std::uint32_t MASK = W == 32 ? 0xFFFFFFFFu : (1u << W) - 1;
+
+    template <int I> static void Put(std::uint32_t (&w)[W + 1], std::uint32_t v)
+    {
+        constexpr int p = I * W, k = p >> 5, off = p & 31;
+        if constexpr (off + W <= 32) {
+            w[k] |= v << (32 - off - W);
+        } else {
+            w[k] |= v >> (off + W - 32);
+            w[k + 1] |= v << (64 - off - W);
         }
     }
-    // The rest, high bits first, then zeros up to the word boundary.
-    std::uint8_t* end = bytes + byteCount;
-    if (held > 0)
-        StoreBE32(to, static_cast<std::uint32_t>(bits << (32 - held)));
-    const std::size_t written =
-        static_cast<std::size_t>(to - bytes) + static_cast<std::size_t>((held + 7) / 8);
-    if (written < byteCount)
-        std::memset(bytes + written, 0, byteCount - written);
-    (void)end;
-}
 
+    template <int I> static std::int32_t Get(const std::uint32_t (&w)[W + 1])
+    {
+        constexpr int p = I * W, k = p >> 5, off = p & 31;
+        std::uint32_t v;
+        if constexpr (off == 0)
+            v = w[k];
+        else if constexpr (off + W <= 32)
+            v = w[k] << off;
+        else
+            v = (w[k] << off) | (w[k + 1] >> (32 - off));
+        return static_cast<std::int32_t>(v) >> (32 - W);
+    }
+
+    template <int... I>
+    static void PackGroup(const std::int32_t* values, int step, std::uint8_t* to, int stride,
+                          std::integer_sequence<int, I...>)
+    {
+        std::uint32_t w[W + 1] = {};
+        (Put<I>(w, static_cast<std::uint32_t>(values[I * step]) & MASK), ...);
+        for (int k = 0; k < W; ++k)
+            StoreBE32(to + k * stride, w[k]);
+    }
+
+    template <int... I>
+    static void UnpackGroup(const std::uint8_t* from, int stride, std::int32_t* values, int step,
+                            std::integer_sequence<int, I...>)
+    {
+        std::uint32_t w[W + 1];
+        for (int k = 0; k < W; ++k)
+            w[k] = LoadBE32(from + k * stride);
+        w[W] = 0;
+        ((values[I * step] = Get<I>(w)), ...);
+    }
+
+    // Packs count values (taken step apart) into the words from `to`; answers
+    // the bytes the last word written ends at (words of the partial group included).
+    static std::size_t Pack(const std::int32_t* values, int count, int step, std::uint8_t* to, int stride)
+    {
+        const int groups = count / 32;
+        for (int g = 0; g < groups; ++g)
+            PackGroup(values + g * 32 * step, step, to + g * W * stride, stride,
+                      std::make_integer_sequence<int, 32>{});
+        const int rest = count - groups * 32;
+        if (rest == 0)
+            return static_cast<std::size_t>(groups) * W * stride;
+        std::uint32_t w[W + 1] = {};
+        for (int i = 0; i < rest; ++i) {
+            const std::uint32_t v = static_cast<std::uint32_t>(values[(groups * 32 + i) * step]) & MASK;
+            const int p = i * W, k = p >> 5, off = p & 31;
+            if (off + W <= 32) {
+                w[k] |= v << (32 - off - W);
+            } else {
+                w[k] |= v >> (off + W - 32);
+                w[k + 1] |= v << (64 - off - W);
+            }
+        }
+        const int words = (rest * W + 31) / 32;
+        std::uint8_t* at = to + groups * W * stride;
+        for (int k = 0; k < words; ++k)
+            StoreBE32(at + k * stride, w[k]);
+        return static_cast<std::size_t>(groups * W + words) * stride;
+    }
+
+    // Unpacks count values (stored step apart); the words must be followed by
+    // 4 readable bytes (the last word of a string of 24-bit words is read whole).
+    static void Unpack(const std::uint8_t* from, int stride, int count, std::int32_t* values, int step)
+    {
+        const int groups = count / 32;
+        for (int g = 0; g < groups; ++g)
+            UnpackGroup(from + g * W * stride, stride, values + g * 32 * step, step,
+                        std::make_integer_sequence<int, 32>{});
+        const std::uint8_t* at = from + groups * W * stride;
+        for (int i = groups * 32; i < count; ++i) {
+            const int p = (i - groups * 32) * W, k = p >> 5, off = p & 31;
+            std::uint32_t v = LoadBE32(at + k * stride) << off;
+            if (off + W > 32)
+                v |= LoadBE32(at + (k + 1) * stride) >> (32 - off);
+            values[i * step] = static_cast<std::int32_t>(v) >> (32 - W);
+        }
+    }
+};
+
+using PackFunction = std::size_t (*)(const std::int32_t*, int, int, std::uint8_t*, int);
+using UnpackFunction = void (*)(const std::uint8_t*, int, int, std::int32_t*, int);
+
+template <int... W> constexpr std::array<PackFunction, sizeof...(W)> PackTable(std::integer_sequence<int, W...>)
+{
+    return {&SBitGroups<W + 1>::Pack...};
+}
+template <int... W>
+constexpr std::array<UnpackFunction, sizeof...(W)> UnpackTable(std::integer_sequence<int, W...>)
+{
+    return {&SBitGroups<W + 1>::Unpack...};
+}
+// Widths 1..16, at index width - 1.
+constexpr auto PACK = PackTable(std::make_integer_sequence<int, 16>{});
+constexpr auto UNPACK = UnpackTable(std::make_integer_sequence<int, 16>{});
+
+// The two ways a block's bit strings lie among its words.
+bool TwoChannelWords32(const SCoderProfile& profile, int count, int channels)
+{
+    return UsesChannelWords(profile, count, channels) && channels == 2 && WordBytes(profile.wordBits) == 4;
+}
 } // namespace
 
 int PackResiduals(CBinStream& stream, const SCoderProfile& profile, int width, const std::int32_t* residuals,
@@ -331,24 +427,26 @@ int PackResiduals(CBinStream& stream, const SCoderProfile& profile, int width, c
 {
     const int W = profile.wordBits;
     const int wordBytes = WordBytes(W);
-    const bool byChannel = UsesChannelWords(profile, count, channels);
     const auto words = static_cast<std::size_t>(CountWords(profile, width, count, channels));
     const std::size_t byteCount = words * static_cast<std::size_t>(wordBytes);
-    thread_local std::vector<std::uint8_t> bytes, lane;
+    if (width < 1 || width > 16)
+        throw CSmpEncode::BANDWIDTH; // a block header holds widths 1..16 only
+    thread_local std::vector<std::uint8_t> bytes;
     if (bytes.size() < byteCount + 8)
         bytes.resize(byteCount + 8);
-    if (!byChannel) {
-        PackBits(residuals, count, 1, width, bytes.data(), byteCount);
-    } else {
+    std::size_t written = 0;
+    if (TwoChannelWords32(profile, count, channels)) {
         // Each channel's residuals make their own words; the channels' words alternate.
-        const std::size_t perChannel = words / static_cast<std::size_t>(channels);
-        if (lane.size() < perChannel * wordBytes + 8)
-            lane.resize(perChannel * wordBytes + 8);
-        for (int c = 0; c < channels; ++c) {
-            PackBits(residuals + c, count / channels, channels, width, lane.data(), perChannel * wordBytes);
-            CopyWords(bytes.data() + c * wordBytes, channels, lane.data(), 1, perChannel, wordBytes);
-        }
+        const std::size_t a = PACK[width - 1](residuals, count / 2, 2, bytes.data(), 8);
+        const std::size_t b = PACK[width - 1](residuals + 1, count / 2, 2, bytes.data() + 4, 8);
+        written = std::max(a, b + 4);
+    } else {
+        written = PACK[width - 1](residuals, count, 1, bytes.data(), 4);
     }
+    // Zeros up to the last word (a partial group's words are whole, the words
+    // of the other channel may end earlier).
+    if (written < byteCount)
+        std::memset(bytes.data() + written, 0, byteCount - written);
     stream.WriteBytes(bytes.data(), static_cast<std::uint32_t>(byteCount));
     return static_cast<int>(words);
 }
@@ -363,22 +461,13 @@ CBlockDecoder::CBlockDecoder(const SCoderProfile& profile, int channels)
 }
 
 namespace {
-// Takes count residuals of the given width from an MSB-first bit string (words
-// of one layout follow each other bit for bit); the bytes must be followed by at
-// least 8 readable bytes.
-void UnpackBits(const std::uint8_t* bytes, int width, int count, std::int32_t* out, int outStep)
-{
-    const int shift = 64 - width;
-    std::uint64_t position = 0;
-    for (int i = 0; i < count; ++i) {
-        const std::uint64_t v = LoadBE64(bytes + (position >> 3)) << (position & 7);
-        out[i * outStep] = static_cast<std::int32_t>(static_cast<std::int64_t>(v) >> shift);
-        position += static_cast<unsigned>(width);
-    }
-}
-
 // Reconstructs the samples of a block at a fixed order. history holds each
 // channel's last samples, most recent first; predictions wrap in 32 bits.
+// The fixed predictor of order k makes the residual the k-th difference of
+// the samples, so a sample is the residual summed up k times: each channel
+// keeps its differences of orders 0..k-1 at its latest sample, and each step
+// costs k additions whose chain from sample to sample is one addition long
+// (the same values as the predictor's products, in 32-bit wrap-around).
 template <int ORDER, int CHANNELS>
 void Predict(const std::int32_t* residuals, int n, std::int32_t* samples,
              const std::int32_t (&history)[2][MAX_ORDER])
@@ -386,29 +475,34 @@ void Predict(const std::int32_t* residuals, int n, std::int32_t* samples,
     if constexpr (ORDER == 0) {
         std::copy(residuals, residuals + n, samples);
     } else {
-        const std::int32_t* row = PREDICTOR_ROWS[ORDER];
-        std::uint32_t h[CHANNELS][ORDER];
-        for (int c = 0; c < CHANNELS; ++c)
+        std::uint32_t d[CHANNELS][ORDER];
+        for (int c = 0; c < CHANNELS; ++c) {
+            // Differences of the history: order j at the latest sample is level[0] after j steps.
+            std::uint32_t level[ORDER];
             for (int i = 0; i < ORDER; ++i)
-                h[c][i] = static_cast<std::uint32_t>(history[c][i]);
-        const auto next = [&](std::uint32_t(&hc)[ORDER], std::int32_t residual) {
-            std::uint32_t prediction = 0;
-            for (int i = 0; i < ORDER; ++i)
-                prediction += static_cast<std::uint32_t>(row[i]) * hc[i];
-            const std::uint32_t sample = prediction + static_cast<std::uint32_t>(residual);
-            for (int i = ORDER - 1; i > 0; --i)
-                hc[i] = hc[i - 1];
-            hc[0] = sample;
-            return static_cast<std::int32_t>(sample);
+                level[i] = static_cast<std::uint32_t>(history[c][i]);
+            for (int j = 0; j < ORDER; ++j) {
+                d[c][j] = level[0];
+                for (int i = 0; i + 1 < ORDER - j; ++i)
+                    level[i] -= level[i + 1];
+            }
+        }
+        const auto next = [](std::uint32_t(&dc)[ORDER], std::int32_t residual) {
+            std::uint32_t x = static_cast<std::uint32_t>(residual);
+            for (int j = ORDER - 1; j >= 0; --j) {
+                dc[j] += x;
+                x = dc[j];
+            }
+            return static_cast<std::int32_t>(x);
         };
         const int frames = n / CHANNELS;
         for (int f = 0; f < frames; ++f) {
             for (int c = 0; c < CHANNELS; ++c)
-                samples[f * CHANNELS + c] = next(h[c], residuals[f * CHANNELS + c]);
+                samples[f * CHANNELS + c] = next(d[c], residuals[f * CHANNELS + c]);
         }
         // A two-channel block of an odd count ends on the first channel.
         if (CHANNELS == 2 && n % 2)
-            samples[n - 1] = next(h[0], residuals[n - 1]);
+            samples[n - 1] = next(d[0], residuals[n - 1]);
     }
 }
 
@@ -437,26 +531,25 @@ void CBlockDecoder::DecodeBlock(CBinStream& stream, const SBlockHeader& header, 
     const int wordBytes = WordBytes(W);
     const auto wordCount = static_cast<std::size_t>(CountWords(m_profile, header.width, n, m_channels));
     const std::size_t byteCount = wordCount * wordBytes;
-    // Room for the bit reader's look-ahead past the last word.
-    if (m_bytes.size() < byteCount + 8)
-        m_bytes.resize(byteCount + 8);
-    stream.ReadBytes(m_bytes.data(), static_cast<std::uint32_t>(byteCount));
-    std::memset(m_bytes.data() + byteCount, 0, 8);
+    // The bit readers look up to 8 bytes past the last word: where the stream
+    // lends its bytes with that much after them they are read in place, else
+    // copied with zeros after them.
+    const std::uint8_t* bytes = stream.ViewBytes(static_cast<std::uint32_t>(byteCount), 8);
+    if (!bytes) {
+        if (m_bytes.size() < byteCount + 8)
+            m_bytes.resize(byteCount + 8);
+        stream.ReadBytes(m_bytes.data(), static_cast<std::uint32_t>(byteCount));
+        std::memset(m_bytes.data() + byteCount, 0, 8);
+        bytes = m_bytes.data();
+    }
 
     std::int32_t* residuals = m_residuals.data();
-    if (UsesChannelWords(m_profile, n, m_channels)) {
+    if (TwoChannelWords32(m_profile, n, m_channels)) {
         // Words alternate between the channels; each channel's words carry its own residuals.
-        const std::size_t perChannel = wordCount / m_channels;
-        if (m_channelBytes.size() < perChannel * wordBytes + 8)
-            m_channelBytes.resize(perChannel * wordBytes + 8);
-        for (int c = 0; c < m_channels; ++c) {
-            std::uint8_t* to = m_channelBytes.data();
-            CopyWords(to, 1, m_bytes.data() + c * wordBytes, m_channels, perChannel, wordBytes);
-            std::memset(to + perChannel * wordBytes, 0, 8);
-            UnpackBits(to, header.width, n / m_channels, residuals + c, m_channels);
-        }
+        UNPACK[header.width - 1](bytes, 8, n / 2, residuals, 2);
+        UNPACK[header.width - 1](bytes + 4, 8, n / 2, residuals + 1, 2);
     } else {
-        UnpackBits(m_bytes.data(), header.width, n, residuals, 1);
+        UNPACK[header.width - 1](bytes, 4, n, residuals, 1);
     }
 
     PREDICT[m_channels - 1][header.order](residuals, n, samples, m_history);
@@ -554,9 +647,13 @@ SDecodedPositions CBlockDecoder::DecodeStroke(CBinStream& stream, const SStrokeL
         const SBlockHeader header = ReadBlockHeader(m_profile, stream);
         if (isEnd(header, position))
             break;
-        DecodeBlock(stream, header, block.data());
-        TrackPeak(block.data(), header.count, peak);
-        sink.Append(block.data(), static_cast<std::uint32_t>(header.count));
+        // The samples go straight into the sink where it lends its storage.
+        const auto count = static_cast<std::uint32_t>(header.count);
+        std::int32_t* samples = count > 0 ? sink.AppendSpan(count) : nullptr;
+        DecodeBlock(stream, header, samples ? samples : block.data());
+        TrackPeak(samples ? samples : block.data(), header.count, peak);
+        if (!samples)
+            sink.Append(block.data(), count);
         n += header.count;
     }
     found.samples = n;

@@ -119,7 +119,6 @@ private:
     std::int32_t m_history[2][MAX_ORDER] = {};
     std::vector<std::int32_t> m_residuals;
     std::vector<std::uint8_t> m_bytes;
-    std::vector<std::uint8_t> m_channelBytes;
 };
 
 } // namespace Kestor::Codec

@@ -295,6 +295,9 @@ struct SStrokeRecord {
     SStrokeAudio m_audio;
     SStrokeLayout m_layout;
     std::unique_ptr<CBinStreamMemory> m_data; // the stroke's coded blocks
+    // CRC-32 of the coded blocks as the coding thread took it, when it did.
+    std::uint32_t m_dataCrc = 0;
+    bool m_dataCrcKnown = false;
 };
 
 // Zones of the two oldest generations, whose map sections store none: collected

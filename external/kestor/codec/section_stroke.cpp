@@ -28,7 +28,8 @@ std::uint32_t FixedHeaderLength(int kind)
 
 CSectionStroke::CSectionStroke(SStrokeRecord& record, const SNormalisation& normalisation)
     : m_strokeId(-1), m_info(record.m_info), m_audio(record.m_audio), m_layout(record.m_layout),
-      m_data(record.m_data.get()), m_normalisation(normalisation)
+      m_data(record.m_data.get()), m_dataCrc(record.m_dataCrcKnown ? &record.m_dataCrc : nullptr),
+      m_normalisation(normalisation)
 {
 }
 
@@ -112,7 +113,9 @@ void CSectionStroke::Write(const SFormat& format, const SCoderProfile& profile, 
         WriteZeros(stream, 36);
     }
     WriteZeros(stream, static_cast<std::uint32_t>(a * word));
-    if (m_data)
+    if (m_data && m_dataCrc)
+        stream.WriteBytes(m_data->GetData(), m_data->GetSize(), *m_dataCrc);
+    else if (m_data)
         stream.AppendStream(*m_data);
     header.Finish();
 }

@@ -2,7 +2,10 @@
 // factory that makes the encoder of a format.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace Kestor::Codec {
 
@@ -33,6 +36,22 @@ public:
     virtual void EncodeStroke(const SStrokeInfo& info, CSmpStream& samples) = 0;
     // Writes the whole file to out, after every stroke was coded.
     virtual void Finish(CBinStream& out) = 0;
+
+    // Writing the file while the strokes are still being coded, so that the
+    // writing overlaps the coding: StartOutput, after WriteHeader and before
+    // any EncodeStroke, writes the header sections to out and fixes the file
+    // peak from the samples every stroke will be coded from (all of them, by
+    // stroke id); StrokeCoded, on out's thread once that stroke's EncodeStroke
+    // has returned, writes every stroke section whose turn has come (they go
+    // out in descending stroke-id order); Finish(out) then writes the rest.
+    // The file's bytes are those Finish alone would have written.
+    using SStrokeSamples = std::pair<std::int32_t, const CSmpStream*>;
+    virtual void StartOutput(CBinStream& out, const std::vector<SStrokeSamples>& strokes)
+    {
+        (void)out;
+        (void)strokes;
+    }
+    virtual void StrokeCoded(std::int32_t strokeId) { (void)strokeId; }
 };
 
 // Kinds 1..4 make the sample-library encoder, any other kind one that does nothing.

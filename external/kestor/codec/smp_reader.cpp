@@ -16,17 +16,20 @@ std::int32_t ShiftValue(std::int32_t value, int shift)
         return value >> std::min(-shift, 31);
     return value;
 }
-// ShiftValue over a span, the shift's direction chosen once.
-void ShiftSpan(std::int32_t* values, std::uint32_t count, int shift)
+// ShiftValue over a span, copied from source to destination (which may be the
+// same), the shift's direction chosen once.
+void ShiftSpan(const std::int32_t* source, std::int32_t* destination, std::uint32_t count, int shift)
 {
     if (shift > 0) {
         const int by = std::min(shift, 31);
         for (std::uint32_t i = 0; i < count; ++i)
-            values[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(values[i]) << by);
+            destination[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(source[i]) << by);
     } else if (shift < 0) {
         const int by = std::min(-shift, 31);
         for (std::uint32_t i = 0; i < count; ++i)
-            values[i] >>= by;
+            destination[i] = source[i] >> by;
+    } else if (source != destination) {
+        std::copy(source, source + count, destination);
     }
 }
 } // namespace
@@ -77,7 +80,7 @@ const std::int32_t* CSmpReader::Read(std::uint32_t count)
 {
     count = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(m_buffer.size()));
     if (m_consumed + count < m_filled) {
-        const std::int32_t* out = m_buffer.data() + m_consumed;
+        const std::int32_t* out = m_held + m_consumed;
         m_consumed += count;
         return out;
     }
@@ -87,23 +90,37 @@ const std::int32_t* CSmpReader::Read(std::uint32_t count)
     m_position = p;
     m_filled = m_consumed = 0;
     const auto size = static_cast<std::uint32_t>(m_buffer.size());
+    m_held = m_buffer.data();
     while (m_filled < count) {
         std::uint32_t want = size - m_filled;
         // A loop turns at the play end even when the stream holds more samples.
         if (looping && p < static_cast<std::uint32_t>(info.m_playEnd))
             want = std::min(want, static_cast<std::uint32_t>(info.m_playEnd) - p);
-        const std::uint32_t got = m_stream.Read(m_buffer.data() + m_filled, want, p);
+        // Samples the stream holds in memory are shifted on their way into
+        // the buffer, or, needing no shift, handed out where they lie.
+        std::uint32_t got = want;
+        const std::int32_t* lent = m_stream.LendSamples(p, got);
+        if (lent && m_filled == 0 && m_shift == 0 && got >= count) {
+            m_held = lent;
+            m_filled = got;
+            break;
+        }
+        if (lent)
+            ShiftSpan(lent, m_buffer.data() + m_filled, got, m_shift);
+        else
+            got = m_stream.Read(m_buffer.data() + m_filled, want, p);
         if (got == 0) {
             std::fill(m_buffer.begin() + m_filled, m_buffer.begin() + count, 0);
             m_filled = count;
             break;
         }
-        ShiftSpan(m_buffer.data() + m_filled, got, m_shift);
+        if (!lent)
+            ShiftSpan(m_buffer.data() + m_filled, m_buffer.data() + m_filled, got, m_shift);
         m_filled += got;
         p = Wrap(std::uint64_t(p) + got);
     }
     m_consumed = count;
-    return m_buffer.data();
+    return m_held;
 }
 
 void CSmpReader::Seek(std::uint32_t position)
@@ -120,8 +137,12 @@ std::uint32_t CSmpReader::GetPosition() const
 
 std::int32_t CSmpReader::GetScaledPeak() const
 {
-    const SStrokeAudio& info = m_stream.GetInfo();
-    return ShiftValue(info.m_peak, m_settings.targetResolution - info.m_bits);
+    return ScaledPeak(m_stream.GetInfo(), m_settings.targetResolution);
+}
+
+std::int32_t CSmpReader::ScaledPeak(const SStrokeAudio& info, int targetResolution)
+{
+    return ShiftValue(info.m_peak, targetResolution - info.m_bits);
 }
 
 std::int32_t CSmpReader::GetFullScale() const
@@ -139,6 +160,7 @@ void CSmpReader::FreeBuffer()
 {
     m_buffer.clear();
     m_buffer.shrink_to_fit();
+    m_held = nullptr;
     m_filled = m_consumed = 0;
 }
 

@@ -30,6 +30,8 @@ public:
     int GetShift() const { return m_shift; }
     int GetTargetBits() const { return m_targetBits; }
     std::int32_t GetScaledPeak() const;
+    // The peak of a stream described by info, as a reader at that target resolution scales it.
+    static std::int32_t ScaledPeak(const SStrokeAudio& info, int targetResolution);
     std::int32_t GetFullScale() const;
     std::uint32_t GetFilled() const { return m_filled; }
     // The audio description of the stream read.
@@ -49,6 +51,9 @@ private:
     int m_targetBits;
     int m_shift = 0;
     std::vector<std::int32_t> m_buffer;
+    // Where the samples handed out lie: the buffer, or the stream's own
+    // memory when they need no shift and no turn at the loop.
+    const std::int32_t* m_held = nullptr;
     std::uint32_t m_filled = 0;
     std::uint32_t m_consumed = 0;
     std::uint32_t m_position = 0;

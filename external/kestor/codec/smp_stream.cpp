@@ -42,6 +42,14 @@ void CSmpStreamMemory::Extend(std::uint64_t from, std::uint64_t end)
     m_size = std::max<std::uint32_t>(m_size, static_cast<std::uint32_t>(end));
 }
 
+std::int32_t* CSmpStreamMemory::Span(std::uint32_t count)
+{
+    Reserve(count); // exactly: a rendered stroke never grows again
+    if (count > m_size)
+        Extend(m_size, count);
+    return m_samples.get();
+}
+
 std::int32_t* CSmpStreamMemory::At(std::uint32_t index)
 {
     if (index >= m_size) {
@@ -54,6 +62,23 @@ void CSmpStreamMemory::Push(std::int32_t value)
 {
     *At(m_cursor) = value;
     ++m_cursor;
+}
+
+const std::int32_t* CSmpStreamMemory::LendSamples(std::uint32_t position, std::uint32_t& count) const
+{
+    count = position < m_size ? std::min(count, m_size - position) : 0;
+    return count > 0 ? m_samples.get() + position : nullptr;
+}
+
+std::int32_t* CSmpStreamMemory::AppendSpan(std::uint32_t count)
+{
+    const std::uint64_t end = std::uint64_t(m_cursor) + count;
+    if (end > 0xFFFFFFFFull)
+        return nullptr;
+    Extend(m_cursor, end);
+    std::int32_t* at = m_samples.get() + m_cursor;
+    m_cursor = static_cast<std::uint32_t>(end);
+    return at;
 }
 
 std::uint32_t CSmpStreamMemory::Append(const std::int32_t* source, std::uint32_t count)
@@ -92,12 +117,29 @@ std::uint32_t CSmpStreamMemory::ReadNext(std::int32_t* destination, std::uint32_
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// The bounds are whole numbers, so holding the product inside them before the
+// conversion truncates gives what truncating first would; a NaN gives 0. The
+// form is branch-free so that a block of them vectorises.
+inline std::int32_t Convert(float value, double scale)
+{
+    double v = static_cast<double>(value) * scale;
+    v = v == v ? v : 0.0;
+    v = v < -2147483648.0 ? -2147483648.0 : v;
+    v = v > 2147483647.0 ? 2147483647.0 : v;
+    return static_cast<std::int32_t>(v);
+}
+} // namespace
+
 std::int32_t CSmpStreamBridge::ToSample(float value, double scale)
 {
-    const double v = std::trunc(static_cast<double>(value) * scale);
-    if (!(v == v))
-        return 0;
-    return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+    return Convert(value, scale);
+}
+
+void CSmpStreamBridge::ToSamples(const float* values, std::uint32_t count, double scale, std::int32_t* out)
+{
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = Convert(values[i], scale);
 }
 
 void CSmpStreamBridge::Render()
@@ -120,9 +162,8 @@ void CSmpStreamBridge::Render()
     (void)m_emphasis;
     info.m_emphasisPeak = info.m_peak;
 
-    Reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        *At(i) = ToSample(buffer[i], scale);
+    if (count > 0)
+        ToSamples(buffer.data(), count, scale, Span(count));
     SetPosition(0);
     m_info = info;
 }

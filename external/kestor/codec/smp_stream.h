@@ -27,6 +27,23 @@ public:
     virtual std::uint32_t ReadNext(std::int32_t* destination, std::uint32_t count) = 0;
     // A hint that the stream will hold at least this many samples (storage only, size unchanged).
     virtual void Reserve(std::uint32_t samples) {}
+    // The samples from position where the stream holds them in one block of
+    // memory: a pointer to them and how many follow (min(count, size -
+    // position)); null where it cannot lend them (the caller then uses Read).
+    virtual const std::int32_t* LendSamples(std::uint32_t position, std::uint32_t& count) const
+    {
+        (void)position;
+        count = 0;
+        return nullptr;
+    }
+    // Room for count samples at the cursor, which the caller fills (Append
+    // without the copy); the cursor moves past them. Null where the stream
+    // cannot lend its storage: the caller then uses Append.
+    virtual std::int32_t* AppendSpan(std::uint32_t count)
+    {
+        (void)count;
+        return nullptr;
+    }
 
     const SStrokeAudio& GetInfo() const { return m_info; }
     void SetInfo(const SStrokeAudio& info) { m_info = info; }
@@ -52,9 +69,16 @@ public:
     std::uint32_t Read(std::int32_t* destination, std::uint32_t count, std::uint32_t position) const override;
     std::uint32_t ReadNext(std::int32_t* destination, std::uint32_t count) override;
     void Reserve(std::uint32_t samples) override;
+    std::int32_t* AppendSpan(std::uint32_t count) override;
+    const std::int32_t* LendSamples(std::uint32_t position, std::uint32_t& count) const override;
 
     // The sample at index, unchecked.
     virtual std::int32_t* GetData(std::uint32_t index) { return m_samples.get() + index; }
+
+protected:
+    // The first count samples as one writable block: size = max(size, count),
+    // storage grown as needed (new samples not cleared).
+    std::int32_t* Span(std::uint32_t count);
 
 private:
     // Storage for at least `entries` samples; new storage is not cleared (the size
@@ -82,6 +106,8 @@ public:
 
     // Truncating conversion of one float at a scale, held inside the 32-bit range.
     static std::int32_t ToSample(float value, double scale);
+    // ToSample over count floats.
+    static void ToSamples(const float* values, std::uint32_t count, double scale, std::int32_t* out);
 
 private:
     int m_emphasis;

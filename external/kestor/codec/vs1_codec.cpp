@@ -6,6 +6,7 @@
 #include "kestor/codec/smp_reader.h"
 #include "kestor/codec/smp_stream.h"
 #include "kestor/codec/vs1_sections.h"
+#include "protocol/crc.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,6 +41,8 @@ CEncode::CEncode(const SFormat& format, const SEncoderOptions& options, CProgres
 void CEncode::WriteHeader(SInstrument& instrument)
 {
     m_instrument = &instrument;
+    m_output = nullptr;
+    m_checksummedOutput = false;
     m_progress.Reset();
     const SKeyMap& map = instrument.GetKeyMap();
     m_records.clear();
@@ -80,22 +83,19 @@ void CEncode::EncodeStroke(const SStrokeInfo& info, CSmpStream& samples)
     record.m_audio = samples.GetInfo();
     record.m_layout = SStrokeLayout{};
     record.m_data = std::make_unique<CBinStreamMemory>();
+    record.m_dataCrcKnown = false;
     CStrokeEncoder encoder(m_profile, m_options, m_progress);
     encoder.Encode(reader, info, *record.m_data, record.m_layout);
+    // A file that keeps a checksum takes this from here instead of reading
+    // the blocks again on the thread that writes it.
+    if (m_checksummedOutput) {
+        record.m_dataCrc = Druvo::CRC::CCRC32(record.m_data->GetData(), record.m_data->GetSize()).GetValue();
+        record.m_dataCrcKnown = true;
+    }
 }
 
-void CEncode::Finish(CBinStream& out)
+SNormalisation CEncode::MakeNormalisation() const
 {
-    if (!m_instrument || !m_header)
-        return;
-    // Size the output once: the sections around the strokes' data take a few KiB each.
-    std::uint64_t expected =
-        std::uint64_t(out.GetPosition()) + m_header->GetSize() + m_closing->GetSize() + 65536;
-    for (const auto& [id, record] : m_records)
-        expected += (record->m_data ? record->m_data->GetSize() : 0) + 4096;
-    if (expected <= 0xFFFFFFFFull)
-        out.Reserve(static_cast<std::uint32_t>(expected));
-    out.AppendStream(*m_header);
     SNormalisation normalisation;
     std::int32_t peak = 0;
     for (const auto& [id, record] : m_records) {
@@ -104,19 +104,72 @@ void CEncode::Finish(CBinStream& out)
     }
     normalisation.filePeak = peak == 0 ? 1 : peak;
     normalisation.on = m_instrument->GetHeader().GetConverterId() == 0;
-    for (auto it = m_records.rbegin(); it != m_records.rend(); ++it) {
+    return normalisation;
+}
+
+void CEncode::StartOutput(CBinStream& out, const std::vector<SStrokeSamples>& strokes)
+{
+    if (!m_instrument || !m_header)
+        return;
+    out.AppendStream(*m_header);
+    m_output = &out;
+    m_checksummedOutput = out.KeepsChecksum();
+    // Every stroke's peak is known before it is coded (the reader scales the
+    // stream's peak), so the sections can be written as their strokes finish.
+    for (const auto& [id, samples] : strokes) {
+        const auto found = m_records.find(id);
+        if (found != m_records.end() && samples)
+            found->second->m_layout.peak = CSmpReader::ScaledPeak(samples->GetInfo(), m_options.startResolution);
+    }
+    m_normalisation = MakeNormalisation();
+    m_coded.clear();
+    m_due = m_records.rbegin();
+}
+
+void CEncode::StrokeCoded(std::int32_t strokeId)
+{
+    if (!m_output)
+        return;
+    m_coded.insert(strokeId);
+    WriteDueStrokes(*m_output, false);
+}
+
+void CEncode::WriteDueStrokes(CBinStream& out, bool all)
+{
+    for (; m_due != m_records.rend() && (all || m_coded.count(m_due->first)); ++m_due) {
         m_progress.SetText("Build Stroke Section\n");
         const std::uint32_t before = out.GetPosition();
-        CSectionStroke(*it->second, normalisation).Write(m_format, m_profile, out);
+        CSectionStroke(*m_due->second, m_normalisation).Write(m_format, m_profile, out);
         m_progress.AddOutputBytes(static_cast<std::int32_t>(out.GetPosition() - before));
-        it->second->m_data.reset(); // written: its coded blocks are no longer needed
+        m_due->second->m_data.reset(); // written: its coded blocks are no longer needed
     }
+}
+
+void CEncode::Finish(CBinStream& out)
+{
+    if (!m_instrument || !m_header)
+        return;
+    if (!m_output) {
+        // Size the output once: the sections around the strokes' data take a few KiB each.
+        std::uint64_t expected =
+            std::uint64_t(out.GetPosition()) + m_header->GetSize() + m_closing->GetSize() + 65536;
+        for (const auto& [id, record] : m_records)
+            expected += (record->m_data ? record->m_data->GetSize() : 0) + 4096;
+        if (expected <= 0xFFFFFFFFull)
+            out.Reserve(static_cast<std::uint32_t>(expected));
+        out.AppendStream(*m_header);
+        m_normalisation = MakeNormalisation();
+        m_due = m_records.rbegin();
+    }
+    WriteDueStrokes(out, true);
     out.AppendStream(*m_closing);
     if (m_format.kind == 3 || m_format.kind == 4)
         CSectionMeta(*m_instrument).Write(m_format, m_profile, out);
     m_records.clear();
     m_header.reset();
     m_closing.reset();
+    m_output = nullptr;
+    m_coded.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "kestor/codec/smp_decode.h"
 #include "kestor/codec/smp_encode.h"
 #include "kestor/codec/stroke_encoder.h"
+#include "kestor/codec/vs1_sections.h"
 
 #include <wx/string.h>
 
@@ -26,11 +27,18 @@ public:
     void WriteHeader(SInstrument& instrument) override;
     void EncodeStroke(const SStrokeInfo& info, CSmpStream& samples) override;
     void Finish(CBinStream& out) override;
+    void StartOutput(CBinStream& out, const std::vector<SStrokeSamples>& strokes) override;
+    void StrokeCoded(std::int32_t strokeId) override;
 
     const SFormat& GetFormat() const { return m_format; }
     const SCoderProfile& GetProfile() const { return m_profile; }
 
 private:
+    // File peak and level normalisation of the stroke sections.
+    SNormalisation MakeNormalisation() const;
+    // Writes the stroke sections from the next one due while their strokes are coded.
+    void WriteDueStrokes(CBinStream& out, bool all);
+
     SFormat m_format;
     const SCoderProfile& m_profile;
     SEncoderOptions m_options;
@@ -41,6 +49,13 @@ private:
     std::unique_ptr<CBinStreamMemory> m_header;
     std::unique_ptr<CBinStreamMemory> m_closing;
     CLegacyZoneTable m_zones;
+    // While the file is written as strokes finish: where it goes, the
+    // sections' normalisation, the strokes coded and the next section due.
+    CBinStream* m_output = nullptr;
+    bool m_checksummedOutput = false; // set before any stroke is coded, then only read
+    SNormalisation m_normalisation;
+    std::set<std::int32_t> m_coded;
+    std::map<std::int32_t, std::unique_ptr<SStrokeRecord>>::reverse_iterator m_due;
 };
 
 class CDecode : public CSmpDecode {

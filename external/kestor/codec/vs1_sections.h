@@ -127,6 +127,7 @@ private:
     SStrokeAudio& m_audio;
     SStrokeLayout& m_layout;
     CBinStreamMemory* m_data = nullptr;
+    const std::uint32_t* m_dataCrc = nullptr; // the data's CRC-32 when the record knows it
     SNormalisation m_normalisation;
     CLegacyZoneTable* m_zones = nullptr;
     std::uint32_t m_bodyEnd = 0;

@@ -8,8 +8,10 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace Kestor::Codec::Util {
 
@@ -102,10 +104,10 @@ int CDecodeStrokeThread::Run()
 
 // ---------------------------------------------------------------------------
 
-CBinInputVeskFile::CBinInputVeskFile(const wxString& path)
+CBinInputVeskFile::CBinInputVeskFile(const wxString& path, bool verifyOnRead)
     : m_meta(std::make_unique<Kestor::FileStream::CMetaData>())
 {
-    m_stream = std::make_unique<Kestor::FileStream::CBINFileInputStream>(path, m_meta.get(), 0);
+    m_stream = std::make_unique<Kestor::FileStream::CBINFileInputStream>(path, m_meta.get(), verifyOnRead ? 1 : 0);
 }
 
 CBinInputVeskFile::~CBinInputVeskFile() = default;
@@ -127,6 +129,11 @@ bool CBinInputVeskFile::Read(std::uint8_t* buffer, std::uint32_t count)
         return false;
     m_stream->Read(buffer, count);
     return m_stream->LastRead() == count;
+}
+
+bool CBinInputVeskFile::ReadAll(std::uint8_t* buffer, std::uint32_t count, int threads)
+{
+    return IsOpen() && m_stream->ReadPayload(buffer, count, threads);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,15 +167,19 @@ int CDecodeMultiThreaded::LoadFile(SInstrument& instrument)
     m_format = SFormat();
     m_image.reset();
     {
-        CBinInputVeskFile input(m_inputPath);
+        // One pass over the file: the payload is read and its checksum taken
+        // piece by piece, and the memory stream takes the block over.
+        CBinInputVeskFile input(m_inputPath, true);
         if (input.IsOpen()) {
             const std::uint32_t size = input.GetSize();
             try {
-                std::vector<std::uint8_t> payload(size);
-                if (size == 0 || input.Read(payload.data(), size)) {
+                std::unique_ptr<std::uint8_t[]> payload(new std::uint8_t[size > 0 ? size : 1]);
+                // The threads the strokes will use read the file's pieces.
+                const int threads = m_threads > 0 ? m_threads
+                                                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+                if (input.ReadAll(payload.get(), size, threads)) {
                     m_image = std::make_unique<CBinStreamMemory>();
-                    if (size > 0)
-                        m_image->StoreBlock(payload.data(), size, 0);
+                    m_image->Adopt(std::move(payload), size);
                 }
             } catch (const std::bad_alloc&) {
                 m_image.reset();

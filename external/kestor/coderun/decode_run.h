@@ -91,10 +91,11 @@ private:
     CDecodeData& m_job;
 };
 
-// A library file's container opened for reading, its checksum verified at once.
+// A library file's container opened for reading, its checksum verified at
+// once, or (verifyOnRead) while ReadAll reads the payload, in the same pass.
 class CBinInputVeskFile {
 public:
-    explicit CBinInputVeskFile(const wxString& path);
+    explicit CBinInputVeskFile(const wxString& path, bool verifyOnRead = false);
     ~CBinInputVeskFile();
 
     bool IsOpen() const;
@@ -102,6 +103,10 @@ public:
     std::uint32_t GetSize() const;
     // Reads from the current payload position; false on a short read.
     bool Read(std::uint8_t* buffer, std::uint32_t count);
+    // The whole payload (count = GetSize()), its checksum verified; false on
+    // a short read or a checksum that does not match. Pieces of a large file
+    // are read on up to `threads` threads.
+    bool ReadAll(std::uint8_t* buffer, std::uint32_t count, int threads = 1);
     const Kestor::FileStream::CMetaData& GetMetaData() const { return *m_meta; }
 
 private:

@@ -5,6 +5,8 @@
 #include "kestor/codec/stroke_encoder.h"
 #include "kestor/product/categories.h"
 
+#include <algorithm>
+
 namespace Kestor::Codec::Util {
 
 wxString EncodeResultText(int code)
@@ -49,6 +51,21 @@ int EncodeResultOfException(int value)
         return ENCODE_FAILED;
     }
 }
+
+namespace {
+// Runs an encoder call on the GUI thread: ENCODE_OK, or the result of what it threw.
+template <typename F> int Guarded(const F& call)
+{
+    try {
+        call();
+        return ENCODE_OK;
+    } catch (CSmpEncode::EException value) {
+        return EncodeResultOfException(value);
+    } catch (...) {
+        return ENCODE_FAILED;
+    }
+}
+} // namespace
 
 int CEncodeStrokeThread::Run()
 {
@@ -96,15 +113,42 @@ std::uint32_t CBinOutputVeskFile::GetSize()
 
 void CBinOutputVeskFile::StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position)
 {
-    if (!m_stream || m_failed)
+    if (!MoveTo(position))
         return;
-    if (m_stream->Seek(position) != static_cast<std::int64_t>(position)) {
-        m_failed = true;
-        return;
-    }
     m_stream->Write(bytes, count);
+    m_next = std::uint64_t(position) + count;
     if (m_stream->LastWrite() != count)
         m_failed = true;
+}
+
+void CBinOutputVeskFile::StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position,
+                                    std::uint32_t crc32)
+{
+    if (!MoveTo(position))
+        return;
+    m_stream->Write(bytes, count, crc32);
+    m_next = std::uint64_t(position) + count;
+    if (m_stream->LastWrite() != count)
+        m_failed = true;
+    // The disk takes the file while the strokes are still coded, so the
+    // final sync has little left to wait for.
+    if (m_next >= m_writtenBack + WRITE_BACK_STEP) {
+        m_stream->StartWriteBack();
+        m_writtenBack = m_next;
+    }
+}
+
+bool CBinOutputVeskFile::MoveTo(std::uint32_t position)
+{
+    if (!m_stream || m_failed)
+        return false;
+    // Stores follow each other: only a store elsewhere (a size written back
+    // into its section) moves the file, which keeps the file's buffer whole.
+    if (position != m_next && m_stream->Seek(position) != static_cast<std::int64_t>(position)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
 }
 
 bool CBinOutputVeskFile::Close()
@@ -157,6 +201,11 @@ int CEncodeMultiThreaded::Start(SInstrument& instrument, const CStrokeInputList&
         job->stream = inputs[static_cast<std::size_t>(i)].stream;
         m_jobs.push_back(std::move(job));
     }
+    // The file takes the strokes in descending id order as they finish: the
+    // jobs start in that order too, so the writing keeps pace with the coding.
+    std::stable_sort(m_jobs.begin(), m_jobs.end(), [](const auto& a, const auto& b) {
+        return a->info && b->info && a->info->m_id > b->info->m_id;
+    });
     Init(m_jobCount, m_threads);
 
     // Every layer needs its stroke: the encoder would write a layer without
@@ -167,6 +216,14 @@ int CEncodeMultiThreaded::Start(SInstrument& instrument, const CStrokeInputList&
             r = ENCODE_FAILED;
     if (r == ENCODE_OK)
         r = BeginFile(instrument);
+    if (r == ENCODE_OK) {
+        if (CBinStream* out = GetOutputStream()) {
+            std::vector<CSmpEncode::SStrokeSamples> strokes;
+            for (const auto& job : m_jobs)
+                strokes.emplace_back(job->info->m_id, job->stream);
+            r = Guarded([&] { m_encoder->StartOutput(*out, strokes); });
+        }
+    }
     if (r != ENCODE_OK) {
         CleanUp();
         EndFile(r);
@@ -201,9 +258,23 @@ Kestor::Thread::CThreadBase* CEncodeMultiThreaded::GetJob(int index)
     return new CEncodeStrokeThread(*m_jobs[static_cast<std::size_t>(index)]);
 }
 
-void CEncodeMultiThreaded::OnJobDone(Kestor::Thread::CThreadBase*)
+void CEncodeMultiThreaded::OnJobDone(Kestor::Thread::CThreadBase* thread)
 {
     ++m_done;
+    // The worker's slot is free: the next stroke starts before this one's
+    // section is written, so no worker waits for the file.
+    StartNext();
+    const CStrokeJob& job = static_cast<CEncodeStrokeThread*>(thread)->GetJob();
+    if (!m_finishing && m_running) {
+        const int r = Guarded([&] { m_encoder->StrokeCoded(job.info->m_id); });
+        if (r != ENCODE_OK) {
+            m_finishing = true;
+            if (m_statistics)
+                m_statistics->RequestStop();
+            Finish(r);
+            return;
+        }
+    }
     if (m_progress && m_jobCount > 0)
         m_progress->SetPercent(static_cast<int>(double(m_done) * 100.0 / double(m_jobCount)));
 }

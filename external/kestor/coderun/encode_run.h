@@ -93,6 +93,9 @@ public:
     // The payload's length (pending bytes stored first).
     std::uint32_t GetSize() override;
     void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position) override;
+    void StoreBlock(const std::uint8_t* bytes, std::uint32_t count, std::uint32_t position,
+                    std::uint32_t crc32) override;
+    bool KeepsChecksum() const override { return true; }
     std::uint32_t LoadBlock(std::uint32_t, std::uint32_t, std::uint8_t*) override { return 0; }
     // Stores the pending bytes and completes the file (header with the CRC-32);
     // false when any write failed: then no file is left. Without a
@@ -100,8 +103,14 @@ public:
     bool Close();
 
 private:
+    // Moves the file to the position unless the last store ended there.
+    bool MoveTo(std::uint32_t position);
+
     std::unique_ptr<Kestor::FileStream::CMetaData> m_meta;
     std::unique_ptr<Kestor::FileStream::CBINFileOutputStream> m_stream;
+    std::uint64_t m_next = 0; // the payload position after the last store
+    static constexpr std::uint64_t WRITE_BACK_STEP = 16 << 20;
+    std::uint64_t m_writtenBack = 0; // the payload position of the last write-back request
     bool m_failed = false;
 };
 

@@ -352,7 +352,10 @@ void CFileManager::RunQueue()
                     !m_queue->IsRecovery();
     }
     m_current.reset();
+    if (m_queue->IsNew())
+        m_cancelled = false;
     if (cancelled) {
+        m_cancelled = true;
         m_errorText = "Operation was cancelled by user";
         if (m_listener)
             m_listener->OnMessage(-2, MSG_ERROR, "Cancelled");
@@ -570,8 +573,11 @@ void CFileManager::HandleError()
         if (m_errorText != DEFAULT_ERROR_TEXT && !m_errorText.empty())
             text += " (" + m_errorText + ")";
         text += ".\n\nPlease re-connect the USB-cable and try again.";
-        if (m_listener)
+        if (m_listener) {
             m_listener->OnMessage(-2, MSG_FATAL, text);
+            // Whoever waits for the queue hears that it is over.
+            m_listener->OnMessage(-2, MSG_READY, "Ready");
+        }
         return;
     }
     const std::uint32_t attempt = n + 1;
@@ -608,8 +614,12 @@ void CFileManager::HandleError()
         if (needsEnd)
             queue->Push(Queue::MakeEntry(Queue::END, at));
     }
-    if (queue->IsEmpty())
+    if (queue->IsEmpty()) {
+        // Nothing to recover: the failed queue is over.
+        if (m_listener)
+            m_listener->OnMessage(-2, MSG_READY, "Ready");
         return;
+    }
     queue->SetRecovery(true);
     queue->SetRecoveryCount(attempt);
     m_queue = std::move(queue);

@@ -91,6 +91,8 @@ public:
     std::uint32_t RefreshFileInfo(const LocationList& locations);
     std::uint32_t RefreshPartition(std::int32_t partition) { return Refresh(partition); }
     bool IsIdle() const { return m_state == ST_IDLE; }
+    // The last queue ended because a listener asked to cancel between two steps.
+    bool WasCancelled() const { return m_cancelled; }
     std::uint32_t GetState() const { return m_state; }
     void SetConvert(Kestor::FileStream::IConvert* converter) { m_converter = converter; }
     void SetProtocolVersion(std::uint32_t version);
@@ -235,6 +237,7 @@ private:
     std::uint32_t m_state = ST_DISCONNECTED;
     bool m_locked = false;
     bool m_abort = false;
+    bool m_cancelled = false;
     std::unique_ptr<Kestor::Protocol::FileTransfer::CFileTransfer> m_client;
     std::unique_ptr<Queue::CQueue> m_queue;
     std::unique_ptr<Queue::CEntry> m_current;

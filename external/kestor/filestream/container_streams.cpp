@@ -1,12 +1,14 @@
 #include "kestor/filestream/container_streams.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/parallel_for.h"
 #include "protocol/crc.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -156,9 +158,13 @@ uint32_t ComputeChecksums(IChecksumSource& source, int64_t skip, int64_t tail, u
                 result = STREAM_READ_ERROR;
                 break;
             }
-            Druvo::CRC::Crc16Update(&reg16, piece.data(), want);
-            const int64_t from = std::clamp<int64_t>(skip - done, 0, static_cast<int64_t>(want));
-            reg32.Update(piece.data() + from, want - static_cast<std::size_t>(from));
+            // Each checksum only where it is asked for: a layout-1 file needs no CRC-16.
+            if (crc16)
+                Druvo::CRC::Crc16Update(&reg16, piece.data(), want);
+            if (crc32) {
+                const int64_t from = std::clamp<int64_t>(skip - done, 0, static_cast<int64_t>(want));
+                reg32.Update(piece.data() + from, want - static_cast<std::size_t>(from));
+            }
             done += static_cast<int64_t>(want);
         }
     }
@@ -280,6 +286,68 @@ bool CBINFileInputStream::VerifyLayout0()
     const bool read = m_file.Seek(m_length - 2) == m_length - 2 && m_file.Read(trailer, 2) == 2;
     m_file.Seek(kept);
     return read && static_cast<uint16_t>(trailer[0] | (trailer[1] << 8)) == crc16;
+}
+
+bool CBINFileInputStream::ReadPayload(uint8_t* buffer, std::size_t count, int threads)
+{
+    const int64_t length = GetLength();
+    if (!m_file.IsOpen() || length < 0 || static_cast<uint64_t>(length) != count)
+        return false;
+    // From the first payload byte (which Seek refuses for an empty payload).
+    m_position = m_header.GetHeaderSize();
+    if (m_file.Seek(m_position) != m_position)
+        return false;
+    if (m_checksumState == 1 || m_header.GetLayout() != 1) {
+        // Verified already, or a layout-0 file (its CRC-16 covers the header
+        // and has a trailer of its own): the payload is read as it is.
+        if (m_checksumState != 1 && !VerifyChecksum())
+            return false;
+        Read(buffer, count);
+        return LastRead() == count;
+    }
+    // Pieces of at least 4 MiB, each read through its own handle on the file
+    // and its CRC-32 taken while the bytes are still in the cache.
+    constexpr std::size_t LEAST_PIECE = 4 << 20;
+    const std::size_t pieces =
+        std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), count / LEAST_PIECE));
+    const std::size_t step = (count / pieces + CRC_PIECE - 1) / CRC_PIECE * CRC_PIECE;
+    std::vector<uint32_t> crcs(pieces, 0);
+    std::vector<char> complete(pieces, 0);
+    const std::string path(m_path.fn_str());
+    const int64_t start = m_position;
+    Kestor::Thread::ParallelFor(pieces, static_cast<int>(pieces), [&](std::size_t p) {
+        const std::size_t from = std::min(count, p * step);
+        const std::size_t to = p + 1 == pieces ? count : std::min(count, from + step);
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            return;
+        Druvo::CRC::CCRC32 crc;
+        bool ok = ::fseeko(file, static_cast<off_t>(start + static_cast<int64_t>(from)), SEEK_SET) == 0;
+        for (std::size_t at = from; ok && at < to;) {
+            const std::size_t want = std::min(to - at, CRC_PIECE);
+            ok = std::fread(buffer + at, 1, want, file) == want;
+            crc.Update(buffer + at, want);
+            at += want;
+        }
+        std::fclose(file);
+        crcs[p] = crc.GetValue();
+        complete[p] = ok;
+    });
+    Druvo::CRC::CCRC32X crc;
+    for (std::size_t p = 0; p < pieces; ++p) {
+        if (!complete[p]) {
+            m_checksumState = 2;
+            return false;
+        }
+        const std::size_t from = std::min(count, p * step);
+        const std::size_t to = p + 1 == pieces ? count : std::min(count, from + step);
+        crc.Append(crcs[p], to - from);
+    }
+    m_position = start + static_cast<int64_t>(count);
+    m_file.Seek(m_position);
+    m_payloadCRC = m_header.GetCRC32();
+    m_checksumState = crc.GetValue() == m_header.GetCRC32() ? 1 : 2;
+    return m_checksumState == 1;
 }
 
 bool CBINFileInputStream::VerifyChecksum()
@@ -460,8 +528,47 @@ bool CBINFileOutputStream::IsOk() const
 
 Kestor::Stream::IOutput& CBINFileOutputStream::Write(const void* buffer, std::size_t count)
 {
+    FollowWrite(static_cast<const uint8_t*>(buffer), count);
     m_lastWrite = m_file.Write(buffer, count) ? count : 0;
     return *this;
+}
+
+Kestor::Stream::IOutput& CBINFileOutputStream::Write(const void* buffer, std::size_t count, uint32_t crc32)
+{
+    FollowWrite(static_cast<const uint8_t*>(buffer), count, &crc32);
+    m_lastWrite = m_file.Write(buffer, count) ? count : 0;
+    return *this;
+}
+
+void CBINFileOutputStream::FollowWrite(const uint8_t* bytes, std::size_t count, const uint32_t* known)
+{
+    if (!m_crcRunning || count == 0)
+        return;
+    const int64_t at = Tell();
+    if (at < 0 || at > m_crcEnd) {
+        m_crcRunning = false; // a gap: Close computes the CRC from the file
+        return;
+    }
+    if (known && at == m_crcEnd) {
+        m_crc.Append(*known, count);
+        m_crcEnd += static_cast<int64_t>(count);
+        return;
+    }
+    // Bytes written again (a size field completed after its section) change
+    // the CRC by what they differ in.
+    const auto again = static_cast<std::size_t>(std::min<int64_t>(m_crcEnd - at, static_cast<int64_t>(count)));
+    if (again > 0) {
+        std::vector<uint8_t> old(again);
+        const bool read = m_file.Read(old.data(), again) == again &&
+                          m_file.Seek(static_cast<uint64_t>(at + m_headerSize));
+        if (!read) {
+            m_crcRunning = false;
+            return;
+        }
+        m_crc.Replace(old.data(), bytes, again, static_cast<uint64_t>(m_crcEnd - at) - again);
+    }
+    m_crc.Update(bytes + again, count - again);
+    m_crcEnd = std::max(m_crcEnd, at + static_cast<int64_t>(count));
 }
 
 int64_t CBINFileOutputStream::Seek(int64_t position)
@@ -487,7 +594,10 @@ uint32_t CBINFileOutputStream::WriteHeader()
     uint32_t crc = 0;
     if (m_layout == 1) {
         crc = m_meta ? m_meta->GetCRC() : CMetaData::NO_CRC;
-        if (crc == CMetaData::NO_CRC) {
+        // The CRC taken while the payload was written, when it covers it all.
+        if (crc == CMetaData::NO_CRC && m_crcRunning && m_crcEnd == m_file.GetLength() - m_headerSize)
+            crc = m_crc.GetValue();
+        else if (crc == CMetaData::NO_CRC) {
             CSource source(m_file);
             if (ComputeChecksums(source, m_headerSize, 0, nullptr, &crc) != STREAM_SUCCESS)
                 result = STREAM_NOT_USABLE;

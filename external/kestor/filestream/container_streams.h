@@ -7,6 +7,7 @@
 #include "kestor/base/safe_file_writer.h"
 #include "kestor/filestream/file_convert.h"
 #include "kestor/filestream/file_streams.h"
+#include "protocol/crc.h"
 
 #include <array>
 #include <cstdint>
@@ -82,6 +83,12 @@ public:
     int64_t GetLength() const override;
 
     bool VerifyChecksum();
+    // The whole payload (count must be its length) into buffer, the checksum
+    // verified on the way in one pass over the file; false on a short read or
+    // a checksum that does not match (the state then says which). A layout-1
+    // payload is read in pieces on up to `threads` threads, each piece's
+    // CRC-32 taken while it is in the cache and the pieces' CRCs joined.
+    bool ReadPayload(uint8_t* buffer, std::size_t count, int threads = 1);
     int32_t ComputeCRC(uint32_t& crc) override;
     const SCBINHeader& GetHeader() const { return m_header; }
 
@@ -135,19 +142,31 @@ public:
     int GetStreamType() const override { return 1; }
     bool IsOk() const override;
     IOutput& Write(const void* buffer, std::size_t count) override;
+    // Write of bytes whose CRC-32 the caller knows (taken on another thread).
+    IOutput& Write(const void* buffer, std::size_t count, uint32_t crc32);
     std::size_t LastWrite() const override { return m_lastWrite; }
     int64_t Seek(int64_t position) override;
     int64_t Tell() const override;
     // The whole file, header included.
     int64_t GetLength() const override;
     bool Close() override;
+    // Starts putting the bytes written so far on the disk (see CSafeFileWriter).
+    void StartWriteBack() { m_file.StartWriteBack(); }
 
     uint32_t WriteHeader();
 
 private:
     class CSource;
+    // Keeps the payload's CRC-32 up to date with a write about to happen at the position.
+    // known: the bytes' CRC-32 when the caller has it.
+    void FollowWrite(const uint8_t* bytes, std::size_t count, const uint32_t* known = nullptr);
 
     Kestor::FileSystem::CSafeFileWriter m_file;
+    // The CRC-32 of payload bytes [0, m_crcEnd), taken while they are written;
+    // a write it cannot follow stops it and Close reads the file instead.
+    Druvo::CRC::CCRC32X m_crc;
+    int64_t m_crcEnd = 0;
+    bool m_crcRunning = true;
     SCBINHeader m_header;
     int m_layout;
     int m_headerSize;

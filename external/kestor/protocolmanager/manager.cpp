@@ -132,10 +132,7 @@ CManager::CManager(const Kestor::USB::SDeviceFilter& filter, std::uint32_t proto
     m_featureHandler = std::make_unique<CFeatureHandler>(featureMask, this);
     const TimerFactory timers = setup.timers ? setup.timers : MakeToolkitTimers();
     m_invalidate = std::make_unique<CInvalidate>(this, timers);
-    m_answerTimer = timers([this] {
-        if (m_runner)
-            m_runner->OnAnswerTimeout();
-    });
+    m_answerTimer = timers([this] { OnAnswerTimeout(); });
     CSoundNameRegistry::Get();
     if (portManagerKind == PORT_MANAGER_SINGLE)
         m_portManager = std::make_unique<CPortManager>(this, filter, setup);
@@ -192,6 +189,7 @@ Kestor::FileManager::ICallback* CManager::GetNotifier()
 void CManager::OnProductConnected()
 {
     m_invalidate->Reset();
+    m_connected = false;
     const Kestor::USB::SDeviceInfo& info = m_portManager->GetDeviceInfo();
     Kestor::Product::SCaps caps;
     caps.productId = info.GetProductId();
@@ -226,6 +224,7 @@ void CManager::OnProductConnected()
                                      info.GetOsVersion() / 100.0);
     if (info.GetOsVersion() % 2 == 1)
         line += wxString::Format(" b%d", static_cast<int>(info.GetBuildNumber()));
+    m_connected = true;
     m_callback->SetStatusText(line, STATUS_CONNECTION);
     m_callback->SetStatusText("Synchronizing...", STATUS_TEXT);
     QueueStartup();
@@ -349,6 +348,7 @@ void CManager::OnProductDisconnected()
 {
     const std::int32_t state = m_state;
     m_state = STATE_IDLE;
+    m_connected = false;
     ++m_connection;
     m_invalidate->Reset();
     // The running queue ends here; its first request is reported once.
@@ -384,7 +384,8 @@ void CManager::OnProductDisconnected()
 std::int32_t CManager::RequestQuit()
 {
     Kestor::Port::CPortUSB* port = m_portManager ? m_portManager->GetPort() : nullptr;
-    if (port && port->IsOpen() && m_fileManager && m_fileManager->IsConnected()) {
+    // Only an instrument the start-up sequence worked on is told goodbye.
+    if (port && port->IsOpen() && m_connected) {
         if (m_state != STATE_IDLE) {
             ShowMessage("There is an operation in progress. Please cancel this before quitting.",
                         "Operation In Progress", IManagerUI::ICON_WARNING);
@@ -485,6 +486,24 @@ void CManager::StartQueue(std::unique_ptr<CRequestQueue> queue)
         m_callback->OnBusy(nullptr);
     if (m_runner.get() == runner)
         runner->Continue();
+}
+
+void CManager::OnAnswerTimeout()
+{
+    if (!m_runner || !m_runner->GetCurrent())
+        return;
+    const EWait wait = m_runner->GetCurrent()->WaitsFor();
+    if ((wait == EWait::UI_INFO || wait == EWait::UI_BEGIN || wait == EWait::UI_END) && m_uiManager) {
+        // The display client stays failed after a lost acknowledge: a fresh
+        // one lets later commands bracket their work again (without texts,
+        // until the next connection asks for the display's layout).
+        Kestor::Port::CPortUSB* usb = m_portManager ? m_portManager->GetPort() : nullptr;
+        m_uiManager.reset(); // first: a client leaving the port frees its protocol's place
+        m_uiManager = std::make_unique<Kestor::UIManager::CUIManager>(
+            usb ? static_cast<Druvo::Port::CPortUSBBase*>(usb) : nullptr);
+        m_uiManager->SetCallback(this);
+    }
+    m_runner->OnAnswerTimeout(); // ends the queue
 }
 
 void CManager::Resume(EWait answer)
@@ -702,8 +721,13 @@ void CManager::OnPartitionMessage(std::int32_t partition, std::uint32_t kind, st
         Resume(EWait::FILE_MANAGER);
         return;
     }
-    if (kind == MSG_ERROR && m_runner)
-        m_runner->SetFailed();
+    if (kind == MSG_ERROR && m_runner) {
+        // A cancel answered between two steps ends the queue cancelled, not failed.
+        if (m_fileManager && m_fileManager->WasCancelled())
+            m_runner->SetCancelled();
+        else
+            m_runner->SetFailed();
+    }
     if (Kestor::FileManager::Feature::CFeatureBase* feature = m_featureHandler->GetActiveNotifier())
         feature->OnMessage(partition, kind, text);
     else
@@ -817,6 +841,7 @@ void CManager::OnContentVersion(std::uint32_t version)
             return;
         // The instrument stays plugged in but is not used: its connection ends here.
         m_state = STATE_IDLE;
+        m_connected = false;
         ++m_connection;
         if (m_runner)
             m_runner->Abandon(ICommand::NOT_CONNECTED);

@@ -218,6 +218,8 @@ private:
                                   const wxString& statusText, bool& sync);
     void RecheckDependencies(std::uint32_t partition);
     void Resume(EWait answer);
+    // A waiting request got no answer in time.
+    void OnAnswerTimeout();
     bool IsSync() const;
     bool IsNotReady(bool setText);
     Kestor::FileManager::ICallback* GetNotifier();
@@ -240,6 +242,8 @@ private:
     std::unique_ptr<CPortManagerBase> m_portManager;
     std::unique_ptr<CFeatureHandler> m_featureHandler;
     bool m_quitRequested = false;
+    // The instrument got through the checks and the negotiation.
+    bool m_connected = false;
     std::int32_t m_portManagerKind;
     Kestor::USB::SDeviceFilter m_filter;
     std::uint32_t m_protocols;

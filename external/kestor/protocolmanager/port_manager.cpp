@@ -216,8 +216,9 @@ CPortManagerMulti::~CPortManagerMulti()
 
 CPortUSB* CPortManagerMulti::GetPort()
 {
-    static CPortUSB unopened(nullptr, nullptr, true);
-    return m_current && m_current->GetPort() ? m_current->GetPort() : &unopened;
+    // A port that never opens stands for no device; it outlives the toolkit.
+    static CPortUSB* unopened = new CPortUSB(nullptr, nullptr, true, m_usb.GetTimers());
+    return m_current && m_current->GetPort() ? m_current->GetPort() : unopened;
 }
 
 const SDeviceInfo& CPortManagerMulti::GetDeviceInfo()

@@ -39,7 +39,7 @@ std::uint16_t MinimumOs(int productId)
 
 SDeviceConfig InstrumentConfig(const SInstrumentSpec& spec)
 {
-    SDeviceConfig c = CSimBackend::TestDevice(spec.n);
+    SDeviceConfig c = CSimBackend::TestDevice(spec.n, spec.kind);
     c.productId = static_cast<std::uint16_t>(spec.productId);
     c.product = ModelName(spec.productId);
     c.portText = c.product;
@@ -63,6 +63,7 @@ SInstrument AddInstrument(CSimBackend& sim, const SInstrumentSpec& spec)
             SSimPartition p;
             p.name = name.ToStdString();
             p.banks = {{"Bank A", 16}, {"Bank B", 16}};
+            p.flags[0] = partition->m_hidden ? 1 : 0;
             partitions.push_back(p);
         }
         while (contentVersion < 16 && !model->IsContentVersionSupported(contentVersion))

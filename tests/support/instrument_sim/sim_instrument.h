@@ -20,7 +20,8 @@ struct SInstrumentSpec {
     std::uint16_t osVersion = 0; // 0: the model's recommended version
     std::uint16_t build = 12;
     std::uint32_t fileTransferVersion = 10;
-    std::uint16_t firmwareKind = 0; // 1 trace, 2 DSP monitor
+    std::uint16_t firmwareKind = 0; // 1 trace, 2 DSP monitor (told by the kernel-driver kinds only)
+    EDriverKind kind = EDriverKind::WinUsb;
     bool instrumentControl = false; // also speaks instrument control (version 3)
 };
 

@@ -10,6 +10,7 @@
 #include <wx/dcscreen.h>
 #include <wx/fileconf.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "x11_capture.h"
 
 extern char** environ;
 
@@ -112,8 +114,9 @@ int IgnoreXError(Display*, XErrorEvent*)
     return 0;
 }
 
-// A viewable top-level window with this title on the display.
-bool HasWindowTitled(const wxString& title, bool exact)
+// A viewable top-level window with this title on the display; its place
+// on the screen goes to rect when asked for.
+bool HasWindowTitled(const wxString& title, bool exact, wxRect* rect = nullptr)
 {
     Display* display = static_cast<Display*>(wxGetDisplay());
     if (!display)
@@ -132,6 +135,8 @@ bool HasWindowTitled(const wxString& title, bool exact)
             XFetchName(display, children[i], &name) && name) {
             const wxString text = wxString::FromUTF8(name);
             found = exact ? text == title : text.EndsWith(title);
+            if (found && rect)
+                *rect = wxRect(attributes.x, attributes.y, attributes.width, attributes.height);
         }
         if (name)
             XFree(name);
@@ -155,16 +160,11 @@ bool WaitForWindow(CProgram& program, const wxString& title, bool exact)
 
 void SaveScreenshot(const fs::path& path)
 {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxScreenDC screen;
-    const wxSize size = screen.GetSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    memory.SelectObject(wxNullBitmap);
     fs::create_directories(path.parent_path());
-    bitmap.SaveFile(wxString::FromUTF8(path.string()), wxBITMAP_TYPE_PNG);
+    Display* display = static_cast<Display*>(wxGetDisplay());
+    const int screen = display ? DefaultScreen(display) : 0;
+    const wxRect all = display ? wxRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)) : wxRect();
+    ScreenCapture::SaveDisplayPart(display, all, wxString::FromUTF8(path.string()));
 }
 
 TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
@@ -203,6 +203,63 @@ TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
     EXPECT_TRUE(written.HasGroup("/Window"));
     // The single-instance lock went with the program.
     EXPECT_FALSE(fs::exists(scratch / ("Vesk Sample Editor-" + std::string(wxGetUserId().utf8_str()))));
+}
+
+// A user at the program: a new project saved from the keyboard (the save
+// dialog offers the instrument's name in the projects folder), then Ctrl+Q.
+// A picture of the save dialog goes to the test's output folder.
+// What the program leaves behind: the project file and the settings with the
+// recent projects, the window's place and "/Global".
+TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
+{
+    VeskTest::CScratchDir scratch;
+    CProgram program(scratch.Path());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForWindow(program, "Instrument - Vesk Sample Editor", true)) << "no main frame";
+    wxRect frame;
+    ASSERT_TRUE(HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame));
+    // Without a window manager the keys go to the window under the pointer.
+    // Other test programs may share the display: a key that went elsewhere
+    // is pressed again.
+    wxUIActionSimulator user;
+    const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
+    // The projects folder: in the documents folder, which is the home folder here.
+    const fs::path project = scratch / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
+    bool saved = false;
+    for (int i = 0; i < kPollSteps && program.Running() && !saved; ++i) {
+        if (i % 10 == 0) {
+            user.MouseMove(middle);
+            if (HasWindowTitled("Instrument - Vesk Sample Editor", true) && !HasWindowTitled("Save As..", true))
+                user.Char('s', wxMOD_CONTROL); // never saved: the save dialog
+            else
+                user.Char(WXK_RETURN); // the dialog's default: the offered name
+        }
+        if (i == 15)
+            SaveScreenshot(fs::path(VESK_TEST_OUTPUT_DIR) / "program_save_dialog.png");
+        std::this_thread::sleep_for(kPollStep);
+        saved = fs::exists(project);
+    }
+    ASSERT_TRUE(saved) << "the project was not saved";
+    for (int i = 0; i < kPollSteps && program.Running(); ++i) {
+        if (i % 20 == 0) {
+            user.MouseMove(middle);
+            user.Char('q', wxMOD_CONTROL);
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    EXPECT_EQ(program.WaitForExit(), 0);
+
+    std::ifstream file(project);
+    std::string first;
+    std::getline(file, first);
+    EXPECT_EQ(first, "KOVAEditorProject {");
+    const fs::path config = scratch / ".config" / "Vesk Sample Editor.conf";
+    ASSERT_TRUE(fs::exists(config));
+    wxFileConfig written("Vesk Sample Editor", wxEmptyString, wxString::FromUTF8(config.string()),
+                         wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(written.Read("/FileHistory/file1", ""), wxString::FromUTF8(project.string()));
+    EXPECT_TRUE(written.HasEntry("/Window/SizeX"));
+    EXPECT_EQ(written.Read("/Global/ProjectFileDir", ""), wxString::FromUTF8(project.parent_path().string()));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Pictures of the whole program for review: builds the program and the demo
+# project maker, starts the real program under a virtual display (Xvfb) in a
+# scratch home with a small demo project made from generated tones, and lets
+# the program's screenshot tour write one PNG per window into OUTDIR: the
+# main window (at its default and its smallest size), every page of the view
+# and every dialog of the tour's table (src/main/screenshot_tour.cpp).
+# Needs what "./scripts/setup.sh test" installs (Xvfb among it).
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: [VESK_JOBS=n] $0 OUTDIR" >&2
+  exit 2
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=${VESK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+out=$(mkdir -p "$1" && cd "$1" && pwd)
+build="$root/build/release"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF \
+  -DVESK_SCREENS=ON >/dev/null
+cmake --build "$build" --target vesk-sample-editor vesk-demo-project vesk-screen-capture -j "$jobs"
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/.config" "$home/Documents"
+project=$("$build/tests/support/screens/vesk-demo-project" "$home/Documents/Demo Pad")
+
+rm -f "$out"/*.png
+# The program's tour names each window; the capturer pictures it from outside
+# the program. The program's messages (the sound system's among them) go to a
+# log that is shown only when the tour fails.
+log="$home/program.log"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory
+export VESK_SCREENSHOTS="$out"
+status=0
+timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+  '"$1" "$2" 2>"$3" | "$4" "$5"' sh \
+  "$build/src/main/vesk-sample-editor" "$project" "$log" \
+  "$build/tests/support/screens/vesk-screen-capture" "$out" || status=$?
+grep -E "^no (window|picture)" "$log" >&2 || true
+count=$(find "$out" -maxdepth 1 -name '*.png' | wc -l)
+echo "$count pictures in $out"
+if [ "$status" -ne 0 ] || [ "$count" -eq 0 ]; then
+  cat "$log" >&2
+  exit 1
+fi

@@ -1,0 +1,247 @@
+// The main frame's keyboard: the accelerator table of the frame, the larger
+// table with the arrow keys on push buttons, check boxes and radio buttons,
+// and the key handlers on every other window of the frame's tree.
+#include "main_frame.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textentry.h>
+#include <wx/tglbtn.h>
+#include <wx/xrc/xmlres.h>
+
+#include "app.h"
+#include "view.h"
+#include "widgets/text_ctrl.h"
+
+namespace {
+
+wxAcceleratorEntry Ctrl(int key, const char* command, int extra = 0)
+{
+    return wxAcceleratorEntry(wxACCEL_CTRL | extra, key, wxXmlResource::GetXRCID(command));
+}
+
+// Text editors take every key themselves: the program's drawn editor and
+// the native text fields (a spin control's field among them), where
+// Backspace must delete a character, never the selected samples.
+bool IsTextEditor(const wxWindow* window)
+{
+    return dynamic_cast<const CTextCtrl*>(window) != nullptr || dynamic_cast<const wxTextEntry*>(window) != nullptr;
+}
+
+bool TakesControlTable(const wxWindow* window)
+{
+    return dynamic_cast<const wxButton*>(window) || dynamic_cast<const wxToggleButton*>(window) ||
+           dynamic_cast<const wxCheckBox*>(window) || dynamic_cast<const wxRadioButton*>(window);
+}
+
+void UpdateUI()
+{
+    if (CApp* app = CApp::Get())
+        app->UpdateUI();
+}
+
+} // namespace
+
+std::vector<wxAcceleratorEntry> CMainFrame::FrameAccelerators()
+{
+    return {
+        Ctrl('N', "ID_MENUITEM_NEW_PROJECT"),
+        Ctrl('O', "ID_MENUITEM_OPEN_PROJECT"),
+        Ctrl('S', "ID_MENUITEM_SAVE_PROJECT"),
+        Ctrl('S', "ID_MENUITEM_SAVEAS_PROJECT", wxACCEL_SHIFT),
+        Ctrl('W', "ID_MENUITEM_NEW_PROJECT"),
+        Ctrl('F', "ID_MENUITEM_IMPORT_SMART"),
+        Ctrl('D', "ID_MENUITEM_IMPORT_FOLDER"),
+        Ctrl('Q', "ID_MENUITEM_EXIT"),
+        Ctrl('Z', "ID_MENUITEM_UNDO"),
+        Ctrl('Y', "ID_MENUITEM_REDO"),
+        Ctrl('Z', "ID_MENUITEM_REDO", wxACCEL_SHIFT),
+        Ctrl('T', "ID_MENUITEM_ENCODE_AND_TRANSFER"),
+        Ctrl('G', "ID_MENUITEM_ENCODE_ONLY"),
+        Ctrl(',', "ID_MENUITEM_SETTINGS"),
+        Ctrl('A', "ID_SELECT_ALL"),
+        Ctrl('I', "ID_MENUITEM_IMPORT_SMART"),
+        Ctrl('R', "ID_MENUITEM_RECORD"),
+        Ctrl('+', "ID_MENUITEM_ZOOM_IN"),
+        Ctrl('-', "ID_MENUITEM_ZOOM_OUT"),
+        Ctrl(WXK_NUMPAD_ADD, "ID_MENUITEM_ZOOM_IN"),
+        Ctrl(WXK_NUMPAD_SUBTRACT, "ID_MENUITEM_ZOOM_OUT"),
+    };
+}
+
+std::vector<wxAcceleratorEntry> CMainFrame::ControlAccelerators()
+{
+    std::vector<wxAcceleratorEntry> entries = {
+        {wxACCEL_NORMAL, WXK_UP, ID_KEY_UP},
+        {wxACCEL_NORMAL, WXK_DOWN, ID_KEY_DOWN},
+        {wxACCEL_NORMAL, WXK_LEFT, ID_KEY_LEFT},
+        {wxACCEL_NORMAL, WXK_RIGHT, ID_KEY_RIGHT},
+        {wxACCEL_CTRL, WXK_UP, ID_KEY_CTRL_UP},
+        {wxACCEL_CTRL, WXK_DOWN, ID_KEY_CTRL_DOWN},
+        {wxACCEL_CTRL, WXK_LEFT, ID_KEY_CTRL_LEFT},
+        {wxACCEL_CTRL, WXK_RIGHT, ID_KEY_CTRL_RIGHT},
+        {wxACCEL_SHIFT, WXK_UP, ID_KEY_SHIFT_UP},
+        {wxACCEL_SHIFT, WXK_DOWN, ID_KEY_SHIFT_DOWN},
+        {wxACCEL_SHIFT, WXK_LEFT, ID_KEY_SHIFT_LEFT},
+        {wxACCEL_SHIFT, WXK_RIGHT, ID_KEY_SHIFT_RIGHT},
+    };
+    const std::vector<wxAcceleratorEntry> frame = FrameAccelerators();
+    entries.insert(entries.end(), frame.begin(), frame.end());
+    return entries;
+}
+
+void CMainFrame::SetupKeyboard()
+{
+    const std::vector<wxAcceleratorEntry> frame = FrameAccelerators();
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(frame.size()), frame.data()));
+    const std::vector<wxAcceleratorEntry> controls = ControlAccelerators();
+    BindKeyHandlers(this, wxAcceleratorTable(static_cast<int>(controls.size()), controls.data()));
+}
+
+void CMainFrame::BindKeyHandlers(wxWindow* window, const wxAcceleratorTable& controlTable)
+{
+    if (IsTextEditor(window)) {
+        m_textControls.push_back(window);
+        return;
+    }
+    if (TakesControlTable(window))
+        window->SetAcceleratorTable(controlTable);
+    window->Bind(wxEVT_KEY_DOWN, &CMainFrame::OnKeyDown, this);
+    window->Bind(wxEVT_KEY_UP, &CMainFrame::OnKeyUp, this);
+    for (wxWindow* child : window->GetChildren())
+        BindKeyHandlers(child, controlTable);
+}
+
+bool CMainFrame::IsFocusInTextControl() const
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    if (!focus)
+        return false;
+    for (const wxWindow* text : m_textControls)
+        if (text == focus || text->IsDescendant(const_cast<wxWindow*>(focus)))
+            return true;
+    return false;
+}
+
+void CMainFrame::OnKeyDown(wxKeyEvent& event)
+{
+    if (!m_uiEnabled)
+        return; // swallowed while busy
+    const int code = event.GetKeyCode();
+    if (m_view && m_view->OnKey(code, true))
+        return;
+    if (code == WXK_SHIFT || code == WXK_ALT || code == WXK_CONTROL) {
+        if (m_view)
+            m_view->SendMouseMove(event.ShiftDown(), event.ControlDown(), event.AltDown());
+        if (code == WXK_ALT)
+            return;
+    }
+    if (m_recording) {
+        if (code == WXK_ESCAPE) {
+            if (m_view)
+                m_view->OnEscape();
+            UpdateUI();
+        } else if (code == WXK_SPACE && !IsFocusInTextControl()) {
+            if (m_view)
+                m_view->TogglePlay();
+        } else {
+            event.Skip();
+        }
+        return;
+    }
+    switch (code) {
+    case WXK_BACK:
+    case 3:
+    case 22:
+    case WXK_SPACE:
+    case 'C':
+    case 'V':
+    case WXK_DELETE:
+    case WXK_LEFT:
+    case WXK_UP:
+    case WXK_RIGHT:
+    case WXK_DOWN: break;
+    case WXK_ESCAPE:
+        if (m_view)
+            m_view->OnEscape();
+        UpdateUI();
+        return;
+    default: event.Skip(); return;
+    }
+    if (IsTextEditor(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
+        event.Skip();
+        return;
+    }
+    if (!m_view || IsFocusInTextControl())
+        return;
+    const bool ctrl = event.ControlDown();
+    const bool shift = event.ShiftDown();
+    // Control wins over Shift; each arrow is told which one it has.
+    const bool withCtrl = ctrl;
+    const bool withShift = !ctrl && shift;
+    switch (code) {
+    case WXK_BACK:
+    case WXK_DELETE:
+        m_view->OnDelete();
+        UpdateUI();
+        break;
+    case WXK_SPACE: m_view->TogglePlay(); break;
+    case 3: m_view->CopyFocusedZone(); break;
+    case 22: m_view->PasteFocusedZoneProperties(); break;
+    case 'C':
+        if (ctrl)
+            m_view->CopyFocusedZone();
+        break;
+    case 'V':
+        if (ctrl)
+            m_view->PasteFocusedZoneProperties();
+        break;
+    case WXK_LEFT: m_view->OnKeyLeft(withCtrl, withShift); break;
+    case WXK_UP: m_view->OnKeyUp(withCtrl, withShift); break;
+    case WXK_RIGHT: m_view->OnKeyRight(withCtrl, withShift); break;
+    case WXK_DOWN: m_view->OnKeyDown(withCtrl, withShift); break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnKeyUp(wxKeyEvent& event)
+{
+    if (!m_uiEnabled)
+        return;
+    const int code = event.GetKeyCode();
+    if (m_view)
+        m_view->OnKey(code, false);
+    if (code == WXK_SHIFT || code == WXK_ALT || code == WXK_CONTROL) {
+        if (m_view)
+            m_view->SendMouseMove(event.ShiftDown(), event.ControlDown(), event.AltDown());
+        if (code == WXK_ALT)
+            return;
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnArrowCommand(wxCommandEvent& event)
+{
+    if (!m_uiEnabled)
+        return;
+    if (IsFocusInTextControl()) {
+        event.Skip();
+        return;
+    }
+    if (!m_view)
+        return;
+    const int id = event.GetId();
+    const bool ctrl = id >= ID_KEY_CTRL_UP && id <= ID_KEY_CTRL_RIGHT;
+    const bool shift = id >= ID_KEY_SHIFT_UP && id <= ID_KEY_SHIFT_RIGHT;
+    // The direction: up, down, left, right in each group of four.
+    const int direction = id == ID_KEY_TOGGLE_PLAY ? -1 : id < ID_KEY_TOGGLE_PLAY ? id - ID_KEY_UP
+                                                                                 : (id - ID_KEY_CTRL_UP) % 4;
+    switch (direction) {
+    case 0: m_view->OnKeyUp(ctrl, shift); break;
+    case 1: m_view->OnKeyDown(ctrl, shift); break;
+    case 2: m_view->OnKeyLeft(ctrl, shift); break;
+    case 3: m_view->OnKeyRight(ctrl, shift); break;
+    default: m_view->TogglePlay(); break;
+    }
+}

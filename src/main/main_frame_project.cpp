@@ -1,0 +1,356 @@
+// The main frame's project flows: new, open, save, save as, close,
+// consolidate, the recent projects, files from the command line or dropped on
+// the window, and the close of the window that ends the program.
+#include "main_frame.h"
+
+#include <wx/filename.h>
+
+#include "app.h"
+#include "file_history.h"
+#include "framework/progress.h"
+#include "kestor/base/file_system.h"
+#include "kestor/ui/application.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "kestor/protocolmanager/manager.h"
+#include "project/project.h"
+#include "view.h"
+
+namespace {
+
+// Quits the instrument link refused, for the whole process; never reset.
+int g_quitVetoCount = 0;
+
+wxString SaveResultText(int result)
+{
+    if (result == CProjectManager::kDone)
+        return "Project saved successfully.";
+    if (result == CProjectManager::kCancelled)
+        return "Project save cancelled.";
+    return "Project save failed.";
+}
+
+} // namespace
+
+int CMainFrame::GetQuitVetoCount()
+{
+    return g_quitVetoCount;
+}
+
+wxString CMainFrame::CurrentProjectPath() const
+{
+    return m_manager && m_manager->HasProjectFile() ? m_manager->GetProjectPath() : wxString();
+}
+
+void CMainFrame::AddCurrentProjectToHistory()
+{
+    // A project without a file has no path; an empty entry is never added.
+    const wxString path = CurrentProjectPath();
+    if (!path.empty())
+        if (CFileHistory* history = CFileHistory::Get())
+            history->AddFileToHistory(path);
+}
+
+bool CMainFrame::CanGenerate() const
+{
+    return m_view && m_view->GetPageAs<IEncodePage>(CTabBase::kPageEncode) != nullptr;
+}
+
+void CMainFrame::NameInstrumentAfterProject(bool generate)
+{
+    Project::CProject* project = m_manager->GetProject();
+    if (!project)
+        return;
+    const wxString name = wxFileName(m_manager->GetProjectPath()).GetName();
+    project->SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(name));
+    if (generate && m_view)
+        m_view->GenerateAndTransfer(false);
+}
+
+int CMainFrame::CloseProject(int mode, int commandId)
+{
+    bool afterGenerate = false;
+    if (m_view && m_view->HasPendingCommand()) {
+        // The generate a previous close started has ended and its command
+        // came again. The project was saved before the generate began; only
+        // changes made since are asked about.
+        m_view->SetPendingCommand(-1);
+        afterGenerate = true;
+    }
+    int result = 0;
+    if (!afterGenerate || m_manager->GetProject()->IsModified()) {
+        const int answer = m_manager->AskToSave(ProjectFileDir());
+        if (answer == CProjectManager::kCancelled || answer == CProjectManager::kFailed) {
+            // A save that failed keeps the project open: its changes are not
+            // thrown away (the project manager said why it failed).
+            m_closeAfterGenerate = false;
+            SetStatus(answer == CProjectManager::kCancelled ? "Project close cancelled." : "Project close failed.");
+            return answer;
+        }
+        if (answer == CProjectManager::kDone && IsSimpleMode() && CanGenerate()) {
+            // Saved in simple mode: the library is generated first, and the
+            // command comes again when that has ended.
+            NameInstrumentAfterProject(false);
+            m_view->SetPendingCommand(commandId);
+            m_view->GenerateAndTransfer(false);
+            return kDeferred;
+        }
+    }
+    result = m_manager->NewProject(mode);
+    if (afterGenerate && m_closeAfterGenerate) {
+        m_closeAfterGenerate = false;
+        Close(false);
+    }
+    if (result == CProjectManager::kCancelled)
+        SetStatus("Project close cancelled.");
+    else if (result == CProjectManager::kFailed)
+        SetStatus("Project close failed.");
+    return result;
+}
+
+void CMainFrame::OnNewProject(wxCommandEvent& event)
+{
+    if (m_recording)
+        return;
+    if (CloseProject(1, event.GetId()) == 0)
+        SetStatus("New project created successfully.");
+}
+
+void CMainFrame::OnOpenProject(wxCommandEvent& event)
+{
+    if (m_recording)
+        return;
+    if (CloseProject(0, event.GetId()) != 0)
+        return;
+    OnProjectOpening();
+    OnProjectOpened(m_manager->OpenWithDialog(ProjectFileDir()));
+}
+
+void CMainFrame::OnDndOpen(wxCommandEvent& event)
+{
+    if (m_recording)
+        return;
+    if (m_pendingDroppedPath.empty() || !CheckOpenablePath(m_pendingDroppedPath))
+        return;
+    if (CloseProject(0, event.GetId()) != 0)
+        return;
+    const wxString path = m_pendingDroppedPath;
+    m_pendingDroppedPath.clear();
+    OpenProjectFile(path);
+}
+
+void CMainFrame::OnSave(wxCommandEvent&)
+{
+    if (m_recording)
+        return;
+    SetStatus("Saving project...", 50);
+    const int result = m_manager->HasProjectFile() ? m_manager->Save(ProjectFileDir(), true)
+                                                   : m_manager->SaveAsWithDialog(ProjectFileDir(), true);
+    SetStatus(SaveResultText(result), 100);
+    if (result == 0 && IsSimpleMode() && CanGenerate())
+        NameInstrumentAfterProject(true);
+}
+
+void CMainFrame::OnSaveAs(wxCommandEvent&)
+{
+    if (m_recording)
+        return;
+    SetStatus("Saving project as...", 0);
+    const int result = m_manager->SaveAsWithDialog(ProjectFileDir(), true);
+    SetStatus(SaveResultText(result), 100);
+    if (result == 0 && IsSimpleMode() && CanGenerate())
+        NameInstrumentAfterProject(true);
+}
+
+void CMainFrame::OnCloseProject(wxCommandEvent& event)
+{
+    if (m_recording)
+        return;
+    SetStatus("Closing project...");
+    if (CloseProject(m_closeAfterGenerate ? 0 : 1, event.GetId()) == 0)
+        SetStatus("Project closed.");
+}
+
+void CMainFrame::OnConsolidate(wxCommandEvent&)
+{
+    if (m_recording)
+        return;
+    if (m_manager->Consolidate() == 0 && IsSimpleMode() && CanGenerate())
+        NameInstrumentAfterProject(true);
+}
+
+void CMainFrame::OnProjectOpening()
+{
+    SetStatus("Opening project...", 0);
+}
+
+void CMainFrame::OnProjectOpened(int result)
+{
+    switch (result) {
+    case CProjectManager::kDone:
+        AddCurrentProjectToHistory();
+        SetStatus("Project opened successfully.");
+        break;
+    case CProjectManager::kCancelled: SetStatus("Project open cancelled."); break;
+    case CProjectManager::kFailed: SetStatus("Project open failed."); break;
+    case CProjectManager::kNotProjectFile: SetStatus("Project open failed: Invalid file type."); break;
+    default: SetStatus("Undefined returncode."); break;
+    }
+    m_progress->SetPercent(100);
+}
+
+bool CMainFrame::OpenProjectFile(const wxString& path)
+{
+    OnProjectOpening();
+    const int result = m_manager->Open(path);
+    AddCurrentProjectToHistory();
+    OnProjectOpened(result);
+    return result == 0;
+}
+
+bool CMainFrame::CheckOpenablePath(const wxString& path)
+{
+    const wxFileName name(path);
+    if (!wxFileName::FileExists(path)) {
+        MessageBox(wxString::Format("The file \"%s\" does not exist.\n\nIt may have been moved, renamed or deleted; "
+                                    "nothing was opened.",
+                                    path),
+                   "Cannot Open File", wxOK | wxICON_ERROR);
+        SetStatus("Project open failed.");
+        return false;
+    }
+    if (!CProjectManager::IsProjectFileExtension(name.GetExt())) {
+        wxArrayString extensions;
+        CProjectManager::GetProjectFileExtensions(extensions);
+        MessageBox(wxString::Format("\"%s\" is not a project file.\n\n%s opens project files with the extension "
+                                    "\"%s\" or \"%s\".",
+                                    name.GetFullName(), m_appName, extensions[0], extensions[1]),
+                   "Cannot Open File", wxOK | wxICON_ERROR);
+        SetStatus("Project open failed: Invalid file type.");
+        return false;
+    }
+    return true;
+}
+
+bool CMainFrame::OpenFile(const wxString& requested)
+{
+    wxString path = requested;
+    Update();
+    const wxString extension = wxFileName(path).GetExt();
+    if (extension == "vsmp3" || extension == "vsmp4") {
+        // A generated library: its project of the same name is offered.
+        wxArrayString extensions;
+        CProjectManager::GetProjectFileExtensions(extensions);
+        wxString candidate = path;
+        if (candidate.Replace("." + extension, "." + extensions[0]) > 0) {
+            if (!wxFileName::FileExists(candidate))
+                candidate.Replace("." + extensions[0], "." + extensions[1]);
+            if (!wxFileName::FileExists(candidate)) {
+                MessageBox(m_appName +
+                               " does not support opening sample files, and could not find a matching project "
+                               "file.\n\nPlease find a project file with extension \"" +
+                               extensions[0] + "\" or \"" + extensions[1] + "\" and try again.",
+                           "Cannot Open File", wxOK);
+                return false;
+            }
+            const int answer = MessageBox("The sample you dropped has a matching project file\n \"" +
+                                              wxFileName(candidate).GetFullName() +
+                                              "\".\n\nWould you like to open it?",
+                                          "Open Matching Project File", wxYES_NO | wxNO_DEFAULT | wxICON_INFORMATION);
+            if (answer != wxID_YES)
+                return false;
+            path = candidate;
+        }
+    }
+    // A path that cannot be opened costs the user nothing: it is refused
+    // before the open project is closed.
+    if (!CheckOpenablePath(path))
+        return false;
+    const int closed = CloseProject(0, ID_DND_OPEN);
+    if (closed != 0) {
+        if (closed == kDeferred)
+            m_pendingDroppedPath = path;
+        return false;
+    }
+    m_pendingDroppedPath.clear();
+    return OpenProjectFile(path);
+}
+
+void CMainFrame::OnRecentProject(wxCommandEvent& event)
+{
+    if (m_recording)
+        return;
+    CFileHistory* history = CFileHistory::Get();
+    if (!history)
+        return;
+    if (CloseProject(0, event.GetId()) != 0)
+        return;
+    const int index = event.GetId() - history->GetBaseId();
+    if (index < 0 || static_cast<size_t>(index) >= history->GetCount())
+        return;
+    OnProjectOpening();
+    const int result = m_manager->Open(history->GetHistoryFile(static_cast<size_t>(index)));
+    OnProjectOpened(result);
+    if (result == CProjectManager::kFailed || result == CProjectManager::kNotProjectFile)
+        history->Remove(static_cast<size_t>(index));
+}
+
+void CMainFrame::OnMenuExit(wxCommandEvent&)
+{
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, GetId());
+    close.SetEventObject(this);
+    close.SetCanVeto(true);
+    OnClose(close);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    SetStatus("Closing project...");
+    const int closed = CloseProject(0, ID_CLOSE);
+    if (closed != 0) {
+        if (closed == kDeferred)
+            m_closeAfterGenerate = true;
+        if (event.CanVeto()) {
+            event.Veto();
+            return;
+        }
+    }
+    SetStatus("Shutting down..");
+    if (auto* app = Kestor::CApplication::Get())
+        app->SaveWindowGeometry(GetPosition(), GetSize(), IsMaximized());
+    if (m_quitPending)
+        return;
+    if (!RequestProtocolQuit(event))
+        return;
+    if (CFileHistory* history = CFileHistory::Get())
+        history->Save();
+    if (!m_quitPending)
+        Destroy();
+}
+
+bool CMainFrame::RequestProtocolQuit(wxCloseEvent& event)
+{
+    // Without an instrument link nothing can refuse: the window goes.
+    if (!m_protocol)
+        return true;
+    SetStatus("Shutting down..");
+    if (g_quitVetoCount >= 2) {
+        // Refused twice: this close goes through at once.
+        m_quitPending = false;
+        return true;
+    }
+    if (m_protocol->RequestQuit() != 0) {
+        m_quitPending = false;
+        if (event.CanVeto()) {
+            event.Veto();
+            ++g_quitVetoCount;
+            SetStatus("Quit cancelled.");
+            return false;
+        }
+        return true;
+    }
+    // The protocol manager ends the window when the instrument has been told
+    // (at once when none is connected).
+    m_quitPending = true;
+    return true;
+}

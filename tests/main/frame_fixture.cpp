@@ -1,0 +1,246 @@
+#include "frame_fixture.h"
+
+#include <wx/app.h>
+#include <wx/dialog.h>
+#include <wx/stattext.h>
+
+#include <fstream>
+
+#include "app_settings.h"
+#include "audio/audio_handler.h"
+#include "audio/tick_timer.h"
+#include "framework/progress.h"
+#include "main_frame.h"
+#include "project/file/project_file.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project_ui.h"
+#include "tab/page_interfaces.h"
+
+namespace FrameTest {
+
+void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon)
+{
+    messages.push_back(caption + ": " + text);
+}
+
+EAnswer CScriptedUI::Ask(const wxString& caption, const wxString&, bool)
+{
+    questions.push_back(caption);
+    if (answers.empty())
+        return EAnswer::kNo;
+    const EAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+bool CScriptedUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& path)
+{
+    dialogs.push_back(request.caption);
+    if (files.empty())
+        return false;
+    path = files.front();
+    files.pop_front();
+    return !path.empty();
+}
+
+bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder)
+{
+    createFolder = false;
+    return ChooseFileToOpen(request, path);
+}
+
+int CFrameHost::Ask(const wxString& caption, const wxString&, long)
+{
+    questions.push_back(caption);
+    return wxNO;
+}
+
+void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long)
+{
+    messages.push_back(caption + ": " + text);
+}
+
+std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expired)
+{
+    return VAudio::MakeTimer(std::move(expired));
+}
+
+int CFrameHost::ShowModal(wxDialog& dialog)
+{
+    dialogs.push_back(dialog.GetTitle());
+    if (dialogAnswers.empty())
+        return wxID_CANCEL;
+    const int answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+}
+
+void CFrameHost::AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks)
+{
+    hooks.config = wxConfigBase::Get();
+}
+
+class CFakeEncodePage : public wxWindow, public IEncodePage {
+public:
+    explicit CFakeEncodePage(wxWindow* parent) : wxWindow(parent, wxID_ANY) { Hide(); }
+    void Generate(const Kestor::Codec::SFormat&, const Codec::EncodeOutputFiles&, bool transfer,
+                  IEncode* encode) override
+    {
+        ++runs;
+        transfers.push_back(transfer);
+        running = encode;
+        encode->OnEncodeStart();
+    }
+    void BrowseSamples() override {}
+    void SetInstrument(Kestor::FileManager::ICommandEx*, Kestor::ProtocolManager::IProgress*) override {}
+    void OnTransferConnected(bool) override {}
+    void OnTransferReady(bool) override {}
+    void OnTransferNotReady() override {}
+    void OnTransferDisconnected() override {}
+
+    int runs = 0;
+    std::vector<bool> transfers;
+    IEncode* running = nullptr;
+};
+
+CFrameTest::CFrameTest() : m_home(m_scratch.Path(), new wxMemoryConfig) {}
+
+CFrameTest::~CFrameTest() = default;
+
+void CFrameTest::SetUp()
+{
+    m_use = std::make_unique<Kestor::Audio::CScopedAudioBackend>(m_backend);
+    m_settings = std::make_unique<CAppSettings>(wxConfigBase::Get());
+    m_settings->SetProjectFileDir(Path(""));
+    m_projectSettings = std::make_unique<CProjectSettings>(*m_settings, wxString());
+    m_host.settings = m_settings.get();
+    m_host.workFolder = Path("");
+    CView::SetDefaultHost(&m_host);
+    m_protocolSetup.backend = &m_bus;
+    m_protocolSetup.usbSettings = VeskSim::TestSettings();
+    m_protocolSetup.timers = m_busTimers.Factory();
+    m_protocolSetup.ui = &m_managerUI;
+    CMainFrame::SetProtocolSetup(&m_protocolSetup);
+    CMainFrame::SetMessageBoxHook([this](const wxString& text, const wxString& caption, long) {
+        m_boxes.push_back(caption + ": " + text);
+        if (m_boxAnswers.empty())
+            return static_cast<int>(wxID_OK);
+        const int answer = m_boxAnswers.front();
+        m_boxAnswers.pop_front();
+        return answer;
+    });
+    m_frame = new CMainFrame("Vesk Sample Editor", m_projectSettings.get(), &m_ui);
+    m_frame->InitAfterCreate();
+    m_frame->Show();
+    VeskTest::PumpPendingEvents();
+}
+
+void CFrameTest::DestroyFrame()
+{
+    if (!m_frame)
+        return;
+    m_frame->Destroy();
+    m_frame = nullptr;
+    m_encode = nullptr;
+    VeskTest::PumpPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+void CFrameTest::TearDown()
+{
+    DestroyFrame();
+    CView::SetDefaultHost(nullptr);
+    CMainFrame::SetMessageBoxHook(nullptr);
+    CMainFrame::SetProtocolSetup(nullptr);
+    m_use.reset();
+}
+
+VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
+{
+    VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_bus, spec);
+    if (prepare)
+        m_bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) { prepare(instrument); });
+    Settle();
+    return instrument;
+}
+
+void CFrameTest::Settle()
+{
+    for (int round = 0; round < 500; ++round) {
+        const std::size_t delivered = m_bus.RunUntilIdle();
+        const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
+        VeskTest::PumpPendingEvents();
+        bool fired = false;
+        // The USB manager's rescan, 250 ms after a device change.
+        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_busTimers.timers))
+            if (t->running && t->milliseconds == 250)
+                fired = t->Fire() || fired;
+        if (!delivered && !pending && !fired)
+            return;
+    }
+}
+
+CProjectManager& CFrameTest::Manager()
+{
+    return m_frame->GetManager();
+}
+
+Project::CProject& CFrameTest::Project()
+{
+    return *Manager().GetProject();
+}
+
+wxString CFrameTest::WriteProject(const std::string& name)
+{
+    const wxString path = Path(name + ".vsmpproj");
+    Project::CProject p(path);
+    p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString::FromUTF8(name)));
+    EXPECT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
+    return path;
+}
+
+void CFrameTest::Change(const wxString& name)
+{
+    Project().SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(name));
+    VeskTest::PumpPendingEvents();
+}
+
+bool CFrameTest::Send(int id, bool checked)
+{
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(m_frame);
+    command.SetInt(checked ? 1 : 0);
+    const bool handled = m_frame->GetEventHandler()->ProcessEvent(command);
+    VeskTest::PumpPendingEvents();
+    return handled;
+}
+
+wxString CFrameTest::StatusText() const
+{
+    return m_frame->GetProgressPanel()->GetTextCtrl()->GetLabel();
+}
+
+CFakeEncodePage& CFrameTest::AddEncodePage()
+{
+    m_encode = new CFakeEncodePage(m_frame);
+    m_frame->GetView()->SetPage(CTabBase::kPageEncode, m_encode);
+    return *m_encode;
+}
+
+void CFrameTest::EndRun(int result)
+{
+    ASSERT_TRUE(m_encode && m_encode->running);
+    IEncode* run = m_encode->running;
+    m_encode->running = nullptr;
+    run->OnEncodeDone(result, wxString());
+    VeskTest::PumpPendingEvents();
+}
+
+int CFrameTest::RunsStarted() const
+{
+    return m_encode ? m_encode->runs : 0;
+}
+
+} // namespace FrameTest

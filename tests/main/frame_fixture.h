@@ -1,0 +1,159 @@
+// The main frame as the program builds it (its layout, the view, the
+// progress strip), on the scripted sound card, with settings in a scratch
+// home, the project manager's questions and file dialogs answered from lists
+// and the frame's own message boxes noted and answered by the test.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/event.h>
+
+#include "kestor/base/manual_timer.h"
+#include "kestor/protocolmanager/manager_ui.h"
+#include "kestor/protocolmanager/setup.h"
+#include "main_test_support.h"
+#include "sim_instrument.h"
+#include "project/manager/shell_hooks.h"
+#include "test_audio_backend.h"
+#include "test_support.h"
+#include "view.h"
+
+class CAppSettings;
+class CMainFrame;
+class CProjectManager;
+class CProjectSettings;
+namespace Project {
+class CProject;
+}
+
+namespace FrameTest {
+
+namespace fs = std::filesystem;
+
+// The project manager's questions and dialogs: answers from lists (a
+// question without an answer is No, a dialog without one is dismissed).
+class CScriptedUI : public IProjectUI {
+public:
+    void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override;
+    EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override;
+    bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
+    bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
+    void SetTitle(const wxString& text) override { title = text; }
+    void EnableUI(bool enabled) override { enableCalls.push_back(enabled); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+
+    std::deque<EAnswer> answers;
+    std::deque<wxString> files; // the paths the file dialogs choose
+    std::vector<wxString> questions;
+    std::vector<wxString> messages; // "caption: text"
+    std::vector<wxString> dialogs;  // captions of the file dialogs shown
+    std::vector<bool> enableCalls;
+    std::vector<int> progress;
+    wxString title;
+};
+
+// The application as the view sees it in these tests.
+class CFrameHost : public IViewHost {
+public:
+    CAppSettings* GetSettings() override { return settings; }
+    wxString GetWorkFolder() override { return workFolder; }
+    bool IsRecording() override { return false; }
+    void SetRecording(bool) override {}
+    bool IsUIEnabled() override { return true; }
+    void UpdateUI() override {}
+    void EnableMenuItem(const wxString&, const wxString&, bool) override {}
+    void OpenFile(const wxString& path) override { opened.push_back(path); }
+    void RaiseMainFrame() override {}
+    int Ask(const wxString& caption, const wxString&, long) override;
+    void ShowMessage(const wxString& caption, const wxString& text, long) override;
+    int64_t NowMicroseconds() override { return 0; }
+    std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
+    // Notes the dialog's title and answers with the next of the list (Cancel
+    // when it is empty).
+    int ShowModal(wxDialog& dialog) override;
+    void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
+
+    CAppSettings* settings = nullptr;
+    wxString workFolder;
+    std::vector<wxString> opened;
+    std::vector<wxString> questions;
+    std::vector<wxString> messages;
+    std::vector<wxString> dialogs;
+    std::deque<int> dialogAnswers;
+};
+
+// The protocol manager's boxes, noted and answered OK.
+class CQuietManagerUI : public Kestor::ProtocolManager::IManagerUI {
+public:
+    int ShowMessage(const wxString& message, const wxString& caption, int, bool) override
+    {
+        messages.push_back(caption + ": " + message);
+        return ANSWER_OK;
+    }
+    bool ChooseFolder(const wxString&, const wxString&, wxString&) override { return false; }
+    int GetTextWidth(const wxString& text) override { return static_cast<int>(text.length()) * 7; }
+    std::vector<wxString> messages;
+};
+
+// An encode page that starts runs and ends them when the test says so.
+class CFakeEncodePage;
+
+class CFrameTest : public ::testing::Test {
+protected:
+    CFrameTest();
+    ~CFrameTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    CMainFrame& Frame() { return *m_frame; }
+    CProjectManager& Manager();
+    Project::CProject& Project();
+    wxString Path(const std::string& name) const { return wxString::FromUTF8((m_scratch / name).string()); }
+    // A project file of that instrument name in the scratch folder.
+    wxString WriteProject(const std::string& name);
+    // A change to the open project (its instrument gets a new name).
+    void Change(const wxString& name = "Changed");
+    // Sends a command as a menu, a button or an accelerator would.
+    bool Send(int id, bool checked = false);
+    bool Send(const char* name) { return Send(wxXmlResource::GetXRCID(name)); }
+    wxString StatusText() const;
+    // The view's encode page: a run starts and waits for EndRun.
+    CFakeEncodePage& AddEncodePage();
+    void EndRun(int result);
+    int RunsStarted() const;
+    // The frame's message boxes: captions noted, answers from the list (OK
+    // when it is empty).
+    std::vector<wxString> m_boxes;
+    std::deque<int> m_boxAnswers;
+    // Closes and destroys the frame (the test's end does it otherwise).
+    void DestroyFrame();
+    // The simulated bus: an instrument plugged in, and every completion,
+    // posted event and due rescan run.
+    using Prepare = std::function<void(VeskSim::SInstrument&)>;
+    // prepare runs on the instrument before the bus sees it.
+    VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec = {}, const Prepare& prepare = {});
+    void Settle();
+
+    VeskTest::CScratchDir m_scratch;
+    MainTest::CScratchHome m_home;
+    Kestor::Audio::CTestAudioBackend m_backend;
+    std::unique_ptr<Kestor::Audio::CScopedAudioBackend> m_use;
+    VeskSim::CSimBackend m_bus;
+    Kestor::CManualTimers m_busTimers;
+    CQuietManagerUI m_managerUI;
+    Kestor::ProtocolManager::SManagerSetup m_protocolSetup;
+    std::unique_ptr<CAppSettings> m_settings;
+    std::unique_ptr<CProjectSettings> m_projectSettings;
+    CScriptedUI m_ui;
+    CFrameHost m_host;
+    CMainFrame* m_frame = nullptr;
+    CFakeEncodePage* m_encode = nullptr;
+};
+
+} // namespace FrameTest

@@ -1,0 +1,259 @@
+// The project flows of the main frame as sequences of commands, with the
+// project manager's files checked on disk: new, save, save as, close, open
+// from a path (command line, dropped file), recent projects, the deferred
+// close after a generate in simple mode, and the mended faults (a failed
+// save keeps the project, a close with changes always asks, a path that is
+// missing or no project gets a clear message, the recent list holds no
+// missing file and no file twice).
+#include "frame_fixture.h"
+
+#include <wx/app.h>
+#include <wx/stattext.h>
+#include <wx/config.h>
+#include <wx/menu.h>
+
+#include <fstream>
+
+#include "file_history.h"
+#include "framework/progress.h"
+#include "main_frame.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+
+namespace FrameTest {
+
+using Flows = CFrameTest;
+
+namespace {
+wxString NameOf(Project::CProject& project)
+{
+    return project.GetInstrumentParam(Project::InstrumentParam::kName).GetText();
+}
+bool Exists(const wxString& path)
+{
+    return fs::exists(std::string(path.utf8_str()));
+}
+} // namespace
+
+TEST_F(Flows, NewAsksOnlyAboutChangesAndACancelKeepsTheProject)
+{
+    Send(CMainFrame::ID_NEW);
+    EXPECT_TRUE(m_ui.questions.empty());
+    EXPECT_EQ(StatusText(), "New project created successfully.");
+
+    Change("Bells");
+    m_ui.answers = {EAnswer::kCancel};
+    Send(CMainFrame::ID_NEW);
+    EXPECT_EQ(m_ui.questions.size(), 1u);
+    EXPECT_EQ(StatusText(), "Project close cancelled.");
+    EXPECT_EQ(NameOf(Project()), "Bells");
+
+    // Ctrl+W starts a new project too; No throws the changes away.
+    m_ui.answers = {EAnswer::kNo};
+    Send(CMainFrame::ID_CLOSE);
+    EXPECT_EQ(m_ui.questions.size(), 2u);
+    EXPECT_EQ(StatusText(), "Project closed.");
+    EXPECT_NE(NameOf(Project()), "Bells");
+}
+
+TEST_F(Flows, SaveAsWritesTheFileAndSaveWritesItAgain)
+{
+    Frame().GetView()->SetExpertMode(true);
+    Change("Organ");
+    const wxString path = Path("Organ.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE_AS);
+    EXPECT_EQ(StatusText(), "Project saved successfully.");
+    ASSERT_TRUE(Exists(path));
+    EXPECT_EQ(Manager().GetProjectPath(), path);
+    EXPECT_EQ(CFileHistory::Get()->GetHistoryFile(0), path);
+    EXPECT_FALSE(Project().IsModified());
+
+    // Save: no dialog; the project file is named after the instrument.
+    Change("Organ 2");
+    Send(CMainFrame::ID_SAVE);
+    EXPECT_EQ(m_ui.dialogs.size(), 1u);
+    EXPECT_TRUE(Exists(Path("Organ 2.vsmpproj")));
+    EXPECT_EQ(StatusText(), "Project saved successfully.");
+
+    // A dismissed dialog: cancelled, nothing written.
+    m_ui.files = {""};
+    Send(CMainFrame::ID_SAVE_AS);
+    EXPECT_EQ(StatusText(), "Project save cancelled.");
+}
+
+TEST_F(Flows, AFailedSaveKeepsTheOpenProjectAndSaysWhy)
+{
+    Frame().GetView()->SetExpertMode(true);
+    Change("Strings");
+    const wxString unreachable = Path("no such folder/Strings.vsmpproj");
+    m_ui.files = {unreachable};
+    Send(CMainFrame::ID_SAVE_AS);
+    EXPECT_EQ(StatusText(), "Project save failed.");
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_TRUE(m_ui.messages[0].StartsWith("Save project: Unable to save project: ")) << m_ui.messages[0];
+    EXPECT_TRUE(Project().IsModified());
+
+    // A close whose save fails keeps the project and its changes.
+    m_ui.answers = {EAnswer::kYes};
+    m_ui.files = {unreachable};
+    Send(CMainFrame::ID_NEW);
+    EXPECT_EQ(StatusText(), "Project close failed.");
+    EXPECT_EQ(NameOf(Project()), "Strings");
+    EXPECT_TRUE(Project().IsModified());
+
+    // Closing the window then stays open too.
+    m_ui.answers = {EAnswer::kYes};
+    m_ui.files = {unreachable};
+    EXPECT_FALSE(Frame().Close(false));
+    EXPECT_FALSE(wxPendingDelete.Member(&Frame()));
+    EXPECT_EQ(NameOf(Project()), "Strings");
+}
+
+TEST_F(Flows, ClosingTheWindowWithChangesAlwaysAsks)
+{
+    Frame().GetView()->SetExpertMode(true);
+    Change("Pad");
+    m_ui.answers = {EAnswer::kCancel};
+    EXPECT_FALSE(Frame().Close(false));
+    EXPECT_EQ(m_ui.questions.size(), 1u);
+    EXPECT_FALSE(wxPendingDelete.Member(&Frame()));
+    EXPECT_EQ(StatusText(), "Project close cancelled.");
+
+    // Yes: saved, then the program ends; the recent list is written by that close.
+    const wxString path = Path("Pad.vsmpproj");
+    m_ui.answers = {EAnswer::kYes};
+    m_ui.files = {path};
+    Frame().Close(false);
+    EXPECT_EQ(m_ui.questions.size(), 2u);
+    EXPECT_TRUE(Exists(path));
+    EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
+    EXPECT_EQ(wxConfigBase::Get()->Read("/FileHistory/file1", ""), path);
+    VeskTest::PumpPendingEvents();
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
+}
+
+TEST_F(Flows, PathsThatAreNoProjectGetAClearMessageAndCostNothing)
+{
+    Change("Keep me");
+    struct SCase {
+        std::string file;
+        bool create;
+        const char* box;
+    } const cases[] = {
+        {"missing.vsmpproj", false, "Cannot Open File: The file \""},
+        {"notes.txt", true, "Cannot Open File: \"notes.txt\" is not a project file."},
+        {"Song.VSMP3", true, "Cannot Open File: \"Song.VSMP3\" is not a project file."},
+        {"lonely.vsmp4", true, "Cannot Open File: Vesk Sample Editor does not support opening sample files"},
+    };
+    for (const SCase& c : cases) {
+        if (c.create)
+            std::ofstream(m_scratch / c.file) << "x";
+        m_boxes.clear();
+        EXPECT_FALSE(Frame().OpenFile(Path(c.file))) << c.file;
+        ASSERT_EQ(m_boxes.size(), 1u) << c.file;
+        EXPECT_TRUE(m_boxes[0].StartsWith(c.box)) << m_boxes[0];
+        // Nothing was closed or asked.
+        EXPECT_TRUE(m_ui.questions.empty()) << c.file;
+        EXPECT_EQ(NameOf(Project()), "Keep me");
+    }
+}
+
+TEST_F(Flows, ALibraryOpensItsProjectWhenTheUserSaysSo)
+{
+    const wxString project = WriteProject("song");
+    std::ofstream(m_scratch / "song.vsmp3") << "library";
+    m_boxAnswers = {wxID_NO};
+    EXPECT_FALSE(Frame().OpenFile(Path("song.vsmp3")));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "Open Matching Project File: The sample you dropped has a matching project file\n "
+                          "\"song.vsmpproj\".\n\nWould you like to open it?");
+    EXPECT_NE(Manager().GetProjectPath(), project);
+
+    m_boxAnswers = {wxID_YES};
+    EXPECT_TRUE(Frame().OpenFile(Path("song.vsmp3")));
+    EXPECT_EQ(Manager().GetProjectPath(), project);
+    EXPECT_EQ(StatusText(), "Project opened successfully.");
+    EXPECT_EQ(CFileHistory::Get()->GetHistoryFile(0), project);
+}
+
+TEST_F(Flows, RecentProjectsReopenAndForgetFilesThatWent)
+{
+    const wxString first = WriteProject("First");
+    const wxString second = WriteProject("Second");
+    ASSERT_TRUE(Frame().OpenFile(first));
+    ASSERT_TRUE(Frame().OpenFile(second));
+    CFileHistory* history = CFileHistory::Get();
+    ASSERT_EQ(history->GetCount(), 2u);
+    EXPECT_EQ(history->GetHistoryFile(0), second);
+    // The second entry is the first project.
+    Send(wxID_FILE1 + 1);
+    EXPECT_EQ(Manager().GetProjectPath(), first);
+    EXPECT_EQ(history->GetHistoryFile(0), first);
+    EXPECT_EQ(history->GetCount(), 2u); // no file twice
+
+    // A file that went: opening it fails and the entry goes.
+    fs::remove(std::string(second.utf8_str()));
+    Send(wxID_FILE1 + 1);
+    EXPECT_EQ(StatusText(), "Project open failed.");
+    EXPECT_EQ(history->GetCount(), 1u);
+    EXPECT_EQ(history->GetHistoryFile(0), first);
+    // An entry beyond the list does nothing.
+    Send(wxID_FILE1 + 5);
+    EXPECT_EQ(history->GetCount(), 1u);
+}
+
+TEST_F(Flows, ClosingInSimpleModeGeneratesFirstAndEndsWhenTheRunDoes)
+{
+    AddEncodePage();
+    Change("Anything");
+    const wxString path = Path("Song.vsmpproj");
+    m_ui.answers = {EAnswer::kYes};
+    m_ui.files = {path};
+    EXPECT_FALSE(Frame().Close(false));
+    // Saved, named after its file, the library run started; the close waits.
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(NameOf(Project()), "Song");
+    EXPECT_EQ(RunsStarted(), 1);
+    EXPECT_TRUE(Frame().IsCloseAfterDeferredGenerate());
+    EXPECT_EQ(Frame().GetView()->GetPendingCommand(), CMainFrame::ID_CLOSE);
+    EXPECT_FALSE(wxPendingDelete.Member(&Frame()));
+
+    // The run ends: the program closes without a second question.
+    EndRun(0);
+    EXPECT_EQ(m_ui.questions.size(), 1u);
+    EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
+    EXPECT_EQ(wxConfigBase::Get()->Read("/FileHistory/file1", ""), path);
+    VeskTest::PumpPendingEvents();
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
+}
+
+TEST_F(Flows, ChangesMadeWhileTheLibraryIsGeneratedAreAskedAbout)
+{
+    AddEncodePage();
+    Change("Anything");
+    m_ui.answers = {EAnswer::kYes};
+    m_ui.files = {Path("Song.vsmpproj")};
+    Send(CMainFrame::ID_NEW);
+    EXPECT_EQ(RunsStarted(), 1);
+    // A change during the run, which the end of the run does not save (the
+    // user went over to expert mode): the renewed command asks again.
+    Frame().GetView()->SetExpertMode(true);
+    Change("Changed meanwhile");
+    m_ui.answers = {EAnswer::kCancel};
+    EndRun(0);
+    EXPECT_EQ(m_ui.questions.size(), 2u);
+    EXPECT_EQ(NameOf(Project()), "Changed meanwhile");
+    EXPECT_FALSE(Frame().GetView()->HasPendingCommand());
+
+    // In expert mode a close needs no run.
+    m_ui.answers = {EAnswer::kNo};
+    Send(CMainFrame::ID_CLOSE);
+    EXPECT_EQ(RunsStarted(), 1);
+    EXPECT_EQ(StatusText(), "Project closed.");
+}
+
+} // namespace FrameTest

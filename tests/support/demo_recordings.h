@@ -1,0 +1,27 @@
+// Recordings for programs that show or measure the editor on a made-up
+// project (the widget gallery, the benchmarks): a decaying tone written as
+// a 16-bit mono WAV file at 48 kHz.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "kestor/audiofile/wave_file.h"
+
+namespace VeskTest {
+
+inline void WriteDecayingTone(const wxString& path, double peak, double frequency, double seconds)
+{
+    Kestor::RIFF::CWaveFile file(path, 1, 2, 48000, Kestor::RIFF::CWaveFile::kFormatPCM);
+    std::vector<int16_t> samples(static_cast<size_t>(48000 * seconds));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double t = static_cast<double>(i) / 48000.0;
+        samples[i] = static_cast<int16_t>(32767 * peak * std::exp(-2 * t) * std::sin(2 * M_PI * frequency * t));
+    }
+    file.WriteFrames(samples.data(), static_cast<int64_t>(samples.size()));
+}
+
+} // namespace VeskTest
