@@ -752,6 +752,9 @@ void SendPageMenuCommand(wxWindow* page, const char* layoutId)
         return;
     wxCommandEvent event(wxEVT_MENU, wxXmlResource::GetXRCID(layoutId));
     event.SetEventObject(page);
+    // For the page alone: a page without the command must not send it back
+    // up to the main frame, which would hand it to the view again.
+    event.StopPropagation();
     page->GetEventHandler()->ProcessEvent(event);
 }
 
