@@ -141,7 +141,7 @@ void CApp::OnSignalPoll(wxTimerEvent&)
     }
     // Before the main frame: the single-instance message is up.
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
 }
 
@@ -260,8 +260,8 @@ void CApp::OnRelayout(wxTimerEvent&)
 void CApp::OnLeftDown(wxMouseEvent& event)
 {
     wxObject* clicked = event.GetEventObject();
-    const bool control = wxDynamicCast(clicked, wxControl) != nullptr;
-    const bool label = wxDynamicCast(clicked, wxStaticText) != nullptr;
+    const bool control = dynamic_cast<wxControl*>(clicked) != nullptr;
+    const bool label = dynamic_cast<wxStaticText*>(clicked) != nullptr;
     if (!control || label) {
         if (m_mainFrame)
             m_mainFrame->FocusSimplePage();

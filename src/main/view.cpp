@@ -330,9 +330,16 @@ void CView::InitAfterCreate(bool audioInBackground)
             m_notebook->SetTabAttached(simple, false);
         m_notebook->ShowTabById(CTabBase::kPageSimple, false);
         m_notebook->Hide();
-        // The layout's panel around the notebook gives the simple page all the room.
-        if (simple && m_notebook->GetParent() != this)
-            m_notebook->GetParent()->Hide();
+        // The layout's panel around the notebook gives the simple page all
+        // the room and never the keyboard focus.
+        if (simple && m_notebook->GetParent() != this) {
+            wxWindow* content = m_notebook->GetParent();
+            const bool hadFocus = content->IsDescendant(wxWindow::FindFocus());
+            content->Hide();
+            content->Disable();
+            if (hadFocus)
+                m_moveFocusToSimple = true;
+        }
     }
     if (simple) {
         if (wxSizer* old = simple->GetContainingSizer())
@@ -341,16 +348,31 @@ void CView::InitAfterCreate(bool audioInBackground)
         simple->SetActive(true);
         simple->Show();
         GetSizer()->Add(simple, 1, wxEXPAND | wxALL, 0);
+        if (m_moveFocusToSimple)
+            simple->SetFocus();
+        m_moveFocusToSimple = false;
     }
     Layout();
+}
+
+void CView::SetFocus()
+{
+    wxWindow* simple = m_expertMode ? nullptr : GetPage(CTabBase::kPageSimple);
+    if (simple && simple->GetParent() == this) {
+        simple->SetFocus();
+        return;
+    }
+    CPnlCustomBase::SetFocus();
 }
 
 void CView::SetExpertMode(bool on)
 {
     m_expertMode = on;
     Freeze();
-    if (m_notebook && on && m_notebook->GetParent() != this)
+    if (m_notebook && on && m_notebook->GetParent() != this) {
+        m_notebook->GetParent()->Enable();
         m_notebook->GetParent()->Show();
+    }
     if (m_notebook) {
         Project::CProject* project = CurrentProject();
         std::unique_ptr<Project::CSyncScope> scope;
