@@ -229,6 +229,8 @@ public:
 
     // Sync, status line and width classes.
     void UpdateStatusLine(bool force);
+    // The generated instrument's size, without its caption when the label is too narrow.
+    void UpdateSizeText();
     void EnableZoneControls(bool on);
     void ShowInstrumentName(const wxString& name);
     void ShowNameMonitor(uint32_t status);

@@ -986,8 +986,18 @@ void CTabSimple::ToggleStrokeSelection(int strokeId)
     // The only selected sample stays selected.
     if (!project->HasMultipleSelected(1))
         return;
-    if (strokeId == project->GetFocusedStrokeId())
-        project->FocusStroke(project->GetPreviousSelected(1, strokeId), true);
+    if (strokeId == project->GetFocusedStrokeId()) {
+        int next = project->GetPreviousSelected(1, strokeId);
+        // The first in the selection order has none before it: the focus
+        // goes to the one after it, so that it stays on a selected sample.
+        if (next == strokeId)
+            for (int id : project->GetSelection(1))
+                if (id != strokeId) {
+                    next = id;
+                    break;
+                }
+        project->FocusStroke(next, true);
+    }
     project->RemoveFromSelection(1, strokeId);
 }
 

@@ -128,13 +128,8 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
     }
     if (descriptor.IsInstrumentParamChanged(IP::kCategoryDynamicsEnable))
         m_chkDynamics->SetValue(project->GetInstrumentParam(IP::kCategoryDynamicsEnable).AsBool());
-    if (descriptor.IsSystemParamChanged(SysP::kVsmpSize)) {
-        const uint32_t size = project->GetSystemParam(SysP::kVsmpSize).AsUInt();
-        wxString text = CTopPanel::FormatSizeText(size, false);
-        if (TextWidth(m_lblInstrSize, text) > m_lblInstrSize->GetSize().x)
-            text = CTopPanel::FormatSizeText(size, true);
-        m_lblInstrSize->SetLabel(text);
-    }
+    if (descriptor.IsSystemParamChanged(SysP::kVsmpSize))
+        UpdateSizeText();
     UpdateMediaSource(*project, descriptor);
 
     const bool ready = project->HasFocus() && m_mediaThumb != nullptr;
@@ -456,7 +451,11 @@ void CTabSimple::UpdateStatusLine(bool force)
             connected = name;
         m_lblConnected->SetLabel(connected);
     } else {
-        m_lblAvailableSpace->SetLabel("Free n/a");
+        // Narrow windows leave out the caption here too.
+        wxString free = "Free n/a";
+        if (TextWidth(m_lblAvailableSpace, free) > m_lblAvailableSpace->GetSize().x)
+            free = "n/a";
+        m_lblAvailableSpace->SetLabel(free);
         m_lblConnected->SetLabel("No Vesk Connected");
     }
     if (iconsChanged) {
@@ -479,6 +478,18 @@ void CTabSimple::ShowInstrumentName(const wxString& name)
     ShowNameMonitor(fit.status);
     m_txtName->SetText(fit.text);
     m_txtName->MoveCaretToEnd();
+}
+
+void CTabSimple::UpdateSizeText()
+{
+    Project::CProject* project = CurrentProject();
+    if (!project || !m_lblInstrSize)
+        return;
+    const uint32_t size = project->GetSystemParam(SysP::kVsmpSize).AsUInt();
+    wxString text = CTopPanel::FormatSizeText(size, false);
+    if (TextWidth(m_lblInstrSize, text) > m_lblInstrSize->GetSize().x)
+        text = CTopPanel::FormatSizeText(size, true);
+    m_lblInstrSize->SetLabel(text);
 }
 
 void CTabSimple::ShowNameMonitor(uint32_t status)

@@ -128,11 +128,26 @@ void CTabSimple::OnPageSize(const wxSize& size)
         if (const wxFont* font = WidthFont(c == 0 ? 1 : 2))
             spin->SetFont(*font);
     }
+    // A check box whose caption needs more room in the class's font than
+    // the table gives is widened to it: a caption is never cut off.
+    auto fitCaption = [](CCheckBox* box) {
+        const wxSize size = box->GetSize();
+        const int needed = box->WidthForLabel(size.y);
+        if (needed > size.x) {
+            box->SetSize(needed, size.y);
+            box->SetMinSize(wxSize(needed, size.y));
+            LayoutContaining(box);
+        }
+    };
     SetScaledSize(m_chkMonitor, kMonitor, c, false);
     m_chkMonitor->SetLabel(c == 0 ? "THRESH" : "THRESHOLD");
+    fitCaption(m_chkMonitor);
     SetScaledSize(m_chkDynamics, kDynamics, c, false);
-    for (CCheckBox* box : {m_chkLoopQuantize, m_chkLoopOutline})
+    fitCaption(m_chkDynamics);
+    for (CCheckBox* box : {m_chkLoopQuantize, m_chkLoopOutline}) {
         SetScaledSize(box, kLoopChecks, c, false);
+        fitCaption(box);
+    }
     for (CButtonSymbol* button : {m_btnLoopTunePlus, m_btnLoopTuneMinus})
         SetScaledSize(button, kPhase, c, false);
     SetScaledSize(m_btnFadeIn, kFades, c, false);
@@ -166,6 +181,7 @@ void CTabSimple::OnPageSize(const wxSize& size)
         SetScaledSize(caption, kFree, c, false);
 
     UpdateStatusLine(true);
+    UpdateSizeText();
     if (m_hover && m_pnlToolbar)
         m_hover->SetThresholdY(m_pnlToolbar->GetSize().y);
     Layout();

@@ -1,5 +1,6 @@
 #include "simple_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <wx/app.h>
@@ -18,8 +19,10 @@
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_scope.h"
 #include "project_ui.h"
 #include "widgets/bitmap_buttons.h"
+#include "widgets/gui_style.h"
 #include "widgets/monitor_events.h"
 #include "widgets/spin_ctrl_custom.h"
 #include "widgets/widget_base.h"
@@ -118,6 +121,8 @@ CSimpleTest::~CSimpleTest() = default;
 void CSimpleTest::SetUp()
 {
     m_use = std::make_unique<Kestor::Audio::CScopedAudioBackend>(m_backend);
+    // The look of the drawn controls, as the program's start-up builds it.
+    (new CGuiStyle)->Init();
     VAudio::SetTimerFactory(m_timers.Factory());
     m_settings = std::make_unique<CAppSettings>(wxConfigBase::Get());
     m_settings->SetProjectFileDir(wxString::FromUTF8(m_scratch.Path().string()));
@@ -145,8 +150,10 @@ void CSimpleTest::SetUp()
     m_frame->Bind(wxEVT_BUTTON, note);
     m_frame->Bind(EVT_RECORD_REQUEST, note);
     m_frame->Bind(EVT_MONITOR_REQUEST, note);
+    // The smallest window the program allows (at content scale 1).
+    m_frame->SetMinSize(wxSize(1024, 720));
     m_frame->InitAfterCreate();
-    m_frame->SetSize(1280, 800);
+    m_frame->SetSize(m_initialSize);
     m_frame->Show();
     Pump();
     m_page = dynamic_cast<CTabSimple*>(View().GetPage(CTabBase::kPageSimple));
@@ -170,6 +177,7 @@ void CSimpleTest::TearDown()
     CView::SetDefaultHost(nullptr);
     IConfigSettings::SetApplicationSettings(nullptr);
     VAudio::SetTimerFactory(nullptr);
+    CGuiStyle::Destroy();
     m_use.reset();
 }
 
@@ -238,10 +246,31 @@ Project::CStroke* CSimpleTest::AddSample(const std::string& name, int key, int f
     Project::CProject& p = Project();
     const int mediaId = AudioTest::CProjectBuilder::AddMediaTo(p, path, 44100);
     Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(p, mediaId, key, 0, frames, 0, frames);
+    const double loop = std::min(4410.0, frames / 2.0);
+    stroke->SetParam(Project::StrokeParam::kLoopStart,
+                     Project::ParamValue(Project::ParamType::kDouble, frames - loop));
+    stroke->SetParam(Project::StrokeParam::kLoopLengthLong, Project::ParamValue(Project::ParamType::kDouble, loop));
     p.FocusStroke(stroke->GetGlobalId(), false);
     p.RefreshAll();
     Pump();
     return stroke;
+}
+
+void CSimpleTest::SetLoop(int strokeId, double loopStart, bool on)
+{
+    namespace SP = Project::StrokeParam;
+    Project::CProject& p = Project();
+    Project::CStroke* stroke = p.GetStroke(strokeId);
+    ASSERT_NE(stroke, nullptr);
+    const double stop = stroke->GetParam(SP::kStop).GetNumber();
+    {
+        Project::CSyncScope scope(&p);
+        p.SetStrokeParamAs(stroke, SP::kLoopEnabled, Project::ParamValue::Bool(on), 0);
+        p.SetStrokeParamAs(stroke, SP::kLoopStart, Project::ParamValue(Project::ParamType::kDouble, loopStart), 0);
+        p.SetStrokeParamAs(stroke, SP::kLoopLengthLong,
+                           Project::ParamValue(Project::ParamType::kDouble, stop - loopStart), 0);
+    }
+    Pump();
 }
 
 Project::CStroke* CSimpleTest::AddStrokeOf(int mediaId, int key, double start, double stop)

@@ -67,8 +67,12 @@ protected:
     void Choose(const char* id, int index, const wxString& text);
 
     // A media file of a sine tone (mono, 44100 Hz) and a zone on the key
-    // with one stroke over all of it; the stroke is focused. frames: length.
+    // with one stroke over all of it, its loop (off) the last 0.1 s; the
+    // stroke is focused. frames: length.
     Project::CStroke* AddSample(const std::string& name, int key, int frames = 44100, double freq = 440.0);
+    // A loop of the stroke from the position to its stop (as an import with
+    // a loop leaves it), on or off.
+    void SetLoop(int strokeId, double loopStart, bool on);
     // A further stroke of an existing media file in the zone of the key.
     Project::CStroke* AddStrokeOf(int mediaId, int key, double start, double stop);
     Project::CStroke* Stroke(int id);
@@ -84,6 +88,8 @@ protected:
     std::vector<std::pair<wxString, wxString>> m_launches; // kind, target
     std::vector<std::pair<wxString, wxString>> m_messages; // text, caption
 
+    // The frame's size when the test starts (the program's default is smaller).
+    wxSize m_initialSize{1280, 1000};
     VeskTest::CScratchDir m_scratch;
     MainTest::CScratchHome m_home;
     Kestor::Audio::CTestAudioBackend m_backend;
