@@ -14,6 +14,9 @@ set(VESK_GUI_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VESK_LAYOUT_SETS
   "resVSPnlGraphXAxisManager|graph_x_axis.xrc|"
   "resVSPnlGraphYAxisManager|graph_y_axis.xrc|"
+  "resVSEncodeView|encode_view.xrc|"
+  "resVSEqView|eq_view.xrc|"
+  "resVSMapView|map_view.xrc|"
   "resVSGlobalProgress|global_progress.xrc|icons/play_loop.xpm,icons/play_no_loop.xpm,icons/stop.xpm"
   "resVSPnlWaveGraph|wave_graph.xrc|"
   "resVSPnlAudioDialog|audio_dialog.xrc|"

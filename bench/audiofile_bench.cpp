@@ -1,7 +1,10 @@
-// Reading WAV files to floats: our reader beside libsndfile's sf_readf_float
-// on the same file, in the same run, in blocks of 16384 frames (half a media
-// buffer page). Counters: our MB/s and times real time, libsndfile's MB/s,
-// and ratio = our time / libsndfile's time (below 1: we are faster). Then the
+// Reading WAV and AIFF files to floats: our reader beside libsndfile's
+// sf_readf_float (a benchmark-only reference) on the same file, in the same
+// process, in blocks of 16384 frames (half a media buffer page), both
+// scaling integers by 2^-(bits-1): equal work. The two take turns (the order
+// flips every run). Counters: our MB/s and times real time, libsndfile's
+// MB/s, and ratio = our time / libsndfile's time (below 1: we are faster) as
+// the median of the runs' ratios with the lowest and highest run. Then the
 // cost of appending one 50 ms block to a WAV file being recorded.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "bench_stats.h"
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/audiofile/wave_file.h"
 
@@ -57,6 +61,48 @@ void PutLe(std::ofstream& f, uint64_t v, int bytes)
         f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+void PutBe(std::ofstream& f, uint64_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+// The stereo tone with some noise of every test file, sample i.
+double TestSample(int64_t i, uint32_t& noise)
+{
+    noise = noise * 1664525u + 1013904223u;
+    return 0.6 * std::sin(0.0576 * double(i / kChannels)) + 0.1 * (double(noise >> 8) / 16777216.0 - 0.5);
+}
+
+// The tone as a 24-bit AIFF file (big-endian samples).
+std::string MakeAiff24(const char* name)
+{
+    const auto path = BenchFolder() / name;
+    if (std::filesystem::exists(path))
+        return path.string();
+    const int64_t frames = int64_t(kRate) * kSeconds;
+    const uint32_t dataBytes = static_cast<uint32_t>(frames * kChannels * 3);
+    std::ofstream f(path, std::ios::binary);
+    f.write("FORM", 4);
+    PutBe(f, 4 + 26 + 16 + dataBytes, 4);
+    f.write("AIFFCOMM", 8);
+    PutBe(f, 18, 4);
+    PutBe(f, kChannels, 2);
+    PutBe(f, static_cast<uint64_t>(frames), 4);
+    PutBe(f, 24, 2);
+    // 48000 as an 80-bit extended: exponent 16383 + 15, mantissa 48000 << 48.
+    PutBe(f, 16383 + 15, 2);
+    PutBe(f, uint64_t(kRate) << 48, 8);
+    f.write("SSND", 4);
+    PutBe(f, 8 + dataBytes, 4);
+    PutBe(f, 0, 4);
+    PutBe(f, 0, 4);
+    uint32_t noise = 12345;
+    for (int64_t i = 0; i < frames * kChannels; ++i)
+        PutBe(f, static_cast<uint64_t>(static_cast<int64_t>(std::lround(TestSample(i, noise) * 8388607.0))), 3);
+    return path.string();
+}
+
 // A stereo tone with some noise, written as PCM of 2 or 3 bytes or as float.
 std::string MakeFile(const char* name, int bytes, bool isFloat)
 {
@@ -80,9 +126,7 @@ std::string MakeFile(const char* name, int bytes, bool isFloat)
     PutLe(f, dataBytes, 4);
     uint32_t noise = 12345;
     for (int64_t i = 0; i < frames * kChannels; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        const double x =
-            0.6 * std::sin(0.0576 * double(i / kChannels)) + 0.1 * (double(noise >> 8) / 16777216.0 - 0.5);
+        const double x = TestSample(i, noise);
         if (isFloat) {
             const float v = static_cast<float>(x);
             uint32_t u;
@@ -128,35 +172,46 @@ double ReadSndfile(const std::string& path, std::vector<float>& buffer, double& 
     return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-void ReadToFloat(benchmark::State& state, const char* name, int bytes, bool isFloat)
+void ReadToFloat(benchmark::State& state, const std::string& path)
 {
-    const std::string path = MakeFile(name, bytes, isFloat);
     std::vector<float> buffer(static_cast<size_t>(kBlockFrames * kChannels));
-    double ours = 0, theirs = 0, checksum = 0;
+    std::vector<double> ours, theirs;
+    double checksum = 0;
     for (auto _ : state) {
-        ours += ReadOurs(path, buffer, checksum);
-        theirs += ReadSndfile(path, buffer, checksum);
+        const bool oursFirst = ours.size() % 2 == 0;
+        if (!oursFirst)
+            theirs.push_back(ReadSndfile(path, buffer, checksum));
+        ours.push_back(ReadOurs(path, buffer, checksum));
+        if (oursFirst)
+            theirs.push_back(ReadSndfile(path, buffer, checksum));
     }
     benchmark::DoNotOptimize(checksum);
-    const double runs = static_cast<double>(state.iterations());
     const double megabytes = double(std::filesystem::file_size(path)) / 1e6;
-    state.counters["ours_MB/s"] = megabytes * runs / ours;
-    state.counters["ours_x_realtime"] = kSeconds * runs / ours;
-    state.counters["sndfile_MB/s"] = megabytes * runs / theirs;
-    state.counters["ratio_ours/sndfile"] = ours / theirs;
+    const double oursMedian = BenchStats::Median(ours), theirsMedian = BenchStats::Median(theirs);
+    const std::vector<double> ratios = BenchStats::Ratios(ours, theirs);
+    state.counters["ours_MB/s"] = megabytes / oursMedian;
+    state.counters["ours_x_realtime"] = kSeconds / oursMedian;
+    state.counters["sndfile_MB/s"] = megabytes / theirsMedian;
+    state.counters["ratio_ours/sndfile"] = BenchStats::Median(ratios);
+    state.counters["ratio_lowest"] = BenchStats::Lowest(ratios);
+    state.counters["ratio_highest"] = BenchStats::Highest(ratios);
 }
 
 void BM_ReadFloat_Pcm16(benchmark::State& state)
 {
-    ReadToFloat(state, "pcm16.wav", 2, false);
+    ReadToFloat(state, MakeFile("pcm16.wav", 2, false));
 }
 void BM_ReadFloat_Pcm24(benchmark::State& state)
 {
-    ReadToFloat(state, "pcm24.wav", 3, false);
+    ReadToFloat(state, MakeFile("pcm24.wav", 3, false));
+}
+void BM_ReadFloat_Aiff24(benchmark::State& state)
+{
+    ReadToFloat(state, MakeAiff24("pcm24.aiff"));
 }
 void BM_ReadFloat_Float32(benchmark::State& state)
 {
-    ReadToFloat(state, "float32.wav", 4, true);
+    ReadToFloat(state, MakeFile("float32.wav", 4, true));
 }
 
 // One append of 50 ms of stereo 16-bit input, as the recorder makes it: the
@@ -185,6 +240,7 @@ void BM_Append50ms(benchmark::State& state)
 
 BENCHMARK(BM_ReadFloat_Pcm16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloat_Pcm24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFloat_Aiff24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadFloat_Float32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Append50ms)->Unit(benchmark::kMicrosecond);
 

@@ -26,6 +26,7 @@
 #include "project/manager/project_manager.h"
 #include "project/project.h"
 #include "quiet_shell.h"
+#include "wx_gui_bench_support.h"
 #include "widgets/gui_style.h"
 
 namespace {
@@ -47,17 +48,8 @@ public:
 struct SScene {
     SScene()
     {
-        int argc = 1;
-        static char name[] = "bench_keyboard";
-        char* argv[] = {name, nullptr};
-        wxApp::SetInstance(new wxApp);
-        wxEntryStart(argc, argv);
-        wxTheApp->CallOnInit();
-        SetAppContentScaleFactor(1.0);
-        (new CGuiStyle)->Init();
-        folder = wxFileName::CreateTempFileName("vesk-bench");
-        wxRemoveFile(folder);
-        wxFileName::Mkdir(folder);
+        VeskBench::StartGuiBench("bench_keyboard");
+        folder = VeskBench::MakeScratchFolder();
         settings = std::make_unique<VeskTest::CFolderSettings>(folder);
         manager = std::make_unique<CProjectManager>(&view, &ui, settings.get());
         cache = std::make_unique<VAudio::CStrokeCache>();

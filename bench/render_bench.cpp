@@ -3,10 +3,14 @@
 // 44.1 and 48 kHz stereo to the instrument rate of 35002 Hz, on the same
 // 1 kHz sine in this process; then the whole chain (media, resampler,
 // equaliser, fade) in times real time and its memory per rendered frame.
+// Each reference's resampler object is made once and cleared between runs,
+// as a program converting many strokes would keep it; every method converts
+// the same whole stroke in one call (equal work).
 //
 // The benchmarks run first; the table after them gives speed, SINAD (a
 // fitted 1 kHz sine against everything else) and THD (harmonics 2 to 5) per
-// method, and our speed as a ratio of each reference's.
+// method, and our speed as a ratio of each reference's: medians of runs in
+// turns (the order rotating) with the spread of the per-run ratios.
 #include <benchmark/benchmark.h>
 
 #include <samplerate.h>
@@ -30,7 +34,7 @@
 #include "audio/media_buffer.h"
 #include "audio/vector_media.h"
 #include "audio/vector_resample.h"
-#include "bench_timing.h"
+#include "bench_stats.h"
 #include "bench_wav.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -197,34 +201,68 @@ SStages MakeStages(SSetup& s)
     return st;
 }
 
-std::vector<float> Soxr(const SSetup& s, unsigned long quality)
-{
-    const size_t inFrames = s.input.size() / 2;
-    std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
-    size_t done = 0;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_quality_spec_t q = soxr_quality_spec(quality, 0);
-    const soxr_runtime_spec_t rt = soxr_runtime_spec(1);
-    soxr_oneshot(s.rate, kOut, 2, s.input.data(), inFrames, nullptr, out.data(), out.size() / 2, &done, &io,
-                 &q, &rt);
-    out.resize(2 * done);
-    return out;
-}
+// A libsoxr resampler made once for a rate and quality and cleared before each stroke.
+class CSoxr {
+public:
+    CSoxr(int rate, unsigned long quality)
+    {
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const soxr_quality_spec_t q = soxr_quality_spec(quality, 0);
+        const soxr_runtime_spec_t rt = soxr_runtime_spec(1);
+        soxr_error_t error = nullptr;
+        m_soxr = soxr_create(rate, kOut, 2, &error, &io, &q, &rt);
+        if (error)
+            std::abort();
+    }
+    ~CSoxr() { soxr_delete(m_soxr); }
+    std::vector<float> Run(const SSetup& s)
+    {
+        soxr_clear(m_soxr);
+        const size_t inFrames = s.input.size() / 2;
+        std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
+        size_t used = 0, done = 0, more = 0;
+        soxr_process(m_soxr, s.input.data(), inFrames, &used, out.data(), out.size() / 2, &done);
+        // The end of the input: what the filter still holds.
+        soxr_process(m_soxr, nullptr, 0, nullptr, out.data() + 2 * done, out.size() / 2 - done, &more);
+        out.resize(2 * (done + more));
+        return out;
+    }
 
-std::vector<float> Samplerate(const SSetup& s, int converter)
-{
-    const size_t inFrames = s.input.size() / 2;
-    std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
-    SRC_DATA d{};
-    d.data_in = s.input.data();
-    d.input_frames = static_cast<long>(inFrames);
-    d.data_out = out.data();
-    d.output_frames = static_cast<long>(out.size() / 2);
-    d.src_ratio = kOut / s.rate;
-    src_simple(&d, converter, 2);
-    out.resize(2 * static_cast<size_t>(d.output_frames_gen));
-    return out;
-}
+private:
+    soxr_t m_soxr = nullptr;
+};
+
+// A libsamplerate converter made once and reset before each stroke.
+class CSamplerate {
+public:
+    explicit CSamplerate(int converter)
+    {
+        int error = 0;
+        m_state = src_new(converter, 2, &error);
+        if (!m_state)
+            std::abort();
+    }
+    ~CSamplerate() { src_delete(m_state); }
+    std::vector<float> Run(const SSetup& s)
+    {
+        src_reset(m_state);
+        const size_t inFrames = s.input.size() / 2;
+        std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
+        SRC_DATA d{};
+        d.data_in = s.input.data();
+        d.input_frames = static_cast<long>(inFrames);
+        d.data_out = out.data();
+        d.output_frames = static_cast<long>(out.size() / 2);
+        d.src_ratio = kOut / s.rate;
+        d.end_of_input = 1;
+        src_process(m_state, &d);
+        out.resize(2 * static_cast<size_t>(d.output_frames_gen));
+        return out;
+    }
+
+private:
+    SRC_STATE* m_state = nullptr;
+};
 
 void BM_ResampleOurs(benchmark::State& state)
 {
@@ -250,22 +288,26 @@ void RunReference(benchmark::State& state, const std::function<std::vector<float
 
 void BM_ResampleSoxrHQ(benchmark::State& state)
 {
-    RunReference(state, [](const SSetup& s) { return Soxr(s, SOXR_HQ); });
+    CSoxr soxr(static_cast<int>(state.range(0)), SOXR_HQ);
+    RunReference(state, [&](const SSetup& s) { return soxr.Run(s); });
 }
 
 void BM_ResampleSoxrVHQ(benchmark::State& state)
 {
-    RunReference(state, [](const SSetup& s) { return Soxr(s, SOXR_VHQ); });
+    CSoxr soxr(static_cast<int>(state.range(0)), SOXR_VHQ);
+    RunReference(state, [&](const SSetup& s) { return soxr.Run(s); });
 }
 
 void BM_ResampleSrcMedium(benchmark::State& state)
 {
-    RunReference(state, [](const SSetup& s) { return Samplerate(s, SRC_SINC_MEDIUM_QUALITY); });
+    CSamplerate src(SRC_SINC_MEDIUM_QUALITY);
+    RunReference(state, [&](const SSetup& s) { return src.Run(s); });
 }
 
 void BM_ResampleSrcBest(benchmark::State& state)
 {
-    RunReference(state, [](const SSetup& s) { return Samplerate(s, SRC_SINC_BEST_QUALITY); });
+    CSamplerate src(SRC_SINC_BEST_QUALITY);
+    RunReference(state, [&](const SSetup& s) { return src.Run(s); });
 }
 
 // The whole chain of a fresh stroke handle, read once from begin to end.
@@ -297,6 +339,48 @@ void BM_WholeChain(benchmark::State& state)
     state.counters["cache_bytes_per_frame"] = static_cast<double>(bytes) / frames;
     const int64_t media = static_cast<int64_t>(s.input.size() * sizeof(float));
     state.counters["bytes_per_frame"] = static_cast<double>(bytes + media) / frames;
+}
+
+// Memory a stroke handle keeps per rendered frame once the stroke cache's
+// renderer has rendered it whole, 16384 frames per tick: bytes of every
+// stage's cache over the frames from begin to play end (the media pool's
+// pages are not the handle's). Arg 0: the stroke of the other benchmarks;
+// arg 1: the same with a 2-second loop and a 0.2-second cross-fade.
+void BM_RenderedBytesPerFrame(benchmark::State& state)
+{
+    SSetup& s = Setup(48000);
+    Project::CStroke* stroke = s.project->GetStroke(s.strokeId);
+    if (state.range(0) == 1) {
+        auto set = [stroke](int id, double v) {
+            stroke->GetStoredParams().Set(
+                id, Project::ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        };
+        set(Project::StrokeParam::kLoopEnabled, 1);
+        set(Project::StrokeParam::kLoopStart, 48000.0 * 6);
+        set(Project::StrokeParam::kLoopLengthLong, 48000.0 * 2);
+        set(Project::StrokeParam::kLoopXFadeLengthLong, 48000.0 * 0.2);
+    }
+    double perFrame = 0;
+    std::vector<float> slice(2 * 16384);
+    for (auto _ : state) {
+        VAudio::CAStroke a(*s.project, *stroke, "StrokeCache");
+        const int first = a.GetBeginFrame();
+        const int end = a.GetPlayEndFrame();
+        for (int f = first; f < end; f += 16384) {
+            a.Begin(-1, f);
+            a.Read(std::min(16384, end - f), slice.data());
+            a.End();
+        }
+        perFrame = static_cast<double>(a.GetCacheBytes()) / (end - first);
+    }
+    if (state.range(0) == 1) {
+        auto set = [stroke](int id, double v) {
+            stroke->GetStoredParams().Set(
+                id, Project::ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        };
+        set(Project::StrokeParam::kLoopEnabled, 0);
+    }
+    state.counters["bytes_per_frame"] = perFrame;
 }
 
 // The same chain rendered again by a handle whose caches already have their
@@ -334,37 +418,50 @@ BENCHMARK(BM_ResampleSrcMedium)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillis
 BENCHMARK(BM_ResampleSrcBest)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChainWarm)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderedBytesPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void CompareTable()
 {
-    std::printf("\nResampler, 10 s stereo 1 kHz sine to %.0f Hz (one run each, this process)\n", kOut);
-    std::printf("%-6s %-20s %12s %9s %9s %14s\n", "rate", "method", "Mframes/s", "SINAD dB", "THD dB",
-                "ours/this");
+    constexpr int kRounds = 7;
+    std::printf("\nResampler, 10 s stereo 1 kHz sine to %.0f Hz, in this process: %d rounds in turns (the order\n"
+                "rotating), medians; reference objects made once and cleared between strokes.\n",
+                kOut, kRounds);
+    std::printf("%-6s %-20s %12s %9s %9s %24s\n", "rate", "method", "Mframes/s", "SINAD dB", "THD dB",
+                "ours/this (spread)");
     for (int rate : {44100, 48000}) {
         SSetup& s = Setup(rate);
         SStages st = MakeStages(s);
+        CSoxr hq(rate, SOXR_HQ), vhq(rate, SOXR_VHQ);
+        CSamplerate medium(SRC_SINC_MEDIUM_QUALITY), best(SRC_SINC_BEST_QUALITY);
         struct SRow {
             const char* name;
             std::function<std::vector<float>()> run;
+            std::vector<double> seconds;
+            std::size_t frames = 0;
         };
-        const SRow rows[] = {
-            {"ours (polyphase)", [&] { return Ours(s, *st.resampler, st.frames); }},
-            {"soxr default (HQ)", [&] { return Soxr(s, SOXR_HQ); }},
-            {"soxr very high", [&] { return Soxr(s, SOXR_VHQ); }},
-            {"libsamplerate med", [&] { return Samplerate(s, SRC_SINC_MEDIUM_QUALITY); }},
-            {"libsamplerate best", [&] { return Samplerate(s, SRC_SINC_BEST_QUALITY); }},
+        SRow rows[] = {
+            {"ours (polyphase)", [&] { return Ours(s, *st.resampler, st.frames); }, {}},
+            {"soxr default (HQ)", [&] { return hq.Run(s); }, {}},
+            {"soxr very high", [&] { return vhq.Run(s); }, {}},
+            {"libsamplerate med", [&] { return medium.Run(s); }, {}},
+            {"libsamplerate best", [&] { return best.Run(s); }, {}},
         };
-        double oursRate = 0;
-        for (const SRow& row : rows) {
-            std::vector<float> out = row.run();
-            const double frames = static_cast<double>(out.size() / 2);
-            const double t = BenchTiming::SecondsPerRun([&] { benchmark::DoNotOptimize(row.run()); }, 0.5, 2);
-            const double fps = frames / t;
-            if (oursRate == 0)
-                oursRate = fps;
-            const SQuality q = Measure(out, kOut);
-            std::printf("%-6d %-20s %12.2f %9.1f %9.1f %14.2f\n", rate, row.name, fps / 1e6, q.sinad, q.thd,
-                        oursRate / fps);
+        const std::size_t n = std::size(rows);
+        for (int round = 0; round < kRounds + 1; ++round)
+            for (std::size_t k = 0; k < n; ++k) {
+                SRow& row = rows[(k + static_cast<std::size_t>(round)) % n];
+                std::vector<float> out;
+                const double t = BenchStats::Time([&] { out = row.run(); });
+                row.frames = out.size() / 2;
+                if (round > 0) // the first round warms up
+                    row.seconds.push_back(t);
+            }
+        for (SRow& row : rows) {
+            const SQuality q = Measure(row.run(), kOut);
+            const std::vector<double> ratios = BenchStats::Ratios(row.seconds, rows[0].seconds);
+            std::printf("%-6d %-20s %12.2f %9.1f %9.1f %24s\n", rate, row.name,
+                        row.frames / BenchStats::Median(row.seconds) / 1e6, q.sinad, q.thd,
+                        BenchStats::RatioText(ratios).c_str());
         }
     }
 }

@@ -4,10 +4,12 @@
 // render of every stroke, encode on all worker threads, download to the
 // simulated instrument, upload back, and decode of the uploaded copy. The
 // simulator spends no wire time: the transfer figures are the protocol
-// layers' own work. The label names the slowest stage.
+// layers' own work. The label names the slowest stage. Then the generate
+// of the 88 recordings on 1 to 8 threads (BM_Generate).
 #include "road.h"
 
 #include "audio/media_buffer.h"
+#include "bench_stats.h"
 #include "project/file/project_file.h"
 #include "project/project.h"
 #include "wx_bench_support.h"
@@ -19,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 
@@ -141,5 +144,70 @@ void BM_Road(benchmark::State& state)
 }
 
 BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+
+// Generate of the 88 recordings (render and encode) on 1, 2, 4 and 8
+// threads: the project is imported and saved once; every round renders and
+// encodes it on each thread count in turns (the order rotating). Counters:
+// the median seconds of render, encode and both per thread count, and the
+// speed-up of generate against one thread with its spread.
+void BM_Generate(benchmark::State& state)
+{
+    VeskBench::EnsureWx();
+    const std::vector<Road::SRecording> recordings = Road::KeyboardRecordings(88);
+    Kestor::Codec::SFormat format;
+    wxString extension;
+    if (!Road::OutputFormatOfProduct(Road::kProductId, format, extension)) {
+        state.SkipWithError("the model takes no sample library");
+        return;
+    }
+    SScratch dir;
+    const auto folder = dir.path / "Recordings";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(dir.path / "Grand encoded");
+    Road::WriteRecordings(folder, recordings);
+    auto project = std::make_unique<Project::CProject>(Road::Wx(dir.path / "Grand.vsmpproj"));
+    if (Road::ImportFolder(folder, *project) != 0) {
+        state.SkipWithError("the import failed");
+        return;
+    }
+    const std::vector<int> counts = {1, 2, 4, 8};
+    std::map<int, std::vector<double>> render, encode, total;
+    int round = 0;
+    for (auto _ : state) {
+        for (std::size_t k = 0; k < counts.size(); ++k) {
+            const int threads = counts[(k + static_cast<std::size_t>(round)) % counts.size()];
+            VAudio::ClearMediaBuffers(); // every generate reads its recordings
+            Road::CGenerate generate(format, *project, dir.path / "Grand encoded" / "Grand");
+            auto t = Clock::now();
+            const int rendered = generate.Render(threads);
+            const double r = Since(t);
+            t = Clock::now();
+            const int encoded = generate.Encode(threads);
+            const double e = Since(t);
+            if (rendered != 0 || encoded != 0) {
+                state.SkipWithError("generate failed");
+                return;
+            }
+            if (round > 0) { // the first round warms up
+                render[threads].push_back(r);
+                encode[threads].push_back(e);
+                total[threads].push_back(r + e);
+            }
+        }
+        ++round;
+    }
+    for (int threads : counts) {
+        const std::string t = std::to_string(threads);
+        state.counters["render_s_" + t] = BenchStats::Median(render[threads]);
+        state.counters["encode_s_" + t] = BenchStats::Median(encode[threads]);
+        state.counters["generate_s_" + t] = BenchStats::Median(total[threads]);
+        const std::vector<double> speedups = BenchStats::Ratios(total[1], total[threads]);
+        state.counters["speedup_" + t] = BenchStats::Median(total[1]) / BenchStats::Median(total[threads]);
+        state.counters["speedup_lowest_" + t] = BenchStats::Lowest(speedups);
+        state.counters["speedup_highest_" + t] = BenchStats::Highest(speedups);
+    }
+}
+
+BENCHMARK(BM_Generate)->Unit(benchmark::kSecond)->Iterations(6)->UseRealTime();
 
 } // namespace

@@ -314,16 +314,11 @@ float* CAStroke::CopyRange(int from, int to, float* out)
         m_fade->Fill(range);
         const int n = hiInside - lo;
         const bool held = m_fade->GetPrimary().Holds(lo, hiInside);
-        const float* src = held ? m_fade->PrimaryFrame(lo) : nullptr;
-        if (!held) {
+        if (!held)
             std::fill(out, out + static_cast<int64_t>(n) * values, 0.0f);
-        } else if (m_selection == kSelectBoth) {
-            std::memcpy(out, src, sizeof(float) * 2 * static_cast<size_t>(n));
-        } else {
-            const int ch = m_selection == kSelectSecond ? 1 : 0;
-            for (int i = 0; i < n; ++i)
-                out[i] = src[2 * i + ch];
-        }
+        else
+            m_fade->ReadFrames(lo, hiInside,
+                               m_selection == kSelectBoth ? -1 : m_selection == kSelectSecond ? 1 : 0, out);
         m_fade->Release();
         out += static_cast<int64_t>(n) * values;
     }

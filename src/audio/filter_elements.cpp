@@ -2,6 +2,7 @@
 
 #include <numbers>
 #include <cmath>
+#include <complex>
 
 namespace VAudio {
 
@@ -57,6 +58,16 @@ void CBiquadBase::Filter(float* pair)
     }
 }
 
+double CBiquadBase::MagnitudeAt(double frequency) const
+{
+    // H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2) on the unit circle.
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * std::numbers::pi * frequency / m_rate);
+    const std::complex<double> z2 = z1 * z1;
+    const std::complex<double> num = double(m_b0) + double(m_b1) * z1 + double(m_b2) * z2;
+    const std::complex<double> den = 1.0 + double(m_a1) * z1 + double(m_a2) * z2;
+    return std::abs(num / den);
+}
+
 void CBiquadBase::SetPeaking(double frequency, double gainDb, double q)
 {
     const float w0 = Omega(frequency, m_rate);
@@ -107,6 +118,11 @@ CBandTimeVaryingGain::CBandTimeVaryingGain(double rate, double frequency, double
 {
     m_attackEnd = static_cast<int>(rate * attackSeconds);
     m_decayEnd = static_cast<int>(rate * decaySeconds + m_attackEnd);
+}
+
+double CBandTimeVaryingGain::MagnitudeAt(double frequency) const
+{
+    return CBand(m_rate, m_frequency, m_gain, m_q).MagnitudeAt(frequency);
 }
 
 void CBandTimeVaryingGain::Process(int frame, float* pair)

@@ -31,6 +31,9 @@ public:
     float B1() const { return m_b1; }
     float B2() const { return m_b2; }
 
+    // |H| at the frequency, from the coefficients the filter runs with.
+    virtual double MagnitudeAt(double frequency) const;
+
     // Coefficient formulas of the peaking, high-pass (Q 0.5) and low-pass (Q 0.5) filters.
     void SetPeaking(double frequency, double gainDb, double q);
     void SetHighPass(double frequency);
@@ -62,6 +65,8 @@ public:
     void Process(int frame, float* pair) override;
     int GetAttackEnd() const { return m_attackEnd; }
     int GetDecayEnd() const { return m_decayEnd; }
+    // At the full gain, which the band reaches at the attack end.
+    double MagnitudeAt(double frequency) const override;
 
 private:
     double m_frequency, m_gain, m_q;

@@ -11,10 +11,23 @@ namespace VAudio {
 // half of a stroke's first rendering).
 CFrameCache::SArray::SArray(int n) : capacity(n), frames(new float[2 * static_cast<size_t>(n)]) {}
 
-CFrameCache::CFrameCache() : m_array(new SArray(kInitialCapacity)) {}
+// The empty array holds one share of its own: it is never freed.
+CFrameCache::SArray::SArray() : capacity(0) {}
+
+CFrameCache::SArray* CFrameCache::Empty()
+{
+    static SArray* empty = new SArray();
+    empty->shares.fetch_add(1, std::memory_order_acq_rel);
+    return empty;
+}
+
+CFrameCache::CFrameCache() : m_array(Empty()) {}
+
+CFrameCache::CFrameCache(bool keepFrames) : m_array(Empty()), m_keepFrames(keepFrames) {}
 
 CFrameCache::CFrameCache(const CFrameCache& other)
-    : m_array(other.m_array), m_first(other.m_first), m_end(other.m_end), m_home(other.m_home)
+    : m_array(other.m_array), m_keepFrames(other.m_keepFrames), m_first(other.m_first), m_end(other.m_end),
+      m_home(other.m_home)
 {
     m_array->shares.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -25,6 +38,7 @@ CFrameCache& CFrameCache::operator=(const CFrameCache& other)
         other.m_array->shares.fetch_add(1, std::memory_order_acq_rel);
         Drop(m_array);
         m_array = other.m_array;
+        m_keepFrames = other.m_keepFrames;
         m_first = other.m_first;
         m_end = other.m_end;
         m_home = other.m_home;
@@ -79,9 +93,17 @@ void CFrameCache::Plan(int kind, int s, int e, int& c, int& d)
         refuse();
         return;
     }
+    if (!m_keepFrames) {
+        m_first = newFirst;
+        m_end = e;
+        return;
+    }
     try {
         if (length > m_array->capacity) {
-            const int64_t grown = std::max<int64_t>(length, 2 * static_cast<int64_t>(m_array->capacity));
+            // A quarter more than asked: a range that grows slice by slice
+            // is copied a few times, and never holds much room it does not use.
+            const int64_t grown =
+                std::max<int64_t>(length, static_cast<int64_t>(m_array->capacity) + m_array->capacity / 4);
             Replace(static_cast<int>(std::min<int64_t>(grown, kMaxCacheFrames)), keepEnd);
         } else if (GetShareCount() > 1) {
             const int capacity = length >= 8192 ? static_cast<int>(length) + 128 : kInitialCapacity;
@@ -97,11 +119,11 @@ void CFrameCache::Plan(int kind, int s, int e, int& c, int& d)
 
 bool CFrameCache::Reserve(int length)
 {
-    if (length <= m_array->capacity)
+    if (!m_keepFrames || length <= m_array->capacity)
         return false;
     if (length > kMaxCacheFrames)
         return false;
-    const int64_t grown = std::max<int64_t>(length, 2 * static_cast<int64_t>(m_array->capacity));
+    const int64_t grown = length;
     try {
         Replace(static_cast<int>(std::min<int64_t>(grown, kMaxCacheFrames)), m_end);
     } catch (const std::bad_alloc&) {
@@ -122,6 +144,15 @@ void CFrameCache::Reset()
 {
     m_first = m_home;
     m_end = m_home;
+}
+
+void CFrameCache::Free()
+{
+    Reset();
+    if (m_array->capacity > 0) {
+        Drop(m_array);
+        m_array = Empty();
+    }
 }
 
 } // namespace VAudio

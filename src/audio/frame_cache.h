@@ -2,6 +2,9 @@
 // share the frame array; whichever side writes first makes a private array,
 // so a player's clone and the handle it came from never write into the same
 // frames. The share count is atomic: the two sides may live on two threads.
+// A cache takes no memory until its first frames: a new one shares one empty
+// array of no frames. A cache that keeps no frames only follows its held
+// range (a stage that computes its frames when they are read).
 #pragma once
 
 #include <atomic>
@@ -20,6 +23,7 @@ public:
     static constexpr int kInitialCapacity = 8320;
 
     CFrameCache();
+    explicit CFrameCache(bool keepFrames);
     CFrameCache(const CFrameCache& other);
     CFrameCache& operator=(const CFrameCache& other);
     ~CFrameCache();
@@ -47,20 +51,26 @@ public:
     void Truncate(int s, int e);
     // Held range := [home, home).
     void Reset();
+    // Reset, and the frames' memory given back (the cache is empty again).
+    void Free();
+    bool KeepsFrames() const { return m_keepFrames; }
 
 private:
     struct SArray {
         explicit SArray(int frames);
+        SArray(); // the shared array of no frames
         std::atomic<int> shares{1};
         int capacity;
         std::unique_ptr<float[]> frames; // not zeroed: only held frames are read
     };
     static void Drop(SArray* array);
+    static SArray* Empty();
     // Replaces the array by a new private one of the capacity, keeping the
     // held frames [m_first, keepEnd) when keepEnd > m_first.
     void Replace(int capacity, int keepEnd);
 
     SArray* m_array;
+    bool m_keepFrames = true;
     int m_first = 0;
     int m_end = 0;
     int m_home = 0;

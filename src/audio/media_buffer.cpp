@@ -162,7 +162,7 @@ void CMediaBuffer::GrowTable(int last)
     m_tables.push_back(std::move(grown));
 }
 
-int CMediaBuffer::LoadRange(int a, int b, uint64_t clock)
+int CMediaBuffer::PlanRange(int a, int b, uint64_t clock, std::vector<SPendingPage>& pending)
 {
     const int status = GetStatus();
     if (status != kMediaUsable || b <= a)
@@ -177,38 +177,56 @@ int CMediaBuffer::LoadRange(int a, int b, uint64_t clock)
         return kMediaUsable;
     CMediaBufferPool& pool = CMediaBufferPool::Get();
     const size_t floats = static_cast<size_t>(SamplesPerPage());
-    int result = kMediaUsable;
     for (int p = static_cast<int>(from / kFramesPerPage); p <= static_cast<int>((to - 1) / kFramesPerPage); ++p) {
         SPage& slot = m_pages[static_cast<size_t>(p)];
-        if (!slot.samples) {
-            std::vector<std::unique_ptr<float[]>>& spare = m_channels == 1 ? pool.m_spareMono : pool.m_spareStereo;
-            std::unique_ptr<float[]> page;
-            if (!spare.empty()) {
-                page = std::move(spare.back());
-                spare.pop_back();
-            } else {
-                page.reset(new (std::nothrow) float[floats]);
-            }
-            if (!page) {
-                result = kMediaNoMemory;
-                break;
-            }
-            // The last page of the file is silent after its last frame.
-            const int64_t first = static_cast<int64_t>(p) * kFramesPerPage;
-            const int64_t frames = std::min<int64_t>(kFramesPerPage, m_fileFrames - first);
-            std::fill(page.get() + frames * m_channels, page.get() + floats, 0.0f);
-            result = ReadFrames(first, frames, page.get());
-            if (result != kMediaUsable)
-                break;
-            m_table.load(std::memory_order_relaxed)->slots[p + 1].store(page.get(), std::memory_order_seq_cst);
-            slot.samples = std::move(page);
-            ++m_loadedPages;
-        }
         slot.used = clock;
+        if (slot.samples)
+            continue;
+        std::vector<std::unique_ptr<float[]>>& spare = m_channels == 1 ? pool.m_spareMono : pool.m_spareStereo;
+        std::unique_ptr<float[]> page;
+        if (!spare.empty()) {
+            page = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            page.reset(new (std::nothrow) float[floats]);
+        }
+        if (!page) {
+            m_status.store(kMediaNoMemory, std::memory_order_release);
+            return kMediaNoMemory;
+        }
+        pending.push_back({p, std::move(page)});
     }
-    if (result != kMediaUsable)
-        m_status.store(result, std::memory_order_release);
-    return result;
+    return kMediaUsable;
+}
+
+int CMediaBuffer::ReadPages(std::vector<SPendingPage>& pending)
+{
+    const size_t floats = static_cast<size_t>(SamplesPerPage());
+    for (SPendingPage& page : pending) {
+        // The last page of the file is silent after its last frame.
+        const int64_t first = static_cast<int64_t>(page.page) * kFramesPerPage;
+        const int64_t frames = std::min<int64_t>(kFramesPerPage, m_fileFrames - first);
+        std::fill(page.samples.get() + frames * m_channels, page.samples.get() + floats, 0.0f);
+        const int result = ReadFrames(first, frames, page.samples.get());
+        if (result != kMediaUsable)
+            return result;
+    }
+    return kMediaUsable;
+}
+
+void CMediaBuffer::PublishPages(std::vector<SPendingPage>& pending, uint64_t clock)
+{
+    for (SPendingPage& page : pending) {
+        SPage& slot = m_pages[static_cast<size_t>(page.page)];
+        slot.used = clock;
+        if (slot.samples)
+            continue; // cannot happen while loads of a buffer take turns
+        m_table.load(std::memory_order_relaxed)->slots[page.page + 1].store(page.samples.get(),
+                                                                         std::memory_order_seq_cst);
+        slot.samples = std::move(page.samples);
+        ++m_loadedPages;
+    }
+    pending.clear();
 }
 
 void CMediaBuffer::DropPage(int page)
@@ -384,16 +402,14 @@ CWavFileBuffer::CWavFileBuffer(const wxString& path, uint32_t key) : CMediaBuffe
     SetFileFrames(reader.GetFrameCount());
 }
 
+CWavFileBuffer::~CWavFileBuffer() = default;
+
 int CWavFileBuffer::ReadFrames(int64_t first, int64_t count, float* samples)
 {
-    // The pool keeps the file read last open: loads and scans read on where
-    // the last read stopped.
-    CMediaBufferPool& pool = CMediaBufferPool::Get();
-    if (pool.m_readerOwner != this || !pool.m_reader || !pool.m_reader->IsValid()) {
-        pool.m_reader = std::make_unique<CAudioFileReader>(GetPath());
-        pool.m_readerOwner = this;
-    }
-    CAudioFileReader& reader = *pool.m_reader;
+    // Open while a load or a scan lasts: its parts read on where the last stopped.
+    if (!m_reader || !m_reader->IsValid())
+        m_reader = std::make_unique<CAudioFileReader>(GetPath());
+    CAudioFileReader& reader = *m_reader;
     if (!reader.IsValid() || reader.GetChannels() != m_channels)
         return kMediaUnreadable;
     if (reader.GetPosition() != first && !reader.Seek(first))
@@ -401,6 +417,11 @@ int CWavFileBuffer::ReadFrames(int64_t first, int64_t count, float* samples)
     if (reader.ReadFrames(samples, count) != count)
         return kMediaUnreadable;
     return kMediaUsable;
+}
+
+void CWavFileBuffer::CloseFile()
+{
+    m_reader.reset();
 }
 
 CSilentBuffer::CSilentBuffer(const wxString& path, uint32_t key) : CMediaBuffer(path, key)
@@ -427,20 +448,23 @@ CMediaBuffer* CMediaBufferPool::Create(const wxString& path, uint32_t key)
 
 CMediaBuffer* CMediaBufferPool::GetMediaBuffer(const wxString& path, const int range[2])
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    const uint32_t key = MediaKeyOf(path);
     CMediaBuffer* found = nullptr;
-    // Keys can collide: a buffer serves only its own path.
-    for (auto it = m_buffers.rbegin(); it != m_buffers.rend() && !found; ++it)
-        if ((*it)->GetKey() == key && (*it)->GetPath() == path)
-            found = *it;
-    if (!found) {
-        found = Create(path, key);
-        found->m_listed = true;
-        m_buffers.push_back(found);
-        m_live.push_back(found);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        const uint32_t key = MediaKeyOf(path);
+        // Keys can collide: a buffer serves only its own path.
+        for (auto it = m_buffers.rbegin(); it != m_buffers.rend() && !found; ++it)
+            if ((*it)->GetKey() == key && (*it)->GetPath() == path)
+                found = *it;
+        if (!found) {
+            found = Create(path, key);
+            found->m_listed = true;
+            m_buffers.push_back(found);
+            m_live.push_back(found);
+        }
+        found->AddRef();
     }
-    found->AddRef();
+    // The reference taken keeps the buffer while the pool is let go for the load.
     Load(found, range[0], range[1]);
     return found;
 }
@@ -449,7 +473,10 @@ int CMediaBufferPool::Load(CMediaBuffer* buffer, int first, int end)
 {
     if (!buffer)
         return kMediaNoName;
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // The buffer's lock first, then the pool's: loads of one buffer take
+    // turns, loads of different buffers read their files at the same time.
+    std::lock_guard<std::mutex> own(buffer->m_loadLock);
+    std::unique_lock<std::recursive_mutex> lock(m_mutex);
     int status = buffer->GetStatus();
     if (status != kMediaUsable || end <= first)
         return status;
@@ -460,14 +487,49 @@ int CMediaBufferPool::Load(CMediaBuffer* buffer, int first, int end)
     // the pool trimmed to its cap after each.
     const int64_t to = std::min<int64_t>(end, buffer->GetFileFrames());
     const int64_t part = static_cast<int64_t>(kPagesPerLoad) * kFramesPerPage;
+    std::vector<CMediaBuffer::SPendingPage> pending;
     for (int64_t a = std::max(first, 0); a < to && status == kMediaUsable;) {
         const int64_t b = std::min(to, (a / part + 1) * part);
-        const uint64_t before = buffer->GetLoadedBytes();
-        status = buffer->LoadRange(static_cast<int>(a), static_cast<int>(b), clock);
-        m_total += buffer->GetLoadedBytes() - before;
-        Trim();
+        status = buffer->PlanRange(static_cast<int>(a), static_cast<int>(b), clock, pending);
+        if (status == kMediaUsable && !pending.empty()) {
+            lock.unlock(); // the disk is read without the pool
+            status = buffer->ReadPages(pending);
+            lock.lock();
+        }
+        if (status == kMediaUsable) {
+            const uint64_t before = buffer->GetLoadedBytes();
+            buffer->PublishPages(pending, clock);
+            m_total += buffer->GetLoadedBytes() - before;
+            Trim();
+        } else {
+            buffer->m_status.store(status, std::memory_order_release);
+        }
+        // Arrays of pages that could not be read go back to the spare ones.
+        std::vector<std::unique_ptr<float[]>>& spare =
+            buffer->GetChannels() == 1 ? m_spareMono : m_spareStereo;
+        for (CMediaBuffer::SPendingPage& page : pending)
+            if (spare.size() < kSparePages)
+                spare.push_back(std::move(page.samples));
+        pending.clear();
         a = b;
     }
+    buffer->CloseFile();
+    return status;
+}
+
+int CMediaBufferPool::LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs)
+{
+    if (!buffer)
+        return kMediaNoName;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        ++buffer->m_pins; // no page of it is dropped until the frames are read
+    }
+    const int status = Load(buffer, first, first + std::max(count, 0));
+    buffer->ReadStereo(first, count, pairs);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    --buffer->m_pins;
+    Trim(); // what the pin held back
     return status;
 }
 
@@ -482,7 +544,7 @@ void CMediaBufferPool::Trim()
     };
     std::vector<SLoaded> loaded;
     for (CMediaBuffer* buffer : m_live)
-        for (size_t p = 0; p < buffer->m_pages.size(); ++p)
+        for (size_t p = 0; p < buffer->m_pages.size() && buffer->m_pins == 0; ++p)
             if (buffer->m_pages[p].samples)
                 loaded.push_back({buffer->m_pages[p].used, buffer, static_cast<int>(p)});
     // Least recently used first; the pages of the running load (all used at
@@ -503,10 +565,6 @@ void CMediaBufferPool::Trim()
 
 void CMediaBufferPool::Delete(CMediaBuffer* buffer)
 {
-    if (m_readerOwner == buffer) {
-        m_reader.reset();
-        m_readerOwner = nullptr;
-    }
     m_live.erase(std::remove(m_live.begin(), m_live.end(), buffer), m_live.end());
     if (buffer->m_listed)
         m_buffers.erase(std::remove(m_buffers.begin(), m_buffers.end(), buffer), m_buffers.end());
@@ -543,8 +601,6 @@ void CMediaBufferPool::ClearMediaBuffers()
     }
     m_spareMono.clear();
     m_spareStereo.clear();
-    m_reader.reset();
-    m_readerOwner = nullptr;
 }
 
 uint64_t CMediaBufferPool::GetTotalBytes() const
@@ -592,6 +648,11 @@ int LoadMedia(CMediaBuffer* buffer, int first, int end)
     return CMediaBufferPool::Get().Load(buffer, first, end);
 }
 
+int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs)
+{
+    return CMediaBufferPool::Get().LoadAndReadStereo(buffer, first, count, pairs);
+}
+
 int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end,
                                 void (*visit)(void*, const float*, int64_t, int64_t), void* context)
 {
@@ -602,6 +663,12 @@ int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end
     std::vector<float> scratch;
     int64_t f = std::max<int64_t>(first, 0);
     const int64_t to = std::min(end, buffer->GetFileFrames());
+    // The buffer's file reads take their turn with its loads (the same lock order).
+    std::lock_guard<std::mutex> own(buffer->m_loadLock);
+    struct SClose {
+        CMediaBuffer* buffer;
+        ~SClose() { buffer->CloseFile(); }
+    } close{buffer};
     while (f < to) {
         // The pool is held a part at a time: loads of others go on between.
         std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -7,14 +7,20 @@
 // long stretches (ScanMinMax, ScanPeak) read the file through a scratch
 // buffer instead, so they neither wait for nor push out anybody's pages.
 //
-// Threads: loading (CMediaBufferPool::Load and everything that calls it)
-// takes the pool's mutex and may block on the disk, so the audio thread
-// never loads: it reads only pages that are there. Readers (Sample,
+// Threads: loading (CMediaBufferPool::Load and everything that calls it) may
+// block on the disk, so the audio thread never loads: it reads only pages
+// that are there. A load holds its buffer's own load lock throughout (one
+// load of a buffer at a time) and the pool's mutex only to take and publish
+// pages: the file is read outside it, so loads of different files on
+// different threads read the disk at once. Readers (Sample,
 // ReadStereo, MinMax, PeakOfSamples) never lock and may run on any thread
 // while another thread loads or drops pages of the same buffer: a page is
 // filled before it is published, never written afterwards, and a dropped
 // page is freed only once no reader of its buffer is inside a read; a page
 // table that grows is copied and the old one kept until the buffer goes.
+// Strokes rendered on worker threads load and read in one step
+// (LoadAndReadStereo), so a load on another thread cannot drop the pages a
+// render has just loaded before it has read them.
 #pragma once
 
 #include <atomic>
@@ -96,6 +102,8 @@ protected:
     // Reads the frames [first, first + count), which lie in the file, as
     // interleaved floats; returns a status. Loading side.
     virtual int ReadFrames(int64_t first, int64_t count, float* samples) = 0;
+    // Closes what ReadFrames opened (the end of a load or a scan). Loading side.
+    virtual void CloseFile() {}
     int SamplesPerPage() const { return kFramesPerPage * (m_channels > 0 ? m_channels : 1); }
 
     std::atomic<int> m_status{kMediaUsable};
@@ -120,9 +128,17 @@ private:
     // Loading side, under the pool's mutex.
     // Grows the page table so that the page of frame last has a slot.
     void GrowTable(int last);
-    // Makes the pages of the frames [a, b) that lie in the file loaded and
-    // marks them used at the clock; returns the status.
-    int LoadRange(int a, int b, uint64_t clock);
+    // The pages of the frames [a, b) that lie in the file: those loaded are
+    // marked used at the clock, the others listed with an array each.
+    struct SPendingPage {
+        int page;
+        std::unique_ptr<float[]> samples;
+    };
+    int PlanRange(int a, int b, uint64_t clock, std::vector<SPendingPage>& pending);
+    // Reads the listed pages from the file (the buffer's load lock held, not the pool's).
+    int ReadPages(std::vector<SPendingPage>& pending);
+    // Publishes pages read, marked used at the clock (the pool's mutex).
+    void PublishPages(std::vector<SPendingPage>& pending, uint64_t clock);
     // Takes the page out of the table; it is freed once no read is running.
     void DropPage(int page);
     // Hands the dropped pages to the pool when no read is running.
@@ -136,6 +152,11 @@ private:
     int64_t m_fileFrames = 0;
     std::vector<std::unique_ptr<float[]>> m_dropped;
     mutable std::atomic<int> m_readers{0};
+    // One load (or scan read) of this buffer at a time; taken before the pool's mutex.
+    std::mutex m_loadLock;
+    // Renders between their load and their read (LoadAndReadStereo): the
+    // pool drops none of this buffer's pages meanwhile. The pool's mutex.
+    int m_pins = 0;
     int m_loadedPages = 0;
     int m_mask = 0;
     int m_shift = 0;
@@ -150,9 +171,15 @@ class CWavFileBuffer : public CMediaBuffer {
 public:
     // Opens the file for its format; the status tells whether it can be read.
     CWavFileBuffer(const wxString& path, uint32_t key);
+    ~CWavFileBuffer() override;
 
 protected:
     int ReadFrames(int64_t first, int64_t count, float* samples) override;
+    void CloseFile() override;
+
+private:
+    // The file, open while a load or a scan reads it (the buffer's load lock).
+    std::unique_ptr<CAudioFileReader> m_reader;
 };
 
 // Stands for a file that is not an audio file: silence, status 3.
@@ -189,6 +216,8 @@ public:
     template <class Visit> int Scan(CMediaBuffer* buffer, int64_t first, int64_t end, Visit&& visit);
     void ReleaseMediaBuffer(CMediaBuffer* buffer);
     void ClearMediaBuffers();
+    // Load, then the buffer's ReadStereo, with the pool held throughout.
+    int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs);
 
     // Bytes of the loaded pages of every buffer alive.
     uint64_t GetTotalBytes() const;
@@ -217,9 +246,6 @@ private:
     // Page arrays of dropped pages, kept for the next loads (a few of each size).
     std::vector<std::unique_ptr<float[]>> m_spareMono;
     std::vector<std::unique_ptr<float[]>> m_spareStereo;
-    // The file read last, kept open for the next read of the same buffer.
-    std::unique_ptr<CAudioFileReader> m_reader;
-    const CMediaBuffer* m_readerOwner = nullptr;
     friend class CMediaBuffer;
     friend class CWavFileBuffer;
 };
@@ -239,6 +265,12 @@ void ReleaseMediaBuffer(CMediaBuffer* buffer);
 void ClearMediaBuffers();
 // Loads the frames [first, end) of the buffer through the pool; see CMediaBufferPool::Load.
 int LoadMedia(CMediaBuffer* buffer, int first, int end);
+// Loads the frames [first, first + count) and reads them as ReadStereo does,
+// holding the pool while it does both: a load on another thread (a stroke
+// rendered on a worker beside this one) cannot drop the pages in between,
+// so the frames read are those of the file whatever else loads meanwhile.
+// Returns the status of the load.
+int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs);
 // Per channel minimum and maximum (as CMediaBuffer::MinMax) of the frames
 // [first, end) of the file, loaded or not (see CMediaBufferPool::Scan).
 void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include <fftw3.h>
 
@@ -28,41 +29,87 @@ struct SInterval {
     float Centre() const { return (lower + upper) / 2.0f; }
 };
 
-// FFTW buffers and plan of one transform, released under the planner lock,
-// after which the planner forgets everything it learnt.
-class CRealTransform {
-public:
-    explicit CRealTransform(int n)
+// The transform of one window length, made once and kept for the life of the
+// program: its plan (made under the planner lock, with FFTW_ESTIMATE, the
+// plan every estimate of that length has always used) and its Hann window.
+// A plan is never freed, so no thread can find it gone; it is only executed
+// through FFTW's new-array interface on the caller's own buffers, which FFTW
+// allows on several threads at once.
+struct SCachedTransform {
+    fftw_plan plan = nullptr;
+    std::vector<double> window;
+};
+
+// The transforms by length, guarded by the planner lock. At the program's
+// end, when no estimate runs any more, the plans and the planner's own
+// tables are freed.
+struct STransformCache {
+    std::map<int, SCachedTransform> transforms;
+    ~STransformCache()
     {
         std::lock_guard<std::mutex> lock(FftwPlannerLock());
-        m_in = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(n)));
-        m_out =
-            static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (static_cast<size_t>(n) / 2 + 1)));
-        if (m_in && m_out)
-            m_plan = fftw_plan_dft_r2c_1d(n, m_in, m_out, FFTW_ESTIMATE);
-    }
-    ~CRealTransform()
-    {
-        std::lock_guard<std::mutex> lock(FftwPlannerLock());
-        if (m_plan)
-            fftw_destroy_plan(m_plan);
-        fftw_free(m_in);
-        fftw_free(m_out);
-        fftw_forget_wisdom();
+        for (auto& [n, transform] : transforms)
+            if (transform.plan)
+                fftw_destroy_plan(transform.plan);
         fftw_cleanup();
     }
-    CRealTransform(const CRealTransform&) = delete;
-    CRealTransform& operator=(const CRealTransform&) = delete;
+};
 
-    bool IsValid() const { return m_plan != nullptr; }
+const SCachedTransform* CachedTransform(int n)
+{
+    // The lock is made before the cache, so it outlives it at the end.
+    std::mutex& planner = FftwPlannerLock();
+    static STransformCache cache;
+    std::lock_guard<std::mutex> lock(planner);
+    const auto found = cache.transforms.find(n);
+    if (found != cache.transforms.end())
+        return found->second.plan ? &found->second : nullptr;
+    SCachedTransform& made = cache.transforms[n];
+    auto* in = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(n)));
+    auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (static_cast<size_t>(n) / 2 + 1)));
+    if (in && out)
+        made.plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    // Planning with FFTW_ESTIMATE never touches the arrays: they only show
+    // the planner the alignment the buffers of every execution share.
+    fftw_free(in);
+    fftw_free(out);
+    if (!made.plan)
+        return nullptr;
+    made.window.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        made.window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1));
+    return &made;
+}
+
+// One transform's input and output buffers of this thread, kept between
+// estimates and grown to the longest window it has used.
+class CTransformBuffers {
+public:
+    ~CTransformBuffers()
+    {
+        fftw_free(m_in);
+        fftw_free(m_out);
+    }
+    // False when the buffers cannot be had.
+    bool Reserve(int n)
+    {
+        if (n <= m_length)
+            return m_in && m_out;
+        fftw_free(m_in);
+        fftw_free(m_out);
+        m_in = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(n)));
+        m_out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (static_cast<size_t>(n) / 2 + 1)));
+        m_length = m_in && m_out ? n : 0;
+        return m_length > 0;
+    }
     double* In() { return m_in; }
-    void Execute() { fftw_execute(m_plan); }
+    fftw_complex* Out() { return m_out; }
     double Magnitude(int k) const { return std::sqrt(m_out[k][0] * m_out[k][0] + m_out[k][1] * m_out[k][1]); }
 
 private:
     double* m_in = nullptr;
     fftw_complex* m_out = nullptr;
-    fftw_plan m_plan = nullptr;
+    int m_length = 0;
 };
 
 // The settings of the analysis copy: source rate, no loop, no loop tuning,
@@ -116,13 +163,15 @@ std::pair<double, double> spectrumPeakPitch(double rate, const float* x, int n)
         return {0.0, n > 0 ? rate / n : 0.0};
     const double w = rate / n;
     const int half = n / 2;
-    CRealTransform fft(n);
-    if (!fft.IsValid())
+    const SCachedTransform* transform = CachedTransform(n);
+    thread_local CTransformBuffers fft;
+    if (!transform || !fft.Reserve(n))
         return {0.0, w};
     double* in = fft.In();
+    const double* window = transform->window.data();
     for (int i = 0; i < n; ++i)
-        in[i] = x[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1)));
-    fft.Execute();
+        in[i] = x[i] * window[i];
+    fftw_execute_dft_r2c(transform->plan, in, fft.Out());
 
     const int k20 = static_cast<int>(static_cast<float>(20.0 * n) / static_cast<float>(rate) + 0.5f);
     const int k5000 = std::min(static_cast<int>(5000.0 * n / rate + 1), half);

@@ -6,7 +6,8 @@
 //
 // Threads: the estimators and the cache belong to the GUI thread. FFTW's
 // planner is not thread-safe; every planner call of the program goes through
-// FftwPlannerLock.
+// FftwPlannerLock. The transform of each window length is planned once and
+// kept; estimates may run on several threads at once.
 #pragma once
 
 #include <cstdint>

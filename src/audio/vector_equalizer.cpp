@@ -1,6 +1,7 @@
 #include "audio/vector_equalizer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "project/param_tables.h"
@@ -29,6 +30,16 @@ void CElementChain::Process(int first, float* frames, int count)
         for (int i = 0; i < count; ++i, f += 2)
             e->Process(first + i, f);
     }
+}
+
+double CElementChain::ResponseDb(double frequency) const
+{
+    double magnitude = 1.0;
+    for (const auto& e : m_elements)
+        if (const auto* filter = dynamic_cast<const CBiquadBase*>(e.get()))
+            magnitude *= filter->MagnitudeAt(frequency);
+    // A filter that shuts the frequency out entirely reads as very low, not as minus infinity.
+    return 20.0 * std::log10(std::max(magnitude, 1e-12));
 }
 
 namespace {

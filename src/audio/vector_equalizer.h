@@ -31,6 +31,9 @@ public:
     void ResetState();
     // Every element in order over the frames, frame number first + index.
     void Process(int first, float* frames, int count);
+    // The chain's gain at the frequency in dB: the product of its filters'
+    // magnitudes (a time-varying band at its full gain); 0 dB without filters.
+    double ResponseDb(double frequency) const;
 
     // Adds the elements of the zone's and the instrument's equaliser values
     // (zone values by zone parameter id, instrument values by instrument id).

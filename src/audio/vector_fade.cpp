@@ -42,6 +42,9 @@ const int kFadeParams[] = {
 CVectorFade::CVectorFade(CVectorEqualizer* equalizer, const char* owner) : CVectorBase(kCacheContinue, owner)
 {
     SetSource(equalizer);
+    // Held ranges only: the frames are worked out when they are read.
+    m_primary = CFrameCache(false);
+    m_secondary = CFrameCache(false);
 }
 
 CVectorEqualizer* CVectorFade::Equalizer() const
@@ -161,11 +164,19 @@ int CVectorFade::ReadParams(const CProject& project, const CSyncDescriptor& chan
 
 bool CVectorFade::Reserve(const int range[2])
 {
-    bool grew = m_source ? m_source->Reserve(range) : false;
-    const int64_t length = static_cast<int64_t>(range[1]) - range[0];
-    if (length > 0 && length <= kMaxContinuedFrames)
-        grew = m_primary.Reserve(static_cast<int>(length)) || grew;
-    return grew;
+    return m_source ? m_source->Reserve(range) : false;
+}
+
+void CVectorFade::Reset()
+{
+    CVectorBase::Reset();
+    m_zone.clear();
+    m_zone.shrink_to_fit();
+}
+
+int CVectorFade::GetCacheBytes() const
+{
+    return static_cast<int>(m_zone.capacity() * sizeof(float));
 }
 
 void CVectorFade::PartnerRange(int s, int e, int out[2]) const
@@ -272,28 +283,81 @@ float CVectorFade::Apply(const SGain& g, float cur, float partner, bool hasPartn
     return static_cast<float>(out * g.ramp);
 }
 
-void CVectorFade::Compute(CFrameCache& cache, int c, int d)
+void CVectorFade::Compute(CFrameCache&, int c, int d)
 {
     const int range[2] = {c, d};
     m_source->Fill(range);
-    if (!m_source->GetPrimary().Holds(c, d)) {
-        std::fill(cache.At(c), cache.At(c) + 2 * static_cast<int64_t>(d - c), 0.0f);
-        return;
-    }
-    const CFrameCache& secondary = m_source->GetSecondary();
+    // Only cross-fade frames are kept: their partner is taken as the
+    // equaliser holds it now. The others are worked out when they are read.
     const bool xfade = m_pos.loopActive && m_pos.xfadeActive;
-    float* out = cache.At(c);
-    for (int i = c; i < d; ++i, out += 2) {
+    const int64_t xfadeStart = static_cast<int64_t>(m_pos.loopEnd) - m_pos.xfadeLength;
+    if (!xfade || d <= xfadeStart + 1)
+        return;
+    const int from = static_cast<int>(std::max<int64_t>(c, xfadeStart + 1));
+    // Room for [from, d) in the kept frames.
+    const int64_t held = static_cast<int64_t>(m_zone.size() / 2);
+    if (held == 0) {
+        m_zoneFirst = from;
+        m_zone.assign(2 * static_cast<size_t>(d - from), 0.0f);
+    } else {
+        const int64_t first = std::min<int64_t>(m_zoneFirst, from);
+        const int64_t end = std::max<int64_t>(m_zoneFirst + held, d);
+        if (first < m_zoneFirst || end > m_zoneFirst + held) {
+            std::vector<float> grown(2 * static_cast<size_t>(end - first), 0.0f);
+            std::copy(m_zone.begin(), m_zone.end(), grown.begin() + 2 * (m_zoneFirst - first));
+            m_zone.swap(grown);
+            m_zoneFirst = static_cast<int>(first);
+        }
+    }
+    const bool source = m_source->GetPrimary().Holds(c, d);
+    const CFrameCache& secondary = m_source->GetSecondary();
+    float* out = m_zone.data() + 2 * static_cast<size_t>(from - m_zoneFirst);
+    for (int i = from; i < d; ++i, out += 2) {
+        if (!source) {
+            out[0] = out[1] = 0.0f;
+            continue;
+        }
         const float* cur = m_source->PrimaryFrame(i);
         const int64_t j = static_cast<int64_t>(i) - m_pos.loopLength;
         // A partner must lie inside the stroke and inside the frames the
         // secondary cache holds; otherwise the frame fades out alone.
         const bool hasPartner =
-            xfade && j >= 0 && j <= m_pos.end && j >= secondary.GetFirst() && j < secondary.GetEnd();
+            j >= 0 && j <= m_pos.end && j >= secondary.GetFirst() && j < secondary.GetEnd();
         const float* partner = hasPartner ? m_source->SecondaryFrame(static_cast<int>(j)) : nullptr;
         const SGain g = GainOf(i);
         out[0] = Apply(g, cur[0], hasPartner ? partner[0] : 0.0f, hasPartner);
         out[1] = Apply(g, cur[1], hasPartner ? partner[1] : 0.0f, hasPartner);
+    }
+}
+
+void CVectorFade::PlainFrame(int i, float* out) const
+{
+    if (!m_source || !m_source->GetPrimary().Holds(i, i + 1)) {
+        out[0] = out[1] = 0.0f;
+        return;
+    }
+    const float* cur = m_source->PrimaryFrame(i);
+    const SGain g = GainOf(i);
+    out[0] = Apply(g, cur[0], 0.0f, false);
+    out[1] = Apply(g, cur[1], 0.0f, false);
+}
+
+void CVectorFade::ReadFrames(int from, int to, int channel, float* out) const
+{
+    const int64_t zoneEnd = m_zoneFirst + static_cast<int64_t>(m_zone.size() / 2);
+    float frame[2];
+    for (int i = from; i < to; ++i) {
+        const float* v = frame;
+        if (i >= m_zoneFirst && i < zoneEnd && GainOf(i).crossFade)
+            v = m_zone.data() + 2 * static_cast<size_t>(i - m_zoneFirst);
+        else
+            PlainFrame(i, frame);
+        if (channel < 0) {
+            *out++ = v[0];
+            *out++ = v[1];
+        } else {
+            *out++ = v[channel];
+        }
     }
 }
 

@@ -2,9 +2,19 @@
 // fade-in, the fade-out before the stop point with silence after it, and the
 // loop with its cross-fade. Works in output frames; source positions and
 // lengths are converted by the resampler.
+//
+// The stage keeps the frames of its cross-fade only: every other frame is
+// the equaliser's frame times its gain, worked out again when it is read (the
+// same value each time: the equaliser's frames change only when the fade's
+// held range is reset with them). Its primary cache therefore only follows
+// the held range, so that fills ask the equaliser exactly what a stage that
+// kept every frame would ask; a cross-fade frame keeps the value it got when
+// it was filled, its partner as the equaliser held it then.
 #pragma once
 
 #include "audio/vector_base.h"
+
+#include <vector>
 
 namespace VAudio {
 
@@ -21,6 +31,11 @@ public:
     bool Reserve(const int range[2]) override;
     void Fill(const int range[2]) override;
     void Truncate(const int range[2]) override;
+    void Reset() override;
+    int GetCacheBytes() const override;
+    // The frames [from, to) after a Fill of that range, as interleaved
+    // values: both channels (channel -1), or channel 0 or 1 alone.
+    void ReadFrames(int from, int to, int channel, float* out) const;
 
     // How frame i is shaped: by one factor, or in the cross-fade by the
     // gains of the frame and of its partner, then the ramp and fade-in.
@@ -76,6 +91,8 @@ private:
     };
     void ComputePositions();
     CVectorEqualizer* Equalizer() const;
+    // The value of frame i's channels when it is not a cross-fade frame.
+    void PlainFrame(int i, float* out) const;
 
     bool m_loopEnabled = false;
     bool m_shortLoop = false;
@@ -85,6 +102,9 @@ private:
     double m_xfadeLength = 0, m_fadeInLength = 0, m_fadeOutLength = 0, m_startRampLength = 0;
     SPositions m_pos;
     SRenderSettings m_settings;
+    // The cross-fade frames computed: frames [m_zoneFirst, m_zoneFirst + n) as pairs.
+    std::vector<float> m_zone;
+    int m_zoneFirst = 0;
 };
 
 } // namespace VAudio

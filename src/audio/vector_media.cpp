@@ -98,12 +98,21 @@ bool CVectorMedia::Reserve(const int range[2])
 
 void CVectorMedia::Compute(CFrameCache& cache, int c, int d)
 {
+    // Loading and reading go together: another stroke's load on another
+    // thread cannot drop these pages in between.
     if (m_buffer && m_loading)
-        LoadMedia(m_buffer.Get(), c, d);
-    if (m_buffer)
+        LoadAndReadStereo(m_buffer.Get(), c, d - c, cache.At(c));
+    else if (m_buffer)
         m_buffer->ReadStereo(c, d - c, cache.At(c));
     else
         std::fill(cache.At(c), cache.At(c) + 2 * static_cast<int64_t>(d - c), 0.0f);
+}
+
+void CVectorMedia::Release()
+{
+    m_primary.Free();
+    m_secondary.Free();
+    CVectorBase::Release();
 }
 
 } // namespace VAudio

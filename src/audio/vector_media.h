@@ -28,6 +28,9 @@ public:
     int ReadParams(const Project::CProject& project, const Project::CSyncDescriptor& changes,
                    int strokeId) override;
     bool Reserve(const int range[2]) override;
+    // The frames are passed on as soon as the stage after this one has copied
+    // them: a reader's release gives their memory back.
+    void Release() override;
     // The media stage keeps its frames.
     void Reset() override {}
     double ToSourcePosition(int) const override { return 0.0; }

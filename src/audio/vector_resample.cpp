@@ -237,4 +237,11 @@ void CVectorResample::Compute(CFrameCache& cache, int c, int d)
     }
 }
 
+void CVectorResample::Release()
+{
+    m_primary.Free();
+    m_secondary.Free();
+    CVectorBase::Release();
+}
+
 } // namespace VAudio

@@ -21,6 +21,9 @@ public:
     int ReadParams(const Project::CProject& project, const Project::CSyncDescriptor& changes,
                    int strokeId) override;
     bool Reserve(const int range[2]) override;
+    // The frames are passed on as soon as the stage after this one has copied
+    // them: a reader's release gives their memory back.
+    void Release() override;
     double ToSourcePosition(int frame) const override;
     int ToFrame(double sourcePosition) const override;
     double ToSourceLength(int frames) const override;

@@ -30,7 +30,7 @@ public:
     wxConfigBase* GetConfig() const { return Config(); }
 
     wxString GetWorkingDir() const { return m_workingDir; }
-    wxString GetMediaFilesDir() const { return m_mediaFilesDir; }
+    wxString GetMediaFilesDir() const override { return m_mediaFilesDir; }
     wxString GetProjectFileDir() const { return m_projectFileDir; }
     wxString GetDefaultProjectDir() const override { return m_defaultProjectDir; }
     double GetAudioLevel() const { return m_audioLevel; }

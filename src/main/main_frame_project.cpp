@@ -4,6 +4,7 @@
 #include "main_frame.h"
 
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include "app.h"
 #include "file_history.h"
@@ -20,6 +21,19 @@ namespace {
 
 // Quits the instrument link refused, for the whole process; never reset.
 int g_quitVetoCount = 0;
+
+// A project operation that takes long (opening a project with many media
+// files, copying them into the project's folder) keeps the progress strip
+// drawn: the sink lets the toolkit run at each percent, while the program's
+// windows take no input (no command starts inside another).
+class CShowProgress {
+public:
+    CShowProgress() = default;
+
+private:
+    wxWindowDisabler m_disabler;
+    Progress::CProgress::CYieldScope m_yield;
+};
 
 wxString SaveResultText(int result)
 {
@@ -123,7 +137,12 @@ void CMainFrame::OnOpenProject(wxCommandEvent& event)
     if (CloseProject(0, event.GetId()) != 0)
         return;
     OnProjectOpening();
-    OnProjectOpened(m_manager->OpenWithDialog(ProjectFileDir()));
+    int result = 0;
+    {
+        CShowProgress progress;
+        result = m_manager->OpenWithDialog(ProjectFileDir());
+    }
+    OnProjectOpened(result);
 }
 
 void CMainFrame::OnDndOpen(wxCommandEvent& event)
@@ -175,7 +194,12 @@ void CMainFrame::OnConsolidate(wxCommandEvent&)
 {
     if (m_recording)
         return;
-    if (m_manager->Consolidate() == 0 && IsSimpleMode() && CanGenerate())
+    int result = 0;
+    {
+        CShowProgress progress;
+        result = m_manager->Consolidate();
+    }
+    if (result == 0 && IsSimpleMode() && CanGenerate())
         NameInstrumentAfterProject(true);
 }
 
@@ -202,7 +226,11 @@ void CMainFrame::OnProjectOpened(int result)
 bool CMainFrame::OpenProjectFile(const wxString& path)
 {
     OnProjectOpening();
-    const int result = m_manager->Open(path);
+    int result = 0;
+    {
+        CShowProgress progress;
+        result = m_manager->Open(path);
+    }
     AddCurrentProjectToHistory();
     OnProjectOpened(result);
     return result == 0;
@@ -289,7 +317,11 @@ void CMainFrame::OnRecentProject(wxCommandEvent& event)
     if (index < 0 || static_cast<size_t>(index) >= history->GetCount())
         return;
     OnProjectOpening();
-    const int result = m_manager->Open(history->GetHistoryFile(static_cast<size_t>(index)));
+    int result = 0;
+    {
+        CShowProgress progress;
+        result = m_manager->Open(history->GetHistoryFile(static_cast<size_t>(index)));
+    }
     OnProjectOpened(result);
     if (result == CProjectManager::kFailed || result == CProjectManager::kNotProjectFile)
         history->Remove(static_cast<size_t>(index));

@@ -136,7 +136,7 @@ void CMainFrame::OnProtocolError(const wxString& text)
 bool CMainFrame::OnIdle(int result)
 {
     if (m_view)
-        m_view->OnInstrumentReady(result == 0);
+        m_view->OnInstrumentIdle(result);
     UpdateManagerMenu(true);
     return true;
 }

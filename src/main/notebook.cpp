@@ -194,10 +194,12 @@ void CNoteBook::SelectPageById(int pageId)
     if (index < 0)
         return;
     // Selecting another page raises the page-changed notification, which
-    // activates it; the page already selected stays as it is.
+    // activates it. A page that is selected already may not be the active
+    // one (inserting pages moves the selection without telling the pages):
+    // it is activated here.
     if (index != GetSelection())
         SetSelection(static_cast<size_t>(index));
-    if (!m_initialised)
+    if (!m_initialised || m_currentPageId != pageId)
         ActivatePage(pageId);
 }
 

@@ -5,12 +5,18 @@
 #include "notebook.h"
 #include "tab/tab_base.h"
 #include "view.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "widgets/progress.h"
 
 #include <cstdio>
 
 #include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -37,6 +43,45 @@ void PostCommand(wxWindow* window, int id)
     wxCommandEvent command(wxEVT_MENU, id);
     command.SetEventObject(window);
     wxPostEvent(window->GetEventHandler(), command);
+}
+
+// A page the notebook does not register, made by class name in a notebook
+// page of its own and shown as the current page.
+void ShowExtraPage(CView* view, CNoteBook* notebook, const char* className)
+{
+    view->SetExpertMode(true);
+    notebook->Show();
+    auto* holder = new wxPanel(notebook, wxID_ANY);
+    holder->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    auto* page = dynamic_cast<CTabBase*>(CreateChildByClassName(holder, className));
+    if (!page) {
+        delete holder;
+        return;
+    }
+    page->Show();
+    holder->GetSizer()->Add(page, 1, wxEXPAND);
+    notebook->AddPage(holder, page->GetPageName(), false);
+    view->SetPage(page->GetPageId(), page);
+    notebook->SetSelection(notebook->GetPageCount() - 1);
+    for (CTabBase* other : view->GetPages())
+        other->SetActive(other == page);
+    notebook->GetParent()->Layout();
+    if (CProjectManager* manager = CProjectManager::Get())
+        if (Project::CProject* project = manager->GetProject())
+            project->SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(page->GetPageId()));
+}
+
+void RemoveExtraPage(CView* view, CNoteBook* notebook, int pageId)
+{
+    wxWindow* page = view->GetPage(pageId);
+    if (!page)
+        return;
+    view->SetPage(pageId, nullptr);
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+        if (notebook->GetPage(i) == page->GetParent()) {
+            notebook->DeletePage(i);
+            break;
+        }
 }
 
 } // namespace
@@ -110,7 +155,11 @@ void CScreenshotTour::BuildSteps()
                 notebook->SelectPageById(id);
             });
         }
+        // The equaliser page, which the notebook never shows: pictured in a
+        // notebook page of its own for the review, then taken away again.
+        m_steps.push_back({"page_equalizer", [view, notebook] { ShowExtraPage(view, notebook, "CTabEqualizer"); }});
         m_steps.push_back({"", [view, notebook] {
+                               RemoveExtraPage(view, notebook, CTabBase::kPageEqualizer);
                                notebook->Hide();
                                view->SetExpertMode(false);
                            }});
@@ -147,14 +196,18 @@ wxRect CScreenshotTour::PictureRect(wxWindow* window)
 void CScreenshotTour::Capture(wxWindow* window, const wxString& name)
 {
     // Only the window being pictured shows: messages the start-up left open
-    // (no sound card, for example) step aside.
+    // (no sound card, for example) step aside; the picture is asked for at
+    // the next tick, once the display has taken them away.
+    bool hidden = false;
     for (wxWindow* other : wxTopLevelWindows) {
         auto* dialog = dynamic_cast<wxDialog*>(other);
-        if (other != window && other != m_frame && other->IsShown() && !(dialog && dialog->IsModal()))
+        if (other != window && other != m_frame && other->IsShown() && !(dialog && dialog->IsModal())) {
             other->Hide();
+            hidden = true;
+        }
     }
-    if (window != m_frame)
-        m_frame->Lower();
+    if (hidden)
+        return;
     window->Raise();
     // The capturer outside the program takes the picture from the display.
     const wxRect rect = PictureRect(window);

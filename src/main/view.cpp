@@ -27,6 +27,8 @@
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/usb/midix_protocol.h"
+#include "keyboard/engine.h"
+#include "keyboard/kbd_event.h"
 #include "notebook.h"
 #include "panel/pnl_config_dialog.h"
 #include "project/focus.h"
@@ -174,6 +176,9 @@ CView::CView(IViewHost* host)
     MakeAudioHandler();
     // Notes played on the instrument, as the protocol manager hands them on.
     Bind(Kestor::Protocol::MIDIX::EVT_MIDIX, &CView::OnMidixEvent, this);
+    // The drawn keyboard's model; its panels send their events here.
+    Kbd::CEngine::Create(this);
+    Bind(EVT_PNL_KBD, &CView::OnKeyboardEvent, this);
     m_recordTimer = m_host->MakeTimer([this] { OnRecordTimer(); });
     m_stopwatchStart = m_host->NowMicroseconds();
 }
@@ -190,6 +195,13 @@ CView::~CView()
     if (m_progress == Progress::CProgress::Get() &&
         m_progress->GetListener() == GetPage(CTabBase::kPageSimple))
         m_progress->SetListener(false, nullptr);
+    // The pages go before the keyboard engine: the keyboards of their top
+    // panels leave the engine when they are destroyed.
+    DestroyChildren();
+    m_notebook = nullptr;
+    m_pages.clear();
+    if (Kbd::CEngine::Get())
+        Kbd::CEngine::Destroy();
 }
 
 void CView::MakeAudioHandler()
@@ -407,6 +419,8 @@ void CView::OnSync(Project::CProject* project, const Project::CSyncDescriptor& d
         if (VAudio::CThumbFileList* thumbs = VAudio::CThumbFileList::GetInstance())
             thumbs->ApplyProjectChanges(*project, descriptor);
     }
+    if (Kbd::CEngine* keyboard = Kbd::CEngine::Get())
+        keyboard->OnSync(project, descriptor);
     if (m_audio)
         m_audio->OnProjectChanged(project, descriptor, RealTimeTarget());
     if (CSampleWarnings* warnings = CSampleWarnings::Get())
@@ -576,9 +590,29 @@ void CView::TogglePlay()
 
 // --- The drawn keyboard ----------------------------------------------------------------
 
-void CView::SetKeySounding(int, bool) {}
-void CView::SetAllKeysSounding(bool) {}
-void CView::SetKeyPlaying(int, bool) {}
+void CView::SetKeySounding(int key, bool on)
+{
+    if (Kbd::CEngine* keyboard = Kbd::CEngine::Get())
+        keyboard->SetKeyNoteOn(key, on);
+}
+
+void CView::SetAllKeysSounding(bool on)
+{
+    if (Kbd::CEngine* keyboard = Kbd::CEngine::Get())
+        keyboard->SetAllNotesOn(on);
+}
+
+void CView::SetKeyPlaying(int key, bool on)
+{
+    if (Kbd::CEngine* keyboard = Kbd::CEngine::Get())
+        keyboard->SetKeyPlaying(key, on);
+}
+
+void CView::OnKeyboardEvent(CPnlKbdEvent& event)
+{
+    HandleKeyboardEvent(event.GetKind(), event.GetTarget(), event.GetKey(), event.GetBlock(),
+                        static_cast<int>(event.GetModifiers().GetBits()), event.GetFiles());
+}
 
 // --- Instrument link ------------------------------------------------------------------
 
@@ -613,13 +647,19 @@ wxWindow* CView::OnInstrumentConnected(bool connected)
 
 void CView::OnInstrumentReady(bool ready)
 {
+    OnInstrumentIdle(ready ? 0 : 1);
+}
+
+void CView::OnInstrumentIdle(int result)
+{
+    const bool ready = result == 0;
     m_instrumentReady = ready;
     if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
         simple->OnInstrumentReady(ready);
     if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
         manager->EnableTransfer();
     if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-        encode->OnTransferReady(ready);
+        encode->OnTransferReady(result);
 }
 
 void CView::OnInstrumentNotReady()

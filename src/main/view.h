@@ -30,6 +30,7 @@
 
 class CAppSettings;
 class CAudioStartup;
+class CPnlKbdEvent;
 class wxDialog;
 class wxMenuEvent;
 class wxMouseEvent;
@@ -206,6 +207,9 @@ public:
                              Kestor::ProtocolManager::IProgress* progress);
     wxWindow* OnInstrumentConnected(bool connected);
     void OnInstrumentReady(bool ready);
+    // The end of the protocol manager's queue: 0 success (the instrument is
+    // ready), 1 failed, 2 cancelled; the encode page's transfer goes on by it.
+    void OnInstrumentIdle(int result);
     void OnInstrumentNotReady();
     void OnInstrumentDisconnected();
 
@@ -244,6 +248,7 @@ public:
     bool DropFiles(const wxArrayString& names);
 
     // Keyboard panel, zone menu, instrument notes and key commands (view_keys.cpp).
+    void OnKeyboardEvent(CPnlKbdEvent& event);
     // One event of the keyboard panel: kind (0 click, 2 double click, 3
     // context menu, 4 files dropped on a key, 5 copy to key), hit area, key,
     // sample-button index (17 none), modifiers (Ctrl 2, Shift 4, Alt 8), files.

@@ -26,6 +26,9 @@ public:
     virtual void SetRecordTrig(int) {}
     virtual float GetRecordThreshold() const { return -40.0f; }
     virtual void SetRecordThreshold(float) {}
+    // The folder of the project's media files and plain generated libraries
+    // ("MediaFilesDir").
+    virtual wxString GetMediaFilesDir() const { return wxString(); }
 
     // The application's record (null before start-up and after exit).
     static IConfigSettings* GetApplicationSettings();

@@ -156,7 +156,9 @@ public:
                                Kestor::ProtocolManager::IProgress* progress) = 0;
     // The downloader's view of the connection.
     virtual void OnTransferConnected(bool connected) = 0;
-    virtual void OnTransferReady(bool ready) = 0;
+    // The result of the protocol manager's last queue: 0 success, 1 failed,
+    // 2 cancelled.
+    virtual void OnTransferReady(int result) = 0;
     virtual void OnTransferNotReady() = 0;
     virtual void OnTransferDisconnected() = 0;
 };

@@ -1,6 +1,10 @@
 #include "tab/tab_classes.h"
 
 #include "tab/tab_base.h"
+#include "tab/tab_encode.h"
+#include "tab/tab_equalizer.h"
+#include "tab/tab_equalizer_graph.h"
+#include "tab/tab_instrument.h"
 #include "tab/tab_simple.h"
 
 void RegisterTabClasses()
@@ -8,6 +12,11 @@ void RegisterTabClasses()
     // Naming the class information pulls each class's code into the program.
     static const wxClassInfo* const classes[] = {
         wxCLASSINFO(CTabBase),
+        wxCLASSINFO(CTabEncode),
+        wxCLASSINFO(CEntryList),
+        wxCLASSINFO(CTabEqualizer),
+        wxCLASSINFO(CEqResponseGraph),
+        wxCLASSINFO(CTabInstrument),
         wxCLASSINFO(CTabSimple),
     };
     (void)classes;

@@ -2,6 +2,7 @@
 // copy-on-write between a handle and its clone.
 #include <gtest/gtest.h>
 
+#include "audio/vector_equalizer.h"
 #include "audio/frame_cache.h"
 #include "audio/vector_fade.h"
 #include "audio/vector_resample.h"
@@ -112,12 +113,13 @@ TEST_F(StageCacheTest, CloneSharesCachesAndRendersTheSame)
     auto a = std::make_shared<CAStroke>(m_project.Get(), *stroke, "StrokeCache");
     const std::vector<float> before = ReadStereo(*a, -50, 5000);
     auto clone = a->Clone("Player");
-    EXPECT_EQ(clone->GetFadeStage().GetPrimary().GetShareCount(), 2);
+    // The rendered frames are the equaliser's (the fade works its frames out from them).
+    EXPECT_EQ(clone->GetEqualizerStage().GetPrimary().GetShareCount(), 2);
     const int64_t computed = clone->GetResampleStage().GetComputedFrames();
     EXPECT_EQ(ReadStereo(*clone, -50, 5000), before); // served from the shared frames
     EXPECT_EQ(clone->GetResampleStage().GetComputedFrames(), computed);
     // The clone renders on: its own arrays; the original keeps its frames.
     const std::vector<float> more = ReadStereo(*clone, -50, 9000);
-    EXPECT_EQ(a->GetFadeStage().GetPrimary().GetShareCount(), 1);
+    EXPECT_EQ(a->GetEqualizerStage().GetPrimary().GetShareCount(), 1);
     EXPECT_EQ(ReadStereo(*a, -50, 9000), more);
 }

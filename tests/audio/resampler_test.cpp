@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/vector_equalizer.h"
 #include "audio/polyphase.h"
+#include "audio/vector_media.h"
 #include "audio/vector_resample.h"
 #include "audio_fixture.h"
 
@@ -166,11 +168,15 @@ TEST_F(ResamplerTest, NearestSampleSwitchResetsTheCache)
     Project::CStroke* stroke = MakeStroke("near.wav", 48000, 2, Ramp(10000, 2));
     CAStroke a(m_project.Get(), *stroke, "Test");
     ReadStereo(a, 0, 1000);
-    EXPECT_GE(a.GetResampleStage().GetPrimary().GetEnd(), 1000);
+    // The resampler passes its frames on once they are read; the stroke keeps
+    // them after the equaliser, which the switch empties with it.
+    EXPECT_EQ(a.GetResampleStage().GetPrimary().GetEnd(), a.GetResampleStage().GetPrimary().GetFirst());
+    EXPECT_GE(a.GetEqualizerStage().GetPrimary().GetEnd(), 1000);
     SRenderSettings s;
     s.nearestSample = 1;
     a.SetRenderSettings(s);
     EXPECT_EQ(a.GetResampleStage().GetPrimary().GetEnd(), a.GetResampleStage().GetPrimary().GetFirst());
+    EXPECT_EQ(a.GetEqualizerStage().GetPrimary().GetEnd(), a.GetEqualizerStage().GetPrimary().GetFirst());
     // Past the 1-ms start ramp every frame is its nearest source frame.
     const std::vector<float> out = ReadStereo(a, 100, 100);
     for (int i = 0; i < 100; ++i) {
@@ -187,9 +193,13 @@ TEST_F(ResamplerTest, EveryFrameIsTheTableRowTimesThirtySourceFrames)
     const int rate = 48000;
     const std::vector<float> src = Sine(20000, 2, rate, 3000, 0.7);
     Project::CStroke* stroke = MakeStroke("taps.wav", rate, 2, src, 250.5);
-    CAStroke a(m_project.Get(), *stroke, "Test");
-    const CVectorResample& r = a.GetResampleStage();
-    ReadStereo(a, 0, 1000);
+    // The stages on their own: in a stroke the resampler passes its frames on
+    // as soon as they are read.
+    CVectorMedia media(wxString::FromUTF8(File("taps.wav")), "Test");
+    CVectorResample r(&media, "Test");
+    r.ReadParams(m_project.Get(), Project::CSyncDescriptor(Project::ESync::kAll), stroke->GetGlobalId());
+    const int range[2] = {0, 1000};
+    r.Fill(range);
     const SPolyphaseTable& t = PolyphaseTableFor(rate);
     for (int i = 0; i < 1000; i += 7) {
         const double x = 250.5 + i * (rate / 35002.0);

@@ -186,7 +186,12 @@ TEST_F(StrokeCacheTest, EvictsTheOldestCreatedHandlesBeyondTheCap)
 {
     Project::CStroke* s[3] = {Stroke("a.wav", 20000), Stroke("b.wav", 20000), Stroke("c.wav", 20000)};
     // Measure one rendered stroke, then cap the cache at two of them.
-    const int64_t one = Get(s[0])->GetCacheBytes() > 0 && RunTicks() > 0 ? Get(s[0])->GetCacheBytes() : 0;
+    int64_t one = 0;
+    {
+        const auto rendered = Get(s[0]);
+        if (RunTicks() > 0)
+            one = rendered->GetCacheBytes();
+    }
     ASSERT_GT(one, 0);
     MakeCache(2 * one + one / 2);
 

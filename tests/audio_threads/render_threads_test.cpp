@@ -2,11 +2,17 @@
 // clone read on another thread while the handle it came from is rendered and
 // edited, and while the shared media buffer is extended for another stroke.
 // Threads meet through atomics only; nothing waits on the clock.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <cmath>
+
+#include "audio/pitch_estimate.h"
 #include "audio/frame_cache.h"
 #include "audio/media_buffer.h"
 #include "audio/vector_fade.h"
@@ -158,4 +164,87 @@ TEST(FrameCacheThreads, CopiesOnTwoThreadsWriteTheirOwnArrays)
         EXPECT_EQ(b.At(10)[0], 1.0f);
         EXPECT_EQ(original.GetShareCount() + a.GetShareCount() + b.GetShareCount(), 3);
     }
+}
+
+// Pitch estimates of several lengths on several threads at once (the
+// transforms are planned once and shared): each gives what it gives alone.
+TEST(PitchThreads, ConcurrentEstimatesMatchSingleOnes)
+{
+    struct SWindow {
+        double rate;
+        double frequency;
+    };
+    const SWindow windows[] = {{35002, 110.0}, {44100, 440.0}, {48000, 261.6}, {96000, 1000.0}};
+    std::vector<std::vector<float>> tones;
+    std::vector<VAudio::CEstimatePitch> alone;
+    for (const SWindow& w : windows) {
+        const int n = VAudio::PitchWindowLength(w.rate);
+        std::vector<float> tone(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i)
+            tone[static_cast<std::size_t>(i)] = static_cast<float>(
+                0.5 * std::sin(2 * 3.14159265358979 * w.frequency * i / w.rate) +
+                0.2 * std::sin(2 * 3.14159265358979 * 2 * w.frequency * i / w.rate));
+        tones.push_back(tone);
+        alone.push_back(VAudio::EstimatePitchOfSamples(w.rate, tone.data(), n));
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t k = 0; k < tones.size(); ++k) {
+                    const std::size_t i = (k + static_cast<std::size_t>(t)) % tones.size();
+                    const auto r = VAudio::EstimatePitchOfSamples(windows[i].rate, tones[i].data(),
+                                                                  static_cast<int>(tones[i].size()));
+                    if (r.GetFrequency() != alone[i].GetFrequency() || r.GetClarity() != alone[i].GetClarity())
+                        ++mismatches;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    for (const auto& r : alone)
+        EXPECT_GT(r.GetFrequency(), 0.0);
+}
+
+// Strokes of different files rendered on several threads at once while the
+// pool is held far below what they load together: every render reads the
+// file's frames, never the silence of a page another thread's load dropped
+// between its load and its read.
+TEST_F(RenderThreadsTest, WorkersRenderTheirFramesWhileThePoolDropsPages)
+{
+    const int frames = 5 * kFramesPerPage;
+    std::vector<std::string> paths;
+    std::vector<std::vector<float>> files;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(File("worker" + std::to_string(i) + ".wav"));
+        files.push_back(Ramp(frames, 2));
+        for (float& v : files.back())
+            v = v * 0.5f + 0.1f * static_cast<float>(i + 1); // never silent, different per file
+        WriteWav(paths.back(), 48000, 2, files.back());
+    }
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    const uint64_t cap = pool.GetByteLimit();
+    pool.SetByteLimit(uint64_t(2) * kFramesPerPage * 2 * sizeof(float)); // two stereo pages in all
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&, i] {
+            const int none[2] = {0, 0};
+            CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(paths[static_cast<size_t>(i)]), none));
+            std::vector<float> pairs(2 * 4096);
+            for (int round = 0; round < 200; ++round) {
+                // Inside one page: each load needs one page, and two fit under the cap.
+                const int page = (round + i) % 5;
+                const int first = page * kFramesPerPage + (round * 7919 + i * 104729) % (kFramesPerPage - 4096);
+                LoadAndReadStereo(buffer.Get(), first, 4096, pairs.data());
+                const float* expected = files[static_cast<size_t>(i)].data() + 2 * static_cast<size_t>(first);
+                if (!std::equal(pairs.begin(), pairs.end(), expected))
+                    ++wrong;
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    pool.SetByteLimit(cap);
+    EXPECT_EQ(wrong.load(), 0);
 }

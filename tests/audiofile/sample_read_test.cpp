@@ -388,3 +388,63 @@ TEST(SampleRead, ChunkOrderAndTheSoundOffsetFieldDoNotMatter)
             EXPECT_EQ(f[k], expected[k]);
     }
 }
+
+// 24-bit samples are unpacked in blocks: every count of samples (whole groups
+// and a rest of each size, a block's end included), read in pieces of
+// several sizes, gives the values assembled byte by byte, in both byte orders.
+TEST(SampleRead, TwentyFourBitBlocksMatchBytewiseValues)
+{
+    VeskTest::CScratchDir dir;
+    uint32_t seed = 7;
+    for (bool aiff : {false, true})
+        for (uint16_t channels : {uint16_t(1), uint16_t(2)})
+            for (uint32_t frames : {1u, 2u, 3u, 5u, 6u, 7u, 9u, 13u, 40u, 30001u}) {
+                SCOPED_TRACE(std::string(aiff ? "aiff " : "wav ") + std::to_string(channels) + " ch, " +
+                             std::to_string(frames) + " frames");
+                Bytes payload(static_cast<size_t>(frames) * channels * 3);
+                for (uint8_t& b : payload)
+                    b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+                std::vector<int32_t> expected;
+                for (size_t i = 0; i + 2 < payload.size(); i += 3) {
+                    const uint8_t* p = payload.data() + i;
+                    const uint32_t u = aiff ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8
+                                            : uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8;
+                    expected.push_back(static_cast<int32_t>(u) >> 8);
+                }
+                Bytes bytes;
+                if (aiff) {
+                    SAiffShape s;
+                    s.channels = channels;
+                    s.bits = 24;
+                    s.frames = frames;
+                    s.payload = payload;
+                    bytes = MakeAiff(s);
+                } else {
+                    SWaveShape s;
+                    s.channels = channels;
+                    s.bits = 24;
+                    s.payload = payload;
+                    bytes = MakeWave(s);
+                }
+                const auto path = dir / (aiff ? "take.aif" : "take.wav");
+                WriteFile(path, bytes);
+                CAudioFileReader reader(wxString(path.string()));
+                ASSERT_TRUE(reader.IsValid()) << reader.GetErrorText();
+                for (int64_t piece : {int64_t(1), int64_t(7), int64_t(frames)}) {
+                    std::vector<int32_t> ints(expected.size());
+                    std::vector<float> floats(expected.size());
+                    ASSERT_TRUE(reader.Seek(0));
+                    for (int64_t at = 0; at < frames; at += piece)
+                        reader.ReadIntFrames(ints.data() + at * channels, std::min<int64_t>(piece, frames - at));
+                    ASSERT_TRUE(reader.Seek(0));
+                    for (int64_t at = 0; at < frames; at += piece)
+                        reader.ReadFrames(floats.data() + at * channels, std::min<int64_t>(piece, frames - at));
+                    EXPECT_EQ(ints, expected) << "pieces of " << piece;
+                    for (size_t i = 0; i < expected.size(); ++i)
+                        if (floats[i] != static_cast<float>(expected[i]) * (1.0f / 8388608.0f)) {
+                            ADD_FAILURE() << "float sample " << i << " in pieces of " << piece;
+                            break;
+                        }
+                }
+            }
+}

@@ -216,10 +216,19 @@ TEST(ProjectInput, CancelStopsBeforeTheNextStroke)
     CPercents progress;
     const SFormat format{3, 1, 2, 12};
     ::Codec::CProject2Struct conversion(format, f.project, &progress, renderer, {});
+    // On one thread each stroke's handle is made just before it renders.
+    conversion.SetThreadCount(1);
     progress.onPercent = [&](int) { conversion.Cancel(); };
     EXPECT_EQ(conversion.Build(::Codec::EncodeOutputFiles(format, L"/lib/x")), 1);
     EXPECT_EQ(renderer.rendered.size(), 1u);
     EXPECT_EQ(conversion.GetInputs().Size(), 1u);
+    // On the worker pool no stroke starts after the cancel; the build ends the same way.
+    CPercents pooled;
+    ::Codec::CProject2Struct parallel(format, f.project, &pooled, renderer, {});
+    parallel.SetThreadCount(3);
+    pooled.onPercent = [&](int) { parallel.Cancel(); };
+    EXPECT_EQ(parallel.Build(::Codec::EncodeOutputFiles(format, L"/lib/x")), 1);
+    EXPECT_EQ(pooled.percents.size(), 1u);
 
     // The flag is tested before every stroke, playable or not: a cancel after
     // the last playable stroke still ends the build while a disabled one follows,

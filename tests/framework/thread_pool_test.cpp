@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <wx/thread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -278,6 +279,22 @@ TEST(MultiThreadBase, KeepsPoolFullAndReportsEveryJobThenAllDone)
         EXPECT_EQ(0u, runner.log[i].rfind("done", 0));
     EXPECT_TRUE(runner.finished.empty());
     EXPECT_FALSE(runner.armed);
+}
+
+TEST(MultiThreadBase, AJobReportThatLetsTheEventLoopRunStillEndsTheRunOnce)
+{
+    // A caller's progress display processes pending events inside a job's
+    // report: the reports of the jobs that ended meanwhile arrive nested.
+    SGate gate;
+    CTestRunner runner(&gate);
+    runner.afterJobDone = [] { VeskTest::PumpPendingEvents(); };
+    runner.Init(4, 4);
+    ASSERT_TRUE(runner.StartJobs());
+    gate.Open();
+    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && runner.log.size() >= 5; }));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(1, std::count(runner.log.begin(), runner.log.end(), "all"));
+    EXPECT_EQ(5u, runner.log.size());
 }
 
 TEST(MultiThreadBase, CancelStopsRunningJobsThenFinishesOnce)

@@ -89,7 +89,8 @@ public:
     {
         listed.DeleteAll();
         listed.CopyFrom(files);
-        usage.assign(p.usage, p.usage + 5);
+        usage = {p.usage.fileCount, p.usage.freeBlocks, p.usage.usedBlocks, p.usage.deletedBlocks,
+                 p.usage.otherBlocks};
         lines.push_back(wxString::Format("files %d %d %s", result, files.GetCount(), text).ToStdString());
     }
     void OnFileInfoCompleted(int result, CFile& file, const wxString& text) override
@@ -106,7 +107,7 @@ public:
     {
         lines.push_back("error " + text.ToStdString());
     }
-    void OnConnected() override { lines.push_back("connected"); }
+    void OnTransferReset() override { lines.push_back("connected"); }
     void OnDisconnected() override { lines.push_back("disconnected"); }
     ~CLog() override { listed.DeleteAll(); }
 

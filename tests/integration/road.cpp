@@ -233,8 +233,9 @@ CGenerate::CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& pr
 
 CGenerate::~CGenerate() = default;
 
-int CGenerate::Render()
+int CGenerate::Render(int threads)
 {
+    m_conversion.SetThreadCount(threads);
     return m_conversion.Build(m_output);
 }
 
@@ -464,7 +465,7 @@ std::uint64_t CInstrumentRig::SpaceNeeded(std::uint32_t size) const
 std::uint64_t CInstrumentRig::SpaceFree() const
 {
     const CTransferLog::SPartitionInfo& p = m_log.partition;
-    return (static_cast<std::uint64_t>(p.usage[1]) + p.usage[3]) * p.blockSize;
+    return (static_cast<std::uint64_t>(p.usage.freeBlocks) + p.usage.deletedBlocks) * p.blockSize;
 }
 
 int CInstrumentRig::StartDownload(const Bytes& bytes, const wxString& name, std::int32_t bank,

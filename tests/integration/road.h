@@ -96,8 +96,9 @@ public:
     CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& project, const fs::path& target);
     ~CGenerate() override;
 
-    // Renders every stroke into codec input; 0, or 1 when cancelled.
-    int Render();
+    // Renders every stroke into codec input on the worker pool (0 threads:
+    // one per processor); 0, or 1 when cancelled.
+    int Render(int threads = 0);
     // Encodes the rendered input into the library file on the worker pool
     // (0 threads: one per processor) and waits for the run's end; the
     // encode result (Kestor::Codec::Util::EEncodeResult), or -1 when the run
@@ -155,7 +156,7 @@ public:
     void OnPartitionStateAndFileList(int result, const CFileMap& files, const SPartitionInfo& partition,
                                      const wxString& text) override;
     void OnError(const wxString& text, const wxString&) override;
-    void OnConnected() override { lines.push_back("connected"); }
+    void OnTransferReset() override { lines.push_back("connected"); }
     void OnDisconnected() override { lines.push_back("disconnected"); }
 
     bool Has(const std::string& line) const;

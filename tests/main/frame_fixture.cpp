@@ -96,7 +96,7 @@ public:
     void BrowseSamples() override {}
     void SetInstrument(Kestor::FileManager::ICommandEx*, Kestor::ProtocolManager::IProgress*) override {}
     void OnTransferConnected(bool) override {}
-    void OnTransferReady(bool) override {}
+    void OnTransferReady(int) override {}
     void OnTransferNotReady() override {}
     void OnTransferDisconnected() override {}
 

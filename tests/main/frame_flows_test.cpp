@@ -10,16 +10,21 @@
 #include <wx/app.h>
 #include <wx/stattext.h>
 #include <wx/config.h>
+#include <wx/gauge.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "file_history.h"
+#include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "main_frame.h"
 #include "project/manager/project_manager.h"
+#include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project_ui.h"
 
 namespace FrameTest {
 
@@ -69,6 +74,7 @@ TEST_F(Flows, SaveAsWritesTheFileAndSaveWritesItAgain)
     EXPECT_EQ(Manager().GetProjectPath(), path);
     EXPECT_EQ(CFileHistory::Get()->GetHistoryFile(0), path);
     EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(m_ui.title, "Organ - Vesk Sample Editor");
 
     // Save: no dialog; the project file is named after the instrument.
     Change("Organ 2");
@@ -254,6 +260,82 @@ TEST_F(Flows, ChangesMadeWhileTheLibraryIsGeneratedAreAskedAbout)
     Send(CMainFrame::ID_CLOSE);
     EXPECT_EQ(RunsStarted(), 1);
     EXPECT_EQ(StatusText(), "Project closed.");
+}
+
+TEST_F(Flows, EveryOneOfTenStoredRecentProjectsOpens)
+{
+    DestroyFrame();
+    // Ten recent projects, the most recent first, as the program stored them.
+    std::vector<wxString> paths;
+    for (int i = 1; i <= 10; ++i) {
+        paths.push_back(WriteProject("P" + std::to_string(i)));
+        wxConfigBase::Get()->Write(wxString::Format("/FileHistory/file%d", i), paths.back());
+    }
+    m_frame = new CMainFrame("Vesk Sample Editor", m_projectSettings.get(), &m_ui);
+    m_frame->InitAfterCreate();
+    ASSERT_EQ(CFileHistory::Get()->GetCount(), 10u);
+    Send(wxID_FILE1 + 9);
+    EXPECT_EQ(Manager().GetProjectPath(), paths[9]);
+    // The opened project went to the top; the first one is now the second.
+    Send(wxID_FILE1 + 1);
+    EXPECT_EQ(Manager().GetProjectPath(), paths[0]);
+    // An eleventh project drops the oldest entry; the ids still start at 5051.
+    ASSERT_TRUE(Frame().OpenFile(WriteProject("P11")));
+    EXPECT_EQ(CFileHistory::Get()->GetCount(), 10u);
+    EXPECT_EQ(CFileHistory::Get()->GetBaseId(), 5051);
+}
+
+TEST_F(Flows, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
+{
+    Frame().GetView()->SetExpertMode(true);
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_TRUE(bar);
+    wxMenu* file = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
+    auto openFileMenu = [&] {
+        wxMenuEvent opened(wxEVT_MENU_OPEN, 0, file);
+        Frame().GetEventHandler()->ProcessEvent(opened);
+        return bar->IsEnabled(CMainFrame::ID_CONSOLIDATE);
+    };
+    EXPECT_FALSE(openFileMenu()); // no project file
+
+    fs::create_directories(m_scratch / "elsewhere");
+    std::ofstream(m_scratch / "elsewhere" / "kick.wav", std::ios::binary) << "kick";
+    Project().AddMediaFile(Project::CMediaFile(Path("elsewhere/kick.wav"), 44100));
+    Change("Kit");
+    ASSERT_EQ(Manager().SaveAsInstrumentName(), 0);
+    EXPECT_TRUE(openFileMenu());
+
+    Send(CMainFrame::ID_CONSOLIDATE);
+    EXPECT_TRUE(Manager().IsConsolidated());
+    EXPECT_TRUE(fs::exists(m_scratch / "Media" / "kick.wav"));
+    EXPECT_FALSE(openFileMenu());
+}
+
+TEST_F(Flows, OpeningAProjectShowsItsProgressOnTheStrip)
+{
+    const wxString path = WriteProject("Kit");
+    // Percentages reach the sink's listener as state events too.
+    struct CListener : wxEvtHandler {
+        std::vector<int> percents;
+        bool ProcessEvent(wxEvent& event) override
+        {
+            if (auto* state = dynamic_cast<CEventAppState*>(&event); state && state->HasPercent())
+                percents.push_back(state->GetPercent());
+            return true;
+        }
+    } listener;
+    Progress::CProgress::Get()->SetListener(true, &listener);
+    EXPECT_TRUE(Frame().OpenFile(path));
+    Progress::CProgress::Get()->SetListener(false, nullptr);
+    EXPECT_EQ(Manager().GetProjectPath(), path);
+    ASSERT_FALSE(listener.percents.empty());
+    EXPECT_EQ(listener.percents.front(), 0);
+    EXPECT_EQ(listener.percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(listener.percents.begin(), listener.percents.end()));
+    EXPECT_EQ(Frame().GetProgressPanel()->GetGauge()->GetValue(), 100);
+    EXPECT_EQ(StatusText(), "Project opened successfully.");
+    // While the project was read the window took no input, and now it does again.
+    EXPECT_TRUE(Frame().IsEnabled());
 }
 
 } // namespace FrameTest

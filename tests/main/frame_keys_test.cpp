@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -139,6 +140,8 @@ TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
     VeskTest::PumpPendingEvents();
     Key(view, 'C', true);
     EXPECT_TRUE(clipboard->HasContent());
+    // The clipboard tells the frame: the paste item follows.
+    EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled(CMainFrame::ID_PASTE));
 }
 
 } // namespace FrameTest

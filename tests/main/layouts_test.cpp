@@ -26,6 +26,8 @@ namespace {
 
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
+                                          "resVSEncodeView",           "resVSEqView",
+                                          "resVSMapView",
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",

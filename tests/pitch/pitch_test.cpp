@@ -2,6 +2,7 @@
 // silence and noise, file regions with early ends and short sounds, stroke
 // estimates through the pitch cache, and the cache's matching rules.
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -275,4 +276,40 @@ TEST(PitchCache, ClearedWithTheAudioCaches)
     ASSERT_EQ(CPitchCache::Get().GetStrokeCount(), 1u);
     ClearAudioCaches();
     EXPECT_EQ(CPitchCache::Get().GetStrokeCount(), 0u);
+}
+
+namespace {
+// The estimates of a table of tones at the three window lengths (8192, 16384
+// and 32768 frames), every bit of frequency and clarity hashed.
+std::uint64_t EstimatesHash()
+{
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    const auto mix = [&hash](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
+    };
+    for (double rate : {35002.0, 44100.0, 96000.0})
+        for (EWave wave : {EWave::kSine, EWave::kSaw, EWave::kPluck, EWave::kMissingFundamental})
+            for (int key = 28; key <= 100; key += 9) {
+                const int n = PitchWindowLength(rate);
+                const std::vector<float> tone = Tone(wave, KeyFrequency(key), rate, n);
+                const CEstimatePitch r = EstimatePitchOfSamples(rate, tone.data(), n);
+                std::uint64_t f = 0;
+                std::uint32_t c = 0;
+                const double frequency = r.GetFrequency();
+                const float clarity = r.GetClarity();
+                std::memcpy(&f, &frequency, sizeof f);
+                std::memcpy(&c, &clarity, sizeof c);
+                mix(f);
+                mix(c);
+            }
+    return hash;
+}
+} // namespace
+
+// The estimates are pinned to the bit: keeping the transform between
+// estimates must not change any of them.
+TEST(PitchEstimate, EstimatesArePinned)
+{
+    EXPECT_EQ(EstimatesHash(), 0xd2237c2c86fca743ull) << std::hex << EstimatesHash();
 }

@@ -72,12 +72,13 @@ void CManagerTest::MakeManager(std::uint32_t flags, std::int32_t kind, int firmw
     setup.usbSettings = VeskSim::TestSettings();
     setup.timers = timers.Factory();
     setup.ui = &ui;
+    setup.featureUI = featureUI;
     std::vector<int> ids = AcceptedProductIds();
     ids.insert(ids.end(), moreIds.begin(), moreIds.end());
     CManagerOptions options;
     manager = std::make_unique<CManager>(Kestor::USB::SDeviceFilter(firmwareKind, ids.data(),
                                                                     static_cast<std::uint32_t>(ids.size())),
-                                         flags, 0, &callback, &progress, options, kind, setup);
+                                         flags, featureMask, &callback, &progress, options, kind, setup);
     Settle();
 }
 

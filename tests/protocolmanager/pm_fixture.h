@@ -86,6 +86,8 @@ public:
     bool SetPercent(const SProgressRecord& record) override
     {
         percents.push_back(record.percent);
+        if (onPercent)
+            onPercent();
         return cancel;
     }
 
@@ -94,6 +96,7 @@ public:
     std::vector<std::pair<int, int>> targets;
     std::vector<double> percents;
     bool cancel = false;
+    std::function<void()> onPercent; // runs at every report
 };
 
 // Answers the manager's questions as the test sets them.
@@ -195,6 +198,9 @@ protected:
     // The first partition of the instrument with that name.
     std::int32_t PartitionIndex(const wxString& name);
 
+    // The manager's feature mask and the features' user interface (MakeManager).
+    std::int32_t featureMask = 0;
+    Kestor::FileManager::Feature::IFeatureUI* featureUI = nullptr;
     CSimBackend sim;
     Kestor::CManualTimers timers;
     CCallbackLog callback;

@@ -370,8 +370,8 @@ public:
     void SetFeatureText(const wxString& t) override { lines.push_back("text " + Str(t)); }
     void ShowFeatureError(const wxString&, const wxString&) override {}
     void EnableFeatureCancel(bool) override {}
-    void SetFeatureInfo(std::int32_t) override {}
-    bool SetFeaturePercent(const SFeatureProgress&) override { return false; }
+    void ReportFeatureFiles(const std::vector<SFileLocation>&) override {}
+    bool SetFeaturePercent(double) override { return false; }
     std::vector<std::string> lines;
 };
 
@@ -380,15 +380,27 @@ public:
     using CFeatureBase::CFeatureBase;
     static std::unique_ptr<CFeatureBase> Make(const Kestor::FileManager::Feature::SFeatureContext& c)
     {
-        lastArchive = Str(c.backup.archiveName);
+        lastArchive = Str(c.backup.defaultName);
         return std::make_unique<CTestFeature>(c.command, c.host);
     }
-    void OnQueueError(const wxString& message, const wxString&, const wxString&) override
+    void OnMessage(std::int32_t, std::uint32_t, const wxString&) override {}
+    void OnProgress(std::int32_t, std::uint32_t, const wxString&) override {}
+    bool QueryCancel(std::int32_t, std::uint32_t, const Kestor::FileManager::Queue::SProgressInfo&) override
     {
-        ++errors;
+        return false;
     }
-    void Start() { GetHost().OnFeatureStarted(this); }
-    void Finish() { GetHost().OnFeatureFinished(this); }
+    void OnCommandCompleted(const Kestor::FileManager::SCommandResult&) override {}
+    void OnPartitionUpdate(std::int32_t, std::uint32_t, const Kestor::FileManager::SPartitionInfo&,
+                           const Kestor::FileManager::CFileMap&, const wxString&, bool) override
+    {
+    }
+    void OnFile(std::int32_t, Kestor::FileManager::CFile&) override {}
+    void OnProtocolManagerReady() override {}
+    void OnProtocolManagerBusy() override {}
+    void OnProductDisconnected() override {}
+    void OnProtocolManagerError(const Kestor::FileManager::Feature::SErrorRecord&) override { ++errors; }
+    void Start() { GetHost().OnStarted(this); }
+    void Finish() { GetHost().OnFinished(this); }
     int errors = 0;
     static inline std::string lastArchive;
 };

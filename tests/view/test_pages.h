@@ -132,7 +132,7 @@ public:
     {
         Note(c ? "OnTransferConnected(1)" : "OnTransferConnected(0)");
     }
-    void OnTransferReady(bool r) override { Note(r ? "OnTransferReady(1)" : "OnTransferReady(0)"); }
+    void OnTransferReady(int r) override { Note(r ? "OnTransferReady(1)" : "OnTransferReady(0)"); }
     void OnTransferNotReady() override { Note("OnTransferNotReady"); }
     void OnTransferDisconnected() override { Note("OnTransferDisconnected"); }
 

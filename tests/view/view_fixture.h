@@ -101,10 +101,11 @@ public:
     bool ChooseFileToOpen(const SFileDialogRequest&, wxString&) override { return false; }
     bool ChooseFileToSave(const SFileDialogRequest&, wxString&, bool&) override { return false; }
     void SetTitle(const wxString&) override {}
-    void EnableUI(bool) override {}
+    void EnableUI(bool enable) override { enables.push_back(enable); }
     void SetProgress(int) override {}
 
     EAnswer answer = EAnswer::kYes;
+    std::vector<bool> enables; // every EnableUI, in order
     std::vector<wxString> messages;
     std::vector<wxString> questions;
 };

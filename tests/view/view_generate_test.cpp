@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <wx/filename.h>
+#include <wx/panel.h>
 
 #include "audio/stroke_cache.h"
 #include "audio_fixture.h"
@@ -316,7 +317,8 @@ TEST_F(ViewGenerate, TheEndOfARunRecordsSavesRestartsRenderingAndResendsThePendi
 
 TEST_F(ViewGenerate, WithoutTheEncodePageNothingRunsAndTheProgressLineSaysSo)
 {
-    View().SetPage(CTabBase::kPageEncode, nullptr);
+    // A window that is no encode page stands where the page would be.
+    View().SetPage(CTabBase::kPageEncode, new wxPanel(m_frame));
     CSampleWarnings::Get()->ClearAll();
     View().GenerateAndTransfer(false);
     EXPECT_EQ(Progress::CProgress::Get()->GetState(), 7);

@@ -6,7 +6,11 @@
 #include <wx/menu.h>
 
 #include "audio_fixture.h"
+#include "kestor/base/manual_timer.h"
 #include "kestor/usb/midix_protocol.h"
+#include "keyboard/engine.h"
+#include "keyboard/pnl_keyboard.h"
+#include "keyboard/visual_state.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
 #include "project/manager/zone_clipboard.h"
@@ -52,6 +56,7 @@ protected:
         SetEdges(60, 55, 62);
         SetEdges(64, 63, 66);
         SetEdges(67, 67, 72);
+        Project().SortZones(); // from the highest key down, as the project keeps them
         Project().FocusKey(60, false);
         Pump();
     }
@@ -294,20 +299,22 @@ TEST_F(ViewKeys, ArrowKeysEscapeAndSelectAllMoveTheFocusAndTheSelection)
     View().OnEscape(); // several strokes selected: back to the focus
     Pump();
     EXPECT_EQ(Project().GetSelection(1).size(), 1u);
-    View().OnKeyDown(false, false);
+    View().OnKeyUp(false, false); // the zone above
     Pump();
     EXPECT_EQ(FocusedRoot(), 64);
-    View().OnKeyUp(false, false);
+    View().OnKeyDown(false, false); // the zone below
     Pump();
     EXPECT_EQ(FocusedRoot(), 60);
-    View().OnKeyLeft(true, false); // Ctrl: the next zone
+    View().OnKeyRight(true, false); // Ctrl: the zone above
     Pump();
     EXPECT_EQ(FocusedRoot(), 64);
-    View().OnKeyRight(true, false);
+    View().OnKeyLeft(true, false); // and below
     Pump();
     EXPECT_EQ(FocusedRoot(), 60);
 
     // Select All on the simple page: all, then back to the focus, then all again.
+    Project().SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(CTabBase::kPageSimple));
+    Pump();
     View().OnSelectAll();
     Pump();
     EXPECT_EQ(SelectedRoots(), (std::vector<int>{60, 64, 67}));
@@ -356,6 +363,73 @@ TEST_F(ViewKeys, NotesFromTheInstrumentFocusTheirKeyWhenAutoFocusIsOn)
     View().GetEventHandler()->ProcessEvent(handed);
     Pump();
     EXPECT_EQ(FocusedRoot(), 67);
+}
+
+} // namespace
+} // namespace ViewTest
+
+namespace ViewTest {
+namespace {
+
+// The drawn keyboard as the view owns it: a real keyboard panel in the view,
+// a press on a key changes the project's focus through the view, the
+// instrument's notes and the zone menu light keys of the keyboard's picture.
+TEST_F(ViewKeys, TheDrawnKeyboardInTheViewSendsItsEventsToTheView)
+{
+    Kbd::CEngine* engine = Kbd::CEngine::Get();
+    ASSERT_NE(engine, nullptr) << "the view made the keyboard's model";
+    Kestor::CManualTimers timers;
+    CPnlKeyboard::SetTimerFactory(timers.Factory());
+    m_frame->Show(); // the panel captures the mouse while a button is down
+    auto* panel = new CPnlKeyboard;
+    panel->Create(&View(), wxID_ANY, wxPoint(0, 0), wxSize(1000, 120));
+    Kbd::SKeyMetrics metrics;
+    wxSize size;
+    for (int i = 0; i < 2; ++i)
+        if (panel->FitMetrics(1000, 120, metrics, size))
+            panel->SetMetrics(metrics);
+    panel->SetSize(size);
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    Pump();
+    // The picture follows the project: E4's zone covers its keys.
+    EXPECT_TRUE(engine->GetActiveState().GetKeyState(65).inZone);
+
+    // A press on a white key of E4's range (below the black keys).
+    const auto& points = panel->GetGeometry().GetKeyPoints(65);
+    const Kbd::SKeyMetrics& m = panel->GetGeometry().GetMetrics();
+    const wxPoint at(points[3].x + m.whiteKeyWidth / 2,
+                     m.headerHeight + m.zoneBandHeight + m.blackKeyHeight + 4);
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetEventObject(panel);
+        event.m_leftDown = type == wxEVT_LEFT_DOWN;
+        panel->GetEventHandler()->ProcessEvent(event);
+        Pump();
+    }
+    EXPECT_EQ(FocusedRoot(), 64);
+
+    // Notes from the instrument show sounding; a reset silences all.
+    MIDIX on(MIDIX::NOTE_ON, 72, 100);
+    View().OnMidixEvent(on);
+    EXPECT_TRUE(engine->GetActiveState().IsSounding(72));
+    MIDIX reset(MIDIX::PORT_CLOSED, -1, 0);
+    View().OnMidixEvent(reset);
+    EXPECT_FALSE(engine->GetActiveState().IsSounding(72));
+
+    // While the zone menu is open its key shows playing.
+    wxMenu* menu = Menu(2, 67);
+    wxMenuEvent open(wxEVT_MENU_OPEN, 0, menu);
+    View().GetEventHandler()->ProcessEvent(open);
+    EXPECT_TRUE(engine->GetActiveState().IsPlaying(67));
+    wxMenuEvent close(wxEVT_MENU_CLOSE, 0, menu);
+    View().GetEventHandler()->ProcessEvent(close);
+    EXPECT_FALSE(engine->GetActiveState().IsPlaying(67));
+    if (wxWindow* captured = wxWindow::GetCapture())
+        captured->ReleaseMouse();
+    panel->Destroy();
+    CPnlKeyboard::SetTimerFactory({});
 }
 
 } // namespace

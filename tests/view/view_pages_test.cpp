@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <wx/utils.h>
+
 #include "audio/audio_data.h"
 #include "audio/audio_handler.h"
 #include "audio_fixture.h"
@@ -220,7 +222,8 @@ TEST_F(ViewPages, PageCommandsAndTheInstrumentsNotificationsReachTheirPages)
     for (const char* call :
          {"OnInstrumentChanged", "OnInstrumentReady", "OnInstrumentNotReady", "OnInstrumentDisconnected"})
         EXPECT_TRUE(m_simple->Called(call)) << call;
-    for (const char* call : {"SetInstrument", "OnTransferConnected(1)", "OnTransferReady(1)",
+    // Ready is a queue that succeeded: the transfer hears result 0.
+    for (const char* call : {"SetInstrument", "OnTransferConnected(1)", "OnTransferReady(0)",
                              "OnTransferNotReady", "OnTransferDisconnected"})
         EXPECT_TRUE(m_encode->Called(call)) << call;
 
@@ -257,6 +260,30 @@ TEST_F(ViewPages, TheAudioSettingsCloseTheDeviceWhileTheDialogRunsAndOpenTheChoi
     View().ShowAudioSettings();
     EXPECT_TRUE(View().GetAudioHandler()->IsDeviceOpen());
     EXPECT_EQ(m_backend.OpenCount(), opened + 2);
+}
+
+} // namespace
+} // namespace ViewTest
+
+namespace ViewTest {
+namespace {
+
+// The wheel scrolls what lies under the pointer, not what has the focus.
+TEST_F(ViewPages, TheWheelGoesToTheWindowUnderThePointer)
+{
+    m_frame->Show();
+    auto* under = new wxWindow(&View(), wxID_ANY, wxPoint(200, 100), wxSize(200, 100));
+    std::vector<wxPoint> wheels;
+    under->Bind(wxEVT_MOUSEWHEEL, [&](wxMouseEvent& e) { wheels.push_back(e.GetPosition()); });
+    for (int i = 0; i < 5; ++i)
+        wxYield();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.SetPosition(wxPoint(250, 130)); // in the view's coordinates
+    wheel.m_wheelRotation = 120;
+    wheel.SetEventObject(&View());
+    View().GetEventHandler()->ProcessEvent(wheel);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0], wxPoint(50, 30));
 }
 
 } // namespace

@@ -3,38 +3,44 @@
 #include <cerrno>
 #include <cstring>
 
-#include <wx/ffile.h>
-#include <wx/log.h>
+#include <sys/stat.h>
 
 namespace Kestor::RIFF {
 
 CFileByteSource::CFileByteSource(const wxString& path, const char* mode)
 {
-    // Callers test IsOpen and report failures their own way.
-    wxLogNull noLog;
+    // The C library's file, not the toolkit's: renders read recordings on
+    // worker threads, and opening a file touches no shared toolkit state
+    // (logging, per-thread records). Callers test IsOpen and report failures
+    // their own way.
     errno = 0;
-    m_file = std::make_unique<wxFFile>();
-    if (!m_file->Open(path, mode)) {
+    std::FILE* file = std::fopen(path.fn_str(), mode);
+    if (!file) {
         m_openError = wxString::FromUTF8(std::strerror(errno));
-        m_file.reset();
         return;
     }
-    const wxFileOffset length = m_file->Length();
-    m_length = length > 0 ? static_cast<int64_t>(length) : 0;
+    m_file.reset(file);
+    struct stat st {};
+    m_length = ::fstat(::fileno(file), &st) == 0 && st.st_size > 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 
 CFileByteSource::~CFileByteSource() = default;
 
+void CFileByteSource::SClose::operator()(std::FILE* file) const
+{
+    std::fclose(file);
+}
+
 bool CFileByteSource::IsOpen() const
 {
-    return m_file && m_file->IsOpened();
+    return m_file != nullptr;
 }
 
 bool CFileByteSource::MoveTo(int64_t position)
 {
     if (position == m_position)
         return true;
-    if (!m_file->Seek(static_cast<wxFileOffset>(position))) {
+    if (::fseeko(m_file.get(), static_cast<off_t>(position), SEEK_SET) != 0) {
         m_position = -1;
         return false;
     }
@@ -55,7 +61,7 @@ size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
     m_lastWasWrite = false;
     if (!MoveTo(position))
         return 0;
-    const size_t n = m_file->Read(buffer, length);
+    const size_t n = std::fread(buffer, 1, length, m_file.get());
     m_position = n == length ? position + static_cast<int64_t>(n) : -1;
     return n;
 }
@@ -69,7 +75,7 @@ size_t CFileByteSource::WriteAt(int64_t position, const void* buffer, size_t len
     m_lastWasWrite = true;
     if (!MoveTo(position))
         return 0;
-    const size_t n = m_file->Write(buffer, length);
+    const size_t n = std::fwrite(buffer, 1, length, m_file.get());
     // After a short write the file position is not known.
     m_position = n == length ? position + static_cast<int64_t>(n) : -1;
     if (position + static_cast<int64_t>(n) > m_length)
@@ -81,7 +87,7 @@ bool CFileByteSource::Flush()
 {
     // A write the system refused while the library emptied its buffer (a
     // full disk) shows only in the file's error state.
-    return IsOpen() && m_file->Flush() && !m_file->Error();
+    return IsOpen() && std::fflush(m_file.get()) == 0 && !std::ferror(m_file.get());
 }
 
 size_t CMemoryByteSource::ReadAt(int64_t position, void* buffer, size_t length)

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 
 #include <wx/string.h>
 
-class wxFFile;
 
 namespace Kestor::RIFF {
 
@@ -50,7 +50,10 @@ private:
     // then keep the C library's buffer.
     bool MoveTo(int64_t position);
 
-    std::unique_ptr<wxFFile> m_file;
+    struct SClose {
+        void operator()(std::FILE* file) const;
+    };
+    std::unique_ptr<std::FILE, SClose> m_file;
     int64_t m_length = 0;
     int64_t m_position = -1; // -1: unknown, seek before the next access
     bool m_lastWasWrite = false;

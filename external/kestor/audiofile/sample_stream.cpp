@@ -7,6 +7,10 @@
 
 #include "kestor/audiofile/byte_source.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace Kestor::RIFF {
 
 namespace {
@@ -91,6 +95,81 @@ void DecodeInts(const uint8_t* src, int64_t count, int32_t step, float scale, Ou
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// 24-bit samples four at a time with one shuffle: the sixteen bytes from a
+// group's first byte are arranged into four 32-bit lanes whose low byte is
+// empty, and an arithmetic shift puts each sample in place with its sign.
+// The last group of a block, whose sixteen bytes would run past it, is left
+// to the caller. Answers the samples done.
+template <typename Out, bool kToFloat, bool kBigEndian>
+__attribute__((target("ssse3"))) int64_t Decode24Shuffled(const uint8_t* src, int64_t count, Out* out)
+{
+    const __m128i order = kBigEndian ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                                     : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128 scale = _mm_set1_ps(kScale24);
+    int64_t i = 0;
+    for (; 3 * i + 16 <= 3 * count; i += 4) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * i));
+        const __m128i samples = _mm_srai_epi32(_mm_shuffle_epi8(bytes, order), 8);
+        if constexpr (kToFloat)
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(samples), scale));
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), samples);
+    }
+    return i;
+}
+
+bool HasShuffles()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+// 24-bit samples in blocks: by shuffles where the processor has them, else
+// four at a time from two overlapping 8-byte loads (the group's twelve
+// bytes), each sample shifted out with its sign. The loads assume a
+// little-endian machine; elsewhere, and for the last samples of a block, the
+// bytes are assembled one by one. Every way gives the same values.
+template <typename Out, bool kToFloat, bool kBigEndian>
+void Decode24(const uint8_t* src, int64_t count, Out* out)
+{
+    const auto put = [out](int64_t i, int32_t v) {
+        if constexpr (kToFloat)
+            out[i] = static_cast<float>(v) * kScale24;
+        else
+            out[i] = v;
+    };
+    int64_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasShuffles())
+        i = Decode24Shuffled<Out, kToFloat, kBigEndian>(src, count, out);
+#endif
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= count; i += 4) {
+            const uint8_t* p = src + 3 * i;
+            uint64_t a, b;
+            std::memcpy(&a, p, 8);     // bytes 0..7
+            std::memcpy(&b, p + 4, 8); // bytes 4..11
+            if constexpr (kBigEndian) {
+                a = __builtin_bswap64(a); // byte 0 on top
+                b = __builtin_bswap64(b);
+                put(i, static_cast<int32_t>(static_cast<int64_t>(a) >> 40));
+                put(i + 1, static_cast<int32_t>(static_cast<int64_t>(a << 24) >> 40));
+                put(i + 2, static_cast<int32_t>(static_cast<int64_t>(b << 16) >> 40));
+                put(i + 3, static_cast<int32_t>(static_cast<int64_t>(b << 40) >> 40));
+            } else {
+                put(i, static_cast<int32_t>(static_cast<int64_t>(a << 40) >> 40));
+                put(i + 1, static_cast<int32_t>(static_cast<int64_t>(a << 16) >> 40));
+                put(i + 2, static_cast<int32_t>(static_cast<int64_t>(b << 24) >> 40));
+                put(i + 3, static_cast<int32_t>(static_cast<int64_t>(b) >> 40));
+            }
+        }
+    }
+    for (; i < count; ++i)
+        put(i, kBigEndian ? Be24(src + 3 * i) : Le24(src + 3 * i));
+}
+
 // Float samples: as stored (64-bit rounded to the nearest float), or scaled
 // to the 32-bit integer range.
 template <typename Out, bool kToFloat, typename Sample>
@@ -125,10 +204,10 @@ bool Decode(ESampleEncoding encoding, const uint8_t* src, int64_t count, Out* ou
         DecodeInts<Out, kToFloat>(src, count, 2, kScale16, out, [](const uint8_t* p) { return Be16(p); });
         return true;
     case E::kSigned24Le:
-        DecodeInts<Out, kToFloat>(src, count, 3, kScale24, out, [](const uint8_t* p) { return Le24(p); });
+        Decode24<Out, kToFloat, false>(src, count, out);
         return true;
     case E::kSigned24Be:
-        DecodeInts<Out, kToFloat>(src, count, 3, kScale24, out, [](const uint8_t* p) { return Be24(p); });
+        Decode24<Out, kToFloat, true>(src, count, out);
         return true;
     case E::kSigned32Le:
         DecodeInts<Out, kToFloat>(src, count, 4, kScale32, out, [](const uint8_t* p) { return Le32(p); });

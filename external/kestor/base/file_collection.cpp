@@ -9,15 +9,11 @@
 
 namespace Kestor::FileSystem {
 
-namespace {
-
-bool IsClutter(const wxString& fullName)
+bool IsClutterFile(const wxString& fullName)
 {
     return fullName.StartsWith("._") || fullName.CmpNoCase("desktop.ini") == 0 ||
            fullName.CmpNoCase("Thumbs.db") == 0 || fullName.CmpNoCase(".DS_Store") == 0;
 }
-
-} // namespace
 
 CFile::CFile(const wxString& path) : m_path(path) {}
 
@@ -114,7 +110,7 @@ void CFileCollection::Filter()
 {
     size_t kept = 0;
     for (CFile* file : m_files) {
-        if (IsClutter(file->GetFullName()))
+        if (IsClutterFile(file->GetFullName()))
             delete file;
         else
             m_files[kept++] = file;

@@ -11,6 +11,10 @@
 
 namespace Kestor::FileSystem {
 
+// A housekeeping file of some operating system, by its name with extension:
+// "._*" (exact case), "desktop.ini", "Thumbs.db", ".DS_Store" (any case).
+bool IsClutterFile(const wxString& fullName);
+
 class CFile {
 public:
     // Size reported for a file whose size cannot be read.

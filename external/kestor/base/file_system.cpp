@@ -1,5 +1,6 @@
 #include "kestor/base/file_system.h"
 
+#include <wx/app.h>
 #include <wx/datetime.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -268,6 +269,33 @@ wxString GetUserDataFolder(const wxStandardPaths& paths)
 wxString GetUserLocalDataFolder(const wxStandardPaths& paths)
 {
     return paths.GetUserLocalDataDir();
+}
+
+namespace {
+
+// An XDG base folder (the variable when it is an absolute path, else the
+// fallback under the home folder) followed by the application's name.
+wxString XDGFolder(const char* variable, const wxString& fallback)
+{
+    wxString base;
+    if (!wxGetEnv(variable, &base) || !wxFileName(base).IsAbsolute())
+        base = wxFileName::GetHomeDir() + wxFileName::GetPathSeparator() + fallback;
+    const wxString name = wxTheApp ? wxTheApp->GetAppName() : wxString();
+    wxFileName folder = wxFileName::DirName(base);
+    folder.AppendDir(name.empty() ? wxString("vesk") : name);
+    return folder.GetPath();
+}
+
+} // namespace
+
+wxString GetUserCacheFolder()
+{
+    return XDGFolder("XDG_CACHE_HOME", ".cache");
+}
+
+wxString GetUserXDGDataFolder()
+{
+    return XDGFolder("XDG_DATA_HOME", ".local/share");
 }
 
 wxString GetResourcesFolder(const wxStandardPaths& paths)

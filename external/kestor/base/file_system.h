@@ -67,6 +67,12 @@ wxString GetDocumentsFolder(const wxStandardPaths& paths = GetStandardPaths());
 wxString GetTempFolder(const wxStandardPaths& paths = GetStandardPaths());
 wxString GetUserDataFolder(const wxStandardPaths& paths = GetStandardPaths());
 wxString GetUserLocalDataFolder(const wxStandardPaths& paths = GetStandardPaths());
+// The program's folder of the user's cache: $XDG_CACHE_HOME (when it is an
+// absolute path) or ~/.cache, followed by the application's name.
+wxString GetUserCacheFolder();
+// The program's folder of the user's data: $XDG_DATA_HOME (when it is an
+// absolute path) or ~/.local/share, followed by the application's name.
+wxString GetUserXDGDataFolder();
 wxString GetResourcesFolder(const wxStandardPaths& paths = GetStandardPaths());
 // Without a trailing separator.
 wxString GetExecutableFolder(const wxStandardPaths& paths = GetStandardPaths());

@@ -89,7 +89,9 @@ void CMultiThreadBase::Notify()
 
 void CMultiThreadBase::OnThreadDone(int result, CThreadBase* thread)
 {
-    ++m_doneCount;
+    // This job's place in the count: a report that lets the event loop run
+    // may take the reports of later jobs (and the end of the run) nested.
+    const int done = ++m_doneCount;
     if (result != 0) {
         OnJobError(thread);
         return;
@@ -98,7 +100,7 @@ void CMultiThreadBase::OnThreadDone(int result, CThreadBase* thread)
     OnJobDone(thread);
     if (run.expired())
         return; // reset, replaced by a new run or destroyed from inside
-    if (m_doneCount < m_jobCount)
+    if (done < m_jobCount)
         StartNext();
     else
         OnAllDone();

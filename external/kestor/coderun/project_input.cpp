@@ -1,5 +1,6 @@
 #include "kestor/coderun/project_input.h"
 
+#include "kestor/base/thread_pool.h"
 #include "kestor/codec/preset_codes.h"
 #include "kestor/codec/sample_file_name.h"
 #include "kestor/product/output_formats.h"
@@ -14,7 +15,12 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace Codec {
 
@@ -283,45 +289,177 @@ void CProject2Struct::BuildCategory()
     category->m_origin = ToEightBit(m_project.GetCategoryOrigin());
 }
 
+namespace {
+
+// One stroke of a conversion: made on the GUI thread (handle and
+// information), rendered by whichever thread takes it.
+struct SStrokeWork {
+    std::shared_ptr<IStrokeSource> handle;
+    std::unique_ptr<SStrokeInfo> info;
+    std::unique_ptr<CSmpStream> input;
+};
+
+// The strokes of a conversion and the threads' shared place in them.
+struct SRenderWork {
+    std::vector<SStrokeWork>& strokes;
+    const std::atomic<bool>& cancel;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t done = 0;        // strokes rendered (under the mutex)
+    std::exception_ptr failure;  // the first exception a stroke threw (under the mutex)
+
+    explicit SRenderWork(std::vector<SStrokeWork>& s, const std::atomic<bool>& c) : strokes(s), cancel(c) {}
+
+    // Renders strokes until none is left, the conversion is cancelled or stop answers true.
+    template <class Stop> void RenderStrokes(const Stop& stop)
+    {
+        for (;;) {
+            // The stop test may report progress and so see a cancel first.
+            if (stop() || cancel.load())
+                return;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= strokes.size())
+                return;
+            SStrokeWork& work = strokes[i];
+            std::exception_ptr thrown;
+            try {
+                if (work.handle)
+                    work.input = std::make_unique<CEncodeInput>(*work.handle);
+                else
+                    work.input = std::make_unique<CSmpStreamMemory>(); // nothing to render: an empty stroke
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+            work.handle.reset(); // released as soon as its stroke is rendered
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            if (thrown && !failure)
+                failure = thrown;
+            changed.notify_all();
+        }
+    }
+};
+
+// A worker of the pool that renders strokes of the conversion.
+class CRenderStrokesThread : public Kestor::Thread::CThreadBase {
+public:
+    explicit CRenderStrokesThread(SRenderWork& work) : m_work(work) {}
+    int Run() override
+    {
+        m_work.RenderStrokes([this] { return IsStopRequested(); });
+        return 0;
+    }
+
+private:
+    SRenderWork& m_work;
+};
+
+} // namespace
+
+std::unique_ptr<SStrokeInfo> CProject2Struct::MakeStrokeInfo(const Project::CZone& zone,
+                                                             const Project::CStroke& stroke) const
+{
+    auto info = std::make_unique<SStrokeInfo>();
+    info->m_id = stroke.GetGlobalId();
+    const std::int32_t type = ToInt(stroke.GetParam(StrokeParam::kStrokeType).AsDouble());
+    info->m_type = type == 1 || type == 2 ? type : 0;
+    info->m_rootKey = ToInt(zone.GetParam(ZoneParam::kRootKey).AsDouble());
+    info->m_detune = ToInt(stroke.GetParam(StrokeParam::kDetune).AsDouble());
+    info->m_gain = static_cast<float>(GainToDecibels(stroke.GetParam(StrokeParam::kGain).AsDouble()));
+    info->m_loopEnabled = stroke.GetParam(StrokeParam::kLoopEnabled).AsDouble() != 0;
+    info->m_loopDecay = static_cast<float>(stroke.GetParam(StrokeParam::kLoopDecay).AsDouble());
+    info->m_loopDecayEnabled = stroke.GetParam(StrokeParam::kLoopDecayEnabled).AsDouble() != 0;
+    info->m_attackLength = ToInt(stroke.GetParam(StrokeParam::kAttackLen).AsDouble() + 0.5);
+    return info;
+}
+
+void CProject2Struct::ReportStrokes(std::size_t made, int layers)
+{
+    if (m_progress && layers > 0)
+        m_progress->SetPercent(static_cast<int>(double(made) * 100.0 / double(layers)));
+}
+
 int CProject2Struct::BuildInputs()
 {
     const int n = m_instrument->GetKeyMap().GetLayerCount();
     m_inputs.Clear();
     m_inputs.Reserve(static_cast<std::size_t>(n));
-    int made = 0;
+    const int threads =
+        m_threads > 0 ? m_threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // Handles and information come from the project, here on the GUI thread,
+    // in layer order; the flag is tested before every stroke, playable or not.
+    std::vector<SStrokeWork> strokes;
+    strokes.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    bool tail = false; // a stroke, playable or not, follows the last playable one
     for (auto it = m_project.ZonesBegin(); it != m_project.ZonesEnd(); ++it) {
         const Project::CZone& zone = **it;
         for (auto s = zone.StrokesBeginConst(); s != zone.StrokesEndConst(); ++s) {
             if (m_cancel)
                 return 1;
             const Project::CStroke& stroke = **s;
+            tail = true;
             if (!m_project.IsStrokePlayable(stroke.GetGlobalId()))
                 continue;
-            std::shared_ptr<IStrokeSource> handle = m_renderer.GetStroke(m_project, stroke);
-            std::unique_ptr<CSmpStream> input;
-            if (handle)
-                input = std::make_unique<CEncodeInput>(*handle);
-            else
-                input = std::make_unique<CSmpStreamMemory>(); // nothing to render: an empty stroke
-
-            auto info = std::make_unique<SStrokeInfo>();
-            info->m_id = stroke.GetGlobalId();
-            const std::int32_t type = ToInt(stroke.GetParam(StrokeParam::kStrokeType).AsDouble());
-            info->m_type = type == 1 || type == 2 ? type : 0;
-            info->m_rootKey = ToInt(zone.GetParam(ZoneParam::kRootKey).AsDouble());
-            info->m_detune = ToInt(stroke.GetParam(StrokeParam::kDetune).AsDouble());
-            info->m_gain = static_cast<float>(GainToDecibels(stroke.GetParam(StrokeParam::kGain).AsDouble()));
-            info->m_loopEnabled = stroke.GetParam(StrokeParam::kLoopEnabled).AsDouble() != 0;
-            info->m_loopDecay = static_cast<float>(stroke.GetParam(StrokeParam::kLoopDecay).AsDouble());
-            info->m_loopDecayEnabled = stroke.GetParam(StrokeParam::kLoopDecayEnabled).AsDouble() != 0;
-            info->m_attackLength = ToInt(stroke.GetParam(StrokeParam::kAttackLen).AsDouble() + 0.5);
-            m_inputs.Add(std::move(info), std::move(input));
-            ++made;
-            if (m_progress && n > 0)
-                m_progress->SetPercent(static_cast<int>(double(made) * 100.0 / double(n)));
-            handle.reset(); // released before the next stroke renders
+            tail = false;
+            SStrokeWork work;
+            work.handle = m_renderer.GetStroke(m_project, stroke);
+            work.info = MakeStrokeInfo(zone, stroke);
+            if (threads > 1) {
+                strokes.push_back(std::move(work));
+                continue;
+            }
+            // One thread: each stroke renders before the next handle is made.
+            SRenderWork one(strokes, m_cancel);
+            strokes.push_back(std::move(work));
+            one.next = strokes.size() - 1;
+            one.RenderStrokes([] { return false; });
+            if (one.failure)
+                std::rethrow_exception(one.failure);
+            m_inputs.Add(std::move(strokes.back().info), std::move(strokes.back().input));
+            strokes.clear();
+            ReportStrokes(m_inputs.Size(), n);
         }
     }
+    if (threads <= 1)
+        return 0;
+
+    // The strokes render on the worker pool, each on one thread (a stroke's
+    // render depends on nothing but its handle, so each comes out as it would
+    // alone). This thread reports every stroke made, in order, and passes a
+    // cancel on: no stroke starts after it, and one that comes with the last
+    // report ends the build only if a stroke followed the last playable one.
+    SRenderWork work(strokes, m_cancel);
+    bool cancelled = false;
+    {
+        Kestor::Thread::CThreadHandler pool(std::min<int>(threads, static_cast<int>(std::max<std::size_t>(strokes.size(), 1))),
+                                            nullptr);
+        while (!strokes.empty() && pool.HasFreeSlot() && pool.Start(new CRenderStrokesThread(work)) == 0) {
+        }
+        if (pool.GetRunningCount() == 0)
+            work.RenderStrokes([] { return false; }); // no worker could start: this thread renders
+        std::size_t reported = 0;
+        std::unique_lock<std::mutex> lock(work.mutex);
+        while (reported < strokes.size() && !work.failure && !cancelled) {
+            if (work.done == reported)
+                work.changed.wait_for(lock, std::chrono::milliseconds(20));
+            while (reported < work.done && !cancelled) {
+                ++reported;
+                lock.unlock();
+                ReportStrokes(reported, n); // may cancel, and may let the window process events
+                lock.lock();
+                cancelled = m_cancel && (reported < strokes.size() || tail);
+            }
+        }
+        lock.unlock();
+        pool.JoinAll(); // every worker ends before the strokes are looked at
+    }
+    if (work.failure)
+        std::rethrow_exception(work.failure);
+    if (cancelled)
+        return 1;
+    for (SStrokeWork& s : strokes)
+        m_inputs.Add(std::move(s.info), std::move(s.input));
     return 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include <wx/string.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CProjectManager;
 namespace Project {
 class CProject;
 class CStroke;
+class CZone;
 } // namespace Project
 
 namespace Codec {
@@ -118,9 +120,13 @@ public:
     virtual ~CProject2Struct();
 
     // 0, or 1 when cancelled (what was made so far is freed with the object).
+    // The strokes render on the worker pool; the inputs are those of a
+    // render on one thread, in layer order.
     int Build(const EncodeOutputFiles& output);
-    // Seen before the next stroke; may be called from inside the percent report.
+    // Seen before the next stroke starts; may be called from inside the percent report.
     void Cancel() { m_cancel = true; }
+    // Threads that render the strokes (0: one per processor; 1: the calling thread alone).
+    void SetThreadCount(int threads) { m_threads = threads; }
 
     Kestor::Codec::SInstrument& GetInstrument() { return *m_instrument; }
     const Kestor::Codec::Util::CStrokeInputList& GetInputs() const { return m_inputs; }
@@ -131,12 +137,16 @@ private:
     void BuildPreset();
     void BuildCategory();
     int BuildInputs();
+    std::unique_ptr<Kestor::Codec::SStrokeInfo> MakeStrokeInfo(const Project::CZone& zone,
+                                                               const Project::CStroke& stroke) const;
+    void ReportStrokes(std::size_t made, int layers);
 
     Project::CProject& m_project;
     Kestor::Codec::Util::IProgress* m_progress;
     IStrokeRenderer& m_renderer;
     SAppVersion m_app;
-    bool m_cancel = false;
+    std::atomic<bool> m_cancel{false};
+    int m_threads = 0;
     Kestor::Codec::SFormat m_format;
     Kestor::Codec::SEncoderOptions m_options;
     std::unique_ptr<Kestor::Codec::SInstrument> m_instrument;

@@ -82,10 +82,17 @@ wxString GetCommandText(std::uint32_t kind, std::uint32_t outcome, const wxStrin
         return name + " cancelled.";
     wxString text = detail;
     if (text.empty())
-        text = outcome == OUTCOME_FAILED ? "Unknown error"
+        text = outcome == OUTCOME_FAILED             ? "Unknown error"
                : outcome == OUTCOME_LOCAL_FILE_ERROR ? "Local file error"
-                                                      : "Unknown result";
+                                                     : "Unknown result";
     return name + " failed: " + text;
+}
+
+std::uint32_t LocalFileResultOf(std::int32_t streamResult)
+{
+    return streamResult == 3   ? ICommand::INVALID_CHECKSUM
+           : streamResult == 8 ? ICommand::UNSUPPORTED_VERSION
+                               : ICommand::LOCAL_FILE_ERROR;
 }
 
 std::uint32_t OutcomeOf(int clientResult)

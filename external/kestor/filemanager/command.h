@@ -144,8 +144,8 @@ public:
     void OnProgress(std::int32_t, std::uint32_t, const wxString&) override {}
     bool QueryCancel(std::int32_t, std::uint32_t, const Queue::SProgressInfo&) override { return false; }
     void OnCommandCompleted(const SCommandResult&) override {}
-    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&, const wxString&,
-                           bool) override
+    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&,
+                           const wxString&, bool) override
     {
     }
     void OnFile(std::int32_t, CFile&) override {}
@@ -199,7 +199,8 @@ public:
                                    std::uint32_t replace) = 0;
     // Uploads into a folder; mode 1 and 2 put each file into a sub-folder
     // named after its partition and bank.
-    virtual std::uint32_t Upload(const LocationList& locations, std::uint32_t mode, const wxString& folder) = 0;
+    virtual std::uint32_t Upload(const LocationList& locations, std::uint32_t mode,
+                                 const wxString& folder) = 0;
     // Uploads one file into the caller's stream (not owned; it must live
     // until the command has completed).
     virtual std::uint32_t UploadStream(const SFileLocation& location, Kestor::Stream::IOutput* stream) = 0;
@@ -215,7 +216,8 @@ public:
     virtual std::uint32_t Erase(std::int32_t partition) = 0;
     virtual std::uint32_t Format(std::int32_t partition, std::uint32_t unused = 0) = 0;
     virtual std::uint32_t GetDependency(const LocationList& locations) = 0;
-    virtual std::uint32_t SetDependency(const SFileLocation& location, const DependencyList& dependencies) = 0;
+    virtual std::uint32_t SetDependency(const SFileLocation& location,
+                                        const DependencyList& dependencies) = 0;
     // ALL_PARTITIONS: every active partition.
     virtual std::uint32_t Refresh(std::int32_t partition) = 0;
     virtual wxString GetResultText(std::uint32_t code) = 0;
@@ -242,12 +244,17 @@ public:
     virtual bool Lock() = 0;
     virtual bool Unlock() = 0;
     virtual bool UnlockRestore() = 0;
-    virtual bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& text) = 0;
+    virtual bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files,
+                                wxString& text) = 0;
     // Every file of the collection into its own slot of the bank (-2: the
     // bank each file names).
     virtual std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition,
                                        std::int32_t bank) = 0;
 };
+
+// The command result for a local file that could not be opened with that
+// stream result: 8 a checksum error, 9 an unsupported version, else 7.
+std::uint32_t LocalFileResultOf(std::int32_t streamResult);
 
 // "Success", "Instrument is not ready", ... "Instrument is not connected";
 // any other code "Unknown error".
@@ -257,10 +264,11 @@ wxString GetResultTextOf(std::uint32_t code);
 class Hack_IFileManager {
 public:
     // The partition list has arrived (or failed) during the connection.
-    virtual void OnPartitionList(std::uint32_t count) = 0;
-    // The instrument changed a file or a whole partition on its own.
-    virtual void InvalidateFile(const SFileLocation& location) = 0;
-    virtual void InvalidatePartition(std::int32_t partition) = 0;
+    virtual void OnPartitionListReceived() = 0;
+    // The instrument changed a file or a whole partition on its own (a bank
+    // change counts for its partition).
+    virtual void OnFileInvalidated(const SFileLocation& location) = 0;
+    virtual void OnPartitionInvalidated(std::int32_t partition) = 0;
     // The answer to the content-version query.
     virtual void OnContentVersion(std::uint32_t version) = 0;
     virtual ~Hack_IFileManager() = default;

@@ -11,6 +11,27 @@ namespace Kestor::FileManager::Util {
 
 using Kestor::FileStream::CTag;
 
+namespace {
+
+// A local file as the model's own check reads it.
+class CLocalFileInfo : public Kestor::Product::ILocalFileInfo {
+public:
+    explicit CLocalFileInfo(const CLocalFile& file) : m_file(file) {}
+    wxString GetExt() const override { return m_file.GetExt(); }
+    wxString GetName() const override { return m_file.GetName(); }
+    wxString GetFullPath() const override { return m_file.GetFullPath(); }
+
+private:
+    const CLocalFile& m_file;
+};
+
+bool IsBankBound(const Kestor::Product::SPartition* model)
+{
+    return model && model->m_locationBased;
+}
+
+} // namespace
+
 Kestor::Product::SPartition* CDownloadCheck::ModelPartition(std::int32_t partition) const
 {
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
@@ -21,7 +42,8 @@ Kestor::Product::SPartition* CDownloadCheck::ModelPartition(std::int32_t partiti
 
 bool CDownloadCheck::IsHidden(std::int32_t partition) const
 {
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     return p && p->GetFlag(CPartition::FLAG_HIDDEN);
 }
 
@@ -37,13 +59,25 @@ bool CDownloadCheck::IsTypeTagAccepted(std::int32_t partition, const CTag& tag)
     return model && (model->m_acceptsAnyFile || model->CheckTypeTag(tag) == 0);
 }
 
+bool CDownloadCheck::CheckStreamType(int streamType, wxString& message) const
+{
+    if (streamType == 1 || streamType == 2)
+        return true;
+    message = wxString::Format("Unknown file stream type: %d", streamType);
+    return false;
+}
+
 std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLocalFileCollection& files,
                                          wxString& message)
 {
     if (IsHidden(target.partition))
         return ICommand::SUCCESS;
-    const Kestor::Product::SPartition* model = ModelPartition(target.partition);
-    const bool bankBound = model && model->m_locationBased;
+    Kestor::Product::SPartition* model = ModelPartition(target.partition);
+    const bool bankBound = IsBankBound(model);
+    const bool relaxed = Kestor::Product::GetRelaxedChecks();
+    const CPartition* partition = target.partition >= 0
+                                      ? m_command.GetPartition(static_cast<std::uint32_t>(target.partition))
+                                      : nullptr;
     std::uint32_t result = ICommand::SUCCESS;
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
         CLocalFilePtr file = files.GetAt(i);
@@ -51,24 +85,21 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
         Kestor::FileStream::CVeskFileInputStreamBase* stream = file->GetStream(&code, true);
         if (code != 0 || !stream) {
             message = file->GetOpenErrorText();
-            return code == 3 ? ICommand::INVALID_CHECKSUM
-                   : code == 8 ? ICommand::UNSUPPORTED_VERSION
-                               : ICommand::LOCAL_FILE_ERROR;
+            return LocalFileResultOf(code);
         }
         const int streamType = stream->GetStreamType();
         Kestor::FileStream::CMetaData* meta = file->GetMetaData();
         file->Suspend();
-        if (streamType != 1 && streamType != 2) {
-            message = wxString::Format("Unknown file stream type: %d", streamType);
+        if (!CheckStreamType(streamType, message))
             return ICommand::LOCAL_FILE_ERROR;
-        }
         if (!IsTypeTagAccepted(target.partition, meta->GetTypeTag())) {
             message.clear();
             MakeTypeMessage(target.partition, meta->GetTypeTag(), file->GetFullName(), message);
             return ICommand::WRONG_TYPE;
         }
-        if (!Kestor::Product::GetRelaxedChecks() && model && !model->m_acceptsAnyFile) {
-            const std::uint32_t version = static_cast<std::uint32_t>(meta->GetVersion());
+        // A partition that takes every file type has no versions to hold a file to.
+        if (!relaxed && model && !model->m_acceptsAnyFile) {
+            const auto version = static_cast<std::uint32_t>(meta->GetVersion());
             const std::uint32_t check = model->CheckVersion(meta->GetTypeTag(), version);
             if (check == 3) {
                 MakeVersionMessage(target.partition, file->GetExt(), version, meta->GetName(), message);
@@ -83,14 +114,18 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
                 message = "Internal error";
                 return ICommand::LOCAL_FILE_ERROR;
             }
+            wxString refusal;
+            if (model->CheckFile(version, CLocalFileInfo(*file.Get()), refusal) != 0) {
+                message = refusal;
+                result = ICommand::UNSUPPORTED_VERSION;
+            }
         }
-        const CPartition* partition =
-            target.partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(target.partition)) : nullptr;
-        if (bankBound && target.bank >= 0 && meta->GetBank() != -1 && meta->GetBank() != target.bank && partition) {
+        if (bankBound && target.bank >= 0 && meta->GetBank() != -1 && meta->GetBank() != target.bank) {
             const std::int32_t own = meta->GetBank();
-            const wxString bankName = own >= 0 && static_cast<std::uint32_t>(own) < partition->GetInfo().banks.size()
-                                          ? partition->GetInfo().banks[own].GetName()
-                                          : wxString();
+            const wxString bankName =
+                partition && own >= 0 && static_cast<std::uint32_t>(own) < CPartition::MAX_BANKS
+                    ? partition->GetInfo().banks[own].GetName()
+                    : wxString();
             message = wxString::Format("The file \"%s\" can only be downloaded to bank \"%s\".\n\nPlease try "
                                        "again with the correct target bank.",
                                        file->GetName(), bankName);
@@ -100,7 +135,8 @@ std::uint32_t CDownloadCheck::CheckFiles(const SFileLocation& target, const CLoc
     return result;
 }
 
-bool CDownloadCheck::CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& message)
+bool CDownloadCheck::CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files,
+                                    wxString& message)
 {
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
         CLocalFilePtr file = files.GetAt(i);
@@ -116,10 +152,10 @@ bool CDownloadCheck::CheckMove(const LocationList& sources, const LocationList& 
 {
     if (Kestor::Product::GetRelaxedChecks() || sources.empty())
         return true;
-    const Kestor::Product::SPartition* model = ModelPartition(sources.front().partition);
-    if (!model || !model->m_locationBased)
+    if (!IsBankBound(ModelPartition(sources.front().partition)))
         return true;
-    const CPartition* partition = m_command.GetPartition(static_cast<std::uint32_t>(sources.front().partition));
+    const CPartition* partition =
+        m_command.GetPartition(static_cast<std::uint32_t>(sources.front().partition));
     for (std::size_t i = 0; i < sources.size() && i < targets.size(); ++i) {
         if (targets[i].bank == sources[i].bank)
             continue;
@@ -129,10 +165,11 @@ bool CDownloadCheck::CheckMove(const LocationList& sources, const LocationList& 
             for (const auto& [location, file] : partition->GetFileMap())
                 if (location.bank == sources[i].bank && location.location == sources[i].location)
                     name = file->meta.GetName();
-            if (sources[i].bank >= 0 && static_cast<std::uint32_t>(sources[i].bank) < partition->GetInfo().banks.size())
+            if (sources[i].bank >= 0 && static_cast<std::uint32_t>(sources[i].bank) < CPartition::MAX_BANKS)
                 bankName = partition->GetInfo().banks[sources[i].bank].GetName();
         }
-        message = wxString::Format("The file \"%s\" is not allowed to be moved from bank \"%s\".", name, bankName);
+        message =
+            wxString::Format("The file \"%s\" is not allowed to be moved from bank \"%s\".", name, bankName);
         return false;
     }
     return true;
@@ -143,20 +180,47 @@ SFileLocation CDownloadCheck::NormalizeTarget(const SFileLocation& location)
     SFileLocation l = location;
     if (l.bank == -2)
         l.bank = -1;
-    const Kestor::Product::SPartition* model = ModelPartition(l.partition);
-    if (model && model->m_locationBased && l.location == -1)
+    if (IsBankBound(ModelPartition(l.partition)) && l.location == -1)
         l.bank = -1;
     return l;
 }
 
-namespace {
-
-// The first partition that is not hidden and whose description takes the file.
-template <class TAccepts>
-bool FindAcceptingPartition(ICommandEx& command, TAccepts accepts, wxString& name)
+bool CDownloadCheck::FindBundlePartition(const wxString& extension, std::int32_t* partition)
 {
-    for (std::uint32_t i = 0; i < command.GetPartitionCount(); ++i) {
-        const CPartition* p = command.GetPartition(i);
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+    if (!product)
+        return false;
+    for (const auto& [name, description] : product->GetPartitionMap()) {
+        if (description->GetBundleKind() == 0 || description->GetBundleExtension() != extension)
+            continue;
+        if (partition)
+            *partition = FindPartitionByName(name);
+        return true;
+    }
+    return false;
+}
+
+std::int32_t CDownloadCheck::FindPartitionByName(const wxString& name)
+{
+    for (std::uint32_t i = 0; i < m_command.GetPartitionCount(); ++i) {
+        const CPartition* p = m_command.GetPartition(i);
+        if (p && p->GetName() == name)
+            return static_cast<std::int32_t>(i);
+    }
+    return 0;
+}
+
+wxString CDownloadCheck::GetPartitionName(std::int32_t partition)
+{
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
+    return p ? p->GetName() : wxString();
+}
+
+template <class TAccepts> bool CDownloadCheck::FindAccepting(TAccepts accepts, wxString& name)
+{
+    for (std::uint32_t i = 0; i < m_command.GetPartitionCount(); ++i) {
+        const CPartition* p = m_command.GetPartition(i);
         if (!p || p->GetFlag(CPartition::FLAG_HIDDEN))
             continue;
         if (accepts(static_cast<std::int32_t>(i))) {
@@ -167,53 +231,67 @@ bool FindAcceptingPartition(ICommandEx& command, TAccepts accepts, wxString& nam
     return false;
 }
 
-} // namespace
+bool CDownloadCheck::FindPartitionForExtension(const wxString& extension, wxString& name)
+{
+    return FindAccepting([&](std::int32_t i) { return IsExtensionAccepted(i, extension); }, name);
+}
 
-void CDownloadCheck::MakeExtensionMessage(std::int32_t partition, const wxString& extension, const wxString& name,
-                                          wxString& message)
+bool CDownloadCheck::FindPartitionForTypeTag(const CTag& tag, wxString& name)
+{
+    return FindAccepting([&](std::int32_t i) { return IsTypeTagAccepted(i, tag); }, name);
+}
+
+void CDownloadCheck::MakeExtensionMessage(std::int32_t partition, const wxString& extension,
+                                          const wxString& name, wxString& message)
 {
     const Kestor::Product::SPartition* model = ModelPartition(partition);
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     wxString list;
     if (model) {
         for (std::size_t i = 0; i < model->m_fileSpecs.GetCount(); ++i)
             list += (list.empty() ? "" : ", ") + model->m_fileSpecs[i].GetExtension();
-        const CPartition* p = m_command.GetPartition(static_cast<std::uint32_t>(std::max(partition, 0)));
         if (p && p->GetFlag(CPartition::FLAG_DEPENDENT_FILES) && model->GetBundleKind() != 0)
             list += (list.empty() ? "" : ", ") + model->GetBundleExtension();
     }
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     wxString other;
-    if (FindAcceptingPartition(m_command, [&](std::int32_t i) { return IsExtensionAccepted(i, extension); }, other)) {
-        message += "File extension for \"" + name + "\" (" + extension + ") is not supported in this partition. " +
-                   (p ? p->GetName() : wxString()) + " partition supports files of type " + list + ".\n\n" +
+    if (FindPartitionForExtension(extension, other)) {
+        message += "File extension for \"" + name + "\" (" + extension +
+                   ") is not supported in this partition. " + (p ? p->GetName() : wxString()) +
+                   " partition supports files of type " + list + ".\n\n" +
                    "The file you are trying to download belongs in the " + other + " partition.\n\n";
     } else {
-        message += "File extension for \"" + name + "\" (" + extension + ") is not supported by this instrument.\n\n";
+        message += "File extension for \"" + name + "\" (" + extension +
+                   ") is not supported by this instrument.\n\n";
     }
     message += "Please use a file of correct type, and try again.";
 }
 
-void CDownloadCheck::MakeTypeMessage(std::int32_t partition, const CTag& tag, const wxString& name, wxString& message)
+void CDownloadCheck::MakeTypeMessage(std::int32_t partition, const CTag& tag, const wxString& name,
+                                     wxString& message)
 {
     const Kestor::Product::SPartition* model = ModelPartition(partition);
+    const CPartition* p =
+        partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     wxString list;
     if (model)
         for (std::size_t i = 0; i < model->m_fileSpecs.GetCount(); ++i)
             list += (list.empty() ? "" : ", ") + model->m_fileSpecs[i].GetTypeTag().ToString();
-    const CPartition* p = partition >= 0 ? m_command.GetPartition(static_cast<std::uint32_t>(partition)) : nullptr;
     wxString other;
-    if (FindAcceptingPartition(m_command, [&](std::int32_t i) { return IsTypeTagAccepted(i, tag); }, other)) {
-        message += "File type for \"" + name + "\" (" + tag.ToString() + ") is not supported in this partition. " +
-                   (p ? p->GetName() : wxString()) + " partition supports files of type " + list + ".\n\n" +
+    if (FindPartitionForTypeTag(tag, other)) {
+        message += "File type for \"" + name + "\" (" + tag.ToString() +
+                   ") is not supported in this partition. " + (p ? p->GetName() : wxString()) +
+                   " partition supports files of type " + list + ".\n\n" +
                    "The file you are trying to download belongs in the " + other + " partition.\n\n";
     } else {
-        message += "File type for \"" + name + "\" (" + tag.ToString() + ") is not supported by this instrument.\n\n";
+        message += "File type for \"" + name + "\" (" + tag.ToString() +
+                   ") is not supported by this instrument.\n\n";
     }
     message += "Please use a file of correct type, and try again.";
 }
 
-void CDownloadCheck::MakeVersionMessage(std::int32_t partition, const wxString& extension, std::uint32_t version,
-                                        const wxString& name, wxString& message)
+void CDownloadCheck::MakeVersionMessage(std::int32_t partition, const wxString& extension,
+                                        std::uint32_t version, const wxString& name, wxString& message)
 {
     const Kestor::Product::SPartition* model = ModelPartition(partition);
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
@@ -231,20 +309,22 @@ void CDownloadCheck::MakeVersionMessage(std::int32_t partition, const wxString& 
                                             : "Please use a version %s file from the Vesk Sample Library",
                                       spec.GetDescription());
             if (static_cast<std::uint32_t>(spec.GetMaxVersion()) < version)
-                advice += wxString::Format(" or check the Vesk Keyboards website for a %s compatible OS update "
-                                           "for your unit.",
-                                           wxString::Format("version %u.x", version / 100));
+                advice +=
+                    wxString::Format(" or check the Vesk Keyboards website for a %s compatible OS update "
+                                     "for your unit.",
+                                     wxString::Format("version %u.x", version / 100));
             else
                 advice += ", and try again.";
         } else {
             advice = "Please find a file of correct version, and try again.";
         }
-        const wxString versionText = version == 0xFFFFFFFFu ? wxString("undefined version")
-                                                            : wxString::Format("version %.2f", version / 100.0);
-        message = wxString::Format("The file \"%s\" has %s. The OS currently installed in your %s only supports "
-                                   "%ss of version %s.\n\n%s",
-                                   name, versionText, product->GetName(), model->GetItemNoun(),
-                                   spec.GetDescription(), advice);
+        const wxString versionText = version == 0xFFFFFFFFu
+                                         ? wxString("undefined version")
+                                         : wxString::Format("version %.2f", version / 100.0);
+        message = wxString::Format(
+            "The file \"%s\" has %s. The OS currently installed in your %s only supports "
+            "%ss of version %s.\n\n%s",
+            name, versionText, product->GetName(), model->GetItemNoun(), spec.GetDescription(), advice);
     }
 }
 

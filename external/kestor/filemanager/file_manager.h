@@ -6,12 +6,17 @@
 // the instrument goes. GUI thread only.
 #pragma once
 
+#include "kestor/base/timer.h"
 #include "kestor/filemanager/command.h"
 #include "kestor/filemanager/download_check.h"
+#include "kestor/filemanager/file_cache.h"
+#include "kestor/filemanager/listener_holder.h"
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/filemanager/queue.h"
 #include "kestor/usb/ftp/file_transfer.h"
+
+#include <wx/event.h>
 
 #include <array>
 #include <memory>
@@ -26,8 +31,23 @@ namespace Kestor::FileManager {
 struct SCacheSettings {
     bool replaceSameName = false; // a partition drops a file of the same name before adding another
     bool cacheEnabled = false;
-    wxString cacheFolder;
-    std::int32_t cacheSizeLimit = 1024; // MiB
+    wxString cacheFolder;                // empty: the default place
+    std::uint32_t cacheSizeLimit = 1024; // MiB
+};
+
+// The cache settings a user may change later.
+struct SCacheOptions {
+    wxString folder;
+    bool enabled = false;
+    std::uint32_t limit = 1024; // MiB
+};
+
+// What the cache settings show.
+struct SCacheInfo {
+    wxString folder;
+    bool enabled = false;
+    std::uint32_t usedMB = 0;
+    std::uint32_t limit = 0;
 };
 
 // What a space check found missing.
@@ -37,7 +57,10 @@ struct SSpaceCheck {
     std::uint64_t missingBytes = 0;
 };
 
-class CFileManager : public Kestor::Protocol::FileTransfer::IFileTransfer, public ICommandEx {
+class CFileManager : public wxEvtHandler,
+                     public Kestor::Protocol::FileTransfer::IFileTransfer,
+                     public ICommandEx,
+                     public ICacheCopy {
 public:
     // Operation states: what the manager waits for.
     enum EState : std::uint32_t {
@@ -52,6 +75,7 @@ public:
         ST_CONVERT = 8,
         ST_DOWNLOAD = 9,
         ST_UPLOAD = 10,
+        ST_UPLOAD_CACHED = 11,
         ST_SWAP = 12,
         ST_MOVE = 13,
         ST_RENAME = 14,
@@ -72,14 +96,16 @@ public:
     static constexpr std::uint32_t PARTITION_SLOTS = 32;
     static inline const wxString DEFAULT_ERROR_TEXT = "No detailed error message available (CFileManager).";
 
-    CFileManager(Druvo::Port::CPortBase* port, const SCacheSettings& settings);
+    // The timers hand the end of a cache copy over (the toolkit's by default).
+    CFileManager(Druvo::Port::CPortBase* port, const SCacheSettings& settings,
+                 TimerFactory timers = MakeToolkitTimers());
     ~CFileManager() override;
     CFileManager(const CFileManager&) = delete;
     CFileManager& operator=(const CFileManager&) = delete;
 
     // The protocol manager's side interface and the single listener.
     void SetHack(Hack_IFileManager* hack) { m_hack = hack; }
-    void SetListener(ICallback* listener) { m_listener = listener; }
+    void SetListener(ICallback* listener) { m_listeners.SetListener(listener); }
 
     // Start of a connection: fresh partitions, protocol reset, partition list.
     std::uint32_t Reset();
@@ -102,15 +128,38 @@ public:
     void SetCurrentPartition(std::int32_t index) { m_multiSlotPartition = index; }
     std::int32_t GetCurrentPartition() const { return m_multiSlotPartition; }
     // The checks made before a download: file types and names.
-    std::uint32_t CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target, wxString& text);
+    std::uint32_t CheckDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
+                                wxString& text);
     // 0 when the file fits the target partition, 15 when it does not, 7..9 local file errors.
     std::uint32_t CheckSpace(const CLocalFilePtr& file, const SDownloadTarget& target, bool replace,
                              SSpaceCheck& out);
     SDownloadTarget NormalizeLocation(const SDownloadTarget& target);
-    std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder, std::uint32_t mode);
-    Util::CDownloadCheck& GetDownloadCheck() { return m_check; }
+    // The first free location from that bank and slot (-1: the first):
+    // taken are the destinations of the Download, Move and Copy entries of
+    // taken, free the locations the Delete entries of deletes empty first.
+    // keepStartSlot: later banks are searched from the start slot too.
+    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue* taken,
+                          const Queue::CQueue* deletes, bool keepStartSlot, std::int32_t& foundBank,
+                          std::int32_t& foundSlot) const;
+    // Blocks a file of that size takes in the partition; those of the file at
+    // the location (0 when none).
+    std::uint32_t GetBlocks(std::int32_t partition, std::uint32_t size) const;
+    std::uint32_t GetFileBlocks(const SFileLocation& location) const;
+    // Rebuilds the slots the four-slot files of the multi-slot partition cover.
+    void ReserveSpanSlots();
+    const std::vector<SFileLocation>& GetSpanReservations() const { return m_spans; }
+    std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder,
+                             std::uint32_t mode);
+    Util::CDownloadCheck& GetDownloadCheck() { return *m_check; }
     Kestor::Protocol::FileTransfer::CFileTransfer& GetClient() { return *m_client; }
     const Queue::CQueue* GetQueue() const { return m_queue.get(); }
+    Queue::CProgress& GetQueueProgress() { return *m_progress; }
+    CFileCache& GetFileCache() { return *m_cache; }
+    // Takes the enabled flag; gives folder and limit to the file cache. True
+    // only when the cache accepted both.
+    bool SetCacheOptions(const SCacheOptions& options);
+    void GetCacheInfo(SCacheInfo& info) const;
+    bool IsCacheEnabled() const { return m_cacheEnabled; }
 
     // ICommand / ICommandEx.
     std::uint32_t Attach(std::int32_t partition, ICallback* listener) override;
@@ -126,7 +175,8 @@ public:
     std::uint32_t Swap(const LocationList& first, const LocationList& second) override;
     std::uint32_t Move(const LocationList& sources, const LocationList& targets) override;
     std::uint32_t Copy(const LocationList& sources, const LocationList& targets) override;
-    std::uint32_t SetFileProps(std::uint32_t what, const LocationList& locations, const std::vector<wxString>& names,
+    std::uint32_t SetFileProps(std::uint32_t what, const LocationList& locations,
+                               const std::vector<wxString>& names,
                                const std::vector<std::int32_t>& categories) override;
     std::uint32_t Convert(const LocationList& locations) override;
     std::uint32_t Erase(std::int32_t partition) override;
@@ -152,16 +202,19 @@ public:
     bool Unlock() override;
     bool UnlockRestore() override;
     bool CheckFileTypes(std::int32_t partition, const CLocalFileCollection& files, wxString& text) override;
-    std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank) override;
+    std::uint32_t DownloadBank(const CLocalFileCollection& files, std::int32_t partition,
+                               std::int32_t bank) override;
 
     // IFileTransfer.
     void OnDownloadStarted() override;
     int OnDownloadProgress(double percent, double rate) override;
     void OnDownloadLocationChanged(const SFileLocation& from, const SFileLocation& to) override;
-    void OnDownloadCompleted(int result, const SFileLocation& location, double rate, const wxString& text) override;
+    void OnDownloadCompleted(int result, const SFileLocation& location, double rate,
+                             const wxString& text) override;
     void OnUploadStarted() override;
     int OnUploadProgress(double percent, double rate) override;
-    void OnUploadCompleted(int result, const SFileLocation& location, double rate, const wxString& text) override;
+    void OnUploadCompleted(int result, const SFileLocation& location, double rate,
+                           const wxString& text) override;
     void OnDeleteStarted() override;
     void OnDeleteCompleted(int result, const wxString& text) override;
     void OnConvertStarted() override;
@@ -188,6 +241,7 @@ public:
                          const wxString& text) override;
     void OnSetDependency(int result, const SFileLocation& location, const wxString& text) override;
     void OnError(const wxString& text, const wxString& detail) override;
+    void OnTransferReset() override;
     void OnDisconnected() override;
     void OnInvalidateEnable(bool failed, std::int32_t partition) override;
     void OnPartitionInvalidated(std::int32_t partition) override;
@@ -196,6 +250,14 @@ public:
     void OnSetFocusCompleted(int result, const wxString& text) override;
     void OnSetCategoryCompleted(int result, const wxString& text) override;
     void OnGetFocusCompleted(int result, const SFileLocation& location, const wxString& text) override;
+
+    // The clock (ms) of the program's one stopwatch that shows a downloading
+    // file's percent at most once a second; null: the steady clock. The
+    // stopwatch starts again on its next use.
+    static void SetStopwatchClock(std::int64_t (*clock)());
+
+    // ICacheCopy: an upload served from the cache has its file.
+    void OnCacheCopyDone(bool succeeded) override;
 
 private:
     class CScope;
@@ -207,8 +269,8 @@ private:
     bool SendEntry(Queue::CEntry& entry);
     void HandleError();
     void FailEntry(const wxString& message, const wxString& detail, bool failed);
-    void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location, const wxString& detail,
-                       const wxString& localPath);
+    void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location,
+                       const wxString& detail, const wxString& localPath);
     void CompletePartitionEntry(int result, std::uint32_t commandKind, const wxString& detail,
                                 const wxString& localPath = wxString());
     void EntryDone();
@@ -216,18 +278,51 @@ private:
     void ApplyToPartitions(const Queue::CQueue& local);
     void NotifyModifiedPartitions();
     void NotifyPartitionChanged(std::int32_t partition);
+    // A partition index the instrument named, within the reported partitions.
+    bool IsKnownPartition(std::int32_t partition) const;
+    // The entry of a new main queue, bound to the queue progress.
+    std::unique_ptr<Queue::CQueue> MakeQueue() { return std::make_unique<Queue::CQueue>(m_progress.get()); }
+    // The extension of a remote file's type in its partition ("bin" when the model knows none).
+    wxString ExtensionOf(std::int32_t partition, const CFile& file) const;
+    // The name an uploaded file gets on the computer: one path component.
+    wxString LocalNameOf(std::int32_t partition, const CFile& file) const;
+    // The cache takes files of cached partitions with a name index.
+    bool IsCachedPartition(std::int32_t partition) const;
+    bool TryUploadFromCache(Queue::CUploadTempFile& entry);
     std::uint32_t SwitchInvalidate(bool enable);
     std::uint32_t PairCommand(std::uint32_t kind, const LocationList& first, const LocationList& second);
     void PushBlock(Queue::CQueue& queue, std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
                    std::uint32_t readKind);
-    std::uint32_t GetFileBlocks(const SFileLocation& location) const;
-    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local) const;
-    bool FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue& local,
-                          bool keepStartSlot, std::int32_t& foundBank, std::int32_t& foundSlot) const;
+    // A fresh main queue of one block (Begin, the entry, the read, End), run at once.
+    std::uint32_t RunBlock(std::int32_t partition, std::unique_ptr<Queue::CEntry> entry,
+                           std::uint32_t readKind);
+    // The end of a partition read: the listener hears, the queue goes on or recovers.
+    void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text,
+                             const char* name);
+    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue* taken,
+                 const Queue::CQueue* deletes) const;
     std::uint32_t CheckDownloadSpace(const CPartition& partition, std::uint64_t needed, std::uint64_t freed,
                                      std::uint32_t& clean);
+    // The name a local file's name becomes on the instrument.
+    static wxString RemoteNameOf(const CPartition& partition, const wxString& name);
+    // Files naming bank and slot first, then those naming one of them, then the others.
+    std::uint32_t OrderByLocation(const CLocalFileCollection& files, std::vector<CLocalFilePtr>& ordered);
+    // The names the files take meet the instrument's rules and, where names
+    // are unique, no two are the same.
+    std::uint32_t CheckRemoteNames(const CPartition& partition, const std::vector<CLocalFilePtr>& files);
+    std::uint32_t MakeDownloadEntry(const SDownloadTarget& target, const CLocalFilePtr& file,
+                                    const Queue::CQueue& downloads, const Queue::CQueue& deletes,
+                                    std::unique_ptr<Queue::CEntry>& entry);
+    std::uint32_t BuildDownloadEntries(const SDownloadTarget& target, const CLocalFileCollection& files,
+                                       std::uint32_t replace, Queue::CQueue& local);
+    std::uint32_t CheckBankCapacity(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank);
+    std::uint32_t PrepareBankDownload(const CLocalFileCollection& files, std::int32_t partition, std::int32_t bank,
+                                      CLocalFileCollection& list, LocationList& deletes);
+    void AssignBankSlots(std::int32_t partition, std::int32_t bank, const std::vector<CLocalFilePtr>& files,
+                         Queue::CQueue& out);
     std::uint32_t Fail(std::uint32_t code, const wxString& text);
-    std::uint32_t StartCommand(bool& appending);
+    // Idle and not locked; otherwise "Instrument is not ready" is the error text.
+    bool TakesFreshQueue();
     wxString PartitionNoun(std::int32_t partition) const;
     void ShowLargeFile(std::int32_t partition, CFile* file);
 
@@ -242,14 +337,24 @@ private:
     std::unique_ptr<Queue::CQueue> m_queue;
     std::unique_ptr<Queue::CEntry> m_current;
     Hack_IFileManager* m_hack = nullptr;
-    ICallback* m_listener = nullptr;
     std::int32_t m_multiSlotPartition = -1;
     wxString m_uploadFolder;
     Kestor::FileStream::IConvert* m_converter;
     wxString m_errorText;
+    std::unique_ptr<Queue::CProgress> m_progress;
+    CListenerHolder m_listeners;
+    // The upload served from the cache: its temporary file, location and record.
+    struct SCacheCopy {
+        CLocalFilePtr file;
+        SFileLocation location;
+        Queue::CUploadTempFile* entry = nullptr;
+        std::unique_ptr<CFile> record;
+    } m_cacheCopy;
+    bool m_cacheEnabled = false;
+    std::unique_ptr<CFileCache> m_cache;
     SCacheSettings m_settings;
-    Util::CDownloadCheck m_check;
-    std::int64_t m_lastFileShown = 0;
+    std::unique_ptr<Util::CDownloadCheck> m_check;
+    std::vector<SFileLocation> m_spans;
 };
 
 } // namespace Kestor::FileManager

@@ -7,6 +7,8 @@
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 
+#include <wx/app.h>
+
 #include <algorithm>
 
 namespace Kestor::FileManager {
@@ -110,7 +112,13 @@ void CLocalFile::Close()
 
 wxString CLocalFile::GetOpenErrorText() const
 {
-    return "Unable to open file " + GetFullName() + ": " + m_errorText;
+    wxString text = "Unable to open file " + GetFullName() + ": " + m_errorText;
+    if (m_result == Kestor::FileStream::STREAM_VERSION_ERROR) {
+        const wxString program = wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Vesk Sample Editor");
+        text += "\n\nPlease make sure that you are running the latest version of " + program +
+                ", and try again.\n\nSoftware updates are found on the Vesk Keyboards website.";
+    }
+    return text;
 }
 
 std::int32_t CLocalFile::ComputeCRC(std::uint32_t& crc)
@@ -184,6 +192,7 @@ void CLocalFileCollection::AddFolder(const wxString& path, int mode)
                                    : Kestor::FileSystem::CFileCollection::FOLDER_TREE);
     for (std::size_t i = 0; i < scan.Size(); ++i)
         AddFile(scan.At(i).GetFullPath());
+    RemoveSystemFiles();
 }
 
 void CLocalFileCollection::AddPaths(const wxArrayString& paths)
@@ -194,6 +203,19 @@ void CLocalFileCollection::AddPaths(const wxArrayString& paths)
         else if (wxFileName::FileExists(path))
             AddFile(path);
     }
+}
+
+CLocalFileCollection* CLocalFileCollection::CreateFromPaths(const wxArrayString& paths)
+{
+    auto* collection = new CLocalFileCollection;
+    collection->AddPaths(paths);
+    return collection;
+}
+
+void CLocalFileCollection::RemoveSystemFiles()
+{
+    std::erase_if(m_files,
+                  [](const CLocalFilePtr& f) { return Kestor::FileSystem::IsClutterFile(f->GetFullName()); });
 }
 
 bool CLocalFileCollection::Contains(const CLocalFilePtr& file) const
@@ -223,7 +245,7 @@ wxFileName CLocalFileCollection::GetCommonFolder() const
 void CLocalFileCollection::Sort(int order)
 {
     auto nameLess = [](const CLocalFilePtr& a, const CLocalFilePtr& b) {
-        return a->GetName().ToStdString() < b->GetName().ToStdString();
+        return a->GetName().utf8_string() < b->GetName().utf8_string();
     };
     if (order == 1) {
         std::sort(m_files.begin(), m_files.end(), nameLess);
@@ -242,6 +264,14 @@ void CLocalFileCollection::Sort(int order)
             return la < lb;
         return nameLess(a, b);
     });
+}
+
+bool CLocalFileCollection::IsSingleType() const
+{
+    for (const CLocalFilePtr& file : m_files)
+        if (file->GetExt() != m_files.front()->GetExt())
+            return false;
+    return true;
 }
 
 } // namespace Kestor::FileManager

@@ -41,7 +41,8 @@ public:
     void Close();
     std::int32_t GetResult() const { return m_result; }
     wxString GetErrorText() const { return m_errorText; }
-    // "Unable to open file " + name + ": " + the stream's text.
+    // "Unable to open file " + name + ": " + the stream's text; for a file of
+    // an unsupported version, with the advice to update the program.
     wxString GetOpenErrorText() const;
     bool IsVerified() const { return m_verified; }
 
@@ -81,6 +82,29 @@ private:
 
 class CLocalFileCollection {
 public:
+    // A place in a collection: equal when the indexes are.
+    class Iterator {
+    public:
+        Iterator(const CLocalFileCollection* collection, std::uint32_t index)
+            : m_collection(collection), m_index(index)
+        {
+        }
+        // The index must be below the count.
+        CLocalFilePtr operator*() const { return m_collection->GetAt(m_index); }
+        Iterator& operator++()
+        {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
+        std::uint32_t GetIndex() const { return m_index; }
+
+    private:
+        const CLocalFileCollection* m_collection;
+        std::uint32_t m_index;
+    };
+
     CLocalFileCollection() = default;
     CLocalFileCollection(const CLocalFileCollection&) = default;
     CLocalFileCollection& operator=(const CLocalFileCollection&) = default;
@@ -91,21 +115,35 @@ public:
     void AddFiles(const wxArrayString& paths);
     // Clears files and flags, then adds the paths.
     void SetFiles(const wxArrayString& paths);
-    // Every visible file below the folder (mode 1: directly inside it),
-    // without the systems' clutter files; sets the from-folder flag.
+    // Mode 1: the visible files directly inside the folder; any other mode:
+    // every visible file below it (a path that names a file is that file).
+    // Sets the from-folder flag and takes out the systems' clutter files.
     void AddFolder(const wxString& path, int mode = 0);
     // Existing folders as AddFolder, existing files as they are, others skipped.
     void AddPaths(const wxArrayString& paths);
+    // A new collection filled as by AddPaths; the caller owns it.
+    static CLocalFileCollection* CreateFromPaths(const wxArrayString& paths);
+    // Takes out "._*", "desktop.ini", "Thumbs.db" and ".DS_Store", keeping the order.
+    void RemoveSystemFiles();
+    // Drops the files; the flags stay.
     void Clear() { m_files.clear(); }
+    // A file of the same full path (exact comparison).
     bool Contains(const CLocalFilePtr& file) const;
     std::uint32_t GetCount() const { return static_cast<std::uint32_t>(m_files.size()); }
     CLocalFilePtr GetAt(std::uint32_t index) const { return m_files.at(index); }
-    void Erase(std::uint32_t index) { m_files.erase(m_files.begin() + index); }
+    Iterator Begin() const { return Iterator(this, 0); }
+    Iterator End() const { return Iterator(this, GetCount()); }
+    // Removes the file at the iterator; later files move up.
+    void Erase(const Iterator& it) { m_files.erase(m_files.begin() + it.GetIndex()); }
     void GetPaths(wxArrayString& paths) const;
-    // The deepest folder that holds every file (a name without file part).
+    // The deepest folder that holds every file (a name without file part);
+    // an empty name for an empty collection.
     wxFileName GetCommonFolder() const;
-    // Order 1: by name; any other: by stored bank, then location, then name.
+    // Order 1: by name (bytes); any other: by stored bank, then location
+    // (unsigned: files without one last), then name. Not stable.
     void Sort(int order);
+    // At most one file, or every file's extension exactly the first one's.
+    bool IsSingleType() const;
     bool IsFromFolder() const { return m_fromFolder; }
     void SetFromFolder(bool flag) { m_fromFolder = flag; }
     bool IsExtracted() const { return m_extracted; }

@@ -1,6 +1,6 @@
 #include "kestor/filemanager/partition.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace Kestor::FileManager {
 
@@ -20,16 +20,13 @@ CPartition::~CPartition()
 
 void CPartition::SetInfo(const SPartitionInfo& info)
 {
-    m_info.number = info.number;
-    m_info.bankCount = info.bankCount;
-    m_info.blockSize = info.blockSize;
-    m_info.blockPadding = info.blockPadding;
-    m_info.granule = info.granule;
-    m_info.word4 = info.word4;
-    std::copy(std::begin(info.flags), std::end(info.flags), m_info.flags);
+    m_info.index = info.index;
+    static_cast<SPartitionProperties&>(m_info) = info;
+    // The records hold 32 banks; an instrument that reports more is cut short.
+    m_info.bankCount = std::min(info.bankCount, MAX_BANKS);
     m_info.name = info.name;
     m_info.banks = info.banks;
-    std::copy(std::begin(info.usage), std::end(info.usage), m_info.usage);
+    m_info.usage = info.usage;
     if (auto hook = m_hook.lock())
         hook->OnPartitionInfo(*this);
 }
@@ -38,6 +35,25 @@ void CPartition::SetBankName(std::uint32_t bank, const wxString& name)
 {
     if (bank < m_info.banks.size())
         m_info.banks[bank].SetNameAndSafeName(name);
+}
+
+std::uint32_t CPartition::GetUsage(std::uint32_t which) const
+{
+    const SPartitionUsage& u = m_info.usage;
+    switch (which) {
+    case USAGE_FILES:
+        return u.fileCount;
+    case USAGE_FREE:
+        return u.freeBlocks;
+    case USAGE_USED:
+        return u.usedBlocks;
+    case USAGE_DELETED:
+        return u.deletedBlocks;
+    case USAGE_OTHER:
+        return u.otherBlocks;
+    default:
+        return 0;
+    }
 }
 
 std::uint32_t CPartition::GetTotalSlotCount() const
@@ -56,20 +72,22 @@ std::uint32_t CPartition::GetBlocks(std::uint32_t size) const
     return static_cast<std::uint32_t>((n + m_info.blockSize - 1) / m_info.blockSize);
 }
 
-void CPartition::IndexName(CFile* file)
+bool CPartition::IndexName(CFile* file)
 {
     if (!HasNameIndex())
-        return;
+        return false;
     const wxString name = file->meta.GetName();
     auto it = m_names.find(name);
     if (it == m_names.end()) {
         m_names.emplace(name, file);
-        return;
+        return true;
     }
     if (!m_replaceSameName)
-        return; // the index keeps the older file
-    RemoveFile(it->second->GetFileLocation());
-    m_names.emplace(name, file);
+        return false; // the index keeps the older file
+    const SFileLocation older = it->second->GetFileLocation();
+    RemoveFile(older);
+    m_names.insert_or_assign(name, file);
+    return true;
 }
 
 void CPartition::UnindexFile(const CFile* file)
@@ -85,13 +103,29 @@ void CPartition::UnindexFile(const CFile* file)
 void CPartition::AddFile(const CFile& file)
 {
     auto* copy = new CFile(file);
-    const SFileLocation location = copy->GetFileLocation();
-    if (m_files.Find(location)) {
-        delete copy; // a location holds one file
-        return;
+    // The name first: a file of the same name that gives way frees its
+    // location for the new one.
+    const bool indexed = IndexName(copy);
+    if (!m_files.Add(copy).second) {
+        // A location holds one file: the map stays as it was.
+        if (indexed) {
+            UnindexFile(copy);
+            Reindex(copy->meta.GetName());
+        }
+        delete copy;
     }
-    m_files.Add(copy);
-    IndexName(copy);
+}
+
+void CPartition::Reindex(const wxString& name)
+{
+    if (!HasNameIndex() || m_names.count(name))
+        return;
+    for (const auto& [l, f] : m_files) {
+        if (f->meta.GetName() == name) {
+            m_names.emplace(name, f);
+            return;
+        }
+    }
 }
 
 void CPartition::ClearFiles()
@@ -138,9 +172,11 @@ std::uint32_t CPartition::RenameFile(const SFileLocation& location, const wxStri
         return 1;
     if (file->meta.GetName() == name)
         return 0;
+    const wxString oldName = file->meta.GetName();
     file->meta.SetName(name);
     if (HasNameIndex()) {
         UnindexFile(file);
+        Reindex(oldName);
         m_names.emplace(name, file);
     }
     m_modified = true;
@@ -153,13 +189,20 @@ std::uint32_t CPartition::RemoveFile(const SFileLocation& location)
     if (!file)
         return 2;
     const wxString name = file->meta.GetName();
-    m_files.Remove(location);
+    m_files.Remove(SFileLocation(location));
+    bool reindex = false;
     if (HasNameIndex()) {
         auto it = m_names.find(name);
-        if (it != m_names.end())
+        if (it != m_names.end() && it->second == file) {
             m_names.erase(it);
+            reindex = true;
+        }
     }
     delete file;
+    // Another file of that name that the index did not hold takes its place,
+    // so that a name that is still on the partition is still found.
+    if (reindex)
+        Reindex(name);
     return 0;
 }
 
@@ -199,14 +242,15 @@ std::uint32_t CPartition::MoveFile(const SFileLocation& from, const SFileLocatio
     CFile* file = m_files.Find(from);
     if (!file)
         return 1;
+    if (from == to)
+        return 0;
+    // A location holds one file: a move onto another file would lose one of
+    // them, so it is refused and nothing moves.
+    if (m_files.Find(to))
+        return 1;
     m_files.Remove(from);
     file->SetFileLocation(to);
-    if (!m_files.Add(file).second) {
-        // The target was taken: the file goes back where it was.
-        file->SetFileLocation(from);
-        m_files.Add(file);
-        return 1;
-    }
+    m_files.Add(file);
     m_modified = true;
     return 0;
 }
@@ -227,53 +271,68 @@ std::uint32_t CPartition::SwapFiles(const SFileLocation& a, const SFileLocation&
     return 0;
 }
 
-std::uint32_t CPartition::DeleteFileTo(const SFileLocation& location, std::uint32_t blocks, int target)
+std::uint32_t CPartition::DeleteFileTo(const SFileLocation& location, std::uint32_t blocks,
+                                       std::uint32_t target)
 {
     const std::uint32_t result = RemoveFile(location);
     m_modified = true;
     m_stateCurrent = false;
     if (result != 0)
         return result;
-    auto& u = m_info.usage;
-    u[USAGE_FILES] = u[USAGE_FILES] ? u[USAGE_FILES] - 1 : 0;
-    u[USAGE_USED] = u[USAGE_USED] > blocks ? u[USAGE_USED] - blocks : 0;
-    if (target == 0)
-        u[USAGE_FREE] += blocks;
-    else if (target == 1)
-        u[USAGE_DELETED] += blocks;
+    // The counters never wrap: a model that is already off (a file the
+    // instrument counted differently) stays at 0 until the next state read.
+    SPartitionUsage& u = m_info.usage;
+    u.fileCount = u.fileCount ? u.fileCount - 1 : 0;
+    u.usedBlocks = u.usedBlocks > blocks ? u.usedBlocks - blocks : 0;
+    if (target == TO_FREE)
+        u.freeBlocks += blocks;
+    else if (target == TO_DELETED)
+        u.deletedBlocks += blocks;
     return 0;
 }
 
 std::uint32_t CPartition::DeleteFile(const SFileLocation& location, std::uint32_t blocks)
 {
-    return DeleteFileTo(location, blocks, GetFlag(FLAG_DELETED_KEPT) ? 1 : 0);
+    return DeleteFileTo(location, blocks, GetFlag(FLAG_DELETED_KEPT) ? TO_DELETED : TO_FREE);
 }
 
 std::uint32_t CPartition::DeleteFileFreeing(const SFileLocation& location, std::uint32_t blocks)
 {
-    return DeleteFileTo(location, blocks, 0);
+    return DeleteFileTo(location, blocks, TO_FREE);
 }
 
 std::uint32_t CPartition::AddFileWithUsage(const CFile& file, std::uint32_t blocks)
 {
     AddFile(file);
-    auto& u = m_info.usage;
-    u[USAGE_FREE] = u[USAGE_FREE] > blocks ? u[USAGE_FREE] - blocks : 0;
-    u[USAGE_USED] += blocks;
-    u[USAGE_FILES] += 1;
+    SPartitionUsage& u = m_info.usage;
+    u.freeBlocks = u.freeBlocks > blocks ? u.freeBlocks - blocks : 0;
+    u.usedBlocks += blocks;
+    u.fileCount += 1;
     m_modified = true;
     m_stateCurrent = false;
     return 0;
 }
 
+void CPartition::MoveErased(std::uint32_t blocks)
+{
+    SPartitionUsage& u = m_info.usage;
+    const std::uint32_t moved = std::min(blocks, u.deletedBlocks);
+    u.deletedBlocks -= moved;
+    u.freeBlocks += moved;
+}
+
 std::uint32_t CPartition::ApplyErase(std::uint32_t blocks)
 {
-    auto& u = m_info.usage;
-    const std::uint32_t moved = std::min(blocks, u[USAGE_DELETED]);
-    u[USAGE_DELETED] -= moved;
-    u[USAGE_FREE] += moved;
+    MoveErased(blocks);
     m_modified = true;
     m_stateCurrent = false;
+    return 0;
+}
+
+std::uint32_t CPartition::ApplyEraseDone(std::uint32_t blocks)
+{
+    MoveErased(blocks);
+    m_modified = true;
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The librarian's picture of one partition of the connected instrument: what
 // the instrument reported about it (its information record), the files it
 // holds by location (and by name where names are unique), and the flags with
-// which the file manager tracks whether that picture is current.
+// which the file manager tracks whether that picture is current. A copy is a
+// snapshot with independent file records. GUI thread only.
 #pragma once
 
 #include "kestor/filemanager/command.h"
@@ -14,6 +15,9 @@
 #include <memory>
 
 namespace Kestor::FileManager {
+
+class CLocalFilePtr;
+struct SFileMatch;
 
 class CPartition : private IPartitionInfoEdit {
 public:
@@ -28,32 +32,46 @@ public:
         FLAG_CACHED = 12,
         FLAG_COMPARE_CRC = 13,
     };
-    // Usage counters.
+    // Usage counters, for GetUsage(which).
     enum { USAGE_FILES = 0, USAGE_FREE = 1, USAGE_USED = 2, USAGE_DELETED = 3, USAGE_OTHER = 4 };
+    // Targets of DeleteFileTo.
+    enum { TO_FREE = 0, TO_DELETED = 1 };
+    // The most banks a record holds.
+    static constexpr std::uint32_t MAX_BANKS = 32;
 
     CPartition() = default;
-    // A snapshot: flags, record and independent copies of every file.
+    // A snapshot: flags, record, Begin depth, hook and independent copies of every file.
     CPartition(const CPartition& other);
     CPartition& operator=(const CPartition&) = delete;
     ~CPartition() override;
 
-    // Copies index, properties, name, banks and usage; then runs the model's hook.
+    // Copies index, properties, name, banks and usage (a bank count above 32
+    // is cut to 32); then runs the model's hook.
     void SetInfo(const SPartitionInfo& info);
     const SPartitionInfo& GetInfo() const { return m_info; }
     SPartitionInfo& GetInfo() { return m_info; }
+    const SPartitionProperties& GetProperties() const { return m_info; }
+    SPartitionProperties& GetProperties() { return m_info; }
     wxString GetName() const { return m_info.name; }
-    std::uint32_t GetUsage(std::uint32_t which) const { return which < 5 ? m_info.usage[which] : 0; }
+    const SPartitionUsage& GetUsage() const { return m_info.usage; }
+    SPartitionUsage& GetUsage() { return m_info.usage; }
+    // One counter (USAGE_*); 0 for another index.
+    std::uint32_t GetUsage(std::uint32_t which) const;
     bool GetFlag(std::uint32_t flagByte) const { return flagByte < 14 && m_info.flags[flagByte] != 0; }
     void SetFlag(std::uint32_t flagByte, bool on)
     {
         if (flagByte < 14)
             m_info.flags[flagByte] = on ? 1 : 0;
     }
+    // Names are unique (flag byte 7 clear): the partition keeps a name index.
     bool HasNameIndex() const { return !GetFlag(FLAG_NAMES_MAY_REPEAT); }
-    // The sum of the bank slot counts.
+    // The sum of the slot counts of the valid banks.
     std::uint32_t GetTotalSlotCount() const;
-    // Blocks a file of that size takes (size plus per-file overhead, rounded up).
+    // Blocks a file of that size takes (size plus per-file overhead, a part
+    // block counting whole); 0 while no block size is known.
     std::uint32_t GetBlocks(std::uint32_t size) const;
+    // The hook is held weakly: once the model that made it is gone it is
+    // never called again.
     void SetPostInfoHook(std::weak_ptr<IPostInfoHook> hook) { m_hook = std::move(hook); }
 
     bool IsValid() const { return m_valid; }
@@ -66,7 +84,7 @@ public:
     void SetActive(bool v) { m_active = v; }
     bool IsStale() const { return m_stale; }
     void ClearStale() { m_stale = false; }
-    // The file list must be read again.
+    // The file list must be read again (and the state with it).
     void SetStale()
     {
         m_stale = true;
@@ -78,7 +96,10 @@ public:
     void SetInvalidateEnabled(bool v) { m_invalidateEnabled = v; }
     std::uint32_t GetBeginDepth() const { return m_beginDepth; }
     void SetBeginDepth(std::uint32_t depth) { m_beginDepth = depth; }
+    // Adding a file whose name is indexed drops the indexed file first. There
+    // is no way back.
     void SetReplaceSameName() { m_replaceSameName = true; }
+    bool IsReplaceSameName() const { return m_replaceSameName; }
 
     // File list; results 0 success, 1 no file there (RemoveFile: 2).
     void AddFile(const CFile& file);
@@ -92,26 +113,41 @@ public:
     std::uint32_t RemoveFile(const SFileLocation& location);
     std::uint32_t GetFileCount() const { return static_cast<std::uint32_t>(m_files.GetCount()); }
     const CFileMap& GetFileMap() const { return m_files; }
-    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status, const DependencyList& deps);
+    CFileMap::Map::const_iterator Begin() const { return m_files.begin(); }
+    CFileMap::Map::const_iterator End() const { return m_files.end(); }
+    std::uint32_t SetDependencies(const SFileLocation& location, std::int32_t status,
+                                  const DependencyList& deps);
     std::uint32_t SetCategory(const SFileLocation& location, std::int32_t category);
     // Drops the file at the record's location; adds a copy of the record when add is set.
     void ReplaceFile(const CFile& file, bool add);
+    // 1 when no file is at from, or when another file is at to (nothing moves).
     std::uint32_t MoveFile(const SFileLocation& from, const SFileLocation& to);
     std::uint32_t SwapFiles(const SFileLocation& a, const SFileLocation& b);
+    // The instrument file that corresponds to a local file, and how they
+    // differ (file_compare.h); false when no comparison was possible (the
+    // match's text says why).
+    bool GetFile(const CLocalFilePtr& file, SFileMatch& match) const;
 
-    // With usage: the blocks go to deleted when the partition keeps deleted
-    // space until a clean, else back to free.
+    // With usage: each sets modified and clears state current (except ApplyEraseDone).
+    // The blocks go to deleted when the partition keeps deleted space until a
+    // clean, else back to free.
     std::uint32_t DeleteFile(const SFileLocation& location, std::uint32_t blocks);
     std::uint32_t DeleteFileFreeing(const SFileLocation& location, std::uint32_t blocks);
+    // target TO_FREE, TO_DELETED, or any other value: neither.
+    std::uint32_t DeleteFileTo(const SFileLocation& location, std::uint32_t blocks, std::uint32_t target);
     std::uint32_t AddFileWithUsage(const CFile& file, std::uint32_t blocks);
-    // Moves blocks from deleted to free.
+    // Moves blocks from deleted to free (never more than are deleted).
     std::uint32_t ApplyErase(std::uint32_t blocks);
+    std::uint32_t ApplyEraseDone(std::uint32_t blocks);
 
 private:
     void SetBankName(std::uint32_t bank, const wxString& name) override;
-    void IndexName(CFile* file);
+    // Indexes the file's name; false when the index keeps another file.
+    bool IndexName(CFile* file);
+    // Indexes another file of that name when the index lost it.
+    void Reindex(const wxString& name);
     void UnindexFile(const CFile* file);
-    std::uint32_t DeleteFileTo(const SFileLocation& location, std::uint32_t blocks, int target);
+    void MoveErased(std::uint32_t blocks);
 
     bool m_valid = false;
     bool m_modified = false;

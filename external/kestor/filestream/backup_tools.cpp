@@ -26,43 +26,20 @@ std::unique_ptr<Kestor::Stream::IInput> Open(const wxString& path, CMetaData& me
     return std::unique_ptr<Kestor::Stream::IInput>(stream);
 }
 
-bool IsNameTaken(const std::vector<wxString>& paths, const wxString& candidate)
-{
-    return std::any_of(paths.begin(), paths.end(), [&](const wxString& path) {
-        return StripNameSuffix(wxFileName(path).GetName()) == candidate;
-    });
-}
+// The names of a folder's files, without their '#' suffixes.
+class CPathNames : public IGetUniqueName {
+public:
+    explicit CPathNames(const std::vector<wxString>& paths) : m_paths(paths) {}
+    bool IsNameTaken(const wxString& candidate) override
+    {
+        return std::any_of(m_paths.begin(), m_paths.end(), [&](const wxString& path) {
+            return StripNameSuffix(wxFileName(path).GetName()) == candidate;
+        });
+    }
 
-// The name when it is free, else the name with " N" (2 to 999) kept within 16 characters.
-bool GetUniqueName(const std::vector<wxString>& paths, const wxString& name, wxString& out)
-{
-    if (!IsNameTaken(paths, name)) {
-        out = name.Left(NAME_LENGTH);
-        return true;
-    }
-    wxString text = name.Left(NAME_LENGTH - 1);
-    long start = 2;
-    if (text.length() > 2) {
-        std::size_t i = text.length();
-        while (i > 0 && wxIsdigit(text[i - 1]))
-            --i;
-        if (i > 1 && text[i - 1] == L' ') {
-            long number = 0;
-            text.Mid(i).ToLong(&number);
-            start = number + 1;
-            text = text.Left(i - 1);
-        }
-    }
-    for (long n = start; n <= 999; ++n) {
-        const wxString suffix = wxString::Format(L" %ld", n);
-        const wxString candidate = text.Left(NAME_LENGTH - suffix.length()) + suffix;
-        if (!IsNameTaken(paths, candidate)) {
-            out = candidate;
-            return true;
-        }
-    }
-    return false;
-}
+private:
+    const std::vector<wxString>& m_paths;
+};
 
 std::vector<wxString> CollectFiles(const wxString& root)
 {
@@ -146,6 +123,36 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location)
     return output.Close() ? STREAM_SUCCESS : STREAM_FILE_ERROR;
 }
 
+bool IGetUniqueName::GetUniqueName(const wxString& name, wxString& out)
+{
+    if (!IsNameTaken(name)) {
+        out = name.Left(NAME_LENGTH);
+        return true;
+    }
+    wxString text = name.Left(NAME_LENGTH - 1);
+    long start = 2;
+    if (text.length() > 2) {
+        std::size_t i = text.length();
+        while (i > 0 && wxIsdigit(text[i - 1]))
+            --i;
+        if (i > 1 && text[i - 1] == L' ') {
+            long number = 0;
+            text.Mid(i).ToLong(&number);
+            start = number + 1;
+            text = text.Left(i - 1);
+        }
+    }
+    for (long n = start; n <= 999; ++n) {
+        const wxString suffix = wxString::Format(L" %ld", n);
+        const wxString candidate = text.Left(NAME_LENGTH - suffix.length()) + suffix;
+        if (!IsNameTaken(candidate)) {
+            out = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 wxString StripNameSuffix(const wxString& text)
 {
     if (text.Find(L'#') == wxNOT_FOUND)
@@ -182,7 +189,7 @@ bool MakeNamesUnique(const wxString& folder, const wxString& subFolder)
                 continue;
             }
             wxString unique;
-            if (!GetUniqueName(paths, stripped, unique))
+            if (!CPathNames(paths).GetUniqueName(stripped, unique))
                 return false;
             wxString target = name.GetPath() + wxFileName::GetPathSeparator() + unique;
             if (!name.GetExt().empty())

@@ -25,6 +25,20 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location);
 
 // "Strings#2.vklt" -> "Strings.vklt": the name part is cut before its last '#'.
 wxString StripNameSuffix(const wxString& text);
+
+// The instrument's form of a unique name, over a lookup of the names taken.
+class IGetUniqueName {
+public:
+    virtual bool IsNameTaken(const wxString& candidate) = 0;
+    virtual ~IGetUniqueName() = default;
+
+    // The name itself, cut to 16 characters, when it is free; else the name
+    // (cut to 15) followed by a space and a number from 2 (or from one above
+    // the number the name already ends in) to 999, shortened so that the
+    // whole has at most 16 characters: "Strings" gives "Strings 2", "Strings
+    // 7" gives "Strings 8". False when every number up to 999 is taken.
+    bool GetUniqueName(const wxString& name, wxString& out);
+};
 // Renames the files below folder/subFolder whose names clash once their '#'
 // suffix is stripped, or that hold a '#', to "name N" forms; true when every
 // rename succeeded.

@@ -1,5 +1,8 @@
 #include "kestor/protocolmanager/feature_handler.h"
 
+#include "kestor/features/backup.h"
+#include "kestor/features/bundle.h"
+#include "kestor/filemanager/local_file.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -9,33 +12,43 @@ namespace Kestor::ProtocolManager {
 
 using namespace Kestor::FileManager::Feature;
 
-CFeatureHandler::CFeatureHandler(std::int32_t mask, IFeatureHandler* host) : m_host(host), m_mask(mask) {}
+CFeatureHandler::CFeatureHandler(std::int32_t mask, IFeatureHandler* host) : m_host(host), m_mask(mask)
+{
+    RegisterLibrarianFeatures();
+}
 
 CFeatureHandler::~CFeatureHandler()
 {
     DestroyAll();
 }
 
-SFeatureParams CFeatureHandler::MakeBackupParams(Kestor::FileManager::ICommandEx& command)
+SBackupParams CFeatureHandler::MakeBackupParams(Kestor::FileManager::ICommandEx& command)
 {
-    SFeatureParams params;
-    params.uploadFolder = command.GetUploadFolder();
+    using Kestor::FileManager::CPartition;
+    SBackupParams params;
+    params.defaultFolder = command.GetUploadFolder();
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     if (!product)
         return params;
-    params.backupExtension = product->GetBackupExtension();
-    params.backupDescription = product->GetBackupDescription();
-    params.archiveName = MakeBackupArchiveName(params.backupExtension, wxDateTime::Now());
+    params.extension = product->GetBackupExtension();
+    params.description = product->GetBackupDescription();
+    params.defaultName = MakeBackupArchiveName(params.extension, wxDateTime::Now());
     for (std::uint32_t i = 0; i < command.GetPartitionCount(); ++i) {
-        const Kestor::FileManager::CPartition* partition = command.GetPartition(i);
-        if (partition && product->GetPartitionByIndex(i).IsPartOfBackup())
-            params.partitions.emplace_back(i, partition->GetFlag(Kestor::FileManager::CPartition::FLAG_CACHED));
+        const CPartition* partition = command.GetPartition(i);
+        if (!partition || !product->GetPartitionByIndex(i).IsPartOfBackup())
+            continue;
+        // Dated files whose names are unique are matched by name; the rest
+        // is transferred whole.
+        const bool matched =
+            partition->GetFlag(CPartition::FLAG_DATED) && !partition->GetFlag(CPartition::FLAG_NAMES_MAY_REPEAT);
+        params.partitions.push_back({i, matched ? 0u : 1u});
     }
     return params;
 }
 
 void CFeatureHandler::CreateAll(Kestor::FileManager::ICommandEx& command)
 {
+    SweepOrphans();
     for (int slot = 0; slot < SLOTS; ++slot)
         if (m_mask & (1 << slot))
             Create(1 << slot, command);
@@ -52,24 +65,43 @@ void CFeatureHandler::Create(std::int32_t bit, Kestor::FileManager::ICommandEx& 
     if (slot == 0 || slot >= SLOTS)
         return;
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    SFeatureContext context{command, *this, MakeBackupParams(command), product && product->HasPianoAndSampLib()};
+    SFeatureContext context;
+    context.command = &command;
+    context.host = this;
+    context.backup = MakeBackupParams(command);
+    context.pianoAndSampLib = product && product->HasPianoAndSampLib();
+    context.ui = m_ui;
     m_features[slot] = maker(context);
+    if (m_features[slot])
+        m_features[slot]->SetUI(m_ui);
 }
 
 void CFeatureHandler::DestroyAll()
 {
+    SweepOrphans();
     for (int slot = 1; slot < SLOTS; ++slot) {
-        if (!(m_mask & (1 << slot)) || !m_features[slot])
-            continue;
         m_active[slot] = false;
+        if (!m_features[slot])
+            continue;
+        // A feature inside a dialog or an archive's progress ends that call
+        // first; it is deleted afterwards.
+        if (m_features[slot]->IsBusy()) {
+            m_features[slot]->SetGone();
+            m_orphans.push_back(std::move(m_features[slot]));
+        }
         m_features[slot].reset();
     }
+}
+
+void CFeatureHandler::SweepOrphans()
+{
+    std::erase_if(m_orphans, [](const std::unique_ptr<CFeatureBase>& f) { return !f->IsBusy(); });
 }
 
 void CFeatureHandler::OnDisconnected()
 {
     if (CFeatureBase* active = GetActiveNotifier())
-        active->OnInstrumentDisconnected();
+        active->OnProductDisconnected();
     DestroyAll();
 }
 
@@ -77,7 +109,7 @@ void CFeatureHandler::OnQueueError(const wxString& message, const wxString& capt
 {
     for (int slot = 1; slot < SLOTS; ++slot)
         if (m_active[slot] && m_features[slot])
-            m_features[slot]->OnQueueError(message, caption, details);
+            m_features[slot]->OnProtocolManagerError(SErrorRecord{message, caption, details});
 }
 
 bool CFeatureHandler::IsAnyActive() const
@@ -112,7 +144,7 @@ int CFeatureHandler::SlotOf(const CFeatureBase* feature) const
     return -1;
 }
 
-void CFeatureHandler::OnFeatureStarted(CFeatureBase* feature)
+void CFeatureHandler::OnStarted(CFeatureBase* feature)
 {
     const int slot = SlotOf(feature);
     if (slot < 0)
@@ -123,7 +155,7 @@ void CFeatureHandler::OnFeatureStarted(CFeatureBase* feature)
     m_active[slot] = true;
 }
 
-void CFeatureHandler::OnFeatureFinished(CFeatureBase* feature)
+void CFeatureHandler::OnFinished(CFeatureBase* feature)
 {
     const int slot = SlotOf(feature);
     if (slot < 0)
@@ -137,14 +169,15 @@ void CFeatureHandler::SetStatusText(CFeatureBase*, const wxString& text)
     m_host->SetFeatureText(text);
 }
 
-void CFeatureHandler::ShowError(CFeatureBase*, const wxString& text, const wxString& caption)
+void CFeatureHandler::ShowError(CFeatureBase*, const wxString& message, const wxString& caption)
 {
-    m_host->ShowFeatureError(text, caption);
+    if (!message.empty() && !caption.empty())
+        m_host->ShowFeatureError(message, caption);
 }
 
-bool CFeatureHandler::SetProgress(CFeatureBase*, const SFeatureProgress& progress)
+bool CFeatureHandler::SetProgress(CFeatureBase*, const SProgressInfo& progress)
 {
-    return m_host->SetFeaturePercent(progress);
+    return m_host->SetFeaturePercent(PercentOf(progress));
 }
 
 void CFeatureHandler::EnableCancel(CFeatureBase*, bool enable)
@@ -152,9 +185,43 @@ void CFeatureHandler::EnableCancel(CFeatureBase*, bool enable)
     m_host->EnableFeatureCancel(enable);
 }
 
-void CFeatureHandler::SetInfo(CFeatureBase*, std::int32_t value)
+void CFeatureHandler::ReportFiles(CFeatureBase*, const Kestor::FileManager::LocationList& locations)
 {
-    m_host->SetFeatureInfo(value);
+    m_host->ReportFeatureFiles(locations);
+}
+
+// ---- forwards -----------------------------------------------------------------------
+
+std::uint32_t CFeatureHandler::Backup()
+{
+    auto* feature = dynamic_cast<CBackup*>(GetFeature(FEATURE_BACKUP));
+    return feature ? feature->Backup() : NO_FEATURE;
+}
+
+std::uint32_t CFeatureHandler::RestoreAsk()
+{
+    auto* feature = dynamic_cast<CBackup*>(GetFeature(FEATURE_BACKUP));
+    return feature ? feature->RestoreAsk() : NO_FEATURE;
+}
+
+std::uint32_t CFeatureHandler::Restore(const wxString& archivePath)
+{
+    auto* feature = dynamic_cast<CBackup*>(GetFeature(FEATURE_BACKUP));
+    return feature ? feature->Restore(archivePath) : NO_FEATURE;
+}
+
+std::uint32_t CFeatureHandler::DownloadBundle(const Kestor::FileManager::CLocalFilePtr& file,
+                                              const Kestor::FileManager::SFileLocation& target)
+{
+    auto* feature = dynamic_cast<CBundle*>(GetFeature(FEATURE_BUNDLE));
+    return feature ? feature->Download(file, target) : NO_FEATURE;
+}
+
+std::uint32_t CFeatureHandler::UploadBundle(const Kestor::FileManager::LocationList& locations,
+                                            const Kestor::FileManager::CLocalFilePtr& file, std::int32_t sourceBank)
+{
+    auto* feature = dynamic_cast<CBundle*>(GetFeature(FEATURE_BUNDLE));
+    return feature ? feature->Upload(locations, file, sourceBank) : NO_FEATURE;
 }
 
 } // namespace Kestor::ProtocolManager

@@ -64,9 +64,10 @@ public:
     virtual void SetFeatureText(const wxString& text) = 0;
     virtual void ShowFeatureError(const wxString& message, const wxString& caption) = 0;
     virtual void EnableFeatureCancel(bool enable) = 0;
-    virtual void SetFeatureInfo(std::int32_t value) = 0;
+    // The instrument files a feature changed (the progress sink ignores them).
+    virtual void ReportFeatureFiles(const std::vector<SFileLocation>& locations) = 0;
     // True when the user asked to cancel.
-    virtual bool SetFeaturePercent(const SFeatureProgress& progress) = 0;
+    virtual bool SetFeaturePercent(double percent) = 0;
     virtual ~IFeatureHandler() = default;
 };
 

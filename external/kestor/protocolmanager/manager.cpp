@@ -130,6 +130,7 @@ CManager::CManager(const Kestor::USB::SDeviceFilter& filter, std::uint32_t proto
       m_filter(filter), m_protocols(protocols), m_setup(setup)
 {
     m_featureHandler = std::make_unique<CFeatureHandler>(featureMask, this);
+    m_featureHandler->SetUI(setup.featureUI);
     const TimerFactory timers = setup.timers ? setup.timers : MakeToolkitTimers();
     m_invalidate = std::make_unique<CInvalidate>(this, timers);
     m_answerTimer = timers([this] { OnAnswerTimeout(); });
@@ -701,12 +702,12 @@ void CManager::QueueInvalidations(const std::vector<SInvalidateEntry>& entries)
     m_runner->Continue();
 }
 
-void CManager::InvalidateFile(const SFileLocation& location)
+void CManager::OnFileInvalidated(const SFileLocation& location)
 {
     m_invalidate->AddFile(location);
 }
 
-void CManager::InvalidatePartition(std::int32_t partition)
+void CManager::OnPartitionInvalidated(std::int32_t partition)
 {
     m_invalidate->AddPartition(partition);
 }
@@ -806,7 +807,7 @@ void CManager::OnFile(std::int32_t partition, CFile& file)
 
 // ---- the file manager's side interface ------------------------------------------
 
-void CManager::OnPartitionList(std::uint32_t)
+void CManager::OnPartitionListReceived()
 {
     if (m_state != STATE_CONNECTING || !m_fileManager)
         return;
@@ -941,15 +942,11 @@ void CManager::EnableFeatureCancel(bool enable)
         m_progress->EnableCancel(enable);
 }
 
-void CManager::SetFeatureInfo(std::int32_t value)
-{
-    if (m_progress)
-        m_progress->SetInfo(value);
-}
+void CManager::ReportFeatureFiles(const std::vector<SFileLocation>&) {}
 
-bool CManager::SetFeaturePercent(const SFeatureProgress& progress)
+bool CManager::SetFeaturePercent(double percent)
 {
-    return m_progress && m_progress->SetPercent(SProgressRecord{progress.percent});
+    return m_progress && m_progress->SetPercent(SProgressRecord{percent});
 }
 
 // ---- commands -------------------------------------------------------------------
@@ -987,6 +984,8 @@ std::uint32_t CManager::StartDownload(const SDownloadTarget& requested, const CL
     m_errorText = DEFAULT_ERROR_TEXT;
     if (!m_fileManager)
         return ICommand::NOT_CONNECTED;
+    if (const std::optional<std::uint32_t> handled = StartFeatureDownload(requested, files))
+        return *handled;
     SDownloadTarget target = m_fileManager->NormalizeLocation(requested);
     wxString text;
     if (!CheckFileTypes(target.location.partition, files, text)) {

@@ -26,6 +26,7 @@
 #include <wx/event.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Kestor::Port {
@@ -94,6 +95,12 @@ public:
     void SetPartitionFlag(std::uint32_t index, bool flag);
     bool IsIdle() const { return m_state == STATE_IDLE; }
     std::int32_t GetState() const { return m_state; }
+    // The librarian features' commands (manager_features.cpp): the feature's
+    // answer, or CFeatureHandler::NO_FEATURE when its bit is not enabled.
+    std::uint32_t Backup();
+    std::uint32_t RestoreAsk();
+    // Asks for the bundle file with a save dialog, then makes the bundle.
+    std::uint32_t UploadBundle(const LocationList& locations, std::int32_t sourceBank, const wxString& name);
     // An upload of a bank (-2: the whole partition) into a folder, queued.
     std::uint32_t UploadBank(std::int32_t partition, std::int32_t bank, const wxString& folder,
                              std::uint32_t option);
@@ -164,9 +171,9 @@ public:
     void OnFile(std::int32_t partition, Kestor::FileManager::CFile& file) override;
 
     // Kestor::FileManager::Hack_IFileManager.
-    void OnPartitionList(std::uint32_t count) override;
-    void InvalidateFile(const SFileLocation& location) override;
-    void InvalidatePartition(std::int32_t partition) override;
+    void OnPartitionListReceived() override;
+    void OnFileInvalidated(const SFileLocation& location) override;
+    void OnPartitionInvalidated(std::int32_t partition) override;
     void OnContentVersion(std::uint32_t version) override;
 
     // Kestor::UIManager::ICallback.
@@ -196,8 +203,8 @@ public:
     void SetFeatureText(const wxString& text) override;
     void ShowFeatureError(const wxString& message, const wxString& caption) override;
     void EnableFeatureCancel(bool enable) override;
-    void SetFeatureInfo(std::int32_t value) override;
-    bool SetFeaturePercent(const SFeatureProgress& progress) override;
+    void ReportFeatureFiles(const std::vector<SFileLocation>& locations) override;
+    bool SetFeaturePercent(double percent) override;
 
     // IQueueProcessor.
     bool OnQueueFinished(int result) override;
@@ -208,6 +215,9 @@ public:
     bool Invalidate(const std::vector<SInvalidateEntry>& entries) override;
 
 private:
+    // A backup archive or a bundle handed to the download goes to its
+    // feature: the command's answer, or nothing for an ordinary download.
+    std::optional<std::uint32_t> StartFeatureDownload(const SDownloadTarget& target, const CLocalFileCollection& files);
     bool NegotiateProtocols();
     void DropDevice();
     void QueueStartup();

@@ -14,6 +14,10 @@ namespace Kestor::USB {
 class IUSBBackend;
 }
 
+namespace Kestor::FileManager::Feature {
+class IFeatureUI;
+}
+
 namespace Kestor::ProtocolManager {
 
 struct SManagerSetup {
@@ -25,6 +29,9 @@ struct SManagerSetup {
     TimerFactory timers;
     // Null: the interface installed with SetDefaultUI, if any.
     IManagerUI* ui = nullptr;
+    // What the librarian features ask the user through; null: the default
+    // one (Kestor::FileManager::Feature::SetDefaultFeatureUI).
+    Kestor::FileManager::Feature::IFeatureUI* featureUI = nullptr;
 };
 
 // The user interface managers use when their setup names none (the GUI

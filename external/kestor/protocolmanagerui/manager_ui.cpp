@@ -3,6 +3,7 @@
 #include "kestor/protocolmanager/setup.h"
 #include "kestor/protocolmanagerui/probe_list_dialog.h"
 #include "kestor/ui/dlg_msg.h"
+#include "kestor/ui/widgets.h"
 
 #include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
@@ -40,10 +41,37 @@ std::unique_ptr<IProbeChooser> CManagerUI::MakeProbeChooser()
                                               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
 }
 
+int CManagerUI::ShowMessage(const wxString& message, const wxString& caption, long style)
+{
+    Kestor::CDlgMsg box(nullptr, message, caption, style);
+    return box.ShowModal();
+}
+
+bool CManagerUI::ChooseFiles(const Kestor::FileManager::Util::SFileChoice& choice, wxArrayString& paths)
+{
+    CFileDialogFilter filter;
+    filter.SetDescription(choice.filterDescription);
+    for (const wxString& extension : choice.extensions)
+        filter.AddWildcard(extension);
+    long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST;
+    if (choice.multiple)
+        style |= wxFD_MULTIPLE;
+    Kestor::Widget::CFileDialog dialog(nullptr, choice.title, choice.folder, wxString(), filter, style);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    paths.clear();
+    if (choice.multiple)
+        dialog.GetPaths(paths);
+    else
+        paths.push_back(dialog.GetPath());
+    return !paths.empty();
+}
+
 CManagerUI& CManagerUI::Install()
 {
     static CManagerUI ui;
     SetDefaultUI(&ui);
+    Kestor::FileManager::Util::SetPrompt(&ui);
     return ui;
 }
 

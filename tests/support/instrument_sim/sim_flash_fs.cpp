@@ -97,7 +97,9 @@ std::uint32_t FileChecksum(const Bytes& data)
     // A container file: the checksum of its container, computed over what the
     // file holds (a layout-1 CBIN file's CRC-32 of the payload, a layout-0
     // file's CRC-16 of everything before its trailer), so that a file cut
-    // short never reports the checksum of the whole.
+    // short never reports the checksum of the whole. Any other content (what
+    // the librarian stores: a container's payload) has the CRC-32 of its
+    // bytes, the one the program's containers record.
     if (data.size() >= 26 && std::equal(data.begin(), data.begin() + 4, "CBIN")) {
         const std::uint32_t layout = Le32At(data, 4);
         if (layout == 1 && data.size() >= 44)
@@ -105,7 +107,7 @@ std::uint32_t FileChecksum(const Bytes& data)
         if (layout == 0)
             return FrameCrc16(data.data(), data.size() - 2);
     }
-    return FrameCrc16(data.data(), data.size());
+    return Crc32(data.data(), data.size());
 }
 
 std::uint32_t SSimPartition::BlocksOf(std::uint32_t size) const
@@ -159,6 +161,41 @@ bool CFlashFamily::RaiseFile(CFirmware& fw, std::int32_t partition, std::int32_t
     PutS32(p, location);
     Answer(fw, 44, p);
     return true;
+}
+
+void CFlashFamily::SendNotice(CFirmware& fw, int kind, std::int32_t partition, std::int32_t bank,
+                              std::int32_t location)
+{
+    Bytes p;
+    PutS32(p, partition);
+    if (kind >= 1)
+        PutS32(p, bank);
+    if (kind >= 2)
+        PutS32(p, location);
+    Answer(fw, kind == 0 ? 42 : kind == 1 ? 43 : 44, p);
+}
+
+bool CFlashFamily::PutFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank,
+                                       std::int32_t location, const SSimFile& file)
+{
+    if (partition < 0 || static_cast<std::size_t>(partition) >= m_partitions.size())
+        return false;
+    m_partitions[partition].files[{bank, location}] = file;
+    return RaiseFile(fw, partition, bank, location);
+}
+
+bool CFlashFamily::RemoveFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank,
+                                          std::int32_t location)
+{
+    if (partition < 0 || static_cast<std::size_t>(partition) >= m_partitions.size())
+        return false;
+    auto& files = m_partitions[partition].files;
+    auto it = files.find({bank, location});
+    if (it == files.end())
+        return false;
+    m_partitions[partition].deletedBlocks += m_partitions[partition].BlocksOf(it->second.size);
+    files.erase(it);
+    return RaiseFile(fw, partition, bank, location);
 }
 
 void CFlashFamily::OnHostGone()
@@ -274,7 +311,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     case 6: // end
         m_begun = -1;
-        ack(7, FS_OK);
+        ack(7, m_faults.failEnd ? FS_INTERNAL : FS_OK);
         return;
     case 8: { // partition state
         const std::int32_t p = TakeS32(in, pos);
@@ -328,6 +365,10 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
 
     std::int32_t bank = -1, loc = -1;
+    // A request the instrument refuses (the refusal fault): answered with an
+    // internal error, nothing changed.
+    const bool refused =
+        m_faults.refuseCode != 0 && frame.code == m_faults.refuseCode && m_served[frame.code]++ >= m_faults.refuseAfter;
     switch (frame.code) {
     case 10: { // create
         bankLoc(bank, loc);
@@ -338,6 +379,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         f.category = TakeS32(in, pos);
         f.name = TakeText(in, pos);
         loc += m_faults.relocateCreate;
+        if (refused)
+            return rpyFile(11, FS_INTERNAL, bank, loc);
         if (m_faults.fullPartition || part->BlocksOf(f.size) > part->FreeBlocks())
             return rpyFile(11, FS_NO_SPACE, bank, loc);
         if (bank < 0 || static_cast<std::size_t>(bank) >= part->banks.size() || loc < 0 ||
@@ -366,6 +409,9 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         f->data.insert(f->data.end(), in.begin() + pos, in.begin() + pos + n);
         if (f->data.size() == f->size) {
             f->complete = true;
+            // A piano whose CVBP block says 4 is of the kind that fills four slots.
+            if (f->data.size() > 24 && std::equal(f->data.begin(), f->data.begin() + 4, "CVBP") && f->data[24] == 4)
+                f->span = 4;
             rpyFile(17, m_faults.failWrite ? FS_WRITE_ERROR : FS_OK, bank, loc);
             if (m_faults.failWrite)
                 f->complete = false;
@@ -422,9 +468,12 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     case 20: { // delete
         bankLoc(bank, loc);
         auto it = part->files.find({bank, loc});
+        if (refused)
+            return rpyFile(21, FS_INTERNAL, bank, loc);
         if (it == part->files.end())
             return rpyFile(21, FS_NOT_FOUND, bank, loc);
-        part->deletedBlocks += part->BlocksOf(it->second.size);
+        if (!part->freeOnDelete)
+            part->deletedBlocks += part->BlocksOf(it->second.size);
         part->files.erase(it);
         if (m_open == std::make_pair(bank, loc))
             m_open = {-1, -1};
@@ -438,7 +487,9 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         bankLoc(b2, l2);
         auto a = part->files.find({bank, loc});
         std::uint32_t result = FS_OK;
-        if (a == part->files.end())
+        if (refused)
+            result = FS_INTERNAL;
+        else if (a == part->files.end())
             result = FS_NOT_FOUND;
         else if (frame.code == 26) {
             auto b = part->files.find({b2, l2});
@@ -465,6 +516,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     case 28: { // rename
         bankLoc(bank, loc);
         SSimFile* f = FindFile(m_begun, bank, loc);
+        if (refused)
+            return rpyFile(29, FS_INTERNAL, bank, loc);
         if (f)
             f->name = TakeText(in, pos);
         return rpyFile(29, f ? FS_OK : FS_NOT_FOUND, bank, loc);
@@ -493,6 +546,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     case 32: { // iterate
         bankLoc(bank, loc);
+        if (m_faults.failIterateAfter >= 0 && m_iterations++ >= m_faults.failIterateAfter)
+            return rpyFile(33, FS_INTERNAL, bank, loc);
         if (m_faults.iterateRepeats && !part->files.empty())
             return rpyFile(33, FS_OK, part->files.begin()->first.first, part->files.begin()->first.second);
         auto it = part->files.upper_bound({bank, loc});
@@ -544,12 +599,12 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         for (std::uint32_t i = 0; i < n; ++i) {
             const SSimDep& d = f->deps[i];
             PutU8(out, 1);
-            PutS32(out, 0);
+            PutS32(out, d.status);
             PutS32(out, d.partition);
-            PutS32(out, 0);
+            PutS32(out, d.hash);
             PutText(out, d.name);
             if (m_version >= 9) {
-                PutU32(out, 1);
+                PutU32(out, d.byLocation);
                 PutS32(out, d.bank);
                 PutS32(out, d.location);
             }
@@ -570,12 +625,43 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             f->category = TakeS32(in, pos);
         return rpyFile(52, f ? FS_OK : FS_NOT_FOUND, bank, loc);
     }
-    case 53: // set dependencies: accepted and kept as names only
+    case 53: { // set dependencies: kept, a place resolved to the name of the file there
         bankLoc(bank, loc);
-        return rpyFile(54, FindFile(m_begun, bank, loc) ? FS_OK : FS_NOT_FOUND, bank, loc);
-    case 59:
+        SSimFile* f = FindFile(m_begun, bank, loc);
+        if (refused || !f)
+            return rpyFile(54, refused ? FS_INTERNAL : FS_NOT_FOUND, bank, loc);
+        std::vector<SSimDep> deps;
+        const std::uint32_t n = pos + 4 <= in.size() ? TakeU32(in, pos) : 0;
+        for (std::uint32_t i = 0; i < n && i < 8 && pos < in.size(); ++i) {
+            SSimDep d;
+            ++pos; // the record's type byte
+            d.status = TakeS32(in, pos);
+            d.partition = TakeS32(in, pos);
+            d.hash = TakeS32(in, pos);
+            d.name = TakeText(in, pos);
+            if (m_version >= 9) {
+                d.byLocation = TakeU32(in, pos);
+                d.bank = TakeS32(in, pos);
+                d.location = TakeS32(in, pos);
+                if (d.byLocation && d.partition >= 0 && static_cast<std::size_t>(d.partition) < m_partitions.size())
+                    if (SSimFile* target = FindFile(static_cast<std::uint32_t>(d.partition), d.bank, d.location))
+                        d.name = target->name;
+            }
+            deps.push_back(d);
+        }
+        f->deps = deps;
+        return rpyFile(54, FS_OK, bank, loc);
+    }
+    case 59: { // convert
         bankLoc(bank, loc);
-        return rpyFile(60, FS_NOT_SUPPORTED, bank, loc);
+        SSimFile* f = FindFile(m_begun, bank, loc);
+        if (refused || !f)
+            return rpyFile(60, refused ? FS_INTERNAL : FS_NOT_FOUND, bank, loc);
+        if (part->convertVersion == 0)
+            return rpyFile(60, FS_NOT_SUPPORTED, bank, loc);
+        f->version = part->convertVersion;
+        return rpyFile(60, FS_OK, bank, loc);
+    }
     default:
         return;
     }

@@ -20,6 +20,9 @@ struct SSimDep {
     std::int32_t partition = 0;
     std::int32_t bank = -1;
     std::int32_t location = -1;
+    std::int32_t status = 0;   // 0 target named or located, 1 known by its hash only, 3 none
+    std::uint32_t byLocation = 1; // the reference mode: 0 by name, 1 by location
+    std::int32_t hash = 0;     // the name's hash (status 1)
 };
 
 struct SSimFile {
@@ -52,6 +55,11 @@ struct SSimPartition {
     std::uint32_t deletedBlocks = 0;
     std::vector<SSimBank> banks{{"Bank A", 16}, {"Bank B", 16}};
     std::map<std::pair<std::int32_t, std::int32_t>, SSimFile> files;
+    // A delete returns the file's blocks to free space at once (else they
+    // stay deleted until a clean).
+    bool freeOnDelete = false;
+    // Non-zero: a convert raises a file of an older version to this one.
+    std::int32_t convertVersion = 0;
 
     std::uint32_t BlocksOf(std::uint32_t size) const;
     std::uint32_t UsedBlocks() const;
@@ -59,7 +67,7 @@ struct SSimPartition {
 };
 
 // The checksum the instrument reports for a file: that of its CBIN container
-// (computed over the bytes the file holds), else the CRC-16 of its bytes.
+// (computed over the bytes the file holds), else the CRC-32 of its bytes.
 std::uint32_t FileChecksum(const Bytes& data);
 
 // Faults of the file-transfer family; each stays on until switched off.
@@ -77,6 +85,10 @@ struct SFlashFaults {
     std::uint32_t announcedPartitions = 0; // non-zero: the partition list announces this many
     std::int32_t bankListPartition = -2;   // not -2: bank lists name this partition
     std::uint32_t eraseStep = 8;           // blocks erased per status query
+    int failIterateAfter = -1;             // the file iteration fails after this many answers (from now)
+    bool failEnd = false;                  // the end of a partition's work is refused
+    std::uint32_t refuseCode = 0;          // not 0: requests of that code are refused
+    std::uint32_t refuseAfter = 0;         // ... after this many of them were served
 };
 
 class CFlashFamily : public IFamily {
@@ -100,6 +112,15 @@ public:
     bool RaiseBank(CFirmware& fw, std::int32_t partition, std::int32_t bank);
     bool RaiseFile(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location);
     bool IsInvalidateOn(std::int32_t partition) const { return m_invalidateOn.count(partition) != 0; }
+    // A notice the instrument sends whatever the host switched on: kind 0 a
+    // partition, 1 a bank, 2 a file (any index, also one it never listed).
+    void SendNotice(CFirmware& fw, int kind, std::int32_t partition, std::int32_t bank = -1,
+                    std::int32_t location = -1);
+    // Changes the user makes on the instrument itself: the file system
+    // changes and the host hears of it when it asked to.
+    bool PutFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location,
+                             const SSimFile& file);
+    bool RemoveFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location);
 
     std::uint32_t contentVersion = 77;
     bool HasOpenFile() const { return m_open.first >= 0; }
@@ -116,6 +137,8 @@ private:
     int m_blockIndex = 0;
     std::int32_t m_focusBank = -1, m_focusLocation = -1;
     std::set<std::int32_t> m_invalidateOn;
+    int m_iterations = 0; // iterate answers since the fault was armed
+    std::map<std::uint32_t, std::uint32_t> m_served; // requests of the refused code served so far
     // The running erase.
     bool m_erasing = false;
     bool m_format = false;

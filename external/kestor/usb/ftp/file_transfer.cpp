@@ -371,7 +371,7 @@ void CFileTransfer::OnPortOpened()
     m_state = ST_IDLE;
     m_pendingFile.reset();
     m_files.DeleteAll();
-    m_callback->OnConnected();
+    m_callback->OnTransferReset();
 }
 
 void CFileTransfer::OnPortClosed()
@@ -499,7 +499,11 @@ void CFileTransfer::OnRpyPartState(const CRpyPartState& m)
             m_callback->OnPartitionState(1, record, text);
         return;
     }
-    std::copy(std::begin(m.usage), std::end(m.usage), record.usage);
+    record.usage.fileCount = m.usage[0];
+    record.usage.freeBlocks = m.usage[1];
+    record.usage.usedBlocks = m.usage[2];
+    record.usage.deletedBlocks = m.usage[3];
+    record.usage.otherBlocks = m.usage[4];
     if (!withFiles) {
         m_state = ST_IDLE;
         m_callback->OnPartitionState(0, record, SUCCESS);
@@ -629,11 +633,11 @@ void CFileTransfer::OnRpyPartList(const CRpyPartList& m)
     for (std::uint32_t i = 0; i < m_partitionCount; ++i) {
         const SPartEntry& e = m.entries[i];
         SPartitionInfo& r = m_partitions[i];
-        r.number = static_cast<std::int32_t>(i);
+        r.index = i;
         r.blockSize = e.words[0];
         r.blockPadding = e.words[1];
         r.granule = e.words[2];
-        r.word4 = e.words[3];
+        r.longestName = e.words[3];
         r.name = From8Bit(e.name.Get());
         for (int f = 0; f < 8; ++f)
             r.flags[f] = e.flags[f] ? 1 : 0;

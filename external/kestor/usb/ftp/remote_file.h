@@ -120,8 +120,9 @@ struct SBankInfo {
 
 namespace Kestor::FileManager {
 
-// What the instrument reported about one partition.
-struct SPartitionInfo {
+// The properties block of a partition's information record, as the
+// partition list reports it.
+struct SPartitionProperties {
     // Indexes into flags: flags 1..8 at 0..7, a spare byte, 9, 11, 12, 13, 10.
     enum {
         FLAG_NAMES_NOT_UNIQUE = 7,
@@ -131,16 +132,31 @@ struct SPartitionInfo {
         FLAG_CRC = 12,
         FLAG_10 = 13
     };
-    std::int32_t number = -1;
-    std::uint32_t bankCount = 0;
-    std::uint32_t blockSize = 0;    // word 1
-    std::uint32_t blockPadding = 0; // word 2
-    std::uint32_t granule = 0;      // word 3
-    std::uint32_t word4 = 0;
+    std::uint32_t bankCount = 0;    // valid bank records (up to 32)
+    std::uint32_t blockSize = 0;    // word 1: bytes per allocation block
+    std::uint32_t blockPadding = 0; // word 2: bytes added to a file's size before it is counted in blocks
+    std::uint32_t granule = 0;      // word 3: transfer granule; the space check's reserve
+    std::uint32_t longestName = 0;  // word 4: the longest file name the partition takes
     std::uint8_t flags[14] = {};
+};
+
+// The usage counters of a partition, in blocks (files: a count).
+struct SPartitionUsage {
+    std::uint32_t fileCount = 0;
+    std::uint32_t freeBlocks = 0;
+    std::uint32_t usedBlocks = 0;
+    std::uint32_t deletedBlocks = 0;
+    std::uint32_t otherBlocks = 0; // in none of the three states
+
+    bool operator==(const SPartitionUsage&) const = default;
+};
+
+// What the instrument reported about one partition.
+struct SPartitionInfo : SPartitionProperties {
+    std::uint32_t index = 0xFFFFFFFFu;
     wxString name = "Undefined";
     std::array<Kestor::Protocol::FileTransfer::SBankInfo, 32> banks;
-    std::uint32_t usage[5] = {0, 0, 0, 0, 0}; // files, free, used, deleted blocks, fifth word
+    SPartitionUsage usage;
 };
 
 } // namespace Kestor::FileManager
@@ -194,7 +210,8 @@ public:
     }
     virtual void OnSetDependency(int result, const SFileLocation& location, const wxString& text) {}
     virtual void OnError(const wxString& text, const wxString& detail) = 0;
-    virtual void OnConnected() {}
+    // The client rebuilt its transfer buffers (a port was opened).
+    virtual void OnTransferReset() {}
     virtual void OnDisconnected() {}
     virtual void OnInvalidateEnable(bool failed, std::int32_t partition) {}
     virtual void OnPartitionInvalidated(std::int32_t partition) {}

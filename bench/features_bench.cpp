@@ -1,0 +1,288 @@
+// Backup and restore of a 512 MiB instrument through the simulated instrument
+// (no wire time: the figures are the program's own work on both sides),
+// beside the raw transfers of the same files through the same protocol
+// manager (an upload of every file into a folder, a download of them back),
+// as ratios from one run; and the process's peak memory growth during each
+// job, which stays far below the archive's size because the archive is
+// streamed and never held whole.
+#include "kestor/base/manual_timer.h"
+#include "kestor/features/backup.h"
+#include "kestor/features/feature_ui.h"
+#include "kestor/filemanager/local_file.h"
+#include "kestor/filemanager/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "kestor/protocolmanager/callback.h"
+#include "kestor/protocolmanager/manager.h"
+#include "sim_content.h"
+#include "sim_instrument.h"
+
+#include "wx_bench_support.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace Kestor::ProtocolManager;
+using namespace Kestor::FileManager::Feature;
+using Clock = std::chrono::steady_clock;
+
+// The process's resident memory now, in KiB.
+long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The highest resident memory seen since the last Start, sampled at every
+// progress report and every turn of the event loop.
+struct SPeak {
+    void Start() { base = peak = ResidentKiB(); }
+    void Sample() { peak = std::max(peak, ResidentKiB()); }
+    double GrowthMiB() const { return static_cast<double>(peak - base) / 1024.0; }
+    long base = 0;
+    long peak = 0;
+};
+SPeak g_peak;
+
+class CCallback : public ICallback {
+public:
+    void OnProductReady() override {}
+    void OnConnected(int result) override { connected = result == 0; }
+    void OnDisconnected() override {}
+    void OnProtocolError(const wxString&) override {}
+    bool OnIdle(int) override { return true; }
+    void OnBusy(const SFeatureValues*) override {}
+    void OnQuitReady() override {}
+    void SetStatusText(const wxString& text, int) override { status = text; }
+    void OnInstrumentEvent(const wxEvent&) override {}
+    void ShowError(const wxString& text, const wxString&) override { error = text; }
+    void OnPartitionStatus(std::int32_t, std::int32_t, const wxString&) override {}
+    bool connected = false;
+    wxString status;
+    wxString error;
+};
+
+class CProgress : public IProgress {
+public:
+    void SetText(const wxString&) override {}
+    void ShowError(const wxString& message, const wxString&) override { error = message; }
+    void EnableCancel(bool) override {}
+    void SetInfo(int) override {}
+    void SetTarget(int, int) override {}
+    bool SetPercent(const SProgressRecord&) override
+    {
+        g_peak.Sample();
+        return false;
+    }
+    wxString error;
+};
+
+class CUI : public IFeatureUI {
+public:
+    int ShowMessage(const wxString&, const wxString&, long style) override { return ClosedAnswer(style); }
+    bool ChooseFile(const SFileChoice&, wxString& out) override
+    {
+        out = path;
+        return true;
+    }
+    int ShowBackupContents(const wxString&, const wxString&) override { return wxID_OK; }
+    int ShowBundleDownload(const SBundleDownloadDialog&, SBundleDownloadChoice&) override { return wxID_CANCEL; }
+    wxString path;
+};
+
+
+struct SRig {
+    SRig()
+    {
+        SManagerSetup setup;
+        setup.backend = &sim;
+        setup.usbSettings = VeskSim::TestSettings();
+        setup.timers = timers.Factory();
+        setup.featureUI = &ui;
+        int ids[] = {46};
+        manager = std::make_unique<CManager>(Kestor::USB::SDeviceFilter(0, ids, 1), 14, FEATURE_BACKUP, &callback,
+                                             &progress, CManagerOptions{}, 0, setup);
+    }
+    ~SRig()
+    {
+        manager.reset();
+        while (wxTheApp->HasPendingEvents())
+            wxTheApp->ProcessPendingEvents();
+    }
+    // Until nothing moves any more.
+    void Settle()
+    {
+        for (int round = 0; round < 1000000; ++round) {
+            g_peak.Sample();
+            const std::size_t delivered = sim.RunUntilIdle();
+            const bool pending = wxTheApp->HasPendingEvents();
+            while (wxTheApp->HasPendingEvents())
+                wxTheApp->ProcessPendingEvents();
+            bool fired = false;
+            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
+                if (t->running && t->milliseconds == 250)
+                    fired = t->Fire() || fired;
+            if (!delivered && !pending && !fired)
+                return;
+        }
+    }
+    void Wipe()
+    {
+        sim.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            for (VeskSim::SSimPartition& p : instrument.flash->Partitions()) {
+                p.files.clear();
+                p.deletedBlocks = 0;
+            }
+        });
+    }
+    std::uint64_t Bytes()
+    {
+        std::uint64_t total = 0;
+        sim.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            for (const VeskSim::SSimPartition& p : instrument.flash->Partitions())
+                for (const auto& [at, f] : p.files)
+                    total += f.data.size();
+        });
+        return total;
+    }
+    VeskSim::CSimBackend sim;
+    Kestor::CManualTimers timers;
+    CCallback callback;
+    CProgress progress;
+    CUI ui;
+    std::unique_ptr<CManager> manager;
+    VeskSim::SInstrument instrument;
+};
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_BackupAndRestore512MiB(benchmark::State& state)
+{
+    VeskBench::EnsureWx();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("vesk-bench-features-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "raw");
+    for (auto _ : state) {
+        SRig rig;
+        VeskSim::SInstrumentSpec spec;
+        rig.instrument = VeskSim::AddInstrument(rig.sim, spec);
+        // Two partitions of 32 sound files of 8 MiB (piano and samples) and
+        // the small files of the others: 512 MiB and a little more.
+        VeskSim::SPopulateSpec content;
+        content.filesPerPartition = 32;
+        content.largePayload = 8u << 20;
+        content.uniqueFiles = false;
+        content.totalBlocks = 80000;
+        rig.sim.WithDevice(rig.instrument.path,
+                           [&](VeskSim::CSimDevice&) { VeskSim::Populate(*rig.instrument.flash, 46, content); });
+        rig.Settle();
+        rig.manager->RefreshAll();
+        rig.Settle();
+        const std::uint64_t bytes = rig.Bytes();
+        auto* backup = dynamic_cast<CBackup*>(rig.manager->GetFeatureHandler().GetFeature(FEATURE_BACKUP));
+        if (!rig.callback.connected || !backup) {
+            state.SkipWithError("not connected");
+            break;
+        }
+        Kestor::FileManager::LocationList locations;
+        for (const SBackupParams::SPartitionEntry& entry : backup->GetParams().partitions)
+            for (const auto& [location, file] : rig.manager->GetPartition(entry.index)->GetFileMap())
+                locations.push_back(location);
+
+        // The backup.
+        const wxString archive =
+            wxString((folder / "Backup.").string()) + Kestor::Product::GetCurrentProduct()->GetBackupExtension();
+        rig.ui.path = archive;
+        g_peak.Start();
+        auto start = Clock::now();
+        rig.manager->Backup();
+        rig.Settle();
+        const double backupSeconds = Seconds(start);
+        const double backupPeak = g_peak.GrowthMiB();
+        if (rig.callback.status != "Backup completed successfully.") {
+            state.SkipWithError(("backup: " + rig.callback.status).ToStdString().c_str());
+            break;
+        }
+
+        // The raw upload of the same files.
+        g_peak.Start();
+        start = Clock::now();
+        rig.manager->Upload(locations, 1, wxString((folder / "raw").string()));
+        rig.Settle();
+        const double uploadSeconds = Seconds(start);
+        const double uploadPeak = g_peak.GrowthMiB();
+
+        // The restore onto the wiped instrument.
+        rig.Wipe();
+        g_peak.Start();
+        start = Clock::now();
+        rig.manager->RestoreAsk();
+        rig.Settle();
+        const double restoreSeconds = Seconds(start);
+        const double restorePeak = g_peak.GrowthMiB();
+        if (rig.callback.status != "Restore completed successfully." || rig.Bytes() != bytes) {
+            state.SkipWithError(("restore: " + rig.callback.status).ToStdString().c_str());
+            break;
+        }
+
+        // The raw download of the same files back, partition by partition.
+        rig.Wipe();
+        rig.manager->RefreshAll();
+        rig.Settle();
+        g_peak.Start();
+        start = Clock::now();
+        for (const SBackupParams::SPartitionEntry& entry : backup->GetParams().partitions) {
+            const fs::path sub = folder / "raw" / rig.manager->GetPartition(entry.index)->GetName().ToStdString();
+            if (!fs::exists(sub))
+                continue;
+            Kestor::FileManager::CLocalFileCollection files;
+            files.AddFolder(wxString(sub.string()), 0);
+            rig.manager->Download(Kestor::FileManager::SDownloadTarget(
+                                      Kestor::FileManager::SFileLocation(static_cast<std::int32_t>(entry.index), -1, -1)),
+                                  files, 0);
+            rig.Settle();
+        }
+        const double downloadSeconds = Seconds(start);
+        const double downloadPeak = g_peak.GrowthMiB();
+
+        state.counters["MiB"] = static_cast<double>(bytes) / 1048576.0;
+        state.counters["backup_s"] = backupSeconds;
+        state.counters["raw_upload_s"] = uploadSeconds;
+        state.counters["backup_ratio"] = backupSeconds / uploadSeconds;
+        state.counters["restore_s"] = restoreSeconds;
+        state.counters["raw_download_s"] = downloadSeconds;
+        state.counters["restore_ratio"] = restoreSeconds / downloadSeconds;
+        // Resident memory growth over the start of each job; the simulated
+        // instrument's own flash (512 MiB, in this process) is in the base.
+        // A restore refills the wiped flash, so it and the raw download grow
+        // by the instrument's bytes themselves.
+        state.counters["backup_peak_MiB"] = backupPeak;
+        state.counters["raw_upload_peak_MiB"] = uploadPeak;
+        state.counters["restore_peak_MiB"] = restorePeak;
+        state.counters["raw_download_peak_MiB"] = downloadPeak;
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_BackupAndRestore512MiB)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

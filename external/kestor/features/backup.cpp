@@ -1,0 +1,656 @@
+#include "kestor/features/backup.h"
+
+#include "kestor/base/file_system.h"
+#include "kestor/features/backup_meta.h"
+#include "kestor/features/feature_ui.h"
+#include "kestor/features/meta_xml.h"
+#include "kestor/filemanager/file_compare.h"
+#include "kestor/filemanager/partition.h"
+#include "kestor/filestream/backup_tools.h"
+#include "kestor/product/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+namespace Kestor::FileManager::Feature {
+
+CBackup::CBackup(ICommandEx* command, IFeature* host, const SBackupParams& params)
+    : CFeatureBase(command, host), m_params(params)
+{
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions)
+        GetCommand().Attach(static_cast<std::int32_t>(entry.index), this);
+}
+
+CBackup::~CBackup() = default;
+
+std::unique_ptr<CFeatureBase> CBackup::Make(const SFeatureContext& context)
+{
+    return std::make_unique<CBackup>(context.command, context.host, context.backup);
+}
+
+wxString CBackup::GetResultText(std::uint32_t code)
+{
+    static const char* const texts[] = {"Success",
+                                        "Up to date",
+                                        "Delete before download",
+                                        "Busy",
+                                        "Not connected",
+                                        "Cancelled",
+                                        "Unknown error",
+                                        "Archive error",
+                                        "Local file error",
+                                        "Local file checksum error",
+                                        "Local file version error",
+                                        "No more partitions",
+                                        "Archive too big"};
+    return code < std::size(texts) ? wxString(texts[code]) : wxString("Unknown reason");
+}
+
+void CBackup::ResetStatus()
+{
+    m_failed = false;
+    m_statusText = "Success";
+}
+
+void CBackup::FinishFolder()
+{
+    if (m_folder.Recreate() != 0)
+        GetHost().SetStatusText(this, "Unable to create folder " + m_folder.GetPath());
+    m_state = STATE_IDLE;
+    GetHost().EnableCancel(this, false);
+    GetHost().OnFinished(this);
+}
+
+wxString CBackup::PartitionName(std::int32_t partition) const
+{
+    const CPartition* p = partition >= 0 && static_cast<std::uint32_t>(partition) < GetCommand().GetPartitionCount()
+                              ? GetCommand().GetPartition(static_cast<std::uint32_t>(partition))
+                              : nullptr;
+    return p ? p->GetName() : wxString();
+}
+
+wxString CBackup::ExtensionOf(std::uint32_t partition, const CFile& file) const
+{
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+    if (!product)
+        return wxString();
+    return product->GetPartitionByIndex(partition).DescribeFileType(file.meta.GetTypeTag(),
+                                                                     static_cast<std::uint32_t>(file.meta.GetVersion()));
+}
+
+// ---- the backup command -------------------------------------------------------------
+
+SFileChoice CBackup::ArchiveChoice(const wxString& caption, const wxString& name, bool save) const
+{
+    SFileChoice choice;
+    choice.caption = caption;
+    choice.folder = GetCommand().GetUploadFolder();
+    choice.name = name;
+    choice.filterDescription = m_params.description;
+    choice.extension = m_params.extension;
+    choice.save = save;
+    return choice;
+}
+
+std::uint32_t CBackup::Backup()
+{
+    CBusyScope busy(*this);
+    if (m_state != STATE_IDLE)
+        return RESULT_BUSY;
+    if (!GetCommand().IsConnected())
+        return RESULT_NOT_CONNECTED;
+    wxString path;
+    if (!GetUI().ChooseFile(ArchiveChoice("Backup", m_params.defaultName, true), path) || IsGone())
+        return RESULT_CANCELLED;
+    const wxFileName chosen(path);
+    GetCommand().SetUploadFolder(chosen.GetPath());
+    // The archive goes where the user chose it, also when the upload folder
+    // does not take that folder (a temporary one, for instance).
+    if (wxFileName::FileExists(path)) {
+        const int answer = GetUI().ShowMessage(
+            "A backup archive with this name already exists.\n\nDo you wish to update this backup archive?", "Backup",
+            wxOK | wxCANCEL | wxICON_QUESTION);
+        if (answer != wxID_OK || IsGone())
+            return RESULT_CANCELLED;
+        m_archivePath = path;
+        return StartSync(chosen.GetFullName(), true);
+    }
+    m_archivePath = path;
+    return StartSync(chosen.GetFullName(), false);
+}
+
+std::uint32_t CBackup::StartSync(const wxString& archiveName, bool update)
+{
+    if (m_state != STATE_IDLE)
+        return RESULT_BUSY;
+    m_archiveName = archiveName;
+    // Called by Backup with the chosen path; otherwise the archive lies in the upload folder.
+    if (m_archivePath.empty() || wxFileName(m_archivePath).GetFullName() != archiveName)
+        m_archivePath = GetCommand().GetUploadFolder() + NativeSeparator() + archiveName;
+    m_update = update;
+    if (!GetCommand().IsConnected())
+        return RESULT_NOT_CONNECTED;
+    if (m_folder.Recreate() != 0)
+        return RESULT_LOCAL_FILE_ERROR;
+    // An older archive is replaced only once the new one is complete; it
+    // must be replaceable now.
+    const wxFileName archive(m_archivePath);
+    if (!update && ((archive.FileExists() && !archive.IsFileWritable()) || !archive.IsDirWritable())) {
+        GetHost().SetStatusText(this, "Unable to remove " + m_archivePath);
+        m_archivePath.clear();
+        return RESULT_LOCAL_FILE_ERROR;
+    }
+    GetHost().SetStatusText(this, "Synchronizing...");
+    GetSteps().Reset();
+    GetSteps().AddStep(2);
+    if (update)
+        GetSteps().AddStep(10);
+    GetSteps().AddStep(100);
+    GetSteps().AddStep(10);
+    GetHost().SetProgress(this, SProgressInfo{});
+    ResetStatus();
+    const std::uint32_t refused = GetCommand().RefreshAll();
+    if (refused != 0) {
+        m_state = STATE_IDLE;
+        GetHost().SetStatusText(this, wxString::Format("Unable to sync: %s", GetCommand().GetResultText(refused)));
+        FinishFolder();
+        m_archivePath.clear();
+        return RESULT_UNKNOWN;
+    }
+    m_state = STATE_BACKUP_SYNC;
+    GetHost().OnStarted(this);
+    return RESULT_SUCCESS;
+}
+
+// ---- notifications ------------------------------------------------------------------
+
+void CBackup::OnMessage(std::int32_t, std::uint32_t kind, const wxString& text)
+{
+    if (m_state == STATE_IDLE || (kind != MSG_DISCONNECTED && kind != MSG_ERROR))
+        return;
+    m_failed = true;
+    m_statusText = text;
+    if (kind != MSG_DISCONNECTED)
+        return;
+    const bool restoring = m_state == STATE_RESTORE_QUEUED;
+    GetHost().SetStatusText(this, wxString::Format("Backup/restore not completed: %s", text));
+    wxString message = text.empty() ? GetResultTextOf(ICommand::NOT_CONNECTED) : text;
+    if (restoring)
+        message += DescribeUnfinishedRestore();
+    GetHost().ShowError(this, message, "Backup / Restore Failed");
+    m_archivePath.clear();
+    FinishFolder();
+}
+
+void CBackup::OnProgress(std::int32_t partition, std::uint32_t commandKind, const wxString&)
+{
+    if (m_state == STATE_IDLE)
+        return;
+    const wxString name = PartitionName(partition);
+    switch (commandKind) {
+    case CMD_DOWNLOAD:
+    case CMD_DELETE:
+    case CMD_SWAP:
+    case CMD_MOVE:
+    case CMD_CLEAN:
+        GetHost().SetStatusText(this, wxString::Format("Restoring %s partition...", name));
+        break;
+    case CMD_UPLOAD:
+        GetHost().SetStatusText(this, wxString::Format("Backing up %s partition...", name));
+        break;
+    case CMD_UPLOAD_CACHED:
+        GetHost().SetStatusText(this, wxString::Format("Backing up %s partition (cached)...", name));
+        break;
+    case 11:
+        GetHost().SetStatusText(this, "Synchronizing...");
+        break;
+    default:
+        return;
+    }
+    GetHost().EnableCancel(this, GetCommand().IsCommandSupported(commandKind));
+}
+
+bool CBackup::QueryCancel(std::int32_t, std::uint32_t, const SProgressInfo& progress)
+{
+    if (m_state == STATE_IDLE)
+        return false;
+    SProgressInfo mapped = progress;
+    // The listing read again after the uploads stays at the uploads' end.
+    PercentOf(mapped) = GetSteps().GetTotal(m_state == STATE_BACKUP_RECHECK ? 100.0 : PercentOf(progress));
+    return GetHost().SetProgress(this, mapped);
+}
+
+void CBackup::OnCommandCompleted(const SCommandResult& result)
+{
+    switch (m_state) {
+    case STATE_BACKUP_SYNC:
+    case STATE_RESTORE_SYNC:
+    case STATE_BACKUP_RECHECK:
+    case STATE_BACKUP_UPLOAD:
+        break;
+    case STATE_RESTORE_QUEUED:
+        NoteRestoreResult(result);
+        break;
+    default:
+        return;
+    }
+    if (result.outcome != OUTCOME_SUCCESS && !m_failed) {
+        m_failed = true;
+        m_statusText = result.text.empty() ? GetCommandText(result.kind, result.outcome, wxString()) : result.text;
+    }
+}
+
+void CBackup::OnProductDisconnected()
+{
+    OnMessage(-2, MSG_DISCONNECTED, GetResultTextOf(ICommand::NOT_CONNECTED));
+}
+
+void CBackup::OnProtocolManagerError(const SErrorRecord& error)
+{
+    OnMessage(-2, MSG_ERROR, error.message);
+}
+
+void CBackup::OnProtocolManagerReady()
+{
+    CBusyScope busy(*this);
+    Advance();
+}
+
+int CBackup::OnProgress(double percent)
+{
+    GetUI().Yield();
+    if (IsGone())
+        return 1;
+    return GetHost().SetProgress(this, MakeProgress(GetSteps().GetTotal(percent))) ? 1 : 0;
+}
+
+// ---- the steps ----------------------------------------------------------------------
+
+void CBackup::Advance()
+{
+    switch (m_state) {
+    case STATE_BACKUP_SYNC:
+        if (m_failed) {
+            GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", m_statusText));
+            FinishFolder();
+        } else if (StartBackup() != RESULT_SUCCESS && !IsGone() && m_state != STATE_IDLE) {
+            FinishFolder();
+        }
+        break;
+    case STATE_BACKUP_UPLOAD:
+        if (m_failed) {
+            GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", m_statusText));
+            FinishFolder();
+            break;
+        }
+        // The listing is read again: a backup of files that changed meanwhile
+        // would look complete and be neither the old nor the new state.
+        if (const std::uint32_t refused = GetCommand().RefreshAll(); refused != 0) {
+            GetHost().SetStatusText(this, wxString::Format("Backup not completed: Unable to sync: %s",
+                                                           GetCommand().GetResultText(refused)));
+            FinishFolder();
+            break;
+        }
+        m_state = STATE_BACKUP_RECHECK;
+        break;
+    case STATE_BACKUP_RECHECK:
+        if (m_failed) {
+            GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", m_statusText));
+            FinishFolder();
+        } else if (const wxString changes = DescribeChanges(); !changes.empty()) {
+            GetHost().SetStatusText(this, "Backup not completed: The instrument's files changed during the backup.");
+            GetHost().ShowError(this,
+                                "The files of the instrument changed while they were backed up, so the backup was "
+                                "not written:\n\n" +
+                                    changes + "\nPlease try again.",
+                                "Backup Failed");
+            FinishFolder();
+        } else {
+            FinishBackup();
+        }
+        break;
+    case STATE_RESTORE_SYNC:
+        if (m_failed) {
+            GetHost().SetStatusText(this, wxString::Format("Restore not completed: %s", m_statusText));
+            FinishFolder();
+        } else if (RestoreStep() != RESULT_SUCCESS && !IsGone() && m_state != STATE_IDLE) {
+            FinishFolder();
+        }
+        break;
+    case STATE_RESTORE_QUEUED:
+        if (m_failed) {
+            FailRestore(m_statusText);
+        } else {
+            GetHost().SetStatusText(this, "Restore completed successfully.");
+            GetHost().SetProgress(this, MakeProgress(100));
+            FinishFolder();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::uint32_t CBackup::StartBackup()
+{
+    if (m_update) {
+        const std::uint32_t code = VerifyArchive(STATE_BACKUP_SYNC);
+        if (code == RESULT_LOCAL_FILE_ERROR || Interrupted(STATE_BACKUP_SYNC))
+            return code;
+        if (code == RESULT_CANCELLED) {
+            GetHost().SetStatusText(this, "Backup not completed: Cancelled");
+            return code;
+        }
+        if (code != RESULT_SUCCESS) {
+            GetHost().SetStatusText(this, "Backup failed: Archive extraction error");
+            return code;
+        }
+    }
+    GetHost().SetStatusText(this, "Building file list...");
+    PruneCache();
+    LocationList uploads;
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+        if (const std::uint32_t code = CleanPartitionFolder(entry.index, entry.whole != 0)) {
+            GetHost().SetStatusText(this, "Unable to clean out local dir.");
+            return code;
+        }
+        if (const std::uint32_t code = BuildUploadList(entry.index, entry.whole != 0, uploads))
+            return code;
+    }
+    GetSteps().NextStep();
+    ResetStatus();
+    GetHost().SetStatusText(this, "Backing up...");
+    TakeSnapshot(m_listing);
+    if (uploads.empty()) {
+        // Nothing to transfer (an empty instrument, or an update whose files
+        // all still match): the archive is written from what is there.
+        m_state = STATE_BACKUP_RECHECK;
+        FinishBackup();
+        return RESULT_SUCCESS;
+    }
+    if (const std::uint32_t refused = GetCommand().Upload(uploads, 1, m_folder.GetPath())) {
+        GetHost().SetStatusText(this,
+                                wxString::Format("Unable to start backup: %s", GetCommand().GetResultText(refused)));
+        return RESULT_UNKNOWN;
+    }
+    m_state = STATE_BACKUP_UPLOAD;
+    return RESULT_SUCCESS;
+}
+
+void CBackup::FinishBackup()
+{
+    GetHost().SetStatusText(this, "Finishing backup...");
+    GetSteps().NextStep();
+    std::uint32_t code = RESULT_SUCCESS;
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+    CBackupMeta meta(m_folder.GetPath() + NativeSeparator() + CBackupMeta::FILE_NAME, true);
+    meta.SetValue(CBackupMeta::BACKUP_FORMAT_VERSION, 1);
+    meta.SetValue(CBackupMeta::PRODUCT_ID, product ? product->GetVersionInfo().productId : 0);
+    meta.SetValue(CBackupMeta::PRODUCT_VERSION, product ? static_cast<std::int32_t>(product->GetVersionInfo().osVersion) : 0);
+    meta.SetValue(CBackupMeta::PRODUCT_BUILD, product ? static_cast<std::int32_t>(product->GetVersionInfo().buildNumber) : 0);
+    meta.SetValue(CBackupMeta::PRODUCT_CONTENT_VERSION, product ? static_cast<std::int32_t>(product->GetContentVersion()) : 0);
+    meta.SetValue(CBackupMeta::MANAGER_VERSION, GetProgramVersion());
+    meta.SetValue(CBackupMeta::MANAGER_BUILD, GetProgramBuild());
+    if (!meta.Save()) {
+        code = RESULT_META_ERROR;
+    } else {
+        CLocalFileCollection files;
+        files.AddFolder(m_folder.GetPath(), 0);
+        wxArrayString paths;
+        files.GetPaths(paths);
+        GetUI().BeginBusy();
+        const int zipped = Kestor::Zip::CArchive(m_archivePath, this).Create(paths, m_folder.GetPath());
+        GetUI().EndBusy();
+        if (IsGone() || m_state != STATE_BACKUP_RECHECK)
+            return;
+        code = zipped == Kestor::Zip::CArchive::RESULT_SUCCESS     ? RESULT_SUCCESS
+               : zipped == Kestor::Zip::CArchive::RESULT_ERROR     ? RESULT_ARCHIVE_ERROR
+               : zipped == Kestor::Zip::CArchive::RESULT_CANCELLED ? RESULT_CANCELLED
+                                                                   : RESULT_UNKNOWN;
+    }
+    if (code == RESULT_SUCCESS)
+        GetHost().SetStatusText(this, "Backup completed successfully.");
+    else if (code == RESULT_META_ERROR)
+        GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive meta data.");
+    else if (code == RESULT_CANCELLED)
+        GetHost().SetStatusText(this, "Backup not completed: Cancelled");
+    else
+        GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive.");
+    if (code == RESULT_SUCCESS)
+        GetHost().SetProgress(this, MakeProgress(100));
+    else
+        GetHost().SetProgress(this, SProgressInfo{});
+    m_archivePath.clear();
+    FinishFolder();
+}
+
+void CBackup::PruneCache()
+{
+    wxArrayString folders;
+    Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), &folders, nullptr);
+    for (const wxString& folder : folders) {
+        wxFileName relative = wxFileName::DirName(folder);
+        relative.MakeRelativeTo(m_folder.GetPath());
+        wxString path = relative.GetFullPath();
+        while (path.EndsWith(NativeSeparator()))
+            path.RemoveLast();
+        if (path.empty() || !Kestor::FileSystem::FolderExists(folder))
+            continue;
+        const int at = path.Find(NativeSeparator());
+        const wxString partitionName = at == wxNOT_FOUND ? path : path.Left(static_cast<size_t>(at));
+        const wxString rest = at == wxNOT_FOUND ? wxString() : path.Mid(static_cast<size_t>(at) + 1);
+        bool keep = false;
+        for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+            const CPartition* p = GetCommand().GetPartition(entry.index);
+            if (!p || p->GetName() != partitionName)
+                continue;
+            if (at == wxNOT_FOUND) {
+                keep = true;
+                break;
+            }
+            for (std::uint32_t bank = 0; bank < p->GetInfo().bankCount && bank < 32; ++bank)
+                if (p->GetInfo().banks[bank].GetSafeName() == rest)
+                    keep = true;
+            if (keep)
+                break;
+        }
+        if (!keep)
+            Kestor::FileSystem::RemoveFolder(folder);
+    }
+}
+
+std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
+{
+    const CPartition* p = GetCommand().GetPartition(partition);
+    if (!p)
+        return RESULT_NOT_CONNECTED;
+    const wxString folder = m_folder.GetPath() + NativeSeparator() + p->GetName();
+    if (m_update && !whole) {
+        wxArrayString files;
+        Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
+        for (const wxString& path : files) {
+            SFileMatch match;
+            bool keep = false;
+            if (GetFile(*p, CLocalFile::Create(path), match) && (match.flags & SFileMatch::FOUND) &&
+                !(match.flags & (SFileMatch::DIFFERS | SFileMatch::NEWER | SFileMatch::OLDER))) {
+                keep = !p->IsLocationBased();
+                const std::int32_t bank = match.location.bank;
+                if (!keep && bank >= 0 && static_cast<std::uint32_t>(bank) < p->GetInfo().bankCount)
+                    keep = wxFileName(path).GetDirs().Last() == p->GetInfo().banks[bank].GetSafeName();
+            }
+            if (!keep && !Kestor::FileSystem::RemoveFile(path))
+                return RESULT_LOCAL_FILE_ERROR;
+        }
+        return RESULT_SUCCESS;
+    }
+    if (!Kestor::FileSystem::RemoveFolder(folder)) {
+        GetHost().SetStatusText(this, wxString::Format("Unable to remove directory %s", folder));
+        return RESULT_LOCAL_FILE_ERROR;
+    }
+    return RESULT_SUCCESS;
+}
+
+std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole, LocationList& list)
+{
+    const CPartition* p = GetCommand().GetPartition(partition);
+    if (!p)
+        return RESULT_NOT_CONNECTED;
+    for (const auto& [location, file] : p->GetFileMap()) {
+        if (m_update && !whole) {
+            const wxString cached = m_folder.GetPath() + NativeSeparator() +
+                                    GetCommand().GetSubFolderName(1, location.partition, location.bank) + NativeSeparator() +
+                                    file->meta.GetName() + "." + ExtensionOf(partition, *file);
+            if (Kestor::FileSystem::FileExists(cached)) {
+                SFileLocation header;
+                std::uint32_t size = 0;
+                if (ReadLocalLocation(CLocalFile::Create(cached), partition, header, size) != RESULT_SUCCESS)
+                    return RESULT_LOCAL_FILE_ERROR;
+                if ((header.bank != location.bank || header.location != location.location) &&
+                    Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location) != 0)
+                    return RESULT_LOCAL_FILE_ERROR;
+                continue;
+            }
+        }
+        list.push_back(location);
+    }
+    return RESULT_SUCCESS;
+}
+
+std::uint32_t CBackup::VerifyArchive(std::int32_t state)
+{
+    if (m_folder.Recreate() != 0)
+        return RESULT_LOCAL_FILE_ERROR;
+    GetHost().SetStatusText(this, "Verifying backup archive...");
+    GetSteps().NextStep();
+    GetHost().EnableCancel(this, true);
+    const std::uint32_t code = ExtractArchive(m_archivePath, m_folder.GetPath());
+    if (Interrupted(state))
+        return RESULT_CANCELLED;
+    GetHost().EnableCancel(this, false);
+    return code;
+}
+
+std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& folder)
+{
+    GetUI().BeginBusy();
+    Kestor::Zip::CArchive zip(archive, this);
+    const int result = zip.Extract(folder);
+    GetUI().EndBusy();
+    if (IsGone())
+        return RESULT_CANCELLED;
+    if (result == Kestor::Zip::CArchive::RESULT_ERROR) {
+        GetUI().ShowMessage("The backup archive " + archive + " cannot be used:\n\n" + zip.GetErrorText(),
+                            "Archive Error", wxOK | wxICON_ERROR);
+        return RESULT_ARCHIVE_ERROR;
+    }
+    if (result == Kestor::Zip::CArchive::RESULT_CANCELLED)
+        return RESULT_CANCELLED;
+    if (result != Kestor::Zip::CArchive::RESULT_SUCCESS)
+        return RESULT_UNKNOWN;
+
+    m_contentVersion = 0;
+    const wxString metaPath = folder + NativeSeparator() + CBackupMeta::FILE_NAME;
+    if (Kestor::FileSystem::FileExists(metaPath)) {
+        CBackupMeta meta(metaPath, false);
+        if (!meta.Load())
+            return RESULT_META_ERROR;
+        if (meta.GetValue(CBackupMeta::BACKUP_FORMAT_VERSION) != 1)
+            return RESULT_ARCHIVE_ERROR;
+        m_contentVersion = meta.GetValue(CBackupMeta::PRODUCT_CONTENT_VERSION);
+    }
+    for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
+        const CPartition* p = GetCommand().GetPartition(i);
+        if (p && p->HasNameIndex() && Kestor::FileSystem::FolderExists(folder + NativeSeparator() + p->GetName()))
+            Kestor::FileManager::Util::MakeNamesUnique(folder, p->GetName());
+    }
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+    if (product &&
+        product->CheckBackupContentVersion(0, folder, static_cast<std::uint32_t>(m_contentVersion)) != 0) {
+        GetUI().ShowMessage(product->GetCheckMessage(), "Archive Error", wxOK | wxICON_ERROR);
+        return RESULT_ARCHIVE_ERROR;
+    }
+    return RESULT_SUCCESS;
+}
+
+std::uint32_t CBackup::ReadLocalLocation(const CLocalFilePtr& file, std::uint32_t partition, SFileLocation& location,
+                                         std::uint32_t& size)
+{
+    std::int32_t error = 0;
+    const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&error);
+    if (error == 3)
+        return RESULT_CHECKSUM_ERROR;
+    if (error == 8)
+        return RESULT_VERSION_ERROR;
+    if (error != 0 || !meta)
+        return RESULT_LOCAL_FILE_ERROR;
+    location = SFileLocation(static_cast<std::int32_t>(partition), meta->GetBank(), meta->GetLocation());
+    size = meta->GetSize();
+    return RESULT_SUCCESS;
+}
+
+void CBackup::TakeSnapshot(std::map<SFileLocation, SListed>& listing)
+{
+    listing.clear();
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+        const CPartition* p = GetCommand().GetPartition(entry.index);
+        if (!p)
+            continue;
+        for (const auto& [location, file] : p->GetFileMap()) {
+            Kestor::FileStream::CMetaData meta = file->meta;
+            listing[location] = SListed{meta.GetName(), meta.GetSize(), meta.GetCRC(), meta.GetDateTime()};
+        }
+    }
+}
+
+wxString CBackup::DescribeChanges()
+{
+    std::map<SFileLocation, SListed> now;
+    TakeSnapshot(now);
+    wxString text;
+    int shown = 0;
+    auto add = [&](const SFileLocation& l, const wxString& what) {
+        if (++shown <= 10)
+            text += wxString::Format("%s, bank %d, location %d: %s\n", PartitionName(l.partition), l.bank + 1,
+                                     l.location + 1, what);
+    };
+    for (const auto& [location, before] : m_listing) {
+        auto it = now.find(location);
+        if (it == now.end())
+            add(location, before.name + " was deleted");
+        else if (!(it->second == before))
+            add(location, before.name + " changed");
+    }
+    for (const auto& [location, after] : now)
+        if (!m_listing.count(location))
+            add(location, after.name + " was added");
+    if (shown > 10)
+        text += wxString::Format("... and %d more\n", shown - 10);
+    return text;
+}
+
+// ---- program identity ---------------------------------------------------------------
+
+namespace {
+std::int32_t s_programVersion = 430;
+std::int32_t s_programBuild = 0;
+} // namespace
+
+void SetProgramVersion(std::int32_t version, std::int32_t build)
+{
+    s_programVersion = version;
+    s_programBuild = build;
+}
+
+std::int32_t GetProgramVersion()
+{
+    return s_programVersion;
+}
+
+std::int32_t GetProgramBuild()
+{
+    return s_programBuild;
+}
+
+} // namespace Kestor::FileManager::Feature

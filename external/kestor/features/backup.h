@@ -1,0 +1,190 @@
+// The backup feature: the content of every partition the model backs up,
+// copied into one archive on the computer (one folder per partition and
+// bank, "meta.xml" at the top), and such an archive written back onto the
+// instrument. A backup into an existing archive updates it: files that still
+// match the instrument are kept and only the others are transferred.
+//
+// Safety beyond the plain job: the archive is written beside its target and
+// renamed over it only when complete; a backup whose instrument changed its
+// files meanwhile fails instead of writing a mixed archive; a restore checks
+// the whole archive (its entries, every file's header and place, the room in
+// every partition) before anything on the instrument changes, plans moves
+// that put every file where the archive says whatever cycles they form, and
+// names the files it could not restore when it is interrupted.
+#pragma once
+
+#include "kestor/base/temp_folder.h"
+#include "kestor/features/feature_base.h"
+#include "kestor/features/feature_ui.h"
+#include "kestor/filemanager/local_file.h"
+#include "kestor/zip/archive.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace Kestor::FileManager::Feature {
+
+class CBackup : public CFeatureBase, public Kestor::Zip::IZip {
+public:
+    enum EState : std::int32_t {
+        STATE_IDLE = 0,
+        STATE_BACKUP_SYNC = 1,      // synchronising the partition states
+        STATE_BACKUP_UPLOAD = 2,    // uploading files into the working folder
+        STATE_RESTORE_SYNC = 3,     // synchronising the partition states
+        STATE_RESTORE_QUEUED = 4,   // the instrument works through the queued commands
+        STATE_RESTORE_PLANNING = 5, // building and queueing the commands
+        STATE_BACKUP_RECHECK = 6,   // reading the partition states again after the uploads
+    };
+    enum EResult : std::uint32_t {
+        RESULT_SUCCESS = 0,
+        RESULT_UP_TO_DATE = 1,
+        RESULT_DELETE_FIRST = 2,
+        RESULT_BUSY = 3,
+        RESULT_NOT_CONNECTED = 4,
+        RESULT_CANCELLED = 5,
+        RESULT_UNKNOWN = 6,
+        RESULT_ARCHIVE_ERROR = 7,
+        RESULT_LOCAL_FILE_ERROR = 8,
+        RESULT_CHECKSUM_ERROR = 9,
+        RESULT_VERSION_ERROR = 10,
+        RESULT_NO_MORE_PARTITIONS = 11,
+        RESULT_TOO_BIG = 12,
+        RESULT_META_ERROR = 13,
+    };
+    static constexpr std::uint32_t MAX_PARTITIONS = 32;
+
+    CBackup(ICommandEx* command, IFeature* host, const SBackupParams& params);
+    ~CBackup() override;
+    static std::unique_ptr<CFeatureBase> Make(const SFeatureContext& context);
+
+    // The backup command: asks for the archive with a save dialog.
+    std::uint32_t Backup();
+    // Starts a backup into the archive of that name in the upload folder.
+    std::uint32_t StartSync(const wxString& archiveName, bool update);
+    // The restore command: asks for the archive with an open dialog.
+    std::uint32_t RestoreAsk();
+    // Checks the extension and starts restoring the archive.
+    std::uint32_t Restore(const wxString& archivePath);
+    static wxString GetResultText(std::uint32_t code);
+    void ResetStatus();
+    // The common end of every job.
+    void FinishFolder();
+
+    std::int32_t GetState() const { return m_state; }
+    wxString GetWorkingFolder() const { return m_folder.GetPath(); }
+    wxString GetArchivePath() const { return m_archivePath; }
+    std::int32_t GetArchiveContentVersion() const { return m_contentVersion; }
+    const SBackupParams& GetParams() const { return m_params; }
+
+    // ICallback.
+    void OnMessage(std::int32_t partition, std::uint32_t kind, const wxString& text) override;
+    void OnProgress(std::int32_t partition, std::uint32_t commandKind, const wxString& text) override;
+    bool QueryCancel(std::int32_t partition, std::uint32_t commandKind, const SProgressInfo& progress) override;
+    void OnCommandCompleted(const SCommandResult& result) override;
+    void OnPartitionUpdate(std::int32_t, std::uint32_t, const SPartitionInfo&, const CFileMap&, const wxString&,
+                           bool) override
+    {
+    }
+    void OnFile(std::int32_t, CFile&) override {}
+
+    // CFeatureBase.
+    void OnProtocolManagerReady() override;
+    void OnProtocolManagerBusy() override {}
+    // A job still running when the instrument goes ends as on the message
+    // that it went (in case that message did not come first).
+    void OnProductDisconnected() override;
+    void OnProtocolManagerError(const SErrorRecord& error) override;
+
+    // Kestor::Zip::IZip.
+    int OnProgress(double percent) override;
+
+    // One planned move or swap of the restore.
+    struct SMove {
+        SFileLocation from;
+        SFileLocation to;
+    };
+    // The restore's plan for one partition that is not whole: the instrument
+    // files (by location) that stay, each with the place the archive gives
+    // it, become swaps (for cycles of places) and moves (for chains ending
+    // in a free place), in an order that puts every file at its place when
+    // the swaps run first and the moves after them.
+    static void PlanPlaces(const std::map<SFileLocation, SFileLocation>& targets, std::vector<SMove>& swaps,
+                           std::vector<SMove>& moves);
+
+private:
+    // A file of the instrument as the backup saw it when it started.
+    struct SListed {
+        wxString name;
+        std::uint32_t size = 0;
+        std::uint32_t crc = 0;
+        std::int64_t date = 0;
+        bool operator==(const SListed&) const = default;
+    };
+    // What a queued restore still waits for.
+    struct SPending {
+        wxString what; // partition / bank / name, for the user
+        std::uint32_t kind = 0;
+    };
+
+    // The file dialog of an archive of the model's backup type.
+    SFileChoice ArchiveChoice(const wxString& caption, const wxString& name, bool save) const;
+    void Advance();
+    std::uint32_t StartBackup();
+    void FinishBackup();
+    void PruneCache();
+    std::uint32_t CleanPartitionFolder(std::uint32_t partition, bool whole);
+    std::uint32_t BuildUploadList(std::uint32_t partition, bool whole, LocationList& list);
+    // Empties the working folder and unpacks and checks the archive into it,
+    // the cancel button enabled meanwhile.
+    std::uint32_t VerifyArchive(std::int32_t state);
+    std::uint32_t ExtractArchive(const wxString& archive, const wxString& folder);
+    std::uint32_t ReadLocalLocation(const CLocalFilePtr& file, std::uint32_t partition, SFileLocation& location,
+                                    std::uint32_t& size);
+    void TakeSnapshot(std::map<SFileLocation, SListed>& listing);
+    wxString DescribeChanges();
+
+    // Restore.
+    std::uint32_t RestoreStep();
+    std::uint32_t CheckRestorePartition(std::uint32_t partition, bool whole);
+    void CollectDeletes(std::uint32_t partition, bool whole, const std::vector<wxString>& archiveNames,
+                        const LocationList& targets, LocationList& deletes);
+    void PlanMoves(std::uint32_t partition, const std::vector<wxString>& archiveNames, const LocationList& targets,
+                   LocationList& deletes);
+    std::uint32_t QueueRestore(std::uint32_t& refusal);
+    void NoteRestoreResult(const SCommandResult& result);
+    wxString DescribeUnfinishedRestore() const;
+    void FailRestore(const wxString& reason);
+    // The job was ended (or the instrument went) while the user was asked or
+    // an archive was being read.
+    bool Interrupted(std::int32_t state) const { return IsGone() || m_state != state; }
+    wxString PartitionName(std::int32_t partition) const;
+    wxString ExtensionOf(std::uint32_t partition, const CFile& file) const;
+
+    std::int32_t m_state = STATE_IDLE;
+    Kestor::FileSystem::CTempFolder m_folder;
+    wxString m_archiveName;
+    wxString m_archivePath;
+    bool m_failed = false;
+    wxString m_statusText = "Success";
+    bool m_update = false;
+    SBackupParams m_params;
+    std::int32_t m_contentVersion = 0;
+
+    // The backup's view of the instrument when it started uploading.
+    std::map<SFileLocation, SListed> m_listing;
+
+    // Restore plan, per partition index.
+    // The archive's files of each partition, by the bank they go into (-1:
+    // the file manager chooses).
+    std::array<std::map<std::int32_t, CLocalFileCollection>, MAX_PARTITIONS> m_archiveFiles;
+    LocationList m_deletes;
+    LocationList m_swapFirst, m_swapSecond;
+    LocationList m_moveSources, m_moveTargets;
+    // Local paths still to be downloaded, and moves and swaps still to be confirmed.
+    std::map<wxString, wxString> m_pendingDownloads; // path -> what
+    std::vector<SPending> m_pendingMoves;
+};
+
+} // namespace Kestor::FileManager::Feature

@@ -1,0 +1,67 @@
+#include "kestor/features/backup_meta.h"
+
+#include "kestor/features/meta_xml.h"
+
+#include <wx/log.h>
+#include <wx/xml/xml.h>
+
+namespace Kestor::FileManager::Feature {
+
+const wxString CBackupMeta::FILE_NAME = "meta.xml";
+const wxString CBackupMeta::ELEMENT_NAME = "backup";
+const std::array<wxString, CBackupMeta::VALUE_COUNT> CBackupMeta::ATTRIBUTES = {
+    "file_version",    "backup_format_version",   "product_id",      "product_version",
+    "product_build",   "product_content_version", "manager_version", "manager_build",
+};
+
+CBackupMeta::CBackupMeta(const wxString& path, bool forWriting)
+    : m_document(std::make_unique<wxXmlDocument>()), m_path(path)
+{
+    m_values.fill(-1);
+    if (forWriting) {
+        m_root = new wxXmlNode(wxXML_ELEMENT_NODE, ELEMENT_NAME);
+        m_document->SetRoot(m_root);
+        SetValue(FILE_VERSION, 1);
+    }
+}
+
+CBackupMeta::~CBackupMeta() = default;
+
+void CBackupMeta::SetValue(int index, std::int32_t value)
+{
+    if (index < 0 || index >= VALUE_COUNT)
+        return;
+    m_values[static_cast<size_t>(index)] = value;
+    if (m_root)
+        SetIntAttribute(m_root, ATTRIBUTES[static_cast<size_t>(index)], value);
+}
+
+std::int32_t CBackupMeta::GetValue(int index) const
+{
+    return index >= 0 && index < VALUE_COUNT ? m_values[static_cast<size_t>(index)] : -1;
+}
+
+bool CBackupMeta::Load()
+{
+    wxLogNull quiet; // a damaged file is answered, not shown
+    if (!m_document->Load(m_path, "UTF-8"))
+        return false;
+    m_root = m_document->GetRoot();
+    if (!m_root || m_root->GetName() != ELEMENT_NAME)
+        return false;
+    for (size_t i = 0; i < ATTRIBUTES.size(); ++i) {
+        long value = 0;
+        if (!ReadIntAttribute(m_root, ATTRIBUTES[i], value))
+            return false;
+        m_values[i] = static_cast<std::int32_t>(value);
+    }
+    return m_values[FILE_VERSION] == 1;
+}
+
+bool CBackupMeta::Save()
+{
+    wxLogNull quiet;
+    return m_document->Save(m_path, 2);
+}
+
+} // namespace Kestor::FileManager::Feature

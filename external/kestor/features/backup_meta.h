@@ -1,0 +1,57 @@
+// "meta.xml" at the top of a backup archive: which archive layout it has, the
+// model, system and content version it was taken from, and the program that
+// wrote it. Eight integer attributes on one root element "backup".
+#pragma once
+
+#include <wx/string.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class wxXmlDocument;
+class wxXmlNode;
+
+namespace Kestor::FileManager::Feature {
+
+class CBackupMeta {
+public:
+    enum EValue : int {
+        FILE_VERSION = 0,
+        BACKUP_FORMAT_VERSION = 1,
+        PRODUCT_ID = 2,
+        PRODUCT_VERSION = 3,
+        PRODUCT_BUILD = 4,
+        PRODUCT_CONTENT_VERSION = 5,
+        MANAGER_VERSION = 6,
+        MANAGER_BUILD = 7,
+        VALUE_COUNT = 8,
+    };
+    static const wxString FILE_NAME;    // "meta.xml"
+    static const wxString ELEMENT_NAME; // "backup"
+    // The attribute names, indexed as EValue.
+    static const std::array<wxString, VALUE_COUNT> ATTRIBUTES;
+
+    // forWriting: the root "backup" is made with "file_version" 1.
+    CBackupMeta(const wxString& path, bool forWriting);
+    ~CBackupMeta();
+    CBackupMeta(const CBackupMeta&) = delete;
+    CBackupMeta& operator=(const CBackupMeta&) = delete;
+
+    // Stores the value and appends its attribute (attributes keep the order
+    // in which they are set).
+    void SetValue(int index, std::int32_t value);
+    std::int32_t GetValue(int index) const;
+    // True when the file is well-formed, its root is "backup" with all eight
+    // attributes and "file_version" is 1.
+    bool Load();
+    bool Save();
+
+private:
+    std::unique_ptr<wxXmlDocument> m_document;
+    wxXmlNode* m_root = nullptr;
+    wxString m_path;
+    std::array<std::int32_t, VALUE_COUNT> m_values;
+};
+
+} // namespace Kestor::FileManager::Feature

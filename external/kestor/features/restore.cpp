@@ -1,0 +1,456 @@
+// The restore job of the backup feature: the archive is unpacked and checked
+// as a whole, the user confirms its contents, each partition's deletes, moves
+// and swaps and downloads are planned and checked against its room, and all
+// of it is queued under the file manager's lock, so that either everything
+// runs or nothing changes on the instrument.
+#include "kestor/features/backup.h"
+
+#include "kestor/base/file_system.h"
+#include "kestor/features/feature_ui.h"
+#include "kestor/features/meta_xml.h"
+#include "kestor/filemanager/file_compare.h"
+#include "kestor/filemanager/partition.h"
+#include "kestor/product/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <set>
+
+namespace Kestor::FileManager::Feature {
+
+namespace {
+
+const wxString kCorrupt = "This Backup Archive appears corrupt and cannot be used for Restore.\n\nReason: ";
+
+bool Contains(const LocationList& list, const SFileLocation& location)
+{
+    return std::find(list.begin(), list.end(), location) != list.end();
+}
+
+} // namespace
+
+// ---- the commands -------------------------------------------------------------------
+
+std::uint32_t CBackup::RestoreAsk()
+{
+    CBusyScope busy(*this);
+    if (m_state != STATE_IDLE)
+        return RESULT_BUSY;
+    if (!GetCommand().IsConnected())
+        return RESULT_NOT_CONNECTED;
+    wxString path;
+    if (!GetUI().ChooseFile(ArchiveChoice("Restore", "Backup." + m_params.extension, false), path) || IsGone())
+        return RESULT_CANCELLED;
+    return Restore(path);
+}
+
+std::uint32_t CBackup::Restore(const wxString& archivePath)
+{
+    CBusyScope busy(*this);
+    const wxFileName archive(archivePath);
+    GetCommand().SetUploadFolder(archive.GetPath());
+    m_archiveName = archive.GetFullName();
+    if (archive.GetExt() != m_params.extension) {
+        GetUI().ShowMessage(wxString::Format("The extension of the backup archive %s is unknown.\nPlease select an "
+                                             "archive with the extension \".%s\".",
+                                             m_archiveName, m_params.extension),
+                            "Restore", wxOK | wxICON_ERROR);
+        return RESULT_CANCELLED;
+    }
+    if (m_state != STATE_IDLE)
+        return RESULT_BUSY;
+    if (!GetCommand().IsConnected())
+        return RESULT_NOT_CONNECTED;
+    // The archive is read where it is, also from a folder the upload folder
+    // does not take (a dropped archive in a temporary folder, for instance).
+    m_archivePath = archive.GetFullPath();
+    GetSteps().Reset();
+    GetSteps().AddStep(2);
+    GetSteps().AddStep(10);
+    GetSteps().AddStep(100);
+    GetHost().SetProgress(this, SProgressInfo{});
+    GetHost().SetStatusText(this, "Synchronizing...");
+    ResetStatus();
+    m_state = STATE_RESTORE_SYNC;
+    if (const std::uint32_t refused = GetCommand().RefreshAll(); refused != 0) {
+        GetHost().SetStatusText(this, wxString::Format("Unable to sync: %s", GetCommand().GetResultText(refused)));
+        FinishFolder();
+        return RESULT_UNKNOWN;
+    }
+    GetHost().OnStarted(this);
+    return RESULT_SUCCESS;
+}
+
+// ---- the steps ----------------------------------------------------------------------
+
+std::uint32_t CBackup::RestoreStep()
+{
+    const std::uint32_t extracted = VerifyArchive(STATE_RESTORE_SYNC);
+    if (extracted == RESULT_LOCAL_FILE_ERROR || Interrupted(STATE_RESTORE_SYNC))
+        return extracted;
+    if (extracted == RESULT_CANCELLED) {
+        GetHost().SetStatusText(this, "Restore not completed: Cancelled");
+        GetHost().SetProgress(this, SProgressInfo{});
+        return extracted;
+    }
+    if (extracted != RESULT_SUCCESS) {
+        GetHost().SetStatusText(this, "Restore failed: Archive extraction error");
+        return extracted;
+    }
+    const int answer = GetUI().ShowBackupContents(m_archivePath, m_folder.GetPath());
+    if (Interrupted(STATE_RESTORE_SYNC))
+        return RESULT_CANCELLED;
+    if (answer != wxID_OK) {
+        GetHost().SetStatusText(this, "Restore not completed: Cancelled");
+        GetHost().SetProgress(this, SProgressInfo{});
+        return RESULT_CANCELLED;
+    }
+
+    GetHost().SetStatusText(this, "Preparing restore...");
+    m_deletes.clear();
+    m_swapFirst.clear();
+    m_swapSecond.clear();
+    m_moveSources.clear();
+    m_moveTargets.clear();
+    m_pendingDownloads.clear();
+    m_pendingMoves.clear();
+    for (auto& banks : m_archiveFiles)
+        banks.clear();
+    // Every partition is checked before anything is queued.
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+        const std::uint32_t code = CheckRestorePartition(entry.index, entry.whole != 0);
+        if (Interrupted(STATE_RESTORE_SYNC))
+            return RESULT_CANCELLED;
+        if (code != RESULT_SUCCESS)
+            return code;
+    }
+    GetSteps().NextStep();
+    m_state = STATE_RESTORE_PLANNING;
+
+    if (!GetCommand().Lock()) {
+        GetHost().ShowError(this, "The system seems busy. Please re-connect USB and try again.", "Restore Failed");
+        GetHost().SetStatusText(
+            this, "Unable to restore: FileManager seems busy. Please re-connect USB cable and try again.");
+        return RESULT_BUSY;
+    }
+    std::uint32_t refusal = 0;
+    const std::uint32_t queued = QueueRestore(refusal);
+    if (queued == RESULT_UNKNOWN) {
+        GetCommand().UnlockRestore();
+        GetHost().ShowError(this, GetCommand().GetResultText(refusal), "Restore Failed");
+        return RESULT_UNKNOWN;
+    }
+    if (queued == RESULT_SUCCESS) {
+        m_state = STATE_RESTORE_QUEUED;
+        GetCommand().Unlock();
+        return RESULT_SUCCESS;
+    }
+    // Nothing to do.
+    GetCommand().Unlock();
+    GetHost().SetStatusText(this, "Restore completed: Instrument is up to date.");
+    GetHost().SetProgress(this, MakeProgress(100));
+    FinishFolder();
+    return RESULT_SUCCESS;
+}
+
+std::uint32_t CBackup::QueueRestore(std::uint32_t& refusal)
+{
+    auto refused = [&](std::uint32_t code, const wxString& what) {
+        refusal = code;
+        const wxString message = wxString::Format("Unable to restore: %s", GetCommand().GetResultText(code));
+        if (!what.empty())
+            GetHost().ShowError(this, message + "\n\n" + GetCommand().GetErrorText() + what, "Restore Error");
+        GetHost().SetStatusText(this, message);
+        return RESULT_UNKNOWN;
+    };
+    bool any = false;
+    if (!m_deletes.empty()) {
+        if (const std::uint32_t code = GetCommand().Delete(m_deletes))
+            return refused(code, " (Delete)");
+        any = true;
+    }
+    if (!m_swapFirst.empty()) {
+        if (const std::uint32_t code = GetCommand().Swap(m_swapFirst, m_swapSecond))
+            return refused(code, " (Swap)");
+        any = true;
+    }
+    if (!m_moveSources.empty()) {
+        if (const std::uint32_t code = GetCommand().Move(m_moveSources, m_moveTargets))
+            return refused(code, " (Move)");
+        any = true;
+    }
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+        const std::uint32_t policy = entry.whole ? ICommand::REPLACE_KEEP : ICommand::REPLACE_DIFFERING;
+        for (const auto& [bank, files] : m_archiveFiles[entry.index]) {
+            const std::uint32_t code = GetCommand().Download(
+                SDownloadTarget(SFileLocation(static_cast<std::int32_t>(entry.index), bank, -1)), files, policy);
+            if (code == ICommand::UP_TO_DATE)
+                continue;
+            if (code != ICommand::SUCCESS)
+                return refused(code, wxString());
+            any = true;
+        }
+    }
+    return any ? RESULT_SUCCESS : RESULT_UP_TO_DATE;
+}
+
+std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole)
+{
+    const CPartition* p = GetCommand().GetPartition(partition);
+    if (!p)
+        return RESULT_NOT_CONNECTED;
+    const wxString folder = m_folder.GetPath() + NativeSeparator() + p->GetName();
+    if (!Kestor::FileSystem::FolderExists(folder))
+        return RESULT_SUCCESS; // the partition stays as it is
+    CLocalFileCollection files;
+    files.AddFolder(folder, 0);
+    files.Sort(0); // by the place each file names, then by name
+    auto corrupt = [&](const wxString& reason) {
+        GetHost().SetStatusText(this, "Restore failed: Backup archive is not valid");
+        GetUI().ShowMessage(kCorrupt + reason, "Backup Archive Not Valid", wxOK | wxICON_ERROR);
+        return RESULT_UNKNOWN;
+    };
+
+    std::vector<wxString> names;
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i)
+        names.push_back(files.GetAt(i)->GetName());
+    if (!whole) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            for (std::size_t j = i + 1; j < names.size(); ++j)
+                if (names[i] == names[j])
+                    return corrupt("Archive contains duplicates of the " + p->GetName() + " file:\n\n" + names[i] +
+                                   "\n");
+    }
+
+    // Every file's header, its place and its type, before anything changes.
+    LocationList targets;
+    std::vector<std::int32_t> headerBanks;
+    std::uint64_t neededBlocks = 0;
+    const std::uint32_t blockSize = p->GetInfo().blockSize;
+    const std::uint32_t overhead = p->GetInfo().blockPadding;
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
+        const CLocalFilePtr file = files.GetAt(i);
+        SFileLocation target;
+        std::uint32_t size = 0;
+        if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
+            return corrupt(file->GetOpenErrorText());
+        headerBanks.push_back(target.bank);
+        // A header without a place of this partition (a model's own numbering
+        // of banks, or none) leaves the place to the file manager.
+        const bool placed = target.bank >= 0 && static_cast<std::uint32_t>(target.bank) < p->GetInfo().bankCount &&
+                            target.bank < 32 && target.location >= 0 &&
+                            target.location < p->GetInfo().banks[target.bank].GetSize();
+        if (!placed)
+            target = SFileLocation(static_cast<std::int32_t>(partition), -1, -1);
+        if (target.bank >= 0 && target.location >= 0 && Contains(targets, target))
+            return corrupt("Two " + p->GetName() + " files of the archive belong in the same place:\n\n" +
+                           file->GetFullName() + "\n");
+        targets.push_back(target);
+        if (blockSize > 0)
+            neededBlocks += (static_cast<std::uint64_t>(size) + overhead + blockSize - 1) / blockSize;
+    }
+    wxString typeText;
+    if (files.GetCount() > 0 && !GetCommand().CheckFileTypes(static_cast<std::int32_t>(partition), files, typeText))
+        return corrupt(typeText);
+
+    if (files.GetCount() > 0) {
+        const std::uint64_t available = static_cast<std::uint64_t>(p->GetUsage(CPartition::USAGE_FREE)) +
+                                        p->GetUsage(CPartition::USAGE_USED) + p->GetUsage(CPartition::USAGE_DELETED);
+        if (neededBlocks > available) {
+            GetHost().SetStatusText(this, "Restore failed: Backup archive is too big");
+            Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+            wxString text = wxString::Format(
+                "The contents of the backup archive exceeds the size of the connected instruments %s partition.",
+                p->GetName());
+            if (product && product->GetName() == "Vesk Brom")
+                text = wxString::Format(
+                    "The contents of the backup archive exceeds the size of the connected instruments %s "
+                    "partition.\nAre you trying to restore a Vesk Brom Classic using a Vesk Brom EX backup "
+                    "archive?\n\nPlease find the correct archive, and try again.",
+                    p->GetName());
+            GetUI().ShowMessage(text, "Backup", wxOK | wxICON_ERROR);
+            return RESULT_TOO_BIG;
+        }
+    }
+
+    LocationList deletes;
+    CollectDeletes(partition, whole, names, targets, deletes);
+    if (!whole)
+        PlanMoves(partition, names, targets, deletes);
+    m_deletes.insert(m_deletes.end(), deletes.begin(), deletes.end());
+
+    // What the download will still have to bring: everything of a whole
+    // partition; elsewhere what the instrument does not hold unchanged.
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
+        const CLocalFilePtr file = files.GetAt(i);
+        bool pending = true;
+        if (!whole) {
+            SFileMatch match;
+            pending = !(GetFile(*p, file, match) && match.flags == SFileMatch::FOUND &&
+                        !Contains(deletes, match.location));
+        }
+        if (pending) {
+            const wxString bank = targets[i].bank >= 0 && targets[i].bank < 32
+                                      ? p->GetInfo().banks[targets[i].bank].GetName()
+                                      : wxString();
+            m_pendingDownloads[file->GetFullPath()] =
+                p->GetName() + (bank.empty() ? wxString() : " / " + bank) + " / " + file->GetFullName();
+        }
+    }
+    // Each file goes into the bank its header names; a file whose header
+    // names no bank at all goes into the bank whose folder holds it.
+    for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
+        std::int32_t bank = targets[i].bank;
+        if (bank < 0 && headerBanks[i] == -1) {
+            const wxString folderName = wxFileName(files.GetAt(i)->GetFullPath()).GetDirs().Last();
+            for (std::uint32_t b = 0; b < p->GetInfo().bankCount && b < 32 && bank < 0; ++b)
+                if (p->GetInfo().banks[b].GetSafeName() == folderName)
+                    bank = static_cast<std::int32_t>(b);
+        }
+        m_archiveFiles[partition][bank].Add(files.GetAt(i));
+    }
+    return RESULT_SUCCESS;
+}
+
+void CBackup::CollectDeletes(std::uint32_t partition, bool whole, const std::vector<wxString>& archiveNames,
+                             const LocationList&, LocationList& deletes)
+{
+    const CPartition* p = GetCommand().GetPartition(partition);
+    if (!p)
+        return;
+    for (const auto& [location, file] : p->GetFileMap())
+        if (whole || std::find(archiveNames.begin(), archiveNames.end(), file->meta.GetName()) == archiveNames.end())
+            deletes.push_back(location);
+}
+
+void CBackup::PlanMoves(std::uint32_t partition, const std::vector<wxString>& archiveNames,
+                        const LocationList& targets, LocationList& deletes)
+{
+    const CPartition* p = GetCommand().GetPartition(partition);
+    if (!p)
+        return;
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
+    const bool bankBound = product && product->GetPartitionByIndex(partition).m_locationBased;
+    std::map<SFileLocation, SFileLocation> places;
+    for (std::size_t i = 0; i < archiveNames.size(); ++i) {
+        const SFileLocation& t = targets[i];
+        CFile* twin = nullptr;
+        if (p->FindFileByName(archiveNames[i], twin, false) != 0 || !twin)
+            continue; // downloaded
+        const SFileLocation c = twin->GetFileLocation();
+        if (Contains(deletes, c) || t.bank < 0 || t.location < 0 || c == t)
+            continue;
+        if (bankBound && c.bank != t.bank) {
+            // Files of bank-bound partitions never change banks: this one is
+            // deleted and comes back from the archive.
+            deletes.push_back(c);
+            continue;
+        }
+        places[c] = t;
+    }
+    std::vector<SMove> swaps, moves;
+    PlanPlaces(places, swaps, moves);
+    auto nameAt = [&](const SFileLocation& l) {
+        const CFile* file = p->FindFile(l);
+        return p->GetName() + " / " + (file ? file->meta.GetName() : wxString("?"));
+    };
+    for (const SMove& s : swaps) {
+        m_swapFirst.push_back(s.from);
+        m_swapSecond.push_back(s.to);
+        m_pendingMoves.push_back({nameAt(s.from) + ", " + nameAt(s.to), CMD_SWAP});
+    }
+    for (const SMove& m : moves) {
+        m_moveSources.push_back(m.from);
+        m_moveTargets.push_back(m.to);
+        m_pendingMoves.push_back({nameAt(m.from), CMD_MOVE});
+    }
+}
+
+void CBackup::PlanPlaces(const std::map<SFileLocation, SFileLocation>& targets, std::vector<SMove>& swaps,
+                         std::vector<SMove>& moves)
+{
+    // Each place holds one staying file and receives at most one: the places
+    // form chains that end in a free place, and cycles.
+    std::map<SFileLocation, SFileLocation> incoming; // target -> source
+    for (const auto& [from, to] : targets)
+        if (from != to)
+            incoming[to] = from;
+    std::set<SFileLocation> seen;
+    // Chains: start at a free target and walk back to the first source.
+    for (const auto& [from, to] : targets) {
+        if (from == to || targets.count(to))
+            continue; // not the end of a chain
+        SFileLocation free = to;
+        SFileLocation source = from;
+        for (;;) {
+            moves.push_back({source, free});
+            seen.insert(source);
+            auto previous = incoming.find(source);
+            if (previous == incoming.end() || seen.count(previous->second))
+                break;
+            free = source;
+            source = previous->second;
+        }
+    }
+    // Cycles: what is left; k places take k - 1 swaps, all with the first place.
+    for (const auto& [from, to] : targets) {
+        if (from == to || seen.count(from))
+            continue;
+        const SFileLocation anchor = from;
+        seen.insert(anchor);
+        for (SFileLocation next = to; next != anchor && !seen.count(next); next = targets.at(next)) {
+            swaps.push_back({anchor, next});
+            seen.insert(next);
+        }
+    }
+}
+
+// ---- results and failures -------------------------------------------------------------
+
+void CBackup::NoteRestoreResult(const SCommandResult& result)
+{
+    if (result.outcome != OUTCOME_SUCCESS)
+        return;
+    if (result.kind == CMD_DOWNLOAD) {
+        m_pendingDownloads.erase(result.localPath);
+        return;
+    }
+    if (result.kind == CMD_SWAP || result.kind == CMD_MOVE) {
+        auto it = std::find_if(m_pendingMoves.begin(), m_pendingMoves.end(),
+                               [&](const SPending& p) { return p.kind == result.kind; });
+        if (it != m_pendingMoves.end())
+            m_pendingMoves.erase(it);
+    }
+}
+
+wxString CBackup::DescribeUnfinishedRestore() const
+{
+    wxString text;
+    if (!m_pendingDownloads.empty()) {
+        text += "\n\nThese files of the backup archive were not restored:\n";
+        for (const auto& [path, what] : m_pendingDownloads)
+            text += "  " + what + "\n";
+    }
+    if (!m_pendingMoves.empty()) {
+        text += "\n\nThese files may not be at the place the backup archive gives them:\n";
+        for (const SPending& pending : m_pendingMoves)
+            text += "  " + pending.what + "\n";
+    }
+    return text;
+}
+
+void CBackup::FailRestore(const wxString& reason)
+{
+    GetHost().SetStatusText(this, wxString::Format("Restore not completed: %s", reason));
+    const wxString unfinished = DescribeUnfinishedRestore();
+    if (!unfinished.empty())
+        GetHost().ShowError(this, "The restore was not completed: " + reason + unfinished +
+                                      "\nPlease restore the backup archive again.",
+                            "Restore Failed");
+    FinishFolder();
+}
+
+} // namespace Kestor::FileManager::Feature

@@ -1,0 +1,445 @@
+#include "kestor/zip/archive.h"
+
+#include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
+
+#include <wx/datetime.h>
+#include <wx/ffile.h>
+#include <wx/log.h>
+#include <wx/filename.h>
+#include <wx/stream.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace Kestor::Zip {
+
+namespace {
+
+// The zip writer's output: the temporary file of a safe writer, seekable so
+// that the writer fills in each entry's sizes and checksum in its header.
+class CSafeOutput : public wxOutputStream {
+public:
+    explicit CSafeOutput(Kestor::FileSystem::CSafeFileWriter& writer) : m_writer(writer) {}
+    bool IsSeekable() const override { return true; }
+    wxFileOffset GetLength() const override { return m_writer.GetLength(); }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override
+    {
+        if (!m_writer.Write(buffer, size)) {
+            m_lasterror = wxSTREAM_WRITE_ERROR;
+            return 0;
+        }
+        return size;
+    }
+    wxFileOffset OnSysSeek(wxFileOffset pos, wxSeekMode mode) override
+    {
+        wxFileOffset target = pos;
+        if (mode == wxFromCurrent)
+            target += m_writer.Tell();
+        else if (mode == wxFromEnd)
+            target += m_writer.GetLength();
+        if (target < 0 || !m_writer.Seek(static_cast<std::uint64_t>(target)))
+            return wxInvalidOffset;
+        return target;
+    }
+    wxFileOffset OnSysTell() const override { return m_writer.Tell(); }
+
+private:
+    Kestor::FileSystem::CSafeFileWriter& m_writer;
+};
+
+bool IsDeviceName(wxString component)
+{
+    // Windows reserves these names with any extension, in any letter case.
+    component = component.BeforeFirst('.').Upper();
+    component.Trim();
+    static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+    for (const char* name : names)
+        if (component == name)
+            return true;
+    if (component.length() == 4 && (component.StartsWith("COM") || component.StartsWith("LPT")) &&
+        component[3] >= '0' && component[3] <= '9')
+        return true;
+    return false;
+}
+
+// The folder with symbolic links resolved; empty when it does not exist.
+wxString RealFolder(const wxString& path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.fn_str(), resolved))
+        return wxString();
+    return wxString(resolved, wxConvFile);
+}
+
+std::uint32_t Le16(const unsigned char* p)
+{
+    return p[0] | (p[1] << 8);
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return Le16(p) | (Le16(p + 2) << 16);
+}
+
+std::uint64_t Le64(const unsigned char* p)
+{
+    return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
+}
+
+// Reads the archive's central directory itself: the toolkit's reader turns
+// links, devices and pipes into plain files and reads an archive without a
+// directory entry by entry. False when there is no readable directory or an
+// entry is anything but a plain file or folder (its name in special).
+bool ScanCentralDirectory(const wxString& path, wxString& problem)
+{
+    wxFFile file(path, "rb");
+    if (!file.IsOpened())
+        return false;
+    const wxFileOffset length = file.Length();
+    if (length < 22) {
+        problem = "The archive " + path + " is damaged";
+        return false;
+    }
+    // The end record lies in the last 22 + 65535 bytes.
+    const wxFileOffset tailLength = std::min<wxFileOffset>(length, 22 + 65535);
+    std::vector<unsigned char> tail(static_cast<size_t>(tailLength));
+    if (!file.Seek(length - tailLength) || file.Read(tail.data(), tail.size()) != tail.size()) {
+        problem = "The archive " + path + " is damaged";
+        return false;
+    }
+    std::int64_t end = -1;
+    for (std::int64_t i = static_cast<std::int64_t>(tail.size()) - 22; i >= 0; --i)
+        if (Le32(&tail[static_cast<size_t>(i)]) == 0x06054b50) {
+            end = i;
+            break;
+        }
+    problem = "The archive " + path + " is damaged";
+    if (end < 0)
+        return false;
+    const unsigned char* eocd = &tail[static_cast<size_t>(end)];
+    std::uint64_t count = Le16(eocd + 10);
+    std::uint64_t size = Le32(eocd + 12);
+    std::uint64_t offset = Le32(eocd + 16);
+    if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+        // Zip64: the locator just before the end record names the zip64 end record.
+        const wxFileOffset locatorAt = length - tailLength + end - 20;
+        unsigned char locator[20];
+        unsigned char record[56];
+        if (locatorAt < 0 || !file.Seek(locatorAt) || file.Read(locator, 20) != 20 || Le32(locator) != 0x07064b50)
+            return false;
+        if (!file.Seek(static_cast<wxFileOffset>(Le64(locator + 8))) || file.Read(record, 56) != 56 ||
+            Le32(record) != 0x06064b50)
+            return false;
+        count = Le64(record + 32);
+        size = Le64(record + 40);
+        offset = Le64(record + 48);
+    }
+    if (offset + size > static_cast<std::uint64_t>(length) || size > 64u * 1024 * 1024)
+        return false;
+    std::vector<unsigned char> dir(static_cast<size_t>(size));
+    if (!file.Seek(static_cast<wxFileOffset>(offset)) || file.Read(dir.data(), dir.size()) != dir.size())
+        return false;
+    size_t at = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        if (at + 46 > dir.size() || Le32(&dir[at]) != 0x02014b50)
+            return false;
+        const unsigned char* rec = &dir[at];
+        const std::uint32_t madeBy = Le16(rec + 4) >> 8;
+        const std::uint32_t attributes = Le32(rec + 38);
+        const size_t nameLength = Le16(rec + 28);
+        const size_t next = at + 46 + nameLength + Le16(rec + 30) + Le16(rec + 32);
+        if (next > dir.size())
+            return false;
+        const std::uint32_t type = (attributes >> 16) & S_IFMT;
+        // The name as stored: the toolkit drops a leading separator.
+        const wxString raw = wxString::From8BitData(reinterpret_cast<const char*>(rec + 46), nameLength);
+        if (!CArchive::IsSafeEntryName(raw)) {
+            problem = "The archive entry \"" + raw + "\" would be unpacked outside the target folder";
+            return false;
+        }
+        if (madeBy == 3 && type != 0 && type != S_IFREG && type != S_IFDIR) {
+            problem = "The archive entry \"" + wxString::FromUTF8(reinterpret_cast<const char*>(rec + 46), nameLength) +
+                      "\" is not a plain file";
+            return false;
+        }
+        at = next;
+    }
+    problem.clear();
+    return true;
+}
+
+bool IsSameOrInside(const wxString& path, const wxString& folder)
+{
+    if (path.empty() || folder.empty())
+        return false;
+    return path == folder || folder == "/" || path.StartsWith(folder + "/");
+}
+
+} // namespace
+
+bool CArchive::IsSafeEntryName(const wxString& name)
+{
+    if (name.empty() || name.StartsWith("/") || name.StartsWith("\\"))
+        return false;
+    wxString normalized = name;
+    normalized.Replace("\\", "/");
+    bool anyPart = false;
+    for (const wxString& part : wxSplit(normalized, '/', '\0')) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." || IsDeviceName(part))
+            return false;
+        for (wxUniChar c : part)
+            if (c < 0x20 || c == 0x7F || c == ':')
+                return false;
+        anyPart = true;
+    }
+    return anyPart;
+}
+
+bool CArchive::IsPlainEntry(const wxZipEntry& entry)
+{
+    if (entry.GetFlags() & wxZIP_ENCRYPTED)
+        return false;
+    if (!entry.IsMadeByUnix())
+        return true;
+    const wxUint32 type = (entry.GetExternalAttributes() >> 16) & S_IFMT;
+    return type == 0 || type == S_IFREG || type == S_IFDIR;
+}
+
+char CArchive::TimeExtra(const wxDateTime& time)
+{
+    if (!time.IsValid())
+        return '0';
+    return (time.GetSecond() % 2 != 0 || time.GetMillisecond() != 0) ? '1' : '0';
+}
+
+int CArchive::Report(std::uint64_t done, double total)
+{
+    if (!m_progress || total <= 0)
+        return 0;
+    return m_progress->OnProgress(static_cast<double>(done) / total * 100.0);
+}
+
+int CArchive::Fail(const wxString& text)
+{
+    m_error = text;
+    return RESULT_ERROR;
+}
+
+int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
+{
+    m_error.clear();
+    double total = 0;
+    for (const wxString& path : files) {
+        const wxULongLong size = wxFileName::GetSize(path);
+        if (size != wxInvalidSize)
+            total += size.ToDouble();
+    }
+
+    wxLogNull quiet; // the toolkit's stream errors are answered here, not shown
+    Kestor::FileSystem::CSafeFileWriter writer;
+    if (writer.Open(m_path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok)
+        return Fail("Unable to create " + m_path);
+    int result = RESULT_SUCCESS;
+    {
+        CSafeOutput output(writer);
+        wxZipOutputStream zip(output, 0, wxConvUTF8);
+        std::vector<char> buffer(CREATE_CHUNK);
+        std::uint64_t done = 0;
+        for (const wxString& path : files) {
+            wxFileName relative(path);
+            if (!relative.MakeRelativeTo(baseFolder) || relative.GetFullPath().StartsWith("..") ||
+                relative.IsAbsolute()) {
+                result = Fail("The file " + path + " is not inside " + baseFolder);
+                break;
+            }
+            wxFFileInputStream input(path);
+            if (!input.IsOk()) {
+                result = Fail("Unable to open " + path);
+                break;
+            }
+            wxDateTime modified = Kestor::FileSystem::GetModificationTime(path);
+            if (!modified.IsValid())
+                modified = wxDateTime::Now();
+            auto* entry = new wxZipEntry(relative.GetFullPath(wxPATH_NATIVE), modified);
+            entry->SetMethod(wxZIP_METHOD_STORE);
+            const char extra = TimeExtra(modified);
+            entry->SetExtra(&extra, 1);
+            entry->SetLocalExtra(&extra, 1);
+            if (!zip.PutNextEntry(entry)) {
+                result = Fail("Unable to write " + m_path);
+                break;
+            }
+            for (;;) {
+                input.Read(buffer.data(), buffer.size());
+                const size_t got = input.LastRead();
+                if (got == 0) {
+                    if (input.GetLastError() != wxSTREAM_EOF && input.GetLastError() != wxSTREAM_NO_ERROR)
+                        result = Fail("Unable to read " + path);
+                    break;
+                }
+                zip.Write(buffer.data(), got);
+                if (zip.LastWrite() != got) {
+                    result = Fail("Unable to write " + m_path);
+                    break;
+                }
+                done += got;
+                if (Report(done, total) != 0) {
+                    result = RESULT_CANCELLED;
+                    break;
+                }
+            }
+            if (result != RESULT_SUCCESS)
+                break;
+            if (!zip.CloseEntry()) {
+                result = Fail("Unable to write " + m_path);
+                break;
+            }
+        }
+        if (!zip.Close() && result == RESULT_SUCCESS)
+            result = Fail("Unable to write " + m_path);
+    }
+    if (result != RESULT_SUCCESS) {
+        writer.Discard();
+        return result;
+    }
+    if (!writer.Commit())
+        return Fail("Unable to write " + m_path);
+    return RESULT_SUCCESS;
+}
+
+int CArchive::Extract(const wxString& targetFolder)
+{
+    m_error.clear();
+    // First pass: every entry is checked before anything is written.
+    wxLogNull quiet; // the toolkit's stream errors are answered here, not shown
+    std::int64_t total = 0;
+    {
+        wxString problem;
+        if (!ScanCentralDirectory(m_path, problem))
+            return Fail(problem.empty() ? "Unable to open " + m_path : problem);
+        wxFFileInputStream input(m_path);
+        if (!input.IsOk())
+            return Fail("Unable to open " + m_path);
+        wxZipInputStream zip(input, wxConvLocal);
+        if (!zip.IsOk())
+            return Fail("Unable to read " + m_path);
+        for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+            const wxString name = entry->GetInternalName();
+            if (!IsSafeEntryName(name))
+                return Fail("The archive entry \"" + name + "\" would be unpacked outside the target folder");
+            if (!IsPlainEntry(*entry))
+                return Fail("The archive entry \"" + name + "\" is not a plain file");
+            if (!entry->IsDir() && entry->GetSize() != wxInvalidOffset)
+                total += entry->GetSize();
+        }
+        if (zip.GetLastError() != wxSTREAM_EOF)
+            return Fail("The archive " + m_path + " is damaged");
+    }
+
+    wxFFileInputStream input(m_path);
+    if (!input.IsOk())
+        return Fail("Unable to open " + m_path);
+    wxZipInputStream zip(input, wxConvLocal);
+    if (!zip.IsOk() || !Kestor::FileSystem::CreateFolder(targetFolder))
+        return Fail("Unable to create " + targetFolder);
+    const wxString realTarget = RealFolder(targetFolder);
+    if (realTarget.empty())
+        return Fail("Unable to create " + targetFolder);
+    std::vector<char> buffer(EXTRACT_CHUNK);
+    std::uint64_t done = 0;
+    const wxString separator(wxFileName::GetPathSeparator());
+    for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
+        if (entry->IsDir())
+            continue;
+        // Checked again: the second reader may see another entry list.
+        const wxString internal = entry->GetInternalName();
+        if (!IsSafeEntryName(internal) || !IsPlainEntry(*entry))
+            return Fail("The archive entry \"" + internal + "\" would be unpacked outside the target folder");
+        wxString name = entry->GetName(wxPATH_NATIVE);
+        name.Replace("\\", separator);
+        const wxString path = targetFolder + separator + name;
+        const wxString folder = wxFileName(path).GetPath();
+        if (!Kestor::FileSystem::CreateFolder(folder) || !IsSameOrInside(RealFolder(folder), realTarget))
+            return Fail("Unable to create " + folder);
+        wxDateTime time = entry->GetDateTime();
+        if (entry->GetExtraLen() == 1 ? entry->GetExtra()[0] == '1'
+                                      : entry->GetLocalExtraLen() == 1 && entry->GetLocalExtra()[0] == '1')
+            time += wxTimeSpan::Second();
+        // Never through a link planted at the entry's place.
+        const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return Fail("Unable to write " + path);
+        std::uint64_t copied = 0;
+        const std::int64_t expected = entry->GetSize();
+        int result = RESULT_SUCCESS;
+        for (;;) {
+            zip.Read(buffer.data(), buffer.size());
+            const size_t got = zip.LastRead();
+            const wxStreamError error = zip.GetLastError();
+            if (got > 0) {
+                copied += got;
+                if (expected != wxInvalidOffset && copied > static_cast<std::uint64_t>(expected)) {
+                    result = Fail("The archive " + m_path + " is damaged");
+                    break;
+                }
+                const char* p = buffer.data();
+                size_t left = got;
+                while (left > 0) {
+                    const ssize_t written = ::write(fd, p, left);
+                    if (written <= 0) {
+                        result = Fail("Unable to write " + path);
+                        break;
+                    }
+                    p += written;
+                    left -= static_cast<size_t>(written);
+                }
+                if (result != RESULT_SUCCESS)
+                    break;
+                if (Report(done + copied, static_cast<double>(total)) != 0) {
+                    result = RESULT_CANCELLED;
+                    break;
+                }
+            }
+            if (error == wxSTREAM_EOF)
+                break;
+            if (error != wxSTREAM_NO_ERROR) {
+                result = Fail("The archive " + m_path + " is damaged");
+                break;
+            }
+            if (got == 0) {
+                result = Fail("The archive " + m_path + " is damaged");
+                break;
+            }
+        }
+        if (result == RESULT_SUCCESS && expected != wxInvalidOffset && copied != static_cast<std::uint64_t>(expected))
+            result = Fail("The archive " + m_path + " is damaged");
+        if (::close(fd) != 0 && result == RESULT_SUCCESS)
+            result = Fail("Unable to write " + path);
+        if (result == RESULT_ERROR)
+            Kestor::FileSystem::RemoveFile(path); // damaged bytes are no file of the user's
+        if (result != RESULT_SUCCESS)
+            return result;
+        done += copied;
+        if (!Kestor::FileSystem::SetFileTimes(path, &time, &time, &time))
+            return Fail("Unable to set the time of " + path);
+    }
+    if (zip.GetLastError() != wxSTREAM_EOF)
+        return Fail("The archive " + m_path + " is damaged");
+    return RESULT_SUCCESS;
+}
+
+} // namespace Kestor::Zip

@@ -1,0 +1,75 @@
+// Zip archives of instrument files: a list of files packed into one standard
+// zip file (entries stored uncompressed, named by their paths relative to a
+// base folder, with a one-byte extra field that keeps odd seconds of the
+// modification time), and any zip file unpacked into a folder. Both report
+// progress after every chunk they copy and stop when the receiver asks.
+//
+// Safety: a new archive is written beside its target and renamed over it only
+// once it is complete, so a failed or cancelled packing leaves an older
+// archive of the same name as it was and never a partial one. Unpacking
+// refuses, before it writes anything, every archive whose entries would land
+// outside the target folder (absolute names, ".." parts, drive letters,
+// device names, control characters) or are links or other special files; a
+// damaged or truncated archive (bad checksum, missing bytes) fails.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+#include <cstdint>
+
+class wxDateTime;
+class wxZipEntry;
+
+namespace Kestor::Zip {
+
+// The progress receiver: percent from 0 to 100; any answer but 0 asks the
+// running operation to stop.
+class IZip {
+public:
+    virtual int OnProgress(double percent) = 0;
+    virtual ~IZip() = default;
+};
+
+class CArchive {
+public:
+    enum EResult : int { RESULT_SUCCESS = 0, RESULT_ERROR = 1, RESULT_CANCELLED = 2 };
+    static constexpr std::size_t CREATE_CHUNK = 65536;
+    static constexpr std::size_t EXTRACT_CHUNK = 65535;
+
+    // progress may be null (no reports, never cancelled).
+    CArchive(const wxString& archivePath, IZip* progress) : m_path(archivePath), m_progress(progress) {}
+
+    // Writes a new archive at the archive path from the listed files, each
+    // named by its path relative to the base folder (a file outside it is an
+    // error). The archive replaces an older one only when it is complete.
+    int Create(const wxArrayString& files, const wxString& baseFolder);
+    // Unpacks every file entry under the target folder (created when
+    // missing); an existing file of the same name is overwritten. Files
+    // unpacked before a failure or a cancel stay.
+    int Extract(const wxString& targetFolder);
+
+    // What went wrong in the last operation, for messages; empty after success.
+    const wxString& GetErrorText() const { return m_error; }
+    const wxString& GetPath() const { return m_path; }
+
+    // Whether an entry name (internal form, "/" separators) may be unpacked:
+    // relative, without ".." parts, drive letters, device names or control
+    // characters. Backslashes count as separators too.
+    static bool IsSafeEntryName(const wxString& name);
+    // Whether the entry is a plain file or folder (not a link, device or pipe).
+    static bool IsPlainEntry(const wxZipEntry& entry);
+    // The one-byte extra field of an entry written at that time: '1' when the
+    // zip time (two-second steps) loses part of it, else '0'.
+    static char TimeExtra(const wxDateTime& time);
+
+private:
+    int Report(std::uint64_t done, double total);
+    int Fail(const wxString& text);
+
+    wxString m_path;
+    IZip* m_progress;
+    wxString m_error;
+};
+
+} // namespace Kestor::Zip

@@ -1,0 +1,393 @@
+// The "Encode" page: every generate run, from the project to the library
+// file and on to the instrument.
+#include "tab/tab_encode.h"
+
+#include <limits>
+
+#include <wx/filename.h>
+#include <wx/textctrl.h>
+
+#include "framework/progress.h"
+#include "kestor/base/file_system.h"
+#include "kestor/coderun/project_input.h"
+#include "kestor/coderun/stroke_render.h"
+#include "kestor/product/limits.h"
+#include "kestor/protocolmanager/manager.h"
+#include "panel/config_settings.h"
+#include "panel/dlg_delete.h"
+#include "project/manager/project_manager.h"
+#include "project/manager/shell_hooks.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CEntryList, wxListCtrl);
+wxIMPLEMENT_DYNAMIC_CLASS(CTabEncode, CTabBase);
+
+// The batch-encode controls have no behaviour: the table is empty.
+wxBEGIN_EVENT_TABLE(CTabEncode, CTabBase)
+wxEND_EVENT_TABLE();
+
+namespace {
+
+// The library of the plain generate commands and of the size check: "v3 B (vsmp3)".
+constexpr int kPlainFormat = 3;
+
+IProjectUI* ProjectUI()
+{
+    CProjectManager* manager = CProjectManager::Get();
+    return manager ? manager->GetUI() : nullptr;
+}
+
+} // namespace
+
+CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this)
+{
+    CGeneratedFileTransfer::SHooks hooks;
+    hooks.enableUI = [this](bool enable) { EnableUI(enable); };
+    hooks.showMessage = [](const wxString& caption, const wxString& text) {
+        if (IProjectUI* ui = ProjectUI())
+            ui->ShowMessage(caption, text, EMessageIcon::kError);
+    };
+    // The "Sample Memory Full" and "Browse Samples" dialog.
+    hooks.chooseDeletes = [](Kestor::FileManager::ICommandEx& commands, uint32_t partition, int32_t missing,
+                             bool browse, Kestor::FileManager::LocationList& chosen) {
+        CDlgDelete dialog(&commands, partition, missing, browse);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        dialog.GetSelection(chosen);
+        return true;
+    };
+    m_fileTransfer.SetHooks(std::move(hooks));
+}
+
+CTabEncode::~CTabEncode()
+{
+    // The workers stop before the inputs they read go.
+    m_encoder.reset();
+    m_conversion.reset();
+}
+
+bool CTabEncode::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    CTabBase::Create(parent, id, pos, size, style);
+    CreateControls();
+    m_log = FindControl<wxTextCtrl>("ID_ENCODE_LOG", "wxTextCtrl");
+    for (const char* panel : {"ID_PANEL_RECORD", "ID_PANEL_CATEGORY"})
+        if (wxWindow* window = FindControl<wxWindow>(panel, "wxPanel"))
+            window->Hide();
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    m_runState = kIdle;
+    return true;
+}
+
+void CTabEncode::CreateControls()
+{
+    LoadLayoutPanel("ID_ENCODE_DIALOG", "CTabEncode::CreateControls");
+}
+
+Progress::CProgress* CTabEncode::Sink() const
+{
+    return GetProgressSink() ? GetProgressSink() : Progress::CProgress::Get();
+}
+
+void CTabEncode::EnableUI(bool enable)
+{
+    if (IProjectUI* ui = ProjectUI())
+        ui->EnableUI(enable);
+}
+
+void CTabEncode::ShowErrorBox(const wxString& text)
+{
+    if (IProjectUI* ui = ProjectUI())
+        ui->ShowMessage("Generate Failed", text, EMessageIcon::kError);
+}
+
+void CTabEncode::SetLibrarySize(int64_t bytes)
+{
+    Project::CProject* project = CurrentProject();
+    if (!project)
+        return;
+    const int64_t clamped = std::clamp<int64_t>(bytes, 0, std::numeric_limits<int32_t>::max());
+    project->SetSystemParam(Project::SystemParam::kVsmpSize,
+                            Project::ParamValue::UInt32(static_cast<uint32_t>(clamped)));
+}
+
+// --- A run -------------------------------------------------------------------------------
+
+void CTabEncode::Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
+                          bool transfer, IEncode* encode)
+{
+    Run(format, output, transfer, encode);
+}
+
+void CTabEncode::DropRunningEncode()
+{
+    if (!m_encoder || !m_encoder->IsRunning())
+        return;
+    m_encoder->Cancel();
+    // Deleting the run joins its workers and drops its temporary file; what
+    // it had queued for this page is never delivered.
+    m_encoder.reset();
+    m_conversion.reset();
+}
+
+bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output, bool transfer,
+                     IEncode* listener)
+{
+    Progress::CProgress* sink = Sink();
+    // A generate asked for while the project is being converted (the sink
+    // lets the event loop run then) would free the conversion under itself.
+    if (m_runState == kBuffering)
+        return false;
+    m_listener = listener;
+    Project::CProject* project = CurrentProject();
+    if (!project || project->GetEnabledZoneCount() == 0) {
+        sink->SetText("Nothing to generate.");
+        sink->SetState(kStateError, "No Zones Enabled");
+        ReportNothingGenerated();
+        return false;
+    }
+    m_transfer = transfer;
+    // The lock is free while idle and while a transfer runs (the transfer
+    // gave it back): the new run takes it, so nothing edits the project
+    // while it is converted.
+    if (m_runState == kIdle || m_runState == kTransferring)
+        EnableUI(false);
+    // The new run replaces one that still encodes.
+    DropRunningEncode();
+    SetLibrarySize(0);
+    m_outputPath = output.GetOutputPath();
+
+    sink->BeginJob(true);
+    sink->SetYield(true);
+    m_runState = kBuffering;
+    sink->SetState(kStateGenerating, "Buffering...", 0);
+    if (m_listener)
+        m_listener->OnEncodeStart();
+
+    if (!m_renderer) {
+        if (!m_ownRenderer)
+            m_ownRenderer = std::make_unique<Codec::CAudioStrokeRenderer>();
+        m_renderer = m_ownRenderer.get();
+    }
+    const Kestor::Product::SApplicationInfo app = Kestor::Product::CLimits::GetApplicationInfo();
+    m_conversion = std::make_unique<Codec::CProject2Struct>(format, *project, this, *m_renderer,
+                                                            Codec::SAppVersion{app.version, app.build});
+    if (m_conversion->Build(output) != 0) {
+        m_conversion.reset();
+        sink->BeginJob(false);
+        sink->SetYield(false);
+        EnableUI(true);
+        m_runState = kIdle;
+        sink->SetState(kStateError);
+        ReportNothingGenerated();
+        return false;
+    }
+
+    // The encoding runs on the worker pool: the window needs no yielding.
+    sink->SetYield(false);
+    m_runState = kGenerating;
+    sink->SetText("Generating...");
+    m_encoder.reset();
+    m_encoder = m_runFactory ? m_runFactory(format, m_outputPath, this, this)
+                             : std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, m_outputPath, this, this);
+    const int started = m_encoder->Start(m_conversion->GetInstrument(), m_conversion->GetInputs());
+    if (started != 0) {
+        m_conversion.reset();
+        OnEncodeFailed(started);
+        return false;
+    }
+    return true;
+}
+
+void CTabEncode::ReportNothingGenerated()
+{
+    if (m_listener)
+        m_listener->OnEncodeDone(0, wxString());
+}
+
+int CTabEncode::SetPercent(int percent)
+{
+    Progress::CProgress* sink = Sink();
+    if (m_runState == kBuffering) {
+        if (sink->SetPercent(static_cast<int>(percent / 100.0 * 50.0)) && m_conversion)
+            m_conversion->Cancel();
+    } else if (m_runState == kGenerating) {
+        if (sink->SetPercent(static_cast<int>(percent / 100.0 * 50.0 + 50.0)) && m_encoder)
+            m_encoder->Cancel();
+    }
+    return 0;
+}
+
+void CTabEncode::SetText(const wxString& text)
+{
+    Sink()->SetText(text);
+}
+
+void CTabEncode::OnEncodeDone(int result)
+{
+    Progress::CProgress* sink = Sink();
+    sink->BeginJob(false);
+    sink->SetYield(false);
+    m_conversion.reset();
+    if (result != 0) {
+        OnEncodeFailed(result);
+        return;
+    }
+    sink->SetState(kStateGenerated, "Generate completed.");
+    if (m_listener)
+        m_listener->OnEncodeDone(0, m_outputPath);
+    if (m_encoder) {
+        Kestor::Codec::Util::SEncodeStatistics statistics;
+        m_encoder->GetStatistics(statistics);
+        // What the codec wrote is the payload; the library is the whole file.
+        const wxULongLong size = wxFileName::GetSize(m_outputPath);
+        SetLibrarySize(size != wxInvalidSize ? static_cast<int64_t>(size.GetValue()) : statistics.outputBytes);
+    }
+    AfterGenerate();
+}
+
+void CTabEncode::OnEncodeFailed(int code)
+{
+    Progress::CProgress* sink = Sink();
+    if (m_listener)
+        m_listener->OnEncodeDone(1, m_outputPath);
+    sink->SetState(kStateError);
+    sink->BeginJob(false);
+    sink->SetYield(false);
+    EnableUI(true);
+    m_runState = kIdle;
+    // The library file there is the earlier run's: the failed run wrote
+    // into a temporary file, which is gone already. It stays.
+    if (code == Kestor::Codec::Util::ENCODE_CANCELLED) {
+        sink->SetText("Generate cancelled.");
+        return;
+    }
+    if (code == Kestor::Codec::Util::ENCODE_OPEN_FAILED) {
+        const wxString name = wxFileName(m_outputPath).GetFullName();
+        ShowErrorBox(wxString::Format(
+            "Unable to open %s.\n\nPlease verify that the output folder is not read-only (such as a CD/DVD), "
+            "and that %s is not marked as read-only.\n\nIf this does not solve the problem, please save your "
+            "project in another folder and re-generate the instrument.",
+            m_outputPath, name));
+        sink->SetText(wxString::Format("Generate failed: Unable to open %s", m_outputPath));
+        return;
+    }
+    const wxString text = Kestor::Codec::Util::EncodeResultText(code);
+    sink->SetText(wxString::Format("Generate failed: %s", text));
+    ShowErrorBox(text);
+}
+
+void CTabEncode::AfterGenerate()
+{
+    Progress::CProgress* sink = Sink();
+    if (!m_transfer) {
+        sink->SetText("Generate complete.");
+        if (m_fileTransfer.CanTransfer())
+            sink->SetState(kStateIdle);
+        EnableUI(true);
+        m_runState = kIdle;
+        return;
+    }
+    if (!m_fileTransfer.CanTransfer()) {
+        sink->SetText("Generate complete. Not downloading since synth is not connected.");
+        EnableUI(true);
+        m_runState = kIdle;
+        return;
+    }
+    sink->SetState(kStateDownloading, "Initiating file transfer...", 0);
+    m_runState = kTransferring;
+    const uint32_t answer = m_fileTransfer.Download(m_outputPath);
+    // The rest of the program stays usable while the instrument receives the file.
+    EnableUI(true);
+    if (answer == CGeneratedFileTransfer::kQueued)
+        return;
+    // An answer already reported through OnDownloadDone left the run state
+    // at idle; the states below are this page's summary.
+    if (answer == CGeneratedFileTransfer::kUpToDate)
+        sink->SetState(kStateDownloaded, "Synth is up to date");
+    else if (answer == CGeneratedFileTransfer::kFailed)
+        sink->SetState(kStateError, "Download error");
+    m_runState = kIdle;
+}
+
+// --- The transfer -------------------------------------------------------------------------
+
+void CTabEncode::OnDownloadDone(int kind, const wxString& text)
+{
+    if (m_runState != kTransferring)
+        return;
+    Progress::CProgress* sink = Sink();
+    if (kind == 0)
+        sink->SetState(kStateDownloaded, "Download completed successfully.", 100);
+    else if (kind == 1)
+        sink->SetState(kStateCancel, "Cancelled By User");
+    else
+        sink->SetState(kStateError, text);
+    EnableUI(true);
+    m_runState = kIdle;
+}
+
+void CTabEncode::OnDownloadCancelled()
+{
+    Sink()->SetState(kStateCancel);
+}
+
+void CTabEncode::SetInstrument(Kestor::FileManager::ICommandEx* fileManager, Kestor::ProtocolManager::IProgress*)
+{
+    m_fileTransfer.SetFileManager(dynamic_cast<Kestor::ProtocolManager::CManager*>(fileManager));
+}
+
+void CTabEncode::OnTransferConnected(bool connected)
+{
+    if (!connected)
+        OnDisconnected();
+}
+
+void CTabEncode::OnDisconnected()
+{
+    m_fileTransfer.Detach();
+    // A run still converting or encoding goes on; only a transfer ends here.
+    if (m_runState == kTransferring || m_runState == kIdle) {
+        EnableUI(true);
+        m_runState = kIdle;
+    }
+}
+
+bool CTabEncode::OnIdle(int result)
+{
+    m_fileTransfer.OnCommandResult(result);
+    return true;
+}
+
+uint32_t CTabEncode::BrowseAndDelete()
+{
+    return m_fileTransfer.BrowseAndDelete();
+}
+
+// --- The project -------------------------------------------------------------------------
+
+void CTabEncode::OnProjectOpened(Project::CProject* project)
+{
+    CTabBase::OnProjectOpened(project);
+    CProjectManager* manager = CProjectManager::Get();
+    if (!project || !manager)
+        return;
+    IConfigSettings* settings = IConfigSettings::GetApplicationSettings();
+    const wxString folder = settings ? settings->GetMediaFilesDir() : wxString();
+    const Codec::EncodeOutputFiles output(Codec::GetGenerateFormats().at(kPlainFormat).format, folder, *manager);
+    const wxString path = output.GetOutputPath();
+    int64_t size = 0;
+    if (Kestor::FileSystem::FileExists(path)) {
+        const wxDateTime time = Kestor::FileSystem::GetModificationTime(path);
+        // A time that is missing or beyond a signed 32-bit count of seconds counts as older.
+        const int64_t seconds = time.IsValid() ? time.GetValue().GetValue() / 1000 : -1;
+        const bool fits = seconds >= 0 && seconds <= std::numeric_limits<int32_t>::max();
+        if (fits && seconds >= project->GetModifyDate()) {
+            const wxULongLong bytes = wxFileName::GetSize(path);
+            size = bytes != wxInvalidSize ? static_cast<int64_t>(bytes.GetValue()) : 0;
+        }
+    }
+    SetLibrarySize(size);
+}

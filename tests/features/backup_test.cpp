@@ -1,0 +1,542 @@
+// Backup and restore of a whole instrument through the protocol manager's
+// feature handler, against the simulated instrument.
+#include "feature_fixture.h"
+#include "raw_zip.h"
+
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "kestor/zip/archive.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace FeatureTest {
+namespace {
+
+using PmTest::Str;
+
+class BackupTest : public CFeatureTest {
+protected:
+    wxString ArchivePath(const std::string& name = "Backup 1")
+    {
+        return wxString((scratch / name).string()) + "." + Kestor::Product::GetCurrentProduct()->GetBackupExtension();
+    }
+    void RunBackup(const wxString& path)
+    {
+        script.chosenPath = path;
+        ASSERT_EQ(0u, manager->Backup()) << ErrorsText();
+        Settle();
+    }
+    void RunRestore(const wxString& path)
+    {
+        script.chosenPath = path;
+        ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
+        Settle();
+    }
+    // The simulator's partition of that name.
+    VeskSim::SSimPartition& SimPartition(const VeskSim::SInstrument& instrument, const std::string& name)
+    {
+        return instrument.flash->Partitions().at(static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, name)));
+    }
+    // Moves files inside a simulated partition: {from slot, to slot} of bank 0 ("bank:slot" keys).
+    void Rearrange(const VeskSim::SInstrument& instrument, const std::string& partition,
+                   const std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>>& moves)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& files = SimPartition(instrument, partition).files;
+            std::map<std::pair<std::int32_t, std::int32_t>, VeskSim::SSimFile> moved;
+            for (const auto& [from, to] : moves) {
+                moved[to] = files.at(from);
+                files.erase(from);
+            }
+            for (auto& [at, f] : moved)
+                files[at] = f;
+        });
+    }
+    std::size_t CreatesSinceClear()
+    {
+        const std::vector<std::string> lines = Transcript();
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), "> 12:10"));
+    }
+    // Whether anything of the archive can be found outside the folders the
+    // test made.
+    std::vector<std::string> Tree(const std::filesystem::path& folder)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// Programs become matched by name (dated, unique names): their places are
+// planned as moves and swaps instead of being downloaded again.
+void MatchPrograms(VeskSim::SInstrument& instrument, VeskSim::CSimDevice&)
+{
+    VeskSim::Populate(*instrument.flash, 46, {});
+    auto& program = instrument.flash->Partitions().at(
+        static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, "Program")));
+    VeskSim::SetFlagByte(program, 9, true);
+}
+
+TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    ASSERT_GE(before.size(), 5u) << "several partitions";
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(100.0, progress.percents.back());
+    // The job's progress never goes back (the connection's own reports come first).
+    const auto start = std::find(progress.percents.rbegin(), progress.percents.rend(), 0.0).base();
+    EXPECT_TRUE(std::is_sorted(start, progress.percents.end(), [](double a, double b) { return a < b - 1e-9; }));
+
+    // A standard reader takes the archive: stored entries, the one-byte extra
+    // field, one folder per partition and bank, "meta.xml" at the top.
+    if (HasPython()) {
+        int status = 0;
+        const std::string out = RunZipScript("z=zipfile.ZipFile(sys.argv[1])\n"
+                                             "assert z.testzip() is None\n"
+                                             "assert all(i.compress_type == 0 and len(i.extra) == 1 for i in z.infolist())\n"
+                                             "print(sorted(i.filename for i in z.infolist())[:3])\n"
+                                             "print(z.read(\"meta.xml\").decode())",
+                                             Str(archive), &status);
+        EXPECT_EQ(0, status) << out;
+        EXPECT_NE(std::string::npos, out.find("['Organ Preset/Bank A/Organ preset 1.")) << out;
+        EXPECT_NE(std::string::npos, out.find("<backup file_version=\"1\" backup_format_version=\"1\" "
+                                              "product_id=\"46\""))
+            << out;
+    }
+
+    Wipe(instrument);
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+    EXPECT_TRUE(before == Snapshot(instrument)) << "every file byte for byte";
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+TEST_F(BackupTest, RestoreOntoAnInstrumentWithOtherFilesPutsEveryFileWhereTheArchiveSays)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, MatchPrograms);
+    // The archive lists Program 1 at 1, Program 3 at 0 and Program 2 at 2.
+    Rearrange(instrument, "Program", {{{0, 0}, {0, 1}}, {{0, 1}, {0, 2}}, {{0, 2}, {0, 0}}});
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+
+    // The instrument changes: the programs back at 0, 1, 2 (a cycle of
+    // three places) and Program 4 in the other bank (a move to a free
+    // place), a program and a sample that the archive does not hold, a
+    // sample gone, a whole partition emptied and another file changed.
+    Rearrange(instrument, "Program", {{{0, 1}, {0, 0}}, {{0, 2}, {0, 1}}, {{0, 0}, {0, 2}}, {{0, 3}, {1, 5}}});
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& programs = SimPartition(instrument, "Program").files;
+        VeskSim::SSimFile stray = programs.begin()->second;
+        stray.name = "Stray program";
+        programs[{1, 0}] = stray;
+        auto& samples = SimPartition(instrument, "Samp Lib").files;
+        VeskSim::SSimFile extra = samples.at({0, 0});
+        extra.name = "Stray sample";
+        samples.erase({0, 3});
+        samples[{1, 9}] = extra;
+        SimPartition(instrument, "Piano").files.clear();
+        SimPartition(instrument, "Organ Preset").files.at({0, 1}).data[10] ^= 0xFF;
+    });
+    ClearTranscript();
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+    EXPECT_TRUE(before == Snapshot(instrument));
+    // Four whole partitions of four files come back whole; of the programs
+    // and samples only the missing sample is sent again.
+    EXPECT_EQ(4u * 4u + 1u, CreatesSinceClear());
+    EXPECT_FALSE(script.contentsTree.empty()) << "the user confirmed the archive's contents";
+}
+
+TEST_F(BackupTest, AnUpdateTransfersOnlyWhatChanged)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    callback.lines.clear();
+    script.answers = {wxID_OK}; // update the archive
+    ClearTranscript();
+    RunBackup(archive);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(script.Has("[Backup] A backup archive with this name already exists."));
+    EXPECT_TRUE(HasStatus("Verifying backup archive..."));
+    EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "matched by name, kept from the old archive";
+    EXPECT_TRUE(HasStatus("Backing up Program partition..."));
+    // The new archive still restores everything.
+    const FlashSnapshot before = Snapshot(instrument);
+    Wipe(instrument);
+    RunRestore(archive);
+    EXPECT_TRUE(before == Snapshot(instrument)) << ErrorsText();
+}
+
+TEST_F(BackupTest, CommandsThatAreRefusedChangeNothing)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    WriteRawFile(Str(archive), "an older archive");
+    // The file dialog cancelled; the update question cancelled.
+    script.chosenPath.clear();
+    EXPECT_EQ(CBackup::RESULT_CANCELLED, manager->Backup());
+    script.chosenPath = archive;
+    script.answers = {wxID_CANCEL};
+    EXPECT_EQ(CBackup::RESULT_CANCELLED, manager->Backup());
+    EXPECT_EQ("an older archive", ReadRawFile(Str(archive)));
+    // A second job while one runs: refused without a dialog.
+    RunBackup(ArchivePath("Second"));
+    script.chosenPath = ArchivePath("Third");
+    ASSERT_EQ(0u, manager->Backup());
+    const std::size_t choosers = script.choosers.size();
+    EXPECT_EQ(CBackup::RESULT_BUSY, manager->Backup());
+    EXPECT_EQ(CBackup::RESULT_BUSY, manager->RestoreAsk());
+    EXPECT_EQ(choosers, script.choosers.size());
+    Settle();
+    // An archive whose extension differs in letter case only.
+    const wxString upper = wxString((scratch / "Backup 2.").string()) +
+                           Kestor::Product::GetCurrentProduct()->GetBackupExtension().Upper();
+    WriteRawFile(Str(upper), ReadRawFile(Str(archive)));
+    script.chosenPath = upper;
+    EXPECT_EQ(CBackup::RESULT_CANCELLED, manager->RestoreAsk());
+    EXPECT_TRUE(script.Has("[Restore] The extension of the backup archive Backup 2."));
+    // Cancelling the contents dialog changes nothing.
+    const FlashSnapshot before = Snapshot(instrument);
+    script.contentsAnswer = wxID_CANCEL;
+    Wipe(instrument);
+    const FlashSnapshot wiped = Snapshot(instrument);
+    RunRestore(ArchivePath("Second"));
+    EXPECT_EQ("Restore not completed: Cancelled", LastStatus());
+    EXPECT_TRUE(wiped == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+TEST_F(BackupTest, AnArchiveWithoutPartitionFoldersRestoresNothing)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath("Empty");
+    WriteRawFile(Str(archive), BuildRawZip({{"readme.txt", "no partitions here"}}));
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed: Instrument is up to date.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// A backup that fails or is cancelled leaves the older archive as it was, and
+// no file that looks like an archive.
+TEST_F(BackupTest, AFailedOrCancelledBackupKeepsTheOlderArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    const std::filesystem::path folder = std::filesystem::path(Str(archive)).parent_path();
+    RunBackup(archive);
+    const std::string older = ReadRawFile(Str(archive));
+    ASSERT_FALSE(older.empty());
+    const std::vector<std::string> files = Tree(folder);
+    // Something changed, and the update is cancelled while the files come over.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { SimPartition(instrument, "Program").files.erase({0, 0}); });
+    script.answers = {wxID_OK};
+    int reports = 0;
+    progress.onPercent = [&] {
+        if (HasStatus("Backing up...") && ++reports == 10)
+            progress.cancel = true;
+    };
+    RunBackup(archive);
+    progress.cancel = false;
+    progress.onPercent = nullptr;
+    EXPECT_NE(std::string::npos, LastStatus().find("Backup not completed")) << LastStatus();
+    EXPECT_EQ(older, ReadRawFile(Str(archive)));
+    EXPECT_EQ(files, Tree(folder));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+    // The cable pulled while the files come over.
+    script.chosenPath = archive;
+    script.answers = {wxID_OK};
+    ASSERT_EQ(0u, manager->Backup());
+    for (int step = 0; step < 60 && sim.Step(); ++step)
+        VeskTest::PumpPendingEvents();
+    Unplug();
+    EXPECT_TRUE(callback.Has("status 0 Backup/restore not completed: ")) << ErrorsText();
+    EXPECT_NE(std::string::npos, ErrorsText().find("[Backup / Restore Failed]")) << ErrorsText();
+    EXPECT_EQ(older, ReadRawFile(Str(archive)));
+    EXPECT_EQ(files, Tree(folder));
+}
+
+TEST_F(BackupTest, ABackupWhoseInstrumentChangesMeanwhileIsReportedAndNotWritten)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    bool changed = false;
+    progress.onPercent = [&] {
+        if (changed || !HasStatus("Backing up..."))
+            return;
+        changed = true;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimFile& file = SimPartition(instrument, "Program").files.at({0, 2});
+            file.data.push_back(1);
+            file.size += 1;
+            file.date += 60;
+        });
+    };
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ("Backup not completed: The instrument's files changed during the backup.", LastStatus());
+    EXPECT_NE(std::string::npos, ErrorsText().find("Program, bank 1, location 3: Program 3 changed")) << ErrorsText();
+    EXPECT_FALSE(wxFileName::FileExists(archive));
+}
+
+// Every archive that is damaged, truncated, foreign, hostile or does not fit
+// is refused before anything on the instrument changes.
+TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
+{
+    namespace fs = std::filesystem;
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString good = ArchivePath();
+    RunBackup(good);
+    ASSERT_EQ("Backup completed successfully.", LastStatus());
+    const fs::path unpacked = scratch / "unpacked";
+    ASSERT_EQ(0, Kestor::Zip::CArchive(good, nullptr).Extract(wxString(unpacked.string())));
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    // The instrument holds other files now: a restore would change them.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        SimPartition(instrument, "Program").files.erase({0, 1});
+        SimPartition(instrument, "Samp Lib").files.erase({0, 2});
+    });
+    const FlashSnapshot before = Snapshot(instrument);
+
+    // Repacks the unpacked archive after a change to its files.
+    int made = 0;
+    auto repack = [&](const std::function<void(const fs::path&)>& change) {
+        const fs::path folder = scratch / ("variant" + std::to_string(++made));
+        fs::copy(unpacked, folder, fs::copy_options::recursive);
+        change(folder);
+        wxArrayString files;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file())
+                files.push_back(wxString(e.path().string()));
+        const fs::path archive = scratch / ("variant" + std::to_string(made) + "." + extension);
+        EXPECT_EQ(0, Kestor::Zip::CArchive(wxString(archive.string()), nullptr).Create(files, wxString(folder.string())));
+        return archive;
+    };
+    auto raw = [&](std::vector<SRawEntry> extra) {
+        std::vector<SRawEntry> entries;
+        for (const auto& e : fs::recursive_directory_iterator(unpacked))
+            if (e.is_regular_file())
+                entries.emplace_back(fs::relative(e.path(), unpacked).string(), ReadRawFile(e.path()));
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        const fs::path archive = scratch / ("raw" + std::to_string(++made) + "." + extension);
+        WriteRawFile(archive, BuildRawZip(entries));
+        return archive;
+    };
+    const std::string goodBytes = ReadRawFile(Str(good));
+    auto bytes = [&](const std::string& content) {
+        const fs::path archive = scratch / ("bytes" + std::to_string(++made) + "." + extension);
+        WriteRawFile(archive, content);
+        return archive;
+    };
+    std::string damaged = goodBytes;
+    damaged[damaged.size() / 2] ^= 0x5A;
+
+    struct SCase {
+        const char* what;
+        fs::path archive;
+        std::string told; // a status text or a message box that says why
+    };
+    const std::vector<SCase> cases = {
+        {"an entry outside the folder", raw({{"../evil.vsmp4", "x"}}), "[Archive Error]"},
+        {"an absolute entry", raw({{"/tmp/evil.vsmp4", "x"}}), "[Archive Error]"},
+        {"a link", raw({{"Samp Lib/Bank A/link.vsmp4", "/etc/passwd", 0120777}}), "[Archive Error]"},
+        {"damaged bytes", bytes(damaged), "[Archive Error]"},
+        {"cut in half", bytes(goodBytes.substr(0, goodBytes.size() / 2)), "[Archive Error]"},
+        {"no zip at all", bytes("just some text\n"), "[Archive Error]"},
+        // Refused when queued, under the lock: nothing of the queue runs.
+        {"a foreign file", raw({{"Program/Bank A/Junk.vb4p", "not an instrument file"}}), "[Restore Failed]"},
+        {"a newer archive layout", repack([](const fs::path& f) {
+             std::string meta = ReadRawFile(f / "meta.xml");
+             meta.replace(meta.find("backup_format_version=\"1\""), 25, "backup_format_version=\"2\"");
+             WriteRawFile(f / "meta.xml", meta);
+         }),
+         "Restore failed: Archive extraction error"},
+        {"a meta file that is no XML", repack([](const fs::path& f) { WriteRawFile(f / "meta.xml", "<backup"); }),
+         "Restore failed: Archive extraction error"},
+        {"a sample of a type the partition does not take", repack([](const fs::path& f) {
+             fs::create_directories(f / "Samp Lib" / "Bank B");
+             fs::copy_file(f / "Samp Lib" / "Bank A" / "Sample 1.vsmp4", f / "Samp Lib" / "Bank B" / "Sample 1.vsmp3");
+         }),
+         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for Restore.\n\nReason: "
+         "File extension for \"Sample 1\" (vsmp3) is not supported"},
+        {"two programs for one place", repack([](const fs::path& f) {
+             fs::copy_file(f / "Program" / "Bank A" / "Program 1.vb4p", f / "Program" / "Bank A" / "Program 9.vb4p");
+         }),
+         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for Restore.\n\nReason: Two "
+         "Program files"},
+        {"a file of another type", repack([](const fs::path& f) {
+             fs::remove(f / "Program" / "Bank A" / "Program 4.vb4p");
+             fs::copy_file(f / "Synth Preset" / "Bank A" / "Synth preset 4.vb4y", f / "Program" / "Bank A" / "Synth preset 4.vb4y");
+         }),
+         "[Backup Archive Not Valid]"},
+    };
+    for (const SCase& c : cases) {
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunRestore(wxString(c.archive.string()));
+        EXPECT_TRUE(before == Snapshot(instrument)) << c.what;
+        EXPECT_TRUE(ErrorsText().find(c.told) != std::string::npos || HasStatus(c.told))
+            << c.what << "\n" << ErrorsText() << LastStatus();
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState()) << c.what;
+        EXPECT_FALSE(fs::exists(scratch / "evil.vsmp4")) << c.what;
+    }
+
+    // An archive that needs more room than the partition has.
+    std::uint32_t total = 0;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        VeskSim::SSimPartition& samples = SimPartition(instrument, "Samp Lib");
+        total = samples.totalBlocks;
+        samples.totalBlocks = samples.UsedBlocks() + 10;
+    });
+    const FlashSnapshot small = Snapshot(instrument);
+    RunRestore(good);
+    EXPECT_TRUE(small == Snapshot(instrument));
+    EXPECT_EQ("Restore failed: Backup archive is too big", LastStatus());
+    EXPECT_TRUE(script.Has("[Backup] The contents of the backup archive exceeds the size of the connected instruments "
+                           "Samp Lib partition."));
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { SimPartition(instrument, "Samp Lib").totalBlocks = total; });
+    // The good archive still restores.
+    RunRestore(good);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+}
+
+// The cable pulled after every step of a restore: the instrument is never
+// left with files of the archive missing, damaged or misplaced without the
+// user being told which.
+TEST_F(BackupTest, ACablePulledAtAnyStepOfARestoreNeverLeavesFilesUntold)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    VeskSim::SPopulateSpec content;
+    content.filesPerPartition = 3;
+    content.payload = 500;
+    content.largePayload = 3000;
+    const VeskSim::SInstrument instrument = Connect(spec, [&](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, content);
+        VeskSim::SetFlagByte(i.flash->Partitions().at(static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, "Program"))),
+                             9, true);
+    });
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus());
+    const FlashSnapshot archived = Snapshot(instrument);
+    // The instrument as it is before each restore: places swapped and moved,
+    // files gone, files the archive does not hold.
+    Rearrange(instrument, "Program", {{{0, 0}, {0, 1}}, {{0, 1}, {0, 2}}, {{0, 2}, {1, 4}}});
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        SimPartition(instrument, "Piano").files.erase({0, 0});
+        SimPartition(instrument, "Samp Lib").files.erase({0, 1});
+        VeskSim::SSimFile stray = SimPartition(instrument, "Organ Preset").files.at({0, 0});
+        stray.name = "Stray";
+        SimPartition(instrument, "Organ Preset").files[{1, 3}] = stray;
+    });
+    std::vector<VeskSim::SSimPartition> changed;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { changed = instrument.flash->Partitions(); });
+    const FlashSnapshot changedSnapshot = Snapshot(instrument);
+
+    auto reset = [&] {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = changed; });
+        if (!manager->IsConnected()) {
+            sim.Plug(instrument.path);
+            Settle();
+        }
+        ASSERT_TRUE(manager->IsConnected());
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+    };
+    // How many steps a whole restore takes.
+    reset();
+    script.chosenPath = archive;
+    ASSERT_EQ(0u, manager->RestoreAsk());
+    int total = 0;
+    while (sim.Step()) {
+        VeskTest::PumpPendingEvents();
+        ++total;
+    }
+    Settle();
+    ASSERT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    ASSERT_TRUE(archived == Snapshot(instrument));
+
+    // Every phase: the synchronisation, the queue's deletes, swaps, moves
+    // and downloads, each one's frames; forty pulls spread over the restore
+    // (every step would take a minute under the sanitizers).
+    int told = 0;
+    const int stride = std::max(1, total / 40);
+    for (int steps = 0; steps <= total; steps += stride) {
+        reset();
+        script.chosenPath = archive;
+        ASSERT_EQ(0u, manager->RestoreAsk()) << steps;
+        for (int done = 0; done < steps && sim.Step(); ++done)
+            VeskTest::PumpPendingEvents();
+        Unplug(instrument.path);
+        const FlashSnapshot after = Snapshot(instrument);
+        const std::string message = ErrorsText();
+        bool changedAnything = false;
+        for (const VeskSim::SSimPartition& p : changed)
+            for (const auto& [at, f] : p.files) {
+                const auto part = after.find(p.name);
+                const std::string key = std::to_string(at.first) + ":" + std::to_string(at.second);
+                if (part == after.end() || !part->second.count(key) || part->second.at(key).data != f.data)
+                    changedAnything = true;
+            }
+        for (const auto& [partition, files] : archived) {
+            for (const auto& [at, f] : files) {
+                const auto part = after.find(partition);
+                const bool inPlace = part != after.end() && part->second.count(at) && part->second.at(at) == f;
+                if (inPlace)
+                    continue;
+                // Missing, damaged or elsewhere: only when nothing was
+                // touched (the restore never started to change anything)
+                // may the user not hear of it.
+                if (!changedAnything)
+                    continue;
+                EXPECT_NE(std::string::npos, message.find(f.name))
+                    << "after " << steps << " of " << total << " steps: " << partition << " " << at << " " << f.name
+                    << " is not restored and the user was not told:\n"
+                    << message;
+            }
+        }
+        if (changedAnything)
+            ++told;
+    }
+    EXPECT_GT(told, 10) << "pulls while the instrument was changing";
+
+    // Pulled while the user looks at the archive's contents: nothing changes,
+    // and the feature that asked is not deleted under its own feet.
+    reset();
+    script.contentsTree.clear();
+    script.onQuestion = [&] {
+        if (!script.contentsTree.empty())
+            Unplug(instrument.path);
+    };
+    script.chosenPath = archive;
+    ASSERT_EQ(0u, manager->RestoreAsk());
+    Settle();
+    script.onQuestion = nullptr;
+    EXPECT_FALSE(script.contentsTree.empty());
+    EXPECT_TRUE(changedSnapshot == Snapshot(instrument));
+}
+
+} // namespace
+} // namespace FeatureTest

@@ -1,0 +1,316 @@
+// Bundles through the protocol manager's feature handler, against the
+// simulated instrument: a selection uploaded with everything it depends on,
+// and put back into the instrument in the bank the user chooses.
+#include "feature_fixture.h"
+#include "raw_zip.h"
+
+#include "kestor/filemanager/local_file.h"
+#include "kestor/filemanager/partition.h"
+#include "kestor/product/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "kestor/zip/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <wx/filename.h>
+
+namespace FeatureTest {
+namespace {
+
+using PmTest::Str;
+using Kestor::FileManager::LocationList;
+using Kestor::FileManager::SFileLocation;
+
+class BundleTest : public CFeatureTest {
+protected:
+    const Kestor::Product::SPartition& Model(const wxString& name)
+    {
+        return Kestor::Product::GetCurrentProduct()->GetPartitionByName(name);
+    }
+    wxString BundlePath(const std::string& name, const wxString& partition = "Program")
+    {
+        return wxString((scratch / name).string()) + "." + Model(partition).GetBundleExtension();
+    }
+    std::string Meta(const wxString& bundle)
+    {
+        const std::filesystem::path folder = scratch / ("meta" + std::to_string(++m_metas));
+        Kestor::Zip::CArchive(bundle, nullptr).Extract(wxString(folder.string()));
+        return ReadRawFile(folder / "meta.xml");
+    }
+    std::vector<VeskSim::SSimDep> Dependencies(const VeskSim::SInstrument& instrument, const std::string& partition,
+                                                int bank, int slot)
+    {
+        std::vector<VeskSim::SSimDep> deps;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            const auto& p = instrument.flash->Partitions().at(
+                static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, partition)));
+            auto it = p.files.find({bank, slot});
+            if (it != p.files.end())
+                deps = it->second.deps;
+        });
+        return deps;
+    }
+    int m_metas = 0;
+};
+
+TEST_F(BundleTest, UploadThenDownloadIntoAnotherBankWithTheDependenciesRelinked)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const FlashSnapshot original = Snapshot(instrument);
+    const wxString bundle = BundlePath("Program 1");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Program 1")) << ErrorsText();
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(std::vector<std::string>{"Program Bundle Upload"}, script.choosers);
+    const std::string meta = Meta(bundle);
+    EXPECT_NE(std::string::npos, meta.find("<bundle version=\"1\" product=\"46\"")) << meta;
+    EXPECT_NE(std::string::npos, meta.find("<file name=\"Program/Bank A/Program 1.vb4p\" depCnt=\"2\" "
+                                           "dep0=\"Piano/Bank A/Piano 1.vklt\" dep1=\"Samp Lib/Bank A/Sample 1.vsmp4\"/>"))
+        << meta;
+    if (HasPython()) {
+        int status = 0;
+        const std::string out = RunZipScript("z=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\n"
+                                             "print(sorted(z.namelist()))",
+                                             Str(bundle), &status);
+        EXPECT_EQ("['Piano/Bank A/Piano 1.vklt', 'Program/Bank A/Program 1.vb4p', 'Samp Lib/Bank A/Sample 1.vsmp4', "
+                  "'meta.xml']\n",
+                  out);
+    }
+
+    // Another instrument of the same model: without the program, and another
+    // file where the sample was; the sample comes back elsewhere, and the
+    // program, put into the other bank, is linked to it there.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
+        auto& samples = instrument.flash->Partitions().at(9).files;
+        VeskSim::SSimFile other = samples.at({0, 1});
+        other.name = "Other sample";
+        other.data.push_back(7);
+        other.size += 1;
+        samples[{0, 0}] = other;
+    });
+    manager->RefreshAll();
+    Settle();
+    script.bundleChoice.bank = 1;
+    script.bundleChoice.replaceBank = false;
+    Kestor::FileManager::CLocalFileCollection files;
+    files.AddFile(bundle);
+    ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, -1, -1)), files,
+                                         Kestor::FileManager::ICommand::REPLACE_ASK));
+    Settle();
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(0, script.lastBundleDialog.location.bank) << "the bundle's source bank is offered";
+    const FlashSnapshot after = Snapshot(instrument);
+    ASSERT_TRUE(after.at("Program").count("1:0")) << Describe(after);
+    EXPECT_TRUE(after.at("Program").at("1:0") == original.at("Program").at("0:0"));
+    std::string sampleAt;
+    for (const auto& [at, f] : after.at("Samp Lib"))
+        if (f.name == "Sample 1" && f.data == original.at("Samp Lib").at("0:0").data)
+            sampleAt = at;
+    ASSERT_FALSE(sampleAt.empty()) << Describe(after);
+    EXPECT_NE("0:0", sampleAt);
+    const std::vector<VeskSim::SSimDep> deps = Dependencies(instrument, "Program", 1, 0);
+    ASSERT_EQ(2u, deps.size());
+    EXPECT_EQ("Piano 1", deps[0].name);
+    EXPECT_EQ("Sample 1", deps[1].name);
+    EXPECT_EQ(sampleAt, std::to_string(deps[1].bank) + ":" + std::to_string(deps[1].location));
+}
+
+// Every bank choice the download dialog offers works, all banks included.
+TEST_F(BundleTest, EveryBankChoiceOfTheDownloadWorks)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Two programs");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
+                                        "Two programs"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    std::vector<VeskSim::SSimPartition> start;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { start = instrument.flash->Partitions(); });
+
+    struct SCase {
+        std::int32_t bank;
+        bool replace;
+        bool without; // the instrument does not hold the bundle's programs
+        std::vector<std::string> programs; // the Program partition afterwards
+        const char* status;
+    };
+    const char* done = "Bundle downloaded successfully.";
+    const std::vector<SCase> cases = {
+        // Added to bank 1 from its first slot on, beside what is there.
+        {1, false, true, {"0:0 Program 1", "0:3 Program 4", "1:0 Program 2", "1:1 Program 3", "1:7 Program 9"}, done},
+        // Added to the bank they came from, from the place the bundle was put on.
+        {0, false, true, {"0:0 Program 1", "0:1 Program 2", "0:2 Program 3", "0:3 Program 4", "1:7 Program 9"}, done},
+        // Bank 0 emptied first: the bundle's files at the places they came from.
+        {0, true, false, {"0:1 Program 2", "0:2 Program 3", "1:7 Program 9"}, done},
+        // All banks emptied first.
+        {-2, true, false, {"0:1 Program 2", "0:2 Program 3"}, done},
+        {-2, false, true, {"0:0 Program 1", "0:1 Program 2", "0:2 Program 3", "0:3 Program 4", "1:7 Program 9"}, done},
+        // The instrument holds the same files already.
+        {-1, false, false, {"0:0 Program 1", "0:1 Program 2", "0:2 Program 3", "0:3 Program 4", "1:7 Program 9"},
+         "Instrument is up to date."},
+    };
+    for (const SCase& c : cases) {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->Partitions() = start;
+            auto& files = instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files;
+            files[{1, 7}] = files.at({0, 3}); // something in the other bank too
+            files[{1, 7}].name = "Program 9";
+            if (c.without) {
+                files.erase({0, 1});
+                files.erase({0, 2});
+            }
+        });
+        manager->RefreshAll();
+        Settle();
+        script.boxes.clear();
+        script.answers = {wxID_YES};
+        script.bundleChoice.bank = c.bank;
+        script.bundleChoice.replaceBank = c.replace;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(bundle);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)), files,
+                                             Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+        const std::string text = "bank " + std::to_string(c.bank) + (c.replace ? " replaced" : " added");
+        EXPECT_EQ(c.status, LastStatus()) << text << "\n" << ErrorsText();
+        EXPECT_EQ(c.programs, FlashFiles(instrument, program)) << text;
+        EXPECT_EQ(c.replace, script.Has("[Program Bundle Download] The entire contents of ")) << text;
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState()) << text;
+    }
+}
+
+// Bundles that are damaged, of another model or whose meta file reaches
+// outside are refused before anything changes.
+TEST_F(BundleTest, BundlesThatCannotBeUsedAreRefused)
+{
+    namespace fs = std::filesystem;
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Good");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Good"));
+    Settle();
+    const fs::path unpacked = scratch / "unpacked";
+    ASSERT_EQ(0, Kestor::Zip::CArchive(bundle, nullptr).Extract(wxString(unpacked.string())));
+    const std::string meta = ReadRawFile(unpacked / "meta.xml");
+    auto variant = [&](const std::string& name, const std::string& newMeta, std::vector<SRawEntry> extra = {}) {
+        std::vector<SRawEntry> entries;
+        for (const auto& e : fs::recursive_directory_iterator(unpacked))
+            if (e.is_regular_file() && e.path().filename() != "meta.xml")
+                entries.emplace_back(fs::relative(e.path(), unpacked).string(), ReadRawFile(e.path()));
+        entries.emplace_back("meta.xml", newMeta);
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        const wxString path = BundlePath(name);
+        WriteRawFile(Str(path), BuildRawZip(entries));
+        return path;
+    };
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = meta;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    // The instrument without the program, so a download would change it.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
+    });
+    manager->RefreshAll();
+    Settle();
+    const FlashSnapshot before = Snapshot(instrument);
+    struct SCase {
+        std::string what;
+        wxString bundle;
+        std::string told;
+    };
+    std::string damaged = ReadRawFile(Str(bundle));
+    damaged[damaged.size() / 3] ^= 0x33;
+    WriteRawFile(scratch / "damaged.vb4pbundle", damaged);
+    const std::vector<SCase> cases = {
+        {"a meta name outside the bundle", variant("Outside", replaced("Samp Lib/Bank A/Sample 1.vsmp4", "../../x")),
+         "[Bundle Download Failed] An error occured loading program bundle meta data from"},
+        {"a newer bundle", variant("Newer", replaced("version=\"1\"", "version=\"2\"")),
+         "The bundle version (v2) is not supported."},
+        {"another model's bundle", variant("Other", replaced("product=\"46\"", "product=\"47\"")),
+         "[Bundle Download Failed] The bundle was uploaded from a "},
+        {"a listed file missing", variant("Missing", replaced("Sample 1.vsmp4", "Sample 9.vsmp4")),
+         "does not exist.\n\nThis is caused by a mismatch between Bundle meta data and actual content."},
+        {"an entry outside the folder", variant("Evil", meta, {{"../evil.vb4p", "x"}}),
+         "[Bundle Download Failed] Unable to extract program bundle "},
+        {"damaged bytes", wxString((scratch / "damaged.vb4pbundle").string()),
+         "[Bundle Download Failed] Unable to extract program bundle "},
+    };
+    for (const SCase& c : cases) {
+        progress.errors.clear();
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(c.bundle);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)), files,
+                                             Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+        EXPECT_NE(std::string::npos, ErrorsText().find(c.told)) << c.what << "\n" << ErrorsText();
+        EXPECT_TRUE(before == Snapshot(instrument)) << c.what;
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState()) << c.what;
+        EXPECT_FALSE(fs::exists(scratch / "evil.vb4p"));
+    }
+}
+
+// Updating a bundle reuses what it holds unchanged, except the files of
+// partitions that count files, which always come again.
+TEST_F(BundleTest, AnUpdateReusesTheSoundsTheBundleHolds)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Update");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Update"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const std::string first = Meta(bundle);
+    callback.lines.clear();
+    script.answers = {wxID_YES};
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Update"));
+    Settle();
+    EXPECT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(script.Has("[Program Bundle Upload] A Program Bundle with this file name already exists."));
+    EXPECT_TRUE(HasStatus("Verifying bundle..."));
+    EXPECT_TRUE(HasStatus("Uploading Program 1..."));
+    EXPECT_FALSE(HasStatus("Uploading Piano 1...")) << "reused";
+    EXPECT_FALSE(HasStatus("Uploading Sample 1...")) << "reused";
+    EXPECT_EQ(first, Meta(bundle));
+}
+
+// A selection whose dependency points at an empty place: with one file the
+// upload ends; with two the user may leave that file out.
+TEST_F(BundleTest, MissingDependenciesOfAnUpload)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions().at(9).files.erase({0, 0}); });
+    manager->RefreshAll();
+    Settle();
+    script.chosenPath = BundlePath("Broken");
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, -1, wxString()));
+    Settle();
+    EXPECT_EQ("Bundle Upload Cancelled", LastStatus());
+    EXPECT_NE(std::string::npos, ErrorsText().find("[Bundle Upload Failed] The program \"Program 1\" cannot find 1 of its"))
+        << ErrorsText();
+    EXPECT_FALSE(wxFileName::FileExists(script.chosenPath));
+
+    script.chosenPath = BundlePath("Partly");
+    script.answers = {wxID_YES};
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0), SFileLocation(program, 0, 1)}, 0,
+                                        "Partly"));
+    Settle();
+    EXPECT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const std::string meta = Meta(script.chosenPath);
+    EXPECT_EQ(std::string::npos, meta.find("Program 1.vb4p")) << meta;
+    EXPECT_NE(std::string::npos, meta.find("Program 2.vb4p")) << meta;
+}
+
+} // namespace
+} // namespace FeatureTest

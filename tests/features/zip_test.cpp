@@ -1,0 +1,289 @@
+// Zip archives: what Create writes (checked by a standard zip reader as well
+// as by our own), what Extract gives back, cancels, and every archive that
+// Extract must refuse.
+#include "raw_zip.h"
+#include "test_support.h"
+
+#include "kestor/base/file_system.h"
+#include "kestor/zip/archive.h"
+
+#include <gtest/gtest.h>
+#include <wx/datetime.h>
+#include <wx/filename.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using namespace FeatureTest;
+using Kestor::Zip::CArchive;
+namespace fs = std::filesystem;
+
+wxString Wx(const fs::path& path)
+{
+    return wxString::FromUTF8(path.string());
+}
+
+class CProgressLog : public Kestor::Zip::IZip {
+public:
+    int OnProgress(double percent) override
+    {
+        percents.push_back(percent);
+        return cancelAt > 0 && static_cast<int>(percents.size()) >= cancelAt ? 1 : 0;
+    }
+    std::vector<double> percents;
+    int cancelAt = 0;
+};
+
+void SetTime(const fs::path& path, int second, int millisecond = 0)
+{
+    wxDateTime t(14, wxDateTime::Mar, 2024, 10, 20, second, millisecond);
+    ASSERT_TRUE(Kestor::FileSystem::SetFileTimes(Wx(path), &t, &t, nullptr));
+}
+
+std::time_t ModifiedSeconds(const fs::path& path)
+{
+    return Kestor::FileSystem::GetModificationTime(Wx(path)).GetTicks();
+}
+
+std::vector<std::string> Tree(const fs::path& root)
+{
+    std::vector<std::string> out;
+    if (!fs::exists(root))
+        return out;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        out.push_back(fs::relative(e.path(), root).string() + (e.is_directory() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ZipTest : public ::testing::Test {
+protected:
+    fs::path Source(const std::string& relative, const std::string& bytes)
+    {
+        const fs::path path = scratch / "src" / relative;
+        fs::create_directories(path.parent_path());
+        WriteRawFile(path, bytes);
+        return path;
+    }
+    wxArrayString List(std::initializer_list<fs::path> paths)
+    {
+        wxArrayString list;
+        for (const fs::path& p : paths)
+            list.push_back(Wx(p));
+        return list;
+    }
+    VeskTest::CScratchDir scratch;
+};
+
+TEST_F(ZipTest, CreateWritesStoredRelativeEntriesThatExtractGivesBack)
+{
+    const std::string big(200000, 'x');
+    const fs::path a = Source("Samp Lib/Bank A/Piano 1.vsmp", big);
+    const fs::path b = Source("Program/Bank_B/Prog.vprg", "program bytes");
+    const fs::path c = Source("meta.xml", "<backup/>");
+    const fs::path e = Source("Empty/zero.bin", "");
+    const fs::path u = Source("Bänk/Klavier é.vsmp", "umlaut");
+    SetTime(a, 31);      // odd second: extra "1"
+    SetTime(b, 30);      // even second: extra "0"
+    SetTime(c, 59);
+    SetTime(e, 2);
+    SetTime(u, 8);
+    const fs::path archive = scratch / "out.vbackup";
+    CProgressLog progress;
+    CArchive zip(Wx(archive), &progress);
+    ASSERT_EQ(0, zip.Create(List({a, b, c, e, u}), Wx(scratch / "src")));
+    ASSERT_FALSE(progress.percents.empty());
+    EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+    EXPECT_DOUBLE_EQ(100.0, progress.percents.back());
+    // 200000 bytes in chunks of 64 KiB, then one chunk for each small file
+    // but the empty one.
+    EXPECT_EQ(4u + 3u, progress.percents.size());
+
+    if (HasPython()) {
+        int status = 0;
+        const std::string out = RunZipScript("z=zipfile.ZipFile(sys.argv[1])\n"
+                                             "assert z.testzip() is None\n"
+                                             "for i in z.infolist(): print(i.filename, i.compress_type, i.extra, "
+                                             "i.file_size, i.flag_bits & 0x800 != 0)",
+                                             archive.string(), &status);
+        EXPECT_EQ(0, status) << out;
+        EXPECT_EQ("Samp Lib/Bank A/Piano 1.vsmp 0 b'1' 200000 False\n"
+                  "Program/Bank_B/Prog.vprg 0 b'0' 13 False\n"
+                  "meta.xml 0 b'1' 9 False\n"
+                  "Empty/zero.bin 0 b'0' 0 False\n"
+                  "Bänk/Klavier é.vsmp 0 b'0' 6 True\n",
+                  out);
+    }
+    int unzipStatus = 0;
+    RunCommand("unzip -v >/dev/null 2>&1", &unzipStatus);
+    if (unzipStatus == 0) {
+        int status = 0;
+        const std::string out = RunCommand("unzip -t '" + archive.string() + "' 2>&1", &status);
+        EXPECT_EQ(0, status) << out;
+    }
+
+    CArchive reader(Wx(archive), &progress);
+    const fs::path target = scratch / "back";
+    ASSERT_EQ(0, reader.Extract(Wx(target)));
+    EXPECT_EQ(big, ReadRawFile(target / "Samp Lib/Bank A/Piano 1.vsmp"));
+    EXPECT_EQ("program bytes", ReadRawFile(target / "Program/Bank_B/Prog.vprg"));
+    EXPECT_EQ("", ReadRawFile(target / "Empty/zero.bin"));
+    EXPECT_EQ("umlaut", ReadRawFile(target / "Bänk/Klavier é.vsmp"));
+    for (const char* name : {"Samp Lib/Bank A/Piano 1.vsmp", "Program/Bank_B/Prog.vprg", "meta.xml", "Empty/zero.bin"})
+        EXPECT_EQ(ModifiedSeconds(scratch / "src" / name), ModifiedSeconds(target / name)) << name;
+}
+
+TEST_F(ZipTest, AnEmptyListGivesAnEmptyArchive)
+{
+    const fs::path archive = scratch / "empty.zip";
+    CProgressLog progress;
+    ASSERT_EQ(0, CArchive(Wx(archive), &progress).Create(wxArrayString(), Wx(scratch.Path())));
+    EXPECT_TRUE(progress.percents.empty());
+    ASSERT_TRUE(fs::exists(archive));
+    ASSERT_EQ(0, CArchive(Wx(archive), &progress).Extract(Wx(scratch / "x")));
+    EXPECT_TRUE(Tree(scratch / "x").empty());
+    EXPECT_TRUE(progress.percents.empty());
+}
+
+// A failed or cancelled packing leaves the older archive as it was and no
+// stray file beside it.
+TEST_F(ZipTest, AFailedOrCancelledCreateKeepsTheOlderArchive)
+{
+    const fs::path a = Source("a.bin", std::string(300000, 'a'));
+    const fs::path b = Source("b.bin", "bbb");
+    const fs::path archive = scratch / "keep" / "old.vbackup";
+    fs::create_directories(archive.parent_path());
+    WriteRawFile(archive, "the old archive");
+
+    struct SCase {
+        const char* what;
+        std::function<wxArrayString()> files;
+        int cancelAt;
+        int expected;
+    };
+    const std::vector<SCase> cases = {
+        {"cancel", [&] { return List({a, b}); }, 2, CArchive::RESULT_CANCELLED},
+        {"missing file", [&] { return List({a, scratch / "src/none.bin"}); }, 0, CArchive::RESULT_ERROR},
+        {"file outside the base", [&] { return List({a, archive}); }, 0, CArchive::RESULT_ERROR},
+    };
+    for (const SCase& c : cases) {
+        CProgressLog progress;
+        progress.cancelAt = c.cancelAt;
+        EXPECT_EQ(c.expected, CArchive(Wx(archive), &progress).Create(c.files(), Wx(scratch / "src"))) << c.what;
+        EXPECT_EQ("the old archive", ReadRawFile(archive)) << c.what;
+        EXPECT_EQ(std::vector<std::string>{"old.vbackup"}, Tree(archive.parent_path())) << c.what;
+        if (c.cancelAt)
+            EXPECT_EQ(2u, progress.percents.size()) << "no file after the cancel";
+    }
+}
+
+TEST_F(ZipTest, ACancelDuringExtractKeepsWhatWasUnpacked)
+{
+    const fs::path a = Source("a.bin", "aaaa");
+    const fs::path b = Source("b.bin", std::string(200000, 'b'));
+    const fs::path archive = scratch / "c.zip";
+    ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({a, b}), Wx(scratch / "src")));
+    CProgressLog progress;
+    progress.cancelAt = 2; // the first chunk of b.bin
+    const fs::path target = scratch / "t";
+    EXPECT_EQ(CArchive::RESULT_CANCELLED, CArchive(Wx(archive), &progress).Extract(Wx(target)));
+    EXPECT_EQ("aaaa", ReadRawFile(target / "a.bin"));
+    EXPECT_EQ(CArchive::EXTRACT_CHUNK, fs::file_size(target / "b.bin"));
+}
+
+TEST_F(ZipTest, ExtraFieldsAndFolderEntries)
+{
+    const fs::path archive = scratch / "raw.zip";
+    // 12:00:00 stored; a one-byte "1" adds a second, any other length is ignored.
+    WriteRawFile(archive, BuildRawZip({
+                              {"one.bin", "1", 0100644, "1"},
+                              {"zero.bin", "0", 0100644, "0"},
+                              {"long.bin", "2", 0100644, "11"},
+                              {"dos.bin", "3", 0, ""},
+                              {"folder/", "", 040755, ""},
+                          }));
+    const fs::path target = scratch / "t";
+    ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Extract(Wx(target)));
+    EXPECT_EQ(1, ModifiedSeconds(target / "one.bin") - ModifiedSeconds(target / "zero.bin"));
+    EXPECT_EQ(0, ModifiedSeconds(target / "long.bin") - ModifiedSeconds(target / "zero.bin"));
+    EXPECT_EQ((std::vector<std::string>{"dos.bin", "long.bin", "one.bin", "zero.bin"}), Tree(target));
+}
+
+// Every hostile or broken archive is refused before anything is written, and
+// nothing lands outside the target folder.
+TEST_F(ZipTest, HostileAndBrokenArchivesAreRefusedBeforeAnythingIsWritten)
+{
+    const SRawEntry ok{"ok.txt", "fine"};
+    struct SCase {
+        const char* what;
+        std::string bytes;
+        bool beforeAnything = false; // refused in the first pass: not even "ok.txt" is written
+    };
+    std::vector<SCase> cases;
+    for (const char* name : {"../evil.txt", "a/../../evil.txt", "/tmp/evil-abs.txt", "C:/evil.txt", "c:evil.txt",
+                             "CON", "sub/aux.txt", "nul.vsmp", "Com1.bin", "a\\..\\..\\evil.txt", "bad\x01name",
+                             "..", "./../evil.txt"})
+        cases.push_back({name, BuildRawZip({ok, {name, "evil"}}), true});
+    cases.push_back({"symbolic link", BuildRawZip({ok, {"link", "/etc/passwd", 0120777}}), true});
+    cases.push_back({"pipe", BuildRawZip({ok, {"pipe", "", 010644}}), true});
+    cases.push_back({"device", BuildRawZip({ok, {"dev", "", 020644}}), true});
+    std::string damaged = BuildRawZip({ok, {"data.bin", std::string(1000, 'd')}});
+    damaged[200] ^= 0x55;
+    cases.push_back({"bad checksum", damaged});
+    std::string lying = BuildRawZip({ok, {"data.bin", std::string(1000, 'd')}});
+    lying[lying.size() - 22 - 46 - 8 + 20 + 4] ^= 0x01; // the directory's size of data.bin
+    cases.push_back({"size in the directory does not match", lying});
+    const std::string whole = BuildRawZip({ok, {"data.bin", std::string(100000, 'd')}});
+    cases.push_back({"truncated", whole.substr(0, whole.size() / 2)});
+    cases.push_back({"cut before the directory", whole.substr(0, whole.size() - 30)});
+    cases.push_back({"foreign", "This is not an archive, just a text file.\n"});
+    cases.push_back({"empty", ""});
+
+    for (const SCase& c : cases) {
+        const fs::path archive = scratch / "hostile.zip";
+        WriteRawFile(archive, c.bytes);
+        const fs::path target = scratch / "box" / "target";
+        fs::remove_all(scratch / "box");
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Extract(Wx(target))) << c.what;
+        EXPECT_FALSE(zip.GetErrorText().empty()) << c.what;
+        const std::vector<std::string> left = Tree(scratch / "box");
+        const bool onlyOk = left.empty() || left == std::vector<std::string>{"target/", "target/ok.txt"} ||
+                            left == std::vector<std::string>{"target/"};
+        EXPECT_TRUE(onlyOk) << c.what;
+        // Broken data may come after "ok.txt"; a refused name lets nothing out.
+        if (c.beforeAnything)
+            EXPECT_FALSE(fs::exists(target / "ok.txt")) << c.what;
+        EXPECT_FALSE(fs::exists(scratch / "evil.txt")) << c.what;
+        EXPECT_FALSE(fs::exists(scratch / "box" / "evil.txt")) << c.what;
+        EXPECT_FALSE(fs::exists("/tmp/evil-abs.txt")) << c.what;
+    }
+}
+
+TEST_F(ZipTest, ExtractNeverWritesThroughALinkInTheTarget)
+{
+    const fs::path outside = scratch / "outside.txt";
+    WriteRawFile(outside, "untouched");
+    const fs::path target = scratch / "t";
+    fs::create_directories(target / "sub");
+    fs::create_symlink(outside, target / "file.txt");
+    fs::create_symlink(scratch.Path(), target / "up");
+    const fs::path archive = scratch / "a.zip";
+    WriteRawFile(archive, BuildRawZip({{"file.txt", "new"}}));
+    EXPECT_EQ(CArchive::RESULT_ERROR, CArchive(Wx(archive), nullptr).Extract(Wx(target)));
+    WriteRawFile(archive, BuildRawZip({{"up/outside.txt", "new"}}));
+    EXPECT_EQ(CArchive::RESULT_ERROR, CArchive(Wx(archive), nullptr).Extract(Wx(target)));
+    EXPECT_EQ("untouched", ReadRawFile(outside));
+}
+
+TEST(ZipNames, SafeEntryNames)
+{
+    for (const char* name : {"a.txt", "Samp Lib/Bank A/x.vsmp", "./a.txt", "a/./b", "icon/file", "COM10", "LPTX"})
+        EXPECT_TRUE(CArchive::IsSafeEntryName(name)) << name;
+    for (const char* name : {"", "/", "//x", "\\x", "a/..", "D:x", "PRN.txt", "con.d/file", "a/LPT3.x", "CONOUT$", "x\ty"})
+        EXPECT_FALSE(CArchive::IsSafeEntryName(name)) << name;
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The partition record: information, the file map with its name index,
+// usage bookkeeping, and snapshots.
+#include "fm_fixture.h"
+
+namespace FmTest {
+namespace {
+
+CFile MakeFile(std::int32_t bank, std::int32_t slot, const char* name, std::uint32_t size = 1000)
+{
+    return CFile(SFileLocation(2, bank, slot), name, 0x1234, size, 0x706D7376, 1700000000000LL, 400, 3, 1, 0);
+}
+
+SPartitionInfo Info(bool namesMayRepeat = false, bool deletedKept = false)
+{
+    SPartitionInfo info;
+    info.index = 2;
+    info.name = "Samp Lib";
+    info.bankCount = 2;
+    info.blockSize = 512;
+    info.blockPadding = 64;
+    info.flags[CPartition::FLAG_NAMES_MAY_REPEAT] = namesMayRepeat ? 1 : 0;
+    info.flags[CPartition::FLAG_DELETED_KEPT] = deletedKept ? 1 : 0;
+    info.banks[0].SetSize(8);
+    info.banks[1].SetSize(8);
+    info.usage = {3, 100, 50, 0, 0};
+    return info;
+}
+
+TEST(Partition, ANewRecordIsUndefinedAndEmpty)
+{
+    CPartition p;
+    EXPECT_EQ(Str(p.GetName()), "Undefined");
+    EXPECT_EQ(p.GetInfo().index, 0xFFFFFFFFu);
+    EXPECT_EQ(p.GetInfo().bankCount, 0u);
+    EXPECT_EQ(p.GetFileCount(), 0u);
+    EXPECT_FALSE(p.IsValid() || p.IsModified() || p.IsStateCurrent() || p.IsActive() || p.IsStale() ||
+                 p.IsLocationBased() || p.IsInvalidateEnabled());
+    EXPECT_EQ(p.GetBeginDepth(), 0u);
+}
+
+TEST(Partition, AbsentLocationsAnswerTwoForRemoveAndOneForTheRest)
+{
+    CPartition p;
+    p.SetInfo(Info());
+    const SFileLocation none(2, 0, 5);
+    CFile* file = nullptr;
+    EXPECT_EQ(p.RemoveFile(none), 2u);
+    EXPECT_EQ(p.FindFile(none, file), 1u);
+    EXPECT_EQ(p.RenameFile(none, "x"), 1u);
+    EXPECT_EQ(p.MoveFile(none, SFileLocation(2, 0, 6)), 1u);
+    EXPECT_EQ(p.SwapFiles(none, SFileLocation(2, 0, 6)), 1u);
+    EXPECT_EQ(p.SetCategory(none, 4), 1u);
+    EXPECT_EQ(p.SetDependencies(none, 0, {}), 1u);
+    EXPECT_FALSE(p.IsModified());
+}
+
+TEST(Partition, RenamingToTheSameNameChangesNothing)
+{
+    CPartition p;
+    p.SetInfo(Info());
+    p.AddFile(MakeFile(0, 1, "Strings"));
+    EXPECT_EQ(p.RenameFile(SFileLocation(2, 0, 1), "Strings"), 0u);
+    EXPECT_FALSE(p.IsModified());
+    EXPECT_EQ(p.RenameFile(SFileLocation(2, 0, 1), "Choir"), 0u);
+    EXPECT_TRUE(p.IsModified());
+    CFile* found = nullptr;
+    EXPECT_EQ(p.FindFileByName("Choir", found, false), 0u);
+    EXPECT_EQ(p.FindFileByName("Strings", found, false), 1u);
+}
+
+TEST(Partition, RepeatingNamesAreFoundOnlyByScanning)
+{
+    CPartition p;
+    p.SetInfo(Info(true));
+    p.AddFile(MakeFile(1, 0, "Pad"));
+    p.AddFile(MakeFile(0, 3, "Pad"));
+    CFile* found = nullptr;
+    EXPECT_EQ(p.FindFileByName("Pad", found, false), 1u);
+    ASSERT_EQ(p.FindFileByName("Pad", found, true), 0u);
+    EXPECT_EQ(found->meta.GetBank(), 0); // the first in location order
+    EXPECT_EQ(p.GetFileCount(), 2u);
+}
+
+TEST(Partition, ReplaceSameNameDropsTheIndexedFileElseBothStay)
+{
+    for (const bool replace : {true, false}) {
+        CPartition p;
+        p.SetInfo(Info());
+        if (replace)
+            p.SetReplaceSameName();
+        p.AddFile(MakeFile(0, 1, "Pad"));
+        p.AddFile(MakeFile(1, 4, "Pad"));
+        CFile* found = nullptr;
+        ASSERT_EQ(p.FindFileByName("Pad", found, false), 0u);
+        EXPECT_EQ(p.GetFileCount(), replace ? 1u : 2u) << replace;
+        EXPECT_EQ(found->meta.GetBank(), replace ? 1 : 0) << replace;
+    }
+}
+
+TEST(Partition, ANameStaysFoundWhileAFileOfThatNameRemains)
+{
+    // Two files of one name (the index holds the first): removing the first
+    // leaves the second findable by name, renaming it away too.
+    CPartition p;
+    p.SetInfo(Info());
+    p.AddFile(MakeFile(0, 1, "Pad"));
+    p.AddFile(MakeFile(1, 4, "Pad"));
+    CFile* found = nullptr;
+    ASSERT_EQ(p.RemoveFile(SFileLocation(2, 0, 1)), 0u);
+    ASSERT_EQ(p.FindFileByName("Pad", found, false), 0u);
+    EXPECT_EQ(found->meta.GetBank(), 1);
+    p.AddFile(MakeFile(0, 2, "Pad"));
+    ASSERT_EQ(p.RenameFile(SFileLocation(2, 1, 4), "Lead"), 0u);
+    ASSERT_EQ(p.FindFileByName("Pad", found, false), 0u);
+    EXPECT_EQ(found->meta.GetLocation(), 2);
+    ASSERT_EQ(p.FindFileByName("Lead", found, false), 0u);
+}
+
+TEST(Partition, AddingAtATakenLocationKeepsTheMapAndTheIndexAsTheyWere)
+{
+    CPartition p;
+    p.SetInfo(Info());
+    p.AddFile(MakeFile(0, 1, "Pad"));
+    p.AddFile(MakeFile(0, 1, "Lead"));
+    CFile* found = nullptr;
+    EXPECT_EQ(p.GetFileCount(), 1u);
+    EXPECT_EQ(p.FindFileByName("Lead", found, false), 1u);
+    EXPECT_EQ(p.FindFileByName("Pad", found, false), 0u);
+}
+
+TEST(Partition, DeletedBlocksGoWhereThePartitionSays)
+{
+    struct SCase {
+        bool kept;
+        std::uint32_t free, deleted;
+    };
+    for (const SCase c : {SCase{true, 100, 5}, SCase{false, 105, 0}}) {
+        CPartition p;
+        p.SetInfo(Info(false, c.kept));
+        p.AddFile(MakeFile(0, 1, "Pad"));
+        p.SetStateCurrent(true);
+        ASSERT_EQ(p.DeleteFile(SFileLocation(2, 0, 1), 5), 0u);
+        EXPECT_EQ(p.GetUsage(), (SPartitionUsage{2, c.free, 45, c.deleted, 0})) << c.kept;
+        EXPECT_TRUE(p.IsModified());
+        EXPECT_FALSE(p.IsStateCurrent());
+    }
+}
+
+TEST(Partition, UsageOperationsNeverWrapTheCounters)
+{
+    CPartition p;
+    p.SetInfo(Info());
+    p.AddFileWithUsage(MakeFile(0, 2, "Big"), 500);
+    EXPECT_EQ(p.GetUsage(), (SPartitionUsage{4, 0, 550, 0, 0}));
+    EXPECT_EQ(p.DeleteFileTo(SFileLocation(2, 0, 2), 900, CPartition::TO_DELETED), 0u);
+    EXPECT_EQ(p.GetUsage(), (SPartitionUsage{3, 0, 0, 900, 0}));
+    EXPECT_EQ(p.DeleteFileTo(SFileLocation(2, 0, 2), 1, 7), 2u);
+    EXPECT_EQ(p.ApplyErase(1000), 0u);
+    EXPECT_EQ(p.GetUsage(), (SPartitionUsage{3, 900, 0, 0, 0}));
+    p.SetStateCurrent(true);
+    p.GetUsage().deletedBlocks = 10;
+    EXPECT_EQ(p.ApplyEraseDone(4), 0u);
+    EXPECT_TRUE(p.IsStateCurrent());
+    EXPECT_EQ(p.GetUsage().deletedBlocks, 6u);
+}
+
+TEST(Partition, MovesAndSwapsRekeyTheFiles)
+{
+    CPartition p;
+    p.SetInfo(Info());
+    p.AddFile(MakeFile(0, 1, "A"));
+    p.AddFile(MakeFile(0, 2, "B"));
+    EXPECT_EQ(p.MoveFile(SFileLocation(2, 0, 1), SFileLocation(2, 0, 2)), 1u); // taken: nothing moves
+    EXPECT_EQ(p.SwapFiles(SFileLocation(2, 0, 1), SFileLocation(2, 0, 2)), 0u);
+    EXPECT_EQ(p.MoveFile(SFileLocation(2, 0, 1), SFileLocation(2, 1, 7)), 0u);
+    std::vector<std::string> order;
+    for (const auto& [l, f] : p.GetFileMap())
+        order.push_back(std::to_string(l.bank) + ":" + std::to_string(l.location) + " " +
+                        Str(f->meta.GetName()) + " " + std::to_string(f->meta.GetBank()) + ":" +
+                        std::to_string(f->meta.GetLocation()));
+    EXPECT_EQ(order, (std::vector<std::string>{"0:2 A 0:2", "1:7 B 1:7"}));
+}
+
+TEST(Partition, ASnapshotHasFilesOfItsOwn)
+{
+    CPartition p;
+    p.SetInfo(Info());
+    p.SetValid(true);
+    p.SetBeginDepth(1);
+    p.AddFile(MakeFile(0, 1, "A"));
+    CPartition copy(p);
+    ASSERT_EQ(copy.RemoveFile(SFileLocation(2, 0, 1)), 0u);
+    EXPECT_EQ(p.GetFileCount(), 1u);
+    EXPECT_TRUE(copy.IsValid());
+    EXPECT_EQ(copy.GetBeginDepth(), 1u);
+    CFile* found = nullptr;
+    EXPECT_EQ(p.FindFileByName("A", found, false), 0u);
+}
+
+TEST(Partition, AnInstrumentThatReportsMoreThanThirtyTwoBanksIsCut)
+{
+    SPartitionInfo info = Info();
+    info.bankCount = 200;
+    CPartition p;
+    p.SetInfo(info);
+    EXPECT_EQ(p.GetInfo().bankCount, 32u);
+    EXPECT_LE(p.GetTotalSlotCount(), 32u * 0x7FFFFFFFu);
+}
+
+class CHook : public IPostInfoHook {
+public:
+    void OnPartitionInfo(IPartitionInfoEdit& edit) override
+    {
+        ++calls;
+        edit.SetBankName(1, "User/2");
+    }
+    int calls = 0;
+};
+
+TEST(Partition, TheModelsHookAdjustsEveryNewRecordWhileTheModelLives)
+{
+    auto hook = std::make_shared<CHook>();
+    CPartition p;
+    p.SetPostInfoHook(hook);
+    p.SetInfo(Info());
+    EXPECT_EQ(hook->calls, 1);
+    EXPECT_EQ(Str(p.GetInfo().banks[1].GetName()), "User/2");
+    EXPECT_EQ(Str(p.GetInfo().banks[1].GetSafeName()), "User_2");
+    hook.reset();
+    p.SetInfo(Info()); // the model is gone: nothing is called
+    EXPECT_EQ(Str(p.GetInfo().banks[1].GetName()), "Undefined");
+}
+
+} // namespace
+} // namespace FmTest

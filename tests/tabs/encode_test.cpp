@@ -1,0 +1,266 @@
+// The encode page: a generate from the page renders the project, encodes it
+// on the worker pool and writes a library that the decode run reads back to
+// the very strokes a separate render gives; the gauge runs 0 to 50 while the
+// project is converted and 50 to 100 while it is encoded; cancel and failure
+// leave no file of the run and the earlier library as it was; a second run
+// replaces one that encodes and is refused while one converts.
+#include "tab_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+
+#include <wx/filename.h>
+
+#include "audio_fixture.h"
+#include "encode_fixture.h"
+#include "framework/app_state_event.h"
+#include "framework/progress.h"
+#include "kestor/coderun/project_input.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "road.h"
+#include "tab/tab_encode.h"
+
+namespace TabTest {
+namespace {
+
+using AudioTest::Sine;
+namespace fs = std::filesystem;
+
+const Kestor::Codec::SFormat& Format(int entry)
+{
+    return ::Codec::GetGenerateFormats().at(static_cast<size_t>(entry)).format;
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The UI was locked once and is free again (a save after the run, by the
+// view, may free it once more).
+::testing::AssertionResult LockedOnceAndFreed(const std::vector<bool>& enables)
+{
+    const auto locks = std::count(enables.begin(), enables.end(), false);
+    if (enables.empty() || enables.front() || !enables.back() || locks != 1)
+        return ::testing::AssertionFailure() << locks << " locks in " << enables.size() << " calls";
+    return ::testing::AssertionSuccess();
+}
+
+class EncodePage : public CTabTest {
+protected:
+    void SetUp() override
+    {
+        CTabTest::SetUp();
+        m_page = Page<CTabEncode>(CTabBase::kPageEncode);
+        ASSERT_NE(m_page, nullptr);
+        AddRecording("a.wav", 60, 16, 1, 44100, 11025);
+        AddRecording("b.wav", 64, 24, 2, 48000, 9600);
+        AddRecording("c.wav", 67, 16, 1, 44100, 8820);
+        fs::create_directories(m_scratch / "out");
+        m_target = File("out/Bells");
+        m_library = m_target + ".vsmp3";
+    }
+    // A run of the page into out/Bells with the view as its listener.
+    bool Start(bool transfer = false, const std::string& target = std::string())
+    {
+        const ::Codec::EncodeOutputFiles output(Format(3), wxString::FromUTF8(target.empty() ? m_target : target));
+        return m_page->Run(Format(3), output, transfer, &View());
+    }
+    bool WaitIdle()
+    {
+        return RunUntil([this] { return m_page->GetRunState() == CTabEncode::kIdle; });
+    }
+
+    CTabEncode* m_page = nullptr;
+    std::string m_target;
+    std::string m_library;
+};
+
+TEST_F(EncodePage, AGenerateWritesALibraryThatDecodesToTheRenderedStrokes)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(CTabEncode::kGenerating, m_page->GetRunState());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(fs::exists(m_library));
+    // Nothing else is left in the folder.
+    EXPECT_EQ(FilesIn(File("out")), std::vector<std::string>{"Bells.vsmp3"});
+
+    // Buffering shows 0 to 50 by converted stroke, encoding 50 to 100 by finished stroke.
+    EXPECT_EQ(m_log.Percents(), (std::vector<int>{0, 16, 33, 50, 66, 83, 100}));
+    for (const char* text : {"Buffering...", "Generating...", "Generate completed.", "Generate complete."})
+        EXPECT_TRUE(m_log.HasText(text)) << text;
+    EXPECT_EQ(Progress::kGenerateComplete, Progress::CProgress::Get()->GetState());
+    // The size of the library is noted for the views.
+    EXPECT_EQ(fs::file_size(m_library),
+              Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt());
+    // The view heard the end: the library's checksum is the project's now.
+    EXPECT_EQ(Road::LibraryCrc(m_library), Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt());
+
+    // The library decodes to what a render of its own gives.
+    Road::CGenerate reference(Format(3), Project(), File("reference"));
+    ASSERT_EQ(0, reference.Render());
+    Kestor::Codec::SInstrument instrument;
+    Kestor::Codec::Util::CStrokeInputList decoded;
+    ASSERT_EQ(0, Road::DecodeLibrary(m_library, instrument, decoded));
+    ASSERT_EQ(3u, decoded.Size());
+    std::map<int32_t, const Kestor::Codec::Util::SStrokeInput*> byId;
+    for (const auto& input : decoded)
+        byId[input.info->m_id] = &input;
+    for (const auto& input : reference.GetInputs()) {
+        SCOPED_TRACE(input.info->m_id);
+        ASSERT_EQ(1u, byId.count(input.info->m_id));
+        const auto& back = *byId[input.info->m_id];
+        EXPECT_EQ(input.info->m_rootKey, back.info->m_rootKey);
+        EXPECT_EQ(input.stream->GetInfo().m_channels, back.stream->GetInfo().m_channels);
+        EXPECT_TRUE(CoderunTest::SameSamples(CoderunTest::StrokeOfInput(input), *back.stream));
+    }
+}
+
+TEST_F(EncodePage, TheViewsGenerateCommandRunsOnThePageAndTheWindowStaysUsable)
+{
+    // The plain command: the media folder, named after the project.
+    View().GenerateNoTransfer();
+    EXPECT_EQ(CTabEncode::kGenerating, m_page->GetRunState());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(fs::exists(m_page->GetOutputPath().utf8_string()));
+    EXPECT_TRUE(m_log.HasText("Generate complete."));
+    // Locked while it ran, free again at the end.
+    EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
+}
+
+TEST_F(EncodePage, WithoutAnEnabledZoneNothingIsMadeAndTheListenerHearsThat)
+{
+    for (auto it = Project().ZonesBegin(); it != Project().ZonesEnd(); ++it)
+        Project().SetZoneEnabled(it->get(), false, false);
+    Pump();
+    EXPECT_FALSE(Start());
+    EXPECT_TRUE(m_log.HasText("Nothing to generate."));
+    ASSERT_NE(m_log.LastWithState(), nullptr);
+    EXPECT_EQ(Progress::kError, m_log.LastWithState()->state);
+    EXPECT_EQ("No Zones Enabled", m_log.LastWithState()->text);
+    EXPECT_TRUE(FilesIn(File("out")).empty());
+    EXPECT_TRUE(m_ui.enables.empty());
+    // The view stored the mark of a run without a file.
+    EXPECT_EQ(CView::kNoFileCrc, Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt());
+}
+
+TEST_F(EncodePage, CancelWhileConvertingOrEncodingLeavesTheEarlierLibraryAndNoFileOfTheRun)
+{
+    struct SCase {
+        const char* what;
+        int cancelAbove; // the percent after which cancel is pressed
+        bool cancelled;  // "Generate cancelled." (encoding) or the bare error state (converting)
+    };
+    for (const SCase c : {SCase{"converting", 10, false}, SCase{"encoding", 55, true}}) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream earlier(m_library, std::ios::binary);
+            earlier << "the earlier library";
+        }
+        m_log.reports.clear();
+        m_ui.enables.clear();
+        bool pressed = false;
+        m_log.onReport = [&](const SReport& r) {
+            if (!pressed && r.percent > c.cancelAbove) {
+                pressed = true;
+                PressCancel();
+            }
+        };
+        const bool running = Start();
+        EXPECT_EQ(c.cancelled, running);
+        ASSERT_TRUE(WaitIdle());
+        m_log.onReport = nullptr;
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ("the earlier library", ReadAll(m_library));
+        EXPECT_EQ(FilesIn(File("out")), std::vector<std::string>{"Bells.vsmp3"});
+        EXPECT_EQ(c.cancelled, m_log.HasText("Generate cancelled."));
+        EXPECT_EQ(Progress::kError, Progress::CProgress::Get()->GetState());
+        for (int p : m_log.Percents())
+            if (!c.cancelled)
+                EXPECT_LE(p, 50);
+        EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
+        EXPECT_TRUE(m_ui.messages.empty());
+    }
+}
+
+TEST_F(EncodePage, AnOutputThatCannotBeOpenedIsReportedWithThePathAndTheFileName)
+{
+    const std::string target = File("missing/Bells");
+    EXPECT_FALSE(Start(false, target));
+    const std::string path = target + ".vsmp3";
+    ASSERT_EQ(1u, m_ui.messages.size());
+    EXPECT_EQ("Generate Failed: Unable to open " + path +
+                  ".\n\nPlease verify that the output folder is not read-only (such as a CD/DVD), and that "
+                  "Bells.vsmp3 is not marked as read-only.\n\nIf this does not solve the problem, please save "
+                  "your project in another folder and re-generate the instrument.",
+              m_ui.messages[0].ToStdString());
+    EXPECT_TRUE(m_log.HasText("Generate failed: Unable to open " + path));
+    EXPECT_EQ(CTabEncode::kIdle, m_page->GetRunState());
+    EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
+}
+
+TEST_F(EncodePage, ASecondGenerateReplacesARunThatEncodesAndIsRefusedWhileTheFirstConverts)
+{
+    // While the first run encodes, a second one stops it and takes its place:
+    // the first run's file is never made.
+    ASSERT_TRUE(Start(false, File("out/First")));
+    ASSERT_EQ(CTabEncode::kGenerating, m_page->GetRunState());
+    ASSERT_TRUE(Start(false, File("out/Second")));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(FilesIn(File("out")), std::vector<std::string>{"Second.vsmp3"});
+    // One lock for both, given back once.
+    EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
+
+    // While a run converts the project, another generate is refused.
+    bool refused = false;
+    m_log.onReport = [&](const SReport& r) {
+        if (r.percent > 0 && r.percent < 50 && m_page->GetRunState() == CTabEncode::kBuffering)
+            refused = refused || !Start(false, File("out/Third"));
+    };
+    ASSERT_TRUE(Start(false, File("out/Fourth")));
+    m_log.onReport = nullptr;
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(FilesIn(File("out")), (std::vector<std::string>{"Fourth.vsmp3", "Second.vsmp3"}));
+}
+
+TEST_F(EncodePage, ATransferWithoutAnInstrumentEndsTheRunWithTheNotConnectedText)
+{
+    ASSERT_TRUE(Start(true));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(m_log.HasText("Generate complete. Not downloading since synth is not connected."));
+    EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
+}
+
+TEST_F(EncodePage, OpeningAProjectNotesTheSizeOfALibraryAtLeastAsNewAsTheProject)
+{
+    // The plain library of a project never saved: the media folder, the project's name.
+    const ::Codec::EncodeOutputFiles output(Format(3), m_settings->GetMediaFilesDir(), Manager());
+    const std::string path = output.GetOutputPath().utf8_string();
+    {
+        std::ofstream library(path, std::ios::binary);
+        library << std::string(1234, 'x');
+    }
+    const int64_t projectDate = Project().GetModifyDate();
+    struct SCase {
+        const char* what;
+        int64_t seconds;
+        uint32_t size;
+    };
+    for (const SCase& c : {SCase{"newer", projectDate + 10, 1234u}, SCase{"same second", projectDate, 1234u},
+                           SCase{"older", projectDate - 10, 0u}}) {
+        SCOPED_TRACE(c.what);
+        const wxDateTime time(static_cast<time_t>(c.seconds));
+        ASSERT_TRUE(wxFileName(wxString::FromUTF8(path)).SetTimes(&time, &time, nullptr));
+        m_page->OnProjectOpened(&Project());
+        EXPECT_EQ(c.size, Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt());
+    }
+}
+
+} // namespace
+} // namespace TabTest
