@@ -129,18 +129,28 @@ void CTabSimple::OnPageSize(const wxSize& size)
             spin->SetFont(*font);
     }
     // A check box whose caption needs more room in the class's font than
-    // the table gives is widened to it: a caption is never cut off.
+    // the table gives takes a smaller font of the style (the widths of the
+    // table hold for narrower system fonts than some desktops have); only
+    // when even the smallest is too wide does the box grow. A caption is
+    // never cut off, and the row keeps the width the class plans for.
     auto fitCaption = [](CCheckBox* box) {
-        const wxSize size = box->GetSize();
+        // The width the table sets (a sizer may lend a box more for a while).
+        const wxSize size = box->GetMinSize();
+        for (int entry : {1, 0}) {
+            if (box->WidthForLabel(size.y) <= size.x)
+                return;
+            if (const wxFont* font = WidthFont(entry))
+                box->SetFont(*font);
+        }
         const int needed = box->WidthForLabel(size.y);
         if (needed > size.x) {
             box->SetSize(needed, size.y);
             box->SetMinSize(wxSize(needed, size.y));
-            LayoutContaining(box);
         }
+        LayoutContaining(box);
     };
-    SetScaledSize(m_chkMonitor, kMonitor, c, false);
     m_chkMonitor->SetLabel(c == 0 ? "THRESH" : "THRESHOLD");
+    SetScaledSize(m_chkMonitor, kMonitor, c, false);
     fitCaption(m_chkMonitor);
     SetScaledSize(m_chkDynamics, kDynamics, c, false);
     fitCaption(m_chkDynamics);

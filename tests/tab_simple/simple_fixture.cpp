@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 #include <wx/frame.h>
@@ -90,28 +88,6 @@ std::vector<std::string> MenuTexts(const wxMenu& menu)
         texts.push_back(item->IsEnabled() ? text : "[x]" + text);
     }
     return texts;
-}
-
-bool SavePicture(wxWindow* window, const std::string& name)
-{
-    // A short run of the event loop: the window is drawn on the screen.
-    window->Refresh();
-    {
-        wxGUIEventLoop loop;
-        wxTimer stop;
-        stop.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
-        stop.StartOnce(400);
-        loop.Run();
-    }
-    const wxRect rect = window->GetScreenRect();
-    wxBitmap picture(rect.width, rect.height);
-    {
-        wxMemoryDC memory(picture);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    std::filesystem::create_directories(VESK_TEST_OUTPUT_DIR);
-    return picture.SaveFile(wxString(VESK_TEST_OUTPUT_DIR) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
 CSimpleTest::CSimpleTest() : m_home(m_scratch.Path(), new wxMemoryConfig) {}

@@ -3,12 +3,9 @@
 // of the page as the real frame shows it at several window sizes.
 #include "simple_fixture.h"
 
-#include <functional>
-
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
-#include "keyboard/top_panel.h"
 #include "main_frame.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -130,8 +127,7 @@ TEST_F(SimpleWidth, ContentScaleMovesTheLimitsAndScalesTheSizes)
     EXPECT_EQ(MinOf("ID_TEXT_CTRL_CUSTOM").x, 375);
 }
 
-// The frame made at a size (a window the test resizes later is not always
-// drawn again at its new size on the bare display server).
+// The frame made at a size, as the program opens it with a stored size.
 class SimplePictures : public CSimpleTest, public ::testing::WithParamInterface<std::pair<wxSize, int>> {
 protected:
     SimplePictures() { m_initialSize = GetParam().first; }
