@@ -2,6 +2,7 @@
 // and what choosing them does.
 #include "simple_fixture.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include <wx/menu.h>
@@ -9,6 +10,7 @@
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/graph/plot_events.h"
 #include "panel/graph/plot_marker.h"
+#include "tab/tab_simple_graph.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
@@ -234,6 +236,56 @@ TEST_F(SimpleMenus, WaveformMenuSetsMarkersAndSplitsTheSample)
     Page().GraphHandler_ShowContextMenu(1000);
     Menu(CTabSimple::kGraphRemoveSample);
     EXPECT_EQ(Stroke(id), nullptr);
+}
+
+TEST_F(SimpleMenus, ZoomButtonsAndWaveformMenuShowTheirPartOfTheSample)
+{
+    const int id = AddSample("c4.wav", 60, 88200, 261.63)->GetGlobalId();
+    // The sample from 0.1 s to 1.5 s, its loop the last 0.2 s of it.
+    {
+        Project::CProject& p = Project();
+        Project::CSyncScope scope(&p);
+        p.SetStrokeParamAs(Stroke(id), SP::kStart, Project::ParamValue(Project::ParamType::kDouble, 4410), 0);
+        p.SetStrokeParamAs(Stroke(id), SP::kStop, Project::ParamValue(Project::ParamType::kDouble, 66150), 0);
+    }
+    SetLoop(id, 57330, true);
+    CPnlWaveGraph* graph = Page().GetGraph(0);
+    auto visible = [graph] {
+        int first = 0;
+        int last = 0;
+        graph->GetVisibleRange(first, last);
+        return std::make_pair(first, last);
+    };
+    auto near = [](std::pair<int, int> range, double first, double last) {
+        return std::abs(range.first - first) <= 2 && std::abs(range.second - last) <= 2;
+    };
+    Click("ID_TOGGLEBUTTON_ALL_X");
+    EXPECT_TRUE(near(visible(), -0.05 * 88200, 1.05 * 88200)) << visible().first << " " << visible().second;
+    Click("ID_TOGGLEBUTTON_SAMPLE");
+    EXPECT_TRUE(near(visible(), 4410 - 0.05 * 61740, 66150 + 0.05 * 61740)) << visible().first << " " << visible().second;
+    Click("ID_TOGGLEBUTTON_START");
+    EXPECT_TRUE(near(visible(), 4410 - 0.33 * 3087, 4410 + 0.66 * 3087)) << visible().first << " " << visible().second;
+    Click("ID_TOGGLEBUTTON_LOOP");
+    EXPECT_TRUE(near(visible(), 57330 - 8820, 57330 + 2 * 8820)) << visible().first << " " << visible().second;
+    // The same from the waveform's menu.
+    Page().GraphHandler_ShowContextMenu(1000);
+    Menu(CTabSimple::kGraphZoomAudioFile);
+    EXPECT_TRUE(near(visible(), -0.05 * 88200, 1.05 * 88200));
+    Menu(CTabSimple::kGraphZoomLoop);
+    EXPECT_TRUE(near(visible(), 57330 - 8820, 57330 + 2 * 8820));
+    // Vertical: ten and a hundred times, and all again.
+    Menu(CTabSimple::kGraphVertical10);
+    EXPECT_NEAR(Page().GetGraphHandler()->GetYZoom(), (100 * std::cbrt(10.0) - 100) / 7, 1e-9);
+    Menu(CTabSimple::kGraphVertical100);
+    EXPECT_NEAR(Page().GetGraphHandler()->GetYZoom(), (100 * std::cbrt(100.0) - 100) / 7, 1e-9);
+    Menu(CTabSimple::kGraphVerticalAll);
+    EXPECT_EQ(Page().GetGraphHandler()->GetYZoom(), 0);
+    // The view's zoom keys.
+    const auto before = visible();
+    Page().ZoomIn();
+    EXPECT_LT(visible().second - visible().first, before.second - before.first);
+    // Zooming changes no project.
+    EXPECT_TRUE(m_raised.empty());
 }
 
 TEST_F(SimpleMenus, ADrawnSelectionOffersToZoomOrImportIt)
