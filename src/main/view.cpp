@@ -143,6 +143,24 @@ private:
     CView* m_view;
 };
 
+void FocusPageWindow(wxWindow* page)
+{
+    // The page's own window takes the keyboard focus. A page full of
+    // controls does not take it itself (a panel hands it to its first
+    // control, and the toolkit may give it to none of the drawn ones): then
+    // no key reaches the program, not even the menu shortcuts. Before the
+    // window is on the screen, the focus is given once it is.
+    page->SetCanFocus(true);
+    if (!page->IsShownOnScreen()) {
+        page->CallAfter([page] {
+            page->SetCanFocus(true);
+            page->wxWindow::SetFocus();
+        });
+        return;
+    }
+    page->wxWindow::SetFocus();
+}
+
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CView, CPnlCustomBase);
@@ -361,7 +379,7 @@ void CView::InitAfterCreate(bool audioInBackground)
         simple->Show();
         GetSizer()->Add(simple, 1, wxEXPAND | wxALL, 0);
         if (m_moveFocusToSimple)
-            simple->SetFocus();
+            FocusPageWindow(simple);
         m_moveFocusToSimple = false;
     }
     Layout();
@@ -371,7 +389,7 @@ void CView::SetFocus()
 {
     wxWindow* simple = m_expertMode ? nullptr : GetPage(CTabBase::kPageSimple);
     if (simple && simple->GetParent() == this) {
-        simple->SetFocus();
+        FocusPageWindow(simple);
         return;
     }
     CPnlCustomBase::SetFocus();
@@ -857,7 +875,7 @@ void CView::ZoomOut()
 void CView::FocusSimplePage()
 {
     if (wxWindow* simple = GetPage(CTabBase::kPageSimple))
-        simple->SetFocus();
+        FocusPageWindow(simple);
 }
 
 void CView::ShowAudioSettings()
