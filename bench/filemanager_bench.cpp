@@ -5,27 +5,13 @@
 // to the computer twice, the second time served from the cache, printed
 // beside the first as a ratio. The simulator spends no wire time: the
 // figures are the program's own work, the saves' disk syncs included.
-#include "kestor/base/manual_timer.h"
-#include "kestor/filemanager/file_manager.h"
-#include "kestor/product/partition.h"
-#include "kestor/product/product_base.h"
-#include "kestor/product/product_factory.h"
-#include "kestor/product/product_registry.h"
-#include "kestor/usb/port_usb.h"
-#include "kestor/usb/usb_factory.h"
-#include "sim_backend.h"
-#include "sim_content.h"
-#include "sim_instrument.h"
-
-#include "wx_bench_support.h"
+#include "fm_rig.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <wx/app.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -33,12 +19,6 @@ namespace {
 using namespace Kestor::FileManager;
 constexpr std::uint32_t FILES = 10000;
 constexpr int PRODUCT = 46;
-
-void Pump()
-{
-    while (wxTheApp->HasPendingEvents())
-        wxTheApp->ProcessPendingEvents();
-}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -52,113 +32,37 @@ std::size_t HeapInUse()
 
 class CQuiet : public CNullCallback {};
 
-class CNames : public Kestor::Product::IPartitionSource {
-public:
-    explicit CNames(CFileManager& fm) : m_fm(fm) {}
-    std::uint32_t GetPartitionCount() const override { return m_fm.GetPartitionCount(); }
-    wxString GetPartitionName(std::uint32_t index) const override { return m_fm.GetPartitionName(index); }
-
-private:
-    CFileManager& m_fm;
-};
-
-class CHack : public Hack_IFileManager {
-public:
-    void OnPartitionListReceived() override { listed = true; }
-    void OnFileInvalidated(const SFileLocation&) override {}
-    void OnPartitionInvalidated(std::int32_t) override {}
-    void OnContentVersion(std::uint32_t) override {}
-    bool listed = false;
-};
-
 // A file manager on a simulated Vesk Brom 4 that holds FILES files.
-struct SRig {
-    explicit SRig(const std::filesystem::path& root) : folder(root)
+struct SRig : VeskBench::CFmRig {
+    explicit SRig(const std::filesystem::path& root) : CFmRig(PRODUCT, &Fill), folder(root) {}
+    static void Fill(VeskSim::CFlashFamily& flash)
     {
-        factory = std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1,
-                                                          timers.Factory());
-        VeskSim::SInstrumentSpec spec;
-        spec.productId = PRODUCT;
-        instrument = VeskSim::AddInstrument(sim, spec);
-        sim.WithDevice(instrument.path, [](VeskSim::CSimDevice& d) {
-            d.Firmware().KeepReceived(false);
-            auto* flash =
-                static_cast<VeskSim::CFlashFamily*>(d.Firmware().GetFamily(VeskSim::CFlashFamily::ID));
-            VeskSim::SPopulateSpec content;
-            content.filesPerPartition = 2000;
-            content.banks = 16;
-            content.slotsPerBank = 128;
-            content.payload = 512;
-            content.largePayload = 32768;
-            content.uniqueFiles = false;
-            content.totalBlocks = 1u << 22;
-            VeskSim::Populate(*flash, PRODUCT, content);
-            // Exactly FILES files: the surplus goes from the end.
-            std::size_t total = 0;
-            for (auto& p : flash->Partitions())
-                total += p.files.size();
-            for (auto it = flash->Partitions().rbegin(); it != flash->Partitions().rend() && total > FILES;
-                 ++it)
-                while (total > FILES && !it->files.empty()) {
-                    it->files.erase(std::prev(it->files.end()));
-                    --total;
-                }
-        });
-        Pump();
-        timers.timers.at(0)->Fire();
-        Run();
-        port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2),
-                                                        &owner, false, portTimers.Factory());
-        Run();
-        Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(
-            Kestor::Product::CreateProduct(PRODUCT), PRODUCT);
+        VeskSim::SPopulateSpec content;
+        content.filesPerPartition = 2000;
+        content.banks = 16;
+        content.slotsPerBank = 128;
+        content.payload = 512;
+        content.largePayload = 32768;
+        content.uniqueFiles = false;
+        content.totalBlocks = 1u << 22;
+        VeskSim::Populate(flash, PRODUCT, content);
+        // Exactly FILES files: the surplus goes from the end.
+        std::size_t total = 0;
+        for (auto& p : flash.Partitions())
+            total += p.files.size();
+        for (auto it = flash.Partitions().rbegin(); it != flash.Partitions().rend() && total > FILES; ++it)
+            while (total > FILES && !it->files.empty()) {
+                it->files.erase(std::prev(it->files.end()));
+                --total;
+            }
+    }
+    bool Connect()
+    {
         SCacheSettings settings;
         settings.cacheEnabled = true;
         settings.cacheFolder = wxString((folder / "cache").string());
         settings.cacheSizeLimit = 4096;
-        fm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), settings,
-                                            cacheTimers.Factory());
-        fm->SetHack(&hack);
-        fm->SetListener(&quiet);
-    }
-    ~SRig()
-    {
-        fm.reset();
-        port.reset();
-        factory.reset();
-        Pump();
-        Kestor::Product::CProductRegistry::Get().Reset();
-    }
-    void Run()
-    {
-        while (sim.RunUntilIdle() > 0)
-            Pump();
-        Pump();
-    }
-    // Until the file manager is idle, handing cache copies over as they end.
-    void RunQueue()
-    {
-        while (!fm->IsIdle()) {
-            const std::size_t n = sim.RunUntilIdle();
-            Pump();
-            bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(cacheTimers.timers))
-                fired = t->Fire() || fired;
-            if (n == 0 && !fired)
-                std::this_thread::yield();
-        }
-    }
-    bool Connect()
-    {
-        if (fm->Reset() != 0)
-            return false;
-        Run();
-        if (!hack.listed)
-            return false;
-        Kestor::Product::GetCurrentProduct()->OrderPartitions(CNames(*fm));
-        for (std::uint32_t i = 0; i < fm->GetPartitionCount(); ++i)
-            fm->Attach(static_cast<std::int32_t>(i), &quiet);
-        return true;
+        return CFmRig::Connect(settings, quiet, false);
     }
     std::uint32_t Sync()
     {
@@ -197,17 +101,7 @@ struct SRig {
     }
 
     std::filesystem::path folder;
-    VeskSim::CSimBackend sim;
-    Kestor::CManualTimers timers;
-    Kestor::CManualTimers portTimers;
-    Kestor::CManualTimers cacheTimers;
-    wxEvtHandler owner;
-    std::unique_ptr<Kestor::USB::CFactory> factory;
-    std::unique_ptr<Kestor::Port::CPortUSB> port;
-    VeskSim::SInstrument instrument;
-    CHack hack;
     CQuiet quiet;
-    std::unique_ptr<CFileManager> fm;
 };
 
 void BM_Synchronise10000Files(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include <wx/init.h>
 
 #include "audio/audio_stroke.h"
+#include "audio/vector_equalizer.h"
 #include "demo_recordings.h"
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"

@@ -4,7 +4,11 @@
 # scratch home with a small demo project made from generated tones, and lets
 # the program's screenshot tour write one PNG per window into OUTDIR: the
 # main window (at its default and its smallest size), every page of the view
-# and every dialog of the tour's table (src/main/screenshot_tour.cpp).
+# and every dialog of the tour's table (src/main/screenshot_tour.cpp); then
+# the librarian views over a simulated instrument (the partition control and
+# its lists, organize mode, the usage widgets and the rename dialog) and the
+# librarian features' dialogs (bank download, substitute and relink, backup
+# contents, bundle download).
 # Needs what "./scripts/setup.sh test" installs (Xvfb among it).
 set -euo pipefail
 
@@ -19,7 +23,8 @@ build="$root/build/release"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF \
   -DVESK_SCREENS=ON >/dev/null
-cmake --build "$build" --target vesk-sample-editor vesk-demo-project vesk-screen-capture -j "$jobs"
+cmake --build "$build" --target vesk-sample-editor vesk-demo-project vesk-screen-capture \
+  vesk-librarian-screens vesk-feature-screens -j "$jobs"
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -38,6 +43,12 @@ timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
   '"$1" "$2" 2>"$3" | "$4" "$5"' sh \
   "$build/src/main/vesk-sample-editor" "$project" "$log" \
   "$build/tests/support/screens/vesk-screen-capture" "$out" || status=$?
+# The librarian views, with a simulated instrument behind them.
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build/tests/support/librarian_screens/vesk-librarian-screens" "$out" 2>>"$log" || status=$?
+# The librarian features' dialogs, over a simulated instrument too.
+timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build/tests/support/feature_screens/vesk-feature-screens" "$out" 2>>"$log" || status=$?
 grep -E "^no (window|picture)" "$log" >&2 || true
 count=$(find "$out" -maxdepth 1 -name '*.png' | wc -l)
 echo "$count pictures in $out"

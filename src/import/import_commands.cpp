@@ -18,6 +18,7 @@ ImportSettings CollectionImportSettings(bool twoCutsSuffice)
     s.loopEnabled = false;
     s.estimatePitch = true;
     s.noMargins = 1;
+    s.placementFlag = true;
     s.twoMakeMulti = twoCutsSuffice;
     return s;
 }
@@ -30,6 +31,93 @@ ImportSettings FilesAtKeySettings(const ImportSettings& page, int key, bool loop
     s.startKey = key;
     s.loopEnabled = loop;
     return s;
+}
+
+ImportSettings ManualImportSettings(int startKey, int interval, bool multiSample)
+{
+    ImportSettings s;
+    s.mode = multiSample ? 6 : 5;
+    s.importerType = 0;
+    s.loopEnabled = false;
+    s.estimatePitch = multiSample;
+    s.noMargins = 1;
+    s.startKey = startKey;
+    s.interval = interval;
+    return s;
+}
+
+ImportSettings SingleImportSettings()
+{
+    ImportSettings s;
+    s.mode = 5;
+    s.importerType = 0;
+    s.loopEnabled = false;
+    s.noMargins = 1;
+    return s;
+}
+
+ImportSettings SelectionImportSettings(int begin, int end)
+{
+    ImportSettings s;
+    s.mode = 2;
+    s.regionBegin = begin;
+    s.regionEnd = end;
+    s.loopEnabled = false;
+    return s;
+}
+
+ImportSettings SingleAssignSettings(const ImportSettings& page, int nameScheme)
+{
+    ImportSettings s = page;
+    s.mode = 1;
+    s.parseNames = true;
+    if (nameScheme == 0 || nameScheme == 1)
+        s.nameScheme = nameScheme;
+    return s;
+}
+
+ImportSettings MultiAssignSettings(const ImportSettings& page, bool continuous)
+{
+    ImportSettings s = page;
+    s.mode = 3;
+    s.importerType = 0;
+    s.parseNames = false;
+    s.endMode = continuous ? 1 : 0;
+    return s;
+}
+
+wxArrayString CollectAudioFiles(const wxArrayString& paths)
+{
+    wxArrayString files;
+    std::unique_ptr<Kestor::FileSystem::CFileCollection> collection(
+        Kestor::FileSystem::CFileCollection::FromPaths(paths));
+    if (!collection)
+        return files;
+    collection->Filter();
+    wxArrayString extensions;
+    for (const wxString& extension : GetSupportedAudioExtensions())
+        extensions.Add(extension);
+    collection->GetPathsByExtension(extensions, files);
+    files.Sort();
+    // A file named twice is imported once.
+    wxArrayString unique;
+    for (const wxString& file : files)
+        if (unique.empty() || unique.back() != file)
+            unique.Add(file);
+    return unique;
+}
+
+bool IsDroppedCollection(const wxArrayString& files)
+{
+    if (files.GetCount() < 2)
+        return false;
+    const ImportSettings defaults;
+    for (const wxString& file : files) {
+        int32_t note = -1;
+        if (ParseNoteFromName(defaults.namePattern, file, note))
+            return true;
+    }
+    return false;
 }
 
 int RunImportScoped(Project::CProject& project, const wxArrayString& files, const wxArrayString& folders,
@@ -54,19 +142,9 @@ SImportOutcome ImportCollection(Project::CProject& project, const wxArrayString&
                                 IImportProgress* progress)
 {
     SImportOutcome outcome;
-    std::unique_ptr<Kestor::FileSystem::CFileCollection> collection(
-        Kestor::FileSystem::CFileCollection::FromPaths(paths));
-    if (!collection)
-        return outcome;
-    collection->Filter();
-    wxArrayString extensions;
-    for (const wxString& extension : GetSupportedAudioExtensions())
-        extensions.Add(extension);
-    wxArrayString files;
-    collection->GetPathsByExtension(extensions, files);
+    const wxArrayString files = CollectAudioFiles(paths);
     if (files.IsEmpty())
         return outcome;
-    files.Sort();
     const ImportSettings settings = CollectionImportSettings(twoCutsSuffice);
     outcome.ran = true;
     outcome.mode = settings.mode;
@@ -90,14 +168,8 @@ SImportOutcome AddFilesAtKey(Project::CProject& project, int key, const wxArrayS
 SImportOutcome ImportDroppedFiles(Project::CProject& project, const wxArrayString& files, int key,
                                   bool twoCutsSuffice, const ImportSettings& page, IImportProgress* progress)
 {
-    if (files.GetCount() > 1) {
-        const ImportSettings defaults;
-        for (const wxString& file : files) {
-            int32_t note = -1;
-            if (ParseNoteFromName(defaults.namePattern, file, note))
-                return ImportCollection(project, files, twoCutsSuffice, progress);
-        }
-    }
+    if (IsDroppedCollection(files))
+        return ImportCollection(project, files, twoCutsSuffice, progress);
     return AddFilesAtKey(project, key, files, false, page, progress);
 }
 

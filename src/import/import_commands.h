@@ -25,12 +25,31 @@ struct SImportOutcome {
     int mode = 0;     // the job mode it ran in
 };
 
-// The settings of a collection import: notes from the file names (else from
-// the estimated pitch), without loop, samples not widened.
+// The settings of each import command.
+// A collection: notes from the file names (else from the estimated pitch),
+// without loop, samples not widened.
 ImportSettings CollectionImportSettings(bool twoCutsSuffice);
-// The settings of files added at one key: one stroke per file on the key,
-// from the page's settings.
+// Files added at one key: one stroke per file on the key, from the page's settings.
 ImportSettings FilesAtKeySettings(const ImportSettings& page, int key, bool loop);
+// The manual import: one multi-sample file cut into samples (multiSample)
+// or one sample per file, on keys from the start key by the interval.
+ImportSettings ManualImportSettings(int startKey, int interval, bool multiSample);
+// One sample per file on keys in sequence from the page's start key.
+ImportSettings SingleImportSettings();
+// One sample from a range of one file, on its estimated pitch.
+ImportSettings SelectionImportSettings(int begin, int end);
+// The import page's assign buttons: one stroke per file with the note of
+// its name (scheme 0 note names, 1 MIDI note numbers, -1 as the page has
+// it), or several strokes cut from one file at the threshold.
+ImportSettings SingleAssignSettings(const ImportSettings& page, int nameScheme);
+ImportSettings MultiAssignSettings(const ImportSettings& page, bool continuous);
+
+// The audio files among the paths (a folder gives the files in it, one
+// level deep), without system files, each once, sorted by name.
+wxArrayString CollectAudioFiles(const wxArrayString& paths);
+// Dropped files go in as a collection when there are several and at least
+// one of them names a note.
+bool IsDroppedCollection(const wxArrayString& files);
 
 // Runs the import job over the files and then over each folder (stopping at
 // the first folder that fails) inside one change scope; the job's result.

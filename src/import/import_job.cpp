@@ -172,26 +172,64 @@ int CImportJob::analyseSequenceFile(const wxString& path, CProject& project)
     return result;
 }
 
-int CImportJob::analyseFiles(const wxArrayString& files, CProject& project, bool sequence)
+int CImportJob::analyseFiles(const wxArrayString& files, Project::CProject& project, bool sequence)
 {
     std::unique_ptr<CImporter> importer = MakeImporter(CImporter::kTypeAudio);
     std::vector<ImportCandidate> candidates;
-    int result = kImportOk;
-    for (const wxString& path : files) {
-        const int code = importer->AnalyseFile(path, project, candidates);
-        if (code != kImportOk)
-            result = code;
+    // A file that cannot be read or has another format has had its box from
+    // the importer; the others go on.
+    const size_t n = files.size();
+    for (size_t i = 0; i < n; ++i) {
+        importer->AnalyseFile(files[i], project, candidates);
+        // Analysing is the long part: progress and cancel between files,
+        // before anything was placed.
+        const float percent = static_cast<float>(i + 1) * 90.0f / static_cast<float>(n);
+        if (!ReportProgress(static_cast<int>(percent)))
+            return kImportCancelled;
     }
     if (sequence)
         assignSequentialNotes(m_settings, candidates);
     else if (!candidates.empty() && candidates.front().multiSample)
         clampToKeyboard(candidates);
-    const int placed = placeImportCandidates(project, *importer, candidates);
-    if (placed != kImportOk)
-        result = placed;
+    std::vector<int> failures;
+    placeImportCandidates(project, *importer, candidates, &failures);
+    reportUnplaced(failures);
     if (!candidates.empty())
         project.FocusKey(candidates.front().note, false);
-    return result;
+    // Every failure has been told in a box: the import itself succeeded with
+    // what could be placed.
+    return kImportOk;
+}
+
+void CImportJob::reportUnplaced(const std::vector<int>& failures)
+{
+    int noKey = 0, size = 0, other = 0;
+    for (int code : failures) {
+        switch (code) {
+        case kImportInvalidZone: ++noKey; break;
+        case kImportSampleTooLarge: ++size; break;
+        // Unreadable files and other formats had their own box.
+        case kImportFileAccess:
+        case kImportUnknownFormat: break;
+        default: ++other; break;
+        }
+    }
+    wxString text;
+    auto line = [&text](int count, const wxString& one, const wxString& many) {
+        if (count == 0)
+            return;
+        if (!text.empty())
+            text += "\n\n";
+        text += count == 1 ? one : wxString::Format(many, count);
+    };
+    line(noKey, "1 sample was not assigned: no key with room for it is left on the keyboard.",
+         "%d samples were not assigned: no key with room for them is left on the keyboard.");
+    line(size, "1 sample was not assigned: a sample must last longer than 5 ms and take less than 256 MB.",
+         "%d samples were not assigned: a sample must last longer than 5 ms and take less than 256 MB.");
+    line(other, "1 sample was not assigned: the project refused it.",
+         "%d samples were not assigned: the project refused them.");
+    if (!text.empty())
+        ShowImportMessage("Samples not assigned", text, EMessageIcon::kError);
 }
 
 int CImportJob::AnalyseAndPlace(const wxString& path, CProject& project)
@@ -232,7 +270,7 @@ void CImportJob::clampToKeyboard(std::vector<ImportCandidate>& candidates)
 }
 
 int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
-                                      std::vector<ImportCandidate>& candidates)
+                                      std::vector<ImportCandidate>& candidates, std::vector<int>* failures)
 {
     std::vector<ImportCandidate> placed;
     std::vector<ImportCandidate> leftover;
@@ -263,14 +301,19 @@ int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
             key = project.FindFreeRootKey(wanted, 1, true);
         if (key == -1) {
             result = kImportInvalidZone;
+            if (failures)
+                failures->push_back(result);
             continue;
         }
         c.SetNote(key, ImportCandidate::kFreeKeyConfidence);
         const int again = importer.PlaceCandidate(c, project);
-        if (again == kImportOk)
+        if (again == kImportOk) {
             placed.push_back(c);
-        else
+        } else {
             result = again;
+            if (failures)
+                failures->push_back(again);
+        }
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const ImportCandidate& a, const ImportCandidate& b) { return a.note < b.note; });

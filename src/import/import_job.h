@@ -34,7 +34,8 @@ public:
     // Imports the files (full paths) by the settings' mode; the list is not
     // changed. Returns a result code (import_result.h): 0 when every file
     // succeeded, 10 when cancelled, otherwise the code of the last file that
-    // failed.
+    // failed. The analysing modes (4 and 5) tell every failure in a box of
+    // their own and then return 0 (or 10 when cancelled between files).
     int Run(const wxArrayString& files, Project::CProject& project);
     // Every audio file of the folder and its sub-folders (hidden and system
     // files left out, sorted by name), through Run.
@@ -59,9 +60,10 @@ public:
     static void clampToKeyboard(std::vector<ImportCandidate>& candidates);
     // Offers every candidate to the importer on its note, the rest on the
     // nearest empty key; the list becomes the placed candidates by note.
-    // Returns the code of the last candidate that could not be placed, or 0.
+    // Returns the code of the last candidate that could not be placed, or 0;
+    // failures (when given) gets the code of every candidate left out.
     int placeImportCandidates(Project::CProject& project, CImporter& importer,
-                              std::vector<ImportCandidate>& candidates);
+                              std::vector<ImportCandidate>& candidates, std::vector<int>* failures = nullptr);
 
 private:
     // The importer of the type with this job's settings and progress; null
@@ -71,6 +73,9 @@ private:
     int analyseSequenceFile(const wxString& path, Project::CProject& project);
     int analyseFiles(const wxArrayString& files, Project::CProject& project, bool sequence);
     void reportInputDuplicates(const wxArrayString& files);
+    // One box naming the samples that placement left out, by cause (those
+    // of unreadable files had their own box).
+    void reportUnplaced(const std::vector<int>& failures);
     int detectImporterType(const wxString& path);
     bool ReportProgress(int percent);
 

@@ -7,6 +7,7 @@
 namespace {
 
 IProjectUI* g_importUI = nullptr;
+int g_messageCount = 0;
 
 } // namespace
 
@@ -26,8 +27,14 @@ IProjectUI* GetImportUI()
     return nullptr;
 }
 
+int GetImportMessageCount()
+{
+    return g_messageCount;
+}
+
 void ShowImportMessage(const wxString& caption, const wxString& text, EMessageIcon icon)
 {
+    ++g_messageCount;
     if (IProjectUI* ui = GetImportUI()) {
         ui->ShowMessage(caption, text, icon);
         return;

@@ -13,6 +13,11 @@ IProjectUI* SetImportUI(IProjectUI* ui);
 // The user interface the boxes go to now, or null.
 IProjectUI* GetImportUI();
 
+// How many boxes the import engine has shown since the program started: a
+// caller compares two counts to learn whether an import told the user
+// something itself.
+int GetImportMessageCount();
+
 // A box with an OK button.
 void ShowImportMessage(const wxString& caption, const wxString& text, EMessageIcon icon);
 // "Unable to open %s." with the full path, caption "Unable to open audio

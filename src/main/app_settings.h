@@ -44,7 +44,7 @@ public:
     bool GetInputMono() const override { return m_inputMono; }
     bool GetCreateProjectFolder() const { return m_createProjectFolder; }
 
-    void SetMediaFilesDir(const wxString& folder) { m_mediaFilesDir = folder; }
+    void SetMediaFilesDir(const wxString& folder) override { m_mediaFilesDir = folder; }
     void SetProjectFileDir(const wxString& folder) { m_projectFileDir = folder; }
     void SetDefaultProjectDir(const wxString& folder) override { m_defaultProjectDir = folder; }
     void SetToolTipEnable(bool enable) override { m_toolTipEnable = enable; }

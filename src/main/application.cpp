@@ -13,6 +13,7 @@
 #include "app_settings.h"
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
+#include "kestor/featuresui/feature_ui.h"
 #include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
 #include "kestor/ui/dlg_msg.h"
@@ -108,9 +109,15 @@ bool CApp::OnInit()
     SetAppContentScaleFactor(m_scale);
     (new CGuiStyle)->Init();
     SetAppRequestRelayoutHandler([this] { RequestRelayout(); });
+    // What the pages and the drawn controls ask of the application.
+    SetAppUpdateUIHandler([this] { UpdateUI(); });
+    SetAppCheckMenuItemHandler(
+        [this](const wxString& menu, const wxString& item, bool check) { CheckMenuItem(menu, item, check); });
 
     // The protocol manager's boxes and folder chooser are the program's.
     Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
+    // So are the librarian features' questions and dialogs.
+    Kestor::FileManager::Feature::CFeatureUI::Install();
     m_mainFrame = new CMainFrame(kAppName);
     managerUI.SetParent(m_mainFrame);
     m_mainFrame->Hide();
@@ -157,6 +164,8 @@ int CApp::OnExit()
     m_tempFolder = nullptr;
     m_relayoutTimer.Stop();
     SetAppRequestRelayoutHandler(nullptr);
+    SetAppUpdateUIHandler(nullptr);
+    SetAppCheckMenuItemHandler(nullptr);
     m_signalTimer.Stop();
     CGuiStyle::Destroy();
     m_mainFrame = nullptr;

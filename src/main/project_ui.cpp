@@ -2,6 +2,8 @@
 #include "project_ui.h"
 
 #include <wx/config.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
 #include <wx/frame.h>
 #include <wx/tokenzr.h>
 #include <wx/utils.h>
@@ -56,6 +58,31 @@ bool CProjectUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& p
         return false;
     path = dialog.GetPath();
     return true;
+}
+
+bool CProjectUI::ChooseFilesToOpen(const SFileDialogRequest& request, wxArrayString& paths)
+{
+    wxFileDialog dialog(m_frame, request.caption, request.folder, request.fileName, request.wildcard,
+                        wxFD_OPEN | wxFD_MULTIPLE | (request.mustExist ? wxFD_FILE_MUST_EXIST : 0),
+                        wxDefaultPosition, wxDefaultSize, "filedlg");
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    dialog.GetPaths(paths);
+    return true;
+}
+
+bool CProjectUI::ChooseFolder(const wxString& message, const wxString& folder, wxString& path)
+{
+    wxDirDialog dialog(m_frame, message, folder, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxDD_DIR_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    path = dialog.GetPath();
+    return true;
+}
+
+int CProjectUI::RunModal(wxDialog& dialog)
+{
+    return dialog.ShowModal();
 }
 
 bool CProjectUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder)

@@ -21,6 +21,9 @@ public:
     EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override;
     bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
+    bool ChooseFilesToOpen(const SFileDialogRequest& request, wxArrayString& paths) override;
+    bool ChooseFolder(const wxString& message, const wxString& folder, wxString& path) override;
+    int RunModal(wxDialog& dialog) override;
     void SetTitle(const wxString& title) override;
     // The main frame's busy lock.
     void EnableUI(bool enabled) override;

@@ -36,6 +36,7 @@ const struct {
     {"dialog_configuration", "ID_MENUITEM_SETTINGS"},
     {"dialog_save_as", "ID_MENUITEM_SAVEAS_PROJECT"},
     {"dialog_about", "wxID_ABOUT"},
+    {"dialog_manual_import", "ID_MENUITEM_IMPORT_MULTI"},
 };
 
 void PostCommand(wxWindow* window, int id)

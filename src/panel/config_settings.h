@@ -1,6 +1,7 @@
 // The application settings the panels and dialogs change: the default
 // library format ("OutputCodec"), mono input ("InputMono"), the default
-// project folder ("DefaultProjectDir"), and those of the simple page: the
+// project folder ("DefaultProjectDir"), the media folder the import
+// dialogs open on ("MediaFilesDir"), and those of the simple page: the
 // tooltips ("ToolTipEnable") and threshold recording ("RecordTrig",
 // "RecordThreshold"). The application installs its
 // settings record at start-up; the dialogs change it in memory and the
@@ -27,8 +28,10 @@ public:
     virtual float GetRecordThreshold() const { return -40.0f; }
     virtual void SetRecordThreshold(float) {}
     // The folder of the project's media files and plain generated libraries
-    // ("MediaFilesDir").
+    // ("MediaFilesDir"), where the import dialogs open; a record without
+    // one answers empty and keeps nothing.
     virtual wxString GetMediaFilesDir() const { return wxString(); }
+    virtual void SetMediaFilesDir(const wxString&) {}
 
     // The application's record (null before start-up and after exit).
     static IConfigSettings* GetApplicationSettings();

@@ -57,6 +57,11 @@ void CTabBase::RelayoutPage()
     Layout();
 }
 
+Progress::CProgress* CTabBase::GetProgressSink() const
+{
+    return m_progress ? m_progress : Progress::CProgress::Get();
+}
+
 Project::CProject* CTabBase::CurrentProject()
 {
     CProjectManager* manager = CProjectManager::Get();

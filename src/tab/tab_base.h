@@ -103,7 +103,8 @@ public:
 protected:
     // After SetActive stored the flag.
     virtual void OnActivate(bool active) {}
-    Progress::CProgress* GetProgressSink() const { return m_progress; }
+    // The page's progress sink, else the program's (null only when there is none).
+    Progress::CProgress* GetProgressSink() const;
     // The current project of the project manager, or null.
     static Project::CProject* CurrentProject();
 

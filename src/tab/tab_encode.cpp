@@ -86,11 +86,6 @@ void CTabEncode::CreateControls()
     LoadLayoutPanel("ID_ENCODE_DIALOG", "CTabEncode::CreateControls");
 }
 
-Progress::CProgress* CTabEncode::Sink() const
-{
-    return GetProgressSink() ? GetProgressSink() : Progress::CProgress::Get();
-}
-
 void CTabEncode::EnableUI(bool enable)
 {
     if (IProjectUI* ui = ProjectUI())
@@ -135,7 +130,7 @@ void CTabEncode::DropRunningEncode()
 bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output, bool transfer,
                      IEncode* listener)
 {
-    Progress::CProgress* sink = Sink();
+    Progress::CProgress* sink = GetProgressSink();
     // A generate asked for while the project is being converted (the sink
     // lets the event loop run then) would free the conversion under itself.
     if (m_runState == kBuffering)
@@ -209,7 +204,7 @@ void CTabEncode::ReportNothingGenerated()
 
 int CTabEncode::SetPercent(int percent)
 {
-    Progress::CProgress* sink = Sink();
+    Progress::CProgress* sink = GetProgressSink();
     if (m_runState == kBuffering) {
         if (sink->SetPercent(static_cast<int>(percent / 100.0 * 50.0)) && m_conversion)
             m_conversion->Cancel();
@@ -222,12 +217,12 @@ int CTabEncode::SetPercent(int percent)
 
 void CTabEncode::SetText(const wxString& text)
 {
-    Sink()->SetText(text);
+    GetProgressSink()->SetText(text);
 }
 
 void CTabEncode::OnEncodeDone(int result)
 {
-    Progress::CProgress* sink = Sink();
+    Progress::CProgress* sink = GetProgressSink();
     sink->BeginJob(false);
     sink->SetYield(false);
     m_conversion.reset();
@@ -250,7 +245,7 @@ void CTabEncode::OnEncodeDone(int result)
 
 void CTabEncode::OnEncodeFailed(int code)
 {
-    Progress::CProgress* sink = Sink();
+    Progress::CProgress* sink = GetProgressSink();
     if (m_listener)
         m_listener->OnEncodeDone(1, m_outputPath);
     sink->SetState(kStateError);
@@ -281,7 +276,7 @@ void CTabEncode::OnEncodeFailed(int code)
 
 void CTabEncode::AfterGenerate()
 {
-    Progress::CProgress* sink = Sink();
+    Progress::CProgress* sink = GetProgressSink();
     if (!m_transfer) {
         sink->SetText("Generate complete.");
         if (m_fileTransfer.CanTransfer())
@@ -318,7 +313,7 @@ void CTabEncode::OnDownloadDone(int kind, const wxString& text)
 {
     if (m_runState != kTransferring)
         return;
-    Progress::CProgress* sink = Sink();
+    Progress::CProgress* sink = GetProgressSink();
     if (kind == 0)
         sink->SetState(kStateDownloaded, "Download completed successfully.", 100);
     else if (kind == 1)
@@ -331,7 +326,7 @@ void CTabEncode::OnDownloadDone(int kind, const wxString& text)
 
 void CTabEncode::OnDownloadCancelled()
 {
-    Sink()->SetState(kStateCancel);
+    GetProgressSink()->SetState(kStateCancel);
 }
 
 void CTabEncode::SetInstrument(Kestor::FileManager::ICommandEx* fileManager, Kestor::ProtocolManager::IProgress*)

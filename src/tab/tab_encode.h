@@ -135,7 +135,6 @@ private:
     // Ends the run that is still encoding: its workers are stopped and its
     // temporary file dropped; it reports nothing more.
     void DropRunningEncode();
-    Progress::CProgress* Sink() const;
 
     int m_runState = kIdle;
     bool m_transfer = false;

@@ -341,7 +341,7 @@ void CTabEqualizer::NudgeZoneParam(double step, int paramId)
 
 void CTabEqualizer::ApplyBandToAll(wxCommandEvent& event)
 {
-    Progress::CProgress* sink = GetProgressSink() ? GetProgressSink() : Progress::CProgress::Get();
+    Progress::CProgress* sink = GetProgressSink();
     sink->SetText("Applying Zone EQ  to all samples...");
     sink->SetPercent(0);
     Project::CProject* project = CurrentProject();

@@ -99,6 +99,14 @@ std::function<void()>& UpdateUIHandler()
     return handler;
 }
 
+using CheckMenuItemHandlerType = std::function<void(const wxString&, const wxString&, bool)>;
+
+CheckMenuItemHandlerType& CheckMenuItemHandler()
+{
+    static CheckMenuItemHandlerType handler;
+    return handler;
+}
+
 std::function<void()>& RelayoutHandler()
 {
     static std::function<void()> handler;
@@ -288,6 +296,17 @@ void AppUpdateUI()
 void SetAppUpdateUIHandler(std::function<void()> handler)
 {
     UpdateUIHandler() = std::move(handler);
+}
+
+void AppCheckMenuItem(const wxString& menu, const wxString& item, bool check)
+{
+    if (CheckMenuItemHandler())
+        CheckMenuItemHandler()(menu, item, check);
+}
+
+void SetAppCheckMenuItemHandler(std::function<void(const wxString&, const wxString&, bool)> handler)
+{
+    CheckMenuItemHandler() = std::move(handler);
 }
 
 void AppRequestRelayout()

@@ -88,6 +88,11 @@ void PreferDarkDesktopTheme();
 // nothing until the application installed its handler.
 void AppUpdateUI();
 void SetAppUpdateUIHandler(std::function<void()> handler);
+// Asks the application to tick or untick the item of that text in the menu of
+// that title (a page's tool and its menu item kept alike); does nothing until
+// the application installed its handler.
+void AppCheckMenuItem(const wxString& menu, const wxString& item, bool check);
+void SetAppCheckMenuItemHandler(std::function<void(const wxString&, const wxString&, bool)> handler);
 // Asks the application to lay its main window out again shortly (after a
 // panel changed its own size); does nothing until a handler is installed.
 void AppRequestRelayout();

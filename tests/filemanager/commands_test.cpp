@@ -345,6 +345,25 @@ TEST_F(Commands, UnlockRestoreWhileTheQueueRunsStopsItAtTheNextStep)
     ExpectInStep(program);
 }
 
+TEST_F(Commands, UnlockRestoreEndsTheLockWhileAConnectionRequestIsPending)
+{
+    Start();
+    const std::vector<std::string> before = RecordFiles(program);
+    ASSERT_TRUE(fm->Lock());
+    ASSERT_EQ(fm->Delete({At(0, 0)}), 0u);
+    ASSERT_EQ(fm->QueryContentVersion(), 0u);
+    ASSERT_EQ(fm->GetState(), CFileManager::ST_CONTENT_VERSION);
+    EXPECT_TRUE(fm->UnlockRestore());
+    EXPECT_FALSE(fm->IsLocked());
+    EXPECT_EQ(RecordFiles(program), before);
+    Settle();
+    EXPECT_TRUE(fm->IsIdle());
+    EXPECT_EQ(Sent(20), 0u);
+    ASSERT_EQ(fm->Delete({At(0, 0)}), 0u); // and the next command runs
+    Run();
+    ExpectInStep(program);
+}
+
 TEST_F(Commands, AnUnplugWhileLockedEndsTheLock)
 {
     Start();

@@ -151,6 +151,70 @@ TEST_F(Downloads, DeletedSpaceIsCleanedFirstWhenTheDownloadNeedsIt)
     ExpectInStep(program);
 }
 
+TEST_F(Downloads, TheSpaceOfAReplacedFileIsCleanedTooWhereDeletedSpaceStays)
+{
+    // One block free: the new file needs two, one of them the replaced
+    // file's, which its delete turns into deleted space first.
+    Start({}, [](VeskSim::CFlashFamily& flash) {
+        auto& p = flash.Partitions()[VeskSim::FindSimPartition(flash, "Program")];
+        VeskSim::SetFlagByte(p, 10, true);
+        p.freeOnDelete = false;
+        p.totalBlocks = p.UsedBlocks() + 1;
+        flash.Faults().eraseStep = 64;
+    });
+    ASSERT_EQ(Download(program, -1, -1, Files({"Program 2.vb4p"}, 8000), ICommand::REPLACE_EXISTING), 0u);
+    const Queue::CQueue* queue = fm->GetQueue();
+    ASSERT_EQ(queue->GetAt(1)->GetKind(), Queue::ERASE);
+    EXPECT_EQ(Queue::As<Queue::CErase>(*queue->GetAt(1)).GetBlocks(), 1u);
+    Run();
+    EXPECT_FALSE(log.Has("message -2 5 "));
+    EXPECT_EQ(instrument.flash->FindFile(static_cast<std::uint32_t>(program), 0, 1)->size, 8000u);
+    ExpectInStep(program);
+}
+
+TEST_F(Downloads, ACleanThatReclaimsMoreShortensTheCleansQueuedAfterIt)
+{
+    Start({}, [](VeskSim::CFlashFamily& flash) {
+        auto& p = flash.Partitions()[VeskSim::FindSimPartition(flash, "Program")];
+        VeskSim::SetFlagByte(p, 10, true);
+        p.freeOnDelete = false;
+        p.deletedBlocks = 16;
+        p.totalBlocks = p.UsedBlocks() + 16;
+        flash.Faults().eraseStep = 64;
+    });
+    // The instrument reclaims the 10 blocks it has when the first clean runs.
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        auto& p = flash.Partitions()[static_cast<std::size_t>(program)];
+        p.deletedBlocks = 10;
+        p.totalBlocks = p.UsedBlocks() + 10;
+    });
+    ASSERT_TRUE(fm->Lock());
+    ASSERT_EQ(Download(program, -1, -1, Files({"A.vb4p"}, 4 * 4096 - 64)), 0u);
+    ASSERT_EQ(Download(program, -1, -1, Files({"B.vb4p"}, 4 * 4096 - 64)), 0u);
+    ASSERT_EQ(Download(program, -1, -1, Files({"C.vb4p"}, 8 * 4096 - 64)), 0u);
+    auto cleans = [&] {
+        std::vector<std::uint32_t> blocks;
+        for (std::size_t i = 0; fm->GetQueue() && i < fm->GetQueue()->GetCount(); ++i)
+            if (fm->GetQueue()->GetAt(i)->GetKind() == Queue::ERASE)
+                blocks.push_back(Queue::As<Queue::CErase>(*fm->GetQueue()->GetAt(i)).GetBlocks());
+        return blocks;
+    };
+    EXPECT_EQ(cleans(), (std::vector<std::uint32_t>{4, 4, 8}));
+    ASSERT_TRUE(fm->Unlock());
+    for (int i = 0; i < 50 && fm->GetState() != CFileManager::ST_DOWNLOAD; ++i) {
+        sim.Step();
+        VeskTest::PumpPendingEvents();
+        if (fm->GetState() == CFileManager::ST_ERASE && !sim.Step()) {
+            fm->GetClient().StopSecondTimer();
+            fm->GetClient().OnTimer();
+        }
+    }
+    ASSERT_EQ(fm->GetState(), CFileManager::ST_DOWNLOAD);
+    EXPECT_EQ(cleans(), (std::vector<std::uint32_t>{2})); // 10 reclaimed: 4 covered, 8 left with 2
+    Run();
+    ExpectInStep(program); // C did not fit; the partition was read again
+}
+
 TEST_F(Downloads, WhatDoesNotFitIsRefusedBeforeAnythingIsSent)
 {
     VeskSim::SPopulateSpec small;
@@ -333,6 +397,42 @@ TEST_F(Downloads, ALargeFilesPercentIsShownAtMostOnceASecond)
             EXPECT_EQ(shown, 2u); // when it starts and when it is done
     }
     CFileManager::SetStopwatchClock(nullptr);
+}
+
+TEST_F(Downloads, ALocalFileThatGoesBeforeItsTurnEndsTheQueueWithItsPath)
+{
+    Start();
+    const CLocalFileCollection files = Files({"Kept.vb4p", "Gone.vb4p"});
+    ASSERT_EQ(Download(program, -1, -1, files), 0u);
+    std::filesystem::remove(Str(files.GetAt(1)->GetFullPath()));
+    Run();
+    const std::string path = Str(files.GetAt(1)->GetFullPath());
+    EXPECT_EQ(log.Count("message -2 5 Download failed: Unable to open " + path + " ("), 1u);
+    EXPECT_EQ(Str(fm->GetErrorText()).rfind("Unable to open " + path + ": ", 0), 0u);
+    EXPECT_EQ(Listing(program).back(), "0:4 Kept");
+    ExpectInStep(program);
+}
+
+TEST_F(Downloads, TheFileDialogOfADownload)
+{
+    Start();
+    fm->SetUploadFolder(Wx(scratch / "local"));
+    CLocalFileCollection files;
+    EXPECT_FALSE(Util::SelectFilesToDownload(*fm, program, files, 0, true)); // cancelled
+    EXPECT_EQ(files.GetCount(), 0u);
+    const CLocalFileCollection made = Files({"Picked.vb4p", "Also.vb4p"});
+    made.GetPaths(prompt.chosen);
+    ASSERT_TRUE(Util::SelectFilesToDownload(*fm, program, files, 0, false));
+    EXPECT_EQ(files.GetCount(), 2u);
+    ASSERT_EQ(prompt.choices.size(), 2u);
+    const Util::SFileChoice& choice = prompt.choices[1];
+    EXPECT_EQ(Str(choice.title), "Sound Download");
+    EXPECT_EQ(Str(choice.folder), (scratch / "local").string());
+    EXPECT_FALSE(choice.multiple);
+    EXPECT_NE(std::find(choice.extensions.begin(), choice.extensions.end(), "vb4p"), choice.extensions.end());
+    ASSERT_TRUE(Util::SelectFilesToDownload(*fm, program, files, 1, true));
+    EXPECT_EQ(Str(prompt.choices[2].title), Str(prompt.choices[2].filterDescription) + " Download");
+    EXPECT_TRUE(prompt.choices[2].multiple);
 }
 
 // ---- bank downloads ---------------------------------------------------------------

@@ -146,20 +146,6 @@ std::filesystem::path WriteInstrumentFile(const std::filesystem::path& folder, c
 
 // ---- the fixture ------------------------------------------------------------------
 
-namespace {
-
-// The instrument's partitions for the model's ordering.
-class CPartitionNames : public Kestor::Product::IPartitionSource {
-public:
-    explicit CPartitionNames(CFileManager& fm) : m_fm(fm) {}
-    std::uint32_t GetPartitionCount() const override { return m_fm.GetPartitionCount(); }
-    wxString GetPartitionName(std::uint32_t index) const override { return m_fm.GetPartitionName(index); }
-
-private:
-    CFileManager& m_fm;
-};
-
-} // namespace
 
 CFileManagerTest::CFileManagerTest()
 {
@@ -182,33 +168,41 @@ void CFileManagerTest::Plug(int id, const VeskSim::SPopulateSpec& content, std::
                             const SCacheSettings& given)
 {
     productId = id;
-    factory =
-        std::make_unique<Kestor::USB::CFactory>(sim, VeskSim::TestSettings(), &owner, 1, timers.Factory());
     VeskSim::SInstrumentSpec spec;
     spec.productId = id;
     spec.fileTransferVersion = ftpVersion;
-    instrument = VeskSim::AddInstrument(sim, spec);
-    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { VeskSim::Populate(flash, id, content); });
-    VeskTest::PumpPendingEvents();
-    timers.timers.at(0)->Fire();
-    Settle();
-    port = std::make_unique<Kestor::Port::CPortUSB>(factory.get(), Kestor::USB::SDeviceFilter(-2, -2), &owner,
-                                                    false, portTimers.Factory());
-    Settle();
+    PlugInstrument(spec, [&](VeskSim::CFlashFamily& flash) { VeskSim::Populate(flash, id, content); },
+                   [this] { Settle(); });
     Kestor::Product::CProductRegistry::Get().ReplaceCurrentProduct(Kestor::Product::CreateProduct(id), id);
-    SCacheSettings settings = given;
-    if (settings.cacheFolder.empty())
-        settings.cacheFolder = Wx(scratch / "cache");
-    fm = std::make_unique<CFileManager>(static_cast<Druvo::Port::CPortUSBBase*>(port.get()), settings,
-                                        cacheTimers.Factory());
-    if (ftpVersion != 10)
-        fm->SetProtocolVersion(ftpVersion);
-    fm->SetHack(&hack);
-    fm->SetListener(&log); // as the protocol manager does from the start
+    m_settings = given;
+    if (m_settings.cacheFolder.empty())
+        m_settings.cacheFolder = Wx(scratch / "cache");
+    m_ftpVersion = ftpVersion;
+    OpenManager();
     hack.onList = [this] {
         if (auto* product = Kestor::Product::GetCurrentProduct())
-            product->OrderPartitions(CPartitionNames(*fm));
+            product->OrderPartitions(VeskSim::CPartitionNames<CFileManager>(*fm));
     };
+}
+
+void CFileManagerTest::OpenManager()
+{
+    Druvo::Port::CPortUSBBase* stream = OpenPort([this] { Settle(); });
+    fm = std::make_unique<CFileManager>(stream, m_settings, cacheTimers.Factory());
+    if (m_ftpVersion != 10)
+        fm->SetProtocolVersion(m_ftpVersion);
+    fm->SetHack(&hack);
+    fm->SetListener(&log); // as the protocol manager does from the start
+}
+
+void CFileManagerTest::Replug()
+{
+    fm.reset();
+    port.reset();
+    sim.Plug(instrument.path);
+    Settle();
+    OpenManager();
+    Connect();
 }
 
 void CFileManagerTest::Connect()

@@ -11,6 +11,7 @@
 #include "kestor/usb/port_usb.h"
 #include "kestor/usb/usb_factory.h"
 #include "sim_backend.h"
+#include "sim_bus.h"
 #include "sim_content.h"
 #include "sim_instrument.h"
 #include "test_support.h"
@@ -94,7 +95,7 @@ std::filesystem::path WriteInstrumentFile(const std::filesystem::path& folder, c
 Bytes ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
-class CFileManagerTest : public ::testing::Test {
+class CFileManagerTest : public ::testing::Test, public VeskSim::CSimBus {
 protected:
     CFileManagerTest();
     ~CFileManagerTest() override;
@@ -103,6 +104,9 @@ protected:
     // the file manager on its port (not connected yet).
     void Plug(int productId = 46, const VeskSim::SPopulateSpec& content = {}, std::uint32_t ftpVersion = 10,
               const SCacheSettings& settings = {});
+    // After an unplug: the instrument back on the bus, a new file manager on a
+    // new port (as the protocol manager makes one per connection), connected.
+    void Replug();
     // Reset, partition list, the log attached to every partition, and every
     // partition read with its files.
     void Connect();
@@ -127,14 +131,6 @@ protected:
     // How often the file-transfer family saw a request of that code ("> n").
     std::size_t Sent(std::uint32_t code);
 
-    VeskSim::CSimBackend sim;
-    Kestor::CManualTimers timers;
-    Kestor::CManualTimers portTimers;
-    Kestor::CManualTimers cacheTimers;
-    wxEvtHandler owner;
-    std::unique_ptr<Kestor::USB::CFactory> factory;
-    std::unique_ptr<Kestor::Port::CPortUSB> port;
-    VeskSim::SInstrument instrument;
     std::vector<std::string> hackLines;
     CHack hack{hackLines};
     CLog log;
@@ -142,6 +138,11 @@ protected:
     std::unique_ptr<CFileManager> fm;
     VeskTest::CScratchDir scratch;
     int productId = 0;
+
+private:
+    void OpenManager();
+    SCacheSettings m_settings;
+    std::uint32_t m_ftpVersion = 10;
 };
 
 } // namespace FmTest

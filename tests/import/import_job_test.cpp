@@ -327,12 +327,90 @@ TEST_F(ImportJobTest, AnalysingImportsReportAFileThatCouldNotBeAnalysed)
             CSyncScope scope(&fresh);
             result = CImportJob(settings, nullptr).Run(list, fresh);
         }
-        // The others are placed; the result names the failure.
-        EXPECT_EQ(result, kImportFileAccess) << mode;
+        // The others are placed; the failure was told in the reader's box
+        // alone, so the job reports success (a caller that reported the
+        // code too would tell the user twice).
+        EXPECT_EQ(result, kImportOk) << mode;
         EXPECT_EQ(fresh.GetStrokeCount(), 2) << mode;
         ExpectValidZones(fresh);
     }
     EXPECT_EQ(ui.Count("Unable to open audio file"), 2);
+    EXPECT_EQ(ui.Count("Samples not assigned"), 0);
+}
+
+TEST_F(ImportJobTest, AnalysingImportsTellSamplesLeftOutInOneBoxAndSucceed)
+{
+    // Mode 5: one file too short to be a sample (3 ms), one good file.
+    SAudio click = Pluck(60, 0.003);
+    WriteWav(dir / "click.wav", click);
+    WriteWav(dir / "note.wav", Pluck(60, 0.4));
+    ImportSettings settings;
+    settings.mode = 5;
+    settings.importerType = 0;
+    settings.startKey = 60;
+    EXPECT_EQ(Run(settings, {Wx(dir / "click.wav"), Wx(dir / "note.wav")}), kImportOk);
+    EXPECT_EQ(project.GetStrokeCount(), 1);
+    ASSERT_EQ(ui.Count("Samples not assigned"), 1);
+    EXPECT_EQ(ui.boxes.back().icon, EMessageIcon::kError);
+    EXPECT_NE(ui.boxes.back().text.Find("1 sample was not assigned: a sample must last longer than 5 ms"),
+              wxNOT_FOUND)
+        << ui.boxes.back().text;
+
+    // Mode 4 on a keyboard without an empty key: both samples are left out,
+    // named in one box, and the job still returns 0.
+    ImportSettings fill;
+    fill.mode = 1;
+    fill.stackLayers = false;
+    const int lowest = ModelLimits().GetLowestKey(), highest = ModelLimits().GetHighestKey();
+    for (int k = lowest; k <= highest; ++k) {
+        fill.startKey = k;
+        ASSERT_EQ(Run(fill, {Wx(dir / "note.wav")}), kImportOk);
+    }
+    const int strokes = project.GetStrokeCount();
+    WriteWav(dir / "a.wav", Pluck(48, 0.4));
+    WriteWav(dir / "b.wav", Pluck(52, 0.4));
+    ImportSettings analyse;
+    analyse.mode = 4;
+    analyse.importerType = 0;
+    analyse.stackLayers = false;
+    EXPECT_EQ(Run(analyse, {Wx(dir / "a.wav"), Wx(dir / "b.wav")}), kImportOk);
+    EXPECT_EQ(project.GetStrokeCount(), strokes);
+    ASSERT_EQ(ui.Count("Samples not assigned"), 2);
+    EXPECT_NE(ui.boxes.back().text.Find("2 samples were not assigned: no key with room"), wxNOT_FOUND)
+        << ui.boxes.back().text;
+    ExpectValidZones(project);
+}
+
+TEST_F(ImportJobTest, AnalysingImportsReportProgressAndStopBetweenFilesWhenCancelled)
+{
+    std::vector<wxString> files;
+    for (int i = 0; i < 4; ++i) {
+        const std::filesystem::path p = dir / wxString::Format("n%d.wav", i).ToStdString();
+        WriteWav(p, Pluck(48 + i, 0.3));
+        files.push_back(Wx(p));
+    }
+    ImportSettings settings;
+    settings.mode = 4;
+    settings.importerType = 0;
+    CProgress all;
+    EXPECT_EQ(Run(settings, files, &all), kImportOk);
+    EXPECT_EQ(all.percents, (std::vector<int>{0, 22, 45, 67, 90}));
+    EXPECT_EQ(project.GetStrokeCount(), 4);
+
+    // Cancelled after the second file: nothing of this run is placed.
+    CProject fresh(Wx(dir / "fresh.vsmpproj"));
+    CProgress cancel(2);
+    wxArrayString list;
+    for (const wxString& f : files)
+        list.Add(f);
+    int result = 0;
+    {
+        CSyncScope scope(&fresh);
+        result = CImportJob(settings, &cancel).Run(list, fresh);
+    }
+    EXPECT_EQ(result, kImportCancelled);
+    EXPECT_EQ(cancel.percents.size(), 3u);
+    EXPECT_EQ(fresh.GetStrokeCount(), 0);
 }
 
 TEST_F(ImportJobTest, DuplicateNotesInNamesAreReportedAndStillImported)

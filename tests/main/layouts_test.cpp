@@ -27,13 +27,15 @@ namespace {
 // The sets written so far; a set that joins the program is added here.
 const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnlGraphYAxisManager",
                                           "resVSEncodeView",           "resVSEqView",
-                                          "resVSMapView",
+                                          "resVSMapView",              "resVSWaveViewStart",
+                                          "resVSWaveViewStart2nd",     "resVSWaveViewLoop",
+                                          "resVSPnlSampLibStyle",      "respnlSynth",
                                           "resVSGlobalProgress",       "resVSPnlWaveGraph",
                                           "resVSView",                 "resVSPnlAudioDialog",
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
                                           "resVSPnlSmartImport",       "resVSTopPanel",
-                                          "resVSPnlUSBDeviceList",     "resVSSimple",
-                                          "resMainFrame"};
+                                          "resVSPnlUSBDeviceList",     "resVSImportView",
+                                          "resVSSimple",               "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {

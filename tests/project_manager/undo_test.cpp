@@ -265,3 +265,38 @@ TEST_F(UndoTest, LookupsByIdFollowUndoAndRedo)
     EXPECT_EQ(P().GetZoneOfStroke(kept), P().GetZoneByRootKey(60));
     EXPECT_EQ(ProjectTest::LookupsDisagreeWithLists(P(), {removed, kept}), "");
 }
+
+namespace {
+
+// The last zone removed leaves no complete focus; the removal is still an
+// undo step of its own, so undo brings back the zone and keeps the edit
+// made before it.
+TEST_F(UndoTest, AnEditThatLeavesNoCompleteFocusIsStillAStep)
+{
+    history->Snapshot();
+    Edit(3000);
+    {
+        CSyncScope scope(&P());
+        P().RemoveZone(60, 0, 0, false);
+    }
+    VeskTest::PumpPendingEvents();
+    ASSERT_FALSE(P().HasFocus());
+    ASSERT_EQ(P().GetZoneCount(), 0);
+    Undo();
+    ASSERT_EQ(P().GetZoneCount(), 1);
+    EXPECT_EQ(Freq(), 3000) << "the edit before the removal stays";
+    Redo();
+    EXPECT_EQ(P().GetZoneCount(), 0);
+
+    // A sync that only moves the focus off everything stores nothing.
+    Undo();
+    const int count = history->GetUndoCount();
+    {
+        CSyncScope scope(&P());
+        P().ClearFocus();
+    }
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(history->GetUndoCount(), count);
+}
+
+} // namespace

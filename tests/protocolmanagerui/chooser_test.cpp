@@ -1,6 +1,7 @@
 // The multi-port manager with two simulated instruments: both are probed,
 // the chooser lists them, and the one the user picks is connected. The
 // chooser is driven by events posted to its controls while it is modal.
+#include "picture.h"
 #include "pm_fixture.h"
 
 #include "kestor/protocolmanager/port_manager.h"
@@ -60,31 +61,7 @@ protected:
         event.m_itemIndex = item;
         list.GetEventHandler()->ProcessEvent(event);
     }
-    // Writes the dialog's picture when VESK_SCREENSHOTS names a folder: the
-    // native controls paint on the toolkit's own clock, so the picture waits
-    // for it; without the variable nothing waits and nothing is written.
-    void SavePicture(const std::string& name)
-    {
-        wxString folder;
-        if (!wxGetEnv("VESK_SCREENSHOTS", &folder) || folder.empty())
-            return;
-        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-            wxImage::AddHandler(new wxPNGHandler);
-        std::filesystem::create_directories(folder.ToStdString());
-        CProbeListDialog& dialog = Dialog();
-        dialog.Raise();
-        for (int i = 0; i < 20; ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(25);
-        }
-        const wxRect rect = dialog.GetScreenRect();
-        wxBitmap bitmap(rect.width, rect.height);
-        wxMemoryDC memory(bitmap);
-        wxScreenDC screen;
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-        memory.SelectObject(wxNullBitmap);
-        EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(folder + "/" + name + ".png", wxBITMAP_TYPE_PNG));
-    }
+    void SavePicture(const std::string& name) { SaveWindowPicture(Dialog(), name); }
 
     std::unique_ptr<CManagerUI> realUI;
 };

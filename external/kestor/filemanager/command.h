@@ -225,6 +225,8 @@ public:
     virtual std::uint32_t GetFocus(std::int32_t partition) = 0;
     // The detailed text of the last failure.
     virtual wxString GetErrorText() = 0;
+    // The listener hears the partition no longer (it is about to go).
+    virtual std::uint32_t Detach(std::int32_t partition, ICallback* listener) { return NOT_HANDLED; }
     virtual ~ICommand() = default;
 };
 

@@ -19,6 +19,7 @@
 #include <wx/event.h>
 
 #include <array>
+#include <set>
 #include <memory>
 
 namespace Kestor::FileStream {
@@ -299,8 +300,14 @@ private:
     // The end of a partition read: the listener hears, the queue goes on or recovers.
     void FinishPartitionRead(std::int32_t partition, std::uint32_t outcome, const wxString& text,
                              const char* name);
-    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const Queue::CQueue* taken,
-                 const Queue::CQueue* deletes) const;
+    // The places the entries of a command take (Download, Move and Copy
+    // destinations) and free (Deletes), for the searches of free slots.
+    struct STakenSlots {
+        std::set<std::pair<std::int32_t, std::int32_t>> taken;
+        std::set<std::pair<std::int32_t, std::int32_t>> freed;
+    };
+    STakenSlots MakeTakenSlots(const Queue::CQueue* taken, const Queue::CQueue* deletes) const;
+    bool IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const STakenSlots& slots) const;
     std::uint32_t CheckDownloadSpace(const CPartition& partition, std::uint64_t needed, std::uint64_t freed,
                                      std::uint32_t& clean);
     // The name a local file's name becomes on the instrument.

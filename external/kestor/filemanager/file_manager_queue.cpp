@@ -116,7 +116,8 @@ void CFileManager::RunQueue()
                     !m_queue->IsRecovery();
     }
     m_current.reset();
-    if (m_queue->IsNew())
+    // The recovery that follows a cancel keeps the queue's word.
+    if (m_queue->IsNew() && !m_queue->IsRecovery())
         m_cancelled = false;
     if (cancelled) {
         m_cancelled = true;

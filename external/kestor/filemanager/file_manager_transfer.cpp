@@ -51,29 +51,35 @@ void CFileManager::ReserveSpanSlots()
     }
 }
 
-bool CFileManager::IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot, const CQueue* taken,
-                           const CQueue* deletes) const
+CFileManager::STakenSlots CFileManager::MakeTakenSlots(const CQueue* taken, const CQueue* deletes) const
 {
-    auto at = [&](const SFileLocation& l) { return l.bank == bank && l.location == slot; };
+    STakenSlots slots;
     for (std::size_t i = 0; taken && i < taken->GetCount(); ++i) {
         const CEntry& e = *taken->GetAt(i);
-        if (e.GetKind() == Queue::DOWNLOAD && at(e.GetLocation()))
-            return true;
-        if ((e.GetKind() == Queue::MOVE || e.GetKind() == Queue::COPY) && at(As<Queue::CPairEntry>(e).GetTarget()))
-            return true;
+        if (e.GetKind() == Queue::DOWNLOAD)
+            slots.taken.emplace(e.GetLocation().bank, e.GetLocation().location);
+        else if (e.GetKind() == Queue::MOVE || e.GetKind() == Queue::COPY)
+            slots.taken.emplace(As<Queue::CPairEntry>(e).GetTarget().bank, As<Queue::CPairEntry>(e).GetTarget().location);
     }
-    const auto index = static_cast<std::int32_t>(partition.GetInfo().index);
-    for (const SFileLocation& l : m_spans)
-        if (l.partition == index && at(l))
-            return true;
-    if (!partition.FindFile(SFileLocation(index, bank, slot)))
-        return false;
     for (std::size_t i = 0; deletes && i < deletes->GetCount(); ++i) {
         const CEntry& e = *deletes->GetAt(i);
-        if (e.GetKind() == Queue::DELETE && at(e.GetLocation()))
-            return false; // this command deletes the file there first
+        if (e.GetKind() == Queue::DELETE)
+            slots.freed.emplace(e.GetLocation().bank, e.GetLocation().location);
     }
-    return true;
+    return slots;
+}
+
+bool CFileManager::IsTaken(const CPartition& partition, std::int32_t bank, std::int32_t slot,
+                           const STakenSlots& slots) const
+{
+    if (slots.taken.count({bank, slot}))
+        return true;
+    const auto index = static_cast<std::int32_t>(partition.GetInfo().index);
+    for (const SFileLocation& l : m_spans)
+        if (l.partition == index && l.bank == bank && l.location == slot)
+            return true;
+    // A file this command deletes first leaves its slot free.
+    return partition.FindFile(SFileLocation(index, bank, slot)) && !slots.freed.count({bank, slot});
 }
 
 bool CFileManager::FindFreeLocation(std::int32_t partition, std::int32_t bank, std::int32_t slot, const CQueue* taken,
@@ -88,11 +94,12 @@ bool CFileManager::FindFreeLocation(std::int32_t partition, std::int32_t bank, s
     const std::int32_t banks = static_cast<std::int32_t>(std::min(info.bankCount, CPartition::MAX_BANKS));
     const std::int32_t startBank = bank < 0 ? 0 : bank;
     const std::int32_t startSlot = slot < 0 ? first : slot;
+    const STakenSlots slots = MakeTakenSlots(taken, deletes);
     auto scan = [&](std::int32_t b, std::int32_t from) {
         if (b < 0 || b >= banks)
             return false;
         for (std::int32_t s = std::max(from, 0); s < info.banks[b].GetSize(); ++s) {
-            if (!IsTaken(*p, b, s, taken, deletes)) {
+            if (!IsTaken(*p, b, s, slots)) {
                 foundBank = b;
                 foundSlot = s;
                 return true;
@@ -226,11 +233,12 @@ std::uint32_t CFileManager::MakeDownloadEntry(const SDownloadTarget& target, con
         // to the end of the bank, then once more from its first slot. With
         // no bank requested every bank is searched in turn.
         const std::int32_t banks = static_cast<std::int32_t>(std::min(p.GetInfo().bankCount, CPartition::MAX_BANKS));
+        const STakenSlots slots = MakeTakenSlots(&downloads, &deletes);
         auto freeRun = [&](std::int32_t b, std::int32_t s) {
             if (s < 0 || s + 3 >= p.GetInfo().banks[b].GetSize())
                 return false;
             for (std::int32_t i = 0; i < 4; ++i)
-                if (IsTaken(p, b, s + i, &downloads, &deletes))
+                if (IsTaken(p, b, s + i, slots))
                     return false;
             return true;
         };

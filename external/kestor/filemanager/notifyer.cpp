@@ -35,6 +35,18 @@ std::uint32_t CNotifyer::Register(std::int32_t partition, ICallback* listener)
     return ICommand::SUCCESS;
 }
 
+std::uint32_t CNotifyer::Unregister(std::int32_t partition, ICallback* listener)
+{
+    if (partition < 0 || static_cast<std::uint32_t>(partition) >= PARTITION_COUNT)
+        return ICommand::ARGUMENT_ERROR;
+    auto& list = m_lists[partition];
+    const auto it = std::find(list.begin(), list.end(), listener);
+    if (it == list.end())
+        return ICommand::ARGUMENT_ERROR;
+    list.erase(it);
+    return ICommand::SUCCESS;
+}
+
 std::uint32_t CNotifyer::GetListenerCount(std::int32_t partition) const
 {
     return static_cast<std::uint32_t>(ListenersOf(partition).size());

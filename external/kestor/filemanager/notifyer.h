@@ -27,6 +27,8 @@ public:
     void OnFile(std::int32_t partition, CFile& file) override;
     // 5 (input argument error) for a partition of 32 or more or no listener.
     virtual std::uint32_t Register(std::int32_t partition, ICallback* listener);
+    // Takes the listener out of the partition's list (5 when it is not there).
+    std::uint32_t Unregister(std::int32_t partition, ICallback* listener);
 
     std::uint32_t GetListenerCount(std::int32_t partition) const;
 

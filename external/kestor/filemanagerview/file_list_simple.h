@@ -6,6 +6,7 @@
 // deselected, activated) with its own id.
 #pragma once
 
+#include <wx/colour.h>
 #include <wx/listctrl.h>
 
 #include <vector>
@@ -17,6 +18,23 @@ class ICommandEx;
 }
 
 namespace Kestor::FileManager::View {
+
+// The colours of the librarian's lists, one set for the process, built for
+// the desktop's light or dark appearance.
+struct SListColours {
+    bool dark = false;
+    wxColour primaryText;       // rows in transfer (drawn bold)
+    wxColour secondaryText;     // the other rows
+    wxColour dropHighlight;     // rows a drop would fill
+    wxColour errorBackground;   // files with a bad status
+    wxColour warningBackground; // rows with a dependency problem
+
+    // For the appearance the desktop has now.
+    void Build();
+};
+
+// Built on first use; users that follow appearance changes rebuild it.
+SListColours& GetListColours();
 
 class CFileListSimple : public wxListCtrl {
 public:
@@ -37,6 +55,17 @@ public:
 
     // One row per file of the partition, in location order.
     void SetFiles(ICommandEx* commands, std::uint32_t partitionIndex);
+    // The links of a file: what it uses (direction 0; a link whose sound is
+    // missing is marked and has no file), or the files that use it
+    // (direction 1). The slot column names the links where the file's
+    // partition names its slots.
+    void SetDependencies(const CFile& file, ICommandEx* commands, int direction);
+    // The counted rows of the last SetDependencies (links that are present,
+    // or users).
+    std::int32_t GetRowCount() const { return m_counted; }
+    // The location of the first selected row; false when none is selected or
+    // the row shows no file.
+    bool GetFirstSelected(SFileLocation& location) const;
     // Appends the locations of the selected rows, in row order.
     void GetSelected(LocationList& locations) const;
     bool HasSelection() const { return GetSelectedItemCount() > 0; }
@@ -44,8 +73,12 @@ public:
     const SOptions& GetOptions() const { return m_options; }
 
 private:
+    long AddRow(const wxString& slot, const wxString& bank, const wxString& location, const wxString& name,
+                const wxString& size, const wxString& category, const SFileLocation& row, bool warning);
+
     SOptions m_options;
     std::vector<SFileLocation> m_rows;
+    std::int32_t m_counted = 0;
 };
 
 } // namespace Kestor::FileManager::View

@@ -1,7 +1,11 @@
 #include "kestor/protocolmanager/feature_handler.h"
 
 #include "kestor/features/backup.h"
+#include "kestor/features/bank.h"
 #include "kestor/features/bundle.h"
+#include "kestor/features/export.h"
+#include "kestor/features/program_convert.h"
+#include "kestor/features/replace.h"
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/product/partition.h"
@@ -222,6 +226,70 @@ std::uint32_t CFeatureHandler::UploadBundle(const Kestor::FileManager::LocationL
 {
     auto* feature = dynamic_cast<CBundle*>(GetFeature(FEATURE_BUNDLE));
     return feature ? feature->Upload(locations, file, sourceBank) : NO_FEATURE;
+}
+
+std::uint32_t CFeatureHandler::Relink(const Kestor::FileManager::SFileLocation& location)
+{
+    auto* feature = dynamic_cast<CReplace*>(GetFeature(FEATURE_REPLACE));
+    if (!feature)
+        return NO_FEATURE;
+    feature->Relink(location);
+    return 0;
+}
+
+std::uint32_t CFeatureHandler::RelinkTo(const Kestor::FileManager::LocationList& programs, std::int32_t dependency)
+{
+    auto* feature = dynamic_cast<CReplace*>(GetFeature(FEATURE_REPLACE));
+    if (!feature || programs.empty())
+        return NO_FEATURE;
+    feature->RelinkTo(programs, dependency);
+    return 0;
+}
+
+std::uint32_t CFeatureHandler::SubstituteNone(const Kestor::FileManager::SFileLocation& sound)
+{
+    auto* feature = dynamic_cast<CReplace*>(GetFeature(FEATURE_REPLACE));
+    if (!feature)
+        return NO_FEATURE;
+    feature->SubstituteNone(sound);
+    return 0;
+}
+
+std::uint32_t CFeatureHandler::Substitute(const Kestor::FileManager::SFileLocation& sound,
+                                          const Kestor::FileManager::CLocalFilePtr& file)
+{
+    auto* feature = dynamic_cast<CReplace*>(GetFeature(FEATURE_REPLACE));
+    if (!feature)
+        return NO_FEATURE;
+    feature->Substitute(sound, file);
+    return 0;
+}
+
+std::uint32_t CFeatureHandler::Export()
+{
+    auto* feature = dynamic_cast<CExport*>(GetFeature(FEATURE_EXPORT));
+    if (!feature)
+        return NO_FEATURE;
+    feature->Export();
+    return 0;
+}
+
+std::uint32_t CFeatureHandler::ConvertPrograms(const std::vector<std::uint32_t>& partitions)
+{
+    auto* feature = dynamic_cast<CProgramConvert*>(GetFeature(FEATURE_PROGRAM_CONVERT));
+    return feature ? feature->Start(partitions) : NO_FEATURE;
+}
+
+bool CFeatureHandler::DownloadBank(const Kestor::FileManager::CLocalFileCollection& files,
+                                   const Kestor::FileManager::SFileLocation& target, std::int32_t& bank,
+                                   Kestor::FileManager::CLocalFileCollection& chosen)
+{
+    auto* feature = dynamic_cast<CBank*>(GetFeature(FEATURE_BANK));
+    if (!feature || feature->Download(files, target) != CBank::RESULT_ADD || feature->IsGone())
+        return false;
+    bank = feature->GetBank();
+    chosen = feature->GetFiles();
+    return true;
 }
 
 } // namespace Kestor::ProtocolManager

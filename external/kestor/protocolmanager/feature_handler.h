@@ -14,6 +14,7 @@
 
 namespace Kestor::FileManager {
 class CLocalFilePtr;
+class CLocalFileCollection;
 }
 
 namespace Kestor::ProtocolManager {
@@ -56,6 +57,20 @@ public:
                                  const Kestor::FileManager::SFileLocation& target);
     std::uint32_t UploadBundle(const Kestor::FileManager::LocationList& locations,
                                const Kestor::FileManager::CLocalFilePtr& file, std::int32_t sourceBank);
+    // Substitute and relink: 0 when forwarded.
+    std::uint32_t Relink(const Kestor::FileManager::SFileLocation& location);
+    std::uint32_t RelinkTo(const Kestor::FileManager::LocationList& programs, std::int32_t dependency);
+    std::uint32_t SubstituteNone(const Kestor::FileManager::SFileLocation& sound);
+    std::uint32_t Substitute(const Kestor::FileManager::SFileLocation& sound,
+                             const Kestor::FileManager::CLocalFilePtr& file);
+    // The sound-list export: 0 when forwarded.
+    std::uint32_t Export();
+    std::uint32_t ConvertPrograms(const std::vector<std::uint32_t>& partitions);
+    // Files collected from a folder: true when the ordinary download goes on
+    // with the chosen bank (-1: any) and files.
+    bool DownloadBank(const Kestor::FileManager::CLocalFileCollection& files,
+                      const Kestor::FileManager::SFileLocation& target, std::int32_t& bank,
+                      Kestor::FileManager::CLocalFileCollection& chosen);
 
     // IFeature.
     void OnStarted(CFeatureBase* feature) override;

@@ -962,6 +962,12 @@ std::uint32_t CManager::Attach(std::int32_t partition, Kestor::FileManager::ICal
     return ICommand::SUCCESS;
 }
 
+std::uint32_t CManager::Detach(std::int32_t partition, Kestor::FileManager::ICallback* listener)
+{
+    // Without a connection there is no list to leave.
+    return m_notifyer ? m_notifyer->Unregister(partition, listener) : ICommand::SUCCESS;
+}
+
 std::uint32_t CManager::PrepareDownload(const CLocalFileCollection& files, const SDownloadTarget& target,
                                         const wxString& statusText, bool& sync)
 {
@@ -984,7 +990,7 @@ std::uint32_t CManager::StartDownload(const SDownloadTarget& requested, const CL
     m_errorText = DEFAULT_ERROR_TEXT;
     if (!m_fileManager)
         return ICommand::NOT_CONNECTED;
-    if (const std::optional<std::uint32_t> handled = StartFeatureDownload(requested, files))
+    if (const std::optional<std::uint32_t> handled = StartFeatureDownload(requested, files, replace))
         return *handled;
     SDownloadTarget target = m_fileManager->NormalizeLocation(requested);
     wxString text;

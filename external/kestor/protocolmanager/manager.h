@@ -120,6 +120,7 @@ public:
 
     // Kestor::FileManager::ICommandEx.
     std::uint32_t Attach(std::int32_t partition, Kestor::FileManager::ICallback* listener) override;
+    std::uint32_t Detach(std::int32_t partition, Kestor::FileManager::ICallback* listener) override;
     std::uint32_t StartDownload(const SDownloadTarget& target, const CLocalFileCollection& files,
                                 std::uint32_t replace) override;
     std::uint32_t Download(const SDownloadTarget& target, const CLocalFileCollection& files,
@@ -217,7 +218,10 @@ public:
 private:
     // A backup archive or a bundle handed to the download goes to its
     // feature: the command's answer, or nothing for an ordinary download.
-    std::optional<std::uint32_t> StartFeatureDownload(const SDownloadTarget& target, const CLocalFileCollection& files);
+    std::optional<std::uint32_t> StartFeatureDownload(const SDownloadTarget& target, const CLocalFileCollection& files,
+                                                      std::uint32_t replace);
+    std::optional<std::uint32_t> StartSingleFileFeature(const SDownloadTarget& target,
+                                                        const CLocalFileCollection& files);
     bool NegotiateProtocols();
     void DropDevice();
     void QueueStartup();

@@ -53,11 +53,35 @@ std::uint32_t CManager::UploadBundle(const LocationList& locations, std::int32_t
 }
 
 std::optional<std::uint32_t> CManager::StartFeatureDownload(const SDownloadTarget& target,
-                                                            const CLocalFileCollection& files)
+                                                            const CLocalFileCollection& files, std::uint32_t replace)
 {
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (!product || files.GetCount() != 1)
+    if (!product)
         return std::nullopt;
+    if (files.GetCount() == 1)
+        if (const std::optional<std::uint32_t> handled = StartSingleFileFeature(target, files))
+            return handled;
+    // Files collected from a folder go through the bank download first.
+    if (files.IsFromFolder() && m_featureHandler->GetFeature(FEATURE_BANK)) {
+        std::int32_t bank = -1;
+        CLocalFileCollection chosen;
+        const SDownloadTarget next0 = m_fileManager->NormalizeLocation(target);
+        if (!m_featureHandler->DownloadBank(files, next0.location, bank, chosen))
+            return ICommand::SUCCESS;
+        if (!m_fileManager)
+            return ICommand::NOT_CONNECTED; // gone while the dialog was open
+        SDownloadTarget next = next0;
+        next.location.bank = bank;
+        chosen.ResetFlags();
+        return StartDownload(next, chosen, replace);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> CManager::StartSingleFileFeature(const SDownloadTarget& target,
+                                                              const CLocalFileCollection& files)
+{
+    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     const Kestor::FileManager::CLocalFilePtr file = files.GetAt(0);
     const wxString extension = file->GetExt();
     if (m_featureHandler->GetFeature(FEATURE_BACKUP) && !extension.empty() &&

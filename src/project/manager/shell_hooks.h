@@ -5,7 +5,11 @@
 // main window is built; the tests install scripted ones.
 #pragma once
 
+#include <wx/arrstr.h>
+#include <wx/defs.h>
 #include <wx/string.h>
+
+class wxDialog;
 
 namespace Project {
 class CMediaFile;
@@ -40,6 +44,13 @@ public:
     // The save dialog with its "Create Project Folder" panel; createFolder
     // gets the state of that box.
     virtual bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) = 0;
+    // An open dialog for several existing files, and a folder chooser; false
+    // when the user dismissed them. A shell without windows answers false.
+    virtual bool ChooseFilesToOpen(const SFileDialogRequest&, wxArrayString&) { return false; }
+    virtual bool ChooseFolder(const wxString& message, const wxString& folder, wxString& path) { return false; }
+    // Runs a dialog modally with the main window disabled; its answer. A
+    // shell without windows answers wxID_CANCEL.
+    virtual int RunModal(wxDialog&) { return wxID_CANCEL; }
     virtual void SetTitle(const wxString& title) = 0;
     // False: busy cursor, the main window's commands do nothing.
     virtual void EnableUI(bool enabled) = 0;

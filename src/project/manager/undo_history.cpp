@@ -85,6 +85,11 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
     if (m_skip > 0) {
         --m_skip;
     } else if (!project->HasFocus()) {
+        // Without a complete focus only a change of the document is stored:
+        // the last sample of a file removed, files added to an empty
+        // project. Were it left out, undo would skip over it and take the
+        // edit before it back too.
+        take = HasEditRecords(descriptor);
     } else if (records == 1 && descriptor.IsFocusParamChanged(FocusParam::kNoteID)) {
     } else if (records == 1 && descriptor.IsSystemParamChanged(SystemParam::kVsmpSize)) {
     } else if (records == 1 && (descriptor.IsInstrumentParamChanged(InstrumentParam::kCrc) ||
@@ -140,6 +145,20 @@ void CUndoHistory::Push(Stack& stack, std::unique_ptr<Project::CProject> snapsho
     if (static_cast<int>(stack.size()) >= kDepth)
         stack.erase(stack.begin());
     stack.push_back(std::move(snapshot));
+}
+
+bool CUndoHistory::HasEditRecords(const Project::CSyncDescriptor& descriptor)
+{
+    using namespace Project;
+    for (const CChangeRecord& r : descriptor.GetRecords()) {
+        if (r.GetType() == kFocus || r.GetType() == kSystem)
+            continue;
+        if (r.GetType() == kInstrument &&
+            (r.GetParamId() == InstrumentParam::kCrc || r.GetParamId() == InstrumentParam::kCrcProj))
+            continue;
+        return true;
+    }
+    return false;
 }
 
 // A restored state goes back onto the undo stack when its sync arrives; a

@@ -56,6 +56,9 @@ private:
     void TakeSnapshot(const Project::CProject& project);
     static void Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot);
     void Restore(std::unique_ptr<Project::CProject> snapshot);
+    // The sync reports a change of the document (focus, run-time values and
+    // output checksums aside).
+    static bool HasEditRecords(const Project::CSyncDescriptor& descriptor);
     void Changed();
 
     IUndoUI* m_ui = nullptr;

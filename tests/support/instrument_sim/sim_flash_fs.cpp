@@ -409,6 +409,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         f->data.insert(f->data.end(), in.begin() + pos, in.begin() + pos + n);
         if (f->data.size() == f->size) {
             f->complete = true;
+            f->checksum = FileChecksum(f->data);
+            f->checksumKept = true;
             // A piano whose CVBP block says 4 is of the kind that fills four slots.
             if (f->data.size() > 24 && std::equal(f->data.begin(), f->data.begin() + 4, "CVBP") && f->data[24] == 4)
                 f->span = 4;
@@ -541,7 +543,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
         if (m_version >= 4)
             PutS32(out, g.status);
         if (m_version >= 10)
-            PutU32(out, FileChecksum(g.data));
+            PutU32(out, g.checksumKept ? g.checksum : FileChecksum(g.data));
         return Answer(fw, 31, out);
     }
     case 32: { // iterate

@@ -36,6 +36,10 @@ struct SSimFile {
     std::int32_t status = 0;
     Bytes data;
     bool complete = true;
+    // The checksum of data, kept when a write completes the file (the
+    // instrument computes it once, not at every question).
+    bool checksumKept = false;
+    std::uint32_t checksum = 0;
     std::vector<SSimDep> deps;
 };
 

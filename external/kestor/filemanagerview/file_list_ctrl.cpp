@@ -1,0 +1,1163 @@
+// The file list of a librarian panel.
+#include "kestor/filemanagerview/file_list_ctrl.h"
+
+#include "kestor/filemanager/file_names.h"
+#include "kestor/filemanagerview/file_list_simple.h"
+#include "kestor/product/instrument_files.h"
+#include "kestor/product/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "kestor/ui/art.h"
+#include "widgets/gui_style.h"
+
+#include <wx/datetime.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace Kestor::FileManager::View {
+
+wxDEFINE_EVENT(EVT_FILELIST_SELECTED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_DESELECTED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_ACTIVATED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_SELECTED_LATER, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_DESELECTED_LATER, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_REFRESH, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_DELETE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_DELETE_FROM_QUEUE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_UPLOAD, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_UPLOAD_TO_BUNDLE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_DOWNLOAD, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_RENAME, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_DUPLICATE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_SUBSTITUTE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_RELINK, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_RELINK_CHOICE, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILELIST_GET_DEPENDENCY, wxCommandEvent);
+
+namespace {
+
+CFileListCtrl::KeyStateReader& KeyReader()
+{
+    static CFileListCtrl::KeyStateReader reader;
+    return reader;
+}
+
+CFileListCtrl::DragLoop& DragLoopHook()
+{
+    static CFileListCtrl::DragLoop loop;
+    return loop;
+}
+
+std::uint32_t HeldKeys()
+{
+    if (KeyReader())
+        return KeyReader()();
+    return CModifierKeys::FromKeyboard().GetBits();
+}
+
+// A virtual list asks for at most this many rows of one bank.
+constexpr std::int32_t MAX_BANK_ROWS = 1024;
+
+} // namespace
+
+void CFileListCtrl::SetKeyStateReader(KeyStateReader reader)
+{
+    KeyReader() = std::move(reader);
+}
+
+void CFileListCtrl::SetDragLoop(DragLoop loop)
+{
+    DragLoopHook() = std::move(loop);
+}
+
+CFileListCtrl::CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID id, const wxPoint& position,
+                             const wxSize& size, long style)
+    : wxListView(parent, id, position, size, style, wxDefaultValidator, "listCtrl"), m_owner(owner),
+      m_style(style)
+{
+    ApplyColours();
+    m_dropTarget = new CLibrarianDropTarget(this);
+    SetDropTarget(m_dropTarget);
+
+    Bind(wxEVT_LIST_ITEM_SELECTED, &CFileListCtrl::OnItemSelected, this, id);
+    Bind(wxEVT_LIST_ITEM_DESELECTED, &CFileListCtrl::OnItemDeselected, this, id);
+    Bind(wxEVT_LIST_ITEM_ACTIVATED, &CFileListCtrl::OnItemActivated, this, id);
+    Bind(wxEVT_LIST_COL_CLICK, &CFileListCtrl::OnHeaderClick, this, id);
+    Bind(wxEVT_LIST_BEGIN_DRAG, &CFileListCtrl::OnBeginDrag, this, id);
+    Bind(wxEVT_LIST_COL_BEGIN_DRAG, &CFileListCtrl::OnColumnBeginDrag, this, id);
+    Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CFileListCtrl::OnItemRightClick, this, id);
+    Bind(wxEVT_LIST_KEY_DOWN, &CFileListCtrl::OnKey, this, id);
+    Bind(EVT_FILELIST_SELECTED_LATER, &CFileListCtrl::OnSelectedLater, this);
+    Bind(EVT_FILELIST_DESELECTED_LATER, &CFileListCtrl::OnDeselectedLater, this);
+    Bind(wxEVT_MENU, &CFileListCtrl::OnMenu, this, ID_MENU_UPLOAD, ID_MENU_DUPLICATE);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CFileListCtrl::OnSysColourChanged, this);
+    // Mouse events reach the window that shows the rows.
+    wxWindow* rows = RowsWindow();
+    rows->Bind(wxEVT_RIGHT_DOWN, &CFileListCtrl::OnRightDown, this);
+    rows->Bind(wxEVT_LEFT_UP, &CFileListCtrl::OnMouse, this);
+    rows->Bind(wxEVT_MOTION, &CFileListCtrl::OnMouse, this);
+}
+
+CFileListCtrl::~CFileListCtrl()
+{
+    m_sort.ClearItems();
+    m_rows.clear();
+}
+
+wxWindow* CFileListCtrl::RowsWindow() const
+{
+    // The generic list draws its rows in a child window of its own, which
+    // gets the mouse and the drops.
+    for (wxWindow* child : GetChildren())
+        if (static_cast<void*>(child) == static_cast<void*>(m_mainWin))
+            return child;
+    return const_cast<CFileListCtrl*>(this);
+}
+
+// ---- settings ---------------------------------------------------------------------
+
+void CFileListCtrl::SetViewSettings(const SViewSettings& settings)
+{
+    m_settings = settings;
+}
+
+void CFileListCtrl::SetViewOptions(const SListViewOptions& options)
+{
+    m_options = options;
+}
+
+void CFileListCtrl::SetQueueMode(bool on)
+{
+    if (on == m_queueMode)
+        return;
+    m_queueMode = on;
+    Refresh(false);
+}
+
+void CFileListCtrl::SetBankOrder(const std::int32_t* positions, std::int32_t count)
+{
+    m_sort.bankOrderEnabled = positions && count > 0;
+    if (m_sort.bankOrderEnabled)
+        for (std::int32_t i = 0; i < std::min<std::int32_t>(count, 6); ++i)
+            m_sort.bankOrderTable[i] = positions[i];
+}
+
+std::int32_t CFileListCtrl::GetBankPosition(std::int32_t bank) const
+{
+    if (static_cast<std::uint32_t>(bank) > 5)
+        return bank;
+    return m_sort.bankOrderTable[bank];
+}
+
+bool CFileListCtrl::IsBankColumnShown() const
+{
+    return m_owner && m_owner->IsAllBanks() && !m_options.ffsidNaming;
+}
+
+// ---- fills ------------------------------------------------------------------------
+
+void CFileListCtrl::SetColumns(const std::vector<wxString>& titles)
+{
+    m_titles = titles;
+    const int widths[COL_COUNT] = {
+        IsBankColumnShown() ? 105 : 0,
+        80,
+        190,
+        m_settings.infoColumn ? 80 : 0,
+        70,
+        m_settings.categoryColumn ? 100 : 0,
+        m_options.sizesHidden ? 0 : 65,
+        m_options.datesValid && m_settings.dateColumn ? 105 : 0,
+        300,
+    };
+    const wxListColumnFormat formats[COL_COUNT] = {wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,
+                                                   wxLIST_FORMAT_LEFT,   wxLIST_FORMAT_CENTRE, wxLIST_FORMAT_LEFT,
+                                                   wxLIST_FORMAT_RIGHT, wxLIST_FORMAT_LEFT,  wxLIST_FORMAT_LEFT};
+    const bool inPlace = GetColumnCount() == static_cast<int>(titles.size());
+    if (!inPlace)
+        DeleteAllColumns();
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        int width;
+        wxListColumnFormat format = wxLIST_FORMAT_LEFT;
+        if (i < COL_COUNT) {
+            width = Kestor::Art::ScaleInt(widths[i]);
+            format = formats[i];
+        } else {
+            width = GetClientSize().x / static_cast<int>(titles.size());
+        }
+        const int column = static_cast<int>(i);
+        if (inPlace) {
+            wxListItem item;
+            item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_FORMAT);
+            item.SetText(titles[i]);
+            item.SetAlign(format);
+            SetColumn(column, item);
+            // A width the user dragged survives refills while the column stays shown.
+            const int present = GetColumnWidth(column);
+            if (!(width != 0 && present != 0))
+                SetColumnWidth(column, width);
+        } else {
+            InsertColumn(column, titles[i], format, width);
+        }
+    }
+}
+
+void CFileListCtrl::DeleteRows()
+{
+    m_sort.ClearItems();
+    m_rows.clear();
+}
+
+void CFileListCtrl::SetFiles(const std::vector<wxString>& titles, const std::vector<CFile*>& files,
+                             bool organizeMode, bool searching)
+{
+    Freeze();
+    const bool showSlots = organizeMode && !searching;
+    const long topRow = GetTopItem();
+    LocationList remembered;
+    const bool remember = m_active;
+    if (remember)
+        remembered = GetSelectedFiles();
+    const long style = showSlots ? (m_style | wxLC_HRULES) : m_style;
+    if (GetWindowStyleFlag() != style)
+        SetWindowStyleFlag(style);
+
+    // The selection belongs to the rows that go now: clear it quietly.
+    SetEvtHandlerEnabled(false);
+    SetItemCount(0);
+    SetEvtHandlerEnabled(true);
+    DeleteRows();
+    SetColumns(titles);
+
+    std::size_t reserve = files.size();
+    if (showSlots)
+        for (const auto& [bank, count] : m_options.banks)
+            reserve += static_cast<std::size_t>(std::max(count, 0));
+    m_rows.reserve(reserve);
+    for (CFile* file : files) {
+        auto row = std::make_unique<CItem>(*file, &m_sort, this);
+        const bool spans = m_settings.spannedFiles && file->GetSpan() == 4;
+        row->SetHasContinuations(spans);
+        const std::int32_t bank = row->GetBank();
+        const std::int32_t location = row->GetLocation();
+        m_rows.push_back(std::move(row));
+        if (spans) {
+            for (std::int32_t i = 0; i < 3; ++i) {
+                auto extra = std::make_unique<CItem>(*file, &m_sort, this);
+                extra->meta.SetLocation(location + 1 + i);
+                extra->SetSpan(0);
+                extra->SetContinuation(true);
+                extra->SetOwnerBank(bank);
+                extra->SetOwnerLocation(location);
+                m_rows.push_back(std::move(extra));
+            }
+        }
+    }
+    if (showSlots) {
+        // Free locations go between the files, in location order.
+        std::size_t from = 0;
+        const std::int32_t partition = m_owner ? m_owner->GetPartitionIndex() : -1;
+        for (const auto& [bankNumber, count] : m_options.banks) {
+            const std::int32_t bank = bankNumber;
+            for (std::int32_t location = 0; location < std::min(count, MAX_BANK_ROWS); ++location) {
+                bool found = false;
+                for (std::size_t i = from; i < m_rows.size(); ++i)
+                    if (m_rows[i]->GetBank() == bank && m_rows[i]->GetLocation() == location) {
+                        found = true;
+                        from = i;
+                        break;
+                    }
+                if (found)
+                    continue;
+                auto empty = std::make_unique<CItem>(SFileLocation(partition, bank, location), &m_sort, this);
+                auto at = std::find_if(m_rows.begin() + static_cast<std::ptrdiff_t>(from), m_rows.end(),
+                                       [&](const std::unique_ptr<CItem>& r) {
+                                           const auto rb = static_cast<std::uint32_t>(r->GetBank());
+                                           const auto b = static_cast<std::uint32_t>(bank);
+                                           return rb > b || (rb == b && static_cast<std::uint32_t>(r->GetLocation()) >
+                                                                            static_cast<std::uint32_t>(location));
+                                       });
+                from = static_cast<std::size_t>(at - m_rows.begin());
+                m_rows.insert(at, std::move(empty));
+            }
+        }
+    }
+    std::vector<CItem*> display;
+    display.reserve(m_rows.size());
+    for (const auto& r : m_rows)
+        display.push_back(r.get());
+    m_sort.SetItems(display);
+    SetEvtHandlerEnabled(false);
+    SetItemCount(static_cast<long>(m_rows.size()));
+    SetEvtHandlerEnabled(true);
+    m_sort.Sync();
+    m_sort.SetCategoryByListOrder(m_settings.categoryListOrder);
+    if (showSlots && !m_organizeMode)
+        m_sort.Set(COL_LOCATION, 0);
+    m_organizeMode = organizeMode;
+    if (!m_rows.empty())
+        m_sort.Sort(this);
+    Refresh(false);
+
+    if (remember && !remembered.empty()) {
+        DeselectAll();
+        SelectLocations(remembered);
+    } else if (!m_rows.empty()) {
+        EnsureVisible(static_cast<long>(m_rows.size()) - 1);
+        if (topRow >= 0 && topRow < static_cast<long>(m_rows.size()))
+            EnsureVisible(topRow);
+    }
+    if (IsBankColumnShown()) {
+        // Fitted to the header and the bank names (a virtual list cannot
+        // measure rows it has not drawn).
+        wxClientDC dc(this);
+        dc.SetFont(GetFont());
+        int width = dc.GetTextExtent(m_titles.empty() ? wxString() : m_titles[0]).x;
+        std::vector<std::int32_t> measured;
+        for (const auto& row : m_rows) {
+            const std::int32_t bank = row->GetBank();
+            if (std::find(measured.begin(), measured.end(), bank) != measured.end())
+                continue;
+            measured.push_back(bank);
+            width = std::max(width, dc.GetTextExtent(m_owner->GetBankName(bank)).x);
+        }
+        SetColumnWidth(COL_BANK, std::max(width + Kestor::Art::ScaleInt(16), Kestor::Art::ScaleInt(105)));
+    }
+    Thaw();
+}
+
+void CFileListCtrl::UpdateFile(const CFile& file)
+{
+    const auto& map = const_cast<CFile&>(file);
+    const std::int32_t partition = map.GetPartition();
+    for (auto& row : m_rows) {
+        if (row->GetPartition() != partition || row->GetBank() != file.meta.GetBank() ||
+            row->GetLocation() != file.meta.GetLocation())
+            continue;
+        CItem fresh(file, &m_sort, this);
+        // The row becomes a plain file row with the record's data.
+        CItem* target = row.get();
+        target->meta = fresh.meta;
+        target->SetPartition(fresh.GetPartition());
+        target->SetSpan(fresh.GetSpan());
+        target->SetStatus(fresh.GetStatus());
+        target->SetTransferState(fresh.GetTransferState());
+        target->SetProgress(fresh.GetProgress());
+        target->SetDependencyStatus(fresh.GetDependencyStatus());
+        target->SetDependencies(fresh.GetDependencies());
+        target->SetEmptySlot(false);
+        target->SetContinuation(false);
+        target->SetHasContinuations(false);
+        target->SetOwnerBank(-1);
+        target->SetOwnerLocation(-1);
+        target->ClearStatusText();
+        const std::uint32_t index = m_sort.IndexOf(target);
+        if (index != 0xFFFFFFFFu)
+            RefreshItem(static_cast<long>(index));
+        return;
+    }
+}
+
+void CFileListCtrl::ClearStatusTexts()
+{
+    for (auto& row : m_rows)
+        row->ClearStatusText();
+}
+
+void CFileListCtrl::SortByColumn(std::int32_t column)
+{
+    m_sort.ClickColumn(column);
+    const LocationList remembered = GetSelectedFiles();
+    Resort();
+    DeselectAll();
+    SelectLocations(remembered);
+}
+
+void CFileListCtrl::SortByStatus()
+{
+    m_sort.Set(COL_STATUS, 0);
+    SortByColumn(COL_STATUS);
+}
+
+void CFileListCtrl::Resort()
+{
+    if (!m_rows.empty())
+        m_sort.Sort(this);
+    Refresh(m_rows.empty());
+}
+
+// ---- selection --------------------------------------------------------------------
+
+void CFileListCtrl::SetSelectionQuietly(bool select)
+{
+    const long count = GetItemCount();
+    if (count == 0)
+        return;
+    SetEvtHandlerEnabled(false);
+    for (long row = 0; row < count - 1; ++row)
+        Select(row, select);
+    SetEvtHandlerEnabled(true);
+    // One event for the whole change.
+    Select(count - 1, select);
+}
+
+void CFileListCtrl::SelectAll()
+{
+    SetSelectionQuietly(true);
+}
+
+void CFileListCtrl::DeselectAll()
+{
+    SetSelectionQuietly(false);
+}
+
+void CFileListCtrl::InvertSelection()
+{
+    for (long row = 0; row < GetItemCount(); ++row)
+        Select(row, !IsSelected(row));
+}
+
+void CFileListCtrl::SelectLocations(const LocationList& locations)
+{
+    std::vector<long> rows;
+    for (std::size_t i = 0; i < m_sort.items.size(); ++i) {
+        const CItem* item = m_sort.items[i];
+        for (const SFileLocation& l : locations)
+            if (item->GetBank() == l.bank && item->GetLocation() == l.location) {
+                rows.push_back(static_cast<long>(i));
+                break;
+            }
+    }
+    SelectByRows(rows);
+}
+
+void CFileListCtrl::SelectByRows(const std::vector<long>& rows)
+{
+    for (long row : rows)
+        SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                     wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    if (rows.empty())
+        return;
+    if (m_topRow >= 0 && m_topRow < GetItemCount())
+        EnsureVisible(m_topRow);
+    EnsureVisible(rows.front());
+    EnsureVisible(rows.back());
+}
+
+std::vector<long> CFileListCtrl::GetSelectedRows() const
+{
+    std::vector<long> rows;
+    for (long row = GetFirstSelected(); row != -1; row = GetNextSelected(row))
+        if (row < static_cast<long>(m_sort.items.size()))
+            rows.push_back(row);
+    return rows;
+}
+
+LocationList CFileListCtrl::GetSelectedFiles() const
+{
+    LocationList out;
+    const std::int32_t partition = m_owner ? m_owner->GetPartitionIndex() : -1;
+    for (long row : GetSelectedRows()) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        if (!item->IsEmptySlot() && !item->IsContinuation())
+            out.emplace_back(partition, item->GetBank(), item->GetLocation());
+    }
+    return out;
+}
+
+LocationList CFileListCtrl::GetSelectedLocations() const
+{
+    LocationList out;
+    const std::int32_t partition = m_owner ? m_owner->GetPartitionIndex() : -1;
+    for (long row : GetSelectedRows()) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        out.emplace_back(partition, item->GetBank(), item->GetLocation());
+    }
+    return out;
+}
+
+std::uint32_t CFileListCtrl::GetSelectedSize() const
+{
+    std::uint32_t sum = 0;
+    for (long row : GetSelectedRows()) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        if (!item->IsEmptySlot() && !item->IsContinuation() && m_owner)
+            sum += m_owner->GetAllocatedSize(item->meta.GetSize());
+    }
+    return sum;
+}
+
+// ---- rows -------------------------------------------------------------------------
+
+long CFileListCtrl::FindRow(std::int32_t bank, std::int32_t location) const
+{
+    for (std::size_t i = 0; i < m_sort.items.size(); ++i)
+        if (m_sort.items[i]->GetBank() == bank && m_sort.items[i]->GetLocation() == location)
+            return static_cast<long>(i);
+    return -1;
+}
+
+bool CFileListCtrl::HasContinuationsAt(const SFileLocation& location) const
+{
+    const long row = FindRow(location.bank, location.location);
+    return row >= 0 && m_sort.items[static_cast<std::size_t>(row)]->HasContinuations();
+}
+
+bool CFileListCtrl::IsContinuationAt(const SFileLocation& location) const
+{
+    const long row = FindRow(location.bank, location.location);
+    return row >= 0 && m_sort.items[static_cast<std::size_t>(row)]->IsContinuation();
+}
+
+bool CFileListCtrl::CanDelete() const
+{
+    bool any = false;
+    for (long row : GetSelectedRows()) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        if (item->IsEmptySlot())
+            continue;
+        any = true;
+        if (m_queueMode && item->GetTransferState() != 0 && item->GetTransferState() != 1)
+            return false;
+    }
+    return any;
+}
+
+bool CFileListCtrl::CanSubstitute() const
+{
+    if (m_queueMode || !m_settings.substitution)
+        return false;
+    const std::vector<long> rows = GetSelectedRows();
+    return rows.size() == 1 && !m_sort.items[static_cast<std::size_t>(rows[0])]->IsEmptySlot();
+}
+
+bool CFileListCtrl::CanRelink() const
+{
+    if (m_queueMode || (!m_settings.substitution && !m_settings.dependencies))
+        return false;
+    const std::vector<long> rows = GetSelectedRows();
+    if (rows.size() != 1)
+        return false;
+    CItem* item = m_sort.items[static_cast<std::size_t>(rows[0])];
+    if (item->IsEmptySlot())
+        return false;
+    if (!m_settings.substitution || !m_owner)
+        return true;
+    std::int32_t users = 0;
+    m_owner->GetUsageInfo(*item, users);
+    return users > 0;
+}
+
+// ---- texts ------------------------------------------------------------------------
+
+wxString CFileListCtrl::GetStatusText(CItem& item)
+{
+    if (item.HasStatusText())
+        return item.GetStatusText();
+    wxString text;
+    if (IsEnabled() && item.GetTransferState() != 0) {
+        text = item.TransferStateText(item.GetTransferState());
+    } else {
+        std::int32_t count = 0;
+        switch (item.GetStatus()) {
+        case 0:
+            if (m_owner && m_settings.dependencies)
+                text = m_owner->GetDependencyInfo(item, count);
+            else if (m_owner && m_settings.substitution)
+                text = m_owner->GetUsageInfo(item, count);
+            break;
+        case 1:
+            text = "Unknown file status";
+            break;
+        case 2:
+            text = "Broken - Invalid checksum";
+            break;
+        case 3:
+            text = "Unsupported version";
+            break;
+        case 4:
+            text = "Unsupported type";
+            break;
+        case 5:
+            text = "Unsupported format";
+            break;
+        case 6:
+            text = "Name error";
+            break;
+        case 7:
+            text = "Memory pool is exhausted";
+            break;
+        default:
+            text = "Unknown state";
+            break;
+        }
+    }
+    const wxString name = item.meta.GetName();
+    if (!Kestor::FileManager::Util::IsSevenBit(name)) {
+        if (!text.empty())
+            text += ", ";
+        text += "Please Substitute this file with a new one from " + Kestor::Product::GetMakerWebAddress() + ".";
+    }
+    if (IsEnabled())
+        item.SetStatusText(text);
+    return text;
+}
+
+wxString CFileListCtrl::GetColumnText(CItem& item, std::int32_t column)
+{
+    const IFormatter& f = *m_settings.formatter;
+    const bool bankShown = IsBankColumnShown();
+    if (item.IsEmptySlot()) {
+        if (column == COL_BANK)
+            return bankShown && m_owner ? m_owner->GetBankName(item.GetBank()) : wxString();
+        if (column == COL_LOCATION)
+            return f.FormatLocation(static_cast<std::uint32_t>(item.GetLocation()));
+        return column >= 0 && column < COL_COUNT ? wxString() : wxString("err col");
+    }
+    const bool extra = item.IsContinuation();
+    switch (column) {
+    case COL_BANK:
+        return bankShown && m_owner ? m_owner->GetBankName(item.GetBank()) : wxString();
+    case COL_LOCATION:
+        return f.FormatLocation(static_cast<std::uint32_t>(item.GetLocation()));
+    case COL_NAME:
+        return f.FormatName(item.meta.GetName());
+    case COL_INFO:
+        return f.FormatInfo(item.meta.GetName());
+    case COL_VERSION:
+        return m_settings.versionColumn && !extra
+                   ? f.FormatVersion(static_cast<std::uint32_t>(item.meta.GetVersion()))
+                   : wxString();
+    case COL_CATEGORY:
+        return m_settings.categoryColumn && !extra ? f.FormatCategory(item.meta.GetCategory()) : wxString();
+    case COL_SIZE:
+        if (m_options.sizesHidden || extra || item.meta.GetSize() == 0xFFFFFFFFu || !m_owner)
+            return wxString();
+        return f.FormatSize(m_owner->GetAllocatedSize(item.meta.GetSize()));
+    case COL_DATE: {
+        if (!m_options.datesValid || !m_settings.dateColumn || extra)
+            return wxString();
+        const std::int64_t ms = item.meta.GetDateTime();
+        if (ms == std::numeric_limits<std::int64_t>::min())
+            return wxString();
+        return wxDateTime(wxLongLong(ms)).Format("%c");
+    }
+    case COL_STATUS:
+        return extra ? wxString() : GetStatusText(item);
+    default:
+        return "err col";
+    }
+}
+
+wxString CFileListCtrl::OnGetItemText(long row, long column) const
+{
+    if (row < 0 || row >= static_cast<long>(m_sort.items.size()))
+        return "err item";
+    auto* self = const_cast<CFileListCtrl*>(this);
+    return self->GetColumnText(*m_sort.items[static_cast<std::size_t>(row)], static_cast<std::int32_t>(column));
+}
+
+wxItemAttr* CFileListCtrl::OnGetItemAttr(long row) const
+{
+    m_attrResult = wxItemAttr();
+    if (!IsEnabled())
+        return const_cast<wxItemAttr*>(&m_attrDisabled);
+    if (m_targetFirst >= 0 && row >= m_targetFirst && row < m_targetFirst + m_targetCount)
+        return const_cast<wxItemAttr*>(&m_attrDropTarget);
+    if (row < 0 || row >= static_cast<long>(m_sort.items.size()))
+        return &m_attrResult;
+    CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+    if (item->IsEmptySlot())
+        return &m_attrResult;
+    if (item->GetStatus() != 0)
+        return const_cast<wxItemAttr*>(&m_attrError);
+    if ((m_settings.dependencies || m_settings.substitution) && m_owner) {
+        std::int32_t count = 0;
+        m_owner->GetDependencyInfo(*item, count);
+        if (count != 0)
+            return const_cast<wxItemAttr*>(&m_attrDependency);
+    }
+    if (!m_queueMode)
+        return &m_attrResult;
+    const std::int32_t state = item->GetTransferState();
+    return const_cast<wxItemAttr*>(state >= 1 && state <= 3 ? &m_attrTransfer : &m_attrNormal);
+}
+
+void CFileListCtrl::ApplyColours()
+{
+    const SListColours& colours = GetListColours();
+    m_attrTransfer.SetTextColour(colours.primaryText);
+    wxFont bold = GetFont().IsOk() ? GetFont() : *wxNORMAL_FONT;
+    bold.SetWeight(wxFONTWEIGHT_BOLD);
+    m_attrTransfer.SetFont(bold);
+    m_attrNormal.SetTextColour(colours.secondaryText);
+    m_attrError.SetBackgroundColour(colours.errorBackground);
+    m_attrDependency.SetBackgroundColour(colours.warningBackground);
+    m_attrDropTarget.SetBackgroundColour(colours.dropHighlight);
+    // The light backgrounds keep dark text, also where the desktop's theme
+    // writes rows in light grey (a deep blue: the list on a dark desktop
+    // draws greys of text near black as if they were its own light grey).
+    for (wxItemAttr* attr : {&m_attrError, &m_attrDependency, &m_attrDropTarget})
+        attr->SetTextColour(wxColour(16, 24, 72));
+    m_attrDisabled.SetBackgroundColour(GetParent() ? GetParent()->GetBackgroundColour()
+                                                   : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+}
+
+void CFileListCtrl::OnSysColourChanged(wxSysColourChangedEvent& event)
+{
+    SListColours& colours = GetListColours();
+    if (colours.dark != wxSystemSettings::GetAppearance().IsDark())
+        colours.Build();
+    ApplyColours();
+    event.Skip();
+}
+
+bool CFileListCtrl::Enable(bool enable)
+{
+    const bool changed = wxListView::Enable(enable);
+    Refresh(false);
+    return changed;
+}
+
+// ---- events -----------------------------------------------------------------------
+
+void CFileListCtrl::Send(const wxEventType& type, long row, bool queued)
+{
+    wxCommandEvent event(type, static_cast<int>(row));
+    event.SetInt(static_cast<int>(row));
+    event.SetEventObject(this);
+    if (queued)
+        wxPostEvent(GetEventHandler(), event);
+    else
+        GetEventHandler()->ProcessEvent(event);
+}
+
+void CFileListCtrl::OnItemSelected(wxListEvent& event)
+{
+    if (m_settings.spannedFiles)
+        Send(EVT_FILELIST_SELECTED_LATER, event.GetIndex(), true);
+    else
+        Send(EVT_FILELIST_SELECTED, event.GetIndex(), false);
+}
+
+void CFileListCtrl::OnItemDeselected(wxListEvent& event)
+{
+    if (m_settings.spannedFiles)
+        Send(EVT_FILELIST_DESELECTED_LATER, event.GetIndex(), true);
+    else
+        Send(EVT_FILELIST_DESELECTED, event.GetIndex(), false);
+}
+
+void CFileListCtrl::OnSelectedLater(wxCommandEvent& event)
+{
+    if (m_settings.spannedFiles) {
+        SetEvtHandlerEnabled(false);
+        ExtendSelection();
+        SetEvtHandlerEnabled(true);
+    }
+    Send(EVT_FILELIST_SELECTED, event.GetInt(), false);
+}
+
+void CFileListCtrl::OnDeselectedLater(wxCommandEvent& event)
+{
+    if (m_settings.spannedFiles) {
+        SetEvtHandlerEnabled(false);
+        ExtendSelection();
+        SetEvtHandlerEnabled(true);
+    }
+    Send(EVT_FILELIST_DESELECTED, event.GetInt(), false);
+}
+
+std::size_t CFileListCtrl::ExtendSelection()
+{
+    std::vector<long> work = GetSelectedRows();
+    std::vector<long> collected;
+    auto known = [&](long row) {
+        return std::find(work.begin(), work.end(), row) != work.end() ||
+               std::find(collected.begin(), collected.end(), row) != collected.end();
+    };
+    for (std::size_t w = 0; w < work.size(); ++w) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(work[w])];
+        if (item->HasContinuations()) {
+            for (std::size_t r = 0; r < m_sort.items.size(); ++r) {
+                const CItem* other = m_sort.items[r];
+                if (other->IsContinuation() && other->GetOwnerBank() == item->GetBank() &&
+                    other->GetOwnerLocation() == item->GetLocation() && !known(static_cast<long>(r)))
+                    collected.push_back(static_cast<long>(r));
+            }
+        } else if (item->IsContinuation()) {
+            const long owner = FindRow(item->GetOwnerBank(), item->GetOwnerLocation());
+            if (owner >= 0 && !known(owner)) {
+                collected.push_back(owner);
+                work.push_back(owner);
+            }
+        }
+    }
+    if (!collected.empty())
+        SelectByRows(collected);
+    return collected.size();
+}
+
+void CFileListCtrl::OnItemActivated(wxListEvent& event)
+{
+    if (m_settings.focusSupported)
+        Send(EVT_FILELIST_ACTIVATED, event.GetIndex(), true);
+}
+
+void CFileListCtrl::OnHeaderClick(wxListEvent& event)
+{
+    SortByColumn(event.GetColumn());
+}
+
+void CFileListCtrl::OnColumnBeginDrag(wxListEvent& event)
+{
+    const int column = event.GetColumn();
+    if ((column == COL_BANK && !IsBankColumnShown()) || (column == COL_CATEGORY && !m_settings.categoryColumn) ||
+        (column == COL_SIZE && m_options.sizesHidden) ||
+        (column == COL_DATE && !(m_options.datesValid && m_settings.dateColumn)))
+        event.Veto();
+}
+
+void CFileListCtrl::OnKey(wxListEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_DELETE:
+    case WXK_BACK:
+        if (m_queueMode) {
+            if (CanDelete())
+                Send(EVT_FILELIST_DELETE_FROM_QUEUE, 0, true);
+        } else if (m_options.deleteAllowed && CanDelete()) {
+            Send(EVT_FILELIST_DELETE, 0, true);
+        }
+        break;
+    case WXK_ESCAPE:
+        DeselectAll();
+        Send(EVT_FILELIST_DESELECTED, 0, true);
+        break;
+    case WXK_F5:
+        Send(EVT_FILELIST_REFRESH, 0, true);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+// ---- context menu -----------------------------------------------------------------
+
+wxMenu* CFileListCtrl::BuildContextMenu()
+{
+    auto* menu = new wxMenu;
+    bool fileSelected = false;
+    bool noneInTransfer = true;
+    bool allQueued = true;
+    const std::vector<long> rows = GetSelectedRows();
+    for (long row : rows) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        if (item->IsEmptySlot())
+            continue;
+        fileSelected = true;
+        if (item->GetTransferState() != 0)
+            noneInTransfer = false;
+        if (item->GetTransferState() != 1)
+            allQueued = false;
+    }
+    if (!fileSelected)
+        allQueued = false;
+    auto add = [menu](int id, const wxString& text, bool enabled) {
+        menu->Append(id, text);
+        menu->Enable(id, enabled);
+    };
+    if (m_queueMode) {
+        if (!noneInTransfer)
+            add(ID_MENU_DELETE_FROM_QUEUE, "Delete From Download Queue", allQueued);
+        else if (m_options.deleteAllowed)
+            add(ID_MENU_DELETE, "Delete", fileSelected && CanDelete());
+        return menu;
+    }
+    if (m_settings.focusSupported)
+        add(ID_MENU_SELECT, "Select In Instrument", fileSelected);
+    menu->AppendSeparator();
+    if (m_settings.transferCommands)
+        add(ID_MENU_UPLOAD, "Upload...", fileSelected);
+    if (m_settings.dependencies)
+        add(ID_MENU_UPLOAD_TO_BUNDLE, "Upload To Bundle...", fileSelected);
+    if (m_settings.transferCommands)
+        add(ID_MENU_DOWNLOAD, "Download...", rows.empty() || !fileSelected);
+    bool separated = false;
+    if (m_settings.substitution) {
+        menu->AppendSeparator();
+        separated = true;
+        add(ID_MENU_SUBSTITUTE, "Substitute...",
+            rows.size() == 1 && !m_sort.items[static_cast<std::size_t>(rows[0])]->IsEmptySlot());
+        Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
+        wxString users = "sounds", word = m_settings.itemWord;
+        if (model && m_owner) {
+            const Kestor::Product::SPartition& p = model->GetPartitionByName(m_owner->GetPartitionName());
+            users = p.GetNounC();
+            word = p.GetItemNoun();
+        }
+        add(ID_MENU_RELINK, "Relink " + users + " using this " + word + "...", fileSelected && CanRelink());
+    }
+    if (m_options.renameAllowed) {
+        if (!separated)
+            menu->AppendSeparator();
+        add(ID_MENU_RENAME, "Rename...", fileSelected);
+    }
+    if (m_settings.duplicateCommand)
+        add(ID_MENU_DUPLICATE, "Duplicate", fileSelected);
+    if (m_options.deleteAllowed) {
+        menu->AppendSeparator();
+        add(ID_MENU_DELETE, "Delete", fileSelected);
+    }
+    return menu;
+}
+
+void CFileListCtrl::OnItemRightClick(wxListEvent&)
+{
+    std::unique_ptr<wxMenu> menu(BuildContextMenu());
+    PopupMenu(menu.get());
+}
+
+void CFileListCtrl::OnRightDown(wxMouseEvent& event)
+{
+    int flags = 0;
+    if (HitTest(event.GetPosition(), flags) == wxNOT_FOUND) {
+        DeselectAll();
+        std::unique_ptr<wxMenu> menu(BuildContextMenu());
+        PopupMenu(menu.get());
+        return;
+    }
+    event.Skip();
+}
+
+void CFileListCtrl::OnMenu(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_MENU_UPLOAD:
+        Send(EVT_FILELIST_UPLOAD, 0, true);
+        break;
+    case ID_MENU_DELETE:
+        if (CanDelete())
+            Send(EVT_FILELIST_DELETE, 0, true);
+        break;
+    case ID_MENU_RENAME:
+        Send(EVT_FILELIST_RENAME, 0, true);
+        break;
+    case ID_MENU_DOWNLOAD:
+        Send(EVT_FILELIST_DOWNLOAD, 0, true);
+        break;
+    case ID_MENU_SELECT:
+        if (m_settings.focusSupported)
+            Send(EVT_FILELIST_ACTIVATED, -1, true);
+        break;
+    case ID_MENU_GET_DEPENDENCY:
+        Send(EVT_FILELIST_GET_DEPENDENCY, 0, true);
+        break;
+    case ID_MENU_DELETE_FROM_QUEUE:
+        if (CanDelete())
+            Send(EVT_FILELIST_DELETE_FROM_QUEUE, 0, true);
+        break;
+    case ID_MENU_SUBSTITUTE:
+        Send(EVT_FILELIST_SUBSTITUTE, 0, true);
+        break;
+    case ID_MENU_RELINK:
+        Send(EVT_FILELIST_RELINK, 0, true);
+        break;
+    case ID_MENU_UPLOAD_TO_BUNDLE:
+        Send(EVT_FILELIST_UPLOAD_TO_BUNDLE, 0, true);
+        break;
+    case ID_MENU_DUPLICATE:
+        Send(EVT_FILELIST_DUPLICATE, 0, true);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+}
+
+// ---- drags of rows ----------------------------------------------------------------
+
+void CFileListCtrl::RefuseDrag(const wxString& message)
+{
+    m_refusing = true;
+    wxWindow* rows = RowsWindow();
+    if (!rows->HasCapture())
+        rows->CaptureMouse();
+    rows->SetCursor(wxCursor(wxCURSOR_NO_ENTRY));
+    if (m_owner)
+        m_owner->ShowStatus(message);
+}
+
+void CFileListCtrl::OnMouse(wxMouseEvent& event)
+{
+    wxWindow* rows = RowsWindow();
+    if (event.LeftUp() && m_refusing) {
+        if (rows->HasCapture())
+            rows->ReleaseMouse();
+        rows->SetCursor(wxNullCursor);
+        m_refusing = false;
+    }
+    if (!event.LeftIsDown() && m_dragging) {
+        m_dragging = false;
+        m_dragCount = 0;
+    }
+    event.Skip();
+}
+
+void CFileListCtrl::OnBeginDrag(wxListEvent&)
+{
+    BeginDragOfSelection();
+}
+
+void CFileListCtrl::BeginDragOfSelection()
+{
+    if (!m_organizeMode) {
+        RefuseDrag("Enable organize mode to move or swap files.");
+        return;
+    }
+    IDListDataObject data(m_owner ? m_owner->GetPartitionIndex() : -1);
+    std::int32_t added = 0;
+    for (long row : GetSelectedRows()) {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        if (item->IsEmptySlot())
+            continue;
+        if (m_queueMode && item->GetTransferState() != 0) {
+            RefuseDrag("Only downloaded " + m_settings.itemWord + "s are allowed to be moved.");
+            return;
+        }
+        data.Add(item->GetBank(), item->GetLocation());
+        ++added;
+    }
+    if (added > 0) {
+        m_dragging = true;
+        m_dragCount = added;
+        if (DragLoopHook()) {
+            DragLoopHook()(*this, data);
+        } else {
+            CDropSource source(this);
+            source.SetData(data);
+            source.DoDragDrop(wxDrag_AllowMove);
+        }
+    }
+    m_dragging = false;
+    m_dragCount = 0;
+}
+
+// ---- drops ------------------------------------------------------------------------
+
+long CFileListCtrl::HitRow(wxCoord x, wxCoord y) const
+{
+    int flags = 0;
+    const long row = HitTest(wxPoint(x, y), flags);
+    if (row < 0 || row >= static_cast<long>(m_sort.items.size()) || !(flags & wxLIST_HITTEST_ONITEM))
+        return -1;
+    return row;
+}
+
+void CFileListCtrl::RefreshRows(long first, long last)
+{
+    if (m_sort.items.empty())
+        return;
+    const long end = static_cast<long>(m_sort.items.size()) - 1;
+    first = std::clamp(first, 0L, end);
+    last = std::clamp(last, 0L, end);
+    if (first <= last)
+        RefreshItems(first, last);
+}
+
+void CFileListCtrl::ClearTargetRows()
+{
+    if (m_targetFirst == -1)
+        return;
+    RefreshRows(m_targetFirst, m_targetFirst + m_targetCount - 1);
+    m_targetFirst = -1;
+    m_targetCount = 0;
+}
+
+wxDragResult CFileListCtrl::OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested)
+{
+    const long rowCount = static_cast<long>(m_sort.items.size());
+    if (rowCount > 0) {
+        const long top = GetTopItem();
+        if (y <= 34) {
+            m_topRow = top > 0 ? top - 1 : 0;
+            EnsureVisible(m_topRow);
+        } else if (RowsWindow()->GetClientSize().y - 35 < y) {
+            const long last = std::min(top + GetCountPerPage() - 1, rowCount - 1);
+            if (last < rowCount - 1) {
+                m_topRow = last + 1;
+                EnsureVisible(m_topRow);
+            } else {
+                EnsureVisible(rowCount - 1);
+            }
+        }
+    }
+    const bool internal = m_parentDragDrop && m_parentDragDrop->IsDragging();
+    const std::int32_t count = internal ? m_parentDragDrop->GetDragCount() : 1;
+    if (m_organizeMode) {
+        const long row = HitRow(1, y);
+        if (row < 0) {
+            ClearTargetRows();
+            return wxDragNone;
+        }
+        if (row != m_targetFirst) {
+            ClearTargetRows();
+            m_targetFirst = row;
+            m_targetCount = count;
+            RefreshRows(row, row + count - 1);
+        }
+    }
+    const bool copyAsked = suggested == wxDragCopy || CModifierKeys(HeldKeys()).IsCtrl();
+    if (!internal || (copyAsked && m_options.copyByDrag))
+        return wxDragCopy;
+    return wxDragMove;
+}
+
+void CFileListCtrl::OnDragLeave()
+{
+    ClearTargetRows();
+}
+
+wxDragResult CFileListCtrl::GetDropLocation(wxCoord x, wxCoord y, wxDragResult suggested, SFileLocation& location)
+{
+    ClearTargetRows();
+    const long row = m_organizeMode ? HitRow(1, y) : HitRow(x, y);
+    if (m_organizeMode && row < 0)
+        return wxDragNone;
+    const std::int32_t partition = m_owner ? m_owner->GetPartitionIndex() : -1;
+    if (row < 0) {
+        const bool anyBank = !m_owner || m_owner->IsAllBanks() || m_owner->HasSingleBank();
+        location = SFileLocation(partition, anyBank ? -1 : static_cast<std::int32_t>(m_owner->GetCurrentBank()), -1);
+    } else {
+        const CItem* item = m_sort.items[static_cast<std::size_t>(row)];
+        location = SFileLocation(partition, item->GetBank(), item->GetLocation());
+    }
+    return suggested;
+}
+
+wxDragResult CFileListCtrl::OnDropFiles(wxCoord x, wxCoord y, const wxFileDataObject& data, wxDragResult suggested)
+{
+    SFileLocation location;
+    if (GetDropLocation(x, y, suggested, location) == wxDragNone || !m_owner)
+        return wxDragNone;
+    return m_owner->OnDropFiles(location, data, suggested);
+}
+
+wxDragResult CFileListCtrl::OnDropIDList(wxCoord x, wxCoord y, const IDListDataObject& data,
+                                         wxDragResult suggested)
+{
+    // The copy key held at the drop asks for a copy, whatever the desktop suggests.
+    if (CModifierKeys(HeldKeys()).IsCtrl() && m_options.copyByDrag)
+        suggested = wxDragCopy;
+    SFileLocation location;
+    if (GetDropLocation(x, y, suggested, location) == wxDragNone || !m_owner)
+        return wxDragNone;
+    return m_owner->OnDropItems(location, data, suggested);
+}
+
+} // namespace Kestor::FileManager::View

@@ -1,0 +1,238 @@
+// The file list of a librarian panel: a virtual report list with one row per
+// file of the partition (of one bank or of all banks), the files queued for
+// download among them, three extra rows under a file that spans four
+// locations and, in organize mode, a row for every free location. It sorts
+// by any column, keeps its selection over refills, turns keys, clicks and its
+// context menu into the panel's commands (its own command event types, which
+// travel up to the panel), starts drags of its rows in organize mode and
+// hands drops (desktop files, rows of a librarian list) to the panel.
+// GUI thread only.
+#pragma once
+
+#include "kestor/filemanagerview/list_items.h"
+#include "kestor/filemanagerview/view_interfaces.h"
+
+#include <wx/listctrl.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace Kestor::FileManager::View {
+
+// The list's own events; the row travels as id and integer.
+wxDECLARE_EVENT(EVT_FILELIST_SELECTED, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_DESELECTED, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_ACTIVATED, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_SELECTED_LATER, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_DESELECTED_LATER, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_REFRESH, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_DELETE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_DELETE_FROM_QUEUE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_UPLOAD, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_UPLOAD_TO_BUNDLE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_DOWNLOAD, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_RENAME, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_DUPLICATE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_SUBSTITUTE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_RELINK, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_RELINK_CHOICE, wxCommandEvent);
+wxDECLARE_EVENT(EVT_FILELIST_GET_DEPENDENCY, wxCommandEvent);
+
+// How the panel wants the partition shown, from the partition's record.
+struct SListViewOptions {
+    std::vector<std::pair<std::int32_t, std::int32_t>> banks; // (bank, locations) shown in organize mode
+    bool deleteAllowed = false;
+    bool renameAllowed = false;
+    bool downloadAllowed = false; // the spare byte
+    bool datesValid = false;
+    bool copyByDrag = false;
+    bool sizesHidden = false;
+    bool ffsidNaming = false;
+    std::int32_t maxNameLength = 0; // the spare word
+};
+
+class CFileListCtrl : public wxListView, public IRecvDropControl {
+public:
+    static constexpr wxWindowID ID_LIST = 30001;
+    // Context-menu commands.
+    enum {
+        ID_MENU_UPLOAD = 20020,
+        ID_MENU_DELETE = 20021,
+        ID_MENU_RENAME = 20022,
+        ID_MENU_DOWNLOAD = 20023,
+        ID_MENU_SELECT = 20024,
+        ID_MENU_GET_DEPENDENCY = 20026,
+        ID_MENU_DELETE_FROM_QUEUE = 20027,
+        ID_MENU_SUBSTITUTE = 20028,
+        ID_MENU_RELINK = 20029,
+        ID_MENU_UPLOAD_TO_BUNDLE = 20031,
+        ID_MENU_DUPLICATE = 20032,
+    };
+    // Columns.
+    enum {
+        COL_BANK,
+        COL_LOCATION,
+        COL_NAME,
+        COL_INFO,
+        COL_VERSION,
+        COL_CATEGORY,
+        COL_SIZE,
+        COL_DATE,
+        COL_STATUS,
+        COL_COUNT
+    };
+
+    // The modifier keys held during a drag (CModifierKeys bits); the
+    // program reads the keyboard, tests say what is held.
+    using KeyStateReader = std::function<std::uint32_t()>;
+    static void SetKeyStateReader(KeyStateReader reader);
+    // The system's drag loop for a drag of this list's rows; tests replace it
+    // with one that drops the data where they want.
+    using DragLoop = std::function<wxDragResult(CFileListCtrl& source, IDListDataObject& data)>;
+    static void SetDragLoop(DragLoop loop);
+
+    CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID id = ID_LIST,
+                  const wxPoint& position = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                  long style = wxLC_REPORT | wxLC_VIRTUAL);
+    ~CFileListCtrl() override;
+
+    // Settings from the panel.
+    void SetViewSettings(const SViewSettings& settings);
+    const SViewSettings& GetViewSettings() const { return m_settings; }
+    void SetViewOptions(const SListViewOptions& options);
+    const SListViewOptions& GetViewOptions() const { return m_options; }
+    void SetQueueMode(bool on);
+    bool IsQueueMode() const { return m_queueMode; }
+    void SetLoadMode(bool on) { m_loadMode = on; }
+    bool IsLoadMode() const { return m_loadMode; }
+    void SetParentDragDrop(IParentDragDrop* parent) { m_parentDragDrop = parent; }
+    void SetActive(bool on) { m_active = on; }
+    bool IsActive() const { return m_active; }
+    void SetBankOrder(const std::int32_t* positions, std::int32_t count);
+    bool HasBankOrder() const { return m_sort.bankOrderEnabled; }
+    // The bank itself above 5, else its entry of the bank order.
+    std::int32_t GetBankPosition(std::int32_t bank) const;
+    bool IsOrganizeMode() const { return m_organizeMode; }
+
+    // Fills.
+    void SetColumns(const std::vector<wxString>& titles);
+    void SetFiles(const std::vector<wxString>& titles, const std::vector<CFile*>& files, bool organizeMode,
+                  bool searching);
+    // The row of that file takes the record's data.
+    void UpdateFile(const CFile& file);
+    void ClearStatusTexts();
+    void SortByColumn(std::int32_t column);
+    void SortByStatus();
+    void Resort();
+    const SSortState& GetSortState() const { return m_sort; }
+
+    // Selection.
+    void SelectAll();
+    void DeselectAll();
+    void InvertSelection();
+    void SelectLocations(const LocationList& locations);
+    void SelectByRows(const std::vector<long>& rows);
+    LocationList GetSelectedFiles() const;
+    LocationList GetSelectedLocations() const;
+    std::vector<long> GetSelectedRows() const;
+    std::uint32_t GetSelectedSize() const;
+
+    // Rows.
+    std::size_t GetRowCount() const { return m_rows.size(); }
+    CItem* GetRowItem(long row) const { return m_sort.At(static_cast<std::size_t>(row)); }
+    long FindRow(std::int32_t bank, std::int32_t location) const;
+    bool HasContinuationsAt(const SFileLocation& location) const;
+    bool IsContinuationAt(const SFileLocation& location) const;
+    bool ShowsSpannedFiles() const { return m_settings.spannedFiles; }
+    bool CanDelete() const;
+    bool CanSubstitute() const;
+    bool CanRelink() const;
+
+    // Texts.
+    wxString GetStatusText(CItem& item);
+    wxString GetColumnText(CItem& item, std::int32_t column);
+    std::vector<wxString> GetColumnTitles() const { return m_titles; }
+
+    // Drags of this list's rows.
+    bool IsDragging() const { return m_dragging; }
+    std::int32_t GetDragCount() const { return m_dragCount; }
+    CLibrarianDropTarget* GetLibrarianDropTarget() const { return m_dropTarget; }
+    // The window that shows the rows (mouse events, drops and hit tests are its).
+    wxWindow* GetRowsWindow() const { return RowsWindow(); }
+    // Starts a drag of the selected rows as the toolkit's begin-drag does.
+    void BeginDragOfSelection();
+    // The rows shown as the drop target (-1, 0 for none).
+    std::pair<long, long> GetTargetRows() const { return {m_targetFirst, m_targetCount}; }
+    // The context menu as it would be shown now (the caller owns it).
+    wxMenu* BuildContextMenu();
+
+    // Drops (IRecvDropControl).
+    wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
+    void OnDragLeave() override;
+    wxDragResult OnDropFiles(wxCoord x, wxCoord y, const wxFileDataObject& data, wxDragResult suggested) override;
+    wxDragResult OnDropIDList(wxCoord x, wxCoord y, const IDListDataObject& data,
+                              wxDragResult suggested) override;
+
+    bool Enable(bool enable = true) override;
+
+protected:
+    wxString OnGetItemText(long row, long column) const override;
+    wxItemAttr* OnGetItemAttr(long row) const override;
+    int OnGetItemImage(long) const override { return -1; }
+
+private:
+    void Send(const wxEventType& type, long row, bool queued);
+    void DeleteRows();
+    void RefreshRows(long first, long last);
+    void ClearTargetRows();
+    // -1 when no row lies at that point.
+    long HitRow(wxCoord x, wxCoord y) const;
+    wxDragResult GetDropLocation(wxCoord x, wxCoord y, wxDragResult suggested, SFileLocation& location);
+    void RefuseDrag(const wxString& message);
+    std::size_t ExtendSelection();
+    void ApplyColours();
+    void SetSelectionQuietly(bool select);
+    bool IsBankColumnShown() const;
+    wxWindow* RowsWindow() const;
+
+    void OnItemSelected(wxListEvent& event);
+    void OnItemDeselected(wxListEvent& event);
+    void OnItemActivated(wxListEvent& event);
+    void OnSelectedLater(wxCommandEvent& event);
+    void OnDeselectedLater(wxCommandEvent& event);
+    void OnHeaderClick(wxListEvent& event);
+    void OnBeginDrag(wxListEvent& event);
+    void OnColumnBeginDrag(wxListEvent& event);
+    void OnItemRightClick(wxListEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnKey(wxListEvent& event);
+    void OnMenu(wxCommandEvent& event);
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+
+    IFileListCtrl* m_owner;
+    SViewSettings m_settings;
+    SListViewOptions m_options;
+    IParentDragDrop* m_parentDragDrop = nullptr;
+    bool m_dragging = false;
+    std::int32_t m_dragCount = 0;
+    bool m_active = true;
+    long m_targetFirst = -1;
+    long m_targetCount = 0;
+    wxItemAttr m_attrError, m_attrDependency, m_attrTransfer, m_attrNormal, m_attrDropTarget, m_attrDisabled;
+    mutable wxItemAttr m_attrResult;
+    long m_topRow = 0;
+    CLibrarianDropTarget* m_dropTarget = nullptr;
+    long m_style;
+    bool m_refusing = false;
+    bool m_organizeMode = false;
+    bool m_loadMode = false;
+    bool m_queueMode = false;
+    std::vector<std::unique_ptr<CItem>> m_rows; // fill order
+    mutable SSortState m_sort;
+    std::vector<wxString> m_titles;
+};
+
+} // namespace Kestor::FileManager::View
