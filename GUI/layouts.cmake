@@ -30,6 +30,7 @@ set(VESK_LAYOUT_SETS
   "resVSPnlMultiSample|multi_sample.xrc|"
   "resVSPnlSmartImport|smart_import.xrc|"
   "resVSPnlUSBDeviceList|usb_device_list.xrc|"
+  "resVSSimple|simple_page.xrc|"
   "resVSTopPanel|top_panel.xrc|icons/top_play.xpm,icons/top_stop.xpm"
   "resVSView|view.xrc|"
   "resMainFrame|main_frame.xrc|icons/app_icon.xpm"

@@ -34,23 +34,23 @@ public:
     wxString GetProjectFileDir() const { return m_projectFileDir; }
     wxString GetDefaultProjectDir() const override { return m_defaultProjectDir; }
     double GetAudioLevel() const { return m_audioLevel; }
-    bool GetToolTipEnable() const { return m_toolTipEnable; }
+    bool GetToolTipEnable() const override { return m_toolTipEnable; }
     bool GetPlayKbdEnable() const { return m_playKbdEnable; }
     int GetOutputCodec() const override { return m_outputCodec; }
     bool GetConsolidateAtSave() const { return m_consolidateAtSave; }
-    int GetRecordTrig() const { return m_recordTrig; }
+    int GetRecordTrig() const override { return m_recordTrig; }
     int GetRecordCountIn() const { return m_recordCountIn; }
-    float GetRecordThreshold() const { return static_cast<float>(m_recordThreshold); }
+    float GetRecordThreshold() const override { return static_cast<float>(m_recordThreshold); }
     bool GetInputMono() const override { return m_inputMono; }
     bool GetCreateProjectFolder() const { return m_createProjectFolder; }
 
     void SetMediaFilesDir(const wxString& folder) override { m_mediaFilesDir = folder; }
     void SetProjectFileDir(const wxString& folder) { m_projectFileDir = folder; }
     void SetDefaultProjectDir(const wxString& folder) override { m_defaultProjectDir = folder; }
-    void SetToolTipEnable(bool enable) { m_toolTipEnable = enable; }
+    void SetToolTipEnable(bool enable) override { m_toolTipEnable = enable; }
     void SetOutputCodec(int codec) override { m_outputCodec = codec; }
-    void SetRecordTrig(int mode) { m_recordTrig = mode; }
-    void SetRecordThreshold(float dB) { m_recordThreshold = dB; }
+    void SetRecordTrig(int mode) override { m_recordTrig = mode; }
+    void SetRecordThreshold(float dB) override { m_recordThreshold = dB; }
     void SetInputMono(bool mono) override { m_inputMono = mono; }
     void SetAudioLevel(float level) { m_audioLevel = level; }
 

@@ -21,9 +21,11 @@
 #include "keyboard/layout_classes.h"
 #include "layouts.h"
 #include "main_frame.h"
+#include "file_history.h"
 #include "panel/graph/graph_classes.h"
 #include "screenshot_tour.h"
 #include "tab/tab_classes.h"
+#include "tab/tab_simple.h"
 #include "view.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
@@ -75,6 +77,10 @@ void CApp::AddProgramLayoutHandlers()
     Kbd::RegisterLayoutClasses();
     RegisterGraphClasses();
     RegisterTabClasses();
+    CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
+        CFileHistory* history = CFileHistory::Get();
+        return history ? history->GetMenu() : nullptr;
+    });
 }
 
 wxSize CApp::ScaledFrameSize(double scale)
@@ -145,7 +151,7 @@ void CApp::OnSignalPoll(wxTimerEvent&)
     }
     // Before the main frame: the single-instance message is up.
     for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
 }
 
@@ -266,8 +272,8 @@ void CApp::OnRelayout(wxTimerEvent&)
 void CApp::OnLeftDown(wxMouseEvent& event)
 {
     wxObject* clicked = event.GetEventObject();
-    const bool control = wxDynamicCast(clicked, wxControl) != nullptr;
-    const bool label = wxDynamicCast(clicked, wxStaticText) != nullptr;
+    const bool control = dynamic_cast<wxControl*>(clicked) != nullptr;
+    const bool label = dynamic_cast<wxStaticText*>(clicked) != nullptr;
     if (!control || label) {
         if (m_mainFrame)
             m_mainFrame->FocusSimplePage();

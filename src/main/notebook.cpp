@@ -163,7 +163,10 @@ void CNoteBook::ActivatePage(int pageId)
     m_currentPageId = pageId;
     for (CTabBase* tab : m_tabs) {
         const SPageSlot* slot = SlotOf(tab);
-        wxSizer* sizer = slot && slot->page ? slot->page->GetSizer() : nullptr;
+        // A page that another window holds now (the simple page, which the
+        // view shows itself in simple mode) stays where it is.
+        const bool inSlot = slot && slot->page && tab->GetParent() == slot->page;
+        wxSizer* sizer = inSlot ? slot->page->GetSizer() : nullptr;
         const bool active = tab->GetPageId() == pageId;
         tab->SetActive(active);
         if (!active) {
@@ -236,7 +239,8 @@ void CNoteBook::SetTabAttached(CTabBase* tab, bool attached)
         return;
     tab->SetActive(attached);
     const SPageSlot* slot = SlotOf(tab);
-    wxSizer* sizer = slot && slot->page ? slot->page->GetSizer() : nullptr;
+    const bool inSlot = slot && slot->page && tab->GetParent() == slot->page;
+    wxSizer* sizer = inSlot ? slot->page->GetSizer() : nullptr;
     if (sizer) {
         if (!attached) {
             sizer->Detach(tab);

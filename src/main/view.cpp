@@ -143,6 +143,24 @@ private:
     CView* m_view;
 };
 
+void FocusPageWindow(wxWindow* page)
+{
+    // The page's own window takes the keyboard focus. A page full of
+    // controls does not take it itself (a panel hands it to its first
+    // control, and the toolkit may give it to none of the drawn ones): then
+    // no key reaches the program, not even the menu shortcuts. Before the
+    // window is on the screen, the focus is given once it is.
+    page->SetCanFocus(true);
+    if (!page->IsShownOnScreen()) {
+        page->CallAfter([page] {
+            page->SetCanFocus(true);
+            page->wxWindow::SetFocus();
+        });
+        return;
+    }
+    page->wxWindow::SetFocus();
+}
+
 } // namespace
 
 wxIMPLEMENT_DYNAMIC_CLASS(CView, CPnlCustomBase);
@@ -342,6 +360,16 @@ void CView::InitAfterCreate(bool audioInBackground)
             m_notebook->SetTabAttached(simple, false);
         m_notebook->ShowTabById(CTabBase::kPageSimple, false);
         m_notebook->Hide();
+        // The layout's panel around the notebook gives the simple page all
+        // the room and never the keyboard focus.
+        if (simple && m_notebook->GetParent() != this) {
+            wxWindow* content = m_notebook->GetParent();
+            const bool hadFocus = content->IsDescendant(wxWindow::FindFocus());
+            content->Hide();
+            content->Disable();
+            if (hadFocus)
+                m_moveFocusToSimple = true;
+        }
     }
     if (simple) {
         if (wxSizer* old = simple->GetContainingSizer())
@@ -350,14 +378,31 @@ void CView::InitAfterCreate(bool audioInBackground)
         simple->SetActive(true);
         simple->Show();
         GetSizer()->Add(simple, 1, wxEXPAND | wxALL, 0);
+        if (m_moveFocusToSimple)
+            FocusPageWindow(simple);
+        m_moveFocusToSimple = false;
     }
     Layout();
+}
+
+void CView::SetFocus()
+{
+    wxWindow* simple = m_expertMode ? nullptr : GetPage(CTabBase::kPageSimple);
+    if (simple && simple->GetParent() == this) {
+        FocusPageWindow(simple);
+        return;
+    }
+    CPnlCustomBase::SetFocus();
 }
 
 void CView::SetExpertMode(bool on)
 {
     m_expertMode = on;
     Freeze();
+    if (m_notebook && on && m_notebook->GetParent() != this) {
+        m_notebook->GetParent()->Enable();
+        m_notebook->GetParent()->Show();
+    }
     if (m_notebook) {
         Project::CProject* project = CurrentProject();
         std::unique_ptr<Project::CSyncScope> scope;
@@ -787,6 +832,9 @@ void SendPageMenuCommand(wxWindow* page, const char* layoutId)
         return;
     wxCommandEvent event(wxEVT_MENU, wxXmlResource::GetXRCID(layoutId));
     event.SetEventObject(page);
+    // For the page alone: a page without the command must not send it back
+    // up to the main frame, which would hand it to the view again.
+    event.StopPropagation();
     page->GetEventHandler()->ProcessEvent(event);
 }
 
@@ -827,7 +875,7 @@ void CView::ZoomOut()
 void CView::FocusSimplePage()
 {
     if (wxWindow* simple = GetPage(CTabBase::kPageSimple))
-        simple->SetFocus();
+        FocusPageWindow(simple);
 }
 
 void CView::ShowAudioSettings()

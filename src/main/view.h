@@ -138,6 +138,8 @@ public:
     void InitAfterCreate(bool audioInBackground = true);
     void SetExpertMode(bool on);
     bool IsExpertMode() const { return m_expertMode; }
+    // In simple mode the keyboard focus goes to the simple page.
+    void SetFocus() override;
 
     VAudio::CAudioHandler* GetAudioHandler() const { return m_audio.get(); }
     CNoteBook* GetNotebook() const { return m_notebook; }
@@ -317,6 +319,8 @@ private:
     std::unique_ptr<VAudio::CAudioHandler> m_audio;
     std::unique_ptr<CAudioStartup> m_audioStart;
     bool m_expertMode = false;
+    // The keyboard focus was inside the notebook's hidden panel.
+    bool m_moveFocusToSimple = false;
     // The instrument is ready (what the simple page's ready flag says,
     // kept here for when there is no simple page).
     bool m_instrumentReady = false;

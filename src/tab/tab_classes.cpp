@@ -8,6 +8,7 @@
 #include "tab/tab_instrument.h"
 #include "tab/tab_loop.h"
 #include "tab/tab_samp_preset.h"
+#include "tab/tab_simple.h"
 #include "tab/tab_start.h"
 #include "tab/tab_start2nd.h"
 #include "tab/tab_synth.h"
@@ -30,6 +31,7 @@ void RegisterTabClasses()
         wxCLASSINFO(CTabStart2nd),
         wxCLASSINFO(CTabSampPreset),
         wxCLASSINFO(CTabSynth),
+        wxCLASSINFO(CTabSimple),
     };
     [[maybe_unused]] static const wxClassInfo* volatile kept = nullptr;
     for (const wxClassInfo* info : classes)

@@ -390,9 +390,9 @@ CHoverDriver::~CHoverDriver()
     m_show->Stop();
 }
 
-void CHoverDriver::Start()
+void CHoverDriver::Start(int intervalMs)
 {
-    m_hover->Start(kHoverMs, false);
+    m_hover->Start(intervalMs, false);
 }
 
 void CHoverDriver::Stop()
@@ -414,7 +414,7 @@ bool CHoverDriver::MayShowTips()
     bool dialog = false;
     bool helpedDialog = false;
     for (wxWindow* window : wxTopLevelWindows) {
-        if (!wxDynamicCast(window, wxDialog))
+        if (!dynamic_cast<wxDialog*>(window))
             continue;
         dialog = true;
         const int id = window->GetId();

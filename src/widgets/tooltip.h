@@ -213,10 +213,14 @@ public:
                  const Kestor::TimerFactory& timers = {});
     ~CHoverDriver();
 
-    // The page's activation starts and stops the hover.
-    void Start();
+    // The page's activation starts and stops the hover (a step every
+    // intervalMs while it runs).
+    void Start(int intervalMs = kHoverMs);
     void Stop();
     bool IsRunning() const;
+    // One hover step now (after a click or a key, so that the help under the
+    // pointer counts as seen).
+    void Step() { OnHover(); }
     // The rules of the page: the application active, and while a dialog
     // exists only the import and configuration dialogs.
     static bool MayShowTips();

@@ -228,6 +228,14 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     bool saved = false;
     for (int i = 0; i < kPollSteps && program.Running() && !saved; ++i) {
         if (i % 10 == 0) {
+            wxRect box;
+            if (HasWindowTitled("Audio Device Error", true, &box)) {
+                // No sound card here: the start-up's box, over the middle of
+                // the frame, is closed first (its OK button, bottom right).
+                user.MouseMove(box.GetBottomRight() - wxPoint(54, 28));
+                user.MouseClick();
+                continue;
+            }
             user.MouseMove(middle);
             if (HasWindowTitled("Instrument - Vesk Sample Editor", true) && !HasWindowTitled("Save As..", true))
                 user.Char('s', wxMOD_CONTROL); // never saved: the save dialog

@@ -288,7 +288,8 @@ TEST_F(Flows, EveryOneOfTenStoredRecentProjectsOpens)
 TEST_F(Flows, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
 {
     Frame().GetView()->SetExpertMode(true);
-    wxMenuBar* bar = Frame().GetMenuBar();
+    // The frame's menu bar (kept off the window while the simple page is there).
+    wxMenuBar* bar = Frame().GetLayoutMenuBar();
     ASSERT_TRUE(bar);
     wxMenu* file = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
     auto openFileMenu = [&] {

@@ -140,8 +140,11 @@ TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
     VeskTest::PumpPendingEvents();
     Key(view, 'C', true);
     EXPECT_TRUE(clipboard->HasContent());
-    // The clipboard tells the frame: the paste item follows.
-    EXPECT_TRUE(Frame().GetMenuBar()->IsEnabled(CMainFrame::ID_PASTE));
+    // The clipboard tells the frame: the paste item follows (in the menu bar
+    // the frame keeps off the window while the simple page is there).
+    wxMenuBar* bar = Frame().GetLayoutMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsEnabled(CMainFrame::ID_PASTE));
 }
 
 } // namespace FrameTest

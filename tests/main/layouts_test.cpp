@@ -35,7 +35,7 @@ const std::vector<wxString> kBuiltSets = {"resVSPnlGraphXAxisManager", "resVSPnl
                                           "resVSPnlConfigDialog",      "resVSPnlMultiSample",
                                           "resVSPnlSmartImport",       "resVSTopPanel",
                                           "resVSPnlUSBDeviceList",     "resVSImportView",
-                                          "resMainFrame"};
+                                          "resVSSimple",               "resMainFrame"};
 
 wxString ReadMemoryFile(const wxString& name)
 {

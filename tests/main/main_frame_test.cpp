@@ -47,29 +47,20 @@ TEST_F(MainFrame, BuildsFromItsLayoutAndOwnsTheWindowsObjects)
     EXPECT_TRUE(Kestor::Product::CLimits::Get() && CFileHistory::Get());
     EXPECT_TRUE(VAudio::CStrokeCache::GetInstance() && VAudio::CThumbFileList::GetInstance());
     EXPECT_FALSE(Frame().GetView()->IsExpertMode());
-    // No simple page yet: the strip stays to say what the program does.
-    EXPECT_TRUE(panel->IsShown());
+    // The simple page shows the program's status: the strip is hidden.
+    EXPECT_FALSE(panel->IsShown());
 
-    // Without the simple page, whose buttons give the commands, the menu bar
-    // stays on the window, trimmed of what the program does not offer.
-    wxMenuBar* bar = Frame().GetMenuBar();
+    // The simple page's buttons give the commands: the layout's menu bar is
+    // kept off the window, and the menu operations (which act on the
+    // window's bar) find nothing.
+    EXPECT_EQ(Frame().GetMenuBar(), nullptr);
+    wxMenuBar* bar = Frame().GetLayoutMenuBar();
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar, Frame().GetLayoutMenuBar());
-    EXPECT_EQ(bar->FindMenu("Manager"), wxNOT_FOUND);
-    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_ADVANCED")));
-    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_AUDIO_SETTINGS")));
-    EXPECT_FALSE(bar->FindItem(XRCID("ID_MENUITEM_DND_OPEN")));
     EXPECT_TRUE(bar->FindItem(XRCID("ID_MENUITEM_SETTINGS")));
-    EXPECT_NE(bar->FindMenuItem("File", "Recent Projects"), wxNOT_FOUND);
-    // The notifications of the undo history and the clipboard keep the items.
-    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_UNDO));
-    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_PASTE));
-    EXPECT_TRUE(Frame().EnableMenuItem("Edit", "&Undo\tCTRL+Z", true));
-    EXPECT_TRUE(bar->IsEnabled(CMainFrame::ID_UNDO));
-    Frame().OnUndoStateChanged();
-    EXPECT_FALSE(bar->IsEnabled(CMainFrame::ID_UNDO));
-    EXPECT_FALSE(Frame().EnableMenuItem("Edit", "&Undo", true)); // whole menu texts only
+    EXPECT_FALSE(Frame().EnableMenuItem("Edit", "&Undo\tCTRL+Z", true));
     EXPECT_FALSE(Frame().CheckMenuItem("Nope", "&Undo\tCTRL+Z", true));
+    Frame().OnUndoStateChanged();
+    Frame().ClipboardChanged();
 
     // The project manager's progress reaches the gauge.
     Progress::CProgress::Get()->SetPercent(42);

@@ -82,6 +82,9 @@ protected:
         for (const SPageRow& row : kPages) {
             wxWindow* page = view->FindWindow(XRCID(row.panel));
             ASSERT_TRUE(page) << row.panel;
+            // The test's page object takes the place of the layout's own.
+            if (wxWindow* own = page->FindWindow(XRCID(row.object)))
+                own->Destroy();
             auto* tab = new CNotebookTestTab(row.id, row.name);
             tab->Create(page, XRCID(row.object));
             page->GetSizer()->Add(tab, 1, wxGROW | wxALL, 0);

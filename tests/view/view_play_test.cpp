@@ -24,6 +24,7 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
+#include "widgets/text_ctrl.h"
 
 namespace ViewTest {
 namespace {
@@ -98,8 +99,12 @@ TEST_F(ViewPlay, IsBuiltFromItsLayoutAndOwnsTheOpenAudioHandler)
     EXPECT_EQ(m_backend.OpenStreamCount(), 1);
     EXPECT_NE(Player(), nullptr);
     EXPECT_FALSE(View().IsExpertMode());
-    // The view is the project manager's view: the open project reached it.
-    EXPECT_EQ(Progress::CProgress::Get()->GetState(), 1);
+    // The view is the project manager's view: the open project reached it
+    // and its pages (the simple page shows the instrument's name).
+    auto* name = dynamic_cast<CTextCtrl*>(View().FindWindow(wxXmlResource::GetXRCID("ID_TEXT_CTRL_CUSTOM")));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText(), Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText());
+    EXPECT_FALSE(name->GetText().empty());
 }
 
 TEST_F(ViewPlay, ASettingChangedWhilePlayingIsHeardAtOnceCrossFadedWithoutAClick)

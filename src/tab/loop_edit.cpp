@@ -1,0 +1,231 @@
+// The loop edit record.
+#include "loop_edit.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/audio_data.h"
+#include "audio/stroke_edit.h"
+#include "audio/stroke_operations.h"
+#include "framework/status.h"
+#include "param_number.h"
+#include "project/manager/undo_history.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/stroke.h"
+#include "project/stroke_editor.h"
+
+namespace TabSimple {
+
+namespace SP = Project::StrokeParam;
+
+namespace {
+
+// The clarity below which a pitch estimate is not trusted.
+constexpr float kClarityTrusted = 0.85f;
+// The longest sample, in seconds.
+constexpr double kLongestSeconds = 60.0;
+
+double Value(const Project::CStroke& stroke, int id)
+{
+    return stroke.GetParam(id).GetNumber();
+}
+
+double CurrentLoopLength(const Project::CStroke& stroke)
+{
+    return Value(stroke, SP::kShortLoopEnabled) != 0 ? Value(stroke, SP::kLoopLengthShort)
+                                                       : Value(stroke, SP::kLoopLengthLong);
+}
+
+} // namespace
+
+SLoopValues::SLoopValues(const Project::CStroke& stroke)
+    : m_start(Value(stroke, SP::kStart)), m_loopEnabled(Value(stroke, SP::kLoopEnabled) != 0),
+      m_loopStart(Value(stroke, SP::kLoopStart)), m_loopLength(CurrentLoopLength(stroke)),
+      m_stop(std::min(Value(stroke, SP::kStop), m_loopStart + m_loopLength)),
+      m_xfadePercent(Status::ReadLoopXFade(Status::GetLoopXFadeSetting()))
+{
+}
+
+CLoopEdit::CLoopEdit(Project::CProject* project, Project::CStroke* stroke, std::shared_ptr<VAudio::CAData> source,
+                     bool noSnap, bool skipUndo, bool exact)
+    : m_project(project), m_stroke(stroke), m_source(std::move(source)), m_noSnap(noSnap), m_skipUndo(skipUndo)
+{
+    if (m_stroke)
+        m_values = SLoopValues(*m_stroke);
+    m_values.m_exact = exact ? 1 : 0;
+}
+
+CLoopEdit::~CLoopEdit()
+{
+    Commit();
+}
+
+bool CLoopEdit::Takes(double oldValue, double newValue) const
+{
+    return m_values.m_exact == 1 || std::fabs(newValue - oldValue) >= 1.0;
+}
+
+void CLoopEdit::SetStart(double position)
+{
+    if (!Takes(m_values.m_start, position))
+        return;
+    m_values.m_start = position;
+    m_values.m_changed |= SLoopValues::kStartChanged;
+}
+
+void CLoopEdit::SetLoopStart(double position)
+{
+    if (!Takes(m_values.m_loopStart, position))
+        return;
+    m_values.m_loopStart = position;
+    m_values.m_changed |= SLoopValues::kLoopChanged;
+}
+
+void CLoopEdit::SetStop(double position)
+{
+    if (!Takes(m_values.m_stop, position))
+        return;
+    m_values.m_stop = position;
+    m_values.m_changed |= SLoopValues::kStopChanged;
+}
+
+void CLoopEdit::SetLoopEnabled(bool on)
+{
+    if (on == m_values.m_loopEnabled)
+        return;
+    m_values.m_loopEnabled = on;
+    m_values.m_changed |= SLoopValues::kLoopChanged;
+}
+
+void CLoopEdit::SetXFade(int32_t percent)
+{
+    m_values.m_xfadePercent = percent;
+}
+
+void CLoopEdit::Commit()
+{
+    if (m_committed)
+        return;
+    m_committed = true;
+    if (!m_project || !m_stroke || !m_source || !m_project->HasFocus())
+        return;
+    const double rate = m_source->GetRate();
+    const double frames = m_source->GetEndFrame();
+    if (!(rate > 0) || !(frames > 0))
+        return;
+    const bool startChanged = (m_values.m_changed & SLoopValues::kStartChanged) != 0;
+    const bool stopChanged = (m_values.m_changed & SLoopValues::kStopChanged) != 0;
+    const bool loopChanged = (m_values.m_changed & SLoopValues::kLoopChanged) != 0;
+    const bool loopOn = m_values.m_loopEnabled;
+
+    // 1. The length limits of the kind of loop the values ask for.
+    const double shortLimit = 0.1 * rate;
+    const Project::ParamDescriptor& limits = m_stroke->GetParamDescriptor(
+        shortLimit > m_values.m_stop - m_values.m_loopStart ? SP::kLoopLengthShort : SP::kLoopLengthLong);
+    const double minLength = limits.minimum.GetNumber();
+    const double maxLength = limits.maximum.GetNumber();
+
+    // 2 to 4. Start and stop inside the media, at most 60 s and at least the
+    // shortest length apart.
+    double w = std::max(0.0, m_values.m_start);
+    double v = std::min(m_values.m_stop, frames);
+    const double longest = kLongestSeconds * rate;
+    if (v - w > longest) {
+        if (startChanged)
+            w = v - longest;
+        else
+            v = w + longest;
+    }
+    if (v - w < minLength) {
+        if (startChanged)
+            w = std::max(0.0, w - (minLength - (v - w)));
+        if (stopChanged && v - w < minLength)
+            v = std::min(frames, v + (minLength - (v - w)));
+    }
+
+    // 5. The loop inside the sample.
+    double b = std::clamp(m_values.m_loopStart, std::min(w, v), std::max(w, v));
+    double a = std::max(std::min(v - b, maxLength), minLength);
+
+    // 6. Whole cycles of the sample's pitch.
+    if (loopOn && (loopChanged || stopChanged) && !m_noSnap) {
+        const CStrokeEdit edit(m_project, m_stroke);
+        double pitch = edit.GetEstimatedPitch();
+        if (edit.GetPitchClarity() < kClarityTrusted)
+            pitch = edit.GetNominalPitch();
+        if (pitch > 0 && std::isfinite(pitch)) {
+            const double current = CurrentLoopLength(*m_stroke);
+            const double oldCycles = std::trunc(current * pitch / rate + 0.5);
+            double newCycles = std::trunc(a * pitch / rate + 0.5);
+            if (newCycles == 0)
+                newCycles = 1;
+            if (oldCycles == newCycles) {
+                a = current;
+            } else if (newCycles < 1e6) {
+                const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
+                if (!whole.GetFailed())
+                    a = whole.GetLength();
+            }
+        }
+    }
+
+    // 7. The loop ends at the stop.
+    const double end = Value(*m_stroke, SP::kEnd);
+    if (b + a != v) {
+        if (loopChanged)
+            b = v - a;
+        else if (stopChanged) {
+            if (loopOn)
+                v = std::min({b + a, end, frames});
+            else
+                b = std::max(w, v - a);
+        }
+    }
+
+    // 8. A loop longer than the sample moves the start earlier (never before
+    // the region kept around it) or, when the stop was moved, the stop later.
+    if (w > v - a) {
+        if (startChanged)
+            w = std::max(std::min(w, Value(*m_stroke, SP::kBegin)), v - a);
+        if (w > v - a && stopChanged)
+            v = std::max(v, std::min({end, frames, w + a}));
+        if (w > v - a)
+            a = std::max(0.0, v - w);
+        b = v - a;
+    }
+
+    // 9 to 12. At least two samples at the instrument's rate; the loop start
+    // not before the start; the cross-fade no longer than the way from the
+    // start to the loop; the second start half way there.
+    a = std::max(a, 2.0 * rate / VAudio::kInstrumentRate);
+    const double loopStart = std::max(w, b);
+    const double xfade = std::max(0.0, std::min(m_values.m_xfadePercent / 100.0 * a, loopStart - w));
+    const double percent = a > 0 ? std::trunc(xfade / a * 100.0) : 0.0;
+    const double secondStart = (loopStart + w) / 2;
+
+    // 13, 14. One change of the project.
+    if (m_skipUndo)
+        if (CUndoHistory* history = CUndoHistory::Get())
+            history->SkipNextSync();
+    Project::CStrokeEditor editor(m_project, m_stroke);
+    auto set = [&](int id, double number) { editor.SetParam(id, Pages::ClampedStrokeParam(*m_stroke, id, number)); };
+    const bool shortLoop = shortLimit > a;
+    set(SP::kBegin, std::max(0.0, w - rate));
+    set(SP::kEnd, std::min(frames, v + rate));
+    set(SP::kStart, w);
+    set(SP::kStartSecondary, secondStart);
+    set(SP::kLoopEnabled, loopOn ? 1 : 0);
+    set(SP::kLoopStart, loopStart);
+    set(SP::kShortLoopEnabled, shortLoop ? 1 : 0);
+    if (shortLoop) {
+        set(SP::kLoopLengthShort, a);
+        set(SP::kLoopXFadeShort, percent);
+    } else {
+        set(SP::kLoopLengthLong, a);
+    }
+    set(SP::kStop, v);
+    set(SP::kLoopXFadeLengthLong, xfade);
+}
+
+} // namespace TabSimple

@@ -1,0 +1,154 @@
+// The logic behind the simple page's waveform graph: it shows the focused
+// sample's media file with the regions of every sample cut from it and the
+// focused sample's start, loop and stop markers; turns marker drags into
+// loop edit records (the sample changes while it is dragged, one undo step
+// per drag), clicks into sample selection, the wheel, pans and the zoom
+// commands into views; keeps the markers in view when the focus moves; adds
+// the level envelope of the rendered sample over the media when loops are
+// shown; and shows the recording overlay.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <wx/gdicmn.h>
+
+class CGraphCurveEvent;
+class CGraphMarkerEvent;
+class CGraphMouseEvent;
+class CPnlWaveGraph;
+
+namespace Project {
+class CProject;
+class CStroke;
+class CSyncDescriptor;
+} // namespace Project
+namespace VAudio {
+class CAThumbFile;
+class CAThumbStroke;
+} // namespace VAudio
+
+namespace TabSimple {
+
+// What the graph handler needs of the page.
+class IGraphHandler {
+public:
+    virtual CPnlWaveGraph* GraphHandler_GetGraph() = 0;
+    virtual std::shared_ptr<VAudio::CAThumbFile>& GraphHandler_GetMediaThumb() = 0;
+    virtual bool GraphHandler_HasMediaThumb() const = 0;
+    virtual bool GraphHandler_IsPlaying() const = 0;
+    // The waveform's context menu at a sample position.
+    virtual void GraphHandler_ShowContextMenu(double position) = 0;
+    // A marker of the focused stroke moved: its loop goes to the other selected strokes.
+    virtual void GraphHandler_MarkerUpdated() = 0;
+    virtual void GraphHandler_ToggleStrokeSelection(int strokeId) = 0;
+    virtual ~IGraphHandler() = default;
+};
+
+class CGraphHandler {
+public:
+    // The recording overlay's states.
+    enum EOverlay : int { kOverlayNone = 0, kOverlayImporting = 1, kOverlayArmed = 2, kOverlayRecording = 3 };
+    // Marker bits of the visible-markers set.
+    enum EVisible : uint32_t { kVisibleStart = 2, kVisibleStop = 4, kVisibleLoopStart = 8 };
+    // Rebuild bits.
+    enum ERebuild : uint8_t { kRebuildMedia = 1, kRebuildEnvelope = 2, kRebuildChannels = 4 };
+    // The envelope layer's key.
+    static constexpr int kEnvelopeLayer = 2;
+    // Frames kept between the start and the loop start while dragging.
+    static constexpr int kMinStartToLoop = 92;
+
+    struct SStrokeRegion {
+        int strokeId = 0;
+        int start = 0;
+        int end = 0;
+    };
+
+    explicit CGraphHandler(IGraphHandler& owner);
+    ~CGraphHandler();
+    CGraphHandler(const CGraphHandler&) = delete;
+    CGraphHandler& operator=(const CGraphHandler&) = delete;
+
+    // After a project change (called with a focus).
+    void OnSync(Project::CStroke& focused, const Project::CSyncDescriptor& descriptor);
+    // Without a focus: the graph is emptied.
+    void Clear();
+    // A project was opened.
+    void ResetState();
+
+    void OnGraphMouse(CGraphMouseEvent& event);
+    void OnGraphMarker(CGraphMarkerEvent& event);
+    void OnGraphPan(CGraphCurveEvent& event);
+    // The magnifier key ('M') down or up; true when the handler took it.
+    bool OnMagnifyKey(bool down);
+
+    // Views.
+    void ZoomAudioFile();
+    void ZoomStartStop();
+    void ZoomStart();
+    void ZoomLoop();
+    void ZoomIn(double factor);
+    void ZoomOut(double factor);
+    void ZoomToRange(int first, int last);
+    // Vertical zoom: 1 / factor as the scale; back to 1; points up or down (0 to 100).
+    void SetVerticalZoom(double factor);
+    void ResetVerticalZoom();
+    void StepVerticalZoom(double points);
+    // "All" of the context menu: the scale 1 without a refresh.
+    void ShowAllVertically();
+
+    void SetRecordOverlay(int state, int key);
+    // After a view change: note the visible markers, split stereo channels
+    // when zoomed in closely, rebuild the layers.
+    void Refresh();
+
+    // State, for the page and the tests.
+    const std::vector<SStrokeRegion>& GetRegions() const { return m_regions; }
+    uint32_t GetVisibleMarkers() const { return m_visibleMarkers; }
+    bool IsDragging() const { return m_dragging; }
+    bool IsPanning() const { return m_panning; }
+    bool IsMagnifying() const { return m_magnifying; }
+    bool IsEnvelopeShown() const { return m_showEnvelope; }
+    bool AreChannelsSplit() const { return m_splitChannels; }
+    double GetYZoom() const { return m_yZoom; }
+    double GetYScale() const { return m_yScale; }
+    CPnlWaveGraph* GetGraph() const { return m_graph; }
+
+    // Selects the sample at a position of the focused media file (modifier
+    // bits as CModifierKeys; focusOnly false also makes it the active one).
+    void SelectSampleAt(int position, uint32_t modifiers, bool focusOnly);
+
+private:
+    class CBatch;
+    void BeginBatch();
+    void EndBatch();
+    void UpdateMarkers(const Project::CProject& project, const Project::CStroke& stroke, bool dragging);
+    void RebuildLayers();
+    void NoteVisibleMarkers(int first, int last);
+    void KeepMarkersInView(const Project::CStroke& stroke);
+    void ApplyYZoom();
+    void ShowRange(double first, double last);
+    void EditFocused(int kind, int first, int second, bool phaseReleased, bool snap);
+
+    uint32_t m_visibleMarkers = 0;
+    int m_visibleWidth = 0;
+    IGraphHandler& m_owner;
+    CPnlWaveGraph* m_graph;
+    double m_yScale = 1.0;
+    double m_yZoom = 0.0;
+    bool m_showEnvelope = false;
+    bool m_splitChannels = false;
+    int m_batchDepth = 0;
+    CPnlWaveGraph* m_batchGraph = nullptr;
+    uint8_t m_rebuild = 0;
+    bool m_dragging = false;
+    bool m_dragEnded = false;
+    bool m_panning = false;
+    std::shared_ptr<VAudio::CAThumbStroke> m_envelopeThumb;
+    int m_magnifySaved[2] = {0, 0};
+    bool m_magnifying = false;
+    std::vector<SStrokeRegion> m_regions;
+};
+
+} // namespace TabSimple

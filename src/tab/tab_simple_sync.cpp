@@ -1,0 +1,596 @@
+// How the simple page follows the project and the connected instrument: the
+// sync handler, the enabling of its controls, the status line, the
+// instrument name and its monitor, and the instrument's states.
+#include "tab_simple.h"
+
+#include <cmath>
+
+#include <wx/bmpbuttn.h>
+#include <wx/dcclient.h>
+#include <wx/filename.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "audio/thumb_file_list.h"
+#include "audio/thumbnails.h"
+#include "framework/status.h"
+#include "keyboard/top_panel.h"
+#include "kestor/base/file_system.h"
+#include "kestor/product/instrument_name.h"
+#include "kestor/product/limits.h"
+#include "kestor/product/note_names.h"
+#include "kestor/product/output_formats.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "panel/config_settings.h"
+#include "project/manager/project_manager.h"
+#include "project/manager/sample_warnings.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/sync_descriptor.h"
+#include "widgets/bitmap_buttons.h"
+#include "widgets/button.h"
+#include "widgets/check_combo_slider.h"
+#include "widgets/gui_style.h"
+#include "widgets/media_buttons.h"
+#include "widgets/monitor_events.h"
+#include "widgets/progress.h"
+#include "widgets/spin_ctrl_custom.h"
+#include "widgets/symbol_buttons.h"
+#include "widgets/text_ctrl.h"
+#include "widgets/vu_meter.h"
+
+namespace SP = Project::StrokeParam;
+namespace ZP = Project::ZoneParam;
+namespace IP = Project::InstrumentParam;
+namespace FP = Project::FocusParam;
+namespace SysP = Project::SystemParam;
+
+namespace {
+
+const wxString kBlankCaption(20, ' ');
+
+int TextWidth(wxWindow* window, const wxString& text)
+{
+    wxClientDC dc(window);
+    dc.SetFont(window->GetFont());
+    return dc.GetTextExtent(text).x;
+}
+
+// Shows or hides a window; true when that changed its visibility.
+bool ShowIfChanged(wxWindow* window, bool show)
+{
+    if (!window || window->IsShown() == show)
+        return false;
+    window->Show(show);
+    return true;
+}
+
+// The cross-fade percentage of a stroke's loop.
+int StrokeXFadePercent(const Project::CStroke& stroke)
+{
+    if (stroke.GetParam(SP::kShortLoopEnabled).AsBool())
+        return stroke.GetParam(SP::kLoopXFadeShort).AsInt();
+    const double length = stroke.GetParam(SP::kLoopLengthLong).GetNumber();
+    return length > 0 ? static_cast<int>(std::trunc(stroke.GetParam(SP::kLoopXFadeLengthLong).GetNumber() / length * 100.0)) : 0;
+}
+
+} // namespace
+
+void CTabSimple::RelayoutContaining(wxWindow* window)
+{
+    if (wxSizer* sizer = window ? window->GetContainingSizer() : nullptr)
+        sizer->Layout();
+}
+
+void CTabSimple::SetCaptionColour(wxStaticText* caption, bool enabled)
+{
+    if (!caption)
+        return;
+    caption->SetForegroundColour(CGuiStyle::GetColour(enabled ? 52 : 51));
+    caption->Refresh();
+}
+
+// --- Sync -------------------------------------------------------------------------------------
+
+void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
+{
+    CWaveViewBase::OnSync(project, descriptor);
+    if (!project || !m_lblFile)
+        return;
+    const bool recordActive = m_recordHandler && m_recordHandler->IsActive();
+
+    if (descriptor.IsSystemParamChanged(SysP::kVolume))
+        m_sliderVolume->SetValue(static_cast<int>(project->GetSystemParam(SysP::kVolume).AsDouble() * 100 + 0.5));
+    if (descriptor.IsSystemParamChanged(SysP::kPlayKbd)) {
+        m_btnKbdPlay->SetBitmap(project->GetSystemParam(SysP::kPlayKbd).AsBool() ? m_bmpKbdOn : m_bmpKbdOff);
+        m_btnKbdPlay->SetBitmapPosition(wxLEFT);
+    }
+    if (descriptor.IsSystemParamChanged(SysP::kLoopQuant))
+        m_chkLoopQuantize->SetValue(project->GetSystemParam(SysP::kLoopQuant).AsBool());
+    if (descriptor.IsSystemParamChanged(SysP::kLoopOut))
+        m_chkLoopOutline->SetValue(project->GetSystemParam(SysP::kLoopOut).AsBool());
+    if (descriptor.IsInstrumentParamChanged(IP::kCategoryCategory) ||
+        descriptor.IsInstrumentParamChanged(IP::kCategorySubCategory)) {
+        const int index = Kestor::Product::FindCategoryIndex(project->GetInstrumentParam(IP::kCategoryCategory).AsInt(),
+                                                             project->GetInstrumentParam(IP::kCategorySubCategory).AsInt());
+        if (index != -1) {
+            int position = 0;
+            for (size_t i = 0; i < m_categories.size(); ++i)
+                if (m_categories[i].index == index) {
+                    position = static_cast<int>(i);
+                    break;
+                }
+            m_comboCategory->SetSelection(position);
+        }
+    }
+    if (descriptor.IsInstrumentParamChanged(IP::kCategoryDynamicsEnable))
+        m_chkDynamics->SetValue(project->GetInstrumentParam(IP::kCategoryDynamicsEnable).AsBool());
+    if (descriptor.IsSystemParamChanged(SysP::kVsmpSize))
+        UpdateSizeText();
+    UpdateMediaSource(*project, descriptor);
+
+    const bool ready = project->HasFocus() && m_mediaThumb != nullptr;
+    if (!m_monitorSynced) {
+        m_monitorSynced = true;
+        IConfigSettings* settings = IConfigSettings::GetApplicationSettings();
+        const bool trig = settings && settings->GetRecordTrig() == 1;
+        m_vuMeter->SetRunning(trig);
+        ShowLevelMeter(trig);
+        wxCommandEvent request(EVT_MONITOR_REQUEST, trig ? 0 : 1);
+        request.SetInt(trig ? 0 : 1);
+        request.SetEventObject(this);
+        GetEventHandler()->ProcessEvent(request);
+    }
+    bool zonesOn = false;
+    if (ready) {
+        m_btnShowFile->Enable();
+        if (descriptor.IsFocusParamChanged(FP::kStrokeID)) {
+            UpdateFileCaptions(*project);
+            LoadLoopXFadeFromStroke(*project->GetFocusedStroke());
+        }
+        zonesOn = !recordActive;
+    } else {
+        m_btnShowFile->Disable();
+        m_lblFolder->SetLabel(kBlankCaption);
+        m_lblFile->SetLabel(recordActive ? kBlankCaption : wxString(kNoAudioFile));
+    }
+    EnableZoneControls(zonesOn);
+
+    const bool toolsOn = !recordActive;
+    if (toolsOn != m_toolbarEnabled) {
+        m_toolbarEnabled = toolsOn;
+        for (wxWindow* tool : std::initializer_list<wxWindow*>{
+                 m_toolNew, m_toolOpen, m_toolSave, m_toolImport, m_toolUndo, m_toolRedo, m_toolConfig, m_toolHelp,
+                 m_toolTools, m_toolCopy, m_toolPaste, m_dropOpen, m_dropImport, m_dropTools, m_dropSave, m_dropHelp})
+            tool->Enable(toolsOn);
+    }
+    if (descriptor.IsInstrumentParamChanged(IP::kName)) {
+        const wxString name = project->GetInstrumentParam(IP::kName).GetText();
+        if (name != m_txtName->GetText())
+            ShowInstrumentName(name);
+    }
+    if (ready) {
+        UpdateZoneAndSampleControls(*project, descriptor);
+    } else {
+        if (ShowIfChanged(m_btnReanalyze, false))
+            RelayoutContaining(m_btnReanalyze);
+        m_lblZonePropsKey->SetLabel("");
+        if (m_graphHandler)
+            m_graphHandler->Clear();
+        m_mediaThumb.reset();
+    }
+    if (m_appState->OnProjectSync(project, descriptor)) {
+        UpdateStatusLine(false);
+        UpdateTransferCaption();
+    }
+}
+
+void CTabSimple::UpdateTransferCaption()
+{
+    CProjectManager* manager = CProjectManager::Get();
+    const bool file = manager && manager->HasProjectFile();
+    const char* caption = m_instrumentReady ? (file ? kSaveAndTransfer : kGenerateAndTransfer) : (file ? kSave : kGenerate);
+    if (m_btnTransfer->GetLabel() != caption)
+        m_btnTransfer->SetLabel(caption);
+}
+
+void CTabSimple::UpdateFileCaptions(Project::CProject& project)
+{
+    const Project::CStroke* stroke = project.GetFocusedStroke();
+    const Project::CMediaFile* media = stroke ? project.GetMedia(stroke->GetParam(SP::kFileID).AsInt()) : nullptr;
+    if (!media)
+        return;
+    const wxString path = media->GetFullName();
+    CProjectManager* manager = CProjectManager::Get();
+    const bool hidden = Kestor::FileSystem::IsInTempFolder(path) || (manager && manager->IsInMediaFolder(path));
+    const wxString relative = Kestor::Product::MakeRelativePath(path);
+    const wxString separator = wxFileName::GetPathSeparator();
+    const bool recordActive = m_recordHandler && m_recordHandler->IsActive();
+    const int at = relative.find(separator, 1);
+    if (at != wxNOT_FOUND && at > 0) {
+        m_lblFolder->SetLabel(hidden ? kBlankCaption : relative.Left(static_cast<size_t>(at)) + separator);
+        m_lblFile->SetLabel(recordActive ? kBlankCaption : relative.Mid(static_cast<size_t>(at) + 1));
+    } else {
+        m_lblFolder->SetLabel(kBlankCaption);
+        m_lblFile->SetLabel(relative);
+    }
+}
+
+void CTabSimple::UpdateZoneAndSampleControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor)
+{
+    const bool selectionChanged = descriptor.IsFocusParamChanged(FP::kSelection);
+    const bool graph = descriptor.IsGraphLevel();
+    auto changed = [&](std::initializer_list<int> strokeParams) {
+        if (selectionChanged || graph)
+            return true;
+        for (int id : strokeParams)
+            if (descriptor.IsStrokeParamChanged(id))
+                return true;
+        return false;
+    };
+    Project::CStroke* focused = project.GetFocusedStroke();
+    const Project::CZone* zone = project.GetFocusedZone();
+
+    // The import warning of the focused sample.
+    CSampleWarnings* warnings = CSampleWarnings::Get();
+    const bool warn = warnings && warnings->StrokeHasWarning(focused->GetGlobalId());
+    if (warn != m_btnReanalyze->IsShown()) {
+        m_btnReanalyze->Show(warn);
+        RelayoutContaining(m_btnReanalyze);
+        RelayoutContaining(m_spinRootKey);
+        m_spinRootKey->SetMenuItem(1, "Clear Warning", warn);
+    }
+    if (descriptor.IsFocusParamChanged(FP::kZoneID) || descriptor.IsZoneParamChanged(ZP::kRootKey) || graph ||
+        selectionChanged) {
+        const int key = zone->GetRootKey();
+        m_lblZonePropsKey->SetLabel(Kestor::Product::NoteName(key));
+        m_spinRootKey->SetValue(key);
+    }
+    if (selectionChanged || graph || descriptor.IsZoneParamChanged(ZP::kZoneMode)) {
+        Project::ParamValue mode;
+        if (project.GetCommonZoneParam(ZP::kZoneMode, mode))
+            m_btnUnpitched->SetValue(mode.AsInt() == 1);
+        else
+            m_btnUnpitched->SetMixed();
+    }
+    const bool single = !project.HasMultipleSelected(1);
+    Project::ParamValue loop;
+    const bool loopCommon = project.GetCommonStrokeParam(SP::kLoopEnabled, loop);
+    if (changed({SP::kLoopEnabled})) {
+        if (loopCommon)
+            m_btnLoopEnable->SetValue(loop.AsBool());
+        else
+            m_btnLoopEnable->SetMixed();
+        const bool loopOn = loopCommon && loop.AsBool();
+        for (wxWindow* control : std::initializer_list<wxWindow*>{m_btnZoomLoop, m_segLoopXFade, m_spinLoopXFade,
+                                                                  m_chkLoopQuantize, m_chkLoopOutline})
+            control->Enable(loopOn);
+        m_btnLoopTunePlus->Enable(single && loopOn);
+        m_btnLoopTuneMinus->Enable(single && loopOn);
+        SetCaptionColour(m_lblLoopAdjust, single && loopOn);
+        SetCaptionColour(m_lblLoopXFade, loopOn);
+    }
+    if (changed({SP::kLoopXFadeShort, SP::kLoopXFadeLengthLong, SP::kLoopLengthShort, SP::kLoopLengthLong})) {
+        const std::vector<int>& ids = project.GetSelection(1);
+        bool allShort = !ids.empty();
+        for (int id : ids)
+            if (const Project::CStroke* stroke = project.GetStroke(id))
+                allShort &= stroke->GetParam(SP::kShortLoopEnabled).AsBool();
+        if (ids.empty()) {
+            ShowLoopXFade(0);
+        } else if (allShort) {
+            Project::ParamValue xfade;
+            if (project.GetCommonStrokeParam(SP::kLoopXFadeShort, xfade))
+                ShowLoopXFade(xfade.AsInt());
+            else
+                m_spinLoopXFade->SetUndefined();
+        } else {
+            int first = -1;
+            bool close = true;
+            bool firstSeen = false;
+            for (int id : ids) {
+                const Project::CStroke* stroke = project.GetStroke(id);
+                if (!stroke)
+                    continue;
+                const int percent = StrokeXFadePercent(*stroke);
+                if (!firstSeen) {
+                    first = percent;
+                    firstSeen = true;
+                } else if (std::abs(percent - first) > 1) {
+                    close = false;
+                }
+            }
+            if (first != -1 && close)
+                ShowLoopXFade(first);
+            else
+                m_spinLoopXFade->SetUndefined();
+        }
+    }
+    if (changed({SP::kFadeInEnable})) {
+        Project::ParamValue fadeIn;
+        if (project.GetCommonStrokeParam(SP::kFadeInEnable, fadeIn))
+            m_btnFadeIn->SetValue(fadeIn.AsBool());
+        else
+            m_btnFadeIn->SetMixed();
+    }
+    Project::ParamValue fadeOut;
+    const bool fadeOutCommon = project.GetCommonStrokeParam(SP::kFadeOutEnable, fadeOut);
+    if (changed({SP::kFadeOutEnable, SP::kLoopEnabled})) {
+        if (fadeOutCommon) {
+            m_btnFadeOut->SetValue(fadeOut.AsBool());
+            m_btnFadeOut->Enable(loopCommon);
+            m_spinFadeOut->Enable(loopCommon && fadeOut.AsBool());
+        } else {
+            m_btnFadeOut->Enable(loopCommon);
+            if (loopCommon)
+                m_btnFadeOut->SetMixed();
+            m_spinFadeOut->Disable();
+        }
+    }
+    if (changed({SP::kFadeOutLength, SP::kLoopEnabled, SP::kFadeOutEnable, SP::kLoopDecay})) {
+        if (!fadeOutCommon) {
+            m_spinFadeOut->SetUndefined();
+        } else if (loopCommon && loop.AsBool()) {
+            Project::ParamValue decay;
+            if (project.GetCommonStrokeParam(SP::kLoopDecay, decay))
+                m_spinFadeOut->SetValue(decay.AsDouble() * 1000);
+            else
+                m_spinFadeOut->SetUndefined();
+        } else {
+            Project::ParamValue length;
+            const double rate = m_mediaThumb ? m_mediaThumb->GetRate() : 0;
+            if (project.GetCommonStrokeParam(SP::kFadeOutLength, length) && rate > 0)
+                m_spinFadeOut->SetValue(length.AsDouble() * 1000 / rate);
+            else
+                m_spinFadeOut->SetUndefined();
+        }
+    }
+    if (changed({SP::kGain})) {
+        const double gain = focused->GetParam(SP::kGain).GetNumber();
+        m_spinGain->SetValue(gain > 0 ? 20 * std::log10(gain) : -1e9);
+    }
+    if (changed({SP::kDetune})) {
+        Project::ParamValue detune;
+        if (project.GetCommonStrokeParam(SP::kDetune, detune))
+            m_spinDetune->SetValue(detune.AsInt());
+        else
+            m_spinDetune->SetUndefined();
+    }
+    if (m_graphHandler)
+        m_graphHandler->OnSync(*focused, descriptor);
+}
+
+// --- Enabling -----------------------------------------------------------------------------------
+
+void CTabSimple::EnableZoneControls(bool on)
+{
+    const bool recordActive = m_recordHandler && m_recordHandler->IsActive();
+    m_txtName->Enable(!recordActive);
+    m_btnPlay->Enable(on || recordActive);
+    m_btnManage->Enable(m_instrumentReady && !recordActive);
+    if (on == m_zoneCtrlsEnabled)
+        return;
+    m_zoneCtrlsEnabled = on;
+    for (wxWindow* control : std::initializer_list<wxWindow*>{
+             m_spinFadeOut, m_spinDetune, m_spinGain, m_btnFadeIn, m_btnFadeOut, m_btnUnpitched, m_comboCategory,
+             m_comboAudioFile, m_btnShowFile, m_btnReanalyze, m_chkDynamics})
+        control->Enable(on);
+    Project::CProject* project = CurrentProject();
+    m_btnTransfer->Enable(on && project && project->HasFocus());
+    for (wxWindow* control : std::initializer_list<wxWindow*>{
+             m_btnLoopEnable, m_segLoopXFade, m_chkLoopQuantize, m_chkLoopOutline, m_btnZoomAll, m_btnZoomSample,
+             m_btnZoomStart, m_btnZoomLoop, m_btnZoneSelect, m_btnZoneSelectAll, m_btnRemoveZone, m_btnLoopTunePlus,
+             m_btnLoopTuneMinus, m_btnTransposeInc, m_btnTransposeDec, m_spinLoopXFade, m_spinRootKey})
+        control->Enable(on);
+    if (!on) {
+        m_btnLoopEnable->SetValue(false);
+        m_btnUnpitched->SetValue(false);
+        m_btnFadeIn->SetValue(false);
+        m_btnFadeOut->SetValue(false);
+    }
+    for (wxStaticText* caption : {m_lblLoopAdjust, m_lblLoopXFade, m_lblLevel, m_lblTune, m_lblFade, m_lblFadeOut,
+                                  m_lblUnpitched, m_lblLoopEnable, m_lblRootKey, m_lblSelectZone, m_lblSelectZoneAll,
+                                  m_lblRemoveZone})
+        SetCaptionColour(caption, on);
+}
+
+// --- The status line ------------------------------------------------------------------------------
+
+namespace {
+// The record shown last, one for the program.
+Status::CStatusLine& LastShownLine()
+{
+    static Status::CStatusLine line;
+    return line;
+}
+} // namespace
+
+void CTabSimple::UpdateStatusLine(bool force)
+{
+    if (!m_lblStatus)
+        return;
+    const Status::CStatusLine& line = m_appState->GetStatusLine();
+    if (!force && line == LastShownLine())
+        return;
+    LastShownLine() = line;
+    Freeze();
+    if (m_lblStatus->GetLabel() != line.text)
+        m_lblStatus->SetLabel(line.text);
+    m_progress->SetPercent(line.percent);
+    using Status::CStatusLine;
+    bool iconsChanged = false;
+    const bool ok = line.kind == CStatusLine::kDone;
+    const bool info = (line.kind == CStatusLine::kNotice || line.kind == CStatusLine::kCancelled) && !line.attention;
+    const bool changes = line.kind == CStatusLine::kNotice && line.attention;
+    const bool warn = line.kind == CStatusLine::kError;
+    iconsChanged |= ShowIfChanged(m_bmpStatusOk, ok);
+    iconsChanged |= ShowIfChanged(m_bmpStatusInfo, info);
+    iconsChanged |= ShowIfChanged(m_bmpStatusChanges, changes);
+    iconsChanged |= ShowIfChanged(m_bmpStatusWarn, warn);
+    iconsChanged |= ShowIfChanged(m_bmpDummy, !(ok || info || changes || warn));
+    iconsChanged |= ShowIfChanged(m_bmpConnected, m_instrumentReady);
+    iconsChanged |= ShowIfChanged(m_bmpNotConnected, !m_instrumentReady);
+    if (m_instrumentReady) {
+        double amount = m_appState->GetSampleMemorySize() / 1024.0;
+        wxString unit = "KB";
+        if (amount >= 1000) {
+            amount /= 1024.0;
+            unit = "MB";
+        }
+        wxString free = wxString::Format("Free %.1f %s", amount, unit);
+        if (TextWidth(m_lblAvailableSpace, free) > m_lblAvailableSpace->GetSize().x)
+            free = wxString::Format("%.1f %s", amount, unit);
+        m_lblAvailableSpace->SetLabel(free);
+        Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
+        const wxString name = model ? model->GetName() : wxString();
+        wxString connected = "Connected to " + name;
+        if (TextWidth(m_lblConnected, connected) > m_lblConnected->GetSize().x)
+            connected = name;
+        m_lblConnected->SetLabel(connected);
+    } else {
+        // Narrow windows leave out the caption here too.
+        wxString free = "Free n/a";
+        if (TextWidth(m_lblAvailableSpace, free) > m_lblAvailableSpace->GetSize().x)
+            free = "n/a";
+        m_lblAvailableSpace->SetLabel(free);
+        m_lblConnected->SetLabel("No Vesk Connected");
+    }
+    if (iconsChanged) {
+        RelayoutContaining(m_bmpStatusOk);
+        RelayoutContaining(m_bmpConnected);
+    }
+    Thaw();
+    Refresh();
+    Update();
+}
+
+// --- The instrument name ----------------------------------------------------------------------------
+
+void CTabSimple::ShowInstrumentName(const wxString& name)
+{
+    Kestor::Product::SInstrumentNameParts parts;
+    parts.main = name;
+    Kestor::Product::SNameFit fit;
+    Kestor::Product::FitInstrumentName(2, parts, fit);
+    ShowNameMonitor(fit.status);
+    m_txtName->SetText(fit.text);
+    m_txtName->MoveCaretToEnd();
+}
+
+void CTabSimple::UpdateSizeText()
+{
+    Project::CProject* project = CurrentProject();
+    if (!project || !m_lblInstrSize)
+        return;
+    const uint32_t size = project->GetSystemParam(SysP::kVsmpSize).AsUInt();
+    wxString text = CTopPanel::FormatSizeText(size, false);
+    if (TextWidth(m_lblInstrSize, text) > m_lblInstrSize->GetSize().x)
+        text = CTopPanel::FormatSizeText(size, true);
+    m_lblInstrSize->SetLabel(text);
+}
+
+void CTabSimple::ShowNameMonitor(uint32_t status)
+{
+    wxString text;
+    bool shown = true;
+    if (status <= Kestor::Product::NAME_COMPRESSED) {
+        shown = false;
+    } else if (status == Kestor::Product::NAME_TRUNCATED) {
+        text = "Name is too long for Vesk display";
+    } else {
+        text = "NameMonitor error";
+    }
+    m_lblInstrInfo->SetLabel(text);
+    if (ShowIfChanged(m_lblInstrInfo, shown))
+        RelayoutContaining(m_lblInstrInfo);
+}
+
+// --- Project opened and closed ------------------------------------------------------------------------
+
+void CTabSimple::OnProjectOpened(Project::CProject* project)
+{
+    CWaveViewBase::OnProjectOpened(project);
+    if (!project || !m_txtName)
+        return;
+    // A project gives the waveform its place.
+    if (CPnlWaveGraph* graph = GetGraph(0); graph && !graph->IsShown()) {
+        ShowGraph(0, true);
+        Layout();
+    }
+    ShowInstrumentName(project->GetInstrumentParam(IP::kName).GetText());
+    if (m_graphHandler)
+        m_graphHandler->ResetState();
+    UpdateStatusLine(false);
+    UpdateInstrumentLoopDecay();
+    if (project->HasFocus())
+        UpdateStrokeLoopDecay(*project->GetFocusedStroke());
+}
+
+void CTabSimple::OnProjectClosed(Project::CProject* project)
+{
+    CWaveViewBase::OnProjectClosed(project);
+    m_mediaThumb.reset();
+    m_mediaThumbId = -1;
+    if (m_lblStatus)
+        UpdateStatusLine(false);
+}
+
+// --- The instrument's states ------------------------------------------------------------------------
+
+void CTabSimple::OnInstrumentChanged()
+{
+    {
+        Status::CAppState::CBatch batch(*m_appState);
+        m_appState->SetInstrumentReady(false);
+    }
+    Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
+    if (model && !model->IsSampleEditorCompatible()) {
+        const wxString name = model->GetName();
+        ShowMessage("Your " + name +
+                        " OS is not compatible with Sample Instruments created with Vesk Sample Editor 4.\n\n"
+                        "Please update the OS in your " +
+                        name + ".\n\nThe latest software updates are on the Vesk website.",
+                    "Please Update " + name + " OS");
+    }
+}
+
+void CTabSimple::OnInstrumentReady(bool ready)
+{
+    if (!ready) {
+        OnInstrumentNotReady();
+        return;
+    }
+    ShowCancelButton(false);
+    CProjectManager* manager = CProjectManager::Get();
+    Project::CProject* project = CurrentProject();
+    m_btnTransfer->SetLabel(manager && manager->HasProjectFile() ? kSaveAndTransfer : kGenerateAndTransfer);
+    m_btnTransfer->Enable(project && project->HasFocus());
+    m_appState->SetInstrumentReady(true);
+    m_instrumentReady = true;
+    UpdateStatusLine(true);
+    m_btnManage->Enable(!(m_recordHandler && m_recordHandler->IsActive()));
+}
+
+void CTabSimple::OnInstrumentNotReady()
+{
+    ShowCancelButton(true);
+    m_appState->SetInstrumentReady(false);
+    m_btnTransfer->Disable();
+    m_btnManage->Disable();
+}
+
+void CTabSimple::OnInstrumentDisconnected()
+{
+    ShowCancelButton(false);
+    CProjectManager* manager = CProjectManager::Get();
+    Project::CProject* project = CurrentProject();
+    m_btnTransfer->SetLabel(manager && manager->HasProjectFile() ? kSave : kGenerate);
+    m_btnTransfer->Enable(project && project->HasFocus());
+    m_appState->SetInstrument(nullptr);
+    m_instrumentReady = false;
+    m_btnManage->Disable();
+    UpdateStatusLine(true);
+}

@@ -1,0 +1,304 @@
+// The commands the simple page raises to the main frame (it opens no
+// dialog of its own), the play, record and monitor buttons, the cancel
+// button, the keys and the timing of the tooltips.
+#include "simple_fixture.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+
+#include "audio/thumbnails.h"
+#include "framework/progress.h"
+#include "main_frame.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "widgets/button.h"
+#include "widgets/check_combo_slider.h"
+#include "widgets/media_buttons.h"
+#include "widgets/monitor_events.h"
+#include "widgets/tooltip.h"
+#include "widgets/vu_meter.h"
+
+namespace SimpleTest {
+
+namespace {
+
+class SimpleCommands : public CSimpleTest {};
+
+SRaised MenuCommand(const char* id)
+{
+    return {wxEVT_MENU, wxXmlResource::GetXRCID(id)};
+}
+
+SRaised ButtonCommand(const char* id)
+{
+    return {wxEVT_BUTTON, wxXmlResource::GetXRCID(id)};
+}
+
+// A control of the page or a menu id, and the one command it raises.
+struct SRaiseRow {
+    const char* control; // null: the menu id
+    int menu;
+    SRaised raised;
+};
+
+} // namespace
+
+TEST_F(SimpleCommands, EachToolbarButtonAndMenuItemRaisesItsCommandOnce)
+{
+    AddSample("c4.wav", 60);
+    const SRaiseRow rows[] = {
+        {"ID_TOOL_BUTTON_NEW", 0, MenuCommand("ID_MENUITEM_NEW_PROJECT")},
+        {"ID_TOOL_BUTTON_OPEN", 0, MenuCommand("ID_MENUITEM_OPEN_PROJECT")},
+        {"ID_TOOL_BUTTON_SAVE", 0, MenuCommand("ID_MENUITEM_SAVE_PROJECT")},
+        {"ID_TOOL_BUTTON_IMPORT", 0, MenuCommand("ID_MENUITEM_IMPORT_SMART")},
+        {"ID_TOOL_BUTTON_CONFIG", 0, MenuCommand("ID_MENUITEM_SETTINGS")},
+        {"ID_TOOL_BUTTON_COPY", 0, MenuCommand("ID_MENUITEM_COPY_ZONE")},
+        {"ID_TOOL_BUTTON_PASTE", 0, MenuCommand("ID_MENUITEM_PASTE_ZONE")},
+        {"ID_BUTTON_ZONE_SELECT_ALL", 0, MenuCommand("ID_SELECT_ALL")},
+        {"ID_BUTTON_REMOVE_ZONE", 0, MenuCommand("ID_MENUITEM_REMOVE")},
+        {"ID_BUTTON_MANAGE_VESK", 0, MenuCommand("ID_OPEN_MANAGER")},
+        {"ID_BUTTON_TRANSPOSE_INC", 0, MenuCommand("ID_MENUITEM_TRANS_SEM_UP")},
+        {"ID_BUTTON_TRANSPOSE_DEC", 0, MenuCommand("ID_MENUITEM_TRANS_SEM_DOWN")},
+        {"ID_BUTTON_SAMPLE_TRANSFER", 0, ButtonCommand("ID_BUTTON_SAMPLE_TRANSFER")},
+        {nullptr, CTabSimple::kMenuTransposeUp, MenuCommand("ID_MENUITEM_TRANS_SEM_UP")},
+        {nullptr, CTabSimple::kMenuTransposeDown, MenuCommand("ID_MENUITEM_TRANS_SEM_DOWN")},
+        {nullptr, CTabSimple::kMenuOctaveUp, MenuCommand("ID_MENUITEM_TRANS_OCT_UP")},
+        {nullptr, CTabSimple::kMenuOctaveDown, MenuCommand("ID_MENUITEM_TRANS_OCT_DOWN")},
+        {nullptr, CTabSimple::kMenuGainNormalize, MenuCommand("ID_MENUITEM_STROKE_GAIN_NORMALIZE")},
+        {nullptr, CTabSimple::kMenuGainReset, MenuCommand("ID_MENUITEM_STROKE_GAIN_RESET")},
+        {nullptr, CTabSimple::kMenuCopy, MenuCommand("ID_MENUITEM_COPY_ZONE")},
+        {nullptr, CTabSimple::kMenuPaste, MenuCommand("ID_MENUITEM_PASTE_ZONE")},
+        {nullptr, CTabSimple::kMenuManualImport, MenuCommand("ID_MENUITEM_IMPORT_MULTI")},
+        {nullptr, CTabSimple::kMenuSave, MenuCommand("ID_MENUITEM_SAVE_PROJECT")},
+        {nullptr, CTabSimple::kMenuSaveAs, MenuCommand("ID_MENUITEM_SAVEAS_PROJECT")},
+        {nullptr, CTabSimple::kMenuConsolidate, MenuCommand("ID_MENUITEM_CONSOLIDATE_PROJECT")},
+        {nullptr, CTabSimple::kMenuAbout, {wxEVT_MENU, wxID_ABOUT}},
+        {nullptr, CTabSimple::kMenuImportSelection, MenuCommand("ID_MENUITEM_IMPORT_SELECTION")},
+    };
+    for (const SRaiseRow& row : rows) {
+        m_raised.clear();
+        if (row.control)
+            Click(row.control);
+        else
+            Menu(row.menu);
+        EXPECT_EQ(m_raised, std::vector<SRaised>{row.raised}) << (row.control ? row.control : "menu") << " " << row.menu;
+    }
+    // Undo and redo are carried out by the main frame, on the project.
+    m_raised.clear();
+    Click("ID_TOOL_BUTTON_UNDO");
+    Click("ID_TOOL_BUTTON_REDO");
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{MenuCommand("ID_MENUITEM_UNDO"), MenuCommand("ID_MENUITEM_REDO")}));
+    // The page opened no window of its own on the way.
+    EXPECT_TRUE(m_menus.empty());
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(SimpleCommands, PlayButtonPlaysStopsOrEndsARecording)
+{
+    AddSample("c4.wav", 60);
+    Click("ID_BUTTON_PLAYSIMPLE");
+    EXPECT_EQ(m_raised, std::vector<SRaised>{ButtonCommand("ID_BUTTON_PLAY_AUDIO")});
+    // The view says that its player plays: the button shows it and stops.
+    Page().SetPlaying(true);
+    EXPECT_TRUE(Control<CButtonPlay>("ID_BUTTON_PLAYSIMPLE")->IsPlaying());
+    EXPECT_TRUE(Page().GraphHandler_IsPlaying());
+    m_raised.clear();
+    Click("ID_BUTTON_PLAYSIMPLE");
+    EXPECT_EQ(m_raised, std::vector<SRaised>{ButtonCommand("ID_BUTTON_STOP_AUDIO")});
+    Page().SetPlaying(false);
+    // While a recording is armed, the play button stops it and plays nothing.
+    wxCommandEvent armed(EVT_RECORD_STATE, 0);
+    armed.SetInt(-1);
+    Page().GetEventHandler()->ProcessEvent(armed);
+    m_raised.clear();
+    Click("ID_BUTTON_PLAYSIMPLE");
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, TabSimple::CRecordHandler::kRequestStop}}));
+}
+
+TEST_F(SimpleCommands, RecordButtonSendsRequestsAndFollowsTheViewsReports)
+{
+    using TabSimple::CRecordHandler;
+    AddSample("c4.wav", 60);
+    CRecordHandler& handler = *Page().GetRecordHandler();
+    auto report = [&](int id, int value) {
+        wxCommandEvent event(EVT_RECORD_STATE, id);
+        event.SetInt(value);
+        Page().GetEventHandler()->ProcessEvent(event);
+        Pump();
+    };
+    // Without threshold recording one press arms and starts at once; the
+    // page changes its state only when the view reports.
+    m_settings->SetRecordTrig(0);
+    Click("ID_BUTTON_RECORD");
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, CRecordHandler::kRequestArm},
+                                              {EVT_RECORD_REQUEST, CRecordHandler::kRequestStartNow}}));
+    EXPECT_EQ(handler.GetState(), CRecordHandler::kIdle);
+
+    // With threshold recording: arm, then start, then stop.
+    m_settings->SetRecordTrig(1);
+    m_raised.clear();
+    Click("ID_BUTTON_RECORD");
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, CRecordHandler::kRequestArm}}));
+    const int focusedKey = Project().GetFocusedNoteId();
+    report(0, 64);
+    EXPECT_EQ(handler.GetState(), CRecordHandler::kArmed);
+    EXPECT_TRUE(Control<CButtonPlay>("ID_BUTTON_PLAYSIMPLE")->IsPlaying());
+    EXPECT_EQ(Page().GetGraph(0)->GetRecordState(), 2);
+    EXPECT_FALSE(Project().HasFocus()); // armed: nothing focused
+    EXPECT_EQ(handler.GetSavedNote(), focusedKey);
+    // While armed the tools are off, the play button stays usable.
+    EXPECT_FALSE(Control<CButtonToolbar>("ID_TOOL_BUTTON_NEW")->IsClickEnabled());
+    EXPECT_TRUE(Control<CButtonPlay>("ID_BUTTON_PLAYSIMPLE")->IsEnabled());
+    m_raised.clear();
+    Click("ID_BUTTON_RECORD");
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, CRecordHandler::kRequestStartNow}}));
+    report(2, 0);
+    EXPECT_EQ(handler.GetState(), CRecordHandler::kRecording);
+    EXPECT_TRUE(Control<CButtonRecord>("ID_BUTTON_RECORD")->IsLit());
+    EXPECT_EQ(Page().GetGraph(0)->GetRecordState(), 3);
+    m_raised.clear();
+    Click("ID_BUTTON_RECORD");
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, CRecordHandler::kRequestStop}}));
+    EXPECT_EQ(Page().GetGraph(0)->GetRecordState(), 1); // importing
+    // The take was dropped: idle again, the focus back on the saved key.
+    report(4, 1);
+    EXPECT_EQ(handler.GetState(), CRecordHandler::kIdle);
+    EXPECT_FALSE(Control<CButtonRecord>("ID_BUTTON_RECORD")->IsLit());
+    EXPECT_EQ(Page().GetGraph(0)->GetRecordState(), 0);
+    EXPECT_EQ(Project().GetFocusedNoteId(), focusedKey);
+    EXPECT_TRUE(Control<CButtonToolbar>("ID_TOOL_BUTTON_NEW")->IsClickEnabled());
+    // Other reports are ignored; the page's own entry points ask the same.
+    report(3, 0);
+    EXPECT_EQ(handler.GetState(), CRecordHandler::kIdle);
+    m_raised.clear();
+    Page().StartRecording();
+    Page().StopRecording(); // idle already: nothing to ask
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, CRecordHandler::kRequestStartNow}}));
+}
+
+TEST_F(SimpleCommands, ThresholdCheckBoxAndSliderSetTheRecordingSettings)
+{
+    AddSample("c4.wav", 60);
+    auto* meter = Control<CVUMeter>("ID_VUMETER_V");
+    ASSERT_FALSE(Control<CCheckBox>("ID_TOGGLEBUTTON_MONITOR")->GetValue());
+    Click("ID_TOGGLEBUTTON_MONITOR");
+    EXPECT_EQ(m_settings->GetRecordTrig(), 1);
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_MONITOR_REQUEST, 0}}));
+    EXPECT_TRUE(meter->IsShown());
+    EXPECT_TRUE(meter->IsRunning());
+    EXPECT_EQ(meter->GetSize().x, 80);
+    EXPECT_EQ(meter->GetSize().y, Page().GetGraph(0)->GetClientSize().y);
+    m_raised.clear();
+    Click("ID_TOGGLEBUTTON_MONITOR");
+    EXPECT_EQ(m_settings->GetRecordTrig(), 0);
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_MONITOR_REQUEST, 1}}));
+    EXPECT_FALSE(meter->IsShown());
+    EXPECT_FALSE(meter->IsRunning());
+
+    // The meter's threshold slider, in tenths of a dB.
+    m_raised.clear();
+    wxCommandEvent slider(wxEVT_SLIDER, meter->GetId());
+    slider.SetInt(-235);
+    meter->GetEventHandler()->ProcessEvent(slider);
+    EXPECT_FLOAT_EQ(m_settings->GetRecordThreshold(), -23.5f);
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_MONITOR_REQUEST, 2}}));
+}
+
+TEST_F(SimpleCommands, LevelsReachTheMeterAndHoldTheirPeaksWhileRecording)
+{
+    AddSample("c4.wav", 60);
+    auto* meter = Control<CVUMeter>("ID_VUMETER_V");
+    CPlayerMonitorDataEvent played(EVT_PLAYER_MONITOR_DATA, Page().GetId());
+    played.SetLevel0(-6);
+    played.SetLevel1(-7);
+    played.SetLevel2(-3);
+    played.SetLevel3(-4);
+    Page().GetEventHandler()->ProcessEvent(played);
+    EXPECT_FALSE(meter->IsClipped());
+    CRecordMonitorDataEvent recorded(EVT_RECORD_MONITOR_DATA, Page().GetId());
+    recorded.SetChannels(1);
+    Page().GetEventHandler()->ProcessEvent(recorded);
+    EXPECT_EQ(meter->GetChannels(), 1);
+    wxCommandEvent armed(EVT_RECORD_STATE, 0);
+    armed.SetInt(-1);
+    Page().GetEventHandler()->ProcessEvent(armed);
+    Page().GetEventHandler()->ProcessEvent(recorded);
+    EXPECT_TRUE(meter->IsClipped());
+}
+
+TEST_F(SimpleCommands, CancelTransferAndTheOnlineManualStayInTheProgram)
+{
+    AddSample("c4.wav", 60);
+    // The instrument is busy: the cancel button takes the transfer button's place.
+    Page().OnInstrumentNotReady();
+    auto* cancel = Control<CButton>("ID_BUTTON_CANCEL");
+    EXPECT_TRUE(cancel->IsShown());
+    EXPECT_TRUE(cancel->IsEnabled());
+    EXPECT_FALSE(Control<CButton>("ID_BUTTON_SAMPLE_TRANSFER")->IsShown());
+    Progress::CProgress::Get()->BeginJob(true);
+    Click("ID_BUTTON_CANCEL");
+    EXPECT_FALSE(cancel->IsEnabled());
+    EXPECT_TRUE(Progress::CProgress::Get()->GetPanel()->IsCancelled());
+    Page().OnInstrumentDisconnected();
+    EXPECT_FALSE(cancel->IsShown());
+    EXPECT_TRUE(Control<CButton>("ID_BUTTON_SAMPLE_TRANSFER")->IsShown());
+    EXPECT_EQ(Control<CButton>("ID_BUTTON_SAMPLE_TRANSFER")->GetLabel(), "GENERATE");
+
+    Menu(CTabSimple::kMenuOnlineHelp);
+    ASSERT_EQ(m_launches.size(), 1u);
+    EXPECT_EQ(m_launches[0].first, "browser");
+    EXPECT_EQ(m_launches[0].second, CTabSimple::kOnlineHelpAddress);
+    // Show in folder: the folder of the focused sample's file; a file that
+    // is gone shows nothing.
+    Click("ID_BUTTON_SHOW2");
+    ASSERT_EQ(m_launches.size(), 2u);
+    EXPECT_EQ(m_launches[1].first, "folder");
+    EXPECT_EQ(m_launches[1].second, wxString::FromUTF8(m_scratch.Path().string()));
+    std::filesystem::remove(File("c4.wav"));
+    Click("ID_BUTTON_SHOW2");
+    EXPECT_EQ(m_launches.size(), 2u);
+}
+
+TEST_F(SimpleCommands, KeysHideTheTooltipAndStartAQuietTime)
+{
+    AddSample("c4.wav", 60);
+    Tooltip::CHoverDriver& hover = *Page().GetHoverDriver();
+    // The active page polls the pointer; a second activation does not restart it.
+    EXPECT_TRUE(hover.IsRunning());
+    auto& poll = static_cast<Kestor::CManualTimer&>(hover.GetHoverTimer());
+    const int starts = poll.starts;
+    Page().SetActive(true);
+    EXPECT_EQ(poll.starts, starts);
+    EXPECT_EQ(poll.milliseconds, CTabSimple::kPollMs);
+    // A key pressed hides the tip and stops the wait; released, it starts
+    // the quiet time in which no tip comes.
+    hover.GetShowTimer().Start(250, true);
+    EXPECT_FALSE(Page().OnKey('A', true));
+    EXPECT_FALSE(hover.GetShowTimer().IsRunning());
+    EXPECT_FALSE(Page().GetInputTimer().IsRunning());
+    EXPECT_FALSE(Page().OnKey('A', false));
+    EXPECT_TRUE(Page().GetInputTimer().IsRunning());
+    EXPECT_EQ(static_cast<Kestor::CManualTimer&>(Page().GetInputTimer()).milliseconds, CTabSimple::kQuietMs);
+    // Escape clears the keyboard's hover and is not the page's.
+    EXPECT_FALSE(Page().OnKey(WXK_ESCAPE, true));
+    // A button released on any control starts the quiet time again.
+    static_cast<Kestor::CManualTimer&>(Page().GetInputTimer()).Fire();
+    EXPECT_FALSE(Page().GetInputTimer().IsRunning());
+    wxWindow* control = Page().FindWindow(wxXmlResource::GetXRCID("ID_TOGGLEBUTTON_FADEIN"));
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetEventObject(control);
+    control->GetEventHandler()->ProcessEvent(up);
+    EXPECT_TRUE(Page().GetInputTimer().IsRunning());
+    // The cancel of a waiting tip says whether one waited.
+    hover.GetShowTimer().Start(250, true);
+    EXPECT_TRUE(Page().CancelHover());
+    EXPECT_FALSE(Page().CancelHover());
+    // Not shown, the page polls nothing and shows no tip.
+    Page().SetActive(false);
+    EXPECT_FALSE(hover.IsRunning());
+    EXPECT_FALSE(hover.GetShowTimer().IsRunning());
+    Page().SetActive(true);
+    EXPECT_TRUE(hover.IsRunning());
+}
+
+} // namespace SimpleTest
