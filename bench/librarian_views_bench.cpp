@@ -146,18 +146,26 @@ struct STenThousand {
     const std::vector<wxString> titles = {"Bank", "Location", "Name", "Info", "Version", "Category", "Size", "Date", ""};
 };
 
-// A refill of the 10,000 rows and the texts of the screen they show.
-void BM_FileList10kRefill(benchmark::State& state)
+// Times one step on the 10,000 rows per iteration.
+template <class Step> void TimeTenThousand(benchmark::State& state, Step step)
 {
     STenThousand rig;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        rig.list->SetFiles(rig.titles, rig.shown, true, false);
-        rig.ScreenTexts();
+        step(rig);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     Report(state, seconds);
+}
+
+// A refill of the 10,000 rows and the texts of the screen they show.
+void BM_FileList10kRefill(benchmark::State& state)
+{
+    TimeTenThousand(state, [](STenThousand& rig) {
+        rig.list->SetFiles(rig.titles, rig.shown, true, false);
+        rig.ScreenTexts();
+    });
 }
 BENCHMARK(BM_FileList10kRefill);
 
@@ -165,15 +173,10 @@ BENCHMARK(BM_FileList10kRefill);
 // the screen's texts.
 void BM_FileList10kSort(benchmark::State& state)
 {
-    STenThousand rig;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    TimeTenThousand(state, [](STenThousand& rig) {
         rig.list->SortByColumn(CFileListCtrl::COL_NAME);
         rig.ScreenTexts();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Report(state, seconds);
+    });
 }
 BENCHMARK(BM_FileList10kSort);
 
@@ -181,15 +184,10 @@ BENCHMARK(BM_FileList10kSort);
 // toolkit reads each re-selected row once).
 void BM_FileList10kSelectAllAndSort(benchmark::State& state)
 {
-    STenThousand rig;
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    TimeTenThousand(state, [](STenThousand& rig) {
         rig.list->SelectAll();
         rig.list->SortByColumn(CFileListCtrl::COL_NAME);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    Report(state, seconds);
+    });
 }
 BENCHMARK(BM_FileList10kSelectAllAndSort);
 
