@@ -1,13 +1,12 @@
 // The "Manager" page (id 8): the connected instrument's sample memory in the
 // librarian's partition controls, under a toolbar of four tools (organize
-// mode, sound upload, sound download, delete). Its event table (Part 12.150):
-// a partition control's change notification keeps the delete and upload
+// mode, sound upload, sound download, delete). Its event table: a partition
+// control's change notification keeps the delete and upload
 // tools to the first control's selection, and each tool runs its command on
 // the first partition control. The page does not follow the project.
 //
-// Making the partition controls for a connected instrument, the transfer
-// switches and the "Manager" menu's other commands belong to the page's own
-// Part (12.208); the page keeps the list they fill (AddPartitionCtrl).
+// The partition controls for a connected instrument are made by whoever
+// fills the page; the page keeps the list they join (AddPartitionCtrl).
 #pragma once
 
 #include <vector>

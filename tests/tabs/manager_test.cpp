@@ -1,6 +1,6 @@
-// The bindings of the manager page (Part 12.150): the page made by the
+// The bindings of the manager page: the page made by the
 // notebook from its class name, a partition control of the simulated
-// instrument's sample memory in it (made as the page's own Part makes it),
+// instrument's sample memory in it (made as the page makes it),
 // and each row of its table driven by the event it binds: the control's
 // change notification keeps the "Delete" and "Sound Up" tools to the
 // selection, and each tool runs its command on the instrument.

@@ -62,7 +62,7 @@ public:
     void Draw(wxDC& dc, int lane, const wxRect& laneRect) const;
     void DrawNoAudio(wxDC& dc, const wxRect& laneRect) const;
     void SetColour(const wxColour& colour);
-    // The pens of the specification's colours again.
+    // The pens of the curve description's own colours again.
     void ResetColour();
 
     int GetMode() const { return m_spec.mode; }
