@@ -10,7 +10,6 @@
 #include "panel/graph/plot_events.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "project/stroke.h"
-#include "widgets/number_text.h"
 
 namespace PageControls {
 
@@ -38,21 +37,6 @@ double ScrollValue(const wxWindow* control, double quantity)
 double ScrollValue(const wxScrollEvent& event, double quantity)
 {
     return ScrollValue(dynamic_cast<const wxWindow*>(event.GetEventObject()), quantity);
-}
-
-bool ParseTime(const wxString& text, double& seconds)
-{
-    wxString number = StripBlanksAndUnit(text, wxString());
-    double scale = 1.0;
-    if (number.EndsWith("ms", &number))
-        scale = 0.001;
-    else
-        number.EndsWith("s", &number);
-    double value = 0;
-    if (!ParseDecimalNumber(number, value))
-        return false;
-    seconds = value * scale;
-    return true;
 }
 
 bool WheelZoom(CPnlWaveGraph* graph, const CGraphMouseEvent& event)

@@ -1,5 +1,5 @@
 // What the editing pages share in turning control events into values: the
-// value of a slider or scroll bar's position, and a typed time.
+// value of a slider or scroll bar's position, wheel zooms and graph set-up.
 #pragma once
 
 #include <wx/string.h>
@@ -32,9 +32,6 @@ double Number(const Project::CStroke& stroke, int paramId);
 double ScrollValue(const wxWindow* control, double quantity);
 // The same for the control that sent the event.
 double ScrollValue(const wxScrollEvent& event, double quantity);
-// A number followed by "ms" is milliseconds, any other number seconds; false
-// (seconds unchanged) when the text holds no number.
-bool ParseTime(const wxString& text, double& seconds);
 
 // The graph zoom step of a wheel turn over a graph: forward zooms in by 1.1
 // about the sample under the pointer, backward out; false for other actions.

@@ -40,6 +40,7 @@
 #include "widgets/gui_style.h"
 #include "widgets/spin_ctrl.h"
 #include "widgets/spin_ctrl_note.h"
+#include "tab/wave_view_base.h"
 
 namespace SP = Project::StrokeParam;
 namespace FP = Project::FocusParam;
@@ -88,15 +89,6 @@ const wxColour kMutedOutline(180, 180, 180);
 constexpr double kSpinStepSeconds = 0.05;
 // The overlap of the two parts of a split sample, in seconds.
 constexpr double kSplitOverlapSeconds = 0.1;
-
-// A time as typed: spaces and "s" dropped, the rest a decimal number of seconds.
-bool ParseSecondsText(const wxString& text, double& seconds)
-{
-    wxString bare = text;
-    bare.Replace(" ", "");
-    bare.Replace("s", "");
-    return !bare.empty() && bare.ToCDouble(&seconds) && std::isfinite(seconds);
-}
 
 int ImportStrokePosition(const Project::CStroke& stroke, int id)
 {
@@ -1075,7 +1067,7 @@ void CTabImport::OnRootKeyChanged(wxCommandEvent& event)
 void CTabImport::OnStartTextEnter(wxCommandEvent&)
 {
     double seconds = 0;
-    if (m_startText && ParseSecondsText(m_startText->GetValue(), seconds))
+    if (m_startText && CWaveViewBase::ParseSeconds(m_startText->GetValue(), seconds))
         MoveSelectionStart(static_cast<int>(SampleRate() * seconds));
     UpdateSelectionControls();
 }
@@ -1083,7 +1075,7 @@ void CTabImport::OnStartTextEnter(wxCommandEvent&)
 void CTabImport::OnEndTextEnter(wxCommandEvent&)
 {
     double seconds = 0;
-    if (m_endText && ParseSecondsText(m_endText->GetValue(), seconds))
+    if (m_endText && CWaveViewBase::ParseSeconds(m_endText->GetValue(), seconds))
         MoveSelectionEnd(static_cast<int>(SampleRate() * seconds));
     UpdateSelectionControls();
 }

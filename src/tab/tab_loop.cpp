@@ -20,6 +20,7 @@
 #include "project/project.h"
 #include "project/sync_scope.h"
 #include "tab/page_controls.h"
+#include "tab/wave_view_base.h"
 #include "kestor/product/limits.h"
 #include "widgets/gui_style.h"
 #include "widgets/number_text.h"
@@ -141,7 +142,7 @@ bool CTabLoop::TypedFrames(wxTextCtrl* field, double& frames) const
 {
     Project::CProject* project = CurrentProject();
     double seconds = 0;
-    if (!field || !project || !project->HasFocus() || !PageControls::ParseTime(field->GetValue(), seconds))
+    if (!field || !project || !project->HasFocus() || !CWaveViewBase::ParseTime(field->GetValue(), seconds))
         return false;
     auto handle = VAudio::GetCachedStrokeRef(*project, *project->GetFocusedStroke());
     if (!handle)

@@ -10,11 +10,51 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_descriptor.h"
+#include "widgets/number_text.h"
 #include "widgets/progress.h"
 
 wxIMPLEMENT_ABSTRACT_CLASS(CWaveViewBase, CTabBase);
 
 const char* const CWaveViewBase::kNoAudioFile = "No Audio File Opened";
+
+wxString CWaveViewBase::FormatTime(double seconds)
+{
+    if (seconds < 1.0)
+        return wxString::FromCDouble(seconds * 1000.0, 2) + "ms";
+    return wxString::FromCDouble(seconds, 5) + "s";
+}
+
+namespace {
+
+// Every occurrence of unit and every blank removed, the rest a decimal number.
+bool ParseWithout(const wxString& text, const char* unit, double& value)
+{
+    wxString rest = StripBlanksAndUnit(text, unit);
+    double number = 0;
+    if (!ParseDecimalNumber(rest, number))
+        return false;
+    value = number;
+    return true;
+}
+
+} // namespace
+
+bool CWaveViewBase::ParseTime(const wxString& text, double& seconds)
+{
+    if (text.Contains("ms")) {
+        double milliseconds = 0;
+        if (!ParseWithout(text, "ms", milliseconds))
+            return false;
+        seconds = milliseconds / 1000.0;
+        return true;
+    }
+    return ParseSeconds(text, seconds);
+}
+
+bool CWaveViewBase::ParseSeconds(const wxString& text, double& seconds)
+{
+    return ParseWithout(text, "s", seconds);
+}
 
 CWaveViewBase::CWaveViewBase(int pageId, const wxString& pageName, int graphCount)
     : CTabBase(pageId, pageName), m_graphCount(graphCount == 2 ? 2 : 1)

@@ -18,6 +18,17 @@ public:
     // The caption without a focused stroke.
     static const char* const kNoAudioFile; // "No Audio File Opened"
 
+    // A time as the pages write it: below one second (negative times too) in
+    // milliseconds with two decimals ("250.00ms"), from one second on in
+    // seconds with five ("2.00000s").
+    static wxString FormatTime(double seconds);
+    // A typed time: a text holding "ms" is milliseconds, any other number
+    // seconds ("1.5", "1500ms", "1.5 s"); blanks are ignored. False (seconds
+    // unchanged) when the rest is not a number.
+    static bool ParseTime(const wxString& text, double& seconds);
+    // Every "s" and blank removed, the rest a decimal number of seconds.
+    static bool ParseSeconds(const wxString& text, double& seconds);
+
     // graphCount: 1 or 2.
     CWaveViewBase(int pageId, const wxString& pageName, int graphCount);
     ~CWaveViewBase() override;

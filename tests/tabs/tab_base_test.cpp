@@ -14,6 +14,7 @@
 #include "project/sync_descriptor.h"
 #include "project/sync_scope.h"
 #include "tab/tab_base.h"
+#include "tab/wave_view_base.h"
 #include "widgets/spin_ctrl.h"
 #include "widgets/spin_ctrl_db.h"
 #include "widgets/spin_ctrl_ex.h"
@@ -241,3 +242,32 @@ TEST_F(TabBase, AddingToAStrokeValueStartsFromTheFocusedStrokeForEverySelectedSt
 
 } // namespace
 } // namespace ViewTest
+
+// Times as the waveform pages write and read them.
+TEST(WaveViewTimes, TypedTimesAreReadInSecondsOrMillisecondsAndWrittenByTheirSize)
+{
+    struct Case {
+        const char* text;
+        bool read;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"1.5", true, 1.5},      {"1500ms", true, 1.5}, {"1.5 s", true, 1.5}, {"500 ms", true, 0.5},
+        {" 0,25s ", true, 0.25}, {"-20ms", true, -0.02}, {"", false, 0},     {"ms", false, 0},
+        {"s", false, 0},         {"abc", false, 0},     {"1.2.3", false, 0}, {"1e999", false, 0},
+    };
+    for (const Case& c : cases) {
+        double seconds = 7.0;
+        EXPECT_EQ(CWaveViewBase::ParseTime(c.text, seconds), c.read) << c.text;
+        EXPECT_DOUBLE_EQ(seconds, c.read ? c.seconds : 7.0) << c.text;
+    }
+    double seconds = 0;
+    EXPECT_TRUE(CWaveViewBase::ParseSeconds("2 s", seconds));
+    EXPECT_DOUBLE_EQ(seconds, 2.0);
+
+    EXPECT_EQ(CWaveViewBase::FormatTime(0.25), "250.00ms");
+    EXPECT_EQ(CWaveViewBase::FormatTime(0.999), "999.00ms");
+    EXPECT_EQ(CWaveViewBase::FormatTime(1.0), "1.00000s");
+    EXPECT_EQ(CWaveViewBase::FormatTime(2.0), "2.00000s");
+    EXPECT_EQ(CWaveViewBase::FormatTime(-0.5), "-500.00ms");
+}
