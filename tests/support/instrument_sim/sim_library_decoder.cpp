@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 
 namespace VeskSim {
@@ -302,6 +304,10 @@ void DecodeBlocks(const std::uint8_t* data, const SSection& section, const SProf
             hadLoop = true;
             loopN = n;
         }
+        // The stroke ends at its end word, where the end-of-stroke header
+        // stands: not at the first header that looks like one, since a
+        // segment that begins in digital silence may begin with a block of
+        // the same fields.
         if (at >= endAt)
             break;
         const SBlockHeader h = ReadBlockHeader(r, profile, name);
@@ -655,23 +661,21 @@ void DecodeLibrary(const std::uint8_t* data, std::size_t size, SLibrary& lib)
     lib.variant = lib.generation == 3 && lib.mapVersion != 12 ? 1 : 0;
 
     // Every stroke a layer names, from the first stroke section that carries its id.
+    std::map<std::int32_t, const SSection*> strokeSections;
+    for (const SSection& s : sections)
+        if (s.tag == TagOf("stk")) {
+            CReader r(data, s.body, s.end, "stroke section" + At(s.start));
+            strokeSections.emplace(static_cast<std::int32_t>(r.U32("stroke id")), &s);
+        }
+    std::set<std::int32_t> decoded;
     for (const SLibraryZone& zone : lib.zones)
         for (const SLibraryLayer& layer : zone.layers) {
-            if (lib.FindStroke(layer.strokeId))
+            if (!decoded.insert(layer.strokeId).second)
                 continue;
-            const SSection* found = nullptr;
-            for (const SSection& s : sections) {
-                if (s.tag != TagOf("stk"))
-                    continue;
-                CReader r(data, s.body, s.end, "stroke section" + At(s.start));
-                if (static_cast<std::int32_t>(r.U32("stroke id")) == layer.strokeId) {
-                    found = &s;
-                    break;
-                }
-            }
-            if (!found)
+            const auto found = strokeSections.find(layer.strokeId);
+            if (found == strokeSections.end())
                 Refuse("stroke " + std::to_string(layer.strokeId) + " of the key map has no stroke section");
-            lib.strokes.push_back(DecodeStroke(data, *found, lib, profile, layer.strokeId));
+            lib.strokes.push_back(DecodeStroke(data, *found->second, lib, profile, layer.strokeId));
         }
     if (lib.generation == 2)
         BuildSecondGenerationZones(lib);
