@@ -530,6 +530,16 @@ std::size_t CInstrumentRig::ReceivedCount(std::uint32_t code)
     return n;
 }
 
+Bytes CInstrumentRig::StoredFile(std::int32_t bank, std::int32_t location)
+{
+    Bytes bytes;
+    WithFlash([&](VeskSim::CFlashFamily& flash) {
+        if (const VeskSim::SSimFile* file = flash.FindFile(kPartition, bank, location))
+            bytes = file->data;
+    });
+    return bytes;
+}
+
 void CInstrumentRig::WithFlash(const std::function<void(VeskSim::CFlashFamily&)>& f)
 {
     m_sim.WithDevice(kDevice, [&](VeskSim::CSimDevice&) { f(*m_flash); });

@@ -18,6 +18,7 @@
 #include "mem_streams.h"
 #include "sim_backend.h"
 #include "sim_flash_fs.h"
+#include "sim_library_decoder.h"
 
 #include <wx/event.h>
 #include <wx/string.h>
@@ -213,6 +214,10 @@ public:
 
     void Unplug();
     void Plug();
+
+    // The bytes the instrument stores at the location of the sample
+    // partition; empty when it holds no file there.
+    Bytes StoredFile(std::int32_t bank, std::int32_t location);
 
     // Frames of the file-transfer family that reached the firmware, by message code.
     std::size_t ReceivedCount(std::uint32_t code);

@@ -61,6 +61,8 @@ TEST_F(RoadFaults, UnplugDuringTheDownloadLosesNothingAndLeavesNoLibraryLookalik
         EXPECT_NE(0, partial->GetStatus());
         EXPECT_LT(partial->meta.GetSize(), library.size());
         EXPECT_NE(LibraryCrc(LibraryPath()), partial->meta.GetCRC());
+        // The instrument would not play it.
+        EXPECT_FALSE(VeskSim::DecodeLibraryFile(rig.StoredFile(0, 1)).ok);
         // The download starts over in its place.
         ASSERT_TRUE(rig.Delete(0, 1)) << rig.Log().lines.back();
     }
@@ -68,6 +70,8 @@ TEST_F(RoadFaults, UnplugDuringTheDownloadLosesNothingAndLeavesNoLibraryLookalik
     Bytes uploaded;
     ASSERT_TRUE(rig.Upload(0, 1, uploaded));
     EXPECT_TRUE(library == uploaded);
+    const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(rig.StoredFile(0, 1));
+    EXPECT_TRUE(played.ok) << played.reason;
 }
 
 TEST_F(RoadFaults, FullPartitionIsRefusedBeforeAnythingIsSent)

@@ -1,8 +1,9 @@
 // The main road: twelve recordings named by note become a project on their
 // keys, the project file reads back unchanged, the library generated from it
 // travels to the simulated instrument's sample partition, lists there with
-// its size and checksum, comes back byte for byte and decodes to the very
-// strokes that were rendered.
+// its size and checksum, comes back byte for byte, and what the instrument
+// stores plays, by the instrument's own decoder, the very strokes that were
+// rendered.
 #include "road_fixture.h"
 
 #include "encode_fixture.h"
@@ -158,30 +159,30 @@ TEST_F(MainRoad, LibraryGoesToTheInstrumentAndComesBackAsRendered)
     ASSERT_EQ(library.size(), uploaded.size());
     EXPECT_TRUE(library == uploaded);
 
-    // The uploaded copy decodes to every rendered stroke at the working resolution.
-    const fs::path copy = dir / ("Uploaded." + extension.ToStdString());
-    AudioFixtures::WriteFile(copy, uploaded);
-    Kestor::Codec::SInstrument instrument;
-    Kestor::Codec::Util::CStrokeInputList decoded;
-    ASSERT_EQ(0, DecodeLibrary(copy, instrument, decoded));
-    ASSERT_EQ(generate->GetInputs().Size(), decoded.Size());
-    std::map<std::int32_t, const Kestor::Codec::Util::SStrokeInput*> byId;
-    for (const auto& input : decoded)
-        byId[input.info->m_id] = &input;
+    // What the instrument stores plays, by the instrument's own decoder,
+    // every rendered stroke at the coder's kept resolution.
+    const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(rig.StoredFile(0, 0));
+    ASSERT_TRUE(played.ok) << played.reason;
+    EXPECT_EQ(4, played.library.generation);
+    EXPECT_EQ(12u, played.library.zones.size());
+    ASSERT_EQ(generate->GetInputs().Size(), played.library.strokes.size());
     int loops = 0;
     for (const auto& input : generate->GetInputs()) {
         SCOPED_TRACE(testing::Message() << "stroke " << input.info->m_id);
-        ASSERT_EQ(1u, byId.count(input.info->m_id));
-        const auto& back = *byId[input.info->m_id];
-        EXPECT_EQ(input.info->m_rootKey, back.info->m_rootKey);
-        EXPECT_EQ(input.info->m_loopEnabled, back.info->m_loopEnabled);
-        EXPECT_EQ(input.stream->GetInfo().m_channels, back.stream->GetInfo().m_channels);
-        if (input.info->m_loopEnabled) {
-            EXPECT_EQ(input.stream->GetInfo().m_loopStart, back.stream->GetInfo().m_loopStart);
+        const VeskSim::SLibraryStroke* back = played.library.FindStroke(input.info->m_id);
+        ASSERT_NE(nullptr, back);
+        const CodecTest::SStroke rendered = CoderunTest::StrokeOfInput(input);
+        EXPECT_EQ(input.info->m_rootKey, back->rootKey);
+        EXPECT_EQ(input.info->m_loopEnabled, back->loop);
+        EXPECT_EQ(rendered.channels, back->channels);
+        EXPECT_EQ(rendered.secondStart, back->secondStart);
+        if (back->loop) {
+            EXPECT_EQ(rendered.loopStart, back->loopStart);
         }
-        EXPECT_EQ(input.stream->GetInfo().m_playEnd, back.stream->GetInfo().m_playEnd);
-        EXPECT_TRUE(CoderunTest::SameSamples(CoderunTest::StrokeOfInput(input), *back.stream));
-        loops += back.info->m_loopEnabled ? 1 : 0;
+        EXPECT_EQ(rendered.playEnd, back->end);
+        EXPECT_EQ("", VeskSim::DifferenceFromRendered(*back, rendered.samples, rendered.loopStart,
+                                                      rendered.playEnd));
+        loops += back->loop ? 1 : 0;
     }
     // The one loop point of the folder is the one loop of the library.
     EXPECT_EQ(1, loops);

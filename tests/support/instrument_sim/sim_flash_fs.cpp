@@ -69,6 +69,8 @@ std::uint32_t Le32At(const Bytes& b, std::size_t at)
            static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
+} // namespace
+
 // CRC-32 (reflected 0xEDB88320, preset and final inversion), as the
 // instrument checks its containers. The simulated firmware computes it with
 // its own code, like its frame checksums, never with the library under test.
@@ -89,8 +91,6 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t count)
         crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
-
-} // namespace
 
 std::uint32_t FileChecksum(const Bytes& data)
 {

@@ -70,6 +70,10 @@ struct SSimPartition {
     std::uint32_t FreeBlocks() const;
 };
 
+// CRC-32 (reflected 0xEDB88320, preset and final inversion), as the
+// instrument checks its containers.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t count);
+
 // The checksum the instrument reports for a file: that of its CBIN container
 // (computed over the bytes the file holds), else the CRC-32 of its bytes.
 std::uint32_t FileChecksum(const Bytes& data);
