@@ -5,10 +5,13 @@
 # the program's screenshot tour write one PNG per window into OUTDIR: the
 # main window (at its default and its smallest size), every page of the view
 # and every dialog of the tour's table (src/main/screenshot_tour.cpp); then
-# the librarian views over a simulated instrument (the partition control and
-# its lists, organize mode, the usage widgets and the rename dialog) and the
-# librarian features' dialogs (bank download, substitute and relink, backup
-# contents, bundle download).
+# the librarian views and the instrument's windows over simulated instruments
+# (the partition control and its lists, organize mode, files in every state
+# and in queue mode, programs with their links, the usage widgets, the rename
+# dialog, the "Sample Memory Full" and "Browse Samples" dialog and the device
+# chooser) and the librarian features' dialogs (bank download, substitute and
+# relink, backup contents, bundle download, the "Sample Conversion Required"
+# question, a conversion under way, the simple file list of a file's links).
 # Needs what "./scripts/setup.sh test" installs (Xvfb among it).
 set -euo pipefail
 
@@ -43,7 +46,8 @@ timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
   '"$1" "$2" 2>"$3" | "$4" "$5"' sh \
   "$build/src/main/vesk-sample-editor" "$project" "$log" \
   "$build/tests/support/screens/vesk-screen-capture" "$out" || status=$?
-# The librarian views, with a simulated instrument behind them.
+# The librarian views and the instrument's windows, with simulated instruments
+# behind them.
 timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$build/tests/support/librarian_screens/vesk-librarian-screens" "$out" 2>>"$log" || status=$?
 # The librarian features' dialogs, over a simulated instrument too.

@@ -14,6 +14,7 @@
 #include "audio_startup.h"
 #include "kestor/base/file_system.h"
 #include "kestor/coderun/library_peek.h"
+#include "kestor/features/feature_base.h"
 #include "kestor/featuresui/feature_ui.h"
 #include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/base/temp_folder.h"
@@ -117,8 +118,10 @@ bool CApp::OnInit()
 
     // The protocol manager's boxes and folder chooser are the program's.
     Kestor::ProtocolManager::CManagerUI& managerUI = Kestor::ProtocolManager::CManagerUI::Install();
-    // So are the librarian features' questions and dialogs.
+    // So are the librarian features' questions and dialogs; the backups
+    // they write name this program's version and build.
     Kestor::FileManager::Feature::CFeatureUI::Install();
+    Kestor::FileManager::Feature::SetProgramVersion(GetVersion(), GetBuild());
     // The models tell which sample libraries they must convert by their headers.
     Kestor::Codec::Util::InstallLibraryPeek();
     m_mainFrame = new CMainFrame(kAppName);

@@ -3,6 +3,7 @@
 #include "feature_fixture.h"
 #include "raw_zip.h"
 
+#include "kestor/features/backup_meta.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/zip/archive.h"
@@ -89,8 +90,24 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     const FlashSnapshot before = Snapshot(instrument);
     ASSERT_GE(before.size(), 5u) << "several partitions";
     const wxString archive = ArchivePath();
+    // The program that writes the backup names its version and build (the
+    // application sets them at start-up).
+    const std::int32_t version = GetProgramVersion();
+    const std::int32_t build = GetProgramBuild();
+    SetProgramVersion(512, 2207);
     RunBackup(archive);
+    SetProgramVersion(version, build);
     EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    {
+        const std::filesystem::path unpacked = scratch / "unpacked";
+        ASSERT_EQ(Kestor::Zip::CArchive::RESULT_SUCCESS,
+                  Kestor::Zip::CArchive(archive, nullptr).Extract(wxString(unpacked.string())));
+        CBackupMeta meta(wxString((unpacked / "meta.xml").string()), false);
+        ASSERT_TRUE(meta.Load());
+        EXPECT_EQ(512, meta.GetValue(CBackupMeta::MANAGER_VERSION));
+        EXPECT_EQ(2207, meta.GetValue(CBackupMeta::MANAGER_BUILD));
+        EXPECT_EQ(46, meta.GetValue(CBackupMeta::PRODUCT_ID));
+    }
     EXPECT_EQ(100.0, progress.percents.back());
     // The job's progress never goes back (the connection's own reports come first).
     const auto start = std::find(progress.percents.rbegin(), progress.percents.rend(), 0.0).base();

@@ -201,10 +201,7 @@ TEST_F(BankTest, FilesNeedingConversionAreNeverSentAsTheyAre)
         choice.files = dialog.files;
         return wxID_OK;
     };
-    std::int32_t bank = -1;
-    CLocalFileCollection chosen;
-    EXPECT_FALSE(manager->GetFeatureHandler().DownloadBank(FromFolder(folder), SFileLocation(samples, 0, -1), bank,
-                                                           chosen));
+    EXPECT_FALSE(manager->GetFeatureHandler().BankDownload(FromFolder(folder), SFileLocation(samples, 0, -1)));
     Settle();
     EXPECT_EQ("Bank download failed: files need conversion", LastStatus());
     ASSERT_FALSE(progress.errors.empty());

@@ -63,14 +63,14 @@ protected:
 TEST_F(ProgramConvertTest, StartAnswersEmptyAndBusyWithoutTouchingTheRunningJob)
 {
     const VeskSim::SInstrument instrument = ConnectOldPrograms();
-    EXPECT_EQ(CProgramConvert::RESULT_EMPTY, manager->GetFeatureHandler().ConvertPrograms({}));
+    EXPECT_EQ(CProgramConvert::RESULT_EMPTY, manager->GetFeatureHandler().ProgramConvert({}));
     EXPECT_TRUE(dialogs.boxes.empty());
     dialogs.answers = {wxID_YES};
     ASSERT_EQ(CProgramConvert::RESULT_STARTED,
-              manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(program)}));
+              manager->GetFeatureHandler().ProgramConvert({static_cast<std::uint32_t>(program)}));
     EXPECT_EQ("Synchronizing...", LastStatus());
     EXPECT_EQ(CProgramConvert::RESULT_RUNNING,
-              manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(program)}));
+              manager->GetFeatureHandler().ProgramConvert({static_cast<std::uint32_t>(program)}));
     Settle();
     EXPECT_EQ("Conversion completed sucessfully.", LastStatus()) << Errors();
     EXPECT_EQ((std::vector<int>{6, 6, 6, 6}), Versions(instrument));
@@ -86,7 +86,7 @@ TEST_F(ProgramConvertTest, WarningAboutEmptySoundLocations)
     const std::vector<std::uint32_t> partitions = {static_cast<std::uint32_t>(program),
                                                    static_cast<std::uint32_t>(sampLib)};
     dialogs.answers = {wxID_NO};
-    ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms(partitions));
+    ASSERT_EQ(0u, manager->GetFeatureHandler().ProgramConvert(partitions));
     Settle();
     ASSERT_EQ(1u, dialogs.boxes.size()) << Errors();
     EXPECT_EQ(0u, dialogs.boxes[0].find("[] 1 of the programs to be converted cannot find their used pianos / "
@@ -98,7 +98,7 @@ TEST_F(ProgramConvertTest, WarningAboutEmptySoundLocations)
 
     dialogs.boxes.clear();
     dialogs.answers = {wxID_YES};
-    ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms(partitions));
+    ASSERT_EQ(0u, manager->GetFeatureHandler().ProgramConvert(partitions));
     Settle();
     EXPECT_EQ("Conversion completed sucessfully.", LastStatus()) << Errors();
     EXPECT_EQ((std::vector<int>{6, 6, 6, 6}), Versions(instrument));
@@ -117,7 +117,7 @@ TEST_F(ProgramConvertTest, RefusalHalfWayNamesTheConvertedPrograms)
         instrument.flash->Faults().refuseAfter = 1;
     });
     dialogs.answers = {wxID_YES};
-    ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(program)}));
+    ASSERT_EQ(0u, manager->GetFeatureHandler().ProgramConvert({static_cast<std::uint32_t>(program)}));
     Settle();
     EXPECT_EQ((std::vector<int>{6, 5, 5, 6}), Versions(instrument));
     ASSERT_FALSE(progress.errors.empty()) << Errors();
@@ -130,7 +130,7 @@ TEST_F(ProgramConvertTest, RefusalHalfWayNamesTheConvertedPrograms)
     // The job has ended: another one may start.
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Faults().refuseCode = 0; });
     dialogs.answers = {wxID_YES};
-    ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(program)}));
+    ASSERT_EQ(0u, manager->GetFeatureHandler().ProgramConvert({static_cast<std::uint32_t>(program)}));
     Settle();
     EXPECT_EQ((std::vector<int>{6, 6, 6, 6}), Versions(instrument)) << Errors();
 }
@@ -138,7 +138,7 @@ TEST_F(ProgramConvertTest, RefusalHalfWayNamesTheConvertedPrograms)
 TEST_F(ProgramConvertTest, NothingOldEndsAtOnce)
 {
     const VeskSim::SInstrument instrument = ConnectOldPrograms();
-    ASSERT_EQ(0u, manager->GetFeatureHandler().ConvertPrograms({static_cast<std::uint32_t>(sampLib)}));
+    ASSERT_EQ(0u, manager->GetFeatureHandler().ProgramConvert({static_cast<std::uint32_t>(sampLib)}));
     Settle();
     EXPECT_EQ("No programs need to be converted.", LastStatus());
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -202,7 +202,7 @@ std::uint32_t CFeatureHandler::Backup()
     return feature ? feature->Backup() : NO_FEATURE;
 }
 
-std::uint32_t CFeatureHandler::RestoreAsk()
+std::uint32_t CFeatureHandler::Restore()
 {
     auto* feature = dynamic_cast<CBackup*>(GetFeature(FEATURE_BACKUP));
     return feature ? feature->RestoreAsk() : NO_FEATURE;
@@ -214,14 +214,14 @@ std::uint32_t CFeatureHandler::Restore(const wxString& archivePath)
     return feature ? feature->Restore(archivePath) : NO_FEATURE;
 }
 
-std::uint32_t CFeatureHandler::DownloadBundle(const Kestor::FileManager::CLocalFilePtr& file,
+std::uint32_t CFeatureHandler::BundleDownload(const Kestor::FileManager::CLocalFilePtr& file,
                                               const Kestor::FileManager::SFileLocation& target)
 {
     auto* feature = dynamic_cast<CBundle*>(GetFeature(FEATURE_BUNDLE));
     return feature ? feature->Download(file, target) : NO_FEATURE;
 }
 
-std::uint32_t CFeatureHandler::UploadBundle(const Kestor::FileManager::LocationList& locations,
+std::uint32_t CFeatureHandler::BundleUpload(const Kestor::FileManager::LocationList& locations,
                                             const Kestor::FileManager::CLocalFilePtr& file, std::int32_t sourceBank)
 {
     auto* feature = dynamic_cast<CBundle*>(GetFeature(FEATURE_BUNDLE));
@@ -274,22 +274,31 @@ std::uint32_t CFeatureHandler::Export()
     return 0;
 }
 
-std::uint32_t CFeatureHandler::ConvertPrograms(const std::vector<std::uint32_t>& partitions)
+std::uint32_t CFeatureHandler::ProgramConvert(const std::vector<std::uint32_t>& partitions)
 {
     auto* feature = dynamic_cast<CProgramConvert*>(GetFeature(FEATURE_PROGRAM_CONVERT));
     return feature ? feature->Start(partitions) : NO_FEATURE;
 }
 
-bool CFeatureHandler::DownloadBank(const Kestor::FileManager::CLocalFileCollection& files,
-                                   const Kestor::FileManager::SFileLocation& target, std::int32_t& bank,
-                                   Kestor::FileManager::CLocalFileCollection& chosen)
+bool CFeatureHandler::BankDownload(const Kestor::FileManager::CLocalFileCollection& files,
+                                   const Kestor::FileManager::SFileLocation& target)
 {
     auto* feature = dynamic_cast<CBank*>(GetFeature(FEATURE_BANK));
-    if (!feature || feature->Download(files, target) != CBank::RESULT_ADD || feature->IsGone())
-        return false;
-    bank = feature->GetBank();
-    chosen = feature->GetFiles();
-    return true;
+    // The instrument may go while the feature's dialog is open.
+    return feature && feature->Download(files, target) == CBank::RESULT_ADD && !feature->IsGone();
+}
+
+std::int32_t CFeatureHandler::GetBank() const
+{
+    const auto* feature = dynamic_cast<const CBank*>(GetFeature(FEATURE_BANK));
+    return feature ? feature->GetBank() : -1;
+}
+
+const Kestor::FileManager::CLocalFileCollection& CFeatureHandler::GetBankFiles() const
+{
+    static const Kestor::FileManager::CLocalFileCollection none;
+    const auto* feature = dynamic_cast<const CBank*>(GetFeature(FEATURE_BANK));
+    return feature ? feature->GetFiles() : none;
 }
 
 } // namespace Kestor::ProtocolManager

@@ -51,11 +51,13 @@ public:
     // The forwards to the features: the feature's answer, NO_FEATURE when it
     // does not exist.
     std::uint32_t Backup();
-    std::uint32_t RestoreAsk();
+    // Asks for the archive, then restores it.
+    std::uint32_t Restore();
+    // Restores the archive at that path.
     std::uint32_t Restore(const wxString& archivePath);
-    std::uint32_t DownloadBundle(const Kestor::FileManager::CLocalFilePtr& file,
+    std::uint32_t BundleDownload(const Kestor::FileManager::CLocalFilePtr& file,
                                  const Kestor::FileManager::SFileLocation& target);
-    std::uint32_t UploadBundle(const Kestor::FileManager::LocationList& locations,
+    std::uint32_t BundleUpload(const Kestor::FileManager::LocationList& locations,
                                const Kestor::FileManager::CLocalFilePtr& file, std::int32_t sourceBank);
     // Substitute and relink: 0 when forwarded.
     std::uint32_t Relink(const Kestor::FileManager::SFileLocation& location);
@@ -65,12 +67,15 @@ public:
                              const Kestor::FileManager::CLocalFilePtr& file);
     // The sound-list export: 0 when forwarded.
     std::uint32_t Export();
-    std::uint32_t ConvertPrograms(const std::vector<std::uint32_t>& partitions);
+    std::uint32_t ProgramConvert(const std::vector<std::uint32_t>& partitions);
     // Files collected from a folder: true when the ordinary download goes on
-    // with the chosen bank (-1: any) and files.
-    bool DownloadBank(const Kestor::FileManager::CLocalFileCollection& files,
-                      const Kestor::FileManager::SFileLocation& target, std::int32_t& bank,
-                      Kestor::FileManager::CLocalFileCollection& chosen);
+    // with the bank of GetBank (-1: any) and the files of GetBankFiles.
+    bool BankDownload(const Kestor::FileManager::CLocalFileCollection& files,
+                      const Kestor::FileManager::SFileLocation& target);
+    // The bank and the files the bank download chose (-1 and none without
+    // the feature).
+    std::int32_t GetBank() const;
+    const Kestor::FileManager::CLocalFileCollection& GetBankFiles() const;
 
     // IFeature.
     void OnStarted(CFeatureBase* feature) override;

@@ -20,7 +20,7 @@ std::uint32_t CManager::Backup()
 
 std::uint32_t CManager::RestoreAsk()
 {
-    return m_featureHandler->RestoreAsk();
+    return m_featureHandler->Restore();
 }
 
 std::uint32_t CManager::UploadBundle(const LocationList& locations, std::int32_t sourceBank, const wxString& name)
@@ -29,7 +29,7 @@ std::uint32_t CManager::UploadBundle(const LocationList& locations, std::int32_t
         return CFeatureHandler::NO_FEATURE;
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     if (locations.empty() || !product)
-        return m_featureHandler->UploadBundle(locations, Kestor::FileManager::CLocalFile::GetNull(), sourceBank);
+        return m_featureHandler->BundleUpload(locations, Kestor::FileManager::CLocalFile::GetNull(), sourceBank);
     const SFileLocation& first = locations.front();
     const Kestor::Product::SPartition& model = product->GetPartitionByIndex(static_cast<std::uint32_t>(first.partition));
     wxString fileName = name.empty() ? wxString("Bundle") : name;
@@ -49,7 +49,7 @@ std::uint32_t CManager::UploadBundle(const LocationList& locations, std::int32_t
     wxString path;
     if (!ui.ChooseFile(choice, path))
         return ICommand::CANCELLED;
-    return m_featureHandler->UploadBundle(locations, Kestor::FileManager::CLocalFile::Create(path), sourceBank);
+    return m_featureHandler->BundleUpload(locations, Kestor::FileManager::CLocalFile::Create(path), sourceBank);
 }
 
 std::optional<std::uint32_t> CManager::StartFeatureDownload(const SDownloadTarget& target,
@@ -63,15 +63,15 @@ std::optional<std::uint32_t> CManager::StartFeatureDownload(const SDownloadTarge
             return handled;
     // Files collected from a folder go through the bank download first.
     if (files.IsFromFolder() && m_featureHandler->GetFeature(FEATURE_BANK)) {
-        std::int32_t bank = -1;
-        CLocalFileCollection chosen;
         const SDownloadTarget next0 = m_fileManager->NormalizeLocation(target);
-        if (!m_featureHandler->DownloadBank(files, next0.location, bank, chosen))
+        if (!m_featureHandler->BankDownload(files, next0.location))
             return ICommand::SUCCESS;
         if (!m_fileManager)
             return ICommand::NOT_CONNECTED; // gone while the dialog was open
         SDownloadTarget next = next0;
-        next.location.bank = bank;
+        next.location.bank = m_featureHandler->GetBank();
+        CLocalFileCollection chosen;
+        chosen = m_featureHandler->GetBankFiles();
         chosen.ResetFlags();
         return StartDownload(next, chosen, replace);
     }
@@ -107,7 +107,7 @@ std::optional<std::uint32_t> CManager::StartSingleFileFeature(const SDownloadTar
                         "the transfers have ended, and try again.",
                         "Bundle Download", IManagerUI::ICON_INFORMATION);
         else
-            m_featureHandler->DownloadBundle(
+            m_featureHandler->BundleDownload(
                 file, SFileLocation(static_cast<std::int32_t>(i), target.location.bank, target.location.location));
         return ICommand::SUCCESS;
     }

@@ -3,8 +3,12 @@
 // with the details), dialog_bank_download_full.png (a bank without room),
 // dialog_bank_download_empty.png (opened without files), dialog_substitute.png,
 // dialog_relink.png, dialog_relink_select.png, dialog_relink_link.png,
-// dialog_backup_contents.png and dialog_bundle_download.png into the folder
-// named on the command line. Runs under a virtual display.
+// dialog_backup_contents.png, dialog_bundle_download.png,
+// dialog_sample_conversion.png (the question before a sample library of an
+// older generation is converted), dialog_substitute_converting.png (the
+// substitute dialog while it converts) and file_list_links.png (the simple
+// file list with what a program uses and what uses a sample) into the
+// folder named on the command line. Runs under a virtual display.
 #include "kestor/base/manual_timer.h"
 #include "kestor/features/bundle_contents.h"
 #include "kestor/featuresui/dlg_backup_contents.h"
@@ -15,12 +19,14 @@
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/filemanagerview/file_list_simple.h"
+#include "kestor/product/instrument_files.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/protocolmanager/manager.h"
 #include "kestor/ui/art.h"
+#include "modal_pictures.h"
 #include "sim_content.h"
 #include "sim_instrument.h"
 #include "widgets/gui_style.h"
@@ -33,6 +39,8 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include <cstdio>
@@ -126,6 +134,28 @@ wxString WriteFile(const std::filesystem::path& path, const std::string& tag, st
     return wxString(path.string());
 }
 
+// The header reader's answer for the stand-ins of older sample libraries:
+// ".vsmp" files read as the second generation, which the model converts.
+Kestor::Product::SLibraryPeek OlderGeneration(const wxString& path)
+{
+    Kestor::Product::SLibraryPeek peek;
+    peek.formatKind = path.EndsWith(".vsmp") ? 1 : 0;
+    return peek;
+}
+
+// The substitute dialog as it is while a conversion runs: the controls that
+// would choose other files or leave are off, the status line counts.
+class CConvertingReplace : public CDlgReplace {
+public:
+    using CDlgReplace::CDlgReplace;
+    void ShowConversionAt(std::uint32_t percent)
+    {
+        EnableControls(false);
+        OnConversionText("Converting sample...");
+        OnConversionProgress(percent);
+    }
+};
+
 } // namespace
 
 class CFeatureScreensApp : public wxApp {
@@ -159,6 +189,8 @@ public:
         Replace();
         BackupContents();
         BundleDownload();
+        Conversion();
+        Links();
         std::error_code ignored;
         std::filesystem::remove_all(m_scratch, ignored);
         return true;
@@ -233,23 +265,28 @@ private:
     void Picture(wxDialog& dialog, const wxString& name)
     {
         dialog.Show();
-        dialog.Raise();
-        for (int i = 0; i < 200 && !dialog.IsShownOnScreen(); ++i) {
+        Capture(dialog, name);
+        dialog.Hide();
+        Settle();
+    }
+    // The window as the display shows it, once it has shown and painted.
+    void Capture(wxWindow& window, const wxString& name)
+    {
+        window.Raise();
+        for (int i = 0; i < 200 && !window.IsShownOnScreen(); ++i) {
             Settle();
             wxMilliSleep(10);
         }
         for (int i = 0; i < 30; ++i) {
             Settle();
-            dialog.Update();
+            window.Update();
             wxMilliSleep(10);
         }
-        if (!ScreenCapture::SaveDisplayPart(static_cast<Display*>(wxGetDisplay()), dialog.GetScreenRect(),
+        if (!ScreenCapture::SaveDisplayPart(static_cast<Display*>(wxGetDisplay()), window.GetScreenRect(),
                                             m_folder + "/" + name + ".png")) {
             std::fprintf(stderr, "no picture of %s\n", static_cast<const char*>(name.utf8_str()));
             m_status = 1;
         }
-        dialog.Hide();
-        Settle();
     }
 
     static void Press(wxWindow& dialog, int id)
@@ -359,6 +396,73 @@ private:
         Press(dialog, CDlgBundleDownload::ID_DETAILS);
         dialog.GetTree()->ExpandAll();
         Picture(dialog, "dialog_bundle_download");
+    }
+
+    // A sample library of an older generation chosen as the substitute: the
+    // program asks before it converts it (the answer here: No); while it
+    // converts, the dialog shows how far it is.
+    void Conversion()
+    {
+        Kestor::Product::SetLibraryPeek(&OlderGeneration);
+        CLocalFileCollection old;
+        old.AddFile(WriteFile(m_scratch / "Old Strings.vsmp", "vsmp", 3 << 16, 200, 4000));
+        {
+            CDlgReplace dialog(m_manager.get(), static_cast<std::uint32_t>(m_samples), 0, "Warm Strings",
+                               wxString());
+            dialog.Show();
+            Settle();
+            ScreenCapture::CModalPictures modal(
+                [this](wxDialog& box, const wxString& name) { Capture(box, name); });
+            modal.Expect("dialog_sample_conversion");
+            dialog.CheckFiles(old);
+            if (!modal.AllTaken()) {
+                std::fprintf(stderr, "no window for dialog_sample_conversion\n");
+                m_status = 1;
+            }
+            dialog.Hide();
+            Settle();
+        }
+        {
+            CConvertingReplace dialog(m_manager.get(), static_cast<std::uint32_t>(m_samples), 0,
+                                      "Warm Strings", wxString());
+            dialog.ShowConversionAt(42);
+            Picture(dialog, "dialog_substitute_converting");
+        }
+        Kestor::Product::SetLibraryPeek(nullptr);
+    }
+
+    // The simple file list: what a program uses, and which programs use a sample.
+    void Links()
+    {
+        using Kestor::FileManager::View::CFileListSimple;
+        const Kestor::FileManager::CFile* program =
+            m_manager->GetPartition(static_cast<std::uint32_t>(m_program))
+                ->FindFile(SFileLocation(m_program, 0, 0));
+        const Kestor::FileManager::CFile* sample =
+            m_manager->GetPartition(static_cast<std::uint32_t>(m_samples))
+                ->FindFile(SFileLocation(m_samples, 0, 0));
+        if (!program || !sample) {
+            std::fprintf(stderr, "no picture of file_list_links: no program or sample\n");
+            m_status = 1;
+            return;
+        }
+        wxDialog dialog(m_frame, wxID_ANY, "Links");
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        const wxFont font = dialog.GetFont();
+        const auto add = [&](const wxString& title, const Kestor::FileManager::CFile& file, int direction) {
+            column->Add(new wxStaticText(&dialog, wxID_ANY, title), 0, wxLEFT | wxRIGHT | wxTOP,
+                        dialog.FromDIP(10));
+            CFileListSimple::SOptions options(CFileListSimple::KIND_INFORMATION);
+            options.showSize = true;
+            auto* list =
+                new CFileListSimple(&dialog, wxID_ANY, dialog.FromDIP(wxSize(560, 120)), options, font);
+            list->SetDependencies(file, m_manager.get(), direction);
+            column->Add(list, 0, wxEXPAND | wxALL, dialog.FromDIP(10));
+        };
+        add("\"" + program->meta.GetName() + "\" uses:", *program, CFileListSimple::USES);
+        add("\"" + sample->meta.GetName() + "\" is used by:", *sample, CFileListSimple::USED_BY);
+        dialog.SetSizerAndFit(column);
+        Picture(dialog, "file_list_links");
     }
 
     wxString m_folder;

@@ -1,11 +1,19 @@
-// The librarian views over a simulated instrument, pictured for review:
-// writes librarian_panel.png (the partition control as the manager page shows
-// it), librarian_organize.png (organize mode with both presentations, a drop
-// target shown), usage_widgets.png (bars and circles at several shares) and
-// dialog_rename.png (the rename dialog refusing a name in use) into the
-// folder named on the command line. Runs under a virtual display.
+// The librarian views and the instrument's windows over simulated
+// instruments, pictured for review: writes librarian_panel.png (the partition
+// control as the manager page shows it), librarian_organize.png (organize
+// mode with both presentations, a drop target shown), usage_widgets.png
+// (bars and circles at several shares), dialog_rename.png and
+// dialog_rename_in_use.png (the rename dialog, and refusing a name in use),
+// file_list_states.png (files the instrument reports in every state, sorted
+// by their status), file_list_queue.png (downloads queued, running and done),
+// file_list_programs.png (programs, one of which misses a sample it uses),
+// dialog_memory_full.png and dialog_browse_samples.png (the sample-memory-full
+// dialog in both its modes) and dialog_connect_instrument.png (the device
+// chooser with two instruments plugged in) into the folder named on the
+// command line. Runs under a virtual display.
 #include "kestor/base/manual_timer.h"
 #include "kestor/filemanagerview/dlg_rename.h"
+#include "kestor/filemanagerview/file_list_simple.h"
 #include "kestor/filemanagerview/partition_ctrl.h"
 #include "kestor/filemanagerview/usage_widgets.h"
 #include "kestor/product/model_tables.h"
@@ -14,7 +22,11 @@
 #include "kestor/product/product_factory.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/protocolmanager/manager.h"
+#include "kestor/protocolmanager/port_manager.h"
+#include "kestor/protocolmanagerui/manager_ui.h"
 #include "kestor/ui/art.h"
+#include "modal_pictures.h"
+#include "panel/dlg_delete.h"
 #include "sim_content.h"
 #include "sim_instrument.h"
 #include "widgets/gui_style.h"
@@ -118,6 +130,33 @@ void FillSamples(VeskSim::CFlashFamily& flash)
         }
         p.deletedBlocks = 900;
     }
+    // Programs named by a musician, each using one of the samples above;
+    // every link names the file it uses as it is called now.
+    const struct {
+        const char* name;
+        std::int32_t bank, slot; // of the sample it uses
+    } programs[] = {
+        {"Evening Ballad", 16, 0}, {"Night Drive", 13, 2}, {"Stage Grand", 13, 0}, {"Soft Strings", 16, 0}};
+    const std::int32_t index = VeskSim::FindSimPartition(flash, "Program");
+    const std::int32_t samples = VeskSim::FindSimPartition(flash, "Samp Lib");
+    if (index < 0)
+        return;
+    std::size_t n = 0;
+    for (auto& [at, f] : flash.Partitions()[static_cast<std::size_t>(index)].files) {
+        if (n < std::size(programs)) {
+            f.name = programs[n].name;
+            for (VeskSim::SSimDep& d : f.deps)
+                if (d.partition == samples) {
+                    d.bank = programs[n].bank;
+                    d.location = programs[n].slot;
+                }
+            ++n;
+        }
+        for (VeskSim::SSimDep& d : f.deps)
+            if (const VeskSim::SSimFile* target =
+                    flash.FindFile(static_cast<std::uint32_t>(d.partition), d.bank, d.location))
+                d.name = target->name;
+    }
 }
 
 } // namespace
@@ -153,6 +192,11 @@ public:
         Organize();
         Usage();
         Rename();
+        MemoryFull();
+        Chooser();
+        Queue();
+        States();
+        Programs();
         return true; // OnRun answers without running the event loop
     }
 
@@ -168,10 +212,13 @@ public:
     int OnRun() override { return m_status; }
 
 private:
-    void Settle()
+    void Settle() { Settle(m_bus, m_timers); }
+    // Delivers what the instruments send and the windows' events until
+    // nothing moves; fires the USB manager's rescans on the way.
+    void Settle(VeskSim::CSimBackend& bus, Kestor::CManualTimers& timers)
     {
         for (int round = 0; round < 500; ++round) {
-            const std::size_t delivered = m_bus.RunUntilIdle();
+            const std::size_t delivered = bus.RunUntilIdle();
             const bool pending = HasPendingEvents();
             wxEventLoopBase* loop = wxEventLoopBase::GetActive();
             while (loop && loop->Pending())
@@ -179,7 +226,7 @@ private:
             ProcessPendingEvents();
             ProcessIdle(); // windows that were destroyed go here
             bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_timers.timers))
+            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
                 if (t->running && t->milliseconds == 250)
                     fired = t->Fire() || fired;
             if (!delivered && !pending && !fired)
@@ -201,28 +248,31 @@ private:
             &m_sink, Kestor::ProtocolManager::CManagerOptions(), 0, setup);
         VeskSim::SInstrumentSpec spec;
         spec.productId = PRODUCT;
-        VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_bus, spec);
-        m_bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) { FillSamples(*instrument.flash); });
+        m_instrument = VeskSim::AddInstrument(m_bus, spec);
+        m_bus.WithDevice(m_instrument.path, [&](VeskSim::CSimDevice&) { FillSamples(*m_instrument.flash); });
         Settle();
         for (std::uint32_t i = 0; m_manager->IsConnected() && i < m_manager->GetPartitionCount(); ++i)
             if (m_manager->GetPartition(i) && m_manager->GetPartition(i)->GetName() == "Samp Lib")
                 m_samples = static_cast<std::int32_t>(i);
+            else if (m_manager->GetPartition(i) && m_manager->GetPartition(i)->GetName() == "Program")
+                m_programs = static_cast<std::int32_t>(i);
     }
 
-    CPartitionCtrl* MakeControl(wxWindow* parent)
+    CPartitionCtrl* MakeControl(wxWindow* parent) { return MakeControl(parent, m_samples); }
+    CPartitionCtrl* MakeControl(wxWindow* parent, std::int32_t partition)
     {
         auto* control = new CPartitionCtrl(true, parent);
-        control->Attach(m_manager.get(), m_samples);
+        control->Attach(m_manager.get(), partition);
         control->SetCommandEx(m_manager.get());
         control->SetMessageSink(&m_sink);
         SViewSettings settings;
-        const auto& info = m_manager->GetPartition(static_cast<std::uint32_t>(m_samples))->GetInfo();
+        const auto& info = m_manager->GetPartition(static_cast<std::uint32_t>(partition))->GetInfo();
         Kestor::Product::SPartitionInfoFlags flags;
         flags.flag12 = info.flags[3] != 0;
         flags.flag16 = info.flags[7] != 0;
         flags.flag20 = info.flags[11] != 0;
         Kestor::Product::GetCurrentProduct()
-            ->GetPartitionByIndex(static_cast<std::uint32_t>(m_samples))
+            ->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
             .GetViewInfo(flags, m_manager->GetFileTransferVersion(), settings);
         settings.substitution = false;
         settings.secondViewUpdates = true;
@@ -230,7 +280,7 @@ private:
         control->SetLoadMode(false);
         control->ShowSecondView(false);
         control->SetOrganizeMode(false);
-        control->Refresh(m_samples);
+        control->Refresh(partition);
         Settle();
         return control;
     }
@@ -373,6 +423,169 @@ private:
         }
     }
 
+    // The sample-memory-full dialog over the sample partition: a generated
+    // sample needs 6 MB more than is free, and two samples are chosen so
+    // far. Then the same dialog as the simple page's "MANAGER..." opens it.
+    void MemoryFull()
+    {
+        const Kestor::FileManager::CPartition* partition =
+            m_manager->GetPartition(static_cast<std::uint32_t>(m_samples));
+        const auto blockSize = static_cast<std::int32_t>(partition->GetInfo().blockSize);
+        {
+            CDlgDelete dialog(m_manager.get(), static_cast<std::uint32_t>(m_samples), 6 * 1048576 / blockSize,
+                              false);
+            dialog.GetList()->Select(1, true);
+            dialog.GetList()->Select(4, true);
+            dialog.Update();
+            dialog.Show();
+            Picture(&dialog, "dialog_memory_full");
+            dialog.Hide();
+        }
+        {
+            CDlgDelete dialog(m_manager.get(), static_cast<std::uint32_t>(m_samples), 0, true);
+            dialog.Show();
+            Picture(&dialog, "dialog_browse_samples");
+            dialog.Hide();
+        }
+        Settle();
+    }
+
+    // Two instruments plugged in at once (the second with a beta system):
+    // the multi-port manager probes both and asks which one to connect.
+    void Chooser()
+    {
+        Kestor::ProtocolManager::CManagerUI ui(m_frame);
+        VeskSim::CSimBackend bus;
+        Kestor::CManualTimers timers;
+        Kestor::ProtocolManager::SManagerSetup setup;
+        setup.backend = &bus;
+        setup.usbSettings = VeskSim::TestSettings();
+        setup.timers = timers.Factory();
+        setup.ui = &ui;
+        std::vector<int> ids;
+        for (const auto& row : Kestor::Product::GetProductFactoryRows())
+            ids.push_back(row.productId);
+        CQuiet quiet;
+        CStatus sink;
+        Kestor::ProtocolManager::CManager manager(
+            Kestor::USB::SDeviceFilter(0, ids.data(), static_cast<std::uint32_t>(ids.size())), 14, 0, &quiet,
+            &sink, Kestor::ProtocolManager::CManagerOptions(),
+            Kestor::ProtocolManager::CManager::PORT_MANAGER_MULTI, setup);
+        VeskSim::SInstrumentSpec first;
+        first.productId = PRODUCT;
+        VeskSim::SInstrumentSpec second;
+        second.n = 1;
+        second.productId = 45;
+        second.osVersion = static_cast<std::uint16_t>(VeskSim::RecommendedOs(45) | 1);
+        VeskSim::AddInstrument(bus, first);
+        VeskSim::AddInstrument(bus, second);
+        Settle(bus, timers);
+        ScreenCapture::CModalPictures modal(
+            [this](wxDialog& dialog, const wxString& name) { Picture(&dialog, name); });
+        modal.Expect("dialog_connect_instrument");
+        // Half a second after the last probe answered, the chooser shows.
+        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
+            if (t->running && t->milliseconds == Kestor::ProtocolManager::CPortManagerMulti::SETTLE_MS) {
+                t->Fire();
+                break;
+            }
+        if (!modal.AllTaken()) {
+            std::fprintf(stderr, "no window for dialog_connect_instrument\n");
+            m_status = 1;
+        }
+        Settle(bus, timers);
+    }
+
+    // Files the instrument reports in every state, sorted by their status
+    // as the list's status sort does: the files with problems first.
+    void States()
+    {
+        const struct {
+            std::int32_t bank, slot, status;
+            const char* name; // the instrument's names are Latin-1
+        } states[] = {
+            {0, 1, 2, nullptr}, {1, 1, 3, nullptr},        {1, 3, 4, nullptr},
+            {3, 0, 5, nullptr}, {4, 1, 6, "Boys Ch\xf6r"}, {5, 1, 7, nullptr},
+            {7, 2, 1, nullptr}, {8, 0, 9, nullptr},        {25, 0, 0, "Caf\xe9 Terrace"},
+        };
+        m_bus.WithDevice(m_instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimPartition& p = m_instrument.flash->Partitions()[static_cast<std::size_t>(m_samples)];
+            for (const auto& state : states) {
+                auto at = p.files.find({state.bank, state.slot});
+                if (at == p.files.end())
+                    continue;
+                at->second.status = state.status;
+                if (state.name)
+                    at->second.name = state.name;
+            }
+        });
+        CPartitionCtrl* control = MakeControl(m_frame);
+        Frame(control, Kestor::Art::ScaleSize(960, 560));
+        control->GetActiveView()->SortByStatus();
+        Settle();
+        Picture(m_frame, "file_list_states");
+        Clear(control);
+    }
+
+    // Samples on their way to the instrument: the list in queue mode while
+    // the downloads run, each row as its download stands.
+    void Queue()
+    {
+        CPartitionCtrl* control = MakeControl(m_frame);
+        Frame(control, Kestor::Art::ScaleSize(960, 560));
+        CLibrarianCtrl& view = *control->GetActiveView();
+        view.GetFileList()->SetQueueMode(true);
+        const struct {
+            std::int32_t bank, slot, state, progress;
+        } transfers[] = {{0, 0, 3, 100}, {0, 1, 3, 100}, {1, 0, 2, 42}, {1, 1, 1, 0}, {1, 3, 1, 0}};
+        for (const auto& transfer : transfers) {
+            const Kestor::FileManager::CFile* file =
+                view.GetFiles().Find(SFileLocation(m_samples, transfer.bank, transfer.slot));
+            if (!file)
+                continue;
+            Kestor::FileManager::CFile changed(*file);
+            changed.SetTransferState(transfer.state);
+            changed.SetProgress(transfer.progress);
+            view.OnFile(m_samples, changed);
+        }
+        Settle();
+        Picture(m_frame, "file_list_queue");
+        Clear(control);
+    }
+
+    // The programs: each names the pianos and samples it uses; one of them
+    // has lost the sample it names.
+    void Programs()
+    {
+        if (m_programs < 0)
+            return;
+        m_bus.WithDevice(m_instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimPartition& p =
+                m_instrument.flash->Partitions()[static_cast<std::size_t>(m_programs)];
+            if (p.files.size() < 2)
+                return;
+            for (VeskSim::SSimDep& d : std::next(p.files.begin())->second.deps)
+                if (d.partition == m_samples) {
+                    d.name = "Tape Choir";
+                    d.byLocation = 0;
+                    d.bank = 0;
+                    d.location = 15;
+                }
+        });
+        // The links are looked up in the partitions they name: every
+        // partition gets a listener, so that all are read.
+        for (std::uint32_t i = 0; i < m_manager->GetPartitionCount(); ++i)
+            if (static_cast<std::int32_t>(i) != m_programs)
+                m_manager->Attach(static_cast<std::int32_t>(i), &m_listener);
+        m_manager->RefreshAll();
+        Settle();
+        CPartitionCtrl* control = MakeControl(m_frame, m_programs);
+        Frame(control, Kestor::Art::ScaleSize(960, 400));
+        Settle();
+        Picture(m_frame, "file_list_programs");
+        Clear(control);
+    }
+
     wxString m_folder;
     wxFrame* m_frame = nullptr;
     VeskSim::CSimBackend m_bus;
@@ -380,7 +593,10 @@ private:
     CQuiet m_quiet;
     CStatus m_sink;
     std::unique_ptr<Kestor::ProtocolManager::CManager> m_manager;
+    VeskSim::SInstrument m_instrument;
+    Kestor::FileManager::CNullCallback m_listener;
     std::int32_t m_samples = -1;
+    std::int32_t m_programs = -1;
     int m_status = 1;
 };
 
