@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/memconf.h>
@@ -14,6 +15,10 @@
 #include "audio/tick_timer.h"
 #include "audio_fixture.h"
 #include "main_frame.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/undo_history.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -217,8 +222,14 @@ void CSimpleTest::Choose(const char* id, int index, const wxString& text)
 
 Project::CStroke* CSimpleTest::AddSample(const std::string& name, int key, int frames, double freq)
 {
+    return AddSampleOf(name, key, AudioTest::Sine(frames, 1, 44100, freq));
+}
+
+Project::CStroke* CSimpleTest::AddSampleOf(const std::string& name, int key, const std::vector<float>& samples)
+{
     const std::string path = File(name);
-    AudioTest::WriteWav(path, 44100, 1, AudioTest::Sine(frames, 1, 44100, freq));
+    const int frames = static_cast<int>(samples.size());
+    AudioTest::WriteWav(path, 44100, 1, samples);
     Project::CProject& p = Project();
     const int mediaId = AudioTest::CProjectBuilder::AddMediaTo(p, path, 44100);
     Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(p, mediaId, key, 0, frames, 0, frames);
@@ -276,6 +287,75 @@ void CSimpleTest::Undo()
 {
     Click("ID_TOOL_BUTTON_UNDO");
     Pump();
+}
+
+int CSimpleTest::UndoSteps() const
+{
+    return CUndoHistory::Get()->GetUndoCount();
+}
+
+CPnlWavePlot& CSimpleTest::Plot()
+{
+    CPnlWaveGraph* graph = m_page->GetGraph(0);
+    EXPECT_NE(graph, nullptr);
+    EXPECT_NE(graph->GetPlot(), nullptr);
+    return *graph->GetPlot();
+}
+
+void CSimpleTest::PlotMouse(wxEventType type, const wxPoint& at, uint32_t keys, bool leftHeld)
+{
+    CPnlWavePlot& plot = Plot();
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetEventObject(&plot);
+    event.SetId(plot.GetId());
+    event.m_leftDown = leftHeld || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
+    event.m_rightDown = type == wxEVT_RIGHT_DOWN;
+    event.m_controlDown = (keys & CModifierKeys::CTRL) != 0;
+    event.m_shiftDown = (keys & CModifierKeys::SHIFT) != 0;
+    event.m_altDown = (keys & CModifierKeys::ALT) != 0;
+    if (type == wxEVT_MOUSEWHEEL) {
+        event.m_wheelDelta = 120;
+        event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    }
+    plot.GetEventHandler()->ProcessEvent(event);
+}
+
+wxPoint CSimpleTest::Grip(int kind, int part)
+{
+    CPnlWavePlot& plot = Plot();
+    // The display server maps the window in its own time; a press grabs the
+    // mouse only on a mapped window.
+    for (int i = 0; i < 20 && !m_plotMapped; ++i) {
+        wxYield();
+        wxMilliSleep(2);
+    }
+    m_plotMapped = true;
+    // The flags are hit where they were last drawn.
+    plot.RenderClean();
+    const Plot::CMarker* marker = plot.FindMarker(kind);
+    if (!marker)
+        return {-1, -1};
+    auto grabs = [&](const wxPoint& at) {
+        PlotMouse(wxEVT_MOTION, at);
+        const Plot::CMarkerPart* hovered = Plot::CMarker::GetHoveredPart();
+        return hovered && hovered->owner->GetKind() == kind && hovered->index == part;
+    };
+    // Where the part was drawn first (a flag's middle, a strip's middle),
+    // then the band above the curves and the curves point by point.
+    const Plot::CMarkerPart& drawn = marker->GetPart(part);
+    const int x = drawn.GetPixel();
+    const wxRect& flag = drawn.flagRect;
+    const wxRect& strip = drawn.hitRects[0];
+    for (const wxPoint& at : {wxPoint(x, flag.y + flag.height / 2), wxPoint(x, strip.y + strip.height / 2)})
+        if (at.y > 0 && grabs(at))
+            return at;
+    const wxRect& channel = plot.GetChannelRect(0);
+    for (int y = 0; y < channel.GetBottom(); y += 2)
+        for (int dx : {0, -2, 2, -4, 4, -6, 6, -8, 8})
+            if (grabs(wxPoint(x + dx, y)))
+                return {x + dx, y};
+    return {-1, -1};
 }
 
 } // namespace SimpleTest

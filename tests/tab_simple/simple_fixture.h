@@ -24,6 +24,7 @@
 #include "view.h"
 
 class CMainFrame;
+class CPnlWavePlot;
 class CProjectManager;
 namespace Project {
 class CProject;
@@ -70,6 +71,8 @@ protected:
     // with one stroke over all of it, its loop (off) the last 0.1 s; the
     // stroke is focused. frames: length.
     Project::CStroke* AddSample(const std::string& name, int key, int frames = 44100, double freq = 440.0);
+    // The same over a file of these mono samples at 44100 Hz.
+    Project::CStroke* AddSampleOf(const std::string& name, int key, const std::vector<float>& samples);
     // A loop of the stroke from the position to its stop (as an import with
     // a loop leaves it), on or off.
     void SetLoop(int strokeId, double loopStart, bool on);
@@ -79,6 +82,16 @@ protected:
     double StrokeValue(int strokeId, int param);
     // Undo through the page's undo button; the project may be a new object afterwards.
     void Undo();
+    int UndoSteps() const;
+
+    // The waveform's drawing surface, and mouse input on it as the toolkit
+    // delivers it (client pixels of the plot; modifier bits as CModifierKeys).
+    CPnlWavePlot& Plot();
+    void PlotMouse(wxEventType type, const wxPoint& at, uint32_t keys = 0, bool leftHeld = false);
+    // Where the mouse grabs a part (0 left edge, 1 region, 2 right edge) of
+    // the graph's marker of a kind, found by hovering as the user would;
+    // (-1, -1) when no point of the plot grabs it.
+    wxPoint Grip(int kind, int part);
 
     // What the page raised to the main frame, in order; cleared by the test.
     std::vector<SRaised> m_raised;
@@ -100,6 +113,7 @@ protected:
     std::unique_ptr<IViewHost> m_host;
     CMainFrame* m_frame = nullptr;
     CTabSimple* m_page = nullptr;
+    bool m_plotMapped = false;
 };
 
 // The item texts of a menu as the fixture notes them.
