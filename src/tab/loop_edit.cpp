@@ -197,9 +197,14 @@ void CLoopEdit::Commit()
             if (oldCycles == newCycles) {
                 a = current;
             } else if (newCycles < 1e6) {
+                // The cycles are measured on the stroke as it is; whether they
+                // fit before the end of its audio region depends on where the
+                // loop goes, not on where it was (a paste or a menu command
+                // moves it far).
                 const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
-                if (!whole.GetFailed())
-                    a = whole.GetLength();
+                const double length = whole.GetLength();
+                if (length >= 1 && b + length <= Value(*m_stroke, SP::kEnd))
+                    a = length;
             }
         }
     }

@@ -469,7 +469,9 @@ TEST_F(SimpleDrags, TheSoundAtTheCardFollowsTheLoopDraggedWhileTheSamplePlays)
             n += (out[i - 2] < 0) != (out[i] < 0);
         return n;
     };
-    View().Play(false, 0);
+    // The page's play button, carried out by the main frame.
+    m_carriedOut.insert(wxXmlResource::GetXRCID("ID_BUTTON_PLAY_AUDIO"));
+    Click("ID_BUTTON_PLAYSIMPLE");
     ASSERT_TRUE(audio->IsPlaying());
     // Past the loop's start and round it once: the low tone, 88 crossings a tenth.
     for (int i = 0; i < 8; ++i)
