@@ -120,6 +120,7 @@ void CGraphHandler::Clear()
 void CGraphHandler::ResetState()
 {
     m_dragging = false;
+    m_dragStart = CLoopSnapshot();
     m_panning = false;
     m_showEnvelope = false;
     m_splitChannels = false;
