@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "audio/audio_data.h"
 #include "audio/stroke_edit.h"
@@ -14,6 +15,7 @@
 #include "project/project.h"
 #include "project/stroke.h"
 #include "project/stroke_editor.h"
+#include "project/sync_scope.h"
 
 namespace TabSimple {
 
@@ -29,6 +31,38 @@ constexpr double kLongestSeconds = 60.0;
 double Value(const Project::CStroke& stroke, int id)
 {
     return stroke.GetParam(id).GetNumber();
+}
+
+// What a commit writes, in the order it writes it.
+constexpr int kWrittenParams[] = {SP::kBegin,           SP::kEnd,           SP::kStart,          SP::kStartSecondary,
+                                  SP::kLoopEnabled,     SP::kLoopStart,     SP::kShortLoopEnabled, SP::kLoopLengthShort,
+                                  SP::kLoopXFadeShort,  SP::kLoopLengthLong, SP::kStop,          SP::kLoopXFadeLengthLong};
+
+using SValues = std::vector<std::pair<int, Project::ParamValue>>;
+
+// Writes values into a stroke in one change of the project, when any of them
+// differs from what the stroke holds (true then). skipUndo: the change is no
+// step of the undo history. Its sync is then sent at once, so that the
+// history skips this change and not a later one that a queued sync would
+// meet: during a drag several changes may be made before the first of them
+// is handled.
+bool WriteValues(Project::CProject& project, Project::CStroke& stroke, const SValues& values, bool skipUndo)
+{
+    bool differs = false;
+    for (const auto& [id, value] : values)
+        differs = differs || !(stroke.GetParam(id) == value);
+    if (!differs)
+        return false;
+    std::optional<Project::CSyncScope> atOnce;
+    if (skipUndo) {
+        atOnce.emplace(&project, 1);
+        if (CUndoHistory* history = CUndoHistory::Get())
+            history->SkipNextSync();
+    }
+    Project::CStrokeEditor editor(&project, &stroke);
+    for (const auto& [id, value] : values)
+        editor.SetParam(id, value);
+    return true;
 }
 
 double CurrentLoopLength(const Project::CStroke& stroke)
@@ -163,9 +197,14 @@ void CLoopEdit::Commit()
             if (oldCycles == newCycles) {
                 a = current;
             } else if (newCycles < 1e6) {
+                // The cycles are measured on the stroke as it is; whether they
+                // fit before the end of its audio region depends on where the
+                // loop goes, not on where it was (a paste or a menu command
+                // moves it far).
                 const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
-                if (!whole.GetFailed())
-                    a = whole.GetLength();
+                const double length = whole.GetLength();
+                if (length >= 1 && b + length <= Value(*m_stroke, SP::kEnd))
+                    a = length;
             }
         }
     }
@@ -205,11 +244,8 @@ void CLoopEdit::Commit()
     const double secondStart = (loopStart + w) / 2;
 
     // 13, 14. One change of the project.
-    if (m_skipUndo)
-        if (CUndoHistory* history = CUndoHistory::Get())
-            history->SkipNextSync();
-    Project::CStrokeEditor editor(m_project, m_stroke);
-    auto set = [&](int id, double number) { editor.SetParam(id, Pages::ClampedStrokeParam(*m_stroke, id, number)); };
+    SValues values;
+    auto set = [&](int id, double number) { values.emplace_back(id, Pages::ClampedStrokeParam(*m_stroke, id, number)); };
     const bool shortLoop = shortLimit > a;
     set(SP::kBegin, std::max(0.0, w - rate));
     set(SP::kEnd, std::min(frames, v + rate));
@@ -226,6 +262,21 @@ void CLoopEdit::Commit()
     }
     set(SP::kStop, v);
     set(SP::kLoopXFadeLengthLong, xfade);
+    WriteValues(*m_project, *m_stroke, values, m_skipUndo);
+}
+
+// --- Taking an edit back ------------------------------------------------------------------------
+
+CLoopSnapshot::CLoopSnapshot(const Project::CStroke& stroke) : m_strokeId(stroke.GetGlobalId())
+{
+    for (int id : kWrittenParams)
+        m_values.emplace_back(id, stroke.GetParam(id));
+}
+
+bool CLoopSnapshot::Restore(Project::CProject& project, bool skipUndo) const
+{
+    Project::CStroke* stroke = IsTaken() ? project.GetStroke(m_strokeId) : nullptr;
+    return stroke && WriteValues(project, *stroke, m_values, skipUndo);
 }
 
 } // namespace TabSimple

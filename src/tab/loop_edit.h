@@ -10,6 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include "project/param_value.h"
 
 namespace Project {
 class CProject;
@@ -52,10 +56,12 @@ class CLoopEdit {
 public:
     // source: the stroke's media audio (its rate and frame count are used).
     // noSnap: keep the loop length as given; skipUndo: the commit's sync makes
-    // no undo snapshot (a drag in progress); exact: see SLoopValues::m_exact.
+    // no undo snapshot (a drag in progress) and is sent at once; exact: see
+    // SLoopValues::m_exact.
     CLoopEdit(Project::CProject* project, Project::CStroke* stroke, std::shared_ptr<VAudio::CAData> source,
               bool noSnap, bool skipUndo, bool exact = false);
-    // Commits (nothing is written while the project has no focus).
+    // Commits (nothing is written while the project has no focus, nor when
+    // the stroke already holds every value).
     ~CLoopEdit();
     CLoopEdit(const CLoopEdit&) = delete;
     CLoopEdit& operator=(const CLoopEdit&) = delete;
@@ -87,6 +93,26 @@ private:
     bool m_skipUndo;
     bool m_committed = false;
     SLoopValues m_values;
+};
+
+// What a loop edit record writes into a stroke, as the stroke held it when
+// the snapshot was taken: an edit that may still be called off (a marker
+// drag) is taken back by restoring it.
+class CLoopSnapshot {
+public:
+    CLoopSnapshot() = default;
+    explicit CLoopSnapshot(const Project::CStroke& stroke);
+
+    bool IsTaken() const { return m_strokeId >= 0; }
+    int GetStrokeId() const { return m_strokeId; }
+    // Writes the values back into the stroke, when it still exists and
+    // differs, in one change of the project; skipUndo: that change makes no
+    // undo step (its sync is sent at once). True when something was written.
+    bool Restore(Project::CProject& project, bool skipUndo) const;
+
+private:
+    int m_strokeId = -1;
+    std::vector<std::pair<int, Project::ParamValue>> m_values;
 };
 
 } // namespace TabSimple

@@ -120,6 +120,7 @@ void CGraphHandler::Clear()
 void CGraphHandler::ResetState()
 {
     m_dragging = false;
+    m_dragStart = CLoopSnapshot();
     m_panning = false;
     m_showEnvelope = false;
     m_splitChannels = false;
@@ -642,11 +643,17 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
     Project::CProject* project = GraphProject();
     if (phase == CGraphMarkerEvent::PRESS) {
         m_dragging = true;
+        // What the drag may have to be taken back to.
+        m_dragStart = project && project->HasFocus() ? CLoopSnapshot(*project->GetFocusedStroke()) : CLoopSnapshot();
         if (m_graph)
             m_graph->RemoveMarker(kind);
         return;
     }
     if (phase == CGraphMarkerEvent::END) {
+        // A drag that lost the mouse before it was let go is called off.
+        if (event.IsOutside())
+            TakeDragBack();
+        m_dragStart = CLoopSnapshot();
         m_dragging = false;
         if (project && project->HasFocus()) {
             BeginBatch();
@@ -657,8 +664,22 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
     }
     if (!project || !project->HasFocus() || (phase != CGraphMarkerEvent::DRAG && phase != CGraphMarkerEvent::RELEASE))
         return;
-    const bool snap = project->GetSystemParam(SysP::kLoopQuant).AsBool() && !event.GetModifiers().IsAlt();
     const bool released = phase == CGraphMarkerEvent::RELEASE;
+    if (phase == CGraphMarkerEvent::DRAG && !m_dragging) {
+        // The marker jumped to the mouse on an Alt press (a release without
+        // a grab) and the mouse moves on: the rest is a drag of its own.
+        m_dragging = true;
+        m_dragStart = CLoopSnapshot(*project->GetFocusedStroke());
+    }
+    if (released && event.IsOutside()) {
+        // Let go off the graph: the sample stays as it was before the drag,
+        // and the drag is no step of the undo history.
+        TakeDragBack();
+        m_dragEnded = m_dragging;
+        m_dragging = false;
+        return;
+    }
+    const bool snap = project->GetSystemParam(SysP::kLoopQuant).AsBool() && !event.GetModifiers().IsAlt();
     switch (kind) {
     case Plot::MARKER_START_FLAG:
         if (!released) {
@@ -687,6 +708,14 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
         if (CUndoHistory* history = CUndoHistory::Get())
             history->Snapshot();
     }
+}
+
+void CGraphHandler::TakeDragBack()
+{
+    Project::CProject* project = GraphProject();
+    if (project && m_dragStart.IsTaken())
+        m_dragStart.Restore(*project, true);
+    m_dragStart = CLoopSnapshot();
 }
 
 void CGraphHandler::OnGraphPan(CGraphCurveEvent& event)

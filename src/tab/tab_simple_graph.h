@@ -2,7 +2,8 @@
 // sample's media file with the regions of every sample cut from it and the
 // focused sample's start, loop and stop markers; turns marker drags into
 // loop edit records (the sample changes while it is dragged, one undo step
-// per drag), clicks into sample selection, the wheel, pans and the zoom
+// per drag; a drag let go off the graph, or one that loses the mouse, leaves
+// the sample as it was), clicks into sample selection, the wheel, pans and the zoom
 // commands into views; keeps the markers in view when the focus moves; adds
 // the level envelope of the rendered sample over the media when loops are
 // shown; and shows the recording overlay.
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <wx/gdicmn.h>
+
+#include "loop_edit.h"
 
 class CGraphCurveEvent;
 class CGraphMarkerEvent;
@@ -130,6 +133,8 @@ private:
     void ApplyYZoom();
     void ShowRange(double first, double last);
     void EditFocused(int kind, int first, int second, bool phaseReleased, bool snap);
+    // The marker drag is called off: the focused sample as it was when the drag began.
+    void TakeDragBack();
 
     uint32_t m_visibleMarkers = 0;
     int m_visibleWidth = 0;
@@ -145,6 +150,8 @@ private:
     bool m_dragging = false;
     bool m_dragEnded = false;
     bool m_panning = false;
+    // The focused sample as the running marker drag found it.
+    CLoopSnapshot m_dragStart;
     std::shared_ptr<VAudio::CAThumbStroke> m_envelopeThumb;
     int m_magnifySaved[2] = {0, 0};
     bool m_magnifying = false;

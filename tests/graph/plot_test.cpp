@@ -236,6 +236,60 @@ TEST_F(PlotTest, DraggedEdgesStopAtEachOtherAndReportedPositionsStayInsideTheAud
     }
 }
 
+TEST_F(PlotTest, AMarkerDragTellsWhetherItEndedOffThePlot)
+{
+    // The plot's client is 999 x 300: a release at x 999 or y 300 is outside it.
+    struct SCase {
+        const char* name;
+        wxPoint release; // (-1000, -1000): no release, the capture is lost
+        std::vector<int> phases;
+        bool outside;
+    };
+    const SCase cases[] = {
+        {"let go on the plot", {302, 150}, {0, 1, 2, 3}, false},
+        {"let go on its last pixel", {998, 299}, {0, 1, 2, 3}, false},
+        {"let go left of it", {-40, 150}, {0, 1, 2, 3}, true},
+        {"let go right of it", {999, 150}, {0, 1, 2, 3}, true},
+        {"let go below it", {302, 300}, {0, 1, 2, 3}, true},
+        {"let go above it", {302, -1}, {0, 1, 2, 3}, true},
+        {"mouse lost before the release", {-1000, -1000}, {0, 1, 3}, true},
+    };
+    for (const SCase& c : cases) {
+        CPnlWavePlot* plot = MakeShownPlot();
+        plot->AddMarker(Plot::MARKER_START_STOP, 2000, 6000);
+        auto& markers = Record(EVT_GRAPH_MARKER);
+        Mouse(plot, wxEVT_LEFT_DOWN, 202, 150);
+        Mouse(plot, wxEVT_MOTION, 302, 150, 0, true);
+        if (c.release.x == -1000) {
+            wxMouseCaptureLostEvent lost;
+            plot->GetEventHandler()->ProcessEvent(lost);
+        } else {
+            Mouse(plot, wxEVT_MOTION, c.release.x, c.release.y, 0, true);
+            Mouse(plot, wxEVT_LEFT_UP, c.release.x, c.release.y);
+        }
+        std::vector<int> phases; // each phase once, however many steps it took
+        for (const CGraphMarkerEvent& e : markers) {
+            if (phases.empty() || phases.back() != e.GetPhase())
+                phases.push_back(e.GetPhase());
+            // Only the release and the end say where the drag was let go.
+            const bool ends = e.GetPhase() == CGraphMarkerEvent::RELEASE || e.GetPhase() == CGraphMarkerEvent::END;
+            EXPECT_EQ(e.IsOutside(), ends && c.outside) << c.name << " phase " << e.GetPhase();
+        }
+        EXPECT_EQ(phases, c.phases) << c.name;
+        EXPECT_EQ(plot->GetDragMode(), CPnlWavePlot::DRAG_NONE) << c.name;
+        // The next drag starts on the plot again (the plot's own marker stays
+        // where it was: its owner moves it).
+        markers.clear();
+        Mouse(plot, wxEVT_LEFT_DOWN, 202, 150);
+        Mouse(plot, wxEVT_MOTION, 402, 150, 0, true);
+        Mouse(plot, wxEVT_LEFT_UP, 402, 150);
+        ASSERT_EQ(markers.size(), 4u) << c.name;
+        for (const CGraphMarkerEvent& e : markers)
+            EXPECT_FALSE(e.IsOutside()) << c.name << " next drag, phase " << e.GetPhase();
+        plot->Destroy();
+    }
+}
+
 TEST_F(PlotTest, DraggingARegionAgainstALimitKeepsItsWidth)
 {
     CPnlWavePlot* plot = MakeShownPlot();

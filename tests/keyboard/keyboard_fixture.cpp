@@ -192,39 +192,3 @@ void FillKeyboard(Project::CProject& project, int mediaId)
 }
 
 } // namespace KbdTest
-
-#include <wx/uiaction.h>
-
-namespace KbdTest {
-
-CHeldKeys::CHeldKeys(uint32_t bits)
-{
-    if (bits & CModifierKeys::CTRL)
-        m_keys.push_back(WXK_CONTROL);
-    if (bits & CModifierKeys::SHIFT)
-        m_keys.push_back(WXK_SHIFT);
-    if (bits & CModifierKeys::ALT)
-        m_keys.push_back(WXK_ALT);
-    wxUIActionSimulator sim;
-    for (int key : m_keys)
-        sim.KeyDown(key);
-    // The key state is the X server's: wait until it reports the keys.
-    for (int i = 0; i < 200 && CModifierKeys::Current().GetBits() != bits; ++i) {
-        wxYield();
-        wxMilliSleep(5);
-    }
-    EXPECT_EQ(CModifierKeys::Current().GetBits(), bits);
-}
-
-CHeldKeys::~CHeldKeys()
-{
-    wxUIActionSimulator sim;
-    for (int key : m_keys)
-        sim.KeyUp(key);
-    for (int i = 0; i < 200 && !CModifierKeys::Current().IsNone(); ++i) {
-        wxYield();
-        wxMilliSleep(5);
-    }
-}
-
-} // namespace KbdTest

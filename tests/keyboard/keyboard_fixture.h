@@ -18,6 +18,7 @@
 #include "keyboard/engine.h"
 #include "keyboard/kbd_event.h"
 #include "keyboard/pnl_keyboard.h"
+#include "held_keys.h"
 #include "kestor/base/manual_timer.h"
 #include "manager_fixture.h"
 #include "project/project.h"
@@ -104,18 +105,9 @@ void FillKeyboard(Project::CProject& project, int mediaId);
 
 namespace KbdTest {
 
-// Holds modifier keys down on the (virtual) keyboard while it lives: the
-// keyboard reads the live modifier state, as the program does.
-class CHeldKeys {
-public:
-    explicit CHeldKeys(uint32_t modifierBits);
-    ~CHeldKeys();
-    CHeldKeys(const CHeldKeys&) = delete;
-    CHeldKeys& operator=(const CHeldKeys&) = delete;
-
-private:
-    std::vector<int> m_keys;
-};
+// Holds modifier keys down while it lives: the keyboard reads the live
+// modifier state, as the program does.
+using VeskTest::CHeldKeys;
 
 // Counts the repaints the engine asks of a panel.
 class CCountingPanel : public Kbd::IKeyboardPnl {

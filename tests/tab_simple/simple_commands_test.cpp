@@ -3,6 +3,9 @@
 // button, the keys and the timing of the tooltips.
 #include "simple_fixture.h"
 
+#include <cmath>
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/button.h>
 
@@ -17,6 +20,14 @@
 #include "widgets/monitor_events.h"
 #include "widgets/tooltip.h"
 #include "widgets/vu_meter.h"
+#include "kestor/audio/recorder.h"
+#include "kestor/base/manual_timer.h"
+#include "audio/audio_handler.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/media_file.h"
+#include "project/zone.h"
+#include "test_audio_backend.h"
 
 namespace SimpleTest {
 
@@ -299,6 +310,78 @@ TEST_F(SimpleCommands, KeysHideTheTooltipAndStartAQuietTime)
     EXPECT_FALSE(hover.GetShowTimer().IsRunning());
     Page().SetActive(true);
     EXPECT_TRUE(hover.IsRunning());
+}
+
+TEST_F(SimpleCommands, ARecordingFromTheButtonGoesThroughTheFrameAndTheViewIntoATakeOfTheProject)
+{
+    namespace SP = Project::StrokeParam;
+    namespace KA = Kestor::Audio;
+    AddSample("c4.wav", 60);
+    // The card's input: a tone of 440 Hz at half scale, 24 bits.
+    m_backend.SetInputGenerator([](void* input, unsigned long frames, std::uint64_t first, const KA::SStreamParams& in) {
+        ASSERT_EQ(in.sampleFormat, KA::kFormatInt24);
+        auto* p = static_cast<unsigned char*>(input);
+        for (unsigned long f = 0; f < frames; ++f) {
+            const double t = static_cast<double>(first + f) / 48000.0;
+            const auto v = static_cast<int32_t>(std::lround(0.5 * 8388607 * std::sin(2 * M_PI * 440 * t)));
+            for (int c = 0; c < in.channels; ++c)
+                for (int b = 0; b < 3; ++b)
+                    *p++ = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * b));
+        }
+    });
+    m_recordsThroughFrame = true;
+    m_settings->SetRecordTrig(0);
+    TabSimple::CRecordHandler& handler = *Page().GetRecordHandler();
+    KA::CRecorder* recorder = nullptr;
+    auto feed = [&](int buffers) {
+        for (int i = 0; i < buffers; ++i)
+            ASSERT_TRUE(m_backend.Pump(480));
+        recorder->Tick();
+        Pump();
+    };
+
+    // One press: armed and started through the frame and the view.
+    Click("ID_BUTTON_RECORD");
+    recorder = View().GetAudioHandler()->GetRecorder();
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_TRUE(recorder->IsRecording());
+    EXPECT_EQ(handler.GetState(), TabSimple::CRecordHandler::kRecording);
+    EXPECT_EQ(Page().GetGraph(0)->GetRecordState(), 3);
+    const wxString path = recorder->GetPath();
+    feed(1); // the first tick throws its input away
+    feed(100);
+    // The take grows on key 126 and is shown without its start and stop.
+    auto& recordTimer = static_cast<Kestor::CManualTimer&>(View().GetRecordTimer());
+    ASSERT_TRUE(recordTimer.Fire());
+    Pump();
+    ASSERT_NE(Project().GetZoneByRootKey(126), nullptr);
+    EXPECT_EQ(Project().GetZoneByRootKey(126)->GetStrokeAt(0)->GetParam(SP::kEnd).GetNumber(), 48000);
+    EXPECT_EQ(Plot().FindMarker(Plot::MARKER_START_STOP), nullptr);
+    feed(50);
+
+    // A second press stops and keeps it: the take is imported, found to be A4.
+    const int steps = UndoSteps();
+    Click("ID_BUTTON_RECORD");
+    recorder = View().GetAudioHandler()->GetRecorder();
+    EXPECT_TRUE(!recorder || !recorder->IsRecording());
+    EXPECT_EQ(handler.GetState(), TabSimple::CRecordHandler::kIdle);
+    EXPECT_EQ(Page().GetGraph(0)->GetRecordState(), 0);
+    EXPECT_EQ(Project().GetZoneByRootKey(126), nullptr);
+    const Project::CZone* take = Project().GetZoneByRootKey(69);
+    ASSERT_NE(take, nullptr);
+    const Project::CStroke* stroke = take->GetStrokeAt(0);
+    const Project::CMediaFile* media = Project().GetMedia(stroke->GetParam(SP::kFileID).AsInt());
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->GetFullName(), path);
+    EXPECT_EQ(stroke->GetParam(SP::kEnd).GetNumber(), 150 * 480);
+    EXPECT_EQ(Project().GetFocusedZone(), take);
+    EXPECT_GT(UndoSteps(), steps);
+    // The file holds what the card delivered after the first tick: 24-bit stereo.
+    EXPECT_EQ(std::filesystem::file_size(path.utf8_string()), 44u + 150 * 480 * 6);
+    // The view started at once and said so before the page asked it to:
+    // the page asked nothing twice.
+    EXPECT_EQ(m_raised, (std::vector<SRaised>{{EVT_RECORD_REQUEST, TabSimple::CRecordHandler::kRequestArm},
+                                              {EVT_RECORD_REQUEST, TabSimple::CRecordHandler::kRequestStop}}));
 }
 
 } // namespace SimpleTest

@@ -30,7 +30,6 @@ namespace SysP = Project::SystemParam;
 
 class SimpleEdits : public CSimpleTest {
 protected:
-    int UndoSteps() const { return CUndoHistory::Get()->GetUndoCount(); }
     // Two samples on C4 and E4, both selected, C4 focused.
     void TwoSelected()
     {

@@ -1,11 +1,13 @@
 #include "simple_fixture.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <filesystem>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/memconf.h>
@@ -13,7 +15,12 @@
 #include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
 #include "audio_fixture.h"
+#include "keyboard/pnl_keyboard.h"
 #include "main_frame.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/undo_history.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -62,6 +69,17 @@ private:
     Kestor::CManualTimers& m_timers;
     bool m_recording = false;
 };
+
+// A window of the program's own drawing is on the screen: the toolkit has
+// made its drawing surface and seen the display server show it. Only then
+// can a press on it grab the mouse.
+bool IsOnScreen(const wxWindow& window)
+{
+    using Viewable = int (*)(GdkWindow*);
+    static const auto viewable = reinterpret_cast<Viewable>(dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
+    GdkWindow* drawn = window.GTKGetDrawingWindow();
+    return drawn && (!viewable || viewable(drawn));
+}
 
 bool CarriedOutByTheFrame(int id)
 {
@@ -119,12 +137,16 @@ void CSimpleTest::SetUp()
     // redo go on to the frame's own handlers.
     auto note = [this](wxCommandEvent& event) {
         m_raised.push_back({event.GetEventType(), event.GetId()});
-        if (CarriedOutByTheFrame(event.GetId()))
+        if (CarriedOutByTheFrame(event.GetId()) || m_carriedOut.count(event.GetId()) > 0)
             event.Skip();
     };
     m_frame->Bind(wxEVT_MENU, note);
     m_frame->Bind(wxEVT_BUTTON, note);
-    m_frame->Bind(EVT_RECORD_REQUEST, note);
+    m_frame->Bind(EVT_RECORD_REQUEST, [this](wxCommandEvent& event) {
+        m_raised.push_back({event.GetEventType(), event.GetId()});
+        if (m_recordsThroughFrame)
+            event.Skip();
+    });
     m_frame->Bind(EVT_MONITOR_REQUEST, note);
     // The smallest window the program allows (at content scale 1).
     m_frame->SetMinSize(wxSize(1024, 720));
@@ -134,6 +156,15 @@ void CSimpleTest::SetUp()
     Pump();
     m_page = dynamic_cast<CTabSimple*>(View().GetPage(CTabBase::kPageSimple));
     ASSERT_NE(m_page, nullptr);
+    // The windows the tests press on are made and shown in the toolkit's
+    // own time.
+    CPnlKeyboard* keyboard = FindChild<CPnlKeyboard>(*m_page);
+    ASSERT_NE(keyboard, nullptr);
+    for (int i = 0; i < 2000 && !(IsOnScreen(Plot()) && IsOnScreen(*keyboard)); ++i) {
+        wxYield();
+        wxMilliSleep(2);
+    }
+    ASSERT_TRUE(IsOnScreen(Plot()) && IsOnScreen(*keyboard));
     Pump();
     m_raised.clear();
 }
@@ -217,10 +248,17 @@ void CSimpleTest::Choose(const char* id, int index, const wxString& text)
 
 Project::CStroke* CSimpleTest::AddSample(const std::string& name, int key, int frames, double freq)
 {
+    return AddSampleOf(name, key, AudioTest::Sine(frames, 1, 44100, freq));
+}
+
+Project::CStroke* CSimpleTest::AddSampleOf(const std::string& name, int key, const std::vector<float>& samples,
+                                           int channels, int rate)
+{
     const std::string path = File(name);
-    AudioTest::WriteWav(path, 44100, 1, AudioTest::Sine(frames, 1, 44100, freq));
+    const int frames = static_cast<int>(samples.size()) / channels;
+    AudioTest::WriteWav(path, rate, channels, samples);
     Project::CProject& p = Project();
-    const int mediaId = AudioTest::CProjectBuilder::AddMediaTo(p, path, 44100);
+    const int mediaId = AudioTest::CProjectBuilder::AddMediaTo(p, path, rate);
     Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(p, mediaId, key, 0, frames, 0, frames);
     const double loop = std::min(4410.0, frames / 2.0);
     stroke->SetParam(Project::StrokeParam::kLoopStart,
@@ -276,6 +314,90 @@ void CSimpleTest::Undo()
 {
     Click("ID_TOOL_BUTTON_UNDO");
     Pump();
+}
+
+int CSimpleTest::UndoSteps() const
+{
+    return CUndoHistory::Get()->GetUndoCount();
+}
+
+CPnlWavePlot& CSimpleTest::Plot()
+{
+    CPnlWaveGraph* graph = m_page->GetGraph(0);
+    EXPECT_NE(graph, nullptr);
+    EXPECT_NE(graph->GetPlot(), nullptr);
+    return *graph->GetPlot();
+}
+
+void CSimpleTest::PlotMouse(wxEventType type, const wxPoint& at, uint32_t keys, bool leftHeld)
+{
+    CPnlWavePlot& plot = Plot();
+
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetEventObject(&plot);
+    event.SetId(plot.GetId());
+    event.m_leftDown = leftHeld || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
+    event.m_rightDown = type == wxEVT_RIGHT_DOWN;
+    event.m_controlDown = (keys & CModifierKeys::CTRL) != 0;
+    event.m_shiftDown = (keys & CModifierKeys::SHIFT) != 0;
+    event.m_altDown = (keys & CModifierKeys::ALT) != 0;
+    plot.GetEventHandler()->ProcessEvent(event);
+}
+
+void CSimpleTest::PlotWheel(const wxPoint& at, int rotation, uint32_t keys, bool horizontal)
+{
+    CPnlWavePlot& plot = Plot();
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.SetPosition(at);
+    event.SetEventObject(&plot);
+    event.SetId(plot.GetId());
+    event.m_wheelRotation = rotation;
+    event.m_wheelDelta = 120;
+    event.m_wheelAxis = horizontal ? wxMOUSE_WHEEL_HORIZONTAL : wxMOUSE_WHEEL_VERTICAL;
+    event.m_shiftDown = (keys & CModifierKeys::SHIFT) != 0;
+    event.m_controlDown = (keys & CModifierKeys::CTRL) != 0;
+    plot.GetEventHandler()->ProcessEvent(event);
+    Pump();
+}
+
+std::pair<int, int> CSimpleTest::Visible()
+{
+    int first = 0;
+    int last = 0;
+    m_page->GetGraph(0)->GetVisibleRange(first, last);
+    return {first, last};
+}
+
+wxPoint CSimpleTest::Grip(int kind, int part)
+{
+    CPnlWavePlot& plot = Plot();
+
+    // The flags are hit where they were last drawn.
+    plot.RenderClean();
+    const Plot::CMarker* marker = plot.FindMarker(kind);
+    if (!marker)
+        return {-1, -1};
+    auto grabs = [&](const wxPoint& at) {
+        PlotMouse(wxEVT_MOTION, at);
+        const Plot::CMarkerPart* hovered = Plot::CMarker::GetHoveredPart();
+        return hovered && hovered->owner->GetKind() == kind && hovered->index == part;
+    };
+    // Where the part was drawn first (a flag's middle, a strip's middle),
+    // then the band above the curves and the curves point by point.
+    const Plot::CMarkerPart& drawn = marker->GetPart(part);
+    const int x = drawn.GetPixel();
+    const wxRect& flag = drawn.flagRect;
+    const wxRect& strip = drawn.hitRects[0];
+    for (const wxPoint& at : {wxPoint(x, flag.y + flag.height / 2), wxPoint(x, strip.y + strip.height / 2)})
+        if (at.y > 0 && grabs(at))
+            return at;
+    const wxRect& channel = plot.GetChannelRect(0);
+    for (int y = 0; y < channel.GetBottom(); y += 2)
+        for (int dx : {0, -2, 2, -4, 4, -6, 6, -8, 8})
+            if (grabs(wxPoint(x + dx, y)))
+                return {x + dx, y};
+    return {-1, -1};
 }
 
 } // namespace SimpleTest

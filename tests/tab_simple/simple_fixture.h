@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "view.h"
 
 class CMainFrame;
+class CPnlWavePlot;
 class CProjectManager;
 namespace Project {
 class CProject;
@@ -70,6 +72,9 @@ protected:
     // with one stroke over all of it, its loop (off) the last 0.1 s; the
     // stroke is focused. frames: length.
     Project::CStroke* AddSample(const std::string& name, int key, int frames = 44100, double freq = 440.0);
+    // The same over a file of these samples (interleaved) at a rate.
+    Project::CStroke* AddSampleOf(const std::string& name, int key, const std::vector<float>& samples,
+                                  int channels = 1, int rate = 44100);
     // A loop of the stroke from the position to its stop (as an import with
     // a loop leaves it), on or off.
     void SetLoop(int strokeId, double loopStart, bool on);
@@ -79,9 +84,28 @@ protected:
     double StrokeValue(int strokeId, int param);
     // Undo through the page's undo button; the project may be a new object afterwards.
     void Undo();
+    int UndoSteps() const;
+
+    // The waveform's drawing surface, and mouse input on it as the toolkit
+    // delivers it (client pixels of the plot; modifier bits as CModifierKeys).
+    CPnlWavePlot& Plot();
+    void PlotMouse(wxEventType type, const wxPoint& at, uint32_t keys = 0, bool leftHeld = false);
+    // One step of the wheel (rotation: +120 forward / right, -120 back / left).
+    void PlotWheel(const wxPoint& at, int rotation, uint32_t keys = 0, bool horizontal = false);
+    // The visible sample range of the waveform.
+    std::pair<int, int> Visible();
+    // Where the mouse grabs a part (0 left edge, 1 region, 2 right edge) of
+    // the graph's marker of a kind, found by hovering as the user would;
+    // (-1, -1) when no point of the plot grabs it.
+    wxPoint Grip(int kind, int part);
 
     // What the page raised to the main frame, in order; cleared by the test.
     std::vector<SRaised> m_raised;
+    // Commands the main frame carries out besides undo and redo (menu and
+    // button ids), and whether record requests go on to it: a test that
+    // follows a command through the frame and the view sets them.
+    std::set<int> m_carriedOut;
+    bool m_recordsThroughFrame = false;
     // The pop-up menus the page showed (their item texts, "-" for a
     // separator, "[x]" before a disabled item; submenus as "Text>").
     std::vector<std::vector<std::string>> m_menus;
@@ -101,6 +125,17 @@ protected:
     CMainFrame* m_frame = nullptr;
     CTabSimple* m_page = nullptr;
 };
+
+// The first window of a class among the window and its descendants.
+template <class T> T* FindChild(wxWindow& window)
+{
+    if (auto* found = dynamic_cast<T*>(&window))
+        return found;
+    for (wxWindow* child : window.GetChildren())
+        if (T* found = FindChild<T>(*child))
+            return found;
+    return nullptr;
+}
 
 // The item texts of a menu as the fixture notes them.
 std::vector<std::string> MenuTexts(const wxMenu& menu);

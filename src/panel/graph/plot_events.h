@@ -60,6 +60,10 @@ public:
     int GetEnd() const { return m_end; }
     double GetStartPosition() const { return m_startPosition; }
     const CModifierKeys& GetModifiers() const { return m_modifiers; }
+    // The drag ended off the plot: the button was released outside its
+    // window, or the plot lost the mouse to another window before a release.
+    // Set on the release and on the end of such a drag.
+    bool IsOutside() const { return m_outside; }
 
     void SetKind(int kind) { m_kind = kind; }
     void SetPhase(int phase) { m_phase = phase; }
@@ -70,6 +74,7 @@ public:
     }
     void SetStartPosition(double position) { m_startPosition = position; }
     void SetModifiers(const CModifierKeys& keys) { m_modifiers = keys; }
+    void SetOutside(bool outside) { m_outside = outside; }
 
 private:
     int m_kind = 0;
@@ -78,6 +83,7 @@ private:
     int m_end = 0;
     double m_startPosition = 0.0;
     CModifierKeys m_modifiers;
+    bool m_outside = false;
 };
 
 // Clicks, wheel steps and double clicks.

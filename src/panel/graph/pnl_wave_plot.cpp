@@ -1247,6 +1247,9 @@ void CPnlWavePlot::OnMouse(wxMouseEvent& event)
         if (m_dragMode == DRAG_MARKER) {
             if (m_dragMarker && m_dragPart >= 0)
                 SetCursorSlot(m_dragMarker->GetPart(m_dragPart).hoverCursor);
+            // The owner learns where the drag was let go: off the plot it may
+            // take the drag back.
+            m_dragOutside = !GetClientRect().Contains(event.GetPosition());
             SendMarkerEvent(CGraphMarkerEvent::RELEASE);
         } else if (m_dragMode == DRAG_SCROLL) {
             SendCurveEvent(CGraphCurveEvent::RELEASE);
@@ -1420,6 +1423,7 @@ void CPnlWavePlot::Press(const SPlotPoint& point, const CModifierKeys& keys)
     }
     m_dragMode = DRAG_MARKER;
     m_moved = false;
+    m_dragOutside = false;
     const int edge = part->index == Plot::CMarkerPart::RIGHT ? part->owner->GetRightPixel()
                                                                : part->owner->GetLeftPixel();
     m_grabOffset = Plot::ClampToInt(static_cast<int64_t>(x) - edge);
@@ -1542,6 +1546,7 @@ void CPnlWavePlot::SendMarkerEvent(int phase, bool forceMoved)
     if (!m_curves.empty())
         event.SetStartPosition(m_curves.front()->GetSource()->ToSourcePosition(start));
     event.SetModifiers(m_keys);
+    event.SetOutside(m_dragOutside);
     GetEventHandler()->ProcessEvent(event);
 }
 
@@ -1558,6 +1563,7 @@ void CPnlWavePlot::EndDrag(int mouseX)
         SendMarkerEvent(CGraphMarkerEvent::END);
         m_dragMarker.reset();
         m_dragPart = -1;
+        m_dragOutside = false;
     }
     m_dragMode = DRAG_NONE;
     m_savedStart = m_savedEnd = 0;
@@ -1570,6 +1576,9 @@ void CPnlWavePlot::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     if (m_dragMode == DRAG_MARKER && m_dragMarker && m_dragMarker->GetKind() == Plot::MARKER_SELECTION)
         return;
+    // A marker drag that loses the mouse was never let go on the plot.
+    if (m_dragMode == DRAG_MARKER)
+        m_dragOutside = true;
     EndDrag(ScreenToClient(wxGetMousePosition()).x);
 }
 

@@ -276,6 +276,8 @@ private:
     SPlotPoint m_previous;
     std::unique_ptr<Plot::CMarker> m_dragMarker;
     int m_dragPart = -1;
+    // The marker drag ends off the plot (released outside it, or the capture lost).
+    bool m_dragOutside = false;
     int m_grabOffset = 0;
     int m_hoverX = 0;
     int m_currentX = 0;
