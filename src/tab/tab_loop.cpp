@@ -1268,8 +1268,21 @@ wxString CTabLoop::ReportText(const SApplyReport& report)
     return text;
 }
 
-bool CTabLoop::ApplyTo(Project::CProject& project, Project::CStroke& target, const Project::CStroke& source,
-                       CStrokeEdit& sourceEdit, int variationPercent, SApplyReport& report)
+void CTabLoop::RestoreStroke(Project::CProject& project, Project::CStroke& stroke, const Project::CStroke& saved)
+{
+    std::vector<int> changed;
+    saved.DiffParams(stroke, changed);
+    // Each value told to the views as a change, then put back exactly as the
+    // sample held it (its positions' checks aside).
+    for (int id : changed) {
+        project.SetStrokeParamAs(&stroke, id, saved.GetParam(id), kPlain);
+        stroke.GetStoredParams().Set(id, saved.GetParam(id));
+    }
+}
+
+bool CTabLoop::ApplyTo(Project::CProject& project, Project::CStroke& target, const Project::CStroke& before,
+                       const Project::CStroke& source, CStrokeEdit& sourceEdit, int variationPercent,
+                       SApplyReport& report)
 {
     const VAudio::CAStroke& preview = *GetPreviewStroke();
     // The varied long length, drawn for every target.
@@ -1294,10 +1307,11 @@ bool CTabLoop::ApplyTo(Project::CProject& project, Project::CStroke& target, con
     bool moved = false;
     bool fits = true;
     int stop = sourceEdit.GetStopFrame();
+    const double pitch = preview.GetNominalPitch();
+    const double period = preview.GetRate() / (pitch > 0 ? pitch : 440.0);
+    const double cycles = std::max(1.0, source.GetParam(SP::kLoopCyclesShort).GetNumber());
     if (loop && shortLoop) {
-        const double pitch = preview.GetNominalPitch();
-        const double span = (source.GetParam(SP::kLoopCyclesShort).GetNumber() + 2) * preview.GetRate() /
-                            (pitch > 0 ? pitch : 440.0);
+        const double span = (source.GetParam(SP::kLoopCyclesShort).GetNumber() + 2) * period;
         if (start + span > end) {
             start = static_cast<int>(std::trunc(end - span));
             moved = true;
@@ -1330,6 +1344,18 @@ bool CTabLoop::ApplyTo(Project::CProject& project, Project::CStroke& target, con
     project.SetStrokeParamAs(&target, SP::kLoopEnabled, source.GetParam(SP::kLoopEnabled), kPlain);
     if (loop) {
         edit.SetLoopStart(start);
+        // The project keeps the loop start after the second start: a loop
+        // placed later still ends before the end, or the sample keeps its own.
+        const int placed = clone->ToFrame(target.GetParam(SP::kLoopStart).GetNumber());
+        if (placed > start) {
+            length = std::min(length, end - 1 - placed);
+            fits = shortLoop ? placed + cycles * period <= end : length >= CStrokeEdit::kMinLongLoopFrames;
+            if (!fits) {
+                RestoreStroke(project, target, before);
+                AddNote(project, target, report.kept);
+                return false;
+            }
+        }
         if (shortLoop) {
             project.SetStrokeParamAs(&target, SP::kLoopXFadeShort, source.GetParam(SP::kLoopXFadeShort), kPlain);
             if (!edit.SnapShortLoopToCycles(false)) {
@@ -1395,7 +1421,8 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
             for (int i = 0; i < total; ++i) {
                 Project::CStroke* target = project->GetStroke(ids[static_cast<size_t>(i)]);
                 if (target && target->GetGlobalId() != source->GetGlobalId())
-                    ApplyTo(*project, *target, *source, sourceEdit, variation, report);
+                    ApplyTo(*project, *target, *before[static_cast<size_t>(i)], *source, sourceEdit, variation,
+                            report);
                 if (sink && sink->SetPercent((i + 1) * 100 / total)) {
                     cancelled = true;
                     break;
@@ -1403,15 +1430,8 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
             }
             if (cancelled)
                 for (size_t i = 0; i < ids.size(); ++i)
-                    if (Project::CStroke* stroke = project->GetStroke(ids[i])) {
-                        std::vector<int> changed;
-                        before[i]->DiffParams(*stroke, changed);
-                        // Put back as stored, then checked together when the lock goes.
-                        stroke->LockEdit();
-                        for (int id : changed)
-                            project->SetStrokeParamAs(stroke, id, before[i]->GetParam(id), kPlain);
-                        stroke->UnlockEdit();
-                    }
+                    if (Project::CStroke* stroke = project->GetStroke(ids[i]))
+                        RestoreStroke(*project, *stroke, *before[i]);
         }
         if (ui)
             ui->EnableUI(true);

@@ -128,9 +128,12 @@ private:
         wxString cycles;
         wxString kept;
     };
-    // One target; false when it is too short to take the loop (unchanged).
-    bool ApplyTo(Project::CProject& project, Project::CStroke& target, const Project::CStroke& source,
-                 CStrokeEdit& sourceEdit, int variationPercent, SApplyReport& report);
+    // One target (before: as it was); false when it is too short to take the loop (unchanged).
+    bool ApplyTo(Project::CProject& project, Project::CStroke& target, const Project::CStroke& before,
+                 const Project::CStroke& source, CStrokeEdit& sourceEdit, int variationPercent,
+                 SApplyReport& report);
+    // Puts every parameter of the stroke back as the saved copy holds it.
+    static void RestoreStroke(Project::CProject& project, Project::CStroke& stroke, const Project::CStroke& saved);
     static void AddNote(Project::CProject& project, const Project::CStroke& stroke, wxString& list);
     static wxString ReportText(const SApplyReport& report);
 

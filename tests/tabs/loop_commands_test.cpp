@@ -211,6 +211,8 @@ TEST_F(LoopCommands, ViewTrimShowsTheSeamOfTheLoop)
     Set(s, LP::kLoopLengthLong, 5000);
     Set(s, LP::kLoopXFadeLengthLong, 400);
     Set(s, LP::kLoopEnabled, 1);
+    // The application state outlives the project: start without the seam.
+    Project().SetSystemParam(Project::SystemParam::kLoopTrim, Project::ParamValue::Bool(false));
     ShowLoop();
     CPnlWaveGraph* trim = m_page->GetGraph(1);
     EXPECT_FALSE(trim->IsShown());
