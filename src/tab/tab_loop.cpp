@@ -25,6 +25,7 @@
 #include "panel/graph/plot_curve.h"
 #include "panel/graph/plot_events.h"
 #include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
@@ -120,6 +121,8 @@ namespace SYS = Project::SystemParam;
 
 constexpr int kPlain = 0;
 constexpr int kPositions = 1;
+// The drawing key of graph 1's second layer (the sample itself has key 1).
+constexpr int kLayerKey = 2;
 
 // A value of the stroke's own number type.
 Project::ParamValue Like(const Project::CStroke& stroke, int id, double number)
@@ -400,6 +403,40 @@ void CTabLoop::ShowTrimGraph(bool show)
     Layout();
 }
 
+void CTabLoop::FollowFocusedStroke(Project::CProject& project, const Project::CStroke& stroke,
+                                   const Project::CSyncDescriptor& descriptor)
+{
+    if (!m_shown || m_shown->GetStrokeId() != stroke.GetGlobalId()) {
+        m_shown = std::make_shared<VAudio::CAStroke>(project, stroke, "LoopTab");
+        m_shown->SetRenderSettings(GetPlayerOptions());
+        m_shownChanged = true;
+        return;
+    }
+    if (!descriptor.IsPlaybackParamChanged())
+        return;
+    m_shown->ApplyProjectChanges(project, descriptor);
+    // Rendered without its loop, the sample sounds the same whatever its
+    // loop's start, long length, cross-fades and decay: only other changes
+    // draw it again.
+    static const int kLoopOnly[] = {SP::kLoopStart,       SP::kLoopLengthLong, SP::kLoopXFadeLengthLong,
+                                    SP::kLoopXFModeLong,   SP::kLoopXFadeShort, SP::kLoopDecay,
+                                    SP::kLoopDecayEnabled};
+    Project::CSyncDescriptor others(descriptor);
+    others.ClearRecords();
+    for (const Project::CChangeRecord& record : descriptor.GetRecords())
+        if (record.GetType() != Project::kStroke || record.GetKind() != Project::kParam ||
+            std::find(std::begin(kLoopOnly), std::end(kLoopOnly), record.GetParamId()) == std::end(kLoopOnly))
+            others.AddRecord(record);
+    if (descriptor.IsAllLevel() || others.IsPlaybackParamChanged())
+        m_shownChanged = true;
+}
+
+void CTabLoop::OnProjectClosed(Project::CProject* project)
+{
+    m_shown.reset();
+    CWaveViewBase::OnProjectClosed(project);
+}
+
 void CTabLoop::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
     CWaveViewBase::OnSync(project, descriptor);
@@ -422,6 +459,7 @@ void CTabLoop::OnSync(Project::CProject* project, const Project::CSyncDescriptor
         Able(m_decayEnable, false);
         Able(m_fadeOutEnable, false);
         Able(m_applyAll, false);
+        m_shown.reset();
         if (!project->HasFocus()) {
             ShowLabel(m_basisRootKey, "Root Key (n/a)");
             ShowLabel(m_basisEstimate, "Pitch Estimate (n/a)");
@@ -433,6 +471,7 @@ void CTabLoop::OnSync(Project::CProject* project, const Project::CSyncDescriptor
     }
 
     Project::CStroke* stroke = project->GetFocusedStroke();
+    FollowFocusedStroke(*project, *stroke, descriptor);
     EnableGroup(m_typeGroup, true);
     Able(m_applyAll, true);
     const bool loop = Flag(*stroke, SP::kLoopEnabled);
@@ -581,7 +620,7 @@ void CTabLoop::RefreshDecay(Project::CProject& project)
 void CTabLoop::DrawWholeStroke(bool loop, bool shortLoop)
 {
     CPnlWaveGraph* graph = GetGraph(0);
-    const std::shared_ptr<VAudio::CAStroke>& preview = GetPreviewStroke();
+    const std::shared_ptr<VAudio::CAStroke>& preview = m_shown;
     if (!graph || !preview)
         return;
     graph->BeginUpdate();
@@ -591,7 +630,15 @@ void CTabLoop::DrawWholeStroke(bool loop, bool shortLoop)
                               preview->GetLoopXFadeFrames());
     else
         graph->SetStopMarker(preview->GetStopFrame());
-    graph->SetSource(preview);
+    // The sample itself is drawn again only when it sounds otherwise; the
+    // layer below is always new.
+    const CPnlWavePlot* plot = graph->GetPlot();
+    const bool drawn = plot && !plot->GetCurves().empty() && plot->GetCurves().front()->GetSource() == preview;
+    if (m_shownChanged || !drawn)
+        graph->SetSource(preview);
+    else
+        graph->RemoveLayer(kLayerKey);
+    m_shownChanged = false;
     // The sample as it sounds: without its stop fade when it has no loop,
     // with its loop and cross-fade when it has a long one.
     if (!(loop && shortLoop)) {
@@ -604,7 +651,7 @@ void CTabLoop::DrawWholeStroke(bool loop, bool shortLoop)
             settings.loopXFadeRender = 0;
         }
         layer->SetRenderSettings(settings);
-        graph->AddLayer(layer, SPlotCurveSpec(3, 3, 2, 1));
+        graph->AddLayer(layer, SPlotCurveSpec(3, 3, kLayerKey, 1));
     }
     graph->EndUpdate();
 }
@@ -612,7 +659,7 @@ void CTabLoop::DrawWholeStroke(bool loop, bool shortLoop)
 void CTabLoop::DrawTrimView(bool loop, bool shortLoop)
 {
     CPnlWaveGraph* graph = GetGraph(1);
-    const std::shared_ptr<VAudio::CAStroke>& preview = GetPreviewStroke();
+    const std::shared_ptr<VAudio::CAStroke>& preview = m_shown;
     if (!graph || !preview)
         return;
     graph->BeginUpdate();

@@ -14,6 +14,7 @@
 // so samples of every rate read the same times.
 #pragma once
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -67,6 +68,12 @@ public:
     VAudio::SRenderSettings GetPlayerOptions() const override;
     SWaveGraphSettings GetGraphSettings(int index) const override;
     void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
+    void OnProjectClosed(Project::CProject* project) override;
+
+    // The focused stroke as graph 1 shows it: rendered as the preview, with
+    // caches of its own that survive the project's changes (each change
+    // renders again only what it touches), so every sync redraws quickly.
+    const std::shared_ptr<VAudio::CAStroke>& GetShownStroke() const { return m_shown; }
 
     // IWaveGraphPage: graph 1 shows the play position.
     VAudio::IRealTimeNotify* GetRealTimeNotify() override { return GetGraph(0); }
@@ -114,6 +121,8 @@ private:
     void SetSelectedNumber(int paramId, double value);
 
     // Sync steps.
+    void FollowFocusedStroke(Project::CProject& project, const Project::CStroke& stroke,
+                             const Project::CSyncDescriptor& descriptor);
     void EnableGroup(const std::vector<wxWindow*>& group, bool enable);
     void ShowTrimGraph(bool show);
     void RefreshControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor, CStrokeEdit& editor);
@@ -200,6 +209,9 @@ private:
     double m_decayStepInverse = 1.0;
     bool m_applying = false;
     std::minstd_rand m_random;
+    std::shared_ptr<VAudio::CAStroke> m_shown;
+    // Graph 1 draws the shown stroke again (it sounds otherwise since it was drawn).
+    bool m_shownChanged = true;
 
     CTopPanel* m_topPanel = nullptr;
     // Loop type and view.

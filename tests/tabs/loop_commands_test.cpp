@@ -166,7 +166,7 @@ TEST_F(LoopCommands, SyncShowsEveryValueAndEnablesTheGroupsOfTheLoopType)
         EXPECT_EQ(!t.noLoop, Enabled("ID_CHECKBOX_LOOPDCY_ENABLE"));
         EXPECT_FALSE(Enabled("ID_SLIDER_LOOPDCY_HI")); // the instrument's loop decay is off
         ASSERT_EQ(t.curves, Plot(0).GetCurves().size());
-        EXPECT_EQ(Preview(), Plot(0).GetCurves()[0]->GetSource());
+        EXPECT_EQ(m_page->GetShownStroke(), Plot(0).GetCurves()[0]->GetSource());
         EXPECT_NE(nullptr, Plot(0).FindMarker(t.marker));
         if (t.curves == 2) {
             // The second layer: the sample as it sounds.
@@ -177,6 +177,19 @@ TEST_F(LoopCommands, SyncShowsEveryValueAndEnablesTheGroupsOfTheLoopType)
             EXPECT_EQ(t.noLoop ? 1 : 0, layer->GetRenderSettings().noLoop);
         }
     }
+    // The sample is drawn again only when it sounds otherwise: a long loop's
+    // length leaves it as drawn (only the layer is new), a stop does not.
+    Choose("ID_RADIOBUTTON_LOOPTYPE_LONG");
+    const CPlotCurve* drawn = Plot(0).GetCurves()[0].get();
+    Type("ID_TEXT_STROKE_LOOP_LENGTH_SAMPLES", "6000");
+    EXPECT_EQ(drawn, Plot(0).GetCurves()[0].get());
+    EXPECT_EQ(6000, Preview()->GetLoopLengthFrames());
+    Choose("ID_RADIOBUTTON_LOOPTYPE_OFF");
+    drawn = Plot(0).GetCurves()[0].get();
+    Type("ID_TEXTCTRL_STOP", "1s");
+    EXPECT_NE(drawn, Plot(0).GetCurves()[0].get());
+    EXPECT_EQ(kInstrumentRate, m_page->GetShownStroke()->GetStopFrame());
+
     // A short loop not yet set is fitted on the next sync when it follows a
     // pitch, silently; set by hand it stays empty.
     for (int basis : {0, 2}) {
