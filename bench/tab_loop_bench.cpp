@@ -43,7 +43,8 @@ Project::CStroke* AddLooped(Project::CProject& p, const std::string& path, int k
     Project::CStroke* stroke = VeskBench::AddToneStroke(p, path, kRate, 20.0, key, 4.0);
     const double frames = stroke->GetParam(SP::kEnd).GetNumber();
     auto set = [stroke](int id, double v) {
-        stroke->GetStoredParams().Set(id, Project::ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        stroke->GetStoredParams().Set(
+            id, Project::ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
     };
     set(SP::kStartSecondary, 92);
     set(SP::kLoopStart, frames / 2);
@@ -57,8 +58,8 @@ void Row(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2];
-    std::printf("  %-52s median %7.2f ms (frame_ratio %.2f)   worst %7.2f ms (frame_ratio %.2f)\n", what, median,
-                median / kFrameMs, ms.back(), ms.back() / kFrameMs);
+    std::printf("  %-52s median %7.2f ms (frame_ratio %.2f)   worst %7.2f ms (frame_ratio %.2f)\n", what,
+                median, median / kFrameMs, ms.back(), ms.back() / kFrameMs);
 }
 
 // The whole page painted now.
@@ -112,9 +113,10 @@ int main(int argc, char** argv)
     }
     Paint(page);
     const wxSize size = page->GetSize();
-    std::printf("bench_tab_loop: the loop page %dx%d, graphs %dx%d and %dx%d; a 16.7 ms display frame is the unit\n",
-                size.x, size.y, page->GetGraph(0)->GetSize().x, page->GetGraph(0)->GetSize().y,
-                page->GetGraph(1)->GetSize().x, page->GetGraph(1)->GetSize().y);
+    std::printf(
+        "bench_tab_loop: the loop page %dx%d, graphs %dx%d and %dx%d; a 16.7 ms display frame is the unit\n",
+        size.x, size.y, page->GetGraph(0)->GetSize().x, page->GetGraph(0)->GetSize().y,
+        page->GetGraph(1)->GetSize().x, page->GetGraph(1)->GetSize().y);
 
     std::vector<double> steps, focuses, repaints;
     for (int i = 0; i < kRuns; ++i) {

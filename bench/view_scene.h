@@ -201,8 +201,8 @@ private:
 
 // A stroke over a whole stereo file of a tone of the key's pitch (its level
 // falling by 1/e in decaySeconds, 0: steady), on its own zone at the key.
-inline Project::CStroke* AddToneStroke(Project::CProject& p, const std::string& path, int rate, double seconds,
-                                       int key, double decaySeconds = 0)
+inline Project::CStroke* AddToneStroke(Project::CProject& p, const std::string& path, int rate,
+                                       double seconds, int key, double decaySeconds = 0)
 {
     using namespace Project;
     const int frames = static_cast<int>(rate * seconds);
@@ -224,7 +224,8 @@ inline Project::CStroke* AddToneStroke(Project::CProject& p, const std::string& 
     CZone* z = p.AdoptZone(std::move(zone));
     CStroke* stroke = z->AdoptStroke(std::make_unique<CStroke>(p.NewStrokeId()));
     auto set = [stroke](int id, double v) {
-        stroke->GetStoredParams().Set(id, ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
+        stroke->GetStoredParams().Set(id,
+                                      ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
     };
     set(StrokeParam::kFileID, mediaId);
     set(StrokeParam::kIsEnabled, 1);

@@ -121,7 +121,7 @@ namespace SYS = Project::SystemParam;
 
 constexpr int kPlain = 0;
 constexpr int kPositions = 1;
-// The drawing key of graph 1's second layer (the sample itself has key 1).
+// The drawing key of the upper graph's second layer (the sample itself has key 1).
 constexpr int kLayerKey = 2;
 
 // A value of the stroke's own number type.
@@ -308,21 +308,24 @@ void CTabLoop::CreateControls()
     m_applyAll = button("ID_BUTTON_APPLY_ALL");
 
     // The short loop's measurements stay out of sight; the page still writes them.
-    for (wxWindow* hidden : {m_shortInfo, static_cast<wxWindow*>(m_lengthPeriod), static_cast<wxWindow*>(m_lengthCent)})
+    for (wxWindow* hidden :
+         {m_shortInfo, static_cast<wxWindow*>(m_lengthPeriod), static_cast<wxWindow*>(m_lengthCent)})
         if (hidden)
             hidden->Hide();
 
     m_typeGroup = {m_typeLong, m_typeShort, m_typeOff};
     m_startGroup = {m_startText, m_startSamples, m_startSlider, m_startTransport, m_startFine};
-    m_longGroup = {m_lengthText,   m_lengthSamples, m_lengthSlider,   m_lengthTransport, m_lengthTen,
-                   m_lengthOne,    m_xfadeText,     m_xfadeSlider,    m_xfadeTransport,  m_xfadeSpin,
-                   m_curveLog2,    m_curveLog1,     m_curveLinear};
-    m_shortGroup = {m_shortXFade25,  m_shortXFade10, m_shortXFadeOff, m_shortXFadeText, m_shortXFadeBar,
-                    m_shortXFadeSpin, m_cyclesText,  m_cyclesSpin,    m_basisManual,    m_basisRootKey,
-                    m_basisEstimate};
+    m_longGroup = {m_lengthText, m_lengthSamples, m_lengthSlider, m_lengthTransport, m_lengthTen,
+                   m_lengthOne,  m_xfadeText,     m_xfadeSlider,  m_xfadeTransport,  m_xfadeSpin,
+                   m_curveLog2,  m_curveLog1,     m_curveLinear};
+    m_shortGroup = {m_shortXFade25,  m_shortXFade10,   m_shortXFadeOff, m_shortXFadeText,
+                    m_shortXFadeBar, m_shortXFadeSpin, m_cyclesText,    m_cyclesSpin,
+                    m_basisManual,   m_basisRootKey,   m_basisEstimate};
     m_shortAdjustGroup = {m_shortCoarse, m_shortFine, m_shortReset};
-    m_noLoopGroup = {m_stopText, m_stopSlider, m_stopTransport, m_fadeOutText, m_fadeOutSlider, m_fadeOutTransport};
-    m_decayGroup = {m_decayHiText, m_decayHiSlider, m_decayHiSpin, m_decayLoText, m_decayLoSlider, m_decayLoSpin};
+    m_noLoopGroup = {m_stopText,    m_stopSlider,    m_stopTransport,
+                     m_fadeOutText, m_fadeOutSlider, m_fadeOutTransport};
+    m_decayGroup = {m_decayHiText, m_decayHiSlider, m_decayHiSpin,
+                    m_decayLoText, m_decayLoSlider, m_decayLoSpin};
 }
 
 // --- Settings ---------------------------------------------------------------------------
@@ -347,8 +350,8 @@ VAudio::SRenderSettings CTabLoop::GetPlayerOptions() const
 
 SWaveGraphSettings CTabLoop::GetGraphSettings(int index) const
 {
-    // Graph 1: the whole sample from its start, with the grid and level
-    // lines. Graph 2: the seam, a view of its own around the loop's end.
+    // The upper graph: the whole sample from its start, with the grid and
+    // level lines. The lower one: the seam, a view of its own around the loop's end.
     SWaveGraphSettings settings;
     settings.negativeStartAllowed = index == 1;
     settings.scrollBarShown = index != 1;
@@ -419,7 +422,7 @@ void CTabLoop::FollowFocusedStroke(Project::CProject& project, const Project::CS
     // loop's start, long length, cross-fades and decay: only other changes
     // draw it again.
     static const int kLoopOnly[] = {SP::kLoopStart,       SP::kLoopLengthLong, SP::kLoopXFadeLengthLong,
-                                    SP::kLoopXFModeLong,   SP::kLoopXFadeShort, SP::kLoopDecay,
+                                    SP::kLoopXFModeLong,  SP::kLoopXFadeShort, SP::kLoopDecay,
                                     SP::kLoopDecayEnabled};
     Project::CSyncDescriptor others(descriptor);
     others.ClearRecords();
@@ -506,7 +509,8 @@ void CTabLoop::OnSync(Project::CProject* project, const Project::CSyncDescriptor
         DrawTrimView(loop, shortLoop);
 }
 
-void CTabLoop::RefreshControls(Project::CProject& project, const Project::CSyncDescriptor& d, CStrokeEdit& editor)
+void CTabLoop::RefreshControls(Project::CProject& project, const Project::CSyncDescriptor& d,
+                               CStrokeEdit& editor)
 {
     const Project::CStroke& stroke = *project.GetFocusedStroke();
     const VAudio::CAStroke& preview = *GetPreviewStroke();
@@ -520,8 +524,8 @@ void CTabLoop::RefreshControls(Project::CProject& project, const Project::CSyncD
         Tick(m_fadeOutEnable, Flag(stroke, SP::kFadeOutEnable));
     if (changed({SP::kFadeOutLength})) {
         // The slider stands for the parameter itself, as it sets it.
-        ShowOnSlider(m_fadeOutSlider,
-                     stroke.GetParam(SP::kFadeOutLength).GetNumber() / kFadeOutMaximum * Span(m_fadeOutSlider));
+        ShowOnSlider(m_fadeOutSlider, stroke.GetParam(SP::kFadeOutLength).GetNumber() / kFadeOutMaximum *
+                                          Span(m_fadeOutSlider));
         ShowText(m_fadeOutText, FramesAsTime(editor.GetFadeOutFrames(), rate));
     }
     if (changed({SP::kStop, SP::kStart, SP::kEnd})) {
@@ -530,9 +534,8 @@ void CTabLoop::RefreshControls(Project::CProject& project, const Project::CSyncD
         ShowText(m_stopText, FramesAsTime(editor.GetStopFrame(), rate));
     }
     // The effective loop depends on its start, length, kind and the end.
-    const bool loopChanged =
-        changed({SP::kLoopLengthLong, SP::kLoopLengthShort, SP::kLoopStart, SP::kLoopEnabled, SP::kShortLoopEnabled,
-                 SP::kStart, SP::kEnd});
+    const bool loopChanged = changed({SP::kLoopLengthLong, SP::kLoopLengthShort, SP::kLoopStart,
+                                      SP::kLoopEnabled, SP::kShortLoopEnabled, SP::kStart, SP::kEnd});
     if (loopChanged) {
         const int effective = preview.GetLoopLengthFrames();
         ShowText(m_lengthText, FramesAsTime(editor.GetLoopLengthLongFrames(), rate));
@@ -547,8 +550,8 @@ void CTabLoop::RefreshControls(Project::CProject& project, const Project::CSyncD
     if (loopChanged || changed({SP::kLoopXFadeLengthLong})) {
         ShowText(m_xfadeText, FramesAsTime(editor.GetLoopXFadeLongFrames(), rate));
         if (editor.GetLoopLengthLongFrames() > 0)
-            ShowOnSlider(m_xfadeSlider, static_cast<double>(editor.GetLoopXFadeLongFrames()) * Span(m_xfadeSlider) /
-                                            editor.GetLoopLengthLongFrames());
+            ShowOnSlider(m_xfadeSlider, static_cast<double>(editor.GetLoopXFadeLongFrames()) *
+                                            Span(m_xfadeSlider) / editor.GetLoopLengthLongFrames());
     }
     if (changed({SP::kLoopXFModeLong})) {
         const int mode = stroke.GetParam(SP::kLoopXFModeLong).AsInt();
@@ -561,9 +564,10 @@ void CTabLoop::RefreshControls(Project::CProject& project, const Project::CSyncD
         RefreshDecay(project);
 
     // The pitches the short loop may follow, on every sync.
-    ShowLabel(m_basisRootKey, wxString::Format("Root Key (%d Hz)", static_cast<int>(std::lround(editor.GetNominalPitch()))));
-    ShowLabel(m_basisEstimate,
-              wxString::Format("Pitch Estimate (%d Hz)", static_cast<int>(std::lround(editor.GetEstimatedPitch()))));
+    ShowLabel(m_basisRootKey,
+              wxString::Format("Root Key (%d Hz)", static_cast<int>(std::lround(editor.GetNominalPitch()))));
+    ShowLabel(m_basisEstimate, wxString::Format("Pitch Estimate (%d Hz)",
+                                                static_cast<int>(std::lround(editor.GetEstimatedPitch()))));
     if (changed({SP::kShortLoopUsesPitch})) {
         const int basis = stroke.GetParam(SP::kShortLoopUsesPitch).AsInt();
         Select(m_basisManual, basis == 0);
@@ -633,7 +637,8 @@ void CTabLoop::DrawWholeStroke(bool loop, bool shortLoop)
     // The sample itself is drawn again only when it sounds otherwise; the
     // layer below is always new.
     const CPnlWavePlot* plot = graph->GetPlot();
-    const bool drawn = plot && !plot->GetCurves().empty() && plot->GetCurves().front()->GetSource() == preview;
+    const bool drawn =
+        plot && !plot->GetCurves().empty() && plot->GetCurves().front()->GetSource() == preview;
     if (m_shownChanged || !drawn)
         graph->SetSource(preview);
     else
@@ -672,7 +677,8 @@ void CTabLoop::DrawTrimView(bool loop, bool shortLoop)
         settings.noLoop = 1;
         settings.loopXFadeRender = shortLoop ? 3 : 2;
         trim->SetRenderSettings(settings);
-        graph->SetLoopMarkers(trim->GetLoopStartFrame(), trim->GetLoopLengthFrames(), trim->GetLoopXFadeFrames());
+        graph->SetLoopMarkers(trim->GetLoopStartFrame(), trim->GetLoopLengthFrames(),
+                              trim->GetLoopXFadeFrames());
         graph->SetSource(trim);
         std::shared_ptr<VAudio::CAStroke> after = trim->Clone("LoopTab Trim 2");
         VAudio::SRenderSettings afterSettings = after->GetRenderSettings();
@@ -760,13 +766,15 @@ double CTabLoop::GetShortLoopPitch() const
     return CStrokeEdit(project, preview).GetShortLoopPitch();
 }
 
-void CTabLoop::MoveShortLoopStart(Project::CProject* project, Project::CStroke* stroke, int direction, int count)
+void CTabLoop::MoveShortLoopStart(Project::CProject* project, Project::CStroke* stroke, int direction,
+                                  int count)
 {
     if (!project || !stroke || !Flag(*stroke, SP::kShortLoopEnabled))
         return;
     const CShortLoopBegin begin(project, stroke, direction, count);
     if (!begin.GetFailed())
-        project->SetStrokeParamAs(stroke, SP::kLoopStart, Like(*stroke, SP::kLoopStart, begin.GetStart()), kPlain);
+        project->SetStrokeParamAs(stroke, SP::kLoopStart, Like(*stroke, SP::kLoopStart, begin.GetStart()),
+                                  kPlain);
 }
 
 void CTabLoop::SetLoopStartFrame(int frame)
@@ -902,7 +910,8 @@ void CTabLoop::OnShortXFadeScroll(wxScrollEvent& event)
     Project::CStroke* stroke = project->GetFocusedStroke();
     const int value = bar->GetRange() - bar->GetThumbPosition() - 1;
     if (value != stroke->GetParam(SP::kLoopXFadeShort).AsInt())
-        project->SetStrokeParamAs(stroke, SP::kLoopXFadeShort, Like(*stroke, SP::kLoopXFadeShort, value), kPlain);
+        project->SetStrokeParamAs(stroke, SP::kLoopXFadeShort, Like(*stroke, SP::kLoopXFadeShort, value),
+                                  kPlain);
 }
 
 void CTabLoop::OnShortXFadeText(wxCommandEvent&)
@@ -920,7 +929,8 @@ void CTabLoop::OnLoopAlgorithm(wxCommandEvent& event)
                                                                              : 0;
     Project::CStroke* stroke = project->GetFocusedStroke();
     Project::CSyncScope scope(project);
-    project->SetStrokeParamAs(stroke, SP::kShortLoopUsesPitch, Like(*stroke, SP::kShortLoopUsesPitch, basis), kPlain);
+    project->SetStrokeParamAs(stroke, SP::kShortLoopUsesPitch, Like(*stroke, SP::kShortLoopUsesPitch, basis),
+                              kPlain);
     if (basis != 0 && Flag(*stroke, SP::kShortLoopEnabled))
         SnapShortLoop(project, stroke, true);
 }
@@ -949,8 +959,8 @@ void CTabLoop::OnLoopStartScroll(wxScrollEvent& event)
     const auto* slider = dynamic_cast<const wxSlider*>(event.GetEventObject());
     if (!preview || Span(slider) <= 0)
         return;
-    const int target = static_cast<int>(
-        std::trunc(static_cast<double>(preview->GetEndFrame()) / Span(slider) * (slider->GetValue() - slider->GetMin())));
+    const int target = static_cast<int>(std::trunc(static_cast<double>(preview->GetEndFrame()) /
+                                                   Span(slider) * (slider->GetValue() - slider->GetMin())));
     if (target != preview->GetLoopStartFrame())
         SetLoopStartFrame(target);
 }
@@ -1165,7 +1175,8 @@ void CTabLoop::OnFadeOutScroll(wxScrollEvent& event)
         return;
     Project::CSyncScope scope(project);
     Project::CStroke* stroke = project->GetFocusedStroke();
-    const double length = static_cast<double>(slider->GetValue() - slider->GetMin()) * kFadeOutMaximum / Span(slider);
+    const double length =
+        static_cast<double>(slider->GetValue() - slider->GetMin()) * kFadeOutMaximum / Span(slider);
     project->SetStrokeParamAs(stroke, SP::kFadeOutLength, Like(*stroke, SP::kFadeOutLength, length), kPlain);
 }
 
@@ -1198,7 +1209,8 @@ void CTabLoop::ApplyLoopDecay()
                                                    : lo * std::pow(ratio, key - kDecayLowKey);
         for (auto s = (*z)->StrokesBeginConst(); s != (*z)->StrokesEndConst(); ++s) {
             project->SetStrokeParamAs(s->get(), SP::kLoopDecay, Like(**s, SP::kLoopDecay, decay), kPlain);
-            project->SetStrokeParamAs(s->get(), SP::kLoopDecayEnabled, Like(**s, SP::kLoopDecayEnabled, 1), kPlain);
+            project->SetStrokeParamAs(s->get(), SP::kLoopDecayEnabled, Like(**s, SP::kLoopDecayEnabled, 1),
+                                      kPlain);
         }
     }
 }
@@ -1217,7 +1229,8 @@ void CTabLoop::OnDecayEnable(wxCommandEvent& event)
     }
     for (auto z = project->ZonesBegin(); z != project->ZonesEnd(); ++z)
         for (auto s = (*z)->StrokesBeginConst(); s != (*z)->StrokesEndConst(); ++s)
-            project->SetStrokeParamAs(s->get(), SP::kLoopDecayEnabled, Like(**s, SP::kLoopDecayEnabled, 0), kPlain);
+            project->SetStrokeParamAs(s->get(), SP::kLoopDecayEnabled, Like(**s, SP::kLoopDecayEnabled, 0),
+                                      kPlain);
 }
 
 void CTabLoop::SetDecay(int instrumentParam, double seconds)
@@ -1300,7 +1313,8 @@ wxString CTabLoop::ReportText(const SApplyReport& report)
 {
     wxString text;
     if (!report.moved.empty())
-        text += "Could not apply settings for note(s):\n\n" + report.moved + "\n\nMoved loops (and altered lengths)...";
+        text += "Could not apply settings for note(s):\n\n" + report.moved +
+                "\n\nMoved loops (and altered lengths)...";
     if (!report.cycles.empty()) {
         if (!text.empty())
             text += "\n\n\n";
@@ -1315,7 +1329,8 @@ wxString CTabLoop::ReportText(const SApplyReport& report)
     return text;
 }
 
-void CTabLoop::RestoreStroke(Project::CProject& project, Project::CStroke& stroke, const Project::CStroke& saved)
+void CTabLoop::RestoreStroke(Project::CProject& project, Project::CStroke& stroke,
+                             const Project::CStroke& saved)
 {
     std::vector<int> changed;
     saved.DiffParams(stroke, changed);
@@ -1404,7 +1419,8 @@ bool CTabLoop::ApplyTo(Project::CProject& project, Project::CStroke& target, con
             }
         }
         if (shortLoop) {
-            project.SetStrokeParamAs(&target, SP::kLoopXFadeShort, source.GetParam(SP::kLoopXFadeShort), kPlain);
+            project.SetStrokeParamAs(&target, SP::kLoopXFadeShort, source.GetParam(SP::kLoopXFadeShort),
+                                     kPlain);
             if (!edit.SnapShortLoopToCycles(false)) {
                 edit.SetNominalShortLoop();
                 AddNote(project, target, report.cycles);
@@ -1468,8 +1484,8 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
             for (int i = 0; i < total; ++i) {
                 Project::CStroke* target = project->GetStroke(ids[static_cast<size_t>(i)]);
                 if (target && target->GetGlobalId() != source->GetGlobalId())
-                    ApplyTo(*project, *target, *before[static_cast<size_t>(i)], *source, sourceEdit, variation,
-                            report);
+                    ApplyTo(*project, *target, *before[static_cast<size_t>(i)], *source, sourceEdit,
+                            variation, report);
                 if (sink && sink->SetPercent((i + 1) * 100 / total)) {
                     cancelled = true;
                     break;

@@ -6,12 +6,13 @@
 // cents). The page also spreads the instrument's loop decay over the keys
 // and copies the focused sample's loop to every other sample ("Apply Loop").
 //
-// Graph 1 shows the whole sample as the page renders it (at 35002 Hz,
-// without its loop) with the loop or stop markers and, as a second layer,
-// the sample as it sounds; graph 2 ("View trim") shows the seam of the loop:
-// the audio before the loop's end beside the audio after its start. Every
-// position and length the page shows or sets is in frames of that rendering,
-// so samples of every rate read the same times.
+// The upper graph (index 0) shows the whole sample as the page renders it
+// (at 35002 Hz, without its loop) with the loop or stop markers and, as a
+// second layer, the sample as it sounds; the lower graph (index 1, "View
+// trim") shows the seam of the loop: the audio before the loop's end beside
+// the audio after its start. Every position and length the page shows or
+// sets is in frames of that rendering, so samples of every rate read the
+// same times.
 #pragma once
 
 #include <memory>
@@ -55,8 +56,8 @@ public:
     static constexpr double kFadeOutMaximum = 96000.0;
 
     // The texts of "Apply Loop".
-    static const char* const kApplyText;    // "Applying loop settings to all samples..."
-    static const char* const kApplyDone;    // "Apply all completed."
+    static const char* const kApplyText; // "Applying loop settings to all samples..."
+    static const char* const kApplyDone; // "Apply all completed."
     static const char* const kApplyCancelled;
 
     CTabLoop();
@@ -70,12 +71,12 @@ public:
     void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
     void OnProjectClosed(Project::CProject* project) override;
 
-    // The focused stroke as graph 1 shows it: rendered as the preview, with
+    // The focused stroke as the upper graph shows it: rendered as the preview, with
     // caches of its own that survive the project's changes (each change
     // renders again only what it touches), so every sync redraws quickly.
     const std::shared_ptr<VAudio::CAStroke>& GetShownStroke() const { return m_shown; }
 
-    // IWaveGraphPage: graph 1 shows the play position.
+    // IWaveGraphPage: the upper graph shows the play position.
     VAudio::IRealTimeNotify* GetRealTimeNotify() override { return GetGraph(0); }
 
     // The decay step factor k and 1/k.
@@ -125,7 +126,8 @@ private:
                              const Project::CSyncDescriptor& descriptor);
     void EnableGroup(const std::vector<wxWindow*>& group, bool enable);
     void ShowTrimGraph(bool show);
-    void RefreshControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor, CStrokeEdit& editor);
+    void RefreshControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor,
+                         CStrokeEdit& editor);
     void RefreshShortLoop(const Project::CStroke& stroke, CStrokeEdit& editor);
     void RefreshDecay(Project::CProject& project);
     void DrawWholeStroke(bool loop, bool shortLoop);
@@ -142,7 +144,8 @@ private:
                  const Project::CStroke& source, CStrokeEdit& sourceEdit, int variationPercent,
                  SApplyReport& report);
     // Puts every parameter of the stroke back as the saved copy holds it.
-    static void RestoreStroke(Project::CProject& project, Project::CStroke& stroke, const Project::CStroke& saved);
+    static void RestoreStroke(Project::CProject& project, Project::CStroke& stroke,
+                              const Project::CStroke& saved);
     static void AddNote(Project::CProject& project, const Project::CStroke& stroke, wxString& list);
     static wxString ReportText(const SApplyReport& report);
 
@@ -210,7 +213,7 @@ private:
     bool m_applying = false;
     std::minstd_rand m_random;
     std::shared_ptr<VAudio::CAStroke> m_shown;
-    // Graph 1 draws the shown stroke again (it sounds otherwise since it was drawn).
+    // The upper graph draws the shown stroke again (it sounds otherwise since it was drawn).
     bool m_shownChanged = true;
 
     CTopPanel* m_topPanel = nullptr;

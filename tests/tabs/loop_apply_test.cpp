@@ -20,10 +20,11 @@ protected:
     Project::CStroke* Add(int key, int rate, double seconds, double frequency = 441.0)
     {
         const int frames = std::max(1, static_cast<int>(seconds * rate));
-        Project::CStroke* s = AddStroke("k" + std::to_string(key) + "_" + std::to_string(rate) + ".wav", rate, 1,
-                                        frequency > 0 ? Tone(frames, rate, frequency)
-                                                      : std::vector<float>(static_cast<size_t>(frames), 0.0f),
-                                        key);
+        Project::CStroke* s =
+            AddStroke("k" + std::to_string(key) + "_" + std::to_string(rate) + ".wav", rate, 1,
+                      frequency > 0 ? Tone(frames, rate, frequency)
+                                    : std::vector<float>(static_cast<size_t>(frames), 0.0f),
+                      key);
         return s;
     }
     // The focused sample and the page on it.
@@ -33,6 +34,13 @@ protected:
         Project().FocusStroke(m_source, false);
         Pump();
         ShowLoop();
+    }
+    // A long loop on the sample.
+    void LongLoop(Project::CStroke* s, double start, double length)
+    {
+        Set(s, LP::kLoopStart, start);
+        Set(s, LP::kLoopLengthLong, length);
+        Set(s, LP::kLoopEnabled, 1);
     }
     void Variation(int percent)
     {
@@ -80,11 +88,9 @@ TEST_F(LoopApply, ALongLoopReachesEverySampleAtTheSameTimesInOneChangeThatUndoes
     const int targets[] = {Add(64, 44100, 2.0)->GetGlobalId(), Add(67, 22050, 2.0)->GetGlobalId(),
                            Add(72, 48000, 2.0)->GetGlobalId()};
     Project::CStroke* s = Add(60, kInstrumentRate, 2.0);
-    Set(s, LP::kLoopStart, 10000);
-    Set(s, LP::kLoopLengthLong, 5000);
     Set(s, LP::kLoopXFadeLengthLong, 700);
     Set(s, LP::kLoopXFModeLong, 1);
-    Set(s, LP::kLoopEnabled, 1);
+    LongLoop(s, 10000, 5000);
     Focus(s);
     Variation(0);
     const auto before = CopyAll();
@@ -116,15 +122,14 @@ TEST_F(LoopApply, ALongLoopReachesEverySampleAtTheSameTimesInOneChangeThatUndoes
 
 TEST_F(LoopApply, LoopsPastAShorterSampleAreMovedAndSamplesTooShortKeepTheirSettings)
 {
-    const int fits = Add(62, kInstrumentRate, 1.0)->GetGlobalId();     // D4: the loop fits
-    const int moved = Add(64, kInstrumentRate, 0.6)->GetGlobalId();    // E4: moved back
+    const int fits = Add(62, kInstrumentRate, 1.0)->GetGlobalId();      // D4: the loop fits
+    const int moved = Add(64, kInstrumentRate, 0.6)->GetGlobalId();     // E4: moved back
     const int shortened = Add(65, kInstrumentRate, 0.1)->GetGlobalId(); // F4: from frame 1
     // G4: 60 frames, less than the second start's distance from the start.
-    const int tiny = AddStroke("tiny.wav", kInstrumentRate, 1, Tone(60, kInstrumentRate, 441.0), 67)->GetGlobalId();
+    const int tiny =
+        AddStroke("tiny.wav", kInstrumentRate, 1, Tone(60, kInstrumentRate, 441.0), 67)->GetGlobalId();
     Project::CStroke* s = Add(72, kInstrumentRate, 2.0);
-    Set(s, LP::kLoopStart, 20000);
-    Set(s, LP::kLoopLengthLong, 5000);
-    Set(s, LP::kLoopEnabled, 1);
+    LongLoop(s, 20000, 5000);
     Focus(s);
     Variation(0);
     const auto before = CopyAll();
@@ -142,14 +147,16 @@ TEST_F(LoopApply, LoopsPastAShorterSampleAreMovedAndSamplesTooShortKeepTheirSett
         EXPECT_EQ(e.length, Get(Project().GetStroke(e.id), LP::kLoopLengthLong));
     }
     // The moved loops end one frame before the sample's end.
-    for (const auto [id, end] : {std::pair{moved, 21001}, std::pair{shortened, 3500}})
-        EXPECT_EQ(end - 1, Get(Project().GetStroke(id), LP::kLoopStart) + Get(Project().GetStroke(id), LP::kLoopLengthLong));
+    for (const auto& [id, end] : {std::pair{moved, 21001}, std::pair{shortened, 3500}})
+        EXPECT_EQ(end - 1, Get(Project().GetStroke(id), LP::kLoopStart) +
+                               Get(Project().GetStroke(id), LP::kLoopLengthLong));
     for (const auto& copy : before)
         if (copy->GetGlobalId() == tiny)
             EXPECT_TRUE(Changed(*copy).empty()) << "too short for a loop after its second start";
-    EXPECT_EQ("Apply Loop: Could not apply settings for note(s):\n\nE4, F4\n\nMoved loops (and altered lengths)..."
-              "\n\n\nToo short for the loop, kept as they were, note(s):\n\nG4",
-              Report());
+    EXPECT_EQ(
+        "Apply Loop: Could not apply settings for note(s):\n\nE4, F4\n\nMoved loops (and altered lengths)..."
+        "\n\n\nToo short for the loop, kept as they were, note(s):\n\nG4",
+        Report());
 }
 
 TEST_F(LoopApply, TheLongLengthVariesWithinTheChosenShare)
@@ -158,9 +165,7 @@ TEST_F(LoopApply, TheLongLengthVariesWithinTheChosenShare)
     for (int key = 48; key < 60; ++key)
         targets.push_back(Add(key, kInstrumentRate, 0.5)->GetGlobalId());
     Project::CStroke* s = Add(72, kInstrumentRate, 0.5);
-    Set(s, LP::kLoopStart, 2000);
-    Set(s, LP::kLoopLengthLong, 4000);
-    Set(s, LP::kLoopEnabled, 1);
+    LongLoop(s, 2000, 4000);
     Focus(s);
     Variation(25); // r from -50 to 49, f = 0.5: 3000 to 4980 frames
     Apply();
@@ -173,7 +178,8 @@ TEST_F(LoopApply, TheLongLengthVariesWithinTheChosenShare)
     }
     std::sort(lengths.begin(), lengths.end());
     EXPECT_LT(lengths.front(), lengths.back()) << "twelve samples, not one length";
-    EXPECT_EQ(4000, Get(Project().GetStroke(m_source), LP::kLoopLengthLong)) << "the focused sample keeps its own";
+    EXPECT_EQ(4000, Get(Project().GetStroke(m_source), LP::kLoopLengthLong))
+        << "the focused sample keeps its own";
 }
 
 TEST_F(LoopApply, WithoutALoopTheStopAndFadeOutFollow)
@@ -191,8 +197,9 @@ TEST_F(LoopApply, WithoutALoopTheStopAndFadeOutFollow)
     EXPECT_NEAR(3500 * kFrame, Seconds(longer, LP::kFadeOutLength), kFrame);
     EXPECT_NEAR(0.5, Seconds(shorter, LP::kStop), kFrame) << "its own end";
     EXPECT_NEAR(3500 * kFrame, Seconds(shorter, LP::kFadeOutLength), kFrame);
-    EXPECT_EQ("Apply Loop: Could not apply settings for note(s):\n\nE4\n\nMoved loops (and altered lengths)...",
-              Report());
+    EXPECT_EQ(
+        "Apply Loop: Could not apply settings for note(s):\n\nE4\n\nMoved loops (and altered lengths)...",
+        Report());
 }
 
 TEST_F(LoopApply, ShortLoopsArePulledBackAndFittedToEachSamplesOwnPitch)
@@ -201,10 +208,10 @@ TEST_F(LoopApply, ShortLoopsArePulledBackAndFittedToEachSamplesOwnPitch)
         Set(Project().GetStroke(id), LP::kShortLoopUsesPitch, value);
         Set(Project().GetStroke(id), LP::kLoopLengthShort, length);
     };
-    const int other = Add(71, 44100, 2.0)->GetGlobalId();             // B4: one cycle of 441 Hz, 100 frames
-    const int pulled = Add(72, kInstrumentRate, 0.5)->GetGlobalId();  // C5: pulled back
+    const int other = Add(71, 44100, 2.0)->GetGlobalId();               // B4: one cycle of 441 Hz, 100 frames
+    const int pulled = Add(72, kInstrumentRate, 0.5)->GetGlobalId();    // C5: pulled back
     const int silent = Add(74, kInstrumentRate, 2.0, 0)->GetGlobalId(); // D5: no cycle to measure
-    const int manual = Add(76, kInstrumentRate, 2.0)->GetGlobalId();  // E5: its own length
+    const int manual = Add(76, kInstrumentRate, 2.0)->GetGlobalId();    // E5: its own length
     basis(other, 1, 0);
     basis(pulled, 1, 0);
     basis(silent, 1, 0);
@@ -231,9 +238,10 @@ TEST_F(LoopApply, ShortLoopsArePulledBackAndFittedToEachSamplesOwnPitch)
     EXPECT_NEAR(kInstrumentRate / 587.3295, Get(Project().GetStroke(silent), LP::kLoopLengthShort), 1e-3)
         << "the nominal length";
     EXPECT_EQ(123, Get(Project().GetStroke(manual), LP::kLoopLengthShort));
-    EXPECT_EQ("Apply Loop: Could not apply settings for note(s):\n\nC5\n\nMoved loops (and altered lengths)..."
-              "\n\n\nCould not determine cycle time for note(s):\n\nD5\n\nReverted to nominal loop lengths...",
-              Report());
+    EXPECT_EQ(
+        "Apply Loop: Could not apply settings for note(s):\n\nC5\n\nMoved loops (and altered lengths)..."
+        "\n\n\nCould not determine cycle time for note(s):\n\nD5\n\nReverted to nominal loop lengths...",
+        Report());
 }
 
 TEST_F(LoopApply, CancelPutsEverySampleBack)
@@ -241,9 +249,7 @@ TEST_F(LoopApply, CancelPutsEverySampleBack)
     for (int key : {60, 62, 64})
         Add(key, 44100, 1.0);
     Project::CStroke* s = Add(72, kInstrumentRate, 2.0); // the last in zone order
-    Set(s, LP::kLoopStart, 10000);
-    Set(s, LP::kLoopLengthLong, 5000);
-    Set(s, LP::kLoopEnabled, 1);
+    LongLoop(s, 10000, 5000);
     Focus(s);
     const auto before = CopyAll();
     const int undos = UndoCount();

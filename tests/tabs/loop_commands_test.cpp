@@ -11,9 +11,10 @@
 
 #include <wx/button.h>
 #include <wx/sizer.h>
-#include <wx/tooltip.h>
 #include <wx/stattext.h>
+#include <wx/tooltip.h>
 
+#include "../protocolmanagerui/picture.h"
 #include "audio/audio_handler.h"
 #include "audio/player_stroke.h"
 #include "audio/stroke_fader.h"
@@ -22,7 +23,6 @@
 #include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/graph/pnl_wave_plot.h"
-#include "../protocolmanagerui/picture.h"
 
 namespace TabTest {
 namespace {
@@ -105,11 +105,11 @@ TEST_F(LoopCommands, SyncShowsEveryValueAndEnablesTheGroupsOfTheLoopType)
     const struct {
         const char* id;
         wxString text;
-    } texts[] = {{"ID_TEXT_STROKE_LOOP_START", "285.70ms"},    {"ID_TEXT_STROKE_LOOP_START_SAMPLES", "10000"},
-                 {"ID_TEXT_STROKE_LOOP_LENGTH", "142.85ms"},   {"ID_TEXT_STROKE_LOOP_LENGTH_SAMPLES", "5000"},
-                 {"ID_TEXTCTRL_XFADE", Time(1000)},            {"ID_TEXTCTRL_STOP", "1.71419s"},
-                 {"ID_TEXTCTRL_STOP_FADEOUT", Time(3500)},     {"ID_TEXTCTRL_LOOPDCY_HI", "20.0s"},
-                 {"ID_TEXTCTRL_LOOPDCY_LO", "20.0s"},          {"ID_TEXTCTRL_SHORTLOOP_XFADE", "10%"}};
+    } texts[] = {{"ID_TEXT_STROKE_LOOP_START", "285.70ms"},  {"ID_TEXT_STROKE_LOOP_START_SAMPLES", "10000"},
+                 {"ID_TEXT_STROKE_LOOP_LENGTH", "142.85ms"}, {"ID_TEXT_STROKE_LOOP_LENGTH_SAMPLES", "5000"},
+                 {"ID_TEXTCTRL_XFADE", Time(1000)},          {"ID_TEXTCTRL_STOP", "1.71419s"},
+                 {"ID_TEXTCTRL_STOP_FADEOUT", Time(3500)},   {"ID_TEXTCTRL_LOOPDCY_HI", "20.0s"},
+                 {"ID_TEXTCTRL_LOOPDCY_LO", "20.0s"},        {"ID_TEXTCTRL_SHORTLOOP_XFADE", "10%"}};
     for (const auto& t : texts)
         EXPECT_EQ(t.text, Text(t.id)) << t.id;
     // Sliders: positions out of 1000 of the end (fade-out: of 96000; cross-fade:
@@ -125,11 +125,13 @@ TEST_F(LoopCommands, SyncShowsEveryValueAndEnablesTheGroupsOfTheLoopType)
     EXPECT_TRUE(Selected("ID_RADIOBUTTON_XFMODE_CURVE2"));
     EXPECT_TRUE(Ctl<wxCheckBox>("ID_CHECKBOX_FADE_OUT_ENABLE")->GetValue());
     EXPECT_EQ("Root Key (262 Hz)", Ctl<wxRadioButton>("LOOP_ALG_ROOT_KEY_wxRB")->GetLabel());
-    EXPECT_TRUE(Ctl<wxRadioButton>("LOOP_ALG_PITCH_ESTIMATE_wxRB")->GetLabel().StartsWith("Pitch Estimate (44"));
+    EXPECT_TRUE(
+        Ctl<wxRadioButton>("LOOP_ALG_PITCH_ESTIMATE_wxRB")->GetLabel().StartsWith("Pitch Estimate (44"));
     EXPECT_EQ(25, m_page->GetVariationControl()->GetValue());
     EXPECT_EQ("tone60.wav", m_page->GetCurrentFileCaption()->GetLabel().AfterLast('/'));
     // The short loop's measurements are written and stay hidden.
-    for (const char* id : {"ID_PANEL_SHORTLOOP_INFO", "ID_STATIC_SHORT_LENGTH_PERIOD", "ID_STATIC_SHORT_LENGTH_CENT"})
+    for (const char* id :
+         {"ID_PANEL_SHORTLOOP_INFO", "ID_STATIC_SHORT_LENGTH_PERIOD", "ID_STATIC_SHORT_LENGTH_CENT"})
         EXPECT_FALSE(Ctl<wxWindow>(id)->IsShown()) << id;
     EXPECT_TRUE(Ctl<wxStaticText>("ID_STATIC_SHORT_LENGTH_ADJUST")->GetLabel().StartsWith("SYSTEM VL:"));
     Picture("page_sample_loop_stop_long");
@@ -170,7 +172,8 @@ TEST_F(LoopCommands, SyncShowsEveryValueAndEnablesTheGroupsOfTheLoopType)
         EXPECT_NE(nullptr, Plot(0).FindMarker(t.marker));
         if (t.curves == 2) {
             // The second layer: the sample as it sounds.
-            const auto* layer = dynamic_cast<const VAudio::CAStroke*>(Plot(0).GetCurves()[1]->GetSource().get());
+            const auto* layer =
+                dynamic_cast<const VAudio::CAStroke*>(Plot(0).GetCurves()[1]->GetSource().get());
             ASSERT_NE(layer, nullptr);
             EXPECT_EQ(2, Plot(0).GetCurves()[1]->GetKey());
             EXPECT_EQ(t.noLoop ? 1 : 0, layer->GetRenderSettings().noStopFade);
@@ -283,26 +286,35 @@ TEST_F(LoopCommands, EveryLongLoopControlMakesOneChangeThatUndoes)
     };
     const std::vector<SRow> rows = {
         {"typed start", [&] { Type("ID_TEXT_STROKE_LOOP_START", "500ms"); }, LP::kLoopStart, 17501},
-        {"typed start frames", [&] { Type("ID_TEXT_STROKE_LOOP_START_SAMPLES", "12000"); }, LP::kLoopStart, 12000},
+        {"typed start frames", [&] { Type("ID_TEXT_STROKE_LOOP_START_SAMPLES", "12000"); }, LP::kLoopStart,
+         12000},
         {"start slider", [&] { Slide("ID_STROKE_LOOP_START_SCROLL", 250); }, LP::kLoopStart, 17501},
         {"start transport", [&] { Step("ID_SPINBUTTON_LOOP_START_TRANSPORT", true); }, LP::kLoopStart, 18501},
         {"start fine", [&] { Step("ID_SPINBUTTON_LOOP_START", false); }, LP::kLoopStart, 18500},
         {"typed length", [&] { Type("ID_TEXT_STROKE_LOOP_LENGTH", "100 ms"); }, LP::kLoopLengthLong, 3500},
-        {"typed length frames", [&] { Type("ID_TEXT_STROKE_LOOP_LENGTH_SAMPLES", "4000"); }, LP::kLoopLengthLong, 4000},
+        {"typed length frames", [&] { Type("ID_TEXT_STROKE_LOOP_LENGTH_SAMPLES", "4000"); },
+         LP::kLoopLengthLong, 4000},
         {"length slider", [&] { Slide("ID_STROKE_LOOP_LENGTH_SCROLL", 100); }, LP::kLoopLengthLong, 7000},
-        {"length transport down", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TRANSPORT", false); }, LP::kLoopLengthLong, 6000},
-        {"length transport up", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TRANSPORT", true); }, LP::kLoopLengthLong, 7000},
-        {"coarse up shortens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TEN", true); }, LP::kLoopLengthLong, 6990},
-        {"coarse down lengthens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TEN", false); }, LP::kLoopLengthLong, 7000},
+        {"length transport down", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TRANSPORT", false); },
+         LP::kLoopLengthLong, 6000},
+        {"length transport up", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TRANSPORT", true); },
+         LP::kLoopLengthLong, 7000},
+        {"coarse up shortens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TEN", true); }, LP::kLoopLengthLong,
+         6990},
+        {"coarse down lengthens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_TEN", false); }, LP::kLoopLengthLong,
+         7000},
         {"fine up shortens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_ONE", true); }, LP::kLoopLengthLong, 6999},
-        {"fine down lengthens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_ONE", false); }, LP::kLoopLengthLong, 7000},
+        {"fine down lengthens", [&] { Step("ID_SPINBUTTON_LOOP_LENGTH_ONE", false); }, LP::kLoopLengthLong,
+         7000},
         {"typed cross-fade", [&] { Type("ID_TEXTCTRL_XFADE", "0.01"); }, LP::kLoopXFadeLengthLong, 350},
         {"cross-fade slider", [&] { Slide("ID_SCROLLBAR_XFADE", 500); }, LP::kLoopXFadeLengthLong, 3500},
         {"cross-fade spin", [&] { Step("ID_SPINBUTTON_LOOP_XFADE", true); }, LP::kLoopXFadeLengthLong, 3900},
-        {"cross-fade transport", [&] { Step("ID_SPINBUTTON_LOOP_LONG_XFADE_TRANSPORT", false); }, LP::kLoopXFadeLengthLong, 3500},
+        {"cross-fade transport", [&] { Step("ID_SPINBUTTON_LOOP_LONG_XFADE_TRANSPORT", false); },
+         LP::kLoopXFadeLengthLong, 3500},
         {"curve", [&] { Choose("ID_RADIOBUTTON_XFMODE_CURVE1"); }, LP::kLoopXFModeLong, 1},
         // Refused: a length past the end, a time that is no number.
-        {"length past the end", [&] { Type("ID_TEXT_STROKE_LOOP_LENGTH", "2.1s"); }, LP::kLoopLengthLong, 7000},
+        {"length past the end", [&] { Type("ID_TEXT_STROKE_LOOP_LENGTH", "2.1s"); }, LP::kLoopLengthLong,
+         7000},
         {"no number", [&] { Type("ID_TEXT_STROKE_LOOP_START", "soon"); }, LP::kLoopStart, 18500},
     };
     struct SState {
@@ -463,7 +475,8 @@ TEST_F(LoopCommands, TheShortLoopFollowsWholeCyclesAndZeroCrossings)
     Set(S(), LP::kLoopStart, kFrames - 30);
     Choose("LOOP_ALG_PITCH_ESTIMATE_wxRB");
     ASSERT_EQ(1u, m_ui.messages.size());
-    EXPECT_EQ("Message: Could not determine cycle time!\nReverted to nominal loop length...", m_ui.messages[0]);
+    EXPECT_EQ("Message: Could not determine cycle time!\nReverted to nominal loop length...",
+              m_ui.messages[0]);
 }
 
 TEST_F(LoopCommands, StopAndFadeOut)
@@ -507,6 +520,13 @@ TEST_F(LoopCommands, StopAndFadeOut)
     Mouse(0, CGraphMouseEvent::LEFT_DOWN, 30000);
     EXPECT_EQ(30000, Value(LP::kStop));
     (void)s;
+
+    // The fade-out slider shows the length it sets, whatever the sample's rate.
+    Project::CStroke* other44 = AddStroke("f.wav", 44100, 1, Tone(44100, 44100, 441.0), 67);
+    m_id = other44->GetGlobalId();
+    Slide("ID_SCROLLBAR_STOP_FADEOUT", 500);
+    EXPECT_EQ(48000, Value(LP::kFadeOutLength));
+    EXPECT_EQ(500, SliderAt("ID_SCROLLBAR_STOP_FADEOUT"));
 }
 
 TEST_F(LoopCommands, TheLoopDecaySpreadsFromC1ToC8)
@@ -573,6 +593,18 @@ TEST_F(LoopCommands, TheLoopDecaySpreadsFromC1ToC8)
         EXPECT_NEAR(expected[i], Get(stroke, LP::kLoopDecay), 1e-9) << i;
         EXPECT_EQ(1, Get(stroke, LP::kLoopDecayEnabled));
     }
+
+    // A decay out of the page's range (as an old file may hold it) is taken
+    // at the range's end, never spread as a number that is none.
+    {
+        Project::CSyncScope scope(&Project());
+        Project().SetInstrumentParamScoped(IP::kLoopDecayLo, Project::ParamValue::Double(0.0));
+    }
+    Pump();
+    Type("ID_TEXTCTRL_LOOPDCY_LO", "");
+    EXPECT_DOUBLE_EQ(0.05, Get(Project().GetStroke(ids[0]), LP::kLoopDecay));
+    for (int id : ids)
+        EXPECT_TRUE(std::isfinite(Get(Project().GetStroke(id), LP::kLoopDecay)));
 
     // Switched off: every sample's decay off, in one step of undo.
     Check("ID_CHECKBOX_LOOPDCY_ENABLE", false);

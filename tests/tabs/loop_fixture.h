@@ -68,7 +68,8 @@ inline std::vector<float> Tone(int frames, int rate, double frequency)
 {
     std::vector<float> out(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
-        out[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2 * M_PI * frequency * i / rate + 0.3));
+        out[static_cast<size_t>(i)] =
+            static_cast<float>(0.5 * std::sin(2 * M_PI * frequency * i / rate + 0.3));
     return out;
 }
 
@@ -87,7 +88,8 @@ protected:
     {
         {
             Project::CSyncScope scope(&Project());
-            Project().SetStrokeParamAs(stroke, id, Project::ParamValue(stroke->GetParam(id).GetType(), value), 0);
+            Project().SetStrokeParamAs(stroke, id, Project::ParamValue(stroke->GetParam(id).GetType(), value),
+                                       0);
         }
         Pump();
     }
