@@ -262,6 +262,7 @@ TEST_F(LoopCommands, ViewTrimShowsTheSeamOfTheLoop)
     EXPECT_EQ(400, Plot(1).GetCurves()[0]->GetSpec().offset);
     trim->GetVisibleRange(first, last);
     EXPECT_NEAR(1.5 * 500, last - first, 2);
+    Picture("page_sample_loop_stop_short");
     // No loop: nothing to join. Unticked: the seam goes.
     Choose("ID_RADIOBUTTON_LOOPTYPE_OFF");
     EXPECT_TRUE(Plot(1).GetCurves().empty());
@@ -707,6 +708,11 @@ TEST_F(LoopCommands, ALoopChangedWhilePlayingIsHeardAtOnceAtTheSoundCard)
     const double toCard = ViewTest::kRate / kInstrumentRate;
     // Past the loop's start the card repeats the loop: 7000 frames at 35002 Hz.
     PumpAudio(120);
+    // The upper graph follows the play position.
+    Pump();
+    EXPECT_EQ(static_cast<VAudio::IRealTimeNotify*>(m_page->GetGraph(0)), m_page->GetRealTimeNotify());
+    EXPECT_TRUE(m_page->GetGraph(0)->IsPlaying());
+    EXPECT_GT(Plot(0).GetPostedPositionEvents(), 0);
     double likeness = 0;
     EXPECT_NEAR(7000 * toCard, RepeatLag(LeftChannel(PumpAudio(120)), 7000 * toCard, likeness), 1.0);
     EXPECT_GT(likeness, 0.9);
