@@ -1,5 +1,6 @@
 #include "audio/stroke_edit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/audio_stroke.h"
@@ -114,14 +115,20 @@ void CStrokeEdit::Write(int id, double value, int mode)
 
 void CStrokeEdit::SetLoopStart(int frame)
 {
-    if (m_handle)
-        Write(SP::kLoopStart, m_handle->ToSourcePosition(frame), 1);
+    if (!m_handle)
+        return;
+    // The loop as the stroke holds it now (a caller may just have changed its kind).
+    int room = kMinLongLoopFrames;
+    if (Param(SP::kShortLoopEnabled) != 0 && Param(SP::kLoopLengthShort) > 0)
+        room = std::max(1, m_handle->ToOutputLength(std::ceil(Param(SP::kLoopLengthShort))));
+    const int last = m_handle->ToFrame(Param(SP::kEnd)) - room;
+    Write(SP::kLoopStart, m_handle->ToSourcePosition(std::min(frame, last)), 1);
 }
 
 void CStrokeEdit::SetLoopLengthLong(int frames)
 {
     if (m_handle)
-        Write(SP::kLoopLengthLong, m_handle->ToSourceLength(frames), 1);
+        Write(SP::kLoopLengthLong, m_handle->ToSourceLength(std::max(frames, kMinLongLoopFrames)), 1);
 }
 
 void CStrokeEdit::SetStop(int frame)
@@ -144,7 +151,7 @@ void CStrokeEdit::SetLoopXFadeLengthLong(int frames)
 
 void CStrokeEdit::SetLoopLengthShort(int frames)
 {
-    if (m_handle)
+    if (m_handle && IsPlayableShortLoop(m_handle->ToSourceLength(frames)))
         Write(SP::kLoopLengthShort, m_handle->ToSourceLength(frames), 0);
 }
 
@@ -160,6 +167,12 @@ double CStrokeEdit::PitchByUse(int use) const
     if (use == 0 || use == 2)
         return GetNominalPitch();
     return 440.0;
+}
+
+bool CStrokeEdit::IsPlayableShortLoop(double sourceFrames) const
+{
+    const double rate = SourceRate();
+    return rate > 0 && std::trunc(sourceFrames * VAudio::kInstrumentRate / rate + 0.5) >= 1;
 }
 
 double CStrokeEdit::GetShortLoopPitch() const
@@ -200,10 +213,13 @@ void CStrokeEdit::SetNominalShortLoop()
 void CStrokeEdit::DetuneShortLoop(double cents)
 {
     const double s = Param(SP::kLoopLengthShort);
-    if (s == 0)
+    if (s == 0) {
         SetNominalShortLoop();
-    else
-        Write(SP::kLoopLengthShort, s * std::pow(2.0, cents / 1200.0), 0);
+        return;
+    }
+    const double detuned = s * std::pow(2.0, cents / 1200.0);
+    if (IsPlayableShortLoop(detuned))
+        Write(SP::kLoopLengthShort, detuned, 0);
 }
 
 void CStrokeEdit::AddShortLoopCycles(double pitch, int cycles)
@@ -224,11 +240,11 @@ void CStrokeEdit::AddShortLoopCycles(double pitch, int cycles)
     Write(SP::kLoopLengthShort, static_cast<double>(cycles + d1) / static_cast<double>(d1) * s, 0);
 }
 
-void CStrokeEdit::SnapShortLoopToCycles(bool showMessage)
+bool CStrokeEdit::SnapShortLoopToCycles(bool showMessage)
 {
     const int use = static_cast<int>(Param(SP::kShortLoopUsesPitch));
     if (use == 0 || !m_stroke)
-        return;
+        return true;
     const double pitch = use == 1 ? GetEstimatedPitch() : use == 2 ? GetNominalPitch() : 440.0;
     const double rate = SourceRate();
     int64_t cycles = 1;
@@ -239,11 +255,12 @@ void CStrokeEdit::SnapShortLoopToCycles(bool showMessage)
                                     static_cast<int>(std::min<int64_t>(cycles, INT32_MAX)), pitch);
     if (!measured.GetFailed()) {
         Write(SP::kLoopLengthShort, measured.GetLength(), 0);
-        return;
+        return true;
     }
     if (!showMessage)
-        return;
+        return false;
     if (m_ui)
         m_ui->ShowMessage("Message", GetCycleMessage(), EMessageIcon::kNone);
     SetNominalShortLoop();
+    return false;
 }

@@ -4,8 +4,11 @@
 // page, writes changed markers back as source positions and lengths, and
 // owns the short-loop rules: the pitch a short loop is measured against, its
 // length in whole cycles and in whole samples at 35002 Hz, and snapping it to
-// measured cycles. Short-lived: a page builds one per update or action.
-// GUI thread only.
+// measured cycles. It never writes a loop shorter than the shortest one the
+// instrument plays: a long loop keeps at least kMinLongLoopFrames, a short
+// loop at least one sample at 35002 Hz, and the loop start stays far enough
+// before the end for the loop to fit. Short-lived: a page builds one per
+// update or action. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -26,6 +29,9 @@ double RatioToCents(double ratio);
 
 class CStrokeEdit {
 public:
+    // The shortest long loop, in frames of the handle.
+    static constexpr int kMinLongLoopFrames = 2;
+
     // On the current project, with its manager's message boxes.
     explicit CStrokeEdit(Project::CStroke* stroke);
     explicit CStrokeEdit(std::shared_ptr<VAudio::CAStroke> handle);
@@ -60,11 +66,15 @@ public:
     double GetNominalPitch() const;
 
     // Each writes one stroke parameter: positions and lengths in frames of the handle.
+    // The loop start stays at least the loop's length before the end (the
+    // short loop's own length, else kMinLongLoopFrames).
     void SetLoopStart(int frame);
+    // At least kMinLongLoopFrames.
     void SetLoopLengthLong(int frames);
     void SetStop(int frame);
     void SetFadeOutLength(int frames);
     void SetLoopXFadeLengthLong(int frames);
+    // Refused when it would not reach one sample at 35002 Hz.
     void SetLoopLengthShort(int frames);
 
     // Short loops. S is the short loop length in source frames, R the source rate.
@@ -80,13 +90,16 @@ public:
     double ConvertFrames(double rateOrPitch, double frames) const;
     // S := R / nominal pitch.
     void SetNominalShortLoop();
-    // S := S x 2^(cents / 1200); the nominal length when S is 0.
+    // S := S x 2^(cents / 1200); the nominal length when S is 0. Refused
+    // when the loop would no longer reach one sample at 35002 Hz.
     void DetuneShortLoop(double cents);
     // k more (or fewer) cycles of the pitch; the nominal length when S is 0.
     void AddShortLoopCycles(double pitch, int cycles);
     // S := the length of its number of measured cycles; when they cannot be
-    // measured, the nominal length (after a message when asked for).
-    void SnapShortLoopToCycles(bool showMessage);
+    // measured, the nominal length after a message when asked for, else no
+    // change. False when the cycles could not be measured; true when they
+    // were, or when the loop follows no pitch (m_shortLoopUsesPitch 0).
+    bool SnapShortLoopToCycles(bool showMessage);
 
     static const char* GetCycleMessage()
     {
@@ -99,6 +112,8 @@ private:
     void Write(int id, double value, int mode);
     double SourceRate() const;
     double PitchByUse(int use) const;
+    // A short loop of that many source frames lasts at least one sample at 35002 Hz.
+    bool IsPlayableShortLoop(double sourceFrames) const;
 
     Project::CProject* m_project = nullptr;
     std::shared_ptr<VAudio::CAStroke> m_handle;

@@ -79,6 +79,16 @@ double NearestZeroCrossing(CAStroke& handle, int a)
     return std::abs(q - a) <= std::abs(p - a) ? q : p;
 }
 
+std::shared_ptr<CAStroke> CloneCurrentStroke(const Project::CProject& project, const Project::CStroke& stroke,
+                                            const char* tag)
+{
+    std::shared_ptr<CAStroke> copy = CloneCachedStroke(project, stroke, tag);
+    Project::CSyncDescriptor all(Project::ESync::kAll);
+    all.MarkAllChanged(Project::kStroke);
+    copy->ApplyProjectChanges(project, all);
+    return copy;
+}
+
 bool AverageCycleLength(CAStroke& handle, double period, double start, double& average)
 {
     average = period;
@@ -224,10 +234,7 @@ CShortLoopBegin::CShortLoopBegin(CProject* project, const CStroke* stroke, int k
 {
     if (!project || !stroke)
         return;
-    std::shared_ptr<CAStroke> copy = VAudio::CloneCachedStroke(*project, *stroke, "CShortLoopBegin");
-    CSyncDescriptor all(ESync::kAll);
-    all.MarkAllChanged(kStroke);
-    copy->ApplyProjectChanges(*project, all);
+    std::shared_ptr<CAStroke> copy = VAudio::CloneCurrentStroke(*project, *stroke, "CShortLoopBegin");
     // At the instrument rate, without loop or equaliser.
     copy->SetRenderSettings({.resampleMode = 0, .skipDcRemover = 1, .noLoop = 1, .noEqualizer = 1});
 
@@ -259,7 +266,7 @@ CShortLoopLength::CShortLoopLength(const CProject* project, const CStroke* strok
 {
     if (!project || !stroke)
         return;
-    std::shared_ptr<CAStroke> copy = VAudio::CloneCachedStroke(*project, *stroke, "CShortLoopLength");
+    std::shared_ptr<CAStroke> copy = VAudio::CloneCurrentStroke(*project, *stroke, "CShortLoopLength");
     // At the source rate, without loop or loop tuning.
     copy->SetRenderSettings({.resampleMode = 1, .skipDcRemover = 1, .noLoop = 1, .noLoopTuning = 1});
 

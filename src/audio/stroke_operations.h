@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <wx/string.h>
 
@@ -29,6 +30,11 @@ double NextZeroCrossing(CAStroke& handle, int a, int count);
 double PrevZeroCrossing(CAStroke& handle, int a, int count);
 // The crossing nearest to a (the later one on a tie); -1 beyond the end frame.
 double NearestZeroCrossing(CAStroke& handle, int a);
+// A private copy of the stroke's shared handle (caches off, tagged) that has
+// read every parameter as the project holds it now, also changes made in a
+// change that has not been synchronised yet.
+std::shared_ptr<CAStroke> CloneCurrentStroke(const Project::CProject& project, const Project::CStroke& stroke,
+                                            const char* tag);
 // The average of up to 48 measured cycles of about period frames from start:
 // true with the average, or false with the period itself when no cycle
 // lies within about 99 cents of it.
@@ -76,8 +82,9 @@ private:
     int32_t m_failed = 1;
 };
 
-// The length of a number of measured cycles of a pitch from the loop start,
-// in source frames, and whether it still ends before the stroke's end.
+// The length of a number of measured cycles of a pitch from the loop start
+// (as the project holds it now), in source frames, and whether it still ends
+// before the stroke's end.
 class CShortLoopLength {
 public:
     CShortLoopLength(const Project::CProject* project, const Project::CStroke* stroke, int cycles,
