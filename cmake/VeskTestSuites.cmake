@@ -4,7 +4,8 @@
 # executable's --gtest_list_tests and kept until the executable changes.
 # With VESK_TEST_ONE_PROCESS the executable is one CTest test, "<area>.all".
 # Inputs: VESK_TEST_EXE, VESK_TEST_AREA, VESK_TEST_LABEL, VESK_TEST_LIST, VESK_TEST_DIR,
-# VESK_TEST_ONE_PROCESS, VESK_TEST_SERIAL (the tests run alone).
+# VESK_TEST_ONE_PROCESS, VESK_TEST_DISPLAY (the script that gives a GUI executable a
+# display server of its own).
 if(NOT EXISTS "${VESK_TEST_EXE}")
   # Not built (yet, or not in this build's mode): a test that says so.
   add_test("${VESK_TEST_AREA}.NOT_BUILT" "${VESK_TEST_EXE}")
@@ -14,14 +15,13 @@ endif()
 if(VESK_TEST_ONE_PROCESS)
   # A GUI executable runs all its suites in one process: starting the toolkit
   # under the sanitizers costs seconds, more than most suites take to run.
+  # Each on a display of its own: tests that press keys or move the pointer
+  # can run beside each other.
   set(_test "${VESK_TEST_AREA}.all")
-  add_test("${_test}" "${VESK_TEST_EXE}")
+  add_test("${_test}" "${VESK_TEST_DISPLAY}" "${VESK_TEST_EXE}")
   # Long: started first, so it does not run alone at the end of a parallel run.
   set_tests_properties("${_test}" PROPERTIES LABELS ${VESK_TEST_LABEL} TIMEOUT 900 COST 1000
                        WORKING_DIRECTORY "${VESK_TEST_DIR}")
-  if(VESK_TEST_SERIAL)
-    set_tests_properties("${_test}" PROPERTIES RUN_SERIAL TRUE)
-  endif()
   return()
 endif()
 

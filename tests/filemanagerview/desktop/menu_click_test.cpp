@@ -1,8 +1,7 @@
 // A real right click on the display (the pointer moved and the button
 // pressed through the desktop): the file list shows its context menu once,
-// on a row and beside the rows. Runs alone, since the pointer would reach
-// the windows of tests running beside it.
-#include "lib_fixture.h"
+// on a row and beside the rows.
+#include "../lib_fixture.h"
 
 #include <wx/app.h>
 #include <wx/menu.h>
@@ -13,11 +12,11 @@ namespace LibTest {
 
 namespace {
 
-using ContextMenu = CLibrarianTest;
+using RightClick = CLibrarianTest;
 
 } // namespace
 
-TEST_F(ContextMenu, ARealRightClickShowsOneMenu)
+TEST_F(RightClick, ARealRightClickShowsOneMenu)
 {
     Start();
     frame->Raise();
