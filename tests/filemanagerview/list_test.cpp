@@ -3,7 +3,8 @@
 // words, transfers in queue mode, names the instrument cannot show, free
 // locations, extra rows of four-location files), rows whose file changes or
 // goes under them, the header's sort arrows and the status sort, the
-// load-mode pause, the background erased outside the rows, and a list of
+// load-mode pause, the background erased outside the rows and painted under
+// them, the whole text of shortened cells under the pointer, and a list of
 // ten thousand rows whose cells are computed only as they are drawn.
 #include "lib_fixture.h"
 #include "list_owner.h"
@@ -184,6 +185,52 @@ TEST_F(ListCells, TextsAndColoursPerFileState)
     EXPECT_EQ(Colours(List(), 1), "error");
     EXPECT_EQ(Cell(List(), 1, CFileListCtrl::COL_STATUS), "Broken - Invalid checksum");
     EXPECT_TRUE(broken.HasStatusText());
+}
+
+TEST_F(ListCells, ShortenedCellsShowTheirWholeTextUnderThePointer)
+{
+    Start(Content(), FileStates);
+    View().RefreshList();
+    CFileListCtrl& list = List();
+    wxWindow* rows = list.GetRowsWindow();
+    // The middle of a cell, in the rows window.
+    auto cellPoint = [&](long row, int column) {
+        wxRect cell;
+        EXPECT_TRUE(list.GetSubItemRect(row, column, cell));
+        const int left = rows != &list ? rows->GetPosition().x : 0;
+        return wxPoint(cell.x + cell.width / 2 - left, RowPoint(row).y);
+    };
+    auto pointAt = [&](wxPoint point) {
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetPosition(point);
+        motion.SetEventObject(rows);
+        rows->GetEventHandler()->ProcessEvent(motion);
+        return rows->GetToolTipText().utf8_string();
+    };
+    const std::string advice = "Please Substitute this file with a new one from www.vesk-instruments.com.";
+    const struct {
+        long row;
+        int column;
+        std::string tip;
+    } cases[] = {
+        {4, CFileListCtrl::COL_STATUS, "Name error, " + advice}, // far wider than its column
+        {5, CFileListCtrl::COL_STATUS, advice},
+        {1, CFileListCtrl::COL_STATUS, ""}, // "Broken - Invalid checksum" fits
+        {4, CFileListCtrl::COL_NAME, ""},
+        {4, CFileListCtrl::COL_STATUS, "Name error, " + advice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + " " + std::to_string(c.column));
+        const wxPoint point = cellPoint(c.row, c.column);
+        EXPECT_EQ(list.GetCutCellText(point).utf8_string(), c.tip);
+        EXPECT_EQ(pointAt(point), c.tip);
+    }
+    // Below the rows there is no cell.
+    EXPECT_EQ(pointAt(wxPoint(40, rows->GetClientSize().y - 3)), "");
+    // A status column dragged wide enough shows the whole text: no tooltip.
+    const wxPoint status = cellPoint(4, CFileListCtrl::COL_STATUS);
+    list.SetColumnWidth(CFileListCtrl::COL_STATUS, 2000);
+    EXPECT_EQ(list.GetCutCellText(status), "");
 }
 
 TEST_F(ListCells, QueueModeShowsEachTransferAndOffersOnlyTheQueue)
@@ -481,6 +528,41 @@ TEST_F(FileList, TheBackgroundIsErasedOnlyOutsideTheRows)
     ASSERT_EQ(List().GetRowCount(), 0u);
     wxMemoryDC dc(bitmap);
     EXPECT_FALSE(List().EraseOutsideRows(dc));
+}
+
+TEST_F(FileList, TheRowsAndTheSpaceAroundThemMakeOneSurface)
+{
+    Start();
+    View().SelectBank(0);
+    wxWindow* rows = List().GetRowsWindow();
+    const wxSize size = rows->GetClientSize();
+    ASSERT_GT(List().GetRowCount(), 3u);
+    ASSERT_GT(size.y, 200);
+    // The list fills the rows' rectangle with its colour before the rows are
+    // drawn, and the space around them with the same colour: enabled, its
+    // own colour; disabled, the colour of its disabled rows.
+    for (const bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        List().Enable(enabled);
+        const wxColour ground = enabled ? rows->GetBackgroundColour() : List().OnGetItemAttr(0)->GetBackgroundColour();
+        EXPECT_EQ(List().GetGroundColour(), ground);
+        wxBitmap bitmap(size.x, size.y, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(wxBrush(wxColour(10, 20, 200)));
+            dc.Clear();
+            List().PaintRowsGround(dc);
+            ASSERT_TRUE(List().EraseOutsideRows(dc));
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        int others = 0;
+        for (int y = 0; y < size.y; y += 5)
+            for (int x = 0; x < size.x; x += 5)
+                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != ground)
+                    ++others;
+        EXPECT_EQ(others, 0);
+    }
+    List().Enable(true);
 }
 
 TEST_F(FileList, TenThousandRowsAreDrawnOnDemand)

@@ -10,9 +10,11 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
+#include <wx/stattext.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using Kestor::CDlgMsg;
 using Kestor::Widget::CFileDialog;
@@ -79,6 +81,60 @@ TEST(DlgMsg, ButtonsIconsAndCloseResults)
         EXPECT_LE(text->GetSize().x, Kestor::Art::ScaleInt(350));
         EXPECT_GT(text->GetSize().y, text->GetCharHeight() * 2); // wrapped over several lines
     }
+}
+
+TEST(DlgMsg, TabbedLinesLineUpAsColumns)
+{
+    // Names of very different widths before the tabs; a plain paragraph
+    // before the columns and empty lines between two lists.
+    const wxString message = "Editor v1.00 build 7.\nMade by us.\n\nSupported:\n\n"
+                             "- List A -\t\tMin OS\n I\t\t\t\t\t v1.00\n WWWWWWWWWWWW\t\t v2.50\n"
+                             " Mid Name\t\t\t v0.90\n\n"
+                             "- List B -\t\tMin OS\n Some Other Name\t\t v1.50\n";
+    CDlgMsg dlg(nullptr, message, "About", wxOK | wxICON_INFORMATION);
+    EXPECT_EQ(dlg.GetMessage(), message);
+    std::vector<wxStaticText*> texts;
+    for (wxWindow* child : dlg.GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            texts.push_back(text);
+    ASSERT_FALSE(texts.empty());
+    // The plain lines stay one wrapped text, first; no text shows a tab.
+    EXPECT_EQ(texts.front(), dlg.FindWindow("staticText"));
+    EXPECT_EQ(texts.front()->GetLabel(), "Editor v1.00 build 7.\nMade by us.\n\nSupported:");
+    for (wxStaticText* text : texts)
+        EXPECT_FALSE(text->GetLabel().Contains("\t")) << text->GetLabel();
+    // Every cell after the tabs starts at one x, right of every cell before
+    // them, on the line of its own first cell.
+    std::map<int, wxRect> firstCells; // by line (y)
+    std::vector<wxRect> secondCells;
+    std::vector<wxString> seconds;
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        wxStaticText* text = texts[i];
+        const wxString label = text->GetLabel();
+        if (label.StartsWith("v") || label == "Min OS") {
+            secondCells.push_back(text->GetRect());
+            seconds.push_back(label);
+        } else {
+            firstCells[text->GetPosition().y] = text->GetRect();
+        }
+    }
+    EXPECT_EQ(seconds, (std::vector<wxString>{"Min OS", "v1.00", "v2.50", "v0.90", "Min OS", "v1.50"}));
+    EXPECT_EQ(firstCells.size(), 6u);
+    for (const wxRect& second : secondCells) {
+        EXPECT_EQ(second.x, secondCells.front().x);
+        ASSERT_EQ(firstCells.count(second.y), 1u) << second.y;
+        for (const auto& [y, first] : firstCells)
+            EXPECT_GT(second.x, first.GetRight() + Kestor::Art::ScaleInt(8));
+    }
+    // An empty line keeps a line's height between the lists.
+    const int lineStep = secondCells[2].y - secondCells[1].y;
+    EXPECT_GT(lineStep, 0);
+    EXPECT_GE(secondCells[4].y - secondCells[3].y, 2 * lineStep);
+    // The first column keeps its leading blank, the later ones lose the
+    // blanks beside the tabs.
+    EXPECT_EQ(firstCells.begin()->second, texts[1]->GetRect());
+    EXPECT_EQ(texts[3]->GetLabel(), " I");
+    EXPECT_EQ(texts[4]->GetLabel(), "v1.00");
 }
 
 TEST(FileDialogFilter, WildcardText)

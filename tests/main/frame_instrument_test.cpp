@@ -6,13 +6,17 @@
 
 #include <wx/app.h>
 #include <wx/menu.h>
+#include <wx/regex.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 #include "framework/progress.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/protocolmanager/manager.h"
+#include "kestor/ui/dlg_msg.h"
 #include "main_frame.h"
 
 namespace FrameTest {
@@ -39,6 +43,44 @@ TEST_F(Instrument, ThePostCreateStepStartsTheLinkAndTheConnectionIsShown)
     m_bus.Unplug("sim:0");
     Settle();
     EXPECT_EQ(StatusText(), "Disconnected.");
+}
+
+TEST_F(Instrument, TheAboutBoxShowsEveryModelsVersionInOneColumn)
+{
+    const wxString about = Frame().AboutText();
+    // The models with their minimum versions, one line each, and three headings.
+    const wxRegEx versionLine("^ [^\t]+\t+ v[0-9]+\\.[0-9][0-9]$");
+    const wxArrayString lines = wxSplit(about, '\n', 0);
+    const auto modelLines = std::count_if(lines.begin(), lines.end(), [&](const wxString& line) { return versionLine.Matches(line); });
+    ASSERT_GE(modelLines, 3);
+    Kestor::CDlgMsg box(&Frame(), about, "About Vesk Sample Editor", wxOK | wxICON_INFORMATION);
+    const wxRegEx version("^v[0-9]+\\.[0-9][0-9]$");
+    std::vector<wxRect> versions, headings, names;
+    for (wxWindow* child : box.GetChildren()) {
+        auto* text = dynamic_cast<wxStaticText*>(child);
+        if (!text)
+            continue;
+        const wxString label = text->GetLabel();
+        if (version.Matches(label))
+            versions.push_back(text->GetRect());
+        else if (label == "Min OS")
+            headings.push_back(text->GetRect());
+        else if (label.StartsWith(" ") || label.StartsWith("- VSMP "))
+            names.push_back(text->GetRect());
+    }
+    ASSERT_EQ(static_cast<long>(versions.size()), modelLines);
+    ASSERT_EQ(headings.size(), 3u);
+    ASSERT_EQ(names.size(), versions.size() + headings.size());
+    // "Min OS" and every version start at one x, right of the longest name,
+    // each on the line of its model.
+    const int column = headings.front().x;
+    for (const std::vector<wxRect>* cells : {&headings, &versions})
+        for (const wxRect& cell : *cells) {
+            EXPECT_EQ(cell.x, column);
+            EXPECT_EQ(std::count_if(names.begin(), names.end(), [&](const wxRect& name) { return name.y == cell.y; }), 1);
+        }
+    for (const wxRect& name : names)
+        EXPECT_LT(name.GetRight(), column);
 }
 
 TEST_F(Instrument, WithoutAnInstrumentTheQuitGoesAtOnce)

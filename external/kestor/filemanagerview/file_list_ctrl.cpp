@@ -199,6 +199,7 @@ CFileListCtrl::CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID 
                                    wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
         rows->Bind(wxEventTypeTag<wxMouseEvent>(type), &CFileListCtrl::OnMouse, this);
     rows->Bind(wxEVT_ERASE_BACKGROUND, &CFileListCtrl::OnEraseBackground, this);
+    rows->Bind(wxEVT_PAINT, &CFileListCtrl::OnRowsPaint, this);
     rows->Bind(wxEVT_CONTEXT_MENU, &CFileListCtrl::OnContextMenu, this);
     UpdateSortIndicator();
 }
@@ -1288,9 +1289,49 @@ void CFileListCtrl::RefuseDrag(const wxString& message)
         m_owner->ShowStatus(message);
 }
 
+wxString CFileListCtrl::GetCutCellText(const wxPoint& point) const
+{
+    const long row = HitRow(point.x, point.y);
+    if (row < 0)
+        return wxString();
+    // Cell rectangles are the list's; the point is the rows window's.
+    const wxPoint offset = RowsWindow() != this ? RowsWindow()->GetPosition() : wxPoint();
+    for (int column = 0; column < GetColumnCount(); ++column) {
+        wxRect cell;
+        if (GetColumnWidth(column) <= 0 || !GetSubItemRect(row, column, cell))
+            continue;
+        cell.Offset(-offset);
+        if (point.x < cell.x || point.x >= cell.GetRight() + 1)
+            continue;
+        const wxString text = OnGetItemText(row, column);
+        const wxItemAttr* attr = OnGetItemAttr(row);
+        const wxFont font = attr && attr->HasFont() ? attr->GetFont() : GetFont();
+        int width = 0, height = 0;
+        GetTextExtent(text, &width, &height, nullptr, nullptr, &font);
+        // The list leaves a margin of 4 pixels on either side of a cell's text
+        // and shortens what does not fit between them.
+        return width > GetColumnWidth(column) - 8 ? text : wxString();
+    }
+    return wxString();
+}
+
+void CFileListCtrl::ShowCutCellText(const wxPoint& point)
+{
+    wxWindow* rows = RowsWindow();
+    const wxString text = GetCutCellText(point);
+    if (text == rows->GetToolTipText())
+        return;
+    if (text.empty())
+        rows->UnsetToolTip();
+    else
+        rows->SetToolTip(text);
+}
+
 void CFileListCtrl::OnMouse(wxMouseEvent& event)
 {
     wxWindow* rows = RowsWindow();
+    if (event.Moving() || event.Entering())
+        ShowCutCellText(event.GetPosition());
     if (event.LeftUp() && m_refusing) {
         if (rows->HasCapture())
             rows->ReleaseMouse();
@@ -1360,7 +1401,7 @@ void CFileListCtrl::RefreshRow(long row)
         RefreshItem(row);
 }
 
-bool CFileListCtrl::EraseOutsideRows(wxDC& dc)
+bool CFileListCtrl::GetVisibleRowsRect(wxRect& rows) const
 {
     const long count = static_cast<long>(m_sort.items.size());
     if (count == 0)
@@ -1377,10 +1418,24 @@ bool CFileListCtrl::EraseOutsideRows(wxDC& dc)
         first.Offset(-offset);
         end.Offset(-offset);
     }
-    const wxRect rows(first.GetTopLeft(), end.GetBottomRight());
-    const wxSize client = rowsWindow->GetClientSize();
-    const wxColour colour = IsEnabled() ? rowsWindow->GetBackgroundColour() : wxColour(240, 240, 240);
-    dc.SetBrush(wxBrush(colour));
+    rows = wxRect(first.GetTopLeft(), end.GetBottomRight());
+    return true;
+}
+
+wxColour CFileListCtrl::GetGroundColour() const
+{
+    // A disabled list takes the colour its disabled rows have, so that the
+    // rows and the space around them make one surface.
+    return IsEnabled() ? RowsWindow()->GetBackgroundColour() : m_attrDisabled.GetBackgroundColour();
+}
+
+bool CFileListCtrl::EraseOutsideRows(wxDC& dc)
+{
+    wxRect rows;
+    if (!GetVisibleRowsRect(rows))
+        return false;
+    const wxSize client = RowsWindow()->GetClientSize();
+    dc.SetBrush(wxBrush(GetGroundColour()));
     dc.SetPen(*wxTRANSPARENT_PEN);
     const int below = rows.GetBottom() + 1;
     const int right = rows.GetRight() + 1;
@@ -1395,6 +1450,16 @@ bool CFileListCtrl::EraseOutsideRows(wxDC& dc)
     return true;
 }
 
+void CFileListCtrl::PaintRowsGround(wxDC& dc)
+{
+    wxRect rows;
+    if (!GetVisibleRowsRect(rows))
+        return;
+    dc.SetBrush(wxBrush(GetGroundColour()));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(rows);
+}
+
 void CFileListCtrl::OnEraseBackground(wxEraseEvent& event)
 {
     wxDC* dc = event.GetDC();
@@ -1406,6 +1471,17 @@ void CFileListCtrl::OnEraseBackground(wxEraseEvent& event)
     wxClientDC client(RowsWindow());
     if (!EraseOutsideRows(client))
         event.Skip();
+}
+
+void CFileListCtrl::OnRowsPaint(wxPaintEvent& event)
+{
+    // The toolkit's list fills only the rows that have a colour of their
+    // own; the others get the list's colour here, before it draws them.
+    {
+        wxPaintDC dc(RowsWindow());
+        PaintRowsGround(dc);
+    }
+    event.Skip();
 }
 
 void CFileListCtrl::RefreshRows(long first, long last)

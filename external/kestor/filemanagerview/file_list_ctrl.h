@@ -220,9 +220,18 @@ public:
     // a file with the dependencies deps (several: more than one row selected).
     wxString GetRelinkEntryText(const Kestor::Product::SPartition& partition, const wxString& kindName,
                                 const std::vector<SDepSpec>& deps, std::uint32_t index, bool several) const;
+    // The whole text of the cell at that point of the rows window when the
+    // cell shows it shortened, else empty. The pointer's tooltip shows it.
+    wxString GetCutCellText(const wxPoint& point) const;
     // Paints the client area outside the visible rows with the background
     // colour; false where the toolkit erases as usual (no rows).
     bool EraseOutsideRows(wxDC& dc);
+    // Paints the visible rows' rectangle with the background colour, under
+    // the rows the toolkit then draws.
+    void PaintRowsGround(wxDC& dc);
+    // The colour of the list's background: the rows window's, or that of
+    // the disabled rows while the list is disabled.
+    wxColour GetGroundColour() const;
 
     // Drops (IRecvDropControl).
     wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override;
@@ -258,6 +267,9 @@ private:
     void SetSelectionQuietly(bool select);
     bool IsBankColumnShown() const;
     wxWindow* RowsWindow() const;
+    // The visible rows in the rows window, from the top row's label to the
+    // bottom right of the last visible row; false without rows.
+    bool GetVisibleRowsRect(wxRect& rows) const;
 
     void OnItemSelected(wxListEvent& event);
     void OnItemDeselected(wxListEvent& event);
@@ -271,10 +283,12 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnMouse(wxMouseEvent& event);
+    void ShowCutCellText(const wxPoint& point);
     void OnKey(wxListEvent& event);
     void OnMenu(wxCommandEvent& event);
     void OnSysColourChanged(wxSysColourChangedEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
+    void OnRowsPaint(wxPaintEvent& event);
 
     IFileListCtrl* m_owner;
     SViewSettings m_settings;

@@ -8,6 +8,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace Kestor {
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDlgMsg, wxDialog);
@@ -19,6 +22,89 @@ wxBEGIN_EVENT_TABLE(CDlgMsg, wxDialog) EVT_BUTTON(CDlgMsg::ID_BUTTON_OK, CDlgMsg
 
                 namespace
 {
+
+    // A part of a message: lines of plain text, or lines that tab characters
+    // divide into cells, laid out as columns.
+    struct SBlock {
+        bool columns = false;
+        std::vector<std::vector<wxString>> rows; // the cells of each line
+    };
+
+    bool IsBlank(const wxString& line)
+    {
+        return line.find_first_not_of(' ') == wxString::npos;
+    }
+
+    // The cells of a line: a run of tabs ends a cell; the blanks beside the
+    // tabs go, the column gap stands for them.
+    std::vector<wxString> Cells(const wxString& line)
+    {
+        std::vector<wxString> cells;
+        wxString cell;
+        for (std::size_t i = 0; i < line.length(); ++i) {
+            if (line[i] != '\t') {
+                cell += line[i];
+                continue;
+            }
+            while (i + 1 < line.length() && line[i + 1] == '\t')
+                ++i;
+            cells.push_back(cell.Trim(true));
+            cell.clear();
+            while (i + 1 < line.length() && line[i + 1] == ' ')
+                ++i;
+        }
+        cells.push_back(cell);
+        return cells;
+    }
+
+    // Plain lines make one block; a run of lines with tabs, with the empty
+    // lines among and around them, makes a block of columns.
+    std::vector<SBlock> SplitMessage(const wxString& message)
+    {
+        std::vector<wxString> lines;
+        wxString rest = message;
+        for (;;) {
+            const std::size_t end = rest.find('\n');
+            lines.push_back(rest.substr(0, end));
+            if (end == wxString::npos)
+                break;
+            rest = rest.substr(end + 1);
+        }
+        // The box's border stands for empty lines at the end.
+        while (lines.size() > 1 && IsBlank(lines.back()))
+            lines.pop_back();
+        const auto tabbed = [&](std::size_t line) { return lines[line].Contains("\t"); };
+        const auto blank = [&](std::size_t line) { return IsBlank(lines[line]); };
+        std::vector<SBlock> blocks;
+        std::size_t i = 0;
+        while (i < lines.size()) {
+            SBlock block;
+            std::size_t end = i;
+            while (end < lines.size() && (blank(end) || tabbed(end))) {
+                block.columns = block.columns || tabbed(end);
+                ++end;
+            }
+            if (!block.columns) {
+                // Plain lines, up to the empty lines before the next tabbed one.
+                end = i;
+                while (end < lines.size() && !tabbed(end)) {
+                    std::size_t next = end + 1;
+                    if (blank(end)) {
+                        while (next < lines.size() && blank(next))
+                            ++next;
+                        if (next < lines.size() && tabbed(next))
+                            break;
+                    }
+                    end = next;
+                }
+            }
+            for (std::size_t line = i; line < end; ++line)
+                block.rows.push_back(block.columns ? Cells(lines[line]) : std::vector<wxString>{lines[line]});
+            blocks.push_back(std::move(block));
+            i = end;
+        }
+        return blocks;
+    }
 
     wxArtID IconArt(long style)
     {
@@ -38,7 +124,7 @@ wxBEGIN_EVENT_TABLE(CDlgMsg, wxDialog) EVT_BUTTON(CDlgMsg::ID_BUTTON_OK, CDlgMsg
 CDlgMsg::CDlgMsg(wxWindow* parent, const wxString& message, const wxString& title, long style)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, "dialog"),
-      m_style(style)
+      m_style(style), m_message(message)
 {
     const int border = Art::ScaleInt(10);
     const int width = Art::ScaleInt(350);
@@ -53,10 +139,7 @@ CDlgMsg::CDlgMsg(wxWindow* parent, const wxString& message, const wxString& titl
             new wxStaticBitmap(this, wxID_ANY, bitmap, wxDefaultPosition, wxDefaultSize, 0, "staticBitmap");
         content->Add(icon, 0, wxTOP | wxLEFT | wxRIGHT, 2 * border);
     }
-    auto* text =
-        new wxStaticText(this, wxID_ANY, message, wxDefaultPosition, wxSize(width, -1), 0, "staticText");
-    text->Wrap(width);
-    content->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2 * border);
+    content->Add(MakeText(message, width), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2 * border);
 
     if (!(m_style & (wxOK | wxYES_NO | wxCANCEL)))
         m_style |= wxOK;
@@ -88,6 +171,48 @@ CDlgMsg::CDlgMsg(wxWindow* parent, const wxString& message, const wxString& titl
     SetSizerAndFit(main);
     Centre(wxBOTH);
     Raise();
+}
+
+wxSizer* CDlgMsg::MakeText(const wxString& message, int width)
+{
+    auto* text = new wxBoxSizer(wxVERTICAL);
+    auto label = [this](const wxString& line, const wxSize& size = wxDefaultSize) {
+        return new wxStaticText(this, wxID_ANY, line, wxDefaultPosition, size, 0, "staticText");
+    };
+    if (!message.Contains("\t")) {
+        wxStaticText* plain = label(message, wxSize(width, -1));
+        plain->Wrap(width);
+        text->Add(plain);
+        return text;
+    }
+    // Tab characters line up columns, as they would at the tab stops of a
+    // fixed font: each column starts where the widest cell before it ends,
+    // measured in the dialog's font, plus a gap.
+    for (const SBlock& block : SplitMessage(message)) {
+        if (!block.columns) {
+            wxString lines = block.rows.front().front();
+            for (std::size_t row = 1; row < block.rows.size(); ++row)
+                lines += "\n" + block.rows[row].front();
+            wxStaticText* plain = label(lines);
+            plain->Wrap(width);
+            text->Add(plain);
+            continue;
+        }
+        std::size_t columns = 0;
+        for (const std::vector<wxString>& row : block.rows)
+            columns = std::max(columns, row.size());
+        auto* grid = new wxFlexGridSizer(static_cast<int>(columns), 0, Art::ScaleInt(24));
+        for (const std::vector<wxString>& row : block.rows) {
+            for (std::size_t column = 0; column < columns; ++column) {
+                if (column < row.size() && !(row.size() == 1 && IsBlank(row.front())))
+                    grid->Add(label(row[column]));
+                else
+                    grid->Add(0, column == 0 ? GetCharHeight() : 0);
+            }
+        }
+        text->Add(grid);
+    }
+    return text;
 }
 
 void CDlgMsg::SetButtonText(int index, const wxString& label)

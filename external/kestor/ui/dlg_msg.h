@@ -1,10 +1,12 @@
 // The program's own modal message box, built in code, whose buttons can carry
 // labels of the caller's choosing. Takes the toolkit's message-box style bits.
+// Plain text wraps; lines with tab characters are laid out as columns.
 #pragma once
 
 #include <wx/dialog.h>
 
 class wxButton;
+class wxSizer;
 
 namespace Kestor {
 
@@ -20,14 +22,17 @@ public:
     void SetButtonText(int index, const wxString& label);
     wxButton* GetButton(int index) const;
     long GetMessageStyle() const { return m_style; }
+    const wxString& GetMessage() const { return m_message; }
     // The result a close of the window gives: Cancel, else No, else OK.
     int GetCloseResult() const;
 
 private:
+    wxSizer* MakeText(const wxString& message, int width);
     void OnButton(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
 
     long m_style = 0;
+    wxString m_message;
     wxButton* m_buttons[BUTTON_COUNT] = {};
 
     wxDECLARE_DYNAMIC_CLASS(CDlgMsg);
