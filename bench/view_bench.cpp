@@ -7,7 +7,10 @@
 // 2. the GUI thread's longest stall while an 88-zone project renders in the
 //    background: the longest single tick of the stroke renderer (16384
 //    frames), and the sync of a setting change made while it renders.
-// Both as ratios of a 16.7 ms display frame. Timers are fired here, so the
+// 3. opening a project whose media is a 1.9 GB 24-bit WAV (a sparse file)
+//    with the simple page shown: the GUI thread's time in the open and in
+//    the pages' answer to it, and when the file's thumbnail is there.
+// All as ratios of a 16.7 ms display frame. Timers are fired here, so the
 // figures are the work done, not the timer intervals. Needs a display
 // (bench/run.sh starts it under xvfb-run when there is none).
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/app.h>
@@ -43,6 +47,7 @@
 #include "project/manager/shell_hooks.h"
 #include "project/manager/undo_history.h"
 #include "project/manager/zone_clipboard.h"
+#include "project/file/project_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -123,16 +128,10 @@ private:
     wxString m_folder;
 };
 
-// A stroke over a whole stereo file of a tone, on its own zone at the key.
-Project::CStroke* AddStroke(Project::CProject& p, const std::string& path, int rate, double seconds, int key)
+// A stroke over the whole of a media file of `frames` frames, on its own zone at the key.
+Project::CStroke* AddStrokeOverFile(Project::CProject& p, const std::string& path, int rate, int frames, int key)
 {
     using namespace Project;
-    const int frames = static_cast<int>(rate * seconds);
-    std::vector<float> s(2 * static_cast<size_t>(frames));
-    const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / rate;
-    for (int i = 0; i < frames; ++i)
-        s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * std::sin(step * i));
-    VeskBench::WriteFloatWav(path, rate, s);
     auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(path), rate);
     media->SetId(p.NewMediaId());
     const int mediaId = p.AdoptMedia(std::move(media))->GetId();
@@ -156,6 +155,18 @@ Project::CStroke* AddStroke(Project::CProject& p, const std::string& path, int r
     set(StrokeParam::kFadeInEnable, 0);
     set(StrokeParam::kFadeInLength, rate);
     return stroke;
+}
+
+// A stroke over a whole stereo file of a tone, on its own zone at the key.
+Project::CStroke* AddStroke(Project::CProject& p, const std::string& path, int rate, double seconds, int key)
+{
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<float> s(2 * static_cast<size_t>(frames));
+    const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / rate;
+    for (int i = 0; i < frames; ++i)
+        s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * std::sin(step * i));
+    VeskBench::WriteFloatWav(path, rate, s);
+    return AddStrokeOverFile(p, path, rate, frames, key);
 }
 
 void Change(Project::CProject& p, Project::CStroke* stroke, int id, double value)
@@ -311,6 +322,52 @@ int main(int argc, char** argv)
     Row("one renderer tick (the GUI thread's stall)", Summary(ticks));
     if (!syncs.empty())
         Row("a setting change's sync while rendering", Summary(syncs));
+
+    // 3. Opening a project whose media is a 1.9 GB file.
+    constexpr uint64_t kLongBytes = 1900000000ull / 6 * 6;
+    const std::string longPath = (folder / "long.wav").string();
+    VeskBench::WriteSparse24BitWav(longPath, kLongBytes, 48000);
+    manager->NewProject(1);
+    Pump();
+    Project::CProject& withLong = *manager->GetProject();
+    withLong.SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(CTabBase::kPageSimple));
+    AddStrokeOverFile(withLong, longPath, 48000, static_cast<int>(kLongBytes / 6), 60);
+    const wxString projectPath = wxString::FromUTF8((folder / "long.vsmpproj").string());
+    Project::SaveProjectFile(withLong, projectPath); // the file alone: the media stays where it is
+    manager->NewProject(1);
+    manager->GetProject()->SetSystemParam(Project::SystemParam::kTabFocus,
+                                          Project::ParamValue::Int32(CTabBase::kPageSimple));
+    Pump();
+    std::printf("opening a project whose media is a %.2f GB 24-bit stereo WAV (%.0f minutes at 48 kHz), "
+                "the simple page shown\n",
+                kLongBytes / 1e9, kLongBytes / 6.0 / 48000 / 60);
+    const auto o0 = Clock::now();
+    const int opened = manager->Open(projectPath);
+    const auto o1 = Clock::now();
+    Pump(); // the pages answer the opened project
+    const auto o2 = Clock::now();
+    // The thumbnail's points: the GUI thread goes on handling events until they are there.
+    auto waiting = [&] {
+        for (const auto& thumb : thumbs->GetThumbs())
+            if (!thumb->IsBuilt())
+                return true;
+        return false;
+    };
+    double longestPump = 0;
+    while (waiting() && Ms(o0, Clock::now()) < 600000) {
+        const auto p0 = Clock::now();
+        Pump();
+        longestPump = std::max(longestPump, Ms(p0, Clock::now()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto o3 = Clock::now();
+    std::printf("  open %s: CProjectManager::Open %.1f ms, then the pages' sync %.1f ms: the GUI thread "
+                "busy %.1f ms (%.1f frames)\n",
+                opened == CProjectManager::kDone ? "done" : "FAILED", Ms(o0, o1), Ms(o1, o2), Ms(o0, o2),
+                Ms(o0, o2) / kFrameMs);
+    std::printf("  the file's thumbnail there %.1f ms after the open began; meanwhile the GUI thread's "
+                "longest event round %.1f ms\n",
+                Ms(o0, o3), longestPump);
 
     manager.reset();
     frame->Destroy();
