@@ -7,9 +7,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +15,7 @@
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
 #include "audio_fixture.h"
+#include "thumb_points.h"
 #include "project/sync_descriptor.h"
 #include "test_support.h"
 
@@ -72,73 +70,6 @@ struct SGate {
     }
 };
 
-uint32_t Bits(float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, sizeof u);
-    return u;
-}
-
-// The same points to the bit (a zero's sign included).
-void ExpectSamePoints(const std::vector<CAThumbBase::SPoint>& points, float fpp, const CAThumbBase& reference)
-{
-    ASSERT_EQ(points.size(), reference.GetPointCount());
-    EXPECT_EQ(Bits(fpp), Bits(reference.GetFramesPerPoint()));
-    for (unsigned i = 0; i < points.size(); ++i) {
-        const CAThumbBase::SPoint& a = points[i];
-        const CAThumbBase::SPoint& b = reference.GetPoint(i);
-        ASSERT_EQ(a.computed, b.computed) << "point " << i;
-        for (int c = 0; c < 2; ++c) {
-            ASSERT_EQ(Bits(a.mins[c]), Bits(b.mins[c])) << "point " << i << " channel " << c;
-            ASSERT_EQ(Bits(a.maxs[c]), Bits(b.maxs[c])) << "point " << i << " channel " << c;
-        }
-    }
-}
-
-std::vector<CAThumbBase::SPoint> PointsOf(const CAThumbBase& thumb)
-{
-    std::vector<CAThumbBase::SPoint> points;
-    for (unsigned i = 0; i < thumb.GetPointCount(); ++i)
-        points.push_back(thumb.GetPoint(i));
-    return points;
-}
-
-// A 16-bit mono WAV of `frames` frames, silent (a hole on the disk) but for
-// the given frames: 16 spikes around each frame, of values that tell them apart.
-void WriteSparseSpikes(const std::string& path, int frames, const std::vector<int>& around)
-{
-    {
-        std::ofstream f(path, std::ios::binary);
-        auto le = [&f](uint32_t v, int n) {
-            for (int i = 0; i < n; ++i)
-                f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-        };
-        const uint32_t data = static_cast<uint32_t>(frames) * 2;
-        f.write("RIFF", 4);
-        le(36 + data, 4);
-        f.write("WAVEfmt ", 8);
-        le(16, 4);
-        le(1, 2);
-        le(1, 2);
-        le(44100, 4);
-        le(88200, 4);
-        le(2, 2);
-        le(16, 2);
-        f.write("data", 4);
-        le(data, 4);
-        int value = 100;
-        for (int frame : around)
-            for (int d = -8; d < 8; ++d) {
-                if (frame + d < 0 || frame + d >= frames)
-                    continue;
-                f.seekp(44 + 2 * static_cast<std::streamoff>(frame + d));
-                value = (value * 37 + 11) % 30000;
-                le(static_cast<uint32_t>(static_cast<int16_t>(d & 1 ? value : -value)), 2);
-            }
-    }
-    std::filesystem::resize_file(path, 44 + static_cast<uintmax_t>(frames) * 2);
-}
-
 class ThumbFileListTest : public CAudioTest {
 protected:
     const Project::CMediaFile& Media(const std::string& name, int frames, int channels = 2)
@@ -168,8 +99,8 @@ protected:
 
 TEST_F(ThumbFileListTest, ThumbnailsAreBuiltOnAWorkerWhileTheCallerGoesOn)
 {
+    SGate gate; // outlives the list, whose jobs it holds
     CThumbFileList list;
-    SGate gate;
     list.SetPartHookForTests(gate.Hook());
     const Project::CMediaFile& media = Media("long.wav", 300000);
     const auto thumb = list.GetThumb(media);
@@ -222,94 +153,10 @@ TEST_F(ThumbFileListTest, ThumbnailsAreBuiltOnAWorkerWhileTheCallerGoesOn)
     EXPECT_EQ(list.GetJobsRunning(), 0);
 }
 
-TEST_F(ThumbFileListTest, PointsComputedInOnePassAreThoseOfABuildOnTheSpot)
-{
-    // A signal of zeros of both signs among positive values: which zero a
-    // minimum keeps depends on the order the frames are taken in.
-    std::vector<float> signedZeros(2 * 200000);
-    for (size_t i = 0; i < signedZeros.size(); ++i)
-        signedZeros[i] = i % 7 == 0 ? -0.0f : i % 5 == 0 ? 0.0f : std::abs(std::sin(0.001f * i));
-    WriteWav(File("zeros.wav"), 44100, 2, signedZeros);
-    WriteWav(File("mono16.wav"), 44100, 1, Sine(150, 1, 44100, 441), false);
-    WriteWav(File("stereo.wav"), 48000, 2, Ramp(1000000, 2));
-    // More frames than a float counts exactly: neighbouring points share frames or skip one.
-    const int huge = 17000000;
-    const CAThumbBase::SPlan plan(huge);
-    std::vector<int> edges;
-    int overlaps = 0;
-    int gaps = 0;
-    for (unsigned i = 0; i + 1 < plan.count; i += 97) {
-        edges.push_back(plan.To(i));
-        edges.push_back(plan.From(i + 1));
-        overlaps += plan.From(i + 1) < plan.To(i);
-        gaps += plan.From(i + 1) > plan.To(i);
-    }
-    EXPECT_GT(overlaps, 0);
-    EXPECT_GT(gaps, 0);
-    WriteSparseSpikes(File("huge.wav"), huge, edges);
-
-    struct SCase {
-        const char* name;
-        int preload[2]; // pages loaded beforehand are read from memory, the rest from the file
-        bool whole;     // compared with a whole build on the spot, else point by point at the spikes
-    };
-    const SCase cases[] = {
-        {"zeros.wav", {0, 0}, true},
-        {"mono16.wav", {0, 0}, true},
-        {"stereo.wav", {300000, 400000}, true},
-        {"huge.wav", {16000000, 16100000}, false},
-    };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        CAThumbFile reference{wxString::FromUTF8(File(c.name))};
-        ASSERT_TRUE(reference.IsValid());
-        if (c.preload[1] > 0)
-            LoadMedia(reference.GetBuffer(), c.preload[0], c.preload[1]);
-        CAThumbFile::SBuilt built;
-        int parts = 0;
-        ASSERT_TRUE(CAThumbFile::ComputePoints(reference.GetBuffer(), reference.GetEndFrame(), built, [&] {
-            ++parts;
-            return true;
-        }));
-        EXPECT_TRUE(built.complete);
-        const int64_t frames = reference.GetEndFrame();
-        EXPECT_EQ(parts, (frames + CAThumbFile::kComputePartFrames - 1) / CAThumbFile::kComputePartFrames);
-        EXPECT_EQ(Bits(built.peak), Bits(reference.GetPeak())); // the exact scan of the whole file
-        if (c.whole) {
-            reference.BuildPoints();
-            ExpectSamePoints(built.points, built.fpp, reference);
-            continue;
-        }
-        // A whole build on the spot of 131072 points takes long: the points
-        // at the spikes, and their neighbours, are built on the spot one by
-        // one as BuildPoints builds each.
-        ASSERT_EQ(built.points.size(), plan.count);
-        for (unsigned i = 0; i + 1 < plan.count; i += 97)
-            for (unsigned j = i == 0 ? 0 : i - 1; j <= i + 2 && j < plan.count; ++j) {
-                CAThumbBase::SPoint p;
-                const int range[2] = {plan.From(j), plan.To(j)};
-                reference.CAFile::GetMinMax(range, p.mins, p.maxs);
-                ASSERT_EQ(Bits(built.points[j].mins[0]), Bits(p.mins[0])) << "point " << j;
-                ASSERT_EQ(Bits(built.points[j].maxs[0]), Bits(p.maxs[0])) << "point " << j;
-                ASSERT_TRUE(built.points[j].computed);
-            }
-    }
-
-    // Told to stop before the second part: the build ends there, unfinished.
-    CAThumbFile stereo{wxString::FromUTF8(File("stereo.wav"))};
-    CAThumbFile::SBuilt stopped;
-    int asked = 0;
-    EXPECT_FALSE(CAThumbFile::ComputePoints(stereo.GetBuffer(), stereo.GetEndFrame(), stopped,
-                                            [&] { return ++asked < 2; }));
-    EXPECT_EQ(asked, 2);
-    EXPECT_FALSE(stopped.complete);
-    EXPECT_FALSE(stopped.points.back().computed);
-}
-
 TEST_F(ThumbFileListTest, ThumbnailsDroppedDuringTheirBuildsTakeNothingFromThem)
 {
+    SGate gate; // outlives the list, whose jobs it holds
     auto list = std::make_unique<CThumbFileList>();
-    SGate gate;
     list->SetPartHookForTests(gate.Hook());
     const Project::CMediaFile& first = Media("first.wav", 200000);
     const Project::CMediaFile& second = Media("second.wav", 200000, 1);
@@ -351,8 +198,8 @@ TEST_F(ThumbFileListTest, ThumbnailsDroppedDuringTheirBuildsTakeNothingFromThem)
     // The list goes while a build reads: it stops and waits for it, and the
     // build's notice, still queued, is never delivered.
     gate.Set(false);
-    const auto last = list->GetThumb(third);
     const int before = gate.Arrivals();
+    const auto last = list->GetThumb(third);
     ASSERT_TRUE(gate.WaitForArrivals(before + 1));
     list.reset();
     EXPECT_EQ(CThumbFileList::GetInstance(), nullptr);
