@@ -26,6 +26,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/memconf.h>
 
 #include "app.h"
@@ -37,6 +38,7 @@
 #include "audio/stroke_cache.h"
 #include "audio/stroke_fader.h"
 #include "audio/thumb_file_list.h"
+#include "audio/thumbnails.h"
 #include "audio/tick_timer.h"
 #include "bench_wav.h"
 #include "framework/progress.h"
@@ -202,6 +204,8 @@ int main(int argc, char** argv)
         return 0;
     }
     delete wxConfigBase::Set(new wxMemoryConfig);
+    // Messages go to the console: a message box would wait for a click.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     SetAppContentScaleFactor(1.0);
     (new CGuiStyle)->Init();
     wxXmlResource::Get()->InitAllHandlers();
