@@ -31,6 +31,8 @@
 #include "project/project.h"
 #include "project/zone.h"
 
+#include "bench_wav.h"
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -46,35 +48,6 @@ double PeakRssMb()
 double Mb(uint64_t bytes)
 {
     return bytes / (1024.0 * 1024.0);
-}
-
-void WriteSparseWav(const std::string& path)
-{
-    std::ofstream f(path, std::ios::binary);
-    auto le = [&f](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    f.write("RIFF", 4);
-    le(static_cast<uint32_t>(36 + kDataBytes), 4);
-    f.write("WAVEfmt ", 8);
-    le(16, 4);
-    le(1, 2);
-    le(2, 2);
-    le(kRate, 4);
-    le(kRate * 6, 4);
-    le(6, 2);
-    le(24, 2);
-    f.write("data", 4);
-    le(static_cast<uint32_t>(kDataBytes), 4);
-    // Ten seconds of a 440 Hz tone; the rest of the data is a hole.
-    for (int i = 0; i < 10 * kRate; ++i) {
-        const auto v = static_cast<int32_t>(std::lround(0.5 * 8388607.0 * std::sin(2 * M_PI * 440.0 * i / kRate)));
-        le(static_cast<uint32_t>(v), 3);
-        le(static_cast<uint32_t>(v), 3);
-    }
-    f.close();
-    std::filesystem::resize_file(path, 44 + kDataBytes);
 }
 
 std::unique_ptr<Project::CProject> StrokeOverFile(const std::string& path, int& strokeId)
@@ -120,7 +93,7 @@ int main(int argc, char** argv)
         std::filesystem::temp_directory_path() / ("vesk_media_pool_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "long.wav").string();
-    WriteSparseWav(path);
+    VeskBench::WriteSparse24BitWav(path, kDataBytes, kRate);
     struct stat st{};
     ::stat(path.c_str(), &st);
     std::printf("file: %.2f GB of 24-bit stereo at %d Hz (%.0f minutes), %.1f MB on disk\n", kDataBytes / 1e9,

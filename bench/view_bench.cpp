@@ -7,16 +7,22 @@
 // 2. the GUI thread's longest stall while an 88-zone project renders in the
 //    background: the longest single tick of the stroke renderer (16384
 //    frames), and the sync of a setting change made while it renders.
-// Both as ratios of a 16.7 ms display frame. Timers are fired here, so the
+// 3. opening a project whose media is a 1.9 GB file: the GUI thread's time
+//    in the open and the pages' answer, and when the file's thumbnail,
+//    built on a worker, is there.
+// All as ratios of a 16.7 ms display frame. Timers are fired here, so the
 // figures are the work done, not the timer intervals. Needs a display
 // (bench/run.sh starts it under xvfb-run when there is none).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/stroke_fader.h"
+#include "audio/thumbnails.h"
+#include "project/file/project_file.h"
 #include "project/sync_scope.h"
 #include "view_scene.h"
 
@@ -32,6 +38,7 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+using VeskBench::AddStrokeOverFile;
 using VeskBench::AddToneStroke;
 using VeskBench::PumpEvents;
 
@@ -160,5 +167,50 @@ int main(int argc, char** argv)
     if (!syncs.empty())
         Row("a setting change's sync while rendering", Summary(syncs));
 
+    // 3. Opening a project whose media is a 1.9 GB file.
+    constexpr uint64_t kLongBytes = 1900000000ull / 6 * 6;
+    const std::string longPath = (folder / "long.wav").string();
+    VeskBench::WriteSparse24BitWav(longPath, kLongBytes, 48000);
+    manager->NewProject(1);
+    PumpEvents();
+    Project::CProject& withLong = *manager->GetProject();
+    withLong.SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(CTabBase::kPageSimple));
+    AddStrokeOverFile(withLong, longPath, 48000, static_cast<int>(kLongBytes / 6), 60);
+    const wxString projectPath = wxString::FromUTF8((folder / "long.vsmpproj").string());
+    Project::SaveProjectFile(withLong, projectPath); // the file alone: the media stays where it is
+    manager->NewProject(1);
+    manager->GetProject()->SetSystemParam(Project::SystemParam::kTabFocus,
+                                          Project::ParamValue::Int32(CTabBase::kPageSimple));
+    PumpEvents();
+    std::printf("opening a project whose media is a %.2f GB 24-bit stereo WAV (%.0f minutes at 48 kHz), "
+                "the simple page shown\n",
+                kLongBytes / 1e9, kLongBytes / 6.0 / 48000 / 60);
+    const auto o0 = Clock::now();
+    const int opened = manager->Open(projectPath);
+    const auto o1 = Clock::now();
+    PumpEvents(); // the pages answer the opened project
+    const auto o2 = Clock::now();
+    // The thumbnail's points: the GUI thread goes on handling events until they are there.
+    auto waiting = [&] {
+        for (const auto& thumb : scene.thumbs->GetThumbs())
+            if (!thumb->IsBuilt())
+                return true;
+        return false;
+    };
+    double longestPump = 0;
+    while (waiting() && Ms(o0, Clock::now()) < 600000) {
+        const auto p0 = Clock::now();
+        PumpEvents();
+        longestPump = std::max(longestPump, Ms(p0, Clock::now()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto o3 = Clock::now();
+    std::printf("  open %s: CProjectManager::Open %.1f ms, then the pages' sync %.1f ms: the GUI thread "
+                "busy %.1f ms (%.1f frames)\n",
+                opened == CProjectManager::kDone ? "done" : "FAILED", Ms(o0, o1), Ms(o1, o2), Ms(o0, o2),
+                Ms(o0, o2) / kFrameMs);
+    std::printf("  the file's thumbnail there %.1f ms after the open began; meanwhile the GUI thread's "
+                "longest event round %.1f ms\n",
+                Ms(o0, o3), longestPump);
     return 0;
 }

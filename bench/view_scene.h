@@ -199,20 +199,12 @@ private:
     std::unique_ptr<Kestor::Audio::CScopedAudioBackend> m_use;
 };
 
-// A stroke over a whole stereo file of a tone of the key's pitch (its level
-// falling by 1/e in decaySeconds, 0: steady), on its own zone at the key.
-inline Project::CStroke* AddToneStroke(Project::CProject& p, const std::string& path, int rate,
-                                       double seconds, int key, double decaySeconds = 0)
+// A stroke over the whole of a media file of `frames` frames, on its own zone
+// at the key.
+inline Project::CStroke* AddStrokeOverFile(Project::CProject& p, const std::string& path, int rate, int frames,
+                                           int key)
 {
     using namespace Project;
-    const int frames = static_cast<int>(rate * seconds);
-    std::vector<float> s(2 * static_cast<size_t>(frames));
-    const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / rate;
-    for (int i = 0; i < frames; ++i) {
-        const double level = decaySeconds > 0 ? std::exp(-i / (decaySeconds * rate)) : 1.0;
-        s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * level * std::sin(step * i));
-    }
-    WriteFloatWav(path, rate, s);
     auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(path), rate);
     media->SetId(p.NewMediaId());
     const int mediaId = p.AdoptMedia(std::move(media))->GetId();
@@ -237,6 +229,22 @@ inline Project::CStroke* AddToneStroke(Project::CProject& p, const std::string& 
     set(StrokeParam::kFadeInEnable, 0);
     set(StrokeParam::kFadeInLength, rate);
     return stroke;
+}
+
+// A stroke over a whole stereo file of a tone of the key's pitch (its level
+// falling by 1/e in decaySeconds, 0: steady), on its own zone at the key.
+inline Project::CStroke* AddToneStroke(Project::CProject& p, const std::string& path, int rate,
+                                       double seconds, int key, double decaySeconds = 0)
+{
+    const int frames = static_cast<int>(rate * seconds);
+    std::vector<float> s(2 * static_cast<size_t>(frames));
+    const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / rate;
+    for (int i = 0; i < frames; ++i) {
+        const double level = decaySeconds > 0 ? std::exp(-i / (decaySeconds * rate)) : 1.0;
+        s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * level * std::sin(step * i));
+    }
+    WriteFloatWav(path, rate, s);
+    return AddStrokeOverFile(p, path, rate, frames, key);
 }
 
 } // namespace VeskBench

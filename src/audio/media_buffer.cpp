@@ -670,8 +670,9 @@ int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end
         ~SClose() { buffer->CloseFile(); }
     } close{buffer};
     while (f < to) {
-        // The pool is held a part at a time: loads of others go on between.
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        // The pool is held a part at a time, and not while the disk is read:
+        // loads of others go on meanwhile.
+        std::unique_lock<std::recursive_mutex> lock(m_mutex);
         const int64_t pageEnd = std::min(to, (f / kFramesPerPage + 1) * kFramesPerPage);
         if (const float* page = buffer->LoadedPageOf(f)) {
             visit(context, page + (f % kFramesPerPage) * c, f, pageEnd - f);
@@ -683,6 +684,7 @@ int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end
         while (f + n < to && n < kScanPartFrames && !buffer->LoadedPageOf(f + n))
             n = std::min(to, f + n + kFramesPerPage) - f;
         n = std::min<int64_t>(n, kScanPartFrames);
+        lock.unlock(); // the buffer's load lock keeps its loads out
         scratch.resize(static_cast<size_t>(n * c));
         const int r = buffer->ReadFrames(f, n, scratch.data());
         if (r != kMediaUsable)

@@ -1,10 +1,20 @@
 // The shared thumbnails of the project's media files, one per media file,
 // created on first request and dropped when the project removes the file.
-// GUI thread only.
+// The list is used on the GUI thread only. A thumbnail's points are computed
+// by a job on the list's worker threads, which reads the file through its own
+// reference to the media buffer and touches neither the list nor the
+// thumbnail; the result reaches the thumbnail on the GUI thread, through the
+// pool's queued "finished" event. Until then the thumbnail is not built and
+// awaits its points. Dropping a thumbnail (its file removed, the list
+// cleared) asks its job to stop and throws the job's result away.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "kestor/base/thread_pool.h"
 
 namespace Project {
 class CMediaFile;
@@ -16,26 +26,57 @@ namespace VAudio {
 
 class CAThumbFile;
 
-class CThumbFileList {
+class CThumbFileList : private Kestor::Thread::IThreadHandler {
 public:
+    // Builds at once: each reads a whole file from the disk, so a few at a time.
+    static constexpr int kBuildThreads = 2;
+
     // The one instance; it is emptied with the other audio caches.
     CThumbFileList();
-    ~CThumbFileList();
+    // Stops the builds that run and waits for them (each stops within a part of its file).
+    ~CThumbFileList() override;
     CThumbFileList(const CThumbFileList&) = delete;
     CThumbFileList& operator=(const CThumbFileList&) = delete;
 
     static CThumbFileList* GetInstance();
 
-    // The media file's thumbnail, built on first request.
+    // The media file's thumbnail, made on first request and returned at once;
+    // its points are built on a worker thread (a file of no points, or one
+    // that cannot be read, is built here, reading nothing).
     std::shared_ptr<CAThumbFile> GetThumb(const Project::CMediaFile& media);
-    // Drops the thumbnails of removed media files.
+    // Drops the thumbnails of removed media files, stopping their builds.
     void ApplyProjectChanges(const Project::CProject& project, const Project::CSyncDescriptor& changes);
     void Clear();
 
     const std::vector<std::shared_ptr<CAThumbFile>>& GetThumbs() const { return m_thumbs; }
+    // Thumbnails of the list still waiting for their points (queued or being built).
+    int GetBuildsPending() const { return static_cast<int>(m_builds.size()); }
+    // Jobs on the worker threads, those whose thumbnails were dropped included.
+    int GetJobsRunning() const;
+
+    // For tests: runs on the worker thread before each part of the file a
+    // build reads, given the job (to see its stop request). Taken by the
+    // builds started afterwards.
+    using PartHook = std::function<void(const Kestor::Thread::CThreadBase& job)>;
+    void SetPartHookForTests(PartHook hook) { m_partHook = std::move(hook); }
 
 private:
+    struct SBuild {
+        CAThumbFile* thumb;                        // in m_thumbs
+        Kestor::Thread::CThreadBase* job = nullptr; // null while queued
+    };
+
+    // Starts queued builds while the pool has room.
+    void StartBuilds();
+    // Forgets the build of a thumbnail that leaves the list; its job is asked to stop.
+    void CancelBuild(const CAThumbFile* thumb);
+    void OnThreadDone(int result, Kestor::Thread::CThreadBase* thread) override;
+    void OnThreadsStopped() override {}
+
     std::vector<std::shared_ptr<CAThumbFile>> m_thumbs;
+    std::vector<SBuild> m_builds;
+    PartHook m_partHook;
+    std::unique_ptr<Kestor::Thread::CThreadHandler> m_pool;
 };
 
 } // namespace VAudio

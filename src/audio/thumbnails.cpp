@@ -8,14 +8,21 @@
 
 namespace VAudio {
 
+CAThumbBase::SPlan::SPlan(int frames)
+{
+    const float byFrames = static_cast<float>(std::max(frames, 0)) / kFramesPerPointMin;
+    count = static_cast<unsigned>(std::min(static_cast<float>(kMaxPoints), byFrames));
+    fpp = count > 0 ? static_cast<float>(frames) / static_cast<float>(count) : 0.0f;
+}
+
 void CAThumbBase::BuildPoints()
 {
     const int frames = ThumbFrameCount();
-    const float byFrames = static_cast<float>(std::max(frames, 0)) / kFramesPerPointMin;
-    const unsigned count = static_cast<unsigned>(std::min(static_cast<float>(kMaxPoints), byFrames));
+    const SPlan plan(frames);
+    const unsigned count = plan.count;
     m_points.assign(count, SPoint());
     m_firstComputed = 0;
-    m_fpp = count > 0 ? static_cast<float>(frames) / static_cast<float>(count) : 0.0f;
+    m_fpp = plan.fpp;
     if (count > 0) {
         const int s = ThumbStartOffset();
         if (s != 0) {
@@ -26,15 +33,20 @@ void CAThumbBase::BuildPoints()
                 m_firstComputed = static_cast<unsigned>(std::min<int64_t>(j, count));
         }
         for (unsigned i = m_firstComputed; i < count; ++i) {
-            const float a = static_cast<float>(i) * m_fpp;
-            const int from = static_cast<int>(a);
-            const int to = static_cast<int>(static_cast<float>(from) + m_fpp);
-            const int range[2] = {from, to};
+            const int range[2] = {plan.From(i), plan.To(i)};
             SPoint& p = m_points[i];
             ThumbExactMinMax(range, p.mins, p.maxs);
             p.computed = true;
         }
     }
+    m_built = true;
+}
+
+void CAThumbBase::AdoptPoints(std::vector<SPoint> points, float fpp)
+{
+    m_points = std::move(points);
+    m_fpp = fpp;
+    m_firstComputed = 0;
     m_built = true;
 }
 
@@ -69,10 +81,122 @@ int CAThumbBase::RangeMinMax(int from, int length, float* mins, float* maxs)
 int CAThumbFile::GetMinMax(const int range[2], float* mins, float* maxs)
 {
     const int64_t length = static_cast<int64_t>(range[1]) - range[0];
+    if (m_awaiting && !IsBuilt()) {
+        // What the points will answer is not there yet: no data, and the
+        // file is not read meanwhile. Short ranges are read as they will be.
+        const SPlan plan(GetEndFrame());
+        if (plan.count > 0 && static_cast<float>(length) / plan.fpp > 0.75f) {
+            mins[0] = mins[1] = 2.0f;
+            maxs[0] = maxs[1] = -2.0f;
+            return 0;
+        }
+    }
     const int r =
         RangeMinMax(range[0], static_cast<int>(std::clamp<int64_t>(length, 0, INT_MAX)), mins, maxs);
     (void)r;
     return 0;
+}
+
+float CAThumbFile::GetPeak()
+{
+    if (m_hasPeak)
+        return m_peak;
+    if (m_awaiting)
+        return 1.0f;
+    return CAFile::GetPeak();
+}
+
+void CAThumbFile::Adopt(SBuilt&& built)
+{
+    AdoptPoints(std::move(built.points), built.fpp);
+    m_peak = built.peak;
+    m_hasPeak = true;
+    m_awaiting = false;
+}
+
+bool CAThumbFile::ComputePoints(CMediaBuffer* buffer, int frames, SBuilt& out,
+                                const std::function<bool()>& keepGoing)
+{
+    // Every value below is what BuildPoints and GetPeak compute frame range
+    // by frame range (CAFile::GetMinMax, ScanMinMax), met in the same order:
+    // each point's minima and maxima, and those of the whole file, take the
+    // frames one after another from the first on, so even the sign of a zero
+    // comes out the same. Only the file is read once instead of once a point.
+    const SPlan plan(frames);
+    out.points.assign(plan.count, SPoint());
+    out.fpp = plan.fpp;
+    out.peak = 0.0f;
+    out.complete = false;
+    const int c = std::clamp(buffer->GetChannels(), 0, 2);
+    float lo[2] = {2.0f, 2.0f};
+    float hi[2] = {-2.0f, -2.0f};
+    auto peak = [&] {
+        float p = 0.0f;
+        for (int ch = 0; ch < std::max(c, 1); ++ch)
+            p = std::max({p, std::abs(lo[ch]), std::abs(hi[ch])});
+        return p;
+    };
+    const int64_t fileFrames = buffer->GetFileFrames();
+    if (buffer->GetStatus() != kMediaUsable || buffer->GetIndexShift() == 0 || frames <= 0) {
+        // Nothing to read a part at a time: range by range, as BuildPoints does.
+        for (unsigned i = 0; i < plan.count; ++i) {
+            if (!keepGoing())
+                return false;
+            SPoint& p = out.points[i];
+            ScanMinMax(buffer, plan.From(i), plan.To(i), p.mins, p.maxs);
+            p.computed = true;
+        }
+        ScanMinMax(buffer, 0, frames, lo, hi);
+        out.peak = peak();
+        out.complete = true;
+        return true;
+    }
+    // A point that reaches past the end of the file counts the frames beyond as 0.
+    for (unsigned i = plan.count; i-- > 0 && plan.To(i) > fileFrames;)
+        for (int ch = 0; ch < c; ++ch)
+            out.points[i].mins[ch] = out.points[i].maxs[ch] = 0.0f;
+    const int64_t end = std::min<int64_t>(frames, fileFrames);
+    unsigned open = 0; // the first point not yet seen to its last frame
+    auto visit = [&](const float* s, int64_t first, int64_t n) {
+        for (int64_t k = 0; k < n; ++k)
+            for (int ch = 0; ch < c; ++ch) {
+                const float v = s[k * c + ch];
+                lo[ch] = std::min(lo[ch], v);
+                hi[ch] = std::max(hi[ch], v);
+            }
+        const int64_t last = first + n;
+        // Points begin and end in index order; neighbours may share a frame or two.
+        for (unsigned i = open; i < plan.count && plan.From(i) < last; ++i) {
+            SPoint& p = out.points[i];
+            const int64_t a = std::max<int64_t>(plan.From(i), first);
+            const int64_t b = std::min<int64_t>(plan.To(i), last);
+            for (int64_t f = a; f < b; ++f)
+                for (int ch = 0; ch < c; ++ch) {
+                    const float v = s[(f - first) * c + ch];
+                    p.mins[ch] = std::min(p.mins[ch], v);
+                    p.maxs[ch] = std::max(p.maxs[ch], v);
+                }
+        }
+        while (open < plan.count && plan.To(open) <= last)
+            out.points[open++].computed = true;
+    };
+    CMediaBufferPool& pool = CMediaBufferPool::Get();
+    for (int64_t f = 0; f < end;) {
+        if (!keepGoing())
+            return false;
+        // A part at a time: a load of this file on another thread waits for one part at most.
+        const int64_t to = std::min<int64_t>(end, f + kComputePartFrames);
+        if (pool.Scan(buffer, f, to, visit) != kMediaUsable) {
+            out.peak = peak();
+            return false;
+        }
+        f = to;
+    }
+    for (SPoint& p : out.points)
+        p.computed = true;
+    out.peak = peak();
+    out.complete = true;
+    return true;
 }
 
 CAThumbStroke::CAThumbStroke(std::shared_ptr<CAStroke> handle, const SRenderSettings& settings,

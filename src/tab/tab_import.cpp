@@ -246,7 +246,7 @@ void CTabImport::OpenFocusedFile(Project::CProject& project)
     Status(wxString::Format("Opening %s...", media->GetDisplayName()));
     VAudio::CThumbFileList* thumbs = VAudio::CThumbFileList::GetInstance();
     m_audio = thumbs ? thumbs->GetThumb(*media) : std::make_shared<VAudio::CAThumbFile>(*media);
-    if (m_audio && !m_audio->IsBuilt())
+    if (m_audio && !m_audio->IsBuilt() && !m_audio->IsAwaitingPoints())
         m_audio->BuildPoints();
     Status(wxString::Format("File %s opened successfully.", media->GetFullName()));
     if (Progress::CProgress* sink = GetProgressSink())

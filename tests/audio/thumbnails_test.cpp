@@ -1,13 +1,58 @@
 // Thumbnails: point counts and frames per point, the first point a stroke
-// thumbnail computes, and when a lookup is answered from the points.
+// thumbnail computes, when a lookup is answered from the points, and a file's
+// points computed in one pass (as a worker does) against a build on the spot.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "audio/thumbnails.h"
 #include "audio_fixture.h"
+#include "thumb_points.h"
 
 using namespace VAudio;
 using namespace AudioTest;
 namespace SP = Project::StrokeParam;
+
+namespace {
+
+// A 16-bit mono WAV of `frames` frames, silent (a hole on the disk) but for
+// the given frames: 16 spikes around each frame, of values that tell them apart.
+void WriteSparseSpikes(const std::string& path, int frames, const std::vector<int>& around)
+{
+    {
+        std::ofstream f(path, std::ios::binary);
+        auto le = [&f](uint32_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                f.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        const uint32_t data = static_cast<uint32_t>(frames) * 2;
+        f.write("RIFF", 4);
+        le(36 + data, 4);
+        f.write("WAVEfmt ", 8);
+        le(16, 4);
+        le(1, 2);
+        le(1, 2);
+        le(44100, 4);
+        le(88200, 4);
+        le(2, 2);
+        le(16, 2);
+        f.write("data", 4);
+        le(data, 4);
+        int value = 100;
+        for (int frame : around)
+            for (int d = -8; d < 8; ++d) {
+                if (frame + d < 0 || frame + d >= frames)
+                    continue;
+                f.seekp(44 + 2 * static_cast<std::streamoff>(frame + d));
+                value = (value * 37 + 11) % 30000;
+                le(static_cast<uint32_t>(static_cast<int16_t>(d & 1 ? value : -value)), 2);
+            }
+    }
+    std::filesystem::resize_file(path, 44 + static_cast<uintmax_t>(frames) * 2);
+}
+
+} // namespace
 
 class ThumbnailTest : public CAudioTest {
 protected:
@@ -87,4 +132,88 @@ TEST_F(ThumbnailTest, StrokePointsStart8192FramesBeforeTheOffset)
     thumb.Advance(10, mins, maxs);
     EXPECT_EQ(mins[0], 0.0f);
     EXPECT_EQ(maxs[0], 0.0f);
+}
+
+TEST_F(ThumbnailTest, FilePointsComputedInOnePassAreThoseOfABuildOnTheSpot)
+{
+    // A signal of zeros of both signs among positive values: which zero a
+    // minimum keeps depends on the order the frames are taken in.
+    std::vector<float> signedZeros(2 * 200000);
+    for (size_t i = 0; i < signedZeros.size(); ++i)
+        signedZeros[i] = i % 7 == 0 ? -0.0f : i % 5 == 0 ? 0.0f : std::abs(std::sin(0.001f * i));
+    WriteWav(File("zeros.wav"), 44100, 2, signedZeros);
+    WriteWav(File("mono16.wav"), 44100, 1, Sine(150, 1, 44100, 441), false);
+    WriteWav(File("stereo.wav"), 48000, 2, Ramp(500000, 2));
+    // More frames than a float counts exactly: neighbouring points share frames or skip one.
+    const int huge = 17000000;
+    const CAThumbBase::SPlan plan(huge);
+    std::vector<int> edges;
+    int overlaps = 0;
+    int gaps = 0;
+    for (unsigned i = 0; i + 1 < plan.count; i += 331) {
+        edges.push_back(plan.To(i));
+        edges.push_back(plan.From(i + 1));
+        overlaps += plan.From(i + 1) < plan.To(i);
+        gaps += plan.From(i + 1) > plan.To(i);
+    }
+    EXPECT_GT(overlaps, 0);
+    EXPECT_GT(gaps, 0);
+    WriteSparseSpikes(File("huge.wav"), huge, edges);
+
+    struct SCase {
+        const char* name;
+        int preload[2]; // pages loaded beforehand are read from memory, the rest from the file
+        bool whole;     // compared with a whole build on the spot, else point by point at the spikes
+    };
+    const SCase cases[] = {
+        {"zeros.wav", {0, 0}, true},
+        {"mono16.wav", {0, 0}, true},
+        {"stereo.wav", {100000, 200000}, true},
+        {"huge.wav", {16000000, 16100000}, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAThumbFile reference{wxString::FromUTF8(File(c.name))};
+        ASSERT_TRUE(reference.IsValid());
+        if (c.preload[1] > 0)
+            LoadMedia(reference.GetBuffer(), c.preload[0], c.preload[1]);
+        CAThumbFile::SBuilt built;
+        int parts = 0;
+        ASSERT_TRUE(CAThumbFile::ComputePoints(reference.GetBuffer(), reference.GetEndFrame(), built, [&] {
+            ++parts;
+            return true;
+        }));
+        EXPECT_TRUE(built.complete);
+        const int64_t frames = reference.GetEndFrame();
+        EXPECT_EQ(parts, (frames + CAThumbFile::kComputePartFrames - 1) / CAThumbFile::kComputePartFrames);
+        EXPECT_EQ(Bits(built.peak), Bits(reference.GetPeak())); // the exact scan of the whole file
+        if (c.whole) {
+            reference.BuildPoints();
+            ExpectSamePoints(built.points, built.fpp, reference);
+            continue;
+        }
+        // A whole build on the spot of 131072 points takes long: the points
+        // at the spikes, and their neighbours, are built on the spot one by
+        // one as BuildPoints builds each.
+        ASSERT_EQ(built.points.size(), plan.count);
+        for (unsigned i = 0; i + 1 < plan.count; i += 331)
+            for (unsigned j = i == 0 ? 0 : i - 1; j <= i + 2 && j < plan.count; ++j) {
+                CAThumbBase::SPoint p;
+                const int range[2] = {plan.From(j), plan.To(j)};
+                reference.CAFile::GetMinMax(range, p.mins, p.maxs);
+                ASSERT_EQ(Bits(built.points[j].mins[0]), Bits(p.mins[0])) << "point " << j;
+                ASSERT_EQ(Bits(built.points[j].maxs[0]), Bits(p.maxs[0])) << "point " << j;
+                ASSERT_TRUE(built.points[j].computed);
+            }
+    }
+
+    // Told to stop before the second part: the build ends there, unfinished.
+    CAThumbFile stereo{wxString::FromUTF8(File("stereo.wav"))};
+    CAThumbFile::SBuilt stopped;
+    int asked = 0;
+    EXPECT_FALSE(CAThumbFile::ComputePoints(stereo.GetBuffer(), stereo.GetEndFrame(), stopped,
+                                            [&] { return ++asked < 2; }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(stopped.complete);
+    EXPECT_FALSE(stopped.points.back().computed);
 }

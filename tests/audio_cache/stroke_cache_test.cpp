@@ -342,7 +342,8 @@ TEST_F(StrokeCacheTest, ThumbnailsArePerMediaFileAndDroppedWithIt)
     const Project::CMediaFile& f1 = *m_project.Get().GetMedia(m1);
     const Project::CMediaFile& f2 = *m_project.Get().GetMedia(m2);
     const auto t1 = list.GetThumb(f1);
-    EXPECT_TRUE(t1->IsBuilt());
+    // Its points are built on a worker and arrive through the event queue.
+    EXPECT_TRUE(VeskTest::PumpUntil([&] { return t1->IsBuilt(); }));
     EXPECT_EQ(t1->GetMediaId(), m1);
     EXPECT_EQ(list.GetThumb(f1), t1);
     const auto t2 = list.GetThumb(f2);

@@ -3,7 +3,9 @@
 // controls driven by their own events.
 #include "graph_fixture.h"
 
+#include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "project/media_file.h"
 #include "test_support.h"
 
 #include <wx/filename.h>
@@ -13,8 +15,11 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 using namespace GraphTest;
 
@@ -621,4 +626,56 @@ TEST_F(WaveGraphTest, GesturesSpansAndEnsuringARangeIsShown)
     EXPECT_GE(listener.calls, 1);
     EXPECT_EQ(graph->GetPlot()->GetChannelRect(0).width, 701);
     graph->SetResizeListener(nullptr);
+}
+
+TEST_F(WaveGraphTest, AThumbnailBuiltOnAWorkerIsGreyUntilItsPointsArriveAndThenDrawn)
+{
+    VeskTest::CScratchDir dir;
+    const std::string path = (dir / "take.wav").string();
+    WriteSineFile(path, 441000); // 10 s of a sine at 0.5
+    Project::CMediaFile media(wxString::FromUTF8(path), 44100);
+    media.SetId(1);
+    VAudio::CThumbFileList list;
+    // The build waits on its worker until the test lets it read.
+    std::atomic<bool> open{false};
+    list.SetPartHookForTests([&open](const Kestor::Thread::CThreadBase& job) {
+        while (!open && !job.IsStopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const auto thumb = list.GetThumb(media);
+    CPnlWaveGraph* graph = MakeGraph(999, 300);
+    graph->GetPlot()->SetBackgroundColour(wxColour(42, 49, 54));
+    graph->SetYZoomMode(1); // scaled to the source's peak
+    graph->SetSource(thumb);
+    graph->SetXZoomMode(1);
+    CPnlWavePlot* plot = graph->GetPlot();
+    const wxRect lane = plot->GetChannelRect(0);
+    const wxColour grey(31, 36, 39);
+
+    // While the points are computed the lane is grey, the peak is not
+    // looked for (full scale meanwhile) and the plot looks again on its timer.
+    EXPECT_FALSE(thumb->IsBuilt());
+    EXPECT_EQ(plot->GetCurves().front()->GetCount(), 0);
+    EXPECT_DOUBLE_EQ(graph->GetYSpan(), 2.1);
+    // The upper half of the first channel's lane, clear of its zero line.
+    const wxRect inside(lane.x + 100, lane.y + 5, 700, lane.height / 2 - 10);
+    EXPECT_EQ(CountColour(plot->RenderClean(), inside, grey), inside.width * inside.height);
+    auto* poll = dynamic_cast<Kestor::CManualTimer*>(plot->GetDataTimer());
+    ASSERT_TRUE(poll);
+    EXPECT_TRUE(poll->IsRunning());
+    EXPECT_TRUE(poll->Fire());
+    EXPECT_EQ(plot->GetCurves().front()->GetCount(), 0);
+
+    // The points arrive through the event queue; the next look draws the
+    // waveform, the view scaled to its peak of 0.5: it fills the lane.
+    open = true;
+    ASSERT_TRUE(VeskTest::PumpUntil([&] { return thumb->IsBuilt(); }));
+    EXPECT_TRUE(poll->Fire());
+    EXPECT_GT(plot->GetCurves().front()->GetCount(), 0);
+    EXPECT_FALSE(poll->IsRunning());
+    EXPECT_NEAR(graph->GetYSpan(), 2.1 * 0.5, 1e-3);
+    EXPECT_NEAR(plot->GetYMax(), 0.525, 1e-3);
+    const wxBitmap& drawn = plot->RenderClean();
+    EXPECT_EQ(CountColour(drawn, inside, grey), 0);
+    EXPECT_EQ(CountColour(drawn, inside, wxColour(120, 128, 134)), inside.width * inside.height);
 }

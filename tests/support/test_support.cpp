@@ -3,7 +3,9 @@
 #include <wx/app.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +18,19 @@ void PumpPendingEvents()
     // Handlers may queue further events while running; drain until quiet.
     for (int round = 0; round < 1000 && wxTheApp->HasPendingEvents(); ++round)
         wxTheApp->ProcessPendingEvents();
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        PumpPendingEvents();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 CScratchDir::CScratchDir()

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace VeskTest {
 
 // Runs every event queued on the application and its handlers until none is left.
 void PumpPendingEvents();
+// Runs queued events until the condition holds, for work that other threads
+// finish; false once a generous bound (30 s) has passed without it.
+bool PumpUntil(const std::function<bool()>& done);
 
 // A fresh, empty folder under the system's temporary folder, removed with the object.
 class CScratchDir {

@@ -89,9 +89,12 @@ inline const wxColour kBadge(153, 0, 0);
 
 } // namespace Plot
 
-// Draws over the plot at the end of every full paint.
+// Draws over the plot at the end of every full paint, and hears when the
+// data of the curves has changed under them (a thumbnail's points have
+// arrived) once the plot has computed them again.
 class IPlotDecorator {
 public:
     virtual ~IPlotDecorator() = default;
     virtual void Paint(wxDC& dc, const wxRect channels[2], int flag) = 0;
+    virtual void OnDataArrived() {}
 };

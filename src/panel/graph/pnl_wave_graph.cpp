@@ -844,6 +844,14 @@ int32_t CPnlWaveGraph::GetHelpId(const wxPoint& screenPoint, wxPoint& offset)
     return m_plot->GetHelpId(m_plot->ScreenToClient(screenPoint));
 }
 
+void CPnlWaveGraph::OnDataArrived()
+{
+    if (m_yZoomMode != 1 && m_yZoomMode != 2)
+        return;
+    UpdateYRange();
+    RefreshYControls();
+}
+
 void CPnlWaveGraph::Paint(wxDC& dc, const wxRect channels[2], int flag)
 {
     if (flag != 0 || m_yMagnification == 1.0)

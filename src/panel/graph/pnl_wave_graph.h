@@ -174,8 +174,10 @@ public:
 
     // Tooltip::IHelpText.
     int32_t GetHelpId(const wxPoint& screenPoint, wxPoint& offset) override;
-    // IPlotDecorator: the magnification badge.
+    // IPlotDecorator: the magnification badge; a view scaled to the
+    // source's peak follows the peak once the source's points arrive.
     void Paint(wxDC& dc, const wxRect channels[2], int flag) override;
+    void OnDataArrived() override;
 
     void SetResizeListener(IGraphResize* listener) { m_resizeListener = listener; }
 

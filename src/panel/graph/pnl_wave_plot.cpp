@@ -306,6 +306,7 @@ void CPnlWavePlot::UpdateCurves()
 
 void CPnlWavePlot::StartDataPollIfNeeded()
 {
+    const std::vector<uint64_t> before = std::move(m_dataSignatures);
     m_dataSignatures.clear();
     bool waiting = false;
     for (const auto& curve : m_curves) {
@@ -313,14 +314,18 @@ void CPnlWavePlot::StartDataPollIfNeeded()
         m_dataSignatures.push_back(state.signature);
         waiting = waiting || (curve->HadMissingData() && !state.complete);
     }
-    if (!m_dataTimer)
-        return;
-    if (waiting) {
-        if (!m_dataTimer->IsRunning())
-            m_dataTimer->Start(kDataPollMs, false);
-    } else {
-        m_dataTimer->Stop();
+    if (m_dataTimer) {
+        if (waiting) {
+            if (!m_dataTimer->IsRunning())
+                m_dataTimer->Start(kDataPollMs, false);
+        } else {
+            m_dataTimer->Stop();
+        }
     }
+    // The same curves over data that has changed since they were last
+    // computed (whoever computed them now: the timer, a resize, a new range).
+    if (m_decorator && before.size() == m_dataSignatures.size() && before != m_dataSignatures)
+        m_decorator->OnDataArrived();
 }
 
 void CPnlWavePlot::PollData()

@@ -1,0 +1,208 @@
+// File thumbnails built on the list's worker threads: the caller goes on
+// while a build reads the file, the points arrive through the event queue
+// exactly as a build on the spot computes them, and a thumbnail dropped
+// during its build (its file removed, the caches cleared, the list destroyed)
+// takes nothing from it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "audio/audio_file.h"
+#include "audio/media_buffer.h"
+#include "audio/thumb_file_list.h"
+#include "audio/thumbnails.h"
+#include "audio_fixture.h"
+#include "thumb_points.h"
+#include "project/sync_descriptor.h"
+#include "test_support.h"
+
+using namespace VAudio;
+using namespace AudioTest;
+using Kestor::Thread::CThreadBase;
+using VeskTest::PumpUntil;
+
+namespace {
+
+// Holds every build at the start of each part of its file until the test
+// opens it; a build asked to stop is let go at once.
+struct SGate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    int arrivals = 0;
+    std::thread::id worker;
+
+    CThumbFileList::PartHook Hook()
+    {
+        return [this](const CThreadBase& job) {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++arrivals;
+            worker = std::this_thread::get_id();
+            cv.notify_all();
+            while (!open && !job.IsStopRequested())
+                cv.wait_for(lock, std::chrono::milliseconds(1));
+        };
+    }
+    void Set(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = on;
+        cv.notify_all();
+    }
+    // Until n builds have come to the gate in all (bounded, as PumpUntil).
+    bool WaitForArrivals(int n)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrivals >= n; });
+    }
+    int Arrivals()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return arrivals;
+    }
+    std::thread::id Worker()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return worker;
+    }
+};
+
+class ThumbFileListTest : public CAudioTest {
+protected:
+    const Project::CMediaFile& Media(const std::string& name, int frames, int channels = 2)
+    {
+        WriteWav(File(name), 44100, channels, Sine(frames, channels, 44100, 441));
+        const int id = m_project.AddMedia(File(name), 44100);
+        return *m_project.Get().GetMedia(id);
+    }
+    void Remove(CThumbFileList& list, int mediaId)
+    {
+        Project::CSyncDescriptor removed;
+        removed.AddRecord(Project::CChangeRecord(Project::kRemoved, Project::kMedia, mediaId));
+        removed.MarkSomeChanged(Project::kMedia);
+        list.ApplyProjectChanges(m_project.Get(), removed);
+    }
+    // The thumbnail's points and peak are those of a build on the spot.
+    void ExpectAsBuiltOnTheSpot(CAThumbFile& thumb, const Project::CMediaFile& media)
+    {
+        CAThumbFile reference(media);
+        reference.BuildPoints();
+        ExpectSamePoints(PointsOf(thumb), thumb.GetFramesPerPoint(), reference);
+        EXPECT_EQ(Bits(thumb.GetPeak()), Bits(reference.GetPeak()));
+    }
+};
+
+} // namespace
+
+TEST_F(ThumbFileListTest, ThumbnailsAreBuiltOnAWorkerWhileTheCallerGoesOn)
+{
+    SGate gate; // outlives the list, whose jobs it holds
+    CThumbFileList list;
+    list.SetPartHookForTests(gate.Hook());
+    const Project::CMediaFile& media = Media("long.wav", 300000);
+    const auto thumb = list.GetThumb(media);
+    // Returned at once, not built: its build waits at the gate on another thread.
+    EXPECT_FALSE(thumb->IsBuilt());
+    EXPECT_TRUE(thumb->IsAwaitingPoints());
+    ASSERT_TRUE(gate.WaitForArrivals(1));
+    EXPECT_NE(gate.Worker(), std::this_thread::get_id());
+    EXPECT_EQ(list.GetBuildsPending(), 1);
+    EXPECT_EQ(list.GetThumb(media), thumb); // asked again: the same build
+    EXPECT_EQ(list.GetJobsRunning(), 1);
+
+    // This thread goes on, and nothing it asks reads the whole file meanwhile.
+    VeskTest::PumpPendingEvents();
+    EXPECT_FALSE(thumb->IsBuilt());
+    EXPECT_EQ(thumb->GetEndFrame(), 300000);
+    EXPECT_EQ(thumb->GetChannels(), 2);
+    EXPECT_EQ(thumb->GetPeak(), 1.0f);
+    float mins[2];
+    float maxs[2];
+    const int all[2] = {0, 300000};
+    thumb->GetMinMax(all, mins, maxs);
+    EXPECT_EQ(mins[0], 2.0f);
+    EXPECT_EQ(maxs[0], -2.0f);
+    // A range shorter than a point is read exactly, as once the points are there.
+    const int few[2] = {20, 60};
+    thumb->GetMinMax(few, mins, maxs);
+    float exactMins[2];
+    float exactMaxs[2];
+    thumb->CAFile::GetMinMax(few, exactMins, exactMaxs);
+    EXPECT_EQ(mins[0], exactMins[0]);
+    EXPECT_EQ(maxs[1], exactMaxs[1]);
+
+    // The points arrive through the event queue, as a build on the spot makes them.
+    gate.Set(true);
+    ASSERT_TRUE(PumpUntil([&] { return thumb->IsBuilt(); }));
+    EXPECT_FALSE(thumb->IsAwaitingPoints());
+    EXPECT_EQ(list.GetBuildsPending(), 0);
+    EXPECT_EQ(thumb->GetPointCount(), 3000u);
+    ExpectAsBuiltOnTheSpot(*thumb, media);
+    ASSERT_TRUE(PumpUntil([&] { return list.GetJobsRunning() == 0; }));
+
+    // Files without points, or that cannot be read, are built at once: nothing to read.
+    const auto tiny = list.GetThumb(Media("tiny.wav", 99));
+    EXPECT_TRUE(tiny->IsBuilt());
+    EXPECT_EQ(tiny->GetPointCount(), 0u);
+    const int gone = m_project.AddMedia(File("gone.wav"), 44100);
+    const auto missing = list.GetThumb(*m_project.Get().GetMedia(gone));
+    EXPECT_TRUE(missing->IsBuilt());
+    EXPECT_EQ(list.GetJobsRunning(), 0);
+}
+
+TEST_F(ThumbFileListTest, ThumbnailsDroppedDuringTheirBuildsTakeNothingFromThem)
+{
+    SGate gate; // outlives the list, whose jobs it holds
+    auto list = std::make_unique<CThumbFileList>();
+    list->SetPartHookForTests(gate.Hook());
+    const Project::CMediaFile& first = Media("first.wav", 200000);
+    const Project::CMediaFile& second = Media("second.wav", 200000, 1);
+    const Project::CMediaFile& third = Media("third.wav", 100000);
+    const auto t1 = list->GetThumb(first);
+    const auto t2 = list->GetThumb(second);
+    const auto t3 = list->GetThumb(third);
+    ASSERT_TRUE(gate.WaitForArrivals(2));
+    // Two threads: the third build waits in the queue.
+    EXPECT_EQ(list->GetJobsRunning(), CThumbFileList::kBuildThreads);
+    EXPECT_EQ(list->GetBuildsPending(), 3);
+
+    // The first file leaves the project: its build is stopped, its slot
+    // goes to the queued build, and its thumbnail never gets the result.
+    Remove(*list, first.GetId());
+    EXPECT_EQ(list->GetThumbs().size(), 2u);
+    EXPECT_EQ(list->GetBuildsPending(), 2);
+    ASSERT_TRUE(PumpUntil([&] { return gate.Arrivals() >= 3; }));
+    EXPECT_FALSE(t1->IsBuilt());
+    EXPECT_TRUE(t1->IsAwaitingPoints()); // still reads nothing of the whole file
+    EXPECT_EQ(t1->GetPeak(), 1.0f);
+
+    // The caches are cleared (a project closed) while the other two read:
+    // the media buffers go too, the builds keep theirs until they stop.
+    ClearAudioCaches();
+    EXPECT_TRUE(list->GetThumbs().empty());
+    EXPECT_EQ(list->GetBuildsPending(), 0);
+    gate.Set(true);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetJobsRunning() == 0; }));
+    EXPECT_FALSE(t2->IsBuilt());
+    EXPECT_FALSE(t3->IsBuilt());
+
+    // Asked again, the file gets a new thumbnail and a build of its own.
+    const auto again = list->GetThumb(second);
+    EXPECT_NE(again, t2);
+    ASSERT_TRUE(PumpUntil([&] { return again->IsBuilt(); }));
+    ExpectAsBuiltOnTheSpot(*again, second);
+
+    // The list goes while a build reads: it stops and waits for it, and the
+    // build's notice, still queued, is never delivered.
+    gate.Set(false);
+    const int before = gate.Arrivals();
+    const auto last = list->GetThumb(third);
+    ASSERT_TRUE(gate.WaitForArrivals(before + 1));
+    list.reset();
+    EXPECT_EQ(CThumbFileList::GetInstance(), nullptr);
+    VeskTest::PumpPendingEvents();
+    EXPECT_FALSE(last->IsBuilt());
+}
