@@ -193,7 +193,7 @@ void BM_Generate(benchmark::State& state)
         return;
     }
     const std::vector<int> counts = GenerateThreadCounts();
-    std::map<int, std::vector<double>> render, encode, total, serial, work, share;
+    std::map<int, std::vector<double>> render, encode, total, serial, work, share, renderGui, encodeGui, diskWait;
     int round = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < counts.size(); ++k) {
@@ -219,6 +219,9 @@ void BM_Generate(benchmark::State& state)
                 const double serialPart = r.gui + e.gui + disk;
                 const double allWork = r.gui + r.others + e.gui + e.others + disk;
                 serial[threads].push_back(serialPart);
+                renderGui[threads].push_back(r.gui);
+                encodeGui[threads].push_back(e.gui);
+                diskWait[threads].push_back(disk);
                 work[threads].push_back(allWork);
                 share[threads].push_back(allWork > 0 ? serialPart / allWork : 0);
             }
@@ -238,6 +241,9 @@ void BM_Generate(benchmark::State& state)
         if (threads > 1) { // on one thread the GUI thread renders: serial and parallel are not told apart
             const double s = BenchStats::Median(share[threads]);
             state.counters["serial_cpu_s_" + t] = BenchStats::Median(serial[threads]);
+            state.counters["serial_render_gui_s_" + t] = BenchStats::Median(renderGui[threads]);
+            state.counters["serial_encode_gui_s_" + t] = BenchStats::Median(encodeGui[threads]);
+            state.counters["serial_disk_s_" + t] = BenchStats::Median(diskWait[threads]);
             state.counters["work_cpu_s_" + t] = BenchStats::Median(work[threads]);
             state.counters["serial_share_" + t] = s;
             state.counters["allows_" + t] = 1.0 / (s + (1 - s) / threads);
