@@ -37,6 +37,7 @@
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <malloc.h>
@@ -72,12 +73,19 @@ public:
     int SetPercent(int) override { return 0; }
     void SetText(const wxString&) override {}
     void LogText(const wxString&) override {}
+    // Sleeps until a worker's report wakes the event loop, as the program's
+    // own loop does, instead of polling.
     void Pump()
     {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (!done) {
             wxTheApp->ProcessPendingEvents();
-            if (!done && !wxTheApp->HasPendingEvents())
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (!done && !wxTheApp->HasPendingEvents()) {
+                if (loop)
+                    loop->DispatchTimeout(10);
+                else
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
         }
     }
     bool done = false;
@@ -562,6 +570,8 @@ int main(int argc, char** argv)
     wxInitializer init(argc, argv);
     if (!init.IsOk())
         return 2;
+    wxEventLoop loop; // the runs' reports wake it
+    wxEventLoopActivator active(&loop);
     const std::string folder = argv[1];
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int strokes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 352;
