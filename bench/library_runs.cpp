@@ -622,7 +622,6 @@ int main(int argc, char** argv)
     std::printf("\n%d rounds; every round runs each thread count of ours%s, in rotating order, and writes a file of "
                 "the library's size with its sync.\n",
                 rounds, withFlac ? " and of libFLAC" : "");
-    std::printf("work folder: %s\n", folder.c_str());
 
     SFigures encode, decode;
     std::vector<double> floorSeconds;
