@@ -566,6 +566,11 @@ int main(int argc, char** argv)
     // the kernel serves one thread at a time.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // One arena for every thread: a run reuses what the run before it freed
+    // whatever their thread counts (with an arena per thread, a one-thread
+    // decode would fault in most of its 660 MB of strokes afresh while eight
+    // threads find theirs in eight arenas, and its time would triple).
+    mallopt(M_ARENA_MAX, 1);
     wxAppConsole::SetInstance(new wxAppConsole);
     wxInitializer init(argc, argv);
     if (!init.IsOk())
