@@ -48,7 +48,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -538,21 +537,6 @@ std::vector<std::uint8_t> ReadFile(const std::string& path)
     return bytes;
 }
 
-std::vector<int> ThreadCounts()
-{
-    std::vector<int> counts;
-    if (const char* list = std::getenv("LIBRARY_THREADS")) {
-        std::stringstream in(list);
-        std::string item;
-        while (std::getline(in, item, ','))
-            if (std::atoi(item.c_str()) > 0)
-                counts.push_back(std::atoi(item.c_str()));
-        std::sort(counts.begin(), counts.end());
-        counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
-    }
-    return counts.empty() ? std::vector<int>{1, 2, 4, 8} : counts;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -581,7 +565,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int strokes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 352;
     const double seconds = argc > 4 ? std::atof(argv[4]) : 6.7;
-    const std::vector<int> counts = ThreadCounts();
+    const std::vector<int> counts = PhaseClock::ThreadCounts("LIBRARY_THREADS");
     const char* flacSetting = std::getenv("LIBRARY_FLAC");
     const bool withFlac = !flacSetting || std::strcmp(flacSetting, "0") != 0;
 

@@ -14,8 +14,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace PhaseClock {
 
@@ -73,6 +78,23 @@ struct SPhase {
         return *this;
     }
 };
+
+// The thread counts of a run, from an environment variable such as "1,8"
+// (sorted, each once), or 1, 2, 4 and 8 without it.
+inline std::vector<int> ThreadCounts(const char* variable)
+{
+    std::vector<int> counts;
+    if (const char* list = std::getenv(variable)) {
+        std::stringstream in(list);
+        std::string item;
+        while (std::getline(in, item, ','))
+            if (std::atoi(item.c_str()) > 0)
+                counts.push_back(std::atoi(item.c_str()));
+        std::sort(counts.begin(), counts.end());
+        counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+    }
+    return counts.empty() ? std::vector<int>{1, 2, 4, 8} : counts;
+}
 
 template <class F> F Next(const char* name)
 {

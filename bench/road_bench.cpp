@@ -23,7 +23,6 @@
 #include <chrono>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -157,19 +156,8 @@ BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->U
 // of the GUI thread, which makes the strokes' handles and writes the file,
 // and the disk waits) against all its work (CPU of every thread and the disk
 // waits): its share s, and the speed-up 1 / (s + (1 - s) / n) it allows.
-std::vector<int> GenerateThreadCounts()
-{
-    std::vector<int> counts;
-    if (const char* list = std::getenv("ROAD_THREADS")) {
-        std::stringstream in(list);
-        std::string item;
-        while (std::getline(in, item, ','))
-            if (std::atoi(item.c_str()) > 0)
-                counts.push_back(std::atoi(item.c_str()));
-    }
-    return counts.empty() ? std::vector<int>{1, 2, 4, 8} : counts;
-}
-
+// The scratch folder is made under TMPDIR: TMPDIR=/dev/shm (tmpfs) leaves
+// the disk, which the encode's sync waits for, out of the figures.
 void BM_Generate(benchmark::State& state)
 {
     using PhaseClock::SPhase;
@@ -192,7 +180,7 @@ void BM_Generate(benchmark::State& state)
         state.SkipWithError("the import failed");
         return;
     }
-    const std::vector<int> counts = GenerateThreadCounts();
+    const std::vector<int> counts = PhaseClock::ThreadCounts("ROAD_THREADS");
     std::map<int, std::vector<double>> render, encode, total, serial, work, share, renderGui, encodeGui, diskWait;
     int round = 0;
     for (auto _ : state) {
