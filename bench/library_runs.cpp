@@ -149,7 +149,6 @@ using PhaseClock::SStamp;
 // decode: the end of the file and the pairs handed out).
 struct SRunPhases {
     SPhase start, strokes, end;
-    SPhase writing; // encode: the GUI thread writing sections while strokes are coded (part of `strokes`)
     int threads = 1;
 
     double Wall() const { return start.wall + strokes.wall + end.wall; }
@@ -171,21 +170,13 @@ struct SRunPhases {
     }
 };
 
-// The run with the time its GUI thread spends on the file: the sections
-// written as strokes finish, and the end (last sections, header, sync).
+// The run with the moment its end begins (last sections, header, sync).
 class CTimedBundle : public CEncodeBundle {
 public:
     using CEncodeBundle::CEncodeBundle;
     SStamp finishing, finished;
-    SPhase writing;
 
 protected:
-    void OnJobDone(Kestor::Thread::CThreadBase* thread) override
-    {
-        const SStamp before = SStamp::Now();
-        CEncodeBundle::OnJobDone(thread);
-        writing += SPhase::Between(before, SStamp::Now());
-    }
     int FinishFile() override
     {
         finishing = SStamp::Now();
@@ -225,8 +216,6 @@ void TracePhases(const char* run, const SRunPhases& p)
     one("start", p.start);
     one("strokes", p.strokes);
     one("end", p.end);
-    if (p.writing.wall > 0)
-        one("writing", p.writing);
 }
 
 SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path, int threads)
@@ -250,7 +239,6 @@ SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, co
     p.start = SPhase::Between(begun, started);
     p.strokes = SPhase::Between(started, run.finishing);
     p.end = SPhase::Between(run.finishing, ended);
-    p.writing = run.writing;
     TracePhases("encode", p);
     return p;
 }
@@ -505,12 +493,14 @@ void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& c
         else
             std::printf("%5.3f %6.2fx %6.2fx\n", s, 1.0 / (s + (1 - s) / t), 1.0 / (s + (1 - s) / 8));
     }
-    const auto& last = f.ours.at(counts.back());
-    const double writing = MedianOf(last, [](const SRunPhases& r) { return r.writing.gui; });
-    if (writing > 0)
-        std::printf("while the strokes are coded the GUI thread writes their sections: %.3f s CPU at %d threads "
-                    "(%.3f s waited for write-back)\n",
-                    writing, counts.back(), MedianOf(last, [](const SRunPhases& r) { return r.writing.writeBack; }));
+    if (title[0] == 'e') {
+        const auto& last = f.ours.at(counts.back());
+        std::printf("while the strokes are coded the GUI thread writes their sections as the workers report them: "
+                    "%.3f s CPU at %d threads (%.3f s waited for write-back); one thread writes the file, so no run "
+                    "ends sooner than that\n",
+                    MedianOf(last, [](const SRunPhases& r) { return r.strokes.gui; }), counts.back(),
+                    MedianOf(last, [](const SRunPhases& r) { return r.strokes.writeBack; }));
+    }
 }
 
 // Writing a file of the library's size into the folder and syncing it, as
