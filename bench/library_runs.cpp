@@ -629,8 +629,9 @@ int main(int argc, char** argv)
     PrintTable("encode run: inputs in memory to the synced file", encode, counts, audio);
     const double encode1 = Median(Walls(encode.ours.at(counts.front())));
     const double floorMedian = Median(floorSeconds);
-    std::printf("the disk's floor: writing and syncing %.1f MB in the work folder takes %s s, so no encode run into "
-                "it ends sooner: at most %.2fx the %d-thread run\n",
+    std::printf("the disk's floor: writing and syncing %.1f MB in the work folder takes %s s; an encode that puts as "
+                "many bytes on that disk can hardly end sooner (at most %.2fx the %d-thread run; it overlaps only the "
+                "copy into memory)\n",
                 library.size() / 1e6, Spread(floorSeconds).c_str(), encode1 / floorMedian, counts.front());
     PrintPhases("encode run", encode, counts);
     PrintTable("decode run: the file to every stroke decoded in memory", decode, counts, audio);
