@@ -80,12 +80,12 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-// A regular file large enough that freeing it takes a while (a library of
-// a hundred megabytes takes milliseconds even in memory), opened for
-// reading; -1 for anything else.
+// A regular file large enough that freeing it takes a while (a few
+// megabytes take a millisecond on disk, a library of a hundred megabytes
+// ten milliseconds even in memory), opened for reading; -1 for anything else.
 int OpenLargeFile(const std::string& path)
 {
-    constexpr off_t LARGE = 16 << 20;
+    constexpr off_t LARGE = 4 << 20;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < LARGE)
         return -1;
