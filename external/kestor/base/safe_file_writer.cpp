@@ -85,7 +85,7 @@ void SyncFolder(const std::string& folder)
 // ten milliseconds even in memory), opened for reading; -1 for anything else.
 int OpenLargeFile(const std::string& path)
 {
-    constexpr off_t LARGE = 4 << 20;
+    constexpr off_t LARGE = 2 << 20;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < LARGE)
         return -1;
