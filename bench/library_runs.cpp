@@ -15,8 +15,20 @@
 // rotating from round to round); figures are medians with the lowest and
 // highest run. The speed-up is the 1-thread median over the n-thread median,
 // the goal 0.7 x n.
+//
+// Beside the wall-clock figures, which a busy machine spoils, each of our
+// runs is cut into phases (phase_clock.h): what runs before the strokes are
+// handed out, while they are coded, and after the last one: CPU seconds of
+// the GUI thread and of the workers, and the seconds waited for the disk.
+// Work before and after the strokes is serial; its share s of all the work
+// bounds the speed-up at n threads to 1 / (s + (1 - s) / n).
+//
+// LIBRARY_THREADS (e.g. "1,8") picks the thread counts, LIBRARY_FLAC=0 leaves
+// libFLAC out (a profile of ours alone, e.g. under callgrind), LIBRARY_TRACE=1
+// prints every run.
 #include "bench_stats.h"
 #include "codec_test_signals.h"
+#include "phase_clock.h"
 
 #include "kestor/base/safe_file_writer.h"
 #include "kestor/coderun/decode_run.h"
@@ -25,6 +37,7 @@
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <malloc.h>
@@ -59,12 +72,19 @@ public:
     int SetPercent(int) override { return 0; }
     void SetText(const wxString&) override {}
     void LogText(const wxString&) override {}
+    // Sleeps until a worker's report wakes the event loop, as the program's
+    // own loop does, instead of polling.
     void Pump()
     {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         while (!done) {
             wxTheApp->ProcessPendingEvents();
-            if (!done && !wxTheApp->HasPendingEvents())
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (!done && !wxTheApp->HasPendingEvents()) {
+                if (loop)
+                    loop->DispatchTimeout(10);
+                else
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
         }
     }
     bool done = false;
@@ -119,75 +139,139 @@ std::int64_t FileSize(const std::string& path)
     return file ? static_cast<std::int64_t>(file.tellg()) : -1;
 }
 
-// The run with the time its GUI thread spends on the file: the sections
-// written as strokes finish, and the end (last sections, header, sync).
+using PhaseClock::SPhase;
+using PhaseClock::SStamp;
+
+// The phases of one of our runs: before the strokes are handed out (encode:
+// the file opened and the header sections written; decode: the file read,
+// its checksum taken and the header sections decoded), while they are coded,
+// and after the last one (encode: the last sections, the header, the sync;
+// decode: the end of the file and the pairs handed out).
+struct SRunPhases {
+    SPhase start, strokes, end;
+    int threads = 1;
+
+    double Wall() const { return start.wall + strokes.wall + end.wall; }
+    // The work that no other thread can share: the GUI thread's CPU and the
+    // disk waits before and after the strokes. In the decode's start the
+    // payload is read in pieces on all threads, the GUI thread's included:
+    // its share of that is parallel work.
+    double Serial() const
+    {
+        double gui = start.gui + end.gui;
+        if (threads > 1)
+            gui -= std::min(start.gui, start.others / (threads - 1));
+        return gui + start.fsync + start.writeBack + end.fsync + end.writeBack;
+    }
+    double Work() const
+    {
+        return start.gui + start.others + strokes.gui + strokes.others + end.gui + end.others + start.fsync +
+               start.writeBack + end.fsync + end.writeBack;
+    }
+};
+
+// The run with the moment its end begins (last sections, header, sync).
 class CTimedBundle : public CEncodeBundle {
 public:
     using CEncodeBundle::CEncodeBundle;
-    double writing = 0, finishing = 0;
+    SStamp finishing, finished;
 
 protected:
-    void OnJobDone(Kestor::Thread::CThreadBase* thread) override
-    {
-        writing += BenchStats::Time([&] { CEncodeBundle::OnJobDone(thread); });
-    }
     int FinishFile() override
     {
-        int r = 0;
-        finishing += BenchStats::Time([&] { r = CEncodeBundle::FinishFile(); });
+        finishing = SStamp::Now();
+        const int r = CEncodeBundle::FinishFile();
+        finished = SStamp::Now();
         return r;
     }
 };
 
-double g_writing = 0, g_finishing = 0; // of the last encode run
+class CTimedDecode : public CDecodeBundle {
+public:
+    using CDecodeBundle::CDecodeBundle;
+    SStamp allDone;
 
-double OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path, int threads)
+protected:
+    void OnAllDone() override
+    {
+        allDone = SStamp::Now();
+        CDecodeBundle::OnAllDone();
+    }
+};
+
+bool Tracing()
+{
+    return std::getenv("LIBRARY_TRACE") != nullptr;
+}
+
+void TracePhases(const char* run, const SRunPhases& p)
+{
+    if (!Tracing())
+        return;
+    auto one = [](const char* name, const SPhase& f) {
+        std::fprintf(stderr, "  %-8s wall %.3f  gui cpu %.3f  others cpu %.3f  fsync %.3f  write-back %.3f\n", name,
+                     f.wall, f.gui, f.others, f.fsync, f.writeBack);
+    };
+    std::fprintf(stderr, "%s %d threads: %.3f s\n", run, p.threads, p.Wall());
+    one("start", p.start);
+    one("strokes", p.strokes);
+    one("end", p.end);
+}
+
+SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path, int threads)
 {
     CWait wait;
     CTimedBundle run(FORMAT, wxString::FromUTF8(path), &wait, &wait);
     run.SetThreadCount(threads);
-    const double seconds = BenchStats::Time([&] {
-        if (run.Start(instrument, inputs) == 0)
-            wait.Pump();
-    });
+    const SStamp begun = SStamp::Now();
+    SStamp started = begun;
+    if (run.Start(instrument, inputs) == 0) {
+        started = SStamp::Now();
+        wait.Pump();
+    }
+    const SStamp ended = SStamp::Now();
     if (wait.result != 0) {
         std::fprintf(stderr, "encode run failed: %d\n", wait.result);
         std::exit(1);
     }
-    g_writing = run.writing;
-    g_finishing = run.finishing;
-    if (std::getenv("LIBRARY_TRACE"))
-        std::fprintf(stderr, "encode %d threads: %.3f s, sections as strokes finish %.3f s, end %.3f s\n", threads,
-                     seconds, run.writing, run.finishing);
-    return seconds;
+    SRunPhases p;
+    p.threads = threads;
+    p.start = SPhase::Between(begun, started);
+    p.strokes = SPhase::Between(started, run.finishing);
+    p.end = SPhase::Between(run.finishing, ended);
+    TracePhases("encode", p);
+    return p;
 }
 
 // The decoded pairs stay in output when it is given.
-double OurDecode(const std::string& path, int threads, std::size_t expectStrokes,
-                 CStrokeInputList* keep = nullptr)
+SRunPhases OurDecode(const std::string& path, int threads, std::size_t expectStrokes,
+                     CStrokeInputList* keep = nullptr)
 {
     SInstrument instrument;
     CStrokeInputList own;
     CStrokeInputList& output = keep ? *keep : own;
     CWait wait;
-    CDecodeBundle run(wxString::FromUTF8(path), &wait);
+    CTimedDecode run(wxString::FromUTF8(path), &wait);
     run.SetThreadCount(threads);
-    double loading = 0;
-    const double seconds = BenchStats::Time([&] {
-        int started = 0;
-        loading = BenchStats::Time([&] { started = run.Start(instrument, output); });
-        if (started == 0)
-            wait.Pump();
-        else
-            wait.result = started;
-    });
-    if (std::getenv("LIBRARY_TRACE"))
-        std::fprintf(stderr, "decode %d threads: %.3f s, loading and the header %.3f s\n", threads, seconds, loading);
+    const SStamp begun = SStamp::Now();
+    const int started = run.Start(instrument, output);
+    const SStamp loaded = SStamp::Now();
+    if (started == 0)
+        wait.Pump();
+    else
+        wait.result = started;
+    const SStamp ended = SStamp::Now();
     if (wait.result != 0 || output.Size() != expectStrokes) {
         std::fprintf(stderr, "decode run failed: %d (%zu strokes)\n", wait.result, output.Size());
         std::exit(1);
     }
-    return seconds;
+    SRunPhases p;
+    p.threads = threads;
+    p.start = SPhase::Between(begun, loaded);
+    p.strokes = SPhase::Between(loaded, run.allDone);
+    p.end = SPhase::Between(run.allDone, ended);
+    TracePhases("decode", p);
+    return p;
 }
 
 // ---- libFLAC at equal work --------------------------------------------------
@@ -331,25 +415,116 @@ double FlacDecode(const std::string& path, int threads, std::size_t strokes, std
 }
 
 struct SFigures {
-    std::map<int, std::vector<double>> ours, flac;
+    std::map<int, std::vector<SRunPhases>> ours;
+    std::map<int, std::vector<double>> flac;
 };
+
+std::vector<double> Walls(const std::vector<SRunPhases>& runs)
+{
+    std::vector<double> w;
+    for (const SRunPhases& r : runs)
+        w.push_back(r.Wall());
+    return w;
+}
+
+template <class F> double MedianOf(const std::vector<SRunPhases>& runs, F&& value)
+{
+    std::vector<double> v;
+    for (const SRunPhases& r : runs)
+        v.push_back(value(r));
+    return Median(v);
+}
+
+std::string Spread(const std::vector<double>& v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(v), BenchStats::Lowest(v), BenchStats::Highest(v));
+    return text;
+}
 
 void PrintTable(const char* title, const SFigures& f, const std::vector<int>& counts, double audioSeconds)
 {
     std::printf("\n%s (seconds: median, lowest-highest; speed-up = 1-thread median / n-thread median)\n", title);
     std::printf("%7s | %-26s %7s %7s | %-26s %7s | %9s\n", "threads", "ours s", "speedup", "goal", "libFLAC s",
                 "speedup", "flac/ours");
-    const double ours1 = Median(f.ours.at(1)), flac1 = Median(f.flac.at(1));
+    const double ours1 = Median(Walls(f.ours.at(counts.front())));
+    const double flac1 = f.flac.empty() ? 0 : Median(f.flac.at(counts.front()));
     for (int t : counts) {
-        const auto& o = f.ours.at(t);
+        const std::vector<double> o = Walls(f.ours.at(t));
+        if (f.flac.empty()) {
+            std::printf("%7d | %-26s %6.2fx %6.2fx |\n", t, Spread(o).c_str(), ours1 / Median(o), 0.7 * t);
+            continue;
+        }
         const auto& l = f.flac.at(t);
-        char a[64], b[64];
-        std::snprintf(a, sizeof a, "%.3f (%.3f-%.3f)", Median(o), BenchStats::Lowest(o), BenchStats::Highest(o));
-        std::snprintf(b, sizeof b, "%.3f (%.3f-%.3f)", Median(l), BenchStats::Lowest(l), BenchStats::Highest(l));
-        std::printf("%7d | %-26s %6.2fx %6.2fx | %-26s %6.2fx | %8.2fx\n", t, a, ours1 / Median(o), 0.7 * t, b,
-                    flac1 / Median(l), Median(l) / Median(o));
+        std::printf("%7d | %-26s %6.2fx %6.2fx | %-26s %6.2fx | %8.2fx\n", t, Spread(o).c_str(),
+                    ours1 / Median(o), 0.7 * t, Spread(l).c_str(), flac1 / Median(l), Median(l) / Median(o));
     }
-    std::printf("ours at 1 thread: %.0f x real time\n", audioSeconds / ours1);
+    if (counts.front() == 1)
+        std::printf("ours at 1 thread: %.0f x real time\n", audioSeconds / ours1);
+}
+
+// Where our runs spend their time, and the speed-up their serial part allows.
+void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& counts)
+{
+    std::printf("\n%s, phase by phase (medians; wall s | CPU s of the GUI thread / of the others | disk waits s)\n",
+                title);
+    std::printf("%7s | %-22s | %-22s | %-22s | %6s %6s %6s | %5s %7s %7s\n", "threads", "before the strokes",
+                "strokes", "after the last stroke", "serial", "disk", "work", "s", "allows", "at 8");
+    for (int t : counts) {
+        const auto& runs = f.ours.at(t);
+        auto phase = [&](SPhase SRunPhases::*member) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.3f | %.3f / %.3f",
+                          MedianOf(runs, [&](const SRunPhases& r) { return (r.*member).wall; }),
+                          MedianOf(runs, [&](const SRunPhases& r) { return (r.*member).gui; }),
+                          MedianOf(runs, [&](const SRunPhases& r) { return (r.*member).others; }));
+            return std::string(text);
+        };
+        const double serial = MedianOf(runs, [](const SRunPhases& r) { return r.Serial(); });
+        const double disk = MedianOf(runs, [](const SRunPhases& r) {
+            return r.start.fsync + r.start.writeBack + r.end.fsync + r.end.writeBack;
+        });
+        const double work = MedianOf(runs, [](const SRunPhases& r) { return r.Work(); });
+        const double s = MedianOf(runs, [](const SRunPhases& r) { return r.Serial() / r.Work(); });
+        std::printf("%7d | %-22s | %-22s | %-22s | %6.3f %6.3f %6.3f | ", t, phase(&SRunPhases::start).c_str(),
+                    phase(&SRunPhases::strokes).c_str(), phase(&SRunPhases::end).c_str(), serial, disk, work);
+        if (t == 1 && title[0] == 'd') // the decode's start reads on one thread: serial and parallel not told apart
+            std::printf("%5s %7s %7s\n", "-", "-", "-");
+        else
+            std::printf("%5.3f %6.2fx %6.2fx\n", s, 1.0 / (s + (1 - s) / t), 1.0 / (s + (1 - s) / 8));
+    }
+    if (title[0] == 'e') {
+        const auto& last = f.ours.at(counts.back());
+        std::printf("while the strokes are coded the GUI thread writes their sections as the workers report them: "
+                    "%.3f s CPU at %d threads (%.3f s waited for write-back); one thread writes the file, so no run "
+                    "ends sooner than that\n",
+                    MedianOf(last, [](const SRunPhases& r) { return r.strokes.gui; }), counts.back(),
+                    MedianOf(last, [](const SRunPhases& r) { return r.strokes.writeBack; }));
+    }
+}
+
+// Writing a file of the library's size into the folder and syncing it, as
+// the encode does (CSafeFileWriter: temporary file, flush, fsync, rename):
+// the floor of any encode run into that folder.
+double WriteAndSync(const std::vector<std::uint8_t>& bytes, const std::string& path)
+{
+    return BenchStats::Time([&] {
+        Kestor::FileSystem::CSafeFileWriter file;
+        file.Open(wxString::FromUTF8(path));
+        file.Write(bytes.data(), bytes.size());
+        if (!file.Commit()) {
+            std::fprintf(stderr, "the floor file was not written\n");
+            std::exit(1);
+        }
+    });
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path)
+{
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(FileSize(path), 0)));
+    std::ifstream file(path, std::ios::binary);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 } // namespace
@@ -365,74 +540,104 @@ int main(int argc, char** argv)
     // the kernel serves one thread at a time.
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // One arena for every thread: a run reuses what the run before it freed
+    // whatever their thread counts (with an arena per thread, a one-thread
+    // decode would fault in most of its 660 MB of strokes afresh while eight
+    // threads find theirs in eight arenas, and its time would triple).
+    mallopt(M_ARENA_MAX, 1);
     wxAppConsole::SetInstance(new wxAppConsole);
     wxInitializer init(argc, argv);
     if (!init.IsOk())
         return 2;
+    wxEventLoop loop; // the runs' reports wake it
+    wxEventLoopActivator active(&loop);
     const std::string folder = argv[1];
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const int strokes = argc > 3 ? std::max(1, std::atoi(argv[3])) : 352;
     const double seconds = argc > 4 ? std::atof(argv[4]) : 6.7;
-    const std::vector<int> counts = {1, 2, 4, 8};
+    const std::vector<int> counts = PhaseClock::ThreadCounts("LIBRARY_THREADS");
+    const char* flacSetting = std::getenv("LIBRARY_FLAC");
+    const bool withFlac = !flacSetting || std::strcmp(flacSetting, "0") != 0;
 
     SInstrument instrument;
     CStrokeInputList inputs;
     BuildInstrument(instrument, inputs, strokes, seconds);
     const std::string ours = folder + "/Library.vsmp4";
     const std::string flac = folder + "/Library.flacs";
+    const std::string floor = folder + "/Floor.bin";
 
     // A first encode and decode, not counted: the file, and the kept samples libFLAC codes.
-    OurEncode(instrument, inputs, ours, 8);
+    OurEncode(instrument, inputs, ours, counts.back());
     std::vector<std::vector<std::int32_t>> kept;
-    {
-        CStrokeInputList decoded;
-        OurDecode(ours, 8, inputs.Size(), &decoded);
-        for (std::size_t i = 0; i < decoded.Size(); ++i) {
-            const std::uint32_t n = inputs[i].stream->GetSize();
-            kept.emplace_back(n);
-            decoded[i].stream->Read(kept.back().data(), n, 0);
-        }
-    }
     std::vector<std::uint64_t> offsets;
-    FlacEncode(kept, flac, 8, offsets);
-    std::int64_t flacSamples = 0, keptSamples = 0;
-    FlacDecode(flac, 8, kept.size(), flacSamples);
-    for (const auto& k : kept)
-        keptSamples += static_cast<std::int64_t>(k.size());
-    if (flacSamples != keptSamples) {
-        std::fprintf(stderr, "libFLAC did not return the samples\n");
-        return 1;
+    if (withFlac) {
+        {
+            CStrokeInputList decoded;
+            OurDecode(ours, counts.back(), inputs.Size(), &decoded);
+            for (std::size_t i = 0; i < decoded.Size(); ++i) {
+                const std::uint32_t n = inputs[i].stream->GetSize();
+                kept.emplace_back(n);
+                decoded[i].stream->Read(kept.back().data(), n, 0);
+            }
+        }
+        FlacEncode(kept, flac, counts.back(), offsets);
+        std::int64_t flacSamples = 0, keptSamples = 0;
+        FlacDecode(flac, counts.back(), kept.size(), flacSamples);
+        for (const auto& k : kept)
+            keptSamples += static_cast<std::int64_t>(k.size());
+        if (flacSamples != keptSamples) {
+            std::fprintf(stderr, "libFLAC did not return the samples\n");
+            return 1;
+        }
+    } else {
+        OurDecode(ours, counts.back(), inputs.Size());
     }
+    const std::vector<std::uint8_t> library = ReadFile(ours);
     const double audio = strokes * seconds;
-    std::printf("%d strokes of %.1f s stereo at %d Hz (%.0f s of audio); library %.1f MB (ours), %.1f MB "
-                "(libFLAC level 0 on the same 14-bit samples)\n",
-                strokes, seconds, RATE, audio, FileSize(ours) / 1e6, FileSize(flac) / 1e6);
-    std::printf("%d rounds; every round runs each thread count of ours and of libFLAC, in rotating order.\n",
-                rounds);
+    std::printf("%d strokes of %.1f s stereo at %d Hz (%.0f s of audio); library %.1f MB (ours)", strokes, seconds,
+                RATE, audio, library.size() / 1e6);
+    if (withFlac)
+        std::printf(", %.1f MB (libFLAC level 0 on the same 14-bit samples)", FileSize(flac) / 1e6);
+    std::printf("\n%d rounds; every round runs each thread count of ours%s, in rotating order, and writes a file of "
+                "the library's size with its sync.\n",
+                rounds, withFlac ? " and of libFLAC" : "");
 
     SFigures encode, decode;
+    std::vector<double> floorSeconds;
     for (int r = 0; r < rounds; ++r) {
         std::vector<std::function<void()>> jobs;
         for (int t : counts) {
             jobs.push_back([&, t] { encode.ours[t].push_back(OurEncode(instrument, inputs, ours, t)); });
-            jobs.push_back([&, t] { encode.flac[t].push_back(FlacEncode(kept, flac, t, offsets)); });
+            if (withFlac)
+                jobs.push_back([&, t] { encode.flac[t].push_back(FlacEncode(kept, flac, t, offsets)); });
         }
+        jobs.push_back([&] { floorSeconds.push_back(WriteAndSync(library, floor)); });
         for (std::size_t j = 0; j < jobs.size(); ++j)
             jobs[(j + static_cast<std::size_t>(r) * 3) % jobs.size()]();
         jobs.clear();
         for (int t : counts) {
             jobs.push_back([&, t] { decode.ours[t].push_back(OurDecode(ours, t, inputs.Size())); });
-            jobs.push_back([&, t] {
-                std::int64_t n = 0;
-                decode.flac[t].push_back(FlacDecode(flac, t, kept.size(), n));
-            });
+            if (withFlac)
+                jobs.push_back([&, t] {
+                    std::int64_t n = 0;
+                    decode.flac[t].push_back(FlacDecode(flac, t, kept.size(), n));
+                });
         }
         for (std::size_t j = 0; j < jobs.size(); ++j)
             jobs[(j + static_cast<std::size_t>(r) * 3) % jobs.size()]();
     }
     PrintTable("encode run: inputs in memory to the synced file", encode, counts, audio);
+    const double encode1 = Median(Walls(encode.ours.at(counts.front())));
+    const double floorMedian = Median(floorSeconds);
+    std::printf("the disk's floor: writing and syncing %.1f MB in the work folder takes %s s; an encode that puts as "
+                "many bytes on that disk can hardly end sooner (at most %.2fx the %d-thread run; it overlaps only the "
+                "copy into memory)\n",
+                library.size() / 1e6, Spread(floorSeconds).c_str(), encode1 / floorMedian, counts.front());
+    PrintPhases("encode run", encode, counts);
     PrintTable("decode run: the file to every stroke decoded in memory", decode, counts, audio);
+    PrintPhases("decode run", decode, counts);
     std::remove(ours.c_str());
     std::remove(flac.c_str());
+    std::remove(floor.c_str());
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "audio/media_buffer.h"
 #include "bench_stats.h"
+#include "phase_clock.h"
 #include "project/file/project_file.h"
 #include "project/project.h"
 #include "wx_bench_support.h"
@@ -146,12 +147,21 @@ void BM_Road(benchmark::State& state)
 BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
 // Generate of the 88 recordings (render and encode) on 1, 2, 4 and 8
-// threads: the project is imported and saved once; every round renders and
-// encodes it on each thread count in turns (the order rotating). Counters:
-// the median seconds of render, encode and both per thread count, and the
-// speed-up of generate against one thread with its spread.
+// threads (ROAD_THREADS, e.g. "1,8", picks others): the project is imported
+// and saved once; every round renders and encodes it on each thread count in
+// turns (the order rotating). Counters: the median seconds of render, encode
+// and both per thread count, and the speed-up of generate against one thread
+// with its spread. Beside them, figures that a busy machine hardly spoils
+// (phase_clock.h): per thread count n > 1 the serial part of generate (CPU
+// of the GUI thread, which makes the strokes' handles and writes the file,
+// and the disk waits) against all its work (CPU of every thread and the disk
+// waits): its share s, and the speed-up 1 / (s + (1 - s) / n) it allows.
+// The scratch folder is made under TMPDIR: TMPDIR=/dev/shm (tmpfs) leaves
+// the disk, which the encode's sync waits for, out of the figures.
 void BM_Generate(benchmark::State& state)
 {
+    using PhaseClock::SPhase;
+    using PhaseClock::SStamp;
     VeskBench::EnsureWx();
     const std::vector<Road::SRecording> recordings = Road::KeyboardRecordings(88);
     Kestor::Codec::SFormat format;
@@ -170,28 +180,38 @@ void BM_Generate(benchmark::State& state)
         state.SkipWithError("the import failed");
         return;
     }
-    const std::vector<int> counts = {1, 2, 4, 8};
-    std::map<int, std::vector<double>> render, encode, total;
+    const std::vector<int> counts = PhaseClock::ThreadCounts("ROAD_THREADS");
+    std::map<int, std::vector<double>> render, encode, total, serial, work, share, renderGui, encodeGui, diskWait;
     int round = 0;
     for (auto _ : state) {
         for (std::size_t k = 0; k < counts.size(); ++k) {
             const int threads = counts[(k + static_cast<std::size_t>(round)) % counts.size()];
             VAudio::ClearMediaBuffers(); // every generate reads its recordings
             Road::CGenerate generate(format, *project, dir.path / "Grand encoded" / "Grand");
-            auto t = Clock::now();
+            const SStamp begun = SStamp::Now();
             const int rendered = generate.Render(threads);
-            const double r = Since(t);
-            t = Clock::now();
+            const SStamp rendered_at = SStamp::Now();
             const int encoded = generate.Encode(threads);
-            const double e = Since(t);
+            const SStamp ended = SStamp::Now();
             if (rendered != 0 || encoded != 0) {
                 state.SkipWithError("generate failed");
                 return;
             }
             if (round > 0) { // the first round warms up
-                render[threads].push_back(r);
-                encode[threads].push_back(e);
-                total[threads].push_back(r + e);
+                const SPhase r = SPhase::Between(begun, rendered_at);
+                const SPhase e = SPhase::Between(rendered_at, ended);
+                render[threads].push_back(r.wall);
+                encode[threads].push_back(e.wall);
+                total[threads].push_back(r.wall + e.wall);
+                const double disk = r.fsync + r.writeBack + e.fsync + e.writeBack;
+                const double serialPart = r.gui + e.gui + disk;
+                const double allWork = r.gui + r.others + e.gui + e.others + disk;
+                serial[threads].push_back(serialPart);
+                renderGui[threads].push_back(r.gui);
+                encodeGui[threads].push_back(e.gui);
+                diskWait[threads].push_back(disk);
+                work[threads].push_back(allWork);
+                share[threads].push_back(allWork > 0 ? serialPart / allWork : 0);
             }
         }
         ++round;
@@ -201,10 +221,22 @@ void BM_Generate(benchmark::State& state)
         state.counters["render_s_" + t] = BenchStats::Median(render[threads]);
         state.counters["encode_s_" + t] = BenchStats::Median(encode[threads]);
         state.counters["generate_s_" + t] = BenchStats::Median(total[threads]);
-        const std::vector<double> speedups = BenchStats::Ratios(total[1], total[threads]);
-        state.counters["speedup_" + t] = BenchStats::Median(total[1]) / BenchStats::Median(total[threads]);
+        const std::vector<double> speedups = BenchStats::Ratios(total[counts.front()], total[threads]);
+        state.counters["speedup_" + t] =
+            BenchStats::Median(total[counts.front()]) / BenchStats::Median(total[threads]);
         state.counters["speedup_lowest_" + t] = BenchStats::Lowest(speedups);
         state.counters["speedup_highest_" + t] = BenchStats::Highest(speedups);
+        if (threads > 1) { // on one thread the GUI thread renders: serial and parallel are not told apart
+            const double s = BenchStats::Median(share[threads]);
+            state.counters["serial_cpu_s_" + t] = BenchStats::Median(serial[threads]);
+            state.counters["serial_render_gui_s_" + t] = BenchStats::Median(renderGui[threads]);
+            state.counters["serial_encode_gui_s_" + t] = BenchStats::Median(encodeGui[threads]);
+            state.counters["serial_disk_s_" + t] = BenchStats::Median(diskWait[threads]);
+            state.counters["work_cpu_s_" + t] = BenchStats::Median(work[threads]);
+            state.counters["serial_share_" + t] = s;
+            state.counters["allows_" + t] = 1.0 / (s + (1 - s) / threads);
+            state.counters["allows_at_8_from_" + t] = 1.0 / (s + (1 - s) / 8);
+        }
     }
 }
 

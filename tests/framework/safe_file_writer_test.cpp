@@ -53,6 +53,27 @@ TEST(SafeFileWriter, CommitReplacesTheTargetAndLeavesNothingElse)
     EXPECT_EQ(1u, EntryCount(dir.Path()));
 }
 
+// A file of a library's size is let go on a thread of its own after the
+// rename: the commit ends the same way, and a reader of the old file still
+// reads it to its end.
+TEST(SafeFileWriter, ALargeReplacedFileGoesAsASmallOneDoes)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path target = dir / "Grand.vsmp4";
+    const std::size_t size = 17u << 20;
+    WriteAll(target, std::string(size, 'o'));
+    std::ifstream reader(target, std::ios::binary);
+
+    CSafeFileWriter writer;
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+    EXPECT_TRUE(writer.Write("new content"));
+    ASSERT_TRUE(writer.Commit());
+    EXPECT_EQ("new content", ReadAll(target));
+    EXPECT_EQ(1u, EntryCount(dir.Path()));
+    reader.seekg(static_cast<std::streamoff>(size - 1));
+    EXPECT_EQ('o', reader.get());
+}
+
 TEST(SafeFileWriter, DiscardOrDestructionKeepsTheOldFile)
 {
     VeskTest::CScratchDir dir;

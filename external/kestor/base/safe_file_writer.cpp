@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,6 +76,28 @@ void SyncFolder(const std::string& folder)
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A regular file large enough that freeing it takes a while (a few
+// megabytes take a millisecond on disk, a library of a hundred megabytes
+// ten milliseconds even in memory), opened for reading; -1 for anything else.
+int OpenLargeFile(const std::string& path)
+{
+    constexpr off_t LARGE = 2 << 20;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < LARGE)
+        return -1;
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+// Closes a handle on another thread (here when no thread can be made).
+void CloseAside(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
         ::close(fd);
     }
 }
@@ -205,14 +229,22 @@ bool CSafeFileWriter::Commit()
     bool ok = !m_failed && std::fflush(f) == 0 && !std::ferror(f);
     ok = ok && ::fsync(::fileno(f)) == 0;
     ok = (std::fclose(f) == 0) && ok;
+    // The file being replaced stays open across the rename, so that freeing
+    // its pages and blocks happens when that handle closes, on a thread of
+    // its own, instead of inside the rename the caller waits for.
+    const int replaced = ok ? OpenLargeFile(m_targetPath) : -1;
     ok = ok && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
     if (!ok) {
+        if (replaced >= 0)
+            ::close(replaced);
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
         return false;
     }
     m_tempPath.clear();
     SyncFolder(FolderOf(m_targetPath));
+    if (replaced >= 0)
+        CloseAside(replaced);
     return true;
 }
 

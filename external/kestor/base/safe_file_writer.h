@@ -2,7 +2,8 @@
 // a temporary file beside the target, which Commit flushes, syncs to disk and
 // renames over the target before syncing the folder. Until Commit succeeds the
 // target is untouched; a writer destroyed or discarded without a commit
-// removes its temporary file.
+// removes its temporary file. A large file that a commit replaces is freed
+// on a thread of its own, so the commit does not wait for that.
 #pragma once
 
 #include <cstddef>

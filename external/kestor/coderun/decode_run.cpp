@@ -90,16 +90,21 @@ CDecodeData::~CDecodeData() = default;
 
 int CDecodeStrokeThread::Run()
 {
-    // The decoder's own failures and anything else (out of memory) alike fail
-    // the stroke; nothing ever ends the program.
-    int r = DECODE_FAILED;
-    try {
-        r = m_run.DecodeStroke(m_job.strokeId, *m_job.view, *m_job.info, *m_job.stream);
-    } catch (...) {
-        r = DECODE_FAILED;
+    for (std::size_t i = 0; !IsStopRequested() && m_run.m_handout.Take(i);) {
+        CDecodeData& job = *m_run.m_jobs[i];
+        // The decoder's own failures and anything else (out of memory) alike
+        // fail the stroke; nothing ever ends the program.
+        int r = DECODE_FAILED;
+        try {
+            r = m_run.DecodeStroke(job.strokeId, *job.view, *job.info, *job.stream);
+        } catch (...) {
+            r = DECODE_FAILED;
+        }
+        job.result = r == DECODE_OK ? DECODE_OK : DECODE_FAILED;
+        if (r != DECODE_OK)
+            return 2;
     }
-    m_job.result = r == DECODE_OK ? DECODE_OK : DECODE_FAILED;
-    return r == DECODE_OK ? 0 : 2;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +227,9 @@ int CDecodeMultiThreaded::Start(SInstrument& instrument, CStrokeInputList& outpu
             std::make_unique<CDecodeData>(m_decoder.get(), map.GetLayer(i).m_strokeId, *m_image));
     m_finishing = false;
     m_empty = false;
-    Init(m_jobCount, m_threads);
+    m_handout.Reset(m_jobs.size());
+    // One job per worker; each decodes strokes until none is left.
+    Init(CStrokeHandout::WorkerCount(m_threads, m_jobs.size()), m_threads);
     m_running = true;
     if (m_jobCount == 0) {
         // No stroke to decode: the base would never report completion, so the
@@ -247,9 +254,9 @@ void CDecodeMultiThreaded::Cancel()
     Finish(DECODE_FAILED);
 }
 
-Kestor::Thread::CThreadBase* CDecodeMultiThreaded::GetJob(int index)
+Kestor::Thread::CThreadBase* CDecodeMultiThreaded::GetJob(int)
 {
-    return new CDecodeStrokeThread(*this, *m_jobs[static_cast<std::size_t>(index)]);
+    return new CDecodeStrokeThread(*this);
 }
 
 void CDecodeMultiThreaded::OnJobDone(Kestor::Thread::CThreadBase*) {}

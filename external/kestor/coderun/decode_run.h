@@ -10,6 +10,7 @@
 #include "kestor/base/thread_pool.h"
 #include "kestor/codec/bin_stream.h"
 #include "kestor/codec/format.h"
+#include "kestor/coderun/stroke_handout.h"
 #include "kestor/coderun/stroke_input.h"
 
 #include <wx/string.h>
@@ -80,15 +81,16 @@ struct CDecodeData {
 
 class CDecodeMultiThreaded;
 
+// A worker of a decode run: decodes the run's strokes one after the other as it takes them.
 class CDecodeStrokeThread : public Kestor::Thread::CThreadBase {
 public:
-    CDecodeStrokeThread(CDecodeMultiThreaded& run, CDecodeData& job) : m_run(run), m_job(job) {}
-    // 0, or 2 with the job's result set to 1; never lets an exception out.
+    explicit CDecodeStrokeThread(CDecodeMultiThreaded& run) : m_run(run) {}
+    // 0 once no stroke is left (or the run is stopping), or 2 when a stroke
+    // failed (its job's result set to 1); never lets an exception out.
     int Run() override;
 
 private:
     CDecodeMultiThreaded& m_run;
-    CDecodeData& m_job;
 };
 
 // A library file's container opened for reading, its checksum verified at
@@ -174,6 +176,7 @@ private:
     bool m_empty = false; // no layer: the run ends once the start has returned
     std::unique_ptr<CBinStreamMemory> m_image;
     std::vector<std::unique_ptr<CDecodeData>> m_jobs;
+    CStrokeHandout m_handout;
 
     friend class CDecodeStrokeThread;
 };

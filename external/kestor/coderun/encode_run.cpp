@@ -69,17 +69,24 @@ template <typename F> int Guarded(const F& call)
 
 int CEncodeStrokeThread::Run()
 {
-    try {
-        m_job.encoder->EncodeStroke(*m_job.info, *m_job.stream);
-        m_job.result = ENCODE_OK;
-        return 0;
-    } catch (CSmpEncode::EException value) {
-        m_job.result = EncodeResultOfException(value);
-    } catch (...) {
-        // Out of memory and the like fail the run; they never end the program.
-        m_job.result = ENCODE_FAILED;
+    for (std::size_t i = 0; !IsStopRequested() && m_run.m_handout.Take(i);) {
+        CStrokeJob& job = *m_run.m_jobs[i];
+        try {
+            job.encoder->EncodeStroke(*job.info, *job.stream);
+            job.result = ENCODE_OK;
+        } catch (CSmpEncode::EException value) {
+            job.result = EncodeResultOfException(value);
+        } catch (...) {
+            // Out of memory and the like fail the run; they never end the program.
+            job.result = ENCODE_FAILED;
+        }
+        if (job.result != ENCODE_OK) {
+            m_result = job.result;
+            return 2;
+        }
+        PostProgress(job.index);
     }
-    return 2;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -195,18 +202,25 @@ int CEncodeMultiThreaded::Start(SInstrument& instrument, const CStrokeInputList&
     m_jobs.clear();
     for (int i = 0; i < m_jobCount; ++i) {
         auto job = std::make_unique<CStrokeJob>();
-        job->index = i;
         job->encoder = m_encoder.get();
         job->info = inputs[static_cast<std::size_t>(i)].info;
         job->stream = inputs[static_cast<std::size_t>(i)].stream;
         m_jobs.push_back(std::move(job));
     }
     // The file takes the strokes in descending id order as they finish: the
-    // jobs start in that order too, so the writing keeps pace with the coding.
+    // workers take them in that order too, so the writing keeps pace with the coding.
     std::stable_sort(m_jobs.begin(), m_jobs.end(), [](const auto& a, const auto& b) {
         return a->info && b->info && a->info->m_id > b->info->m_id;
     });
-    Init(m_jobCount, m_threads);
+    for (std::size_t i = 0; i < m_jobs.size(); ++i)
+        m_jobs[i]->index = static_cast<int>(i);
+    m_handout.Reset(m_jobs.size());
+    // One job per worker; each codes strokes until none is left.
+    Init(CStrokeHandout::WorkerCount(m_threads, m_jobs.size()), m_threads);
+    if (Kestor::Thread::CThreadHandler* pool = GetPool())
+        pool->Bind(
+            wxEVT_THREAD, [this](wxThreadEvent& event) { OnStrokeCoded(event.GetInt()); },
+            Kestor::Thread::THREAD_EVENT_PROGRESS);
 
     // Every layer needs its stroke: the encoder would write a layer without
     // coded data as an empty stroke.
@@ -253,18 +267,17 @@ void CEncodeMultiThreaded::Cancel()
     Finish(ENCODE_CANCELLED);
 }
 
-Kestor::Thread::CThreadBase* CEncodeMultiThreaded::GetJob(int index)
+Kestor::Thread::CThreadBase* CEncodeMultiThreaded::GetJob(int)
 {
-    return new CEncodeStrokeThread(*m_jobs[static_cast<std::size_t>(index)]);
+    return new CEncodeStrokeThread(*this);
 }
 
-void CEncodeMultiThreaded::OnJobDone(Kestor::Thread::CThreadBase* thread)
+void CEncodeMultiThreaded::OnStrokeCoded(int jobIndex)
 {
+    if (jobIndex < 0 || static_cast<std::size_t>(jobIndex) >= m_jobs.size())
+        return;
     ++m_done;
-    // The worker's slot is free: the next stroke starts before this one's
-    // section is written, so no worker waits for the file.
-    StartNext();
-    const CStrokeJob& job = static_cast<CEncodeStrokeThread*>(thread)->GetJob();
+    const CStrokeJob& job = *m_jobs[static_cast<std::size_t>(jobIndex)];
     if (!m_finishing && m_running) {
         const int r = Guarded([&] { m_encoder->StrokeCoded(job.info->m_id); });
         if (r != ENCODE_OK) {
@@ -279,10 +292,22 @@ void CEncodeMultiThreaded::OnJobDone(Kestor::Thread::CThreadBase* thread)
         m_progress->SetPercent(static_cast<int>(double(m_done) * 100.0 / double(m_jobCount)));
 }
 
+void CEncodeMultiThreaded::OnJobDone(Kestor::Thread::CThreadBase*)
+{
+    // A worker found no stroke left; its strokes were reported one by one.
+}
+
 void CEncodeMultiThreaded::OnAllDone()
 {
     if (m_finishing)
         return;
+    if (m_done != m_jobCount) {
+        // Every worker has ended, yet a stroke was never reported: the file
+        // would lack it.
+        m_finishing = true;
+        Finish(ENCODE_FAILED);
+        return;
+    }
     m_running = false;
     const int d = FinishFile();
     if (d != ENCODE_OK)
@@ -295,7 +320,7 @@ void CEncodeMultiThreaded::OnJobError(Kestor::Thread::CThreadBase* thread)
 {
     if (m_finishing)
         return; // the run is ending already with its own result
-    int result = static_cast<CEncodeStrokeThread*>(thread)->GetJob().result;
+    int result = static_cast<CEncodeStrokeThread*>(thread)->GetResult();
     if (result == ENCODE_OK)
         result = ENCODE_FAILED;
     m_finishing = true;

@@ -10,6 +10,7 @@
 #include "kestor/codec/bin_stream.h"
 #include "kestor/codec/format.h"
 #include "kestor/coderun/progress_sink.h"
+#include "kestor/coderun/stroke_handout.h"
 #include "kestor/coderun/stroke_input.h"
 #include "kestor/filestream/container_streams.h"
 
@@ -62,7 +63,7 @@ struct SEncodeStatistics {
     std::array<double, 16> widthPercent{};
 };
 
-// One stroke of a run; read by its worker, its result by the GUI thread after the worker's report.
+// One stroke of a run; read by the worker that takes it, its result by the GUI thread after the worker's report.
 struct CStrokeJob {
     int index = 0;
     CSmpEncode* encoder = nullptr;
@@ -71,15 +72,22 @@ struct CStrokeJob {
     CSmpStream* stream = nullptr;
 };
 
+class CEncodeMultiThreaded;
+
+// A worker of an encode run: codes the run's strokes one after the other as
+// it takes them, and reports each coded stroke to the GUI thread (a progress
+// event carrying the stroke's job index) without waiting for it.
 class CEncodeStrokeThread : public Kestor::Thread::CThreadBase {
 public:
-    explicit CEncodeStrokeThread(CStrokeJob& job) : m_job(job) {}
-    // 0, or 2 with the job's result set; never lets an exception out.
+    explicit CEncodeStrokeThread(CEncodeMultiThreaded& run) : m_run(run) {}
+    // 0 once no stroke is left (or the run is stopping), or 2 when a stroke
+    // failed: GetResult says why. Never lets an exception out.
     int Run() override;
-    CStrokeJob& GetJob() const { return m_job; }
+    int GetResult() const { return m_result; }
 
 private:
-    CStrokeJob& m_job;
+    CEncodeMultiThreaded& m_run;
+    int m_result = 0; // of the stroke that failed (read after the worker's report)
 };
 
 // The codec's byte stream written into the payload of a CBIN container (44-byte header).
@@ -151,20 +159,26 @@ protected:
     std::unique_ptr<CProgressEx> m_statistics;
 
 private:
+    friend class CEncodeStrokeThread;
+
     // The run is started through its own Start; the timer's stays out of reach.
     using CMultiThreadBase::Start;
     // Ends the run: workers joined first, then the encoder and the jobs go.
     void CleanUp();
     void End(int result);
+    // A worker coded the stroke of the job: its section and every other one
+    // whose turn has come go to the file, and the progress moves on.
+    void OnStrokeCoded(int jobIndex);
 
-    int m_done = 0;
-    int m_jobCount = 0;
+    int m_done = 0;     // strokes coded and reported
+    int m_jobCount = 0; // strokes
     int m_threads = 0;
     bool m_finishing = false;
     bool m_running = false;
     bool m_empty = false; // nothing to code: the file is finished once the start has returned
     const CStrokeInputList* m_inputs = nullptr;
-    std::vector<std::unique_ptr<CStrokeJob>> m_jobs;
+    std::vector<std::unique_ptr<CStrokeJob>> m_jobs; // in the order the workers take them
+    CStrokeHandout m_handout;
 };
 
 // The run that writes a library file: a CBIN container whose payload is the codec's byte stream.

@@ -299,17 +299,43 @@ struct SStrokeWork {
     std::unique_ptr<CSmpStream> input;
 };
 
-// The strokes of a conversion and the threads' shared place in them.
+// The strokes of a conversion and the threads' shared place in them. The
+// GUI thread makes the strokes' handles one after the other and publishes
+// each as it is made, so the workers render while it makes the next ones.
 struct SRenderWork {
-    std::vector<SStrokeWork>& strokes;
+    std::vector<SStrokeWork>& strokes; // sized once: a published entry never moves
     const std::atomic<bool>& cancel;
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable changed;
+    std::size_t published = 0;   // strokes whose handle is made (under the mutex)
+    bool closed = false;         // no stroke is published any more (under the mutex)
     std::size_t done = 0;        // strokes rendered (under the mutex)
     std::exception_ptr failure;  // the first exception a stroke threw (under the mutex)
 
     explicit SRenderWork(std::vector<SStrokeWork>& s, const std::atomic<bool>& c) : strokes(s), cancel(c) {}
+
+    // The strokes [0, count) may be rendered.
+    void Publish(std::size_t count)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        published = count;
+        changed.notify_all();
+    }
+    // No more strokes follow.
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+        changed.notify_all();
+    }
+    // Waits until stroke i is published; false once it never will be.
+    bool WaitFor(std::size_t i)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return i < published || closed; });
+        return i < published;
+    }
 
     // Renders strokes until none is left, the conversion is cancelled or stop answers true.
     template <class Stop> void RenderStrokes(const Stop& stop)
@@ -319,7 +345,7 @@ struct SRenderWork {
             if (stop() || cancel.load())
                 return;
             const std::size_t i = next.fetch_add(1);
-            if (i >= strokes.size())
+            if (!WaitFor(i) || cancel.load())
                 return;
             SStrokeWork& work = strokes[i];
             std::exception_ptr thrown;
@@ -387,10 +413,41 @@ int CProject2Struct::BuildInputs()
     m_inputs.Reserve(static_cast<std::size_t>(n));
     const int threads =
         m_threads > 0 ? m_threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // On the worker pool (more than one thread) each stroke renders on one
+    // thread as soon as its handle is published (a stroke's render depends on
+    // nothing but its handle, so each comes out as it would alone).
+    std::size_t playable = 1;
+    if (threads > 1) {
+        playable = 0;
+        for (auto it = m_project.ZonesBegin(); it != m_project.ZonesEnd(); ++it)
+            for (auto s = (*it)->StrokesBeginConst(); s != (*it)->StrokesEndConst(); ++s)
+                playable += m_project.IsStrokePlayable((*s)->GetGlobalId()) ? 1 : 0;
+    }
+    std::vector<SStrokeWork> strokes(playable);
+    SRenderWork work(strokes, m_cancel);
+    // However the build ends, the workers end (none waits for a stroke any
+    // more) before the strokes go.
+    struct SWorkers {
+        SRenderWork& work;
+        std::unique_ptr<Kestor::Thread::CThreadHandler> pool;
+        ~SWorkers() { Stop(); }
+        void Stop()
+        {
+            work.Close();
+            if (pool)
+                pool->JoinAll();
+        }
+    } workers{work, nullptr};
+    if (threads > 1 && playable > 0) {
+        workers.pool = std::make_unique<Kestor::Thread::CThreadHandler>(
+            static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(threads), playable)), nullptr);
+        while (workers.pool->HasFreeSlot() && workers.pool->Start(new CRenderStrokesThread(work)) == 0) {
+        }
+    }
+
     // Handles and information come from the project, here on the GUI thread,
     // in layer order; the flag is tested before every stroke, playable or not.
-    std::vector<SStrokeWork> strokes;
-    strokes.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    std::size_t made = 0;
     bool tail = false; // a stroke, playable or not, follows the last playable one
     for (auto it = m_project.ZonesBegin(); it != m_project.ZonesEnd(); ++it) {
         const Project::CZone& zone = **it;
@@ -402,45 +459,38 @@ int CProject2Struct::BuildInputs()
             if (!m_project.IsStrokePlayable(stroke.GetGlobalId()))
                 continue;
             tail = false;
-            SStrokeWork work;
-            work.handle = m_renderer.GetStroke(m_project, stroke);
-            work.info = MakeStrokeInfo(zone, stroke);
+            SStrokeWork& next = strokes.at(threads > 1 ? made : 0);
+            next.handle = m_renderer.GetStroke(m_project, stroke);
+            next.info = MakeStrokeInfo(zone, stroke);
             if (threads > 1) {
-                strokes.push_back(std::move(work));
+                work.Publish(++made);
                 continue;
             }
             // One thread: each stroke renders before the next handle is made.
             SRenderWork one(strokes, m_cancel);
-            strokes.push_back(std::move(work));
-            one.next = strokes.size() - 1;
+            one.Publish(1);
+            one.Close();
             one.RenderStrokes([] { return false; });
             if (one.failure)
                 std::rethrow_exception(one.failure);
-            m_inputs.Add(std::move(strokes.back().info), std::move(strokes.back().input));
-            strokes.clear();
+            m_inputs.Add(std::move(next.info), std::move(next.input));
             ReportStrokes(m_inputs.Size(), n);
         }
     }
     if (threads <= 1)
         return 0;
 
-    // The strokes render on the worker pool, each on one thread (a stroke's
-    // render depends on nothing but its handle, so each comes out as it would
-    // alone). This thread reports every stroke made, in order, and passes a
-    // cancel on: no stroke starts after it, and one that comes with the last
-    // report ends the build only if a stroke followed the last playable one.
-    SRenderWork work(strokes, m_cancel);
+    // This thread reports every stroke made, in order, and passes a cancel
+    // on: no stroke starts after it, and one that comes with the last report
+    // ends the build only if a stroke followed the last playable one.
+    work.Close();
+    if (!workers.pool || workers.pool->GetRunningCount() == 0)
+        work.RenderStrokes([] { return false; }); // no worker could start: this thread renders
     bool cancelled = false;
     {
-        Kestor::Thread::CThreadHandler pool(std::min<int>(threads, static_cast<int>(std::max<std::size_t>(strokes.size(), 1))),
-                                            nullptr);
-        while (!strokes.empty() && pool.HasFreeSlot() && pool.Start(new CRenderStrokesThread(work)) == 0) {
-        }
-        if (pool.GetRunningCount() == 0)
-            work.RenderStrokes([] { return false; }); // no worker could start: this thread renders
         std::size_t reported = 0;
         std::unique_lock<std::mutex> lock(work.mutex);
-        while (reported < strokes.size() && !work.failure && !cancelled) {
+        while (reported < made && !work.failure && !cancelled) {
             if (work.done == reported)
                 work.changed.wait_for(lock, std::chrono::milliseconds(20));
             while (reported < work.done && !cancelled) {
@@ -448,18 +498,17 @@ int CProject2Struct::BuildInputs()
                 lock.unlock();
                 ReportStrokes(reported, n); // may cancel, and may let the window process events
                 lock.lock();
-                cancelled = m_cancel && (reported < strokes.size() || tail);
+                cancelled = m_cancel && (reported < made || tail);
             }
         }
-        lock.unlock();
-        pool.JoinAll(); // every worker ends before the strokes are looked at
     }
+    workers.Stop(); // every worker ends before the strokes are looked at
     if (work.failure)
         std::rethrow_exception(work.failure);
     if (cancelled)
         return 1;
-    for (SStrokeWork& s : strokes)
-        m_inputs.Add(std::move(s.info), std::move(s.input));
+    for (std::size_t i = 0; i < made; ++i)
+        m_inputs.Add(std::move(strokes[i].info), std::move(strokes[i].input));
     return 0;
 }
 
