@@ -597,8 +597,12 @@ TEST_F(FileList, TenThousandRowsAreDrawnOnDemand)
     EXPECT_EQ(list->GetRowItem(1)->IsEmptySlot(), true);
     EXPECT_EQ(list->GetRowItem(9999)->GetBank(), 9);
     EXPECT_EQ(list->GetRowItem(9998)->meta.GetLocation(), 998);
-    for (int i = 0; i < 20 && formatter.names == 0; ++i)
+    // Painted until a paint asks for nothing more (a pointer left over the
+    // list by an earlier test may have asked for one cell's text first).
+    for (int i = 0, before = -1; i < 20 && (formatter.names == 0 || formatter.names != before); ++i) {
+        before = formatter.names;
         Paint(*window);
+    }
     // Only the rows on the screen were asked for, and each cell only once.
     const int perPage = list->GetCountPerPage();
     ASSERT_GT(formatter.names, 0);
