@@ -38,12 +38,16 @@ void CFrameRelay::OnConnected(int result)
 void CFrameRelay::OnDisconnected()
 {
     m_view.OnInstrumentDisconnected();
+    if (onDisconnected)
+        onDisconnected();
 }
 
 bool CFrameRelay::OnIdle(int result)
 {
     idles.push_back(result);
     m_view.OnInstrumentIdle(result);
+    if (onIdle)
+        onIdle(result);
     return true;
 }
 

@@ -71,6 +71,9 @@ public:
     CPartitionList list;
     std::vector<int> idles;
     std::vector<std::string> errors;
+    // Further owners of the notifications (after the view heard them).
+    std::function<void(int result)> onIdle;
+    std::function<void()> onDisconnected;
 
 private:
     CView& m_view;
