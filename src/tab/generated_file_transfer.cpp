@@ -55,6 +55,11 @@ void CGeneratedFileTransfer::SetFileManager(Kestor::ProtocolManager::CManager* m
         m_manager->GetPartitionName(name, i);
         if (name == kSampleLibrary) {
             m_sampPartition = i;
+            // The file manager keeps it up to date from the start (its free
+            // space and its files), whether or not a librarian view shows it:
+            // the space check, the older copy and the selection read it.
+            if (Kestor::FileManager::CPartition* partition = m_manager->GetPartition(i))
+                partition->SetActive(true);
             break;
         }
     }
@@ -81,7 +86,8 @@ void CGeneratedFileTransfer::ReportDetached()
     case kDeleteThenDownload:
     case kDeleting:
     case kDeletingOlder: operation = "Delete"; break;
-    case kSelecting: operation = "Select"; break;
+    case kSelecting:
+    case kReadingBack: operation = "Select"; break;
     case kIdle: return;
     default: break;
     }
@@ -327,7 +333,11 @@ void CGeneratedFileTransfer::OnCommandResult(int result)
         if (result == 2)
             Report(1, "Download failed");
         else
-            SelectDownloaded();
+            ReadBack();
+        break;
+    case kReadingBack:
+        // Without the instrument's record the library is there all the same.
+        SelectDownloaded();
         break;
     default: break;
     }
@@ -349,7 +359,7 @@ void CGeneratedFileTransfer::AfterArrival()
         return;
     }
     if (m_older.partition < 0) {
-        SelectDownloaded();
+        ReadBack();
         return;
     }
     const uint32_t code = m_manager->Delete(LocationList{m_older});
@@ -368,15 +378,31 @@ void CGeneratedFileTransfer::MoveIntoOlderSlot()
     m_older = SFileLocation();
     m_intoOlderSlot = false;
     if (!m_manager || !intoSlot || !FindSameName(m_fileName, arrived) || arrived == slot) {
-        SelectDownloaded();
+        ReadBack();
         return;
     }
     if (m_manager->Move(LocationList{arrived}, LocationList{slot}) != ICommand::SUCCESS) {
         // It stays where it arrived.
-        SelectDownloaded();
+        ReadBack();
         return;
     }
     m_state = kMovingIntoSlot;
+}
+
+void CGeneratedFileTransfer::ReadBack()
+{
+    SFileLocation arrived = AnyPlace();
+    if (!m_manager || !FindSameName(m_fileName, arrived)) {
+        SelectDownloaded();
+        return;
+    }
+    Kestor::ProtocolManager::SInvalidateEntry entry;
+    entry.location = arrived;
+    if (!m_manager->Invalidate({entry})) {
+        SelectDownloaded();
+        return;
+    }
+    m_state = kReadingBack;
 }
 
 void CGeneratedFileTransfer::SelectDownloaded()

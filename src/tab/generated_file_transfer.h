@@ -10,7 +10,8 @@
 // older copy as freed; when even that is not enough the user may pick
 // samples to delete ("Sample Memory Full"), and closing that dialog leaves
 // the instrument as it was. The new instrument is selected where the
-// file-transfer protocol allows it. A small state machine driven by the
+// file-transfer protocol allows it, once the instrument's record of it (with
+// its checksum) has been read back. A small state machine driven by the
 // protocol manager's results; every operation ends in exactly one report to
 // the owner, also when the instrument goes away in the middle of it. It also
 // offers the browse-and-delete of the sample partition. GUI thread only.
@@ -50,6 +51,7 @@ public:
         kDeleting = 4,           // the browse dialog's delete
         kDeletingOlder = 5,      // the new library has arrived; the older copy goes
         kMovingIntoSlot = 6,     // the older copy has gone; the new library takes its slot
+        kReadingBack = 7,        // the instrument's record of the new library (its checksum) is read
     };
     // Answers of Download, DownloadFiles and BrowseAndDelete.
     enum EAnswer : uint32_t {
@@ -124,6 +126,9 @@ private:
     // After the download: the older copy, then the selection.
     void AfterArrival();
     void MoveIntoOlderSlot();
+    // The instrument's own record of the arrived library (with the checksum
+    // it computed) replaces the one the download made, then the selection.
+    void ReadBack();
     void SelectDownloaded();
 
     IDownloader& m_downloader;

@@ -402,7 +402,7 @@ protected:
     // The instrument runs until the transfer is in the state; from then on
     // the n-th frame the computer writes pulls the cable (that frame never
     // arrives; the first frame of the state's queue is written as the state
-    // is entered). The frames the instrument received from then on, as
+    // is entered). 0: the cable goes at once, that first frame with it. The frames the instrument received from then on, as
     // "family:code".
     std::vector<std::string> RunPullingIn(int state, int nthWrite)
     {
@@ -412,8 +412,11 @@ protected:
             if (!armed && m_transfer->GetState() == state) {
                 armed = true;
                 armedAt = m_sim.GetReceived(m_instrument.path).size();
-                m_sim.WithDevice(m_instrument.path,
-                                 [&](VeskSim::CSimDevice& device) { device.Faults().unplugOnFrame = nthWrite; });
+                if (nthWrite == 0)
+                    m_sim.Unplug(m_instrument.path);
+                else
+                    m_sim.WithDevice(m_instrument.path,
+                                     [&](VeskSim::CSimDevice& device) { device.Faults().unplugOnFrame = nthWrite; });
             }
             const bool stepped = m_sim.Step();
             const bool pending = wxTheApp->HasPendingEvents();
@@ -491,6 +494,8 @@ TEST_F(TransferStates, ACablePulledInAnyStateEndsInOneFailedReportAndNoHalfFileI
         {"the delete of the older copy", kRoomForBoth, 5, 3, "Delete failed: Instrument disconnected", true, false,
          true},
         {"the move into the older slot", kRoomForBoth, 6, 2, "Download failed: Instrument disconnected", false,
+         false, true},
+        {"the reading back of the library", kRoomForBoth, 7, 0, "Select failed: Instrument disconnected", false,
          false, true},
         {"the delete of the older copy in another bank", kOtherBank, 5, 3,
          "Delete failed: Instrument disconnected", true, false, true},
