@@ -121,17 +121,26 @@ void CGeneratedFileTransfer::ShowMessage(const wxString& caption, const wxString
         m_hooks.showMessage(caption, text);
 }
 
-bool CGeneratedFileTransfer::ChooseDeletes(uint32_t partition, int32_t missingBlocks, bool browse,
-                                           LocationList& chosen)
+CGeneratedFileTransfer::EChoice CGeneratedFileTransfer::ChooseDeletes(uint32_t partition, int32_t missingBlocks,
+                                                                      bool browse, LocationList& chosen,
+                                                                      const char* operation)
 {
     if (!m_hooks.chooseDeletes || !m_manager)
-        return false;
+        return EChoice::kDeclined;
+    const uint32_t reports = m_reports;
     if (m_hooks.enableUI)
         m_hooks.enableUI(true);
     const bool confirmed = m_hooks.chooseDeletes(*m_manager, partition, missingBlocks, browse, chosen);
     if (m_hooks.enableUI)
         m_hooks.enableUI(false);
-    return confirmed && !chosen.empty();
+    if (!m_manager) {
+        // The instrument went while the dialog was open: its answer deletes
+        // nothing, and the operation ends once (unless that was told already).
+        if (reports == m_reports)
+            Report(2, wxString(operation) + " failed: " + kDisconnected);
+        return EChoice::kGone;
+    }
+    return confirmed && !chosen.empty() ? EChoice::kDelete : EChoice::kDeclined;
 }
 
 const Kestor::FileManager::CPartition* CGeneratedFileTransfer::SamplePartition() const
@@ -194,7 +203,7 @@ uint32_t CGeneratedFileTransfer::Download(const wxString& path)
     const uint32_t missing =
         check == ICommand::SUCCESS || space.missingBlocks <= olderBlocks ? 0 : space.missingBlocks - olderBlocks;
     if (missing == 0)
-        return QueueDeletes(LocationList{found});
+        return QueueDeletes(LocationList{found}, kDeleteThenDownload);
     const uint32_t partition = found.partition < 0 ? m_sampPartition : uint32_t(found.partition);
     return OfferDeletes(partition, static_cast<int32_t>(missing), LocationList{found});
 }
@@ -221,34 +230,27 @@ uint32_t CGeneratedFileTransfer::DownloadFiles(const wxString& path, const SFile
 
 uint32_t CGeneratedFileTransfer::OfferDeletes(uint32_t partition, int32_t missingBlocks, const LocationList& extra)
 {
-    const uint32_t reports = m_reports;
     LocationList chosen;
-    const bool confirmed = ChooseDeletes(partition, missingBlocks, false, chosen);
-    if (!m_manager) {
-        // The instrument went while the dialog was open.
-        if (reports == m_reports)
-            Report(2, wxString("Download failed: ") + kDisconnected);
-        return kFailed;
-    }
-    if (!confirmed) {
-        Report(2, "Sample memory is full");
-        return kDeclined;
+    switch (ChooseDeletes(partition, missingBlocks, false, chosen, "Download")) {
+    case EChoice::kGone: return kFailed;
+    case EChoice::kDeclined: Report(2, "Sample memory is full"); return kDeclined;
+    case EChoice::kDelete: break;
     }
     for (const SFileLocation& location : extra)
         if (std::find(chosen.begin(), chosen.end(), location) == chosen.end())
             chosen.push_back(location);
-    return QueueDeletes(chosen);
+    // The download is tried again, with a new space check, once the delete is done.
+    return QueueDeletes(chosen, kDeleteThenDownload);
 }
 
-uint32_t CGeneratedFileTransfer::QueueDeletes(const LocationList& locations)
+uint32_t CGeneratedFileTransfer::QueueDeletes(const LocationList& locations, EState next)
 {
     const uint32_t code = m_manager->Delete(locations);
     if (code != ICommand::SUCCESS) {
         Report(2, "Delete failed: " + m_manager->GetResultText(code));
         return kFailed;
     }
-    // The download is tried again, with a new space check, once the delete is done.
-    m_state = kDeleteThenDownload;
+    m_state = next;
     return kQueued;
 }
 
@@ -278,25 +280,13 @@ uint32_t CGeneratedFileTransfer::BrowseAndDelete()
         ShowMessage("Browse Failed", "Instrument is busy");
         return kFailed;
     }
-    const uint32_t reports = m_reports;
     LocationList chosen;
-    const bool confirmed = ChooseDeletes(m_sampPartition, 0, true, chosen);
-    if (!m_manager) {
-        if (reports == m_reports)
-            Report(2, wxString("Delete failed: ") + kDisconnected);
-        return kFailed;
+    switch (ChooseDeletes(m_sampPartition, 0, true, chosen, "Delete")) {
+    case EChoice::kGone: return kFailed;
+    case EChoice::kDeclined: Report(2, "Browse/Delete Cancel"); return kDeclined;
+    case EChoice::kDelete: break;
     }
-    if (!confirmed) {
-        Report(2, "Browse/Delete Cancel");
-        return kDeclined;
-    }
-    const uint32_t code = m_manager->Delete(chosen);
-    if (code != ICommand::SUCCESS) {
-        Report(2, "Delete failed: " + m_manager->GetResultText(code));
-        return kFailed;
-    }
-    m_state = kDeleting;
-    return kQueued;
+    return QueueDeletes(chosen, kDeleting);
 }
 
 void CGeneratedFileTransfer::OnCommandResult(int result)

@@ -111,15 +111,20 @@ private:
     void ReportDetached();
     // "Download failed: Instrument is not connected" and the like.
     uint32_t ReportNotConnected(const char* operation);
-    // Runs the delete dialog with the UI lock lifted; true with the choice.
-    bool ChooseDeletes(uint32_t partition, int32_t missingBlocks, bool browse, LocationList& chosen);
+    // Runs the delete dialog with the UI lock lifted: delete the choice,
+    // declined, or the instrument went meanwhile ("<operation> failed: ..."
+    // told to the owner).
+    enum class EChoice { kDelete, kDeclined, kGone };
+    EChoice ChooseDeletes(uint32_t partition, int32_t missingBlocks, bool browse, LocationList& chosen,
+                          const char* operation);
     void ShowMessage(const wxString& caption, const wxString& text);
     const Kestor::FileManager::CPartition* SamplePartition() const;
     SFileLocation AnyPlace() const;
     // The download of m_fileName to the location, queued.
     uint32_t QueueDownload(const SFileLocation& location);
-    // Deletes queued before the download follows (state 1); the answer.
-    uint32_t QueueDeletes(const LocationList& locations);
+    // Deletes queued, then the state (1: the download follows; 4: the
+    // browse dialog's delete); the answer.
+    uint32_t QueueDeletes(const LocationList& locations, EState next);
     // The memory-full dialog for the missing blocks, then the deletes of the
     // user's choice and of the extra locations (state 1).
     uint32_t OfferDeletes(uint32_t partition, int32_t missingBlocks, const LocationList& extra);

@@ -22,6 +22,7 @@
 
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
+#include "fake_instrument.h"
 #include "framework/status.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -42,34 +43,6 @@ namespace SimpleTest {
 namespace {
 
 namespace SP = Project::StrokeParam;
-
-// A connected instrument with one sample partition of the given free and
-// deleted space (in blocks of the block size) and the files' checksums.
-class CFakePartition : public Status::IPartition {
-public:
-    wxString GetName() const override { return "Samp Lib"; }
-    bool FindFileCrc(const wxString& name, int32_t& crc) const override
-    {
-        const auto it = files.find(name);
-        if (it == files.end())
-            return false;
-        crc = it->second;
-        return true;
-    }
-    uint32_t GetFreeSize() const override { return freeBlocks; }
-    uint32_t GetDeletedSize() const override { return deletedBlocks; }
-    uint32_t GetBlockSize() const override { return blockSize; }
-    std::map<wxString, int32_t> files;
-    uint32_t freeBlocks = 0, deletedBlocks = 0, blockSize = 1;
-};
-
-class CFakeInstrument : public Status::IInstrument {
-public:
-    bool IsReady() const override { return true; }
-    int GetPartitionCount() const override { return 1; }
-    const Status::IPartition* GetPartition(int) const override { return &partition; }
-    CFakePartition partition;
-};
 
 // Counts the paints of every window of the frame but the excluded ones,
 // and leaves out those that only draw again what lies under the bar (a
@@ -139,7 +112,11 @@ protected:
     // The instrument stands for a connected one of the given free bytes.
     void Connect(uint32_t freeBytes)
     {
-        m_instrument.partition.freeBlocks = freeBytes;
+        if (m_instrument.partitions.empty()) {
+            m_instrument.partitions.resize(1);
+            m_instrument.partitions[0].blockSize = 1;
+        }
+        m_instrument.partitions[0].freeBlocks = freeBytes;
         Page().OnInstrumentChanged(nullptr);
         Page().GetAppState().SetInstrument(&m_instrument);
         Page().OnInstrumentReady(true);
@@ -164,7 +141,7 @@ protected:
         }
     }
 
-    CFakeInstrument m_instrument;
+    StatusFakes::CFakeInstrument m_instrument;
 };
 
 } // namespace
@@ -294,7 +271,7 @@ TEST_F(SimpleStatus, TheFreeMemoryTurnsToMegabytesAtAThousandKilobytes)
     Page().UpdateStatusLine(true);
     EXPECT_EQ(Text("ID_TEXT_AVAILABLE_SPACE"), "Free 5.0 MB");
     // Deleted blocks count as free (a clean gives them back).
-    m_instrument.partition.deletedBlocks = 1024;
+    m_instrument.partitions[0].deletedBlocks = 1024;
     Connect(1024);
     EXPECT_EQ(Text("ID_TEXT_AVAILABLE_SPACE"), captioned("ID_TEXT_AVAILABLE_SPACE", "Free ", "2.0 KB"));
     Page().OnInstrumentDisconnected();

@@ -408,26 +408,17 @@ protected:
     {
         bool armed = false;
         size_t armedAt = 0;
-        for (int round = 0; round < 100000; ++round) {
-            if (!armed && m_transfer->GetState() == state) {
-                armed = true;
-                armedAt = m_sim.GetReceived(m_instrument.path).size();
-                if (nthWrite == 0)
-                    m_sim.Unplug(m_instrument.path);
-                else
-                    m_sim.WithDevice(m_instrument.path,
-                                     [&](VeskSim::CSimDevice& device) { device.Faults().unplugOnFrame = nthWrite; });
-            }
-            const bool stepped = m_sim.Step();
-            const bool pending = wxTheApp->HasPendingEvents();
-            Pump();
-            bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_timers.timers))
-                if (t->running && t->milliseconds == 250)
-                    fired = t->Fire() || fired;
-            if (!stepped && !pending && !fired)
-                break;
-        }
+        Settle([&] {
+            if (armed || m_transfer->GetState() != state)
+                return;
+            armed = true;
+            armedAt = m_sim.GetReceived(m_instrument.path).size();
+            if (nthWrite == 0)
+                m_sim.Unplug(m_instrument.path);
+            else
+                m_sim.WithDevice(m_instrument.path,
+                                 [&](VeskSim::CSimDevice& device) { device.Faults().unplugOnFrame = nthWrite; });
+        });
         EXPECT_TRUE(armed) << "the transfer never reached state " << state;
         std::vector<std::string> frames;
         const std::vector<VeskSim::SFrame> received = m_sim.GetReceived(m_instrument.path);
