@@ -5,8 +5,13 @@
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 
+#include "kestor/filemanager/partition.h"
 #include "kestor/filemanagerview/librarian_ctrl.h"
 #include "kestor/filemanagerview/partition_ctrl.h"
+#include "kestor/product/partition.h"
+#include "kestor/product/product_base.h"
+#include "kestor/product/product_registry.h"
+#include "kestor/protocolmanager/manager.h"
 #include "widgets/gui_style.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTabSynth, CTabBase);
@@ -52,6 +57,15 @@ CTabSynth::~CTabSynth()
 bool CTabSynth::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
 {
     CTabBase::Create(parent, id, pos, size, style);
+    CreateControls();
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    m_organizeOnEnable = false;
+    return true;
+}
+
+void CTabSynth::CreateControls()
+{
     // The toolbar row keeps its height; the partition controls below share the rest.
     if (LoadLayoutPanel("ID_PNL_SYNTH", "CTabSynth::CreateControls"))
         if (wxSizerItem* content = GetSizer()->GetItem(static_cast<size_t>(0)))
@@ -60,23 +74,65 @@ bool CTabSynth::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     m_specialButton = FindControl<wxButton>("ID_BUTTON_SPECIAL_ENCODE", "wxButton");
     for (const char* tool : kTransferTools)
         EnableTool(m_toolBar, tool, false);
-    if (GetSizer())
-        GetSizer()->SetSizeHints(this);
-    return true;
 }
 
 // --- Partition controls --------------------------------------------------------------------
 
-void CTabSynth::AddPartitionCtrl(CPartitionCtrl* control)
+void CTabSynth::BuildPartitionControls(Kestor::FileManager::ICommandEx* fileManager,
+                                       Kestor::ProtocolManager::IProgress* sink)
 {
-    if (!control)
-        return;
-    if (control->GetParent() != this)
-        control->Reparent(this);
-    control->Hide();
-    if (GetSizer())
-        GetSizer()->Add(control, 1, wxEXPAND);
-    m_partitions.push_back(control);
+    using Kestor::FileManager::View::SViewSettings;
+    Freeze();
+    RemovePartitionCtrls();
+    auto* manager = dynamic_cast<Kestor::ProtocolManager::CManager*>(fileManager);
+    Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
+    size_t shown = 0;
+    for (uint32_t i = 0; fileManager && model && i < fileManager->GetPartitionCount(); ++i) {
+        const Kestor::FileManager::CPartition* partition = fileManager->GetPartition(i);
+        if (!partition || partition->GetName().CmpNoCase("Samp Lib") != 0)
+            continue;
+        const Kestor::FileManager::SPartitionInfo& info = partition->GetInfo();
+        const Kestor::Product::SPartition& description = model->GetPartitionByIndex(i);
+        shown = m_partitions.size();
+        if (description.m_hidden || info.flags[0] != 0)
+            continue;
+        auto* control = new CPartitionCtrl(true, this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+        control->Hide();
+        if (GetSizer())
+            GetSizer()->Add(control, 1, wxEXPAND);
+        m_partitions.push_back(control);
+        const auto index = static_cast<int32_t>(i);
+        control->Attach(fileManager, index);
+        control->SetCommandEx(fileManager);
+        control->SetMessageSink(sink);
+        SViewSettings settings;
+        description.GetViewInfo(Kestor::Product::SPartitionInfoFlags::FromBytes(info.flags),
+                                manager ? manager->GetFileTransferVersion() : 0, settings);
+        settings.substitution = false;
+        control->SetViewSettings(settings);
+        control->SetLoadMode(false);
+        control->ShowSecondView(false);
+        control->SetOrganizeMode(false);
+        if (description.m_bankOrderEnabled)
+            control->SetBankOrder(description.m_bankOrder, 6);
+        if (manager && settings.spannedFiles)
+            manager->SetCurrentPartition(index);
+        if (manager)
+            manager->SetPartitionFlag(i, description.m_locationBased);
+        // A partition the librarian has read already (the instrument was
+        // reported again) shows its files now, not at its next change.
+        if (partition->IsValid())
+            control->OnPartitionUpdate(index, Kestor::FileManager::OUTCOME_SUCCESS, info, partition->GetFileMap(),
+                                       wxString(), true);
+    }
+    // The control made last; when the last "Samp Lib" was left out, the one before it.
+    if (!m_partitions.empty()) {
+        m_partitions[std::min(shown, m_partitions.size() - 1)]->Show();
+        Layout();
+    }
+    UpdateSelectionTools();
+    Thaw();
+    m_organizeOnEnable = true;
 }
 
 void CTabSynth::RemovePartitionCtrls()
@@ -106,7 +162,72 @@ void CTabSynth::UpdateSelectionTools()
     EnableTool(m_toolBar, "ID_BUTTON_UPLOAD", selection);
 }
 
+void CTabSynth::SetTransferEnabled(bool on)
+{
+    EnableTool(m_toolBar, "ID_BUTTON_DOWNLOAD", on);
+    EnableTool(m_toolBar, "ID_BUTTON_ORGANIZE", on);
+    if (!on) {
+        EnableTool(m_toolBar, "ID_BUTTON_DELETE", false);
+        EnableTool(m_toolBar, "ID_BUTTON_UPLOAD", false);
+        return;
+    }
+    UpdateSelectionTools();
+    if (m_organizeOnEnable) {
+        SetOrganizeMode(true);
+        m_organizeOnEnable = false;
+    }
+}
+
+void CTabSynth::EnableTransfer()
+{
+    SetTransferEnabled(true);
+    if (CPartitionCtrl* first = GetFirstPartitionCtrl(); first && IsActive())
+        first->SetFocus();
+}
+
+void CTabSynth::DisableTransfer()
+{
+    for (const char* tool : kTransferTools)
+        EnableTool(m_toolBar, tool, false);
+}
+
+void CTabSynth::OnDisconnected()
+{
+    DisableTransfer();
+    RemovePartitionCtrls();
+}
+
+wxWindow* CTabSynth::GetPartitionCtrl()
+{
+    return GetFirstPartitionCtrl();
+}
+
 // --- Commands ----------------------------------------------------------------------------
+
+void CTabSynth::OnClean()
+{
+    if (CPartitionCtrl* first = GetFirstPartitionCtrl())
+        first->Erase();
+}
+
+void CTabSynth::OnFormat()
+{
+    if (CPartitionCtrl* first = GetFirstPartitionCtrl())
+        first->Format();
+}
+
+void CTabSynth::OnRefresh()
+{
+    // Through the control's own command interface, for its partition only.
+    if (CPartitionCtrl* first = GetFirstPartitionCtrl())
+        static_cast<Kestor::FileManager::ICommand*>(first)->Refresh(first->GetPartitionIndex());
+}
+
+void CTabSynth::SelectAll()
+{
+    if (CPartitionCtrl* first = GetFirstPartitionCtrl())
+        first->SelectAll(true);
+}
 
 void CTabSynth::SetOrganizeMode(bool on)
 {
