@@ -115,7 +115,34 @@ void CTabSampPreset::CreateControls()
     for (wxRadioButton* attack : m_groups[kAttack])
         if (attack)
             attack->Hide();
+    FindNoneButtons();
     Layout();
+}
+
+void CTabSampPreset::FindNoneButtons()
+{
+    // The layout makes each group's options one after the other, then a
+    // hidden unnamed one: the first option made after the group's last.
+    for (int group = 0; group < kGroupCount; ++group) {
+        const std::vector<wxRadioButton*>& buttons = m_groups[group];
+        if (buttons.empty() || !buttons.front() || !buttons.front()->GetParent())
+            continue;
+        size_t seen = 0;
+        for (wxWindow* child : buttons.front()->GetParent()->GetChildren()) {
+            auto* radio = dynamic_cast<wxRadioButton*>(child);
+            if (!radio)
+                continue;
+            if (std::find(buttons.begin(), buttons.end(), radio) != buttons.end()) {
+                ++seen;
+                continue;
+            }
+            if (seen == buttons.size()) {
+                if (!radio->IsShown() && radio->GetId() < 0)
+                    m_none[group] = radio;
+                break;
+            }
+        }
+    }
 }
 
 int CTabSampPreset::GetSelection(int group) const
@@ -130,6 +157,9 @@ int CTabSampPreset::GetSelection(int group) const
 void CTabSampPreset::SetSelection(int group, int value)
 {
     const std::vector<wxRadioButton*>& buttons = m_groups[group];
+    const bool none = value < 0 || static_cast<size_t>(value) >= buttons.size();
+    if (none && m_none[group])
+        m_none[group]->SetValue(true);
     for (size_t i = 0; i < buttons.size(); ++i)
         if (buttons[i])
             buttons[i]->SetValue(static_cast<int>(i) == value);
@@ -137,10 +167,8 @@ void CTabSampPreset::SetSelection(int group, int value)
 
 void CTabSampPreset::SetRelease(int step)
 {
-    const std::vector<wxRadioButton*>& buttons = m_groups[kRelease];
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i])
-            buttons[i]->SetValue(kReleaseValues[i] == step);
+    const auto button = std::find(kReleaseValues.begin(), kReleaseValues.end(), step);
+    SetSelection(kRelease, button == kReleaseValues.end() ? -1 : static_cast<int>(button - kReleaseValues.begin()));
     const int shown = std::clamp(step, 0, kReleaseSteps - 1);
     if (m_releaseText)
         m_releaseText->ChangeValue(wxString::Format("%s", kReleaseTexts[static_cast<size_t>(shown)]));

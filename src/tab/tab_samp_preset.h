@@ -79,7 +79,13 @@ private:
     void OnReleaseUp(wxSpinEvent& event);
     void OnReleaseDown(wxSpinEvent& event);
 
+    // Binds each group's hidden last option (the toolkit turns a button off
+    // only by turning another of its group on).
+    void FindNoneButtons();
+
     std::array<std::vector<wxRadioButton*>, kGroupCount> m_groups;
+    // The hidden option of each group, on when no button stands for the value.
+    std::array<wxRadioButton*, kGroupCount> m_none{};
     wxTextCtrl* m_releaseText = nullptr;
     wxSpinButton* m_releaseSpin = nullptr;
     CTopPanel* m_topPanel = nullptr;
