@@ -19,39 +19,16 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/init.h>
-#include <wx/memconf.h>
-
-#include "app.h"
-#include "app_settings.h"
-#include "audio/audio_cache_hooks.h"
-#include "audio/audio_handler.h"
-#include "audio/media_buffer.h"
-#include "audio/player_stroke.h"
-#include "audio/stroke_cache.h"
 #include "audio/stroke_fader.h"
-#include "audio/thumb_file_list.h"
-#include "audio/tick_timer.h"
 #include "bench_wav.h"
-#include "framework/progress.h"
-#include "kestor/base/manual_timer.h"
-#include "kestor/product/limits.h"
-#include "project/manager/project_manager.h"
-#include "project/manager/sample_warnings.h"
-#include "project/manager/shell_hooks.h"
-#include "project/manager/undo_history.h"
-#include "project/manager/zone_clipboard.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
-#include "quiet_shell.h"
-#include "test_audio_backend.h"
-#include "view.h"
-#include "widgets/gui_style.h"
+#include "wx_view_bench_support.h"
 
 namespace {
+
+using VeskBench::Pump;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -63,98 +40,21 @@ double Ms(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
-void Pump()
-{
-    for (int i = 0; i < 1000 && wxTheApp->HasPendingEvents(); ++i)
-        wxTheApp->ProcessPendingEvents();
-}
-
-class CBenchHost : public IViewHost {
-public:
-    CAppSettings* GetSettings() override { return settings; }
-    wxString GetWorkFolder() override { return folder; }
-    bool IsRecording() override { return false; }
-    void SetRecording(bool) override {}
-    bool IsUIEnabled() override { return true; }
-    void UpdateUI() override {}
-    void EnableMenuItem(const wxString&, const wxString&, bool) override {}
-    void OpenFile(const wxString&) override {}
-    void RaiseMainFrame() override {}
-    int Ask(const wxString&, const wxString&, long) override { return wxNO; }
-    void ShowMessage(const wxString&, const wxString&, long) override {}
-    int64_t NowMicroseconds() override
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-    }
-    std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override
-    {
-        return timers.Factory()(std::move(expired));
-    }
-    int ShowModal(wxDialog&) override { return wxID_CANCEL; }
-    void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override
-    {
-        hooks.makeStrokePlayer = [this](Kestor::Audio::CStreamBase* stream, VAudio::IPlayClient* client) {
-            auto p = std::make_unique<VAudio::CPlayerStroke>(stream, client);
-            p->SetSleeper([this](int ms) { backend->Pump(static_cast<unsigned long>(48 * ms)); });
-            player = p.get();
-            return std::unique_ptr<VAudio::IPlayer>(std::move(p));
-        };
-        hooks.config = wxConfigBase::Get();
-    }
-
-    CAppSettings* settings = nullptr;
-    wxString folder;
-    Kestor::CManualTimers timers;
-    Kestor::Audio::CTestAudioBackend* backend = nullptr;
-    VAudio::CPlayerStroke* player = nullptr;
-};
-
-class CBenchSettings : public IProjectSettings {
-public:
-    explicit CBenchSettings(wxString folder) : m_folder(std::move(folder)) {}
-    wxString GetProjectFileDir() const override { return m_folder; }
-    void SetProjectFileDir(const wxString&) override {}
-    wxString GetWorkingDir() const override { return m_folder; }
-    wxString GetDefaultProjectDir() const override { return m_folder; }
-    wxString GetTempFolder() const override { return wxString(); }
-    void AddFileToHistory(const wxString&) override {}
-
-private:
-    wxString m_folder;
-};
-
 // A stroke over a whole stereo file of a tone, on its own zone at the key.
 Project::CStroke* AddStroke(Project::CProject& p, const std::string& path, int rate, double seconds, int key)
 {
-    using namespace Project;
     const int frames = static_cast<int>(rate * seconds);
     std::vector<float> s(2 * static_cast<size_t>(frames));
     const double step = 2 * M_PI * 440.0 * std::pow(2.0, (key - 69) / 12.0) / rate;
     for (int i = 0; i < frames; ++i)
         s[2 * i] = s[2 * i + 1] = static_cast<float>(0.4 * std::sin(step * i));
     VeskBench::WriteFloatWav(path, rate, s);
-    auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(path), rate);
-    media->SetId(p.NewMediaId());
-    const int mediaId = p.AdoptMedia(std::move(media))->GetId();
-    auto zone = std::make_unique<CZone>(key);
-    zone->SetId(p.NewZoneId());
-    zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
-    zone->SetParam(ZoneParam::kBtmNote, ParamValue::Int32(key));
-    zone->SetParam(ZoneParam::kTopNote, ParamValue::Int32(key));
-    CZone* z = p.AdoptZone(std::move(zone));
-    CStroke* stroke = z->AdoptStroke(std::make_unique<CStroke>(p.NewStrokeId()));
-    auto set = [stroke](int id, double v) {
-        stroke->GetStoredParams().Set(id, ParamValue(stroke->GetParamDescriptor(id).defaultValue.GetType(), v));
-    };
-    set(StrokeParam::kFileID, mediaId);
-    set(StrokeParam::kIsEnabled, 1);
-    set(StrokeParam::kBegin, 0);
-    set(StrokeParam::kStart, 0);
-    set(StrokeParam::kEnd, frames);
-    set(StrokeParam::kStop, frames);
-    set(StrokeParam::kLoopEnabled, 0);
-    set(StrokeParam::kFadeInEnable, 0);
-    set(StrokeParam::kFadeInLength, rate);
+    Project::CStroke* stroke =
+        VeskBench::AddStroke(p, VeskBench::AddMedia(p, wxString::FromUTF8(path), rate), key, 0, frames);
+    stroke->GetStoredParams().Set(Project::StrokeParam::kFadeInLength,
+                                  Project::ParamValue(stroke->GetParamDescriptor(Project::StrokeParam::kFadeInLength)
+                                                          .defaultValue.GetType(),
+                                                      rate));
     return stroke;
 }
 
@@ -185,46 +85,17 @@ void Row(const char* what, const SFigures& f)
 
 int main(int argc, char** argv)
 {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
+    if (!VeskBench::StartViewBench(argc, argv)) {
         std::printf("bench_view: needs a display (start it under xvfb-run)\n");
         return 0;
     }
-    delete wxConfigBase::Set(new wxMemoryConfig);
-    SetAppContentScaleFactor(1.0);
-    (new CGuiStyle)->Init();
-    wxXmlResource::Get()->InitAllHandlers();
-    CApp::LoadLayouts();
-    CApp::AddProgramLayoutHandlers();
     const fs::path folder = fs::temp_directory_path() / "vesk_view_bench";
-    fs::create_directories(folder);
-
-    Kestor::Audio::CTestAudioBackend backend;
-    Kestor::Audio::CScopedAudioBackend use(backend);
-    Kestor::CManualTimers engineTimers;
-    VAudio::SetTimerFactory(engineTimers.Factory());
-    Progress::CProgress::Create();
-    Kestor::Product::CLimits::Create();
-    auto settings = std::make_unique<CAppSettings>(wxConfigBase::Get());
-    CBenchHost host;
-    host.settings = settings.get();
-    host.folder = wxString::FromUTF8(folder.string());
-    host.backend = &backend;
-    auto cache = std::make_unique<VAudio::CStrokeCache>(engineTimers.Factory());
-    auto thumbs = std::make_unique<VAudio::CThumbFileList>();
-    auto caches = std::make_unique<VAudio::CAudioCacheHooks>();
-    new CUndoHistory;
-    new CSampleWarnings;
-    new CZoneClipboard;
-    VeskTest::CQuietUI ui;
-    CBenchSettings projectSettings(host.folder);
-
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "view bench", wxDefaultPosition, wxSize(1024, 720));
-    auto* view = new CView(&host);
-    view->Create(frame);
-    auto manager = std::make_unique<CProjectManager>(view, &ui, &projectSettings, caches.get());
-    view->InitAfterCreate(false);
-    Pump();
+    auto bench = std::make_unique<VeskBench::CViewBench>(folder);
+    Kestor::Audio::CTestAudioBackend& backend = bench->backend;
+    VeskBench::CBenchHost& host = bench->host;
+    CView* view = bench->view;
+    std::unique_ptr<CProjectManager>& manager = bench->manager;
+    const std::unique_ptr<VAudio::CStrokeCache>& cache = bench->cache;
     Project::CProject& project = *manager->GetProject();
     project.SetSystemParam(Project::SystemParam::kTabFocus, Project::ParamValue::Int32(CTabBase::kPageSimple));
 
@@ -312,21 +183,7 @@ int main(int argc, char** argv)
     if (!syncs.empty())
         Row("a setting change's sync while rendering", Summary(syncs));
 
-    manager.reset();
-    frame->Destroy();
-    wxTheApp->ProcessIdle();
-    cache.reset();
-    thumbs.reset();
-    caches.reset();
-    CUndoHistory::Destroy();
-    CSampleWarnings::Destroy();
-    CZoneClipboard::Destroy();
-    Kestor::Product::CLimits::Destroy();
-    VAudio::SetTimerFactory(nullptr);
-    VAudio::ClearMediaBuffers();
-    CGuiStyle::Destroy();
-    settings.reset();
-    fs::remove_all(folder);
+    bench.reset();
     std::fflush(stdout);
     wxEntryCleanup();
     return 0;

@@ -84,24 +84,8 @@ VAudio::SRenderSettings CTabStart::GetPlayerOptions() const
 
 SWaveGraphSettings CTabStart::GetGraphSettings(int) const
 {
-    SWaveGraphSettings settings;
-    settings.negativeStartAllowed = true;
-    settings.scrollBarShown = false;
-    settings.allButtonEnabled = false;
-    settings.hoverGuideLine = true;
-    settings.selectionEnabled = false;
-    settings.plainDragSelects = false;
-    settings.xControlsEnabled = false;
-    settings.yControlsEnabled = false;
-    settings.xZoomButtonsShown = true;
-    settings.xLabelsShown = true;
-    settings.yLabelsShown = true;
-    settings.welcomeOverlay = false;
-    settings.xZoomMode = 10; // a tenth of a second
-    settings.yZoomMode = 1;
-    settings.anchor.position = 0;
-    settings.anchor.relative = 0.3;
-    return settings;
+    // The start at 30 % of a tenth of a second, the audio before it on the left.
+    return PageGraphSettings(true, false, 10, 0.3);
 }
 
 double CTabStart::OneSecondInSource() const

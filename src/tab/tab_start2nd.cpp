@@ -112,24 +112,8 @@ VAudio::SRenderSettings CTabStart2nd::GetPlayerOptions() const
 
 SWaveGraphSettings CTabStart2nd::GetGraphSettings(int) const
 {
-    SWaveGraphSettings settings;
-    settings.negativeStartAllowed = false;
-    settings.scrollBarShown = true;
-    settings.allButtonEnabled = true;
-    settings.hoverGuideLine = true;
-    settings.selectionEnabled = false;
-    settings.plainDragSelects = false;
-    settings.xControlsEnabled = false;
-    settings.yControlsEnabled = false;
-    settings.xZoomButtonsShown = true;
-    settings.xLabelsShown = true;
-    settings.yLabelsShown = true;
-    settings.welcomeOverlay = false;
-    settings.xZoomMode = 8; // half a second
-    settings.yZoomMode = 1;
-    settings.anchor.position = 0;
-    settings.anchor.relative = 0.0;
-    return settings;
+    // Half a second, scrolled to the second start.
+    return PageGraphSettings(false, true, 8, 0.0);
 }
 
 int CTabStart2nd::GetSecondStart() const

@@ -51,7 +51,14 @@ CTabSynth::CTabSynth() : CTabBase(kPageManager, "Manager") {}
 
 CTabSynth::~CTabSynth()
 {
-    RemovePartitionCtrls();
+    // The protocol manager whose partitions they show is gone by now (the
+    // frame ends the instrument link before its view); a disconnect or a new
+    // build detaches the controls while it still lives.
+    for (CPartitionCtrl* control : m_partitions) {
+        control->Hide();
+        control->Destroy();
+    }
+    m_partitions.clear();
 }
 
 bool CTabSynth::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)

@@ -79,18 +79,6 @@ public:
     std::vector<std::string> errors;
 };
 
-// A sample file as the instrument holds it.
-VeskSim::SSimFile SampleFile(const std::string& name, uint32_t size = 3000)
-{
-    VeskSim::SSimFile f;
-    f.name = name;
-    f.size = size;
-    f.data.assign(size, 0x5A);
-    f.type = Kestor::FileStream::CTag("vsmp").ToInt();
-    f.date = 1700000000;
-    return f;
-}
-
 class ManagerPage : public CInstrumentTest {
 protected:
     void SetUp() override
@@ -149,10 +137,10 @@ protected:
         Settle();
         return instrument;
     }
-    // This model's sample partition is location-based (its files keep to the
-    // bank their header names); the test's sample files carry no header the
-    // librarian reads a bank from, so downloads here treat the partition as
-    // one whose files may go to any bank.
+    // The page makes this model's sample partition location-based (each
+    // sample stays in the bank of its category); the simulated instrument
+    // has two banks, not the category banks, so downloads here let the
+    // samples go to any bank, as the fixture does when the instrument comes.
     void LetFilesGoToAnyBank() { m_manager->SetPartitionFlag(static_cast<uint32_t>(SamplePartition()), false); }
     // Settles; the clean's and the format's status queries come on the
     // client's own timer, which the test fires.
@@ -362,7 +350,7 @@ TEST_F(ManagerPage, OnlyTheFirstControlsNotificationSetsTheTools)
             if (p.name == "Piano")
                 p.name = "Samp Lib";
             if (p.name == "Samp Lib")
-                p.files[{0, 0}] = SampleFile("Grand");
+                p.files[{0, 0}] = SampleFile("Grand", 3000);
         }
     });
     Build();
@@ -402,7 +390,7 @@ void PutSampleFiles(std::vector<VeskSim::SSimPartition>& partitions, const std::
     for (VeskSim::SSimPartition& p : partitions)
         if (p.name == "Samp Lib")
             for (size_t i = 0; i < names.size(); ++i)
-                p.files[{0, static_cast<int32_t>(i)}] = SampleFile(names[i]);
+                p.files[{0, static_cast<int32_t>(i)}] = SampleFile(names[i], 3000);
 }
 
 TEST_F(ManagerPage, TheReportedInstrumentGetsAControlOfItsSamplePartitionAndTheToolsFollowItsReadiness)
@@ -418,6 +406,12 @@ TEST_F(ManagerPage, TheReportedInstrumentGetsAControlOfItsSamplePartitionAndTheT
     EXPECT_FALSE(control->GetView(1)->IsShown()) << "no second list";
     EXPECT_FALSE(control->GetView(0)->GetFileList()->GetViewSettings().substitution);
     EXPECT_EQ(Rows(control), (std::vector<std::string>{"Strings", "Choir"}));
+    // The file manager's location-based flag follows the model's.
+    m_page->BuildPartitionControls(m_manager.get(), &m_sink);
+    control = m_page->GetFirstPartitionCtrl();
+    EXPECT_TRUE(m_manager->GetPartition(static_cast<uint32_t>(SamplePartition()))->IsLocationBased());
+    LetFilesGoToAnyBank();
+    View().OnInstrumentIdle(0);
     // The instrument was ready: download and organize on, organize mode on
     // once after the build; nothing selected, so no delete or upload.
     ASSERT_FALSE(m_relay->idles.empty());
