@@ -16,6 +16,7 @@
 #include <wx/app.h>
 #include <wx/config.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/memconf.h>
@@ -66,6 +67,7 @@ inline bool StartViewBench(int argc, char** argv)
     delete wxConfigBase::Set(new wxMemoryConfig);
     SetAppContentScaleFactor(1.0);
     (new CGuiStyle)->Init();
+    wxInitAllImageHandlers(); // the layouts' icons, as the program's start adds them
     wxXmlResource::Get()->InitAllHandlers();
     CApp::LoadLayouts();
     CApp::AddProgramLayoutHandlers();
