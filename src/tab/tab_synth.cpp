@@ -2,7 +2,9 @@
 #include "tab/tab_synth.h"
 
 #include <wx/button.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
 #include "kestor/filemanager/partition.h"
@@ -47,6 +49,8 @@ void EnableTool(wxToolBar* toolBar, const char* id, bool on)
 
 } // namespace
 
+const char* const CTabSynth::kNoInstrumentText = "Connect an instrument to see and manage its sample memory here.";
+
 CTabSynth::CTabSynth() : CTabBase(kPageManager, "Manager") {}
 
 CTabSynth::~CTabSynth()
@@ -81,6 +85,28 @@ void CTabSynth::CreateControls()
     m_specialButton = FindControl<wxButton>("ID_BUTTON_SPECIAL_ENCODE", "wxButton");
     for (const char* tool : kTransferTools)
         EnableTool(m_toolBar, tool, false);
+    // Where the partition controls go, a word while there is none.
+    m_hint = new wxPanel(this, wxID_ANY);
+    auto* centre = new wxBoxSizer(wxVERTICAL);
+    centre->AddStretchSpacer();
+    centre->Add(new wxStaticText(m_hint, wxID_ANY, kNoInstrumentText), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 10);
+    centre->AddStretchSpacer();
+    m_hint->SetSizer(centre);
+    if (GetSizer())
+        GetSizer()->Add(m_hint, 1, wxEXPAND);
+}
+
+wxWindow* CTabSynth::GetHint() const
+{
+    return m_hint;
+}
+
+void CTabSynth::ShowHint()
+{
+    if (!m_hint)
+        return;
+    m_hint->Show(m_partitions.empty());
+    Layout();
 }
 
 // --- Partition controls --------------------------------------------------------------------
@@ -133,10 +159,9 @@ void CTabSynth::BuildPartitionControls(Kestor::FileManager::ICommandEx* fileMana
                                        wxString(), true);
     }
     // The control made last; when the last "Samp Lib" was left out, the one before it.
-    if (!m_partitions.empty()) {
+    if (!m_partitions.empty())
         m_partitions[std::min(shown, m_partitions.size() - 1)]->Show();
-        Layout();
-    }
+    ShowHint();
     UpdateSelectionTools();
     Thaw();
     m_organizeOnEnable = true;
@@ -202,6 +227,7 @@ void CTabSynth::OnDisconnected()
 {
     DisableTransfer();
     RemovePartitionCtrls();
+    ShowHint();
 }
 
 wxWindow* CTabSynth::GetPartitionCtrl()

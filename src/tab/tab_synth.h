@@ -10,6 +10,7 @@
 // - ready: download and organize on, delete and upload as the first
 //   control's selection says; the first ready after a build turns organize
 //   mode on. Not ready: the four tools off. Gone: tools off, controls deleted.
+// While the page has no partition control it says where one will come from.
 // The "Manager" menu's commands act on the first partition control: clean
 // deleted space, delete (its list asks first), download, format (asks
 // first), refresh of its own partition, upload, select all, organize mode
@@ -28,6 +29,7 @@
 #include "tab/tab_base.h"
 
 class wxButton;
+class wxPanel;
 class wxToolBar;
 namespace Kestor::FileManager::View {
 class CPartitionCtrl;
@@ -36,6 +38,8 @@ class CPartitionCtrl;
 class CTabSynth : public CTabBase, public IManagerPage {
 public:
     using CPartitionCtrl = Kestor::FileManager::View::CPartitionCtrl;
+    // Shown where the partition controls go while there is none.
+    static const char* const kNoInstrumentText;
 
     CTabSynth();
     ~CTabSynth() override;
@@ -76,6 +80,7 @@ public:
     const std::vector<CPartitionCtrl*>& GetPartitionCtrls() const { return m_partitions; }
     wxToolBar* GetToolBar() const { return m_toolBar; }
     bool WillOrganizeOnEnable() const { return m_organizeOnEnable; }
+    wxWindow* GetHint() const;
 
 private:
     // With a first control, "Delete" and "Sound Up" enabled exactly when it
@@ -85,6 +90,8 @@ private:
     // the selection and, once after a build, organize mode goes on; off:
     // the selection tools go off too).
     void SetTransferEnabled(bool on);
+    // The word in place of the partition controls, shown while there is none.
+    void ShowHint();
 
     void OnPartitionCtrlChanged(wxCommandEvent& event);
     void OnToolOrganize(wxCommandEvent& event);
@@ -95,6 +102,7 @@ private:
 
     wxToolBar* m_toolBar = nullptr;
     wxButton* m_specialButton = nullptr; // kept, never used
+    wxPanel* m_hint = nullptr;
     std::vector<CPartitionCtrl*> m_partitions;
     bool m_organizeOnEnable = false;
 

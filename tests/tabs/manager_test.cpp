@@ -222,6 +222,8 @@ TEST_F(ManagerPage, IsMadeByClassNameWithItsToolsDisabledAndNoPartitionControl)
     EXPECT_FALSE(special->IsShown());
     EXPECT_FALSE(special->IsEnabled());
     EXPECT_EQ(nullptr, m_page->GetFirstPartitionCtrl());
+    ASSERT_NE(m_page->GetHint(), nullptr);
+    EXPECT_TRUE(m_page->GetHint()->IsShown()) << "it says where the sample memory will come from";
 }
 
 TEST_F(ManagerPage, WithoutAPartitionControlTheToolsOnlySwitchModesAndTheMenuItems)
@@ -402,6 +404,7 @@ TEST_F(ManagerPage, TheReportedInstrumentGetsAControlOfItsSamplePartitionAndTheT
     EXPECT_EQ(SamplePartition(), control->GetPartitionIndex());
     EXPECT_TRUE(control->IsShown());
     EXPECT_EQ(View().GetPartitionCtrl(), control) << "the frame's \"Manager\" menu finds it through the view";
+    EXPECT_FALSE(m_page->GetHint()->IsShown()) << "no word about connecting any more";
     EXPECT_FALSE(control->IsLoadMode());
     EXPECT_FALSE(control->GetView(1)->IsShown()) << "no second list";
     EXPECT_FALSE(control->GetView(0)->GetFileList()->GetViewSettings().substitution);
@@ -499,6 +502,7 @@ TEST_F(ManagerPage, ADisconnectedInstrumentTakesTheControlsAndTheToolsAway)
     Settle();
     EXPECT_TRUE(m_page->GetPartitionCtrls().empty());
     EXPECT_EQ(View().GetPartitionCtrl(), nullptr);
+    EXPECT_TRUE(m_page->GetHint()->IsShown());
     for (const char* tool : {"ID_BUTTON_ORGANIZE", "ID_BUTTON_UPLOAD", "ID_BUTTON_DOWNLOAD", "ID_BUTTON_DELETE"})
         EXPECT_FALSE(ToolEnabled(tool)) << tool;
 }
