@@ -77,10 +77,14 @@ bool CTabSynth::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
 
 void CTabSynth::CreateControls()
 {
-    // The toolbar row keeps its height; the partition controls below share the rest.
+    // The toolbar row keeps its own height (not the layout panel's default
+    // size); the partition controls below share the rest.
     if (LoadLayoutPanel("ID_PNL_SYNTH", "CTabSynth::CreateControls"))
-        if (wxSizerItem* content = GetSizer()->GetItem(static_cast<size_t>(0)))
+        if (wxSizerItem* content = GetSizer()->GetItem(static_cast<size_t>(0))) {
             content->SetProportion(0);
+            if (wxWindow* row = content->GetWindow(); row && row->GetSizer())
+                row->SetMinSize(wxSize(-1, row->GetSizer()->GetMinSize().GetHeight()));
+        }
     m_toolBar = FindControl<wxToolBar>("ID_TOOLBAR", "wxToolBar");
     m_specialButton = FindControl<wxButton>("ID_BUTTON_SPECIAL_ENCODE", "wxButton");
     for (const char* tool : kTransferTools)

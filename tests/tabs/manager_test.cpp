@@ -224,6 +224,13 @@ TEST_F(ManagerPage, IsMadeByClassNameWithItsToolsDisabledAndNoPartitionControl)
     EXPECT_EQ(nullptr, m_page->GetFirstPartitionCtrl());
     ASSERT_NE(m_page->GetHint(), nullptr);
     EXPECT_TRUE(m_page->GetHint()->IsShown()) << "it says where the sample memory will come from";
+    // The toolbar row takes its own height, the rest is the partition controls' place.
+    m_page->SetSize(800, 600);
+    m_page->Layout();
+    const int rowBottom = m_page->GetToolBar()->GetParent()->GetRect().GetBottom();
+    EXPECT_LT(rowBottom, 120);
+    EXPECT_LE(m_page->GetHint()->GetPosition().y, rowBottom + 1);
+    EXPECT_GT(m_page->GetHint()->GetSize().GetHeight(), 400);
 }
 
 TEST_F(ManagerPage, WithoutAPartitionControlTheToolsOnlySwitchModesAndTheMenuItems)
