@@ -128,7 +128,11 @@ public:
 class IManagerPage {
 public:
     virtual ~IManagerPage() = default;
-    virtual void BuildPartitionControls() = 0;
+    // The instrument was reported: the partition controls of its sample
+    // partition, on the protocol manager's command interface, reporting to
+    // the message sink.
+    virtual void BuildPartitionControls(Kestor::FileManager::ICommandEx* fileManager,
+                                        Kestor::ProtocolManager::IProgress* sink) = 0;
     virtual void EnableTransfer() = 0;
     virtual void DisableTransfer() = 0;
     virtual void OnDisconnected() = 0;

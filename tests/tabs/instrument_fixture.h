@@ -24,6 +24,9 @@ namespace TabTest {
 // The product of the road: its "Samp Lib" takes fourth-generation libraries.
 constexpr int kProduct = 56;
 
+// A sample file as the instrument holds it.
+VeskSim::SSimFile SampleFile(const std::string& name, uint32_t size = 300);
+
 class CQuietManagerUI : public Kestor::ProtocolManager::IManagerUI {
 public:
     int ShowMessage(const wxString& message, const wxString& caption, int, bool) override;
