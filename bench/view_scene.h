@@ -151,6 +151,7 @@ public:
         frame = new wxFrame(nullptr, wxID_ANY, folderName, wxDefaultPosition, wxSize(1024, 720));
         view = new CView(&host);
         view->Create(frame);
+        frame->SendSizeEvent();
         manager = std::make_unique<CProjectManager>(view, &ui, projectSettings.get(), caches.get());
         view->InitAfterCreate(false);
         PumpEvents();
@@ -199,15 +200,20 @@ private:
     std::unique_ptr<Kestor::Audio::CScopedAudioBackend> m_use;
 };
 
-// A stroke over the whole of a media file of `frames` frames, on its own zone
-// at the key.
-inline Project::CStroke* AddStrokeOverFile(Project::CProject& p, const std::string& path, int rate, int frames,
-                                           int key)
+// A media file of the project (the file need not exist until it is read).
+inline int AddMedia(Project::CProject& p, const wxString& path, int rate)
+{
+    auto media = std::make_unique<Project::CMediaFile>(path, rate);
+    media->SetId(p.NewMediaId());
+    return p.AdoptMedia(std::move(media))->GetId();
+}
+
+// An enabled zone on the key with one enabled stroke over frames [begin,
+// end) of the media file, started at its beginning, stopped at its end,
+// without loop or fade-in.
+inline Project::CStroke* AddStroke(Project::CProject& p, int mediaId, int key, int begin, int end)
 {
     using namespace Project;
-    auto media = std::make_unique<CMediaFile>(wxString::FromUTF8(path), rate);
-    media->SetId(p.NewMediaId());
-    const int mediaId = p.AdoptMedia(std::move(media))->GetId();
     auto zone = std::make_unique<CZone>(key);
     zone->SetId(p.NewZoneId());
     zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
@@ -221,13 +227,25 @@ inline Project::CStroke* AddStrokeOverFile(Project::CProject& p, const std::stri
     };
     set(StrokeParam::kFileID, mediaId);
     set(StrokeParam::kIsEnabled, 1);
-    set(StrokeParam::kBegin, 0);
-    set(StrokeParam::kStart, 0);
-    set(StrokeParam::kEnd, frames);
-    set(StrokeParam::kStop, frames);
+    set(StrokeParam::kBegin, begin);
+    set(StrokeParam::kStart, begin);
+    set(StrokeParam::kEnd, end);
+    set(StrokeParam::kStop, end);
     set(StrokeParam::kLoopEnabled, 0);
     set(StrokeParam::kFadeInEnable, 0);
-    set(StrokeParam::kFadeInLength, rate);
+    return stroke;
+}
+
+// A stroke over the whole of a media file of `frames` frames, on its own zone
+// at the key, with a fade-in of one second ready to be switched on.
+inline Project::CStroke* AddStrokeOverFile(Project::CProject& p, const std::string& path, int rate, int frames,
+                                           int key)
+{
+    using namespace Project;
+    CStroke* stroke = AddStroke(p, AddMedia(p, wxString::FromUTF8(path), rate), key, 0, frames);
+    stroke->GetStoredParams().Set(
+        StrokeParam::kFadeInLength,
+        ParamValue(stroke->GetParamDescriptor(StrokeParam::kFadeInLength).defaultValue.GetType(), rate));
     return stroke;
 }
 

@@ -1,12 +1,15 @@
 // Benchmarks that draw: a GUI application started once per process, at the
-// display scale 1, with the program's colours and fonts, and a scratch folder
-// for their files. Needs a display (run.sh gives them a virtual one).
+// display scale 1, with the program's colours and fonts, its log to stderr
+// (no modal log box waits for a click when the benchmark ends), and a
+// scratch folder for their files. Needs a display (run.sh gives them a
+// virtual one).
 #pragma once
 
 #include <wx/app.h>
 #include <wx/crt.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include "widgets/gui_style.h"
 
@@ -21,6 +24,7 @@ inline void StartGuiBench(const char* name)
         char* argv[] = {program, nullptr};
         wxApp::SetInstance(new wxApp);
         wxEntryStart(argc, argv);
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         wxTheApp->CallOnInit();
         SetAppContentScaleFactor(1.0);
         (new CGuiStyle)->Init();

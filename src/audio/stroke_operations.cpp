@@ -206,6 +206,13 @@ CFindQuietPoint::CFindQuietPoint(CAStroke& handle, int target)
         m_frame = VAudio::ClampToInt(std::trunc(VAudio::NearestZeroCrossing(handle, from) + 0.5));
         if (m_frame < kFirst)
             m_frame = VAudio::ClampToInt(std::trunc(VAudio::NextZeroCrossing(handle, from, 1) + 0.5));
+        // The nearest crossing may lie past the loop start (or the stop): the
+        // last one before it instead, never past the last frame before it.
+        if (m_frame > limit - 1 && limit - 1 >= kFirst) {
+            const double before = VAudio::PrevZeroCrossing(handle, static_cast<int>(limit - 1), 1);
+            m_frame = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(std::trunc(before + 0.5)), kFirst,
+                                                           limit - 1));
+        }
         return;
     }
     const int64_t p = std::max(handle.GetFramesPerCycle(), 0);

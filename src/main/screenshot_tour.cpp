@@ -150,9 +150,8 @@ void CScreenshotTour::BuildSteps()
                 continue;
             const int id = page->GetPageId();
             both(PageFileName(page->GetPageName()), [view, notebook, id] {
+                // Expert mode shows the notebook in the simple page's place.
                 view->SetExpertMode(true);
-                notebook->Show();
-                notebook->GetParent()->Layout();
                 notebook->SelectPageById(id);
             });
         }
@@ -173,6 +172,9 @@ void CScreenshotTour::BuildSteps()
 
 int CScreenshotTour::Enter(wxDialog* dialog)
 {
+    // The save question of the closing window: No, the demo stays as it was.
+    if (m_closing)
+        return wxID_NO;
     m_modal = dialog;
 
     return wxID_NONE; // shown as usual
@@ -277,6 +279,7 @@ void CScreenshotTour::Finish()
 {
     m_timer.Stop();
     Unbind(wxEVT_TIMER, &CScreenshotTour::OnTick, this);
+    m_closing = true;
     m_frame->Close(true);
     // Deleted once the event that called this has been handled.
     wxTheApp->ScheduleForDestruction(this);

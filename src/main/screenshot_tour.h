@@ -6,7 +6,10 @@
 // cancelled). For each window it writes "capture NAME X Y WIDTH HEIGHT" on its
 // standard output and waits until FOLDER/NAME.png exists: the capturer that
 // scripts/screenshots.sh runs beside it takes the picture from the display.
-// A new page joins by itself, a new dialog by a row of the table.
+// A new page joins by itself, a new dialog by a row of the table. Pages are
+// pictured in expert mode, where the notebook takes the simple page's place.
+// Closing the window at the end answers No to the question whether to save
+// the project (nobody is there to answer it).
 #pragma once
 
 #include <functional>
@@ -61,6 +64,8 @@ private:
     int m_shownTicks = 0;
     bool m_prepared = false;
     wxDialog* m_modal = nullptr;
+    // Set when the tour closes the window: every question is answered No.
+    bool m_closing = false;
     wxString m_waitingFor;
     int m_waitTicks = 0;
     wxTimer m_timer;

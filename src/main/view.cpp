@@ -399,7 +399,28 @@ void CView::SetExpertMode(bool on)
 {
     m_expertMode = on;
     Freeze();
-    if (m_notebook && on && m_notebook->GetParent() != this) {
+    // Once the simple page fills the view, the notebook takes its place in
+    // expert mode and gives it back in simple mode.
+    wxWindow* simple = GetPage(CTabBase::kPageSimple);
+    const bool simpleFillsView = simple && simple->GetParent() == this;
+    if (m_notebook && simpleFillsView) {
+        wxWindow* content = m_notebook->GetParent() != this ? m_notebook->GetParent() : nullptr;
+        if (on) {
+            simple->Hide();
+            if (content) {
+                content->Enable();
+                content->Show();
+            }
+            m_notebook->Show();
+        } else {
+            m_notebook->Hide();
+            if (content) {
+                content->Hide();
+                content->Disable();
+            }
+            simple->Show();
+        }
+    } else if (m_notebook && on && m_notebook->GetParent() != this) {
         m_notebook->GetParent()->Enable();
         m_notebook->GetParent()->Show();
     }
@@ -419,9 +440,10 @@ void CView::SetExpertMode(bool on)
     }
     if (m_progress) {
         m_progress->ShowPanel(on);
-        wxWindow* simple = GetPage(CTabBase::kPageSimple);
         m_progress->SetListener(!on && simple, on ? nullptr : simple);
     }
+    if (simpleFillsView)
+        Layout();
     Thaw();
 }
 
@@ -638,11 +660,11 @@ void CView::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager,
                                 Kestor::ProtocolManager::IProgress* progress)
 {
     if (auto* manager = GetPageAs<IManagerPage>(CTabBase::kPageManager))
-        manager->BuildPartitionControls();
+        manager->BuildPartitionControls(fileManager, progress);
     if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->SetInstrument(fileManager, progress);
     if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
-        simple->OnInstrumentChanged();
+        simple->OnInstrumentChanged(fileManager);
 }
 
 wxWindow* CView::OnInstrumentConnected(bool connected)

@@ -245,15 +245,15 @@ void CAudioFileList::SortBy(int column, int descending)
         // The rows keep their files: remember the selection by media id.
         std::vector<int> selected;
         GetSelectedMediaIds(selected);
+        // Each name is read from the project once, not at every comparison.
         const Project::CProject* project = ListProject();
-        auto name = [&](int index) {
-            const Project::CMediaFile* media =
-                project ? project->GetMedia(m_mediaIds[static_cast<size_t>(index)]) : nullptr;
-            return media ? media->GetDisplayName() : wxString();
-        };
+        std::vector<wxString> names(m_mediaIds.size());
+        for (size_t i = 0; i < m_mediaIds.size(); ++i)
+            if (const Project::CMediaFile* media = project ? project->GetMedia(m_mediaIds[i]) : nullptr)
+                names[i] = media->GetDisplayName().Lower();
         const bool down = m_descending != 0;
         std::stable_sort(m_rowOrder.begin(), m_rowOrder.end(), [&](int a, int b) {
-            const int order = name(a).CmpNoCase(name(b));
+            const int order = names[static_cast<size_t>(a)].compare(names[static_cast<size_t>(b)]);
             return down ? order > 0 : order < 0;
         });
         if (!selected.empty())

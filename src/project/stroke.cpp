@@ -11,9 +11,6 @@ const int kPositionOrder[] = {StrokeParam::kBegin,           StrokeParam::kEnd, 
                               StrokeParam::kStartSecondary,  StrokeParam::kLoopStart,     StrokeParam::kStop,
                               StrokeParam::kLoopLengthShort, StrokeParam::kLoopLengthLong};
 
-// The secondary start keeps at least this many frames after the start.
-constexpr double kSecondaryStartDistance = 92;
-
 } // namespace
 
 CStroke::CStroke() : m_params(StrokeParamTable()) {}

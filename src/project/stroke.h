@@ -14,6 +14,9 @@ namespace Project {
 
 class CStroke : public CModifiable {
 public:
+    // The secondary start keeps at least this many frames after the start.
+    static constexpr double kSecondaryStartDistance = 92;
+
     CStroke();
     explicit CStroke(int globalId);
     // A copy starts unmodified with date 0; it keeps the id, the values, the

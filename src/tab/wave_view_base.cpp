@@ -56,6 +56,28 @@ bool CWaveViewBase::ParseSeconds(const wxString& text, double& seconds)
     return ParseWithout(text, "s", seconds);
 }
 
+SWaveGraphSettings CWaveViewBase::PageGraphSettings(bool negativeRange, bool scrolling, int xZoomMode, double anchor)
+{
+    SWaveGraphSettings settings;
+    settings.negativeStartAllowed = negativeRange;
+    settings.scrollBarShown = scrolling;
+    settings.allButtonEnabled = scrolling;
+    settings.hoverGuideLine = true;
+    settings.selectionEnabled = false;
+    settings.plainDragSelects = false;
+    settings.xControlsEnabled = false;
+    settings.yControlsEnabled = false;
+    settings.xZoomButtonsShown = true;
+    settings.xLabelsShown = true;
+    settings.yLabelsShown = true;
+    settings.welcomeOverlay = false;
+    settings.xZoomMode = xZoomMode;
+    settings.yZoomMode = 1;
+    settings.anchor.position = 0;
+    settings.anchor.relative = anchor;
+    return settings;
+}
+
 CWaveViewBase::CWaveViewBase(int pageId, const wxString& pageName, int graphCount)
     : CTabBase(pageId, pageName), m_graphCount(graphCount == 2 ? 2 : 1)
 {

@@ -42,6 +42,13 @@ public:
 
     // The settings graph 0 (or 1) takes when a project opens.
     virtual SWaveGraphSettings GetGraphSettings(int index) const = 0;
+    // What the editing pages' graphs share: guide line under the mouse,
+    // zoom buttons, grid and level lines; no selection, no welcome text, the
+    // axis controls off until a sync with a focus; the whole level range.
+    // negativeRange: the audio before the start shows left of 0; scrolling:
+    // the scroll bar and the "All" zoom button; anchor: where frame 0
+    // stands in the view (0 left edge, 1 right edge).
+    static SWaveGraphSettings PageGraphSettings(bool negativeRange, bool scrolling, int xZoomMode, double anchor);
 
     // Binds the graphs, the caption and the axis managers from the page's
     // layout (a missing one is made hidden by its class name); the first

@@ -6,7 +6,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 
+#include "main/notebook.h"
 #include "panel/audio_file_list.h"
+#include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -196,6 +198,28 @@ TEST_F(ImportFileList, RowsAreReadFromTheProjectWhenDrawnNeverFromAStaleCopy)
     // A closed project empties the list.
     Page().OnProjectClosed(&Project());
     EXPECT_EQ(List().GetItemCount(), 0);
+}
+
+TEST_F(ImportFileList, APageShownAgainListsTheFilesThatCameWhileItWasHidden)
+{
+    AddFiles({"b.wav"});
+    ASSERT_EQ(Rows(), std::vector<wxString>{"b.wav"});
+    // Another page is shown: the import page hears no project changes.
+    View().GetNotebook()->SelectPageById(CTabBase::kPageStart);
+    Pump();
+    ASSERT_FALSE(Page().IsActive());
+    for (const char* name : {"c.wav", "a.wav"}) {
+        const wxString path = Write(name, Pluck(62, 0.2));
+        Project::CSyncScope scope(&Project());
+        Project().AddMediaFile(Project::CMediaFile(path, 48000));
+    }
+    Pump();
+    EXPECT_EQ(List().GetItemCount(), 1) << "the hidden page keeps its rows until it is shown";
+    // Shown again, it lists every file of the project, sorted.
+    View().GetNotebook()->SelectPageById(CTabBase::kPageImport);
+    Pump();
+    EXPECT_TRUE(Page().IsActive());
+    EXPECT_EQ(Rows(), (std::vector<wxString>{"a.wav", "b.wav", "c.wav"}));
 }
 
 } // namespace

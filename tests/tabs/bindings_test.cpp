@@ -174,11 +174,11 @@ TEST_F(Bindings, SamplePresetPage)
                             // A release button writes the release only.
                             EXPECT_EQ(5, preset(PP::kDecay));
                         }});
-    rows.push_back({"ID_RADIOBUTTON_DECAY_6", wxEVT_RADIOBUTTON, 1, nullptr, [&] {
+    rows.push_back({"ID_RADIOBUTTON_DCY_45S", wxEVT_RADIOBUTTON, 1, nullptr, [&] {
                         EXPECT_EQ(6, preset(PP::kDecay));
                         EXPECT_EQ(2, preset(PP::kFltKBT)); // every group written as the page shows it
                     }});
-    rows.push_back({"ID_RADIOBUTTON_VOICEMODE_2", wxEVT_RADIOBUTTON, 1, nullptr, [&] {
+    rows.push_back({"ID_RB_VM_MONO", wxEVT_RADIOBUTTON, 1, nullptr, [&] {
                         EXPECT_EQ(2, preset(PP::kVoiceMode));
                         EXPECT_EQ(6, preset(PP::kDecay));
                     }});
@@ -196,25 +196,26 @@ TEST_F(Bindings, StartPage)
     auto* page = Page<CTabStart>(CTabBase::kPageStart);
     Project().AddToSelection(1, m_other->GetGlobalId());
     Pump();
-    // The slider spans 0 to 1000: position 500 is half way from begin (0) to end (20000).
+    // The start slider spans 0 to 1000: position 500 is half way from begin
+    // (0) to end (20000); the fade-in slider spans one second (44100 frames).
     const std::vector<SRow> rows = {
         {"ID_SCROLLBAR_START", wxEVT_SCROLL_THUMBTRACK, 500, nullptr, [&] { EXPECT_DOUBLE_EQ(10000, Get(SP::kStart)); }},
         {"ID_SPINBUTTON_START_TRANSPORT", wxEVT_SPIN_UP, 0, nullptr, [&] { EXPECT_DOUBLE_EQ(10500, Get(SP::kStart)); }},
         {"ID_SPINBUTTON_START_TRANSPORT", wxEVT_SPIN_DOWN, 0, nullptr,
          [&] { EXPECT_DOUBLE_EQ(10000, Get(SP::kStart)); }},
         {"ID_SLIDER_FADEIN", wxEVT_SCROLL_CHANGED, 100, nullptr, [&] {
-             EXPECT_DOUBLE_EQ(2000, Get(SP::kFadeInLength));
-             EXPECT_DOUBLE_EQ(2000, Get(SP::kFadeInLength, m_other)); // the selected strokes
+             EXPECT_DOUBLE_EQ(4410, Get(SP::kFadeInLength));
+             EXPECT_DOUBLE_EQ(4410, Get(SP::kFadeInLength, m_other)); // the selected strokes
          }},
         {"ID_SPINBUTTON_FADEIN_TRANSPORT", wxEVT_SPIN_UP, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(2100, Get(SP::kFadeInLength)); }},
+         [&] { EXPECT_DOUBLE_EQ(4510, Get(SP::kFadeInLength)); }},
         {"ID_SPINBUTTON_FADEIN_TRANSPORT", wxEVT_SPIN_DOWN, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(2000, Get(SP::kFadeInLength)); }},
+         [&] { EXPECT_DOUBLE_EQ(4410, Get(SP::kFadeInLength)); }},
         {"ID_CHECKBOX_FADEIN_ENABLE", wxEVT_CHECKBOX, 1, nullptr, [&] {
              EXPECT_TRUE(m_stroke->GetParam(SP::kFadeInEnable).AsBool());
              EXPECT_TRUE(m_other->GetParam(SP::kFadeInEnable).AsBool());
          }},
-        {"ID_BUTTON_APPLY_ALL", wxEVT_BUTTON, 0,
+        {"ID_BUTTON_APPLY_FADEIN_ON_ALL", wxEVT_BUTTON, 0,
          [&] {
              Project().ResetSelectionToFocus();
              Set(SP::kFadeInLength, 123, m_other);
@@ -239,42 +240,55 @@ TEST_F(Bindings, SecondStartPage)
     ShowPage(CTabBase::kPageStart2nd);
     auto* page = Page<CTabStart2nd>(CTabBase::kPageStart2nd);
     Set(SP::kLoopEnabled, 1);
+    // Every new second start goes to the quiet point nearest the asked
+    // place: a zero crossing of these tones, within half a cycle of it
+    // (key 60: 169 frames a cycle at 44100 Hz; key 64: 134).
+    constexpr double kHalfCycle = 85;
+    double before = 0;
     const std::vector<SRow> rows = {
+        // The quick-set buttons: shares of the loop start (9000), not of the stretch from the start.
         {"ID_BUTTON_START2ND_AT_25", wxEVT_BUTTON, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(1000 + 0.25 * 8000, Get(SP::kStartSecondary)); }},
+         [&] { EXPECT_NEAR(0.25 * 9000, Get(SP::kStartSecondary), kHalfCycle); }},
         {"ID_BUTTON_START2ND_AT_50", wxEVT_BUTTON, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(5000, Get(SP::kStartSecondary)); }},
+         [&] { EXPECT_NEAR(0.5 * 9000, Get(SP::kStartSecondary), kHalfCycle); }},
         {"ID_BUTTON_START2ND_AT_LOOP", wxEVT_BUTTON, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(1000 + 0.95 * 8000, Get(SP::kStartSecondary)); }},
+         [&] { EXPECT_NEAR(0.95 * 9000, Get(SP::kStartSecondary), kHalfCycle); }},
         // With the loop on the steps stay between the start and the loop.
         {"ID_SPINBUTTON_SKIPATTACK_TRANSPORT", wxEVT_SPIN_UP, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(9000, Get(SP::kStartSecondary)); }},
+         [&] {
+             EXPECT_LE(Get(SP::kStartSecondary), 9000);
+             EXPECT_NEAR(9000, Get(SP::kStartSecondary), kHalfCycle);
+             before = Get(SP::kStartSecondary);
+         }},
         {"ID_SPINBUTTON_SKIPATTACK_TRANSPORT", wxEVT_SPIN_DOWN, 0, nullptr,
-         [&] { EXPECT_DOUBLE_EQ(8000, Get(SP::kStartSecondary)); }},
+         [&] { EXPECT_NEAR(before - 1000, Get(SP::kStartSecondary), kHalfCycle); }},
         {"ID_BUTTON_APPLY_ALL_START_SECONDARY", wxEVT_BUTTON, 0, nullptr, [&] {
-             EXPECT_DOUBLE_EQ(8000, Get(SP::kStartSecondary, m_other));
+             EXPECT_NEAR(Get(SP::kStartSecondary), Get(SP::kStartSecondary, m_other), kHalfCycle);
              EXPECT_TRUE(m_log.HasText("Alternate starts applied."));
          }},
         // "All At Loop" asks first: No changes nothing.
-        {"ID_BUTTON_START2ND_AT_LOOP_ALL", wxEVT_BUTTON, 0, [&] { m_ui.answer = EAnswer::kNo; },
+        {"ID_BUTTON_START2ND_AT_LOOP_ALL", wxEVT_BUTTON, 0,
          [&] {
-             EXPECT_DOUBLE_EQ(8000, Get(SP::kStartSecondary, m_other));
+             m_ui.answer = EAnswer::kNo;
+             before = Get(SP::kStartSecondary, m_other);
+         },
+         [&] {
+             EXPECT_DOUBLE_EQ(before, Get(SP::kStartSecondary, m_other));
              ASSERT_FALSE(m_ui.questions.empty());
              EXPECT_EQ("Set Second Start At Loop", m_ui.questions.back());
          }},
         {"ID_BUTTON_START2ND_AT_LOOP_ALL", wxEVT_BUTTON, 0, [&] { m_ui.answer = EAnswer::kYes; },
          [&] {
-             const double otherStart = Get(SP::kStart, m_other);
-             EXPECT_DOUBLE_EQ(otherStart + 0.95 * (Get(SP::kLoopStart, m_other) - otherStart),
-                              Get(SP::kStartSecondary, m_other));
+             EXPECT_NEAR(0.95 * Get(SP::kLoopStart, m_other), Get(SP::kStartSecondary, m_other), kHalfCycle);
+             EXPECT_NEAR(0.95 * 9000, Get(SP::kStartSecondary), kHalfCycle);
          }},
     };
     RunRows(page, rows);
-    // A left press puts the second start at the pressed frame of the audio.
+    // A left press puts the second start at the quiet point near the pressed frame.
     GraphMouse(page, CGraphMouseEvent::LEFT_DOWN, 500);
     Pump();
     const auto handle = VAudio::GetCachedStrokeRef(Project(), *m_stroke);
-    EXPECT_DOUBLE_EQ(handle->ToSourcePosition(500), Get(SP::kStartSecondary));
+    EXPECT_NEAR(handle->ToSourcePosition(500), Get(SP::kStartSecondary), kHalfCycle);
     ExpectWheelZooms(page, page->GetGraph());
 }
 

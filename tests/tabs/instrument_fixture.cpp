@@ -8,6 +8,17 @@ namespace TabTest {
 
 using Kestor::ProtocolManager::CManager;
 
+VeskSim::SSimFile SampleFile(const std::string& name, uint32_t size)
+{
+    VeskSim::SSimFile f;
+    f.name = name;
+    f.size = size;
+    f.data.assign(size, 0x5A);
+    f.type = Kestor::FileStream::CTag("vsmp").ToInt();
+    f.date = 1700000000;
+    return f;
+}
+
 int CQuietManagerUI::ShowMessage(const wxString& message, const wxString& caption, int, bool)
 {
     boxes.push_back((caption + ": " + message).ToStdString());
@@ -26,8 +37,14 @@ void CFrameRelay::OnProductReady()
 {
     m_view.OnInstrumentChanged(manager, Progress::CProgress::Get());
     for (uint32_t i = 0; i < manager->GetPartitionCount(); ++i)
-        if (manager->GetPartition(i)->GetName() == "Samp Lib")
+        if (manager->GetPartition(i)->GetName() == "Samp Lib") {
             manager->Attach(static_cast<int32_t>(i), &list);
+            // The manager page made the sample partition location-based, as
+            // the model says: on the instrument each sample stays in the bank
+            // of its category. The simulated instrument has two banks, not
+            // the model's category banks, so here its samples go to any bank.
+            manager->SetPartitionFlag(i, false);
+        }
 }
 
 void CFrameRelay::OnConnected(int result)
@@ -38,12 +55,16 @@ void CFrameRelay::OnConnected(int result)
 void CFrameRelay::OnDisconnected()
 {
     m_view.OnInstrumentDisconnected();
+    if (onDisconnected)
+        onDisconnected();
 }
 
 bool CFrameRelay::OnIdle(int result)
 {
     idles.push_back(result);
     m_view.OnInstrumentIdle(result);
+    if (onIdle)
+        onIdle(result);
     return true;
 }
 
@@ -93,10 +114,13 @@ VeskSim::SInstrument CInstrumentTest::Plug(uint32_t fileTransferVersion,
     return instrument;
 }
 
-void CInstrumentTest::Settle()
+void CInstrumentTest::Settle(const std::function<void()>& beforeEachStep)
 {
-    for (int round = 0; round < 500; ++round) {
-        const std::size_t delivered = m_sim.RunUntilIdle();
+    const int rounds = beforeEachStep ? 100000 : 500;
+    for (int round = 0; round < rounds; ++round) {
+        if (beforeEachStep)
+            beforeEachStep();
+        const std::size_t delivered = beforeEachStep ? (m_sim.Step() ? 1 : 0) : m_sim.RunUntilIdle();
         const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
         Pump();
         bool fired = false;
@@ -132,13 +156,7 @@ void CInstrumentTest::PutFile(const VeskSim::SInstrument& instrument, int bank, 
 {
     const auto partition = static_cast<std::size_t>(SamplePartition());
     m_sim.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        VeskSim::SSimFile f;
-        f.name = name;
-        f.size = size;
-        f.data.assign(size, 0x5A);
-        f.type = Kestor::FileStream::CTag("vsmp").ToInt();
-        f.date = 1700000000;
-        instrument.flash->Partitions()[partition].files[{bank, location}] = f;
+        instrument.flash->Partitions()[partition].files[{bank, location}] = SampleFile(name, size);
     });
     // The librarian reads the partition again.
     m_manager->Refresh(SamplePartition());

@@ -108,6 +108,9 @@ void CViewTest::SetUp()
     m_frame = new wxFrame(nullptr, wxID_ANY, "view", wxDefaultPosition, wxSize(1024, 720));
     m_view = new CView(&m_host);
     m_view->Create(m_frame);
+    // The view fills the frame, as the program's frame lays out its view
+    // before anyone can switch to the pages.
+    m_frame->SendSizeEvent();
     m_manager = std::make_unique<CProjectManager>(m_view, &m_ui, m_projectSettings.get(), m_caches.get());
     m_view->SetExpertMode(false);
     if (m_openAudio)

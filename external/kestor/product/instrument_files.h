@@ -56,6 +56,13 @@ struct SPartitionInfoFlags {
     bool flag12 = false;
     bool flag16 = false;
     bool flag20 = false; // files refer to files of other partitions
+
+    // From the fourteen flag bytes of the record (flags 12, 16 and 20 are
+    // bytes 3, 7 and 11).
+    static SPartitionInfoFlags FromBytes(const uint8_t (&bytes)[14])
+    {
+        return {bytes[3] != 0, bytes[7] != 0, bytes[11] != 0};
+    }
 };
 
 // A file-dialog filter: description and extensions without the dot.
