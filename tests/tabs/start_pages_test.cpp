@@ -12,12 +12,14 @@
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
+#include "audio/audio_handler.h"
 #include "audio/audio_stroke.h"
 #include "audio/player_stroke.h"
 #include "audio/stroke_fader.h"
 #include "audio/stroke_handles.h"
 #include "panel/graph/plot_events.h"
 #include "panel/graph/pnl_wave_graph.h"
+#include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
