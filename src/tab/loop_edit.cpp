@@ -178,8 +178,11 @@ void CLoopEdit::Commit()
             v = std::min(frames, v + (minLength - (v - w)));
     }
 
-    // 5. The loop inside the sample.
-    double b = std::clamp(m_values.m_loopStart, std::min(w, v), std::max(w, v));
+    // 5. The loop inside the sample. The stroke keeps its second start, and
+    // with it the loop start, a little way after the start: the loop starts
+    // there at the earliest.
+    const double distance = Project::CStroke::kSecondaryStartDistance;
+    double b = std::clamp(m_values.m_loopStart, std::min(w + distance, v), std::max(w + distance, v));
     double a = std::max(std::min(v - b, maxLength), minLength);
 
     // 6. Whole cycles of the sample's pitch.
@@ -224,24 +227,28 @@ void CLoopEdit::Commit()
 
     // 8. A loop longer than the sample moves the start earlier (never before
     // the region kept around it) or, when the stop was moved, the stop later.
-    if (w > v - a) {
+    if (w + distance > v - a) {
         if (startChanged)
-            w = std::max(std::min(w, Value(*m_stroke, SP::kBegin)), v - a);
-        if (w > v - a && stopChanged)
-            v = std::max(v, std::min({end, frames, w + a}));
-        if (w > v - a)
-            a = std::max(0.0, v - w);
+            w = std::max(std::min(w, Value(*m_stroke, SP::kBegin)), v - a - distance);
+        if (w + distance > v - a && stopChanged)
+            v = std::max(v, std::min({end, frames, w + distance + a}));
+        if (w + distance > v - a)
+            a = std::max(0.0, v - w - distance);
         b = v - a;
     }
 
-    // 9 to 12. At least two samples at the instrument's rate; the loop start
-    // not before the start; the cross-fade no longer than the way from the
-    // start to the loop; the second start half way there.
+    // 9 to 12. At least two samples at the instrument's rate, ending at the
+    // stop (the loop start moves earlier for them, never closer to the
+    // start than the second start keeps it; a sample too short for that
+    // stops later); the cross-fade no longer than the way from the start to
+    // the loop; the second start half way there.
     a = std::max(a, 2.0 * rate / VAudio::kInstrumentRate);
-    const double loopStart = std::max(w, b);
+    const double loopStart = std::max(w + distance, std::min(b, v - a));
+    if (loopStart + a > v)
+        v = std::min(frames, loopStart + a);
     const double xfade = std::max(0.0, std::min(m_values.m_xfadePercent / 100.0 * a, loopStart - w));
     const double percent = a > 0 ? std::trunc(xfade / a * 100.0) : 0.0;
-    const double secondStart = (loopStart + w) / 2;
+    const double secondStart = std::max((loopStart + w) / 2, w + distance);
 
     // 13, 14. One change of the project.
     SValues values;

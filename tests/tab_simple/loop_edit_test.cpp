@@ -125,8 +125,11 @@ protected:
             }
             check(r.xfade, StrokeValue(id, SP::kLoopXFadeLengthLong), "cross-fade");
             // Always: the region kept around the sample lies inside the media,
-            // the second start half way from the start to the loop start.
+            // the second start half way from the start to the loop start, the
+            // loop inside the sample.
             const double start = StrokeValue(id, SP::kStart);
+            EXPECT_GE(StrokeValue(id, SP::kLoopStart), start + 92);
+            EXPECT_LE(StrokeValue(id, SP::kLoopStart) + now.GetLoopLength(), StrokeValue(id, SP::kStop) + 1e-6);
             EXPECT_EQ(StrokeValue(id, SP::kBegin), std::max(0.0, start - rate));
             EXPECT_EQ(StrokeValue(id, SP::kEnd), std::min(frames, StrokeValue(id, SP::kStop) + rate));
             EXPECT_NEAR(StrokeValue(id, SP::kStartSecondary),
@@ -158,17 +161,19 @@ TEST_F(LoopEdit, ItsRulesOnASampleOfTwoSeconds)
         {"with the loop moved it is made again, up to the start", {39000, 60000, true, 40000, 20000}, 100, true,
          false, kNot, 40000 - 5, kNot, 8, 39000, 60000, 39995, 20005, 0, 995},
         // The sample itself keeps its second start, and so its loop start,
-        // 92 frames after its start.
+        // 92 frames after its start; the loop is shortened to end at the stop.
         {"a loop start before the start is held 92 frames after it", looped, 0, true, false,
-         kNot, 500, kNot, 8, 1000, 60000, 1092, kNot, 0, kNot},
+         kNot, 500, kNot, 8, 1000, 60000, 1092, 60000 - 1092, 0, kNot},
         {"a stop past the media ends at the media", plain, 0, true, false,
          kNot, kNot, 100000, 4, 1000, 88200, kNot, kNot, -1, kNot},
         {"a start before the media begins at 0", plain, 0, true, false,
          -500, kNot, kNot, 2, 0, 60000, kNot, kNot, -1, kNot},
+        // Lengthened to two samples the loop begins earlier to end at the stop.
         {"a loop is at least two samples at the instrument's rate", looped, 0, true, false,
-         kNot, 59999, kNot, 8, 1000, 60000, 59999, twoSamples, 1, kNot},
+         kNot, 59999, kNot, 8, 1000, 60000, 60000 - twoSamples, twoSamples, 1, kNot},
+        // The loop start 92 frames after the new start, the loop end at the stop.
         {"a start moved past the loop start takes the loop along", looped, 0, true, false,
-         50000, kNot, kNot, 2, 50000, 60000, 50092, kNot, 0, kNot},
+         50000, kNot, kNot, 2, 50000, 60000, 50092, 60000 - 50092, 0, kNot},
     };
     Run(id, rows, 88200, 44100);
 }

@@ -233,6 +233,23 @@ TEST_F(SimpleMenus, WaveformMenuSetsMarkersAndSplitsTheSample)
     Menu(CTabSimple::kGraphSplitSample);
     EXPECT_TRUE(m_raised.empty());
 
+    // The loop begun right after the start: it begins where the second start
+    // lets it, 92 frames on (or a part of a cycle later, its length whole
+    // cycles), and still ends at the stop.
+    SetLoop(id, 20000, true);
+    {
+        Project::CProject& p = Project();
+        Project::CSyncScope scope(&p);
+        p.SetStrokeParamAs(Stroke(id), SP::kShortLoopEnabled, Project::ParamValue::Bool(false), 0);
+    }
+    Pump();
+    Page().GraphHandler_ShowContextMenu(50);
+    Menu(CTabSimple::kGraphSetLoopBegin);
+    EXPECT_GE(StrokeValue(id, SP::kLoopStart), 92);
+    EXPECT_LT(StrokeValue(id, SP::kLoopStart), 1000);
+    EXPECT_NEAR(StrokeValue(id, SP::kLoopStart) + StrokeValue(id, SP::kLoopLengthLong), 30000, 1e-6);
+    EXPECT_NEAR(StrokeValue(id, SP::kStop), 30000, 1);
+
     Page().GraphHandler_ShowContextMenu(1000);
     Menu(CTabSimple::kGraphRemoveSample);
     EXPECT_EQ(Stroke(id), nullptr);
