@@ -132,12 +132,19 @@ TEST_F(Invalidation, TheInstrumentsChangesAreRefreshedInOrderOnceTheBurstIsOver)
     for (const std::string& line : Transcript(instrument.path))
         if (line[0] == '>')
             requests.push_back(line);
-    // Files A and B in one block, the bank's partition read whole, then C.
-    const std::vector<std::string> expected = {
-        "> 12:4", "> 12:30", "> 12:30", "> 12:8", "> 12:6",          // program: A, B
-        "> 12:4", "> 12:8", "> 12:32", "> 12:32", "> 12:6",          // the sample library, listed
-        "> 12:4", "> 12:30", "> 12:8", "> 12:6",                     // program: C
+    // Files A and B in one block, the bank's partition read whole (one
+    // request for each of its banks), then C.
+    std::size_t banks = 0;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        banks = instrument.flash->Partitions()[static_cast<std::size_t>(sampLib)].banks.size();
+    });
+    ASSERT_GT(banks, 1u);
+    std::vector<std::string> expected = {
+        "> 12:4", "> 12:30", "> 12:30", "> 12:8", "> 12:6", // program: A, B
+        "> 12:4", "> 12:8",                                 // the sample library, listed
     };
+    expected.insert(expected.end(), banks, "> 12:32");
+    expected.insert(expected.end(), {"> 12:6", "> 12:4", "> 12:30", "> 12:8", "> 12:6"}); // program: C
     EXPECT_EQ(requests, expected);
     // No busy signal and no display for the refresh; the end is idle.
     EXPECT_FALSE(callback.Has("busy"));

@@ -37,14 +37,8 @@ void CFrameRelay::OnProductReady()
 {
     m_view.OnInstrumentChanged(manager, Progress::CProgress::Get());
     for (uint32_t i = 0; i < manager->GetPartitionCount(); ++i)
-        if (manager->GetPartition(i)->GetName() == "Samp Lib") {
+        if (manager->GetPartition(i)->GetName() == "Samp Lib")
             manager->Attach(static_cast<int32_t>(i), &list);
-            // The manager page made the sample partition location-based, as
-            // the model says: on the instrument each sample stays in the bank
-            // of its category. The simulated instrument has two banks, not
-            // the model's category banks, so here its samples go to any bank.
-            manager->SetPartitionFlag(i, false);
-        }
 }
 
 void CFrameRelay::OnConnected(int result)

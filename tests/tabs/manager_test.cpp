@@ -20,6 +20,7 @@
 #include "kestor/filemanagerview/partition_ctrl.h"
 #include "kestor/filemanagerview/view_ui.h"
 #include "kestor/filestream/container_streams.h"
+#include "kestor/product/categories.h"
 #include "kestor/product/partition.h"
 #include "kestor/usb/ftp/file_transfer.h"
 #include "kestor/product/product_base.h"
@@ -137,11 +138,6 @@ protected:
         Settle();
         return instrument;
     }
-    // The page makes this model's sample partition location-based (each
-    // sample stays in the bank of its category); the simulated instrument
-    // has two banks, not the category banks, so downloads here let the
-    // samples go to any bank, as the fixture does when the instrument comes.
-    void LetFilesGoToAnyBank() { m_manager->SetPartitionFlag(static_cast<uint32_t>(SamplePartition()), false); }
     // Settles; the clean's and the format's status queries come on the
     // client's own timer, which the test fires.
     void SettleWithPolls()
@@ -178,7 +174,8 @@ protected:
         Pump();
         Settle();
     }
-    // A sample file of the model's sample type on disk.
+    // A sample file of the model's sample type on disk, of the category
+    // (Accordion/Harm) whose bank is bank 0: the instrument keeps it there.
     wxString WriteSample(const std::string& name, std::size_t size)
     {
         const Kestor::Product::CFileSpec& type = Kestor::Product::GetCurrentProduct()
@@ -191,7 +188,7 @@ protected:
         meta.SetBank(-1);
         meta.SetLocation(-1);
         meta.SetVersion(type.GetMinVersion() >= 0 ? type.GetMinVersion() : 100);
-        meta.SetCategory(0);
+        meta.SetCategory(static_cast<int32_t>(Kestor::Product::MakeCategoryKey(3, 0)));
         Kestor::FileStream::CBINFileOutputStream out(path, &meta, 1);
         std::vector<uint8_t> bytes(size);
         for (std::size_t i = 0; i < size; ++i)
@@ -332,7 +329,6 @@ TEST_F(ManagerPage, EveryRowOfTheTableReachesItsHandler)
         {"Sound Down",
          [&] {
              m_answers.files.Add(WriteSample("Bells", 4000));
-             LetFilesGoToAnyBank();
              Tool("ID_BUTTON_DOWNLOAD");
          },
          [&] {
@@ -420,7 +416,6 @@ TEST_F(ManagerPage, TheReportedInstrumentGetsAControlOfItsSamplePartitionAndTheT
     m_page->BuildPartitionControls(m_manager.get(), &m_sink);
     control = m_page->GetFirstPartitionCtrl();
     EXPECT_TRUE(m_manager->GetPartition(static_cast<uint32_t>(SamplePartition()))->IsLocationBased());
-    LetFilesGoToAnyBank();
     View().OnInstrumentIdle(0);
     // The instrument was ready: download and organize on, organize mode on
     // once after the build; nothing selected, so no delete or upload.
@@ -640,7 +635,6 @@ TEST_F(ManagerPage, EveryCommandOfTheManagerMenuActsOnTheInstrument)
         {"Sound Down",
          [&] {
              m_answers.files.Add(WriteSample("Bells", 4000));
-             LetFilesGoToAnyBank();
              View().ManagerDownload();
          },
          [&] {

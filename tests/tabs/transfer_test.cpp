@@ -40,13 +40,10 @@ constexpr int kLibraryBank = 24;
 constexpr uint32_t kBlockSize = 4096;
 constexpr uint32_t kPadding = 64;
 
-// A sample partition with all 32 banks, so that the library's own bank exists.
-void AllBanks(VeskSim::SSimPartition& p)
+// A sample partition whose deletes give their blocks back at once.
+void FreeOnDelete(VeskSim::SSimPartition& p)
 {
     p.freeOnDelete = true;
-    p.banks.clear();
-    for (int b = 0; b < 32; ++b)
-        p.banks.push_back({"Bank " + std::to_string(b + 1), 16});
 }
 
 uint32_t BlocksOf(uint64_t size)
@@ -119,7 +116,7 @@ TEST_F(Transfer, TheLibraryLandsInTheSamplePartitionAndIsSelected)
     ASSERT_TRUE(m_page->GetTransfer().CanTransfer());
     EXPECT_EQ(SamplePartition(), static_cast<int32_t>(m_page->GetTransfer().GetSamplePartition()));
     ASSERT_TRUE(Generate());
-    EXPECT_EQ(Flash(instrument), std::vector<std::string>{"0:0 Bells_Soft_Warm 1.2"});
+    EXPECT_EQ(Flash(instrument), std::vector<std::string>{"24:0 Bells_Soft_Warm 1.2"});
     EXPECT_TRUE(m_log.HasText("Initiating file transfer..."));
     ASSERT_NE(m_log.LastWithState(), nullptr);
     EXPECT_EQ(Progress::kDownloadComplete, Progress::CProgress::Get()->GetState());
@@ -141,7 +138,7 @@ TEST_F(Transfer, AnOlderCopyStaysUntilTheNewLibraryHasArrivedThenItsSlotIsReused
         // Another bank: the new library stays in its own.
         {3, {"3:2 Bells_Soft_Warm 1.3", "24:0 Strings", "24:1 Bells_Soft_Warm 1.2"}},
     };
-    const VeskSim::SInstrument instrument = Plug(10, AllBanks);
+    const VeskSim::SInstrument instrument = Plug(10, FreeOnDelete);
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.olderBank);
         ClearFlash(instrument);
@@ -159,7 +156,7 @@ TEST_F(Transfer, AnOlderCopyStaysUntilTheNewLibraryHasArrivedThenItsSlotIsReused
 // deleted before the new library is sent.
 TEST_F(Transfer, ASameNamedCopyIsReplacedInItsSlotAndWithoutRoomTheOlderGoesFirst)
 {
-    const VeskSim::SInstrument instrument = Plug(10, AllBanks);
+    const VeskSim::SInstrument instrument = Plug(10, FreeOnDelete);
     PutFile(instrument, kLibraryBank, 5, "Bells_Soft_Warm 1.2", 500);
     ASSERT_TRUE(Generate());
     EXPECT_EQ(Flash(instrument), std::vector<std::string>{"24:5 Bells_Soft_Warm 1.2"});
@@ -199,7 +196,7 @@ TEST_F(Transfer, AFullMemoryLetsTheUserDeleteSamplesAndThenTakesTheFile)
     ASSERT_TRUE(Generate());
     EXPECT_GT(missing, 0);
     EXPECT_FALSE(browsing);
-    EXPECT_EQ(Flash(instrument), (std::vector<std::string>{"0:0 Bells_Soft_Warm 1.2", "0:1 Choir"}));
+    EXPECT_EQ(Flash(instrument), (std::vector<std::string>{"0:1 Choir", "24:0 Bells_Soft_Warm 1.2"}));
     EXPECT_TRUE(m_log.HasText("Download completed successfully."));
 }
 
@@ -227,7 +224,7 @@ TEST_F(Transfer, AnInstrumentThatCannotSelectGetsTheFileWithoutFocus)
 {
     const VeskSim::SInstrument instrument = Plug(3);
     ASSERT_TRUE(Generate());
-    EXPECT_EQ(Flash(instrument), std::vector<std::string>{"0:0 Bells_Soft_Warm 1.2"});
+    EXPECT_EQ(Flash(instrument), std::vector<std::string>{"24:0 Bells_Soft_Warm 1.2"});
     EXPECT_TRUE(m_log.HasText("Download completed successfully."));
 }
 
@@ -318,7 +315,7 @@ TEST_F(DeleteDialog, TheMemoryFullDialogDeletesTheChosenSamplesAndTheLibraryFoll
     EXPECT_FALSE(required[0].empty());
     EXPECT_TRUE(liftedWhileShown);
     EXPECT_TRUE(deleteEnabled);
-    EXPECT_EQ(Flash(instrument), (std::vector<std::string>{"0:0 Bells_Soft_Warm 1.2", "0:1 Choir"}));
+    EXPECT_EQ(Flash(instrument), (std::vector<std::string>{"0:1 Choir", "24:0 Bells_Soft_Warm 1.2"}));
     EXPECT_TRUE(m_log.HasText("Download completed successfully."));
     // The lock is set again once the dialog has gone, and lifted at the end.
     ASSERT_FALSE(m_ui.enables.empty());
@@ -327,7 +324,7 @@ TEST_F(DeleteDialog, TheMemoryFullDialogDeletesTheChosenSamplesAndTheLibraryFoll
 
 TEST_F(DeleteDialog, ClosingTheMemoryFullDialogLeavesTheOlderCopyOnTheInstrument)
 {
-    const VeskSim::SInstrument instrument = Plug(10, AllBanks);
+    const VeskSim::SInstrument instrument = Plug(10, FreeOnDelete);
     PutFile(instrument, kLibraryBank, 0, "Bells_Soft_Warm 1.25", 300);
     PutFile(instrument, kLibraryBank, 1, "Strings", 300);
     // Even with the older copy freed the library lacks a block.
@@ -381,7 +378,7 @@ protected:
     void SetUp() override
     {
         Transfer::SetUp();
-        m_instrument = Plug(10, AllBanks);
+        m_instrument = Plug(10, FreeOnDelete);
         ASSERT_TRUE(Generate(false));
         m_library = m_page->GetOutputPath();
         m_blocks = LibraryBlocks();

@@ -1,5 +1,7 @@
 #include "sim_content.h"
 
+#include "sim_instrument.h"
+
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/meta_data.h"
 #include "kestor/product/partition.h"
@@ -182,14 +184,18 @@ void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec)
         SetFlagByte(p, 11, dependent);
         p.freeOnDelete = !GetFlagByte(p, 10);
         p.totalBlocks = spec.totalBlocks;
-        p.banks.clear();
-        for (std::uint32_t b = 0; b < spec.banks; ++b)
-            p.banks.push_back({"Bank " + std::string(1, static_cast<char>('A' + b % 26)), spec.slotsPerBank});
+        if (spec.categoryBanks) {
+            p.banks = ModelBanks(*model, description, spec.banks, spec.slotsPerBank);
+        } else {
+            p.banks.clear();
+            for (std::uint32_t b = 0; b < spec.banks; ++b)
+                p.banks.push_back({"Bank " + std::string(1, static_cast<char>('A' + b % 26)), spec.slotsPerBank});
+        }
         p.files.clear();
         const std::string tag = type.GetTypeTag().ToString().ToStdString();
         const std::int32_t version = type.GetMinVersion() >= 0 ? type.GetMinVersion() : 100;
         const std::string noun = description.GetItemNoun().ToStdString();
-        const std::uint32_t capacity = spec.banks * spec.slotsPerBank;
+        const auto capacity = static_cast<std::uint32_t>(p.banks.size()) * spec.slotsPerBank;
         for (std::uint32_t n = 0; n < spec.filesPerPartition && n < capacity; ++n) {
             const auto bank = static_cast<std::int32_t>(n / spec.slotsPerBank);
             const auto slot = static_cast<std::int32_t>(n % spec.slotsPerBank);

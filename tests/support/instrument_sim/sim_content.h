@@ -37,7 +37,8 @@ std::uint32_t TagWord(const std::string& tag);
 
 struct SPopulateSpec {
     std::uint32_t filesPerPartition = 4; // in every partition that is shown and has file types
-    std::uint32_t banks = 2;             // banks of each filled partition
+    std::uint32_t banks = 2;             // banks of each filled partition ("Bank A", ...)
+    bool categoryBanks = false;          // a sample partition sorted by category gets the model's category banks
     std::uint32_t slotsPerBank = 16;
     std::uint32_t payload = 2000;        // bytes of content of most files
     std::uint32_t largePayload = 150000; // of piano and sample-library files (above 128 KiB)

@@ -11,6 +11,12 @@
 #include "sim_link_families.h"
 
 #include <string>
+#include <vector>
+
+namespace Kestor::Product {
+class CProductBase;
+class SPartition;
+} // namespace Kestor::Product
 
 namespace VeskSim {
 
@@ -34,6 +40,14 @@ struct SInstrument {
     CMIDIXFamily* midix = nullptr;
     CInstrCtrlFamily* instrCtrl = nullptr;
 };
+
+// The banks of one of the model's partitions, each of that many locations: a
+// sample partition whose samples the model keeps in the bank of their sound
+// category has one bank per row of the model's category table, named after
+// the row's category (the 26 banks of most such models); every other
+// partition has otherBanks banks "Bank A", "Bank B", ...
+std::vector<SSimBank> ModelBanks(Kestor::Product::CProductBase& model, const Kestor::Product::SPartition& partition,
+                                 std::uint32_t otherBanks = 2, std::uint32_t locations = 16);
 
 // The description of such an instrument, without plugging it in.
 SDeviceConfig InstrumentConfig(const SInstrumentSpec& spec);
