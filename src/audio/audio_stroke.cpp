@@ -54,7 +54,7 @@ CAStroke::CAStroke(const CAStroke& other)
       m_loopLength(other.m_loopLength), m_nominalPitch(other.m_nominalPitch),
       m_stopFadeActive(other.m_stopFadeActive), m_loopActive(other.m_loopActive),
       m_loopDecayApply(other.m_loopDecayApply), m_loopDecayEnabled(other.m_loopDecayEnabled),
-      m_decayFactor(other.m_decayFactor), m_cachingDisabled(other.m_cachingDisabled),
+      m_decayFactor(other.m_decayFactor), m_decaySet(other.m_decaySet), m_cachingDisabled(other.m_cachingDisabled),
       m_changed(other.m_changed), m_estimatedPitch(other.m_estimatedPitch), m_clarity(other.m_clarity)
 {
     m_resample->SetSource(m_media.get());
@@ -83,14 +83,21 @@ bool CAStroke::ApplyProjectChanges(const CProject& project, const CSyncDescripto
         !changes.IsStrokeParamChanged(StrokeParam::kLoopDecayEnabled) &&
         !changes.IsInstrumentParamChanged(InstrumentParam::kLoopDecayEnabled))
         return false;
-    m_changed = true;
     const CInstrument* instrument = project.GetInstrument();
-    m_loopDecayEnabled = stroke->GetParam(StrokeParam::kLoopDecayEnabled).GetNumber() != 0 && instrument &&
-                         instrument->GetParam(InstrumentParam::kLoopDecayEnabled).GetNumber() != 0;
+    const bool decayEnabled = stroke->GetParam(StrokeParam::kLoopDecayEnabled).GetNumber() != 0 && instrument &&
+                              instrument->GetParam(InstrumentParam::kLoopDecayEnabled).GetNumber() != 0;
     // The level falls by 40 dB in m_loopDecay seconds; a decay time of 0 or
     // less (or no rate) has no factor and leaves the level alone.
     const double seconds = GetRate() * stroke->GetParam(StrokeParam::kLoopDecay).GetNumber();
-    m_decayFactor = seconds > 0 && std::isfinite(seconds) ? std::pow(0.01, 1.0 / seconds) : 1.0;
+    const double factor = seconds > 0 && std::isfinite(seconds) ? std::pow(0.01, 1.0 / seconds) : 1.0;
+    // The stages kept their frames and the decay is what it was: nothing
+    // the stroke sounds by has changed.
+    if (r != 1 && m_decaySet && decayEnabled == m_loopDecayEnabled && factor == m_decayFactor)
+        return false;
+    m_decaySet = true;
+    m_changed = true;
+    m_loopDecayEnabled = decayEnabled;
+    m_decayFactor = factor;
     m_estimatedPitch = -1.0;
     m_clarity = 0.0f;
     m_peak.valid = false;

@@ -165,6 +165,7 @@ private:
     bool m_loopDecayApply = false;
     bool m_loopDecayEnabled = false;
     double m_decayFactor = 1.0;
+    bool m_decaySet = false; // the decay values have been read once
     bool m_cachingDisabled = false;
     bool m_changed = false;
     double m_estimatedPitch = -1.0;

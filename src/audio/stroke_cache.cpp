@@ -102,6 +102,7 @@ void CStrokeRenderer::RequeueStroke(const std::shared_ptr<CAStroke>& handle)
         m_current = static_cast<int>(it - m_jobs.begin());
     }
     m_jobs[m_current] = MakeJob(handle);
+    ++m_requeues;
     if (m_enabled) {
         StartTimer();
         RenderStep();

@@ -83,6 +83,8 @@ public:
     const SRenderJob& GetCurrentJob() const;
     const SRenderJob* FindJob(int strokeId) const;
     bool IsTimerRunning() const;
+    // How often a stroke's rendering started over because its audio changed.
+    int64_t GetRequeueCount() const { return m_requeues; }
 
 private:
     void StartTimer();
@@ -93,6 +95,7 @@ private:
     std::vector<SRenderJob> m_jobs;
     int m_current = -1;
     bool m_enabled = true;
+    int64_t m_requeues = 0;
     std::vector<float> m_scratch; // kSliceFrames stereo frames, thrown away
 };
 

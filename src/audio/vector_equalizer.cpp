@@ -122,6 +122,11 @@ void CElementChain::AddElements(const std::vector<double>& zone, const std::vect
 
 // ---------------------------------------------------------------------------
 
+const int CVectorEqualizer::kFirstZoneValue = ZoneParam::kImagingEnable;
+const int CVectorEqualizer::kLastZoneValue = ZoneParam::kEqTrackingBand10Enable;
+const int CVectorEqualizer::kFirstInstrumentValue = InstrumentParam::kEqLowCutFreq;
+const int CVectorEqualizer::kLastInstrumentValue = InstrumentParam::kEqMidEnable1;
+
 CVectorEqualizer::CVectorEqualizer(CVectorBase* resampler, const char* owner)
     : CVectorBase(kCacheContinue2, owner)
 {
@@ -165,37 +170,67 @@ int CVectorEqualizer::ReadParams(const CProject& project, const CSyncDescriptor&
     const int r = m_source ? m_source->ReadParams(project, changes, strokeId) : 0;
     if (r != 1 && m_chain) {
         bool relevant = changes.IsStrokeParamChanged(StrokeParam::kStart);
-        for (int id = ZoneParam::kImagingEnable; !relevant && id <= ZoneParam::kEqTrackingBand10Enable; ++id)
+        for (int id = kFirstZoneValue; !relevant && id <= kLastZoneValue; ++id)
             relevant = changes.IsZoneParamChanged(id);
-        for (int id = InstrumentParam::kEqLowCutFreq; !relevant && id <= InstrumentParam::kEqMidEnable1; ++id)
+        for (int id = kFirstInstrumentValue; !relevant && id <= kLastInstrumentValue; ++id)
             relevant = changes.IsInstrumentParamChanged(id);
         if (!relevant)
             return r;
     }
-    Rebuild(project, strokeId);
+    SChainInputs inputs = ReadInputs(project, strokeId);
+    // A change that leaves every value the chain is built from as it was (a
+    // refresh of everything, a value set to what it held) keeps the frames.
+    if (r != 1 && m_chain && SameChain(inputs))
+        return r;
+    Rebuild(inputs);
     return 1;
 }
 
-void CVectorEqualizer::Rebuild(const CProject& project, int strokeId)
+bool CVectorEqualizer::SameChain(const SChainInputs& inputs) const
 {
+    auto same = [](const std::vector<double>& a, const std::vector<double>& b, int first, int last) {
+        for (int id = first; id <= last; ++id) {
+            const auto i = static_cast<size_t>(id);
+            if (i >= a.size() || i >= b.size() || !(a[i] == b[i]))
+                return false;
+        }
+        return true;
+    };
+    return inputs.anyEnabled == m_anyEnabled && inputs.home == m_home &&
+           same(inputs.zoneValues, m_zoneValues, kFirstZoneValue, kLastZoneValue) &&
+           same(inputs.instrumentValues, m_instrumentValues, kFirstInstrumentValue, kLastInstrumentValue);
+}
+
+CVectorEqualizer::SChainInputs CVectorEqualizer::ReadInputs(const CProject& project, int strokeId) const
+{
+    SChainInputs inputs;
     // What is heard and encoded follows the stroke's own zone, never the zone
     // that happens to have the focus.
     const CZone* zone = project.GetZoneOfStroke(strokeId);
     const CInstrument* instrument = project.GetInstrument();
-    m_anyEnabled = zone && instrument && IsAnyEqualizerEnabled(*zone, *instrument);
-    UpdateFlags();
-    m_zoneValues.assign(ZoneParam::kCount, 0.0);
-    m_instrumentValues.assign(InstrumentParam::kCount, 0.0);
+    inputs.anyEnabled = zone && instrument && IsAnyEqualizerEnabled(*zone, *instrument);
+    inputs.zoneValues.assign(ZoneParam::kCount, 0.0);
+    inputs.instrumentValues.assign(InstrumentParam::kCount, 0.0);
     if (zone)
         for (int id = 0; id < ZoneParam::kCount; ++id)
-            m_zoneValues[id] = zone->GetParam(id).GetNumber();
+            inputs.zoneValues[id] = zone->GetParam(id).GetNumber();
     if (instrument)
         for (int id = 0; id < InstrumentParam::kCount; ++id)
-            m_instrumentValues[id] = instrument->GetParam(id).GetNumber();
-    m_home = 0;
+            inputs.instrumentValues[id] = instrument->GetParam(id).GetNumber();
     const CStroke* stroke = project.GetStroke(strokeId);
-    if (m_active && stroke)
-        m_home = ToFrame(stroke->GetParam(StrokeParam::kBegin).GetNumber());
+    const bool active = inputs.anyEnabled && m_settings.noEqualizer == 0;
+    if (active && stroke)
+        inputs.home = ToFrame(stroke->GetParam(StrokeParam::kBegin).GetNumber());
+    return inputs;
+}
+
+void CVectorEqualizer::Rebuild(const SChainInputs& inputs)
+{
+    m_anyEnabled = inputs.anyEnabled;
+    UpdateFlags();
+    m_zoneValues = inputs.zoneValues;
+    m_instrumentValues = inputs.instrumentValues;
+    m_home = inputs.home;
     BuildChain();
 }
 

@@ -68,7 +68,22 @@ protected:
     void Compute(CFrameCache& cache, int c, int d) override;
 
 private:
-    void Rebuild(const Project::CProject& project, int strokeId);
+    // What the chain is built from, as the project holds it now.
+    struct SChainInputs {
+        bool anyEnabled = false;
+        std::vector<double> zoneValues;
+        std::vector<double> instrumentValues;
+        int home = 0;
+    };
+    SChainInputs ReadInputs(const Project::CProject& project, int strokeId) const;
+    // The chain would come out as it is: every equaliser value the same.
+    bool SameChain(const SChainInputs& inputs) const;
+    // The zone's and the instrument's equaliser values (parameter id ranges).
+    static const int kFirstZoneValue;
+    static const int kLastZoneValue;
+    static const int kFirstInstrumentValue;
+    static const int kLastInstrumentValue;
+    void Rebuild(const SChainInputs& inputs);
     // Builds the chain from the stored values at the current output rate.
     void BuildChain();
     void UpdateFlags();

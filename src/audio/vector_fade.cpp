@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "audio/vector_equalizer.h"
 #include "project/param_tables.h"
@@ -104,6 +105,15 @@ int CVectorFade::ReadParams(const CProject& project, const CSyncDescriptor& chan
     if (!stroke)
         return r;
     auto v = [stroke](int id) { return stroke->GetParam(id).GetNumber(); };
+    // What the frames are worked out from, before and after: a change that
+    // leaves all of it as it was (a refresh of everything, a value set to
+    // what it held) keeps the frames.
+    auto inputs = [this] {
+        return std::make_tuple(m_loopEnabled, m_shortLoop, m_begin, m_startSecondary, m_loopStart, m_stop, m_end,
+                               m_fadeInLength, m_fadeOutLength, m_startRampLength, m_loopLength, m_xfadeMode,
+                               m_xfadeLength);
+    };
+    const auto before = inputs();
     m_loopEnabled = v(StrokeParam::kLoopEnabled) != 0;
     m_shortLoop = v(StrokeParam::kShortLoopEnabled) != 0;
     m_begin = v(StrokeParam::kBegin);
@@ -123,6 +133,9 @@ int CVectorFade::ReadParams(const CProject& project, const CSyncDescriptor& chan
         m_xfadeMode = ClampToInt(v(StrokeParam::kLoopXFModeLong));
         m_xfadeLength = v(StrokeParam::kLoopXFadeLengthLong);
     }
+    if (r != 1 && m_read && inputs() == before)
+        return r;
+    m_read = true;
     const SPositions old = m_pos;
     ComputePositions();
     const SPositions& now = m_pos;

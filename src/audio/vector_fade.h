@@ -101,6 +101,8 @@ private:
     int m_xfadeMode = 0;
     double m_xfadeLength = 0, m_fadeInLength = 0, m_fadeOutLength = 0, m_startRampLength = 0;
     SPositions m_pos;
+    // The stroke's values have been read once (the positions stand for them).
+    bool m_read = false;
     SRenderSettings m_settings;
     // The cross-fade frames computed: frames [m_zoneFirst, m_zoneFirst + n) as pairs.
     std::vector<float> m_zone;

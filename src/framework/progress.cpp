@@ -214,6 +214,10 @@ void CProgress::ShowError(const wxString& message, const wxString& caption)
 {
     if (message.empty() || caption.empty())
         return;
+    if (m_errorBox) {
+        m_errorBox(message, caption);
+        return;
+    }
     wxMessageDialog box(nullptr, message, caption, wxOK | wxICON_ERROR | wxCENTRE);
     box.ShowModal();
 }

@@ -6,6 +6,8 @@
 // the application state code.
 #pragma once
 
+#include <functional>
+
 #include <wx/string.h>
 
 #include "kestor/base/app_exit.h"
@@ -94,6 +96,10 @@ public:
     // Kestor::ProtocolManager::IProgress.
     void SetText(const wxString& text) override;
     void ShowError(const wxString& message, const wxString& caption) override;
+    // Who shows the error boxes (the main window's own box); without one, a
+    // box of the toolkit without a parent.
+    using ErrorBox = std::function<void(const wxString& message, const wxString& caption)>;
+    void SetErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
     void EnableCancel(bool enable) override { BeginJob(enable); }
     void SetInfo(int) override {}
     void SetTarget(int, int) override {}
@@ -127,6 +133,7 @@ private:
 
     CProgressPnl* m_panel = nullptr;
     wxEvtHandler* m_listener = nullptr;
+    ErrorBox m_errorBox;
     int m_state = 0;
     bool m_posting = true;
 };

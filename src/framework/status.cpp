@@ -272,11 +272,11 @@ void CAppState::Evaluate()
         m_line = CStatusLine();
         break;
     case Progress::kError:
+        // A failure empties the bar: nothing it had done stands.
         m_transferPercent = 0;
         m_line.kind = CStatusLine::kError;
         m_line.text = m_text;
-        if (m_percent != -1)
-            m_line.percent = m_percent;
+        m_line.percent = 0;
         m_line.attention = false;
         break;
     case Progress::kCancel:

@@ -91,6 +91,9 @@ public:
     // Binds the connected instrument (not owned; null: none). No evaluation.
     void SetInstrument(const IInstrument* instrument);
     void SetInstrumentReady(bool ready);
+    // The instrument's files or free memory may have changed (an operation
+    // on it ended): evaluated again.
+    void OnInstrumentUpdated() { Evaluate(); }
     // (free + deleted blocks) x block size of the sample partition; 0 without one.
     unsigned GetSampleMemorySize() const;
 

@@ -252,6 +252,8 @@ CMainFrame::~CMainFrame()
     // The sink outlives the frame: it must not show on the panel that goes now.
     if (m_progress && m_progress == Progress::CProgress::Get() && m_progress->GetPanel() == m_progressPanel)
         m_progress->SetPanel(nullptr);
+    if (m_progress && m_progress == Progress::CProgress::Get())
+        m_progress->SetErrorBox(nullptr);
     if (CUndoHistory* history = CUndoHistory::Get())
         history->SetHandler(nullptr);
     if (CZoneClipboard* clipboard = CZoneClipboard::Get())

@@ -54,7 +54,9 @@ void CMainFrame::InitAfterCreate()
     if (m_view && !m_view->GetPage(CTabBase::kPageSimple))
         m_progress->ShowPanel(true);
     // 7, 8: the instrument link, which finds the instrument on USB; it
-    // offers upload targets from the working folder.
+    // offers upload targets from the working folder. Its error boxes, and
+    // those it shows through the progress sink, are the frame's own.
+    m_progress->SetErrorBox([this](const wxString& text, const wxString& caption) { ShowError(text, caption); });
     CreateProtocolManager();
     if (m_protocol && m_settings)
         m_protocol->SetUploadFolder(m_settings->GetWorkingDir());
@@ -175,7 +177,11 @@ void CMainFrame::OnInstrumentEvent(const wxEvent& event)
 
 void CMainFrame::ShowError(const wxString& text, const wxString& caption)
 {
-    m_progress->ShowError(text, caption);
+    // The frame's own box (a raw modal box of the progress sink would have
+    // no parent and could not be answered by anything but a person).
+    if (text.empty() || caption.empty())
+        return;
+    MessageBox(text, caption, wxOK | wxICON_ERROR | wxCENTRE);
 }
 
 void CMainFrame::OnPartitionStatus(std::int32_t, std::int32_t, const wxString&) {}

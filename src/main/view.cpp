@@ -642,7 +642,7 @@ void CView::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager,
     if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
         encode->SetInstrument(fileManager, progress);
     if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple))
-        simple->OnInstrumentChanged();
+        simple->OnInstrumentChanged(fileManager);
 }
 
 wxWindow* CView::OnInstrumentConnected(bool connected)

@@ -1,6 +1,8 @@
 // The transfer of a generated library to the instrument.
 #include "tab/generated_file_transfer.h"
 
+#include <algorithm>
+
 #include <wx/filename.h>
 
 #include "kestor/codec/sample_file_name.h"
@@ -12,13 +14,21 @@
 namespace {
 
 using Kestor::FileManager::ICommand;
+using Kestor::FileManager::SDownloadTarget;
 
 constexpr char kSampleLibrary[] = "Samp Lib";
 constexpr char kProgram[] = "Program";
+constexpr char kDisconnected[] = "Instrument disconnected";
+constexpr char kNotConnected[] = "Instrument is not connected";
 
 wxString BaseName(const wxString& path)
 {
     return wxFileName(path).GetName();
+}
+
+int KindOf(int result)
+{
+    return result == 2 ? 1 : 2;
 }
 
 } // namespace
@@ -27,6 +37,8 @@ CGeneratedFileTransfer::CGeneratedFileTransfer(IDownloader& owner) : m_downloade
 
 void CGeneratedFileTransfer::SetFileManager(Kestor::ProtocolManager::CManager* manager)
 {
+    // An operation of the instrument that went is told before the next one comes.
+    FinishDetached();
     m_manager = manager;
     if (!m_manager)
         return;
@@ -43,9 +55,49 @@ void CGeneratedFileTransfer::SetFileManager(Kestor::ProtocolManager::CManager* m
         m_manager->GetPartitionName(name, i);
         if (name == kSampleLibrary) {
             m_sampPartition = i;
+            // The file manager keeps it up to date from the start (its free
+            // space and its files), whether or not a librarian view shows it:
+            // the space check, the older copy and the selection read it.
+            if (Kestor::FileManager::CPartition* partition = m_manager->GetPartition(i))
+                partition->SetActive(true);
             break;
         }
     }
+}
+
+void CGeneratedFileTransfer::Detach()
+{
+    m_manager = nullptr;
+    if (m_state != kIdle)
+        m_detached = true;
+}
+
+void CGeneratedFileTransfer::FinishDetached()
+{
+    if (m_detached)
+        ReportDetached();
+}
+
+void CGeneratedFileTransfer::ReportDetached()
+{
+    m_detached = false;
+    const char* operation = "Download";
+    switch (m_state) {
+    case kDeleteThenDownload:
+    case kDeleting:
+    case kDeletingOlder: operation = "Delete"; break;
+    case kSelecting:
+    case kReadingBack: operation = "Select"; break;
+    case kIdle: return;
+    default: break;
+    }
+    Report(2, wxString(operation) + " failed: " + kDisconnected);
+}
+
+uint32_t CGeneratedFileTransfer::ReportNotConnected(const char* operation)
+{
+    Report(2, wxString(operation) + " failed: " + kNotConnected);
+    return kFailed;
 }
 
 bool CGeneratedFileTransfer::CanTransfer() const
@@ -56,6 +108,10 @@ bool CGeneratedFileTransfer::CanTransfer() const
 void CGeneratedFileTransfer::Report(int kind, const wxString& text)
 {
     m_state = kIdle;
+    m_detached = false;
+    m_older = SFileLocation();
+    m_intoOlderSlot = false;
+    ++m_reports;
     m_downloader.OnDownloadDone(kind, text);
 }
 
@@ -65,17 +121,26 @@ void CGeneratedFileTransfer::ShowMessage(const wxString& caption, const wxString
         m_hooks.showMessage(caption, text);
 }
 
-bool CGeneratedFileTransfer::ChooseDeletes(uint32_t partition, int32_t missingBlocks, bool browse,
-                                           LocationList& chosen)
+CGeneratedFileTransfer::EChoice CGeneratedFileTransfer::ChooseDeletes(uint32_t partition, int32_t missingBlocks,
+                                                                      bool browse, LocationList& chosen,
+                                                                      const char* operation)
 {
     if (!m_hooks.chooseDeletes || !m_manager)
-        return false;
+        return EChoice::kDeclined;
+    const uint32_t reports = m_reports;
     if (m_hooks.enableUI)
         m_hooks.enableUI(true);
     const bool confirmed = m_hooks.chooseDeletes(*m_manager, partition, missingBlocks, browse, chosen);
     if (m_hooks.enableUI)
         m_hooks.enableUI(false);
-    return confirmed && !chosen.empty();
+    if (!m_manager) {
+        // The instrument went while the dialog was open: its answer deletes
+        // nothing, and the operation ends once (unless that was told already).
+        if (reports == m_reports)
+            Report(2, wxString(operation) + " failed: " + kDisconnected);
+        return EChoice::kGone;
+    }
+    return confirmed && !chosen.empty() ? EChoice::kDelete : EChoice::kDeclined;
 }
 
 const Kestor::FileManager::CPartition* CGeneratedFileTransfer::SamplePartition() const
@@ -83,61 +148,117 @@ const Kestor::FileManager::CPartition* CGeneratedFileTransfer::SamplePartition()
     return m_manager ? m_manager->GetPartition(m_sampPartition) : nullptr;
 }
 
+CGeneratedFileTransfer::SFileLocation CGeneratedFileTransfer::AnyPlace() const
+{
+    return SFileLocation(static_cast<int32_t>(m_sampPartition), -1, -1);
+}
+
 uint32_t CGeneratedFileTransfer::Download(const wxString& path)
 {
     if (!m_manager)
-        return kFailed;
+        return ReportNotConnected("Download");
     if (!m_manager->IsIdle()) {
         Report(2, "Download failed: Instrument is busy");
         ShowMessage("Download Failed", "Unable to download the generated file: Instrument is busy");
         return kFailed;
     }
-    SFileLocation found(static_cast<int32_t>(m_sampPartition), -1, -1);
-    const bool old = FindSameName(path, found) || FindOtherVersion(path, found);
     m_fileName = path;
-    if (!old) {
-        m_location = SFileLocation(static_cast<int32_t>(m_sampPartition), -1, -1);
+    m_older = SFileLocation();
+    m_intoOlderSlot = false;
+    SFileLocation found = AnyPlace();
+    const bool sameName = FindSameName(path, found);
+    if (!sameName && !FindOtherVersion(path, found)) {
+        m_location = AnyPlace();
         return DownloadFiles(m_fileName, m_location);
     }
-    m_location = found;
-    const uint32_t code = m_manager->Delete(LocationList{m_location});
-    if (code != ICommand::SUCCESS) {
-        Report(2, "Delete failed: " + m_manager->GetResultText(code));
-        return kFailed;
-    }
-    // The new file takes the old one's slot only when it keeps the bank.
+    // The new library keeps the older copy's slot only when it keeps the bank.
     Kestor::FileManager::CLocalFilePtr local = Kestor::FileManager::CLocalFile::Create(path);
     const Kestor::FileStream::CMetaData* meta = local->GetMetaData();
-    if (!meta || meta->GetBank() != m_location.bank)
-        m_location = SFileLocation(static_cast<int32_t>(m_sampPartition), -1, -1);
-    m_state = kDeleteThenDownload;
-    return kQueued;
+    const bool sameBank = meta && meta->GetBank() == found.bank;
+    if (sameName && sameBank) {
+        // Replaced in its slot by the download itself.
+        m_location = found;
+        return DownloadFiles(m_fileName, m_location);
+    }
+    m_location = sameBank ? found : AnyPlace();
+    // The space, before anything is deleted or sent; the older copy counts as freed.
+    Kestor::FileManager::SSpaceCheck space;
+    const uint32_t check = m_manager->CheckFreeSpace(local, SDownloadTarget(AnyPlace()), true, space);
+    if (check != ICommand::SUCCESS && check != ICommand::PARTITION_FULL) {
+        Report(2, "Download failed: " + m_manager->GetResultText(check));
+        return kFailed;
+    }
+    if (check == ICommand::SUCCESS && !sameName) {
+        // Room for both: the older copy stays until the new library has arrived.
+        m_older = found;
+        m_intoOlderSlot = sameBank;
+        return QueueDownload(AnyPlace());
+    }
+    // A same-named copy is counted as freed by the check already.
+    uint32_t olderBlocks = 0;
+    if (!sameName)
+        if (const Kestor::FileManager::CPartition* partition = SamplePartition())
+            if (const Kestor::FileManager::CFile* file = partition->FindFile(found))
+                olderBlocks = partition->GetBlocks(file->meta.GetSize());
+    const uint32_t missing =
+        check == ICommand::SUCCESS || space.missingBlocks <= olderBlocks ? 0 : space.missingBlocks - olderBlocks;
+    if (missing == 0)
+        return QueueDeletes(LocationList{found}, kDeleteThenDownload);
+    const uint32_t partition = found.partition < 0 ? m_sampPartition : uint32_t(found.partition);
+    return OfferDeletes(partition, static_cast<int32_t>(missing), LocationList{found});
 }
 
 uint32_t CGeneratedFileTransfer::DownloadFiles(const wxString& path, const SFileLocation& location)
 {
     if (!m_manager)
-        return kFailed;
+        return ReportNotConnected("Download");
     Kestor::FileManager::CLocalFileCollection files;
     files.AddFile(path);
     Kestor::FileManager::SSpaceCheck space;
-    const Kestor::FileManager::SDownloadTarget target(location);
-    if (m_manager->CheckFreeSpace(files.GetAt(0), target, true, space) != ICommand::SUCCESS) {
-        LocationList chosen;
-        const uint32_t partition = location.partition < 0 ? m_sampPartition : uint32_t(location.partition);
-        if (!ChooseDeletes(partition, static_cast<int32_t>(space.missingBlocks), false, chosen)) {
-            Report(2, "Sample memory is full");
-            return kDeclined;
-        }
-        const uint32_t code = m_manager->Delete(chosen);
-        if (code != ICommand::SUCCESS) {
-            Report(2, "Delete failed: " + m_manager->GetResultText(code));
-            return kFailed;
-        }
-        m_state = kDeleteThenDownload;
-        return kQueued;
+    const SDownloadTarget target(location);
+    const uint32_t check = m_manager->CheckFreeSpace(files.GetAt(0), target, true, space);
+    if (check != ICommand::SUCCESS && check != ICommand::PARTITION_FULL) {
+        Report(2, "Download failed: " + m_manager->GetResultText(check));
+        return kFailed;
     }
-    const uint32_t code = m_manager->Download(target, files, ICommand::REPLACE_EXISTING);
+    if (check != ICommand::SUCCESS) {
+        const uint32_t partition = location.partition < 0 ? m_sampPartition : uint32_t(location.partition);
+        return OfferDeletes(partition, static_cast<int32_t>(space.missingBlocks), {});
+    }
+    return QueueDownload(location);
+}
+
+uint32_t CGeneratedFileTransfer::OfferDeletes(uint32_t partition, int32_t missingBlocks, const LocationList& extra)
+{
+    LocationList chosen;
+    switch (ChooseDeletes(partition, missingBlocks, false, chosen, "Download")) {
+    case EChoice::kGone: return kFailed;
+    case EChoice::kDeclined: Report(2, "Sample memory is full"); return kDeclined;
+    case EChoice::kDelete: break;
+    }
+    for (const SFileLocation& location : extra)
+        if (std::find(chosen.begin(), chosen.end(), location) == chosen.end())
+            chosen.push_back(location);
+    // The download is tried again, with a new space check, once the delete is done.
+    return QueueDeletes(chosen, kDeleteThenDownload);
+}
+
+uint32_t CGeneratedFileTransfer::QueueDeletes(const LocationList& locations, EState next)
+{
+    const uint32_t code = m_manager->Delete(locations);
+    if (code != ICommand::SUCCESS) {
+        Report(2, "Delete failed: " + m_manager->GetResultText(code));
+        return kFailed;
+    }
+    m_state = next;
+    return kQueued;
+}
+
+uint32_t CGeneratedFileTransfer::QueueDownload(const SFileLocation& location)
+{
+    Kestor::FileManager::CLocalFileCollection files;
+    files.AddFile(m_fileName);
+    const uint32_t code = m_manager->Download(SDownloadTarget(location), files, ICommand::REPLACE_EXISTING);
     if (code == ICommand::SUCCESS) {
         m_state = kDownloading;
         return kQueued;
@@ -153,28 +274,28 @@ uint32_t CGeneratedFileTransfer::DownloadFiles(const wxString& path, const SFile
 uint32_t CGeneratedFileTransfer::BrowseAndDelete()
 {
     if (!m_manager)
-        return kFailed;
+        return ReportNotConnected("Browse");
     if (!m_manager->IsIdle()) {
         Report(2, "Browse failed: Instrument is busy");
         ShowMessage("Browse Failed", "Instrument is busy");
         return kFailed;
     }
     LocationList chosen;
-    if (!ChooseDeletes(m_sampPartition, 0, true, chosen)) {
-        Report(2, "Browse/Delete Cancel");
-        return kDeclined;
+    switch (ChooseDeletes(m_sampPartition, 0, true, chosen, "Delete")) {
+    case EChoice::kGone: return kFailed;
+    case EChoice::kDeclined: Report(2, "Browse/Delete Cancel"); return kDeclined;
+    case EChoice::kDelete: break;
     }
-    const uint32_t code = m_manager->Delete(chosen);
-    if (code != ICommand::SUCCESS) {
-        Report(2, "Delete failed: " + m_manager->GetResultText(code));
-        return kFailed;
-    }
-    m_state = kDeleting;
-    return kQueued;
+    return QueueDeletes(chosen, kDeleting);
 }
 
 void CGeneratedFileTransfer::OnCommandResult(int result)
 {
+    if (m_detached) {
+        // The last result of an instrument that went.
+        ReportDetached();
+        return;
+    }
     if (m_state != kIdle && result == 2)
         m_downloader.OnDownloadCancelled();
     switch (m_state) {
@@ -184,11 +305,30 @@ void CGeneratedFileTransfer::OnCommandResult(int result)
         if (result == 0)
             DownloadFiles(m_fileName, m_location);
         else
-            Report(result == 2 ? 1 : 2, "Delete failed");
+            Report(KindOf(result), "Delete failed");
         break;
     case kDownloading: OnDownloaded(result); break;
     case kSelecting: Report(result == 0 ? 0 : 2, result == 0 ? "Success" : "SetFocus failed"); break;
     case kDeleting: Report(result == 0 ? 0 : 2, result == 0 ? "Success" : "Delete failed"); break;
+    case kDeletingOlder:
+        // The new library is on the instrument; an older copy that could not
+        // be deleted stays beside it, and the user is told.
+        if (result == 0)
+            MoveIntoOlderSlot();
+        else
+            Report(KindOf(result), "Delete failed");
+        break;
+    case kMovingIntoSlot:
+        // A library that could not take the older slot is selected where it is.
+        if (result == 2)
+            Report(1, "Download failed");
+        else
+            ReadBack();
+        break;
+    case kReadingBack:
+        // Without the instrument's record the library is there all the same.
+        SelectDownloaded();
+        break;
     default: break;
     }
 }
@@ -196,14 +336,76 @@ void CGeneratedFileTransfer::OnCommandResult(int result)
 void CGeneratedFileTransfer::OnDownloaded(int result)
 {
     if (result != 0) {
-        Report(result == 2 ? 1 : 2, "Download failed");
+        Report(KindOf(result), "Download failed");
         return;
     }
-    if (!m_manager || m_manager->GetFileTransferVersion() <= 3) {
+    AfterArrival();
+}
+
+void CGeneratedFileTransfer::AfterArrival()
+{
+    if (!m_manager) {
+        ReportNotConnected("Select");
+        return;
+    }
+    if (m_older.partition < 0) {
+        ReadBack();
+        return;
+    }
+    const uint32_t code = m_manager->Delete(LocationList{m_older});
+    if (code != ICommand::SUCCESS) {
+        Report(2, "Delete failed: " + m_manager->GetResultText(code));
+        return;
+    }
+    m_state = kDeletingOlder;
+}
+
+void CGeneratedFileTransfer::MoveIntoOlderSlot()
+{
+    SFileLocation arrived = AnyPlace();
+    const SFileLocation slot = m_older;
+    const bool intoSlot = m_intoOlderSlot;
+    m_older = SFileLocation();
+    m_intoOlderSlot = false;
+    if (!m_manager || !intoSlot || !FindSameName(m_fileName, arrived) || arrived == slot) {
+        ReadBack();
+        return;
+    }
+    if (m_manager->Move(LocationList{arrived}, LocationList{slot}) != ICommand::SUCCESS) {
+        // It stays where it arrived.
+        ReadBack();
+        return;
+    }
+    m_state = kMovingIntoSlot;
+}
+
+void CGeneratedFileTransfer::ReadBack()
+{
+    SFileLocation arrived = AnyPlace();
+    if (!m_manager || !FindSameName(m_fileName, arrived)) {
+        SelectDownloaded();
+        return;
+    }
+    Kestor::ProtocolManager::SInvalidateEntry entry;
+    entry.location = arrived;
+    if (!m_manager->Invalidate({entry})) {
+        SelectDownloaded();
+        return;
+    }
+    m_state = kReadingBack;
+}
+
+void CGeneratedFileTransfer::SelectDownloaded()
+{
+    if (!m_manager) {
+        ReportNotConnected("Select");
+        return;
+    }
+    if (m_manager->GetFileTransferVersion() <= 3) {
         Report(0, "Success, but no focus since not supported");
         return;
     }
-    SFileLocation found(static_cast<int32_t>(m_sampPartition), -1, -1);
+    SFileLocation found = AnyPlace();
     if (!FindSameName(m_fileName, found)) {
         Report(2, "Select failed: Cannot find downloaded instrument");
         return;

@@ -75,7 +75,9 @@ public:
     virtual void PasteZoneProperties(const Project::CZone& source, Project::CZone& target) = 0;
     // The selected sample range of the page's graph; false when none.
     virtual bool GetAudioSelection(int& start, int& end) const = 0;
-    virtual void OnInstrumentChanged() = 0;
+    // A new instrument, reached through its file manager (null: none).
+    virtual void OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager) = 0;
+    // The protocol manager is idle again: ready false when its last operation failed.
     virtual void OnInstrumentReady(bool ready) = 0;
     virtual void OnInstrumentNotReady() = 0;
     virtual void OnInstrumentDisconnected() = 0;

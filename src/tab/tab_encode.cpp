@@ -48,11 +48,15 @@ CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this
         if (IProjectUI* ui = ProjectUI())
             ui->ShowMessage(caption, text, EMessageIcon::kError);
     };
-    // The "Sample Memory Full" and "Browse Samples" dialog.
+    // The "Sample Memory Full" and "Browse Samples" dialog, run by the
+    // shell's user interface (a shell without windows cancels it).
     hooks.chooseDeletes = [](Kestor::FileManager::ICommandEx& commands, uint32_t partition, int32_t missing,
                              bool browse, Kestor::FileManager::LocationList& chosen) {
+        IProjectUI* ui = ProjectUI();
+        if (!ui)
+            return false;
         CDlgDelete dialog(&commands, partition, missing, browse);
-        if (dialog.ShowModal() != wxID_OK)
+        if (ui->RunModal(dialog) != wxID_OK)
             return false;
         dialog.GetSelection(chosen);
         return true;
@@ -343,6 +347,12 @@ void CTabEncode::OnTransferConnected(bool connected)
 void CTabEncode::OnDisconnected()
 {
     m_fileTransfer.Detach();
+    if (m_fileTransfer.GetState() != CGeneratedFileTransfer::kIdle) {
+        // The transfer reports its end at the protocol manager's last result,
+        // which follows the disconnection; should none come, a moment later.
+        CallAfter([this] { m_fileTransfer.FinishDetached(); });
+        return;
+    }
     // A run still converting or encoding goes on; only a transfer ends here.
     if (m_runState == kTransferring || m_runState == kIdle) {
         EnableUI(true);

@@ -68,9 +68,13 @@ class wxPanel;
 class wxStaticBitmap;
 class wxStaticText;
 
+namespace Kestor::FileManager {
+class ICommandEx;
+}
 namespace Status {
 class CAppState;
-}
+class CInstrumentStatus;
+} // namespace Status
 namespace Tooltip {
 class CHoverDriver;
 class CTooltip;
@@ -200,7 +204,7 @@ public:
     void ShowSampleMenu(int index) override;
     void PasteZoneProperties(const Project::CZone& source, Project::CZone& target) override;
     bool GetAudioSelection(int& start, int& end) const override;
-    void OnInstrumentChanged() override;
+    void OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager) override;
     void OnInstrumentReady(bool ready) override;
     void OnInstrumentNotReady() override;
     void OnInstrumentDisconnected() override;
@@ -229,6 +233,9 @@ public:
 
     // Sync, status line and width classes.
     void UpdateStatusLine(bool force);
+    // The status text in the largest font in which it fits the label, else
+    // cut at a word with the whole text in the label's tooltip.
+    void ShowStatusText(const wxString& text);
     // The generated instrument's size, without its caption when the label is too narrow.
     void UpdateSizeText();
     void EnableZoneControls(bool on);
@@ -542,6 +549,8 @@ private:
     bool m_zoneCtrlsEnabled = true;
     bool m_toolbarEnabled = true;
     std::unique_ptr<Status::CAppState> m_appState;
+    // The connected instrument as the status model reads it (null without one).
+    std::unique_ptr<Status::CInstrumentStatus> m_instrumentStatus;
     std::unique_ptr<Kestor::ITimer> m_inputTimer;
     std::unique_ptr<Tooltip::CTooltip> m_tooltip;
     // The hover timers (the 150 ms poll and the 250 ms wait before a tip).

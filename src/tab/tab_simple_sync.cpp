@@ -15,6 +15,7 @@
 
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "framework/instrument_status.h"
 #include "framework/status.h"
 #include "keyboard/top_panel.h"
 #include "kestor/base/file_system.h"
@@ -406,19 +407,89 @@ Status::CStatusLine& LastShownLine()
     static Status::CStatusLine line;
     return line;
 }
+
+// The fonts a status text may take, largest first: the page's normal font,
+// the small one and the smaller one.
+constexpr int kStatusFonts[] = {2, 1, 0};
+
+int TextWidthIn(wxWindow* window, const wxFont& font, const wxString& text)
+{
+    wxClientDC dc(window);
+    dc.SetFont(font);
+    return dc.GetTextExtent(text).x;
+}
+
+// The longest beginning of the text, cut after a whole word, that fits the
+// width with "..." after it; the first word cut hard when it alone is too wide.
+wxString CutAtWord(wxWindow* window, const wxFont& font, const wxString& text, int width)
+{
+    const wxString ellipsis = "...";
+    wxString best;
+    size_t end = 0;
+    while (true) {
+        const size_t blank = text.find(' ', end);
+        const wxString head = text.substr(0, blank).Strip(wxString::trailing);
+        if (TextWidthIn(window, font, head + ellipsis) > width)
+            break;
+        best = head;
+        if (blank == wxString::npos)
+            break;
+        end = blank + 1;
+    }
+    if (best.empty()) {
+        best = text;
+        while (!best.empty() && TextWidthIn(window, font, best + ellipsis) > width)
+            best.RemoveLast();
+    }
+    return best + ellipsis;
+}
 } // namespace
+
+void CTabSimple::ShowStatusText(const wxString& text)
+{
+    const int width = m_lblStatus->GetSize().x;
+    const CGuiStyle* style = CGuiStyle::Get();
+    wxFont font = m_lblStatus->GetFont();
+    wxString shown = text;
+    bool fits = false;
+    for (int entry : kStatusFonts) {
+        if (style)
+            font = style->GetFont(entry);
+        if (TextWidthIn(m_lblStatus, font, text) <= width) {
+            fits = true;
+            break;
+        }
+    }
+    if (!fits)
+        shown = CutAtWord(m_lblStatus, font, text, width);
+    if (m_lblStatus->GetFont() != font)
+        m_lblStatus->SetFont(font);
+    if (m_lblStatus->GetLabel() != shown)
+        m_lblStatus->SetLabel(shown);
+    // A text cut short is read whole in the tooltip.
+    if (fits)
+        m_lblStatus->UnsetToolTip();
+    else if (!m_lblStatus->GetToolTip() || m_lblStatus->GetToolTipText() != text)
+        m_lblStatus->SetToolTip(text);
+}
 
 void CTabSimple::UpdateStatusLine(bool force)
 {
     if (!m_lblStatus)
         return;
     const Status::CStatusLine& line = m_appState->GetStatusLine();
-    if (!force && line == LastShownLine())
+    Status::CStatusLine& last = LastShownLine();
+    if (!force && line == last)
         return;
-    LastShownLine() = line;
+    // A step of a job's percentage moves the bar and draws nothing else again.
+    if (!force && line.kind == last.kind && line.text == last.text && line.attention == last.attention) {
+        last = line;
+        m_progress->SetPercent(line.percent);
+        return;
+    }
+    last = line;
     Freeze();
-    if (m_lblStatus->GetLabel() != line.text)
-        m_lblStatus->SetLabel(line.text);
+    ShowStatusText(line.text);
     m_progress->SetPercent(line.percent);
     using Status::CStatusLine;
     bool iconsChanged = false;
@@ -540,10 +611,17 @@ void CTabSimple::OnProjectClosed(Project::CProject* project)
 
 // --- The instrument's states ------------------------------------------------------------------------
 
-void CTabSimple::OnInstrumentChanged()
+void CTabSimple::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager)
 {
     {
         Status::CAppState::CBatch batch(*m_appState);
+        // From now on the status model reads the instrument's partitions
+        // (free memory, the checksums of its files) through the librarian.
+        m_appState->SetInstrument(nullptr);
+        m_instrumentStatus.reset();
+        if (fileManager)
+            m_instrumentStatus = std::make_unique<Status::CInstrumentStatus>(*fileManager);
+        m_appState->SetInstrument(m_instrumentStatus.get());
         m_appState->SetInstrumentReady(false);
     }
     Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
@@ -559,16 +637,29 @@ void CTabSimple::OnInstrumentChanged()
 
 void CTabSimple::OnInstrumentReady(bool ready)
 {
-    if (!ready) {
-        OnInstrumentNotReady();
-        return;
-    }
     ShowCancelButton(false);
     CProjectManager* manager = CProjectManager::Get();
     Project::CProject* project = CurrentProject();
-    m_btnTransfer->SetLabel(manager && manager->HasProjectFile() ? kSaveAndTransfer : kGenerateAndTransfer);
+    const bool file = manager && manager->HasProjectFile();
+    // An operation that ended without success leaves the instrument at rest
+    // as it was before: ready when it was, else as not yet ready (a failed
+    // connection, or the end of a queue whose instrument has gone).
+    if (!ready && !m_instrumentReady) {
+        m_btnTransfer->SetLabel(file ? kSave : kGenerate);
+        m_btnTransfer->Enable(project && project->HasFocus());
+        m_appState->SetInstrumentReady(false);
+        m_btnManage->Disable();
+        UpdateStatusLine(true);
+        return;
+    }
+    m_btnTransfer->SetLabel(file ? kSaveAndTransfer : kGenerateAndTransfer);
     m_btnTransfer->Enable(project && project->HasFocus());
-    m_appState->SetInstrumentReady(true);
+    {
+        Status::CAppState::CBatch batch(*m_appState);
+        m_appState->SetInstrumentReady(true);
+        // The operation may have changed the instrument's files and free memory.
+        m_appState->OnInstrumentUpdated();
+    }
     m_instrumentReady = true;
     UpdateStatusLine(true);
     m_btnManage->Enable(!(m_recordHandler && m_recordHandler->IsActive()));
@@ -590,6 +681,7 @@ void CTabSimple::OnInstrumentDisconnected()
     m_btnTransfer->SetLabel(manager && manager->HasProjectFile() ? kSave : kGenerate);
     m_btnTransfer->Enable(project && project->HasFocus());
     m_appState->SetInstrument(nullptr);
+    m_instrumentStatus.reset();
     m_instrumentReady = false;
     m_btnManage->Disable();
     UpdateStatusLine(true);

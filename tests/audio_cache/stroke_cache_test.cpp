@@ -3,6 +3,8 @@
 // The renderer runs on a manual timer: a test fires each tick itself.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "audio/audio_cache_hooks.h"
 #include "audio/audio_file.h"
 #include "audio/stroke_cache.h"
@@ -251,6 +253,64 @@ TEST_F(StrokeCacheTest, SyncDropsRemovedStrokesAndRequeuesChangedOnes)
     const auto hb2 = Get(b);
     EXPECT_NE(hb2, hb);
     EXPECT_EQ(JobOf(b).done, 0);
+}
+
+// A stroke renders again only when something it sounds by has another value:
+// a refresh of everything, a value set to what it held, or a change of what
+// the render does not use (gain, root key, the instrument's name) keeps its
+// frames; another stop, equaliser value or loop decay does not.
+TEST_F(StrokeCacheTest, OnlyAChangeOfWhatAStrokeSoundsByRendersItAgain)
+{
+    namespace ZP = Project::ZoneParam;
+    namespace IP = Project::InstrumentParam;
+    Project::CStroke* a = Stroke("a.wav", 40000);
+    // In a zone of its own.
+    Project::CStroke* b = MakeStroke("b.wav", kRate, 2, Sine(40000, 2, kRate, 440), 0.0, 64);
+    Get(a);
+    Get(b);
+    RunTicks();
+    Project::CProject& project = m_project.Get();
+    Project::CZone* zone = project.GetZoneOfStroke(a->GetGlobalId());
+    ASSERT_NE(zone, nullptr);
+    Project::CSyncDescriptor everything(Project::ESync::kAll);
+    everything.MarkEverythingChanged();
+    Project::CSyncDescriptor name;
+    name.AddRecord(Project::CChangeRecord::InstrumentParam(IP::kName));
+
+    struct SCase {
+        const char* what;
+        std::function<void()> change;
+        std::function<Project::CSyncDescriptor()> sync;
+        int renders; // of stroke a
+    };
+    const SCase cases[] = {
+        {"a refresh of everything", [] {}, [&] { return everything; }, 0},
+        {"the stop set to what it held", [] {}, [&] { return StrokeChange(a, {SP::kStop}); }, 0},
+        {"another gain", [&] { CProjectBuilder::Set(a, SP::kGain, 0.5); }, [&] { return StrokeChange(a, {SP::kGain}); }, 0},
+        {"another root key", [&] { CProjectBuilder::SetZone(zone, ZP::kRootKey, 61); },
+         [&] { return ZoneChange(zone, {ZP::kRootKey}); }, 0},
+        {"another instrument name", [] {}, [&] { return name; }, 0},
+        {"another stop", [&] { CProjectBuilder::Set(a, SP::kStop, 30000); }, [&] { return StrokeChange(a, {SP::kStop}); }, 1},
+        {"then a refresh of everything", [] {}, [&] { return everything; }, 0},
+        {"the low cut on", [&] { CProjectBuilder::SetZone(zone, ZP::kEqLowCutEnable, 1); },
+         [&] { return ZoneChange(zone, {ZP::kEqLowCutEnable}); }, 1},
+        {"then a refresh of everything", [] {}, [&] { return everything; }, 0},
+        {"another loop decay", [&] { CProjectBuilder::Set(a, SP::kLoopDecay, 3); },
+         [&] { return StrokeChange(a, {SP::kLoopDecay}); }, 1},
+        {"then a refresh of everything", [] {}, [&] { return everything; }, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunTicks();
+        const int64_t before = m_cache->GetRenderer().GetRequeueCount();
+        c.change();
+        m_cache->ApplyProjectChanges(project, c.sync());
+        // b is only ever touched by the refreshes of everything.
+        EXPECT_EQ(m_cache->GetRenderer().GetRequeueCount() - before, c.renders);
+        EXPECT_EQ(JobOf(b).done, JobOf(b).total);
+        if (c.renders == 0)
+            EXPECT_EQ(JobOf(a).done, JobOf(a).total);
+    }
 }
 
 TEST_F(StrokeCacheTest, DisabledRenderingOnlyQueuesAndResumesWithTheCurrentJob)

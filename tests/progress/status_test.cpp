@@ -11,6 +11,7 @@
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "framework/status.h"
+#include "fake_instrument.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -35,35 +36,8 @@ void PrintTo(const CStatusLine& line, std::ostream* out)
 
 namespace {
 
-class CFakePartition : public Status::IPartition {
-public:
-    wxString name = "Samp Lib";
-    std::map<wxString, int32_t> files;
-    uint32_t freeBlocks = 0, deletedBlocks = 0, blockSize = 0;
-
-    wxString GetName() const override { return name; }
-    bool FindFileCrc(const wxString& file, int32_t& crc) const override
-    {
-        const auto it = files.find(file);
-        if (it == files.end())
-            return false;
-        crc = it->second;
-        return true;
-    }
-    uint32_t GetFreeSize() const override { return freeBlocks; }
-    uint32_t GetDeletedSize() const override { return deletedBlocks; }
-    uint32_t GetBlockSize() const override { return blockSize; }
-};
-
-class CFakeInstrument : public Status::IInstrument {
-public:
-    bool ready = true;
-    std::vector<CFakePartition> partitions;
-
-    bool IsReady() const override { return ready; }
-    int GetPartitionCount() const override { return static_cast<int>(partitions.size()); }
-    const Status::IPartition* GetPartition(int index) const override { return &partitions.at(index); }
-};
+using StatusFakes::CFakeInstrument;
+using StatusFakes::CFakePartition;
 
 // The simple page's part: the model listens to the sink's state events.
 class StatusTest : public ::testing::Test {

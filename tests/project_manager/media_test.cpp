@@ -65,6 +65,32 @@ TEST_F(MediaTest, ConsolidationCopiesEveryMediaFileBesideTheProject)
     EXPECT_EQ(reread->GetMediaFiles()[1]->GetFullName(), W(media / "snare.wav"));
 }
 
+// The copies are followed by one refresh of everything, not one per file:
+// each refresh has every view and every cached stroke go through the whole
+// project.
+TEST_F(MediaTest, TheCopiesAreFollowedByOneRefreshOfEverything)
+{
+    class CRefreshes : public Project::IView {
+    public:
+        void OnSync(Project::CProject*, const Project::CSyncDescriptor& d) override { all += d.IsAllLevel() ? 1 : 0; }
+        void OnProjectOpened(Project::CProject*) override {}
+        void OnProjectClosed(Project::CProject*) override {}
+        int all = 0;
+    };
+    for (const char* name : {"kick", "snare", "hat", "tom"}) {
+        WriteFile(dir / "a" / (std::string(name) + ".wav"), name);
+        AddMedia(dir / "a" / (std::string(name) + ".wav"));
+    }
+    VeskTest::PumpPendingEvents();
+    CRefreshes refreshes;
+    P().AddView(&refreshes);
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(refreshes.all, 1);
+    EXPECT_EQ(ReadFile(dir / "projects" / "Media" / "tom.wav"), "tom");
+    P().RemoveView(&refreshes);
+}
+
 TEST_F(MediaTest, AnOrdinarySaveCopiesOnlyRecordings)
 {
     WriteFile(dir / "apptemp" / "take1.wav", "take");

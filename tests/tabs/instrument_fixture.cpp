@@ -38,12 +38,16 @@ void CFrameRelay::OnConnected(int result)
 void CFrameRelay::OnDisconnected()
 {
     m_view.OnInstrumentDisconnected();
+    if (onDisconnected)
+        onDisconnected();
 }
 
 bool CFrameRelay::OnIdle(int result)
 {
     idles.push_back(result);
     m_view.OnInstrumentIdle(result);
+    if (onIdle)
+        onIdle(result);
     return true;
 }
 
@@ -93,10 +97,13 @@ VeskSim::SInstrument CInstrumentTest::Plug(uint32_t fileTransferVersion,
     return instrument;
 }
 
-void CInstrumentTest::Settle()
+void CInstrumentTest::Settle(const std::function<void()>& beforeEachStep)
 {
-    for (int round = 0; round < 500; ++round) {
-        const std::size_t delivered = m_sim.RunUntilIdle();
+    const int rounds = beforeEachStep ? 100000 : 500;
+    for (int round = 0; round < rounds; ++round) {
+        if (beforeEachStep)
+            beforeEachStep();
+        const std::size_t delivered = beforeEachStep ? (m_sim.Step() ? 1 : 0) : m_sim.RunUntilIdle();
         const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
         Pump();
         bool fired = false;

@@ -71,6 +71,9 @@ public:
     CPartitionList list;
     std::vector<int> idles;
     std::vector<std::string> errors;
+    // Further owners of the notifications (after the view heard them).
+    std::function<void(int result)> onIdle;
+    std::function<void()> onDisconnected;
 
 private:
     CView& m_view;
@@ -85,8 +88,9 @@ protected:
     // changes its sample partition before it is listed.
     VeskSim::SInstrument Plug(uint32_t fileTransferVersion = 10,
                               const std::function<void(VeskSim::SSimPartition&)>& prepare = {});
-    // Lets the instrument answer, what it posted run, and the rescans due fire.
-    void Settle();
+    // Lets the instrument answer, what it posted run, and the rescans due fire;
+    // with a step action, one answer at a time, the action before each.
+    void Settle(const std::function<void()>& beforeEachStep = {});
     int32_t SamplePartition() const;
     // "bank:location name" of every file of the sample partition on the instrument.
     std::vector<std::string> Flash(const VeskSim::SInstrument& instrument);

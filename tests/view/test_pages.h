@@ -57,7 +57,7 @@ public:
     void ShowSampleMenu(int index) override { Note("ShowSampleMenu(" + std::to_string(index) + ")"); }
     void PasteZoneProperties(const Project::CZone& source, Project::CZone& target) override;
     bool GetAudioSelection(int& start, int& end) const override;
-    void OnInstrumentChanged() override { Note("OnInstrumentChanged"); }
+    void OnInstrumentChanged(Kestor::FileManager::ICommandEx*) override { Note("OnInstrumentChanged"); }
     void OnInstrumentReady(bool r) override
     {
         ready = r;

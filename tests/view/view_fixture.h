@@ -103,7 +103,11 @@ public:
     void SetTitle(const wxString&) override {}
     void EnableUI(bool enable) override { enables.push_back(enable); }
     void SetProgress(int) override {}
+    // The test's answer to a modal dialog of the program, after it has
+    // looked at it and acted on it (cancelled without one).
+    int RunModal(wxDialog& dialog) override { return onModal ? onModal(dialog) : wxID_CANCEL; }
 
+    std::function<int(wxDialog&)> onModal;
     EAnswer answer = EAnswer::kYes;
     std::vector<bool> enables; // every EnableUI, in order
     std::vector<wxString> messages;

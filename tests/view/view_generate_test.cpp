@@ -315,6 +315,37 @@ TEST_F(ViewGenerate, TheEndOfARunRecordsSavesRestartsRenderingAndResendsThePendi
     EXPECT_EQ(Crc(IP::kCrcProj), crc);
 }
 
+// A generate saves the project before and after its run; neither save makes
+// a cached stroke render again (nothing it sounds by changed), however many
+// media files the project has.
+TEST_F(ViewGenerate, AGenerateAndItsSavesRenderNoCachedStrokeAgain)
+{
+    AddStroke("b.wav", 44100, 1, Sine(22050, 1, 44100, 660, 0.5), 64);
+    AddStroke("c.wav", 44100, 2, Sine(22050, 2, 44100, 880, 0.5), 67);
+    VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance();
+    for (const auto& zone : Project().GetZones())
+        for (const auto& stroke : zone->GetStrokes())
+            ASSERT_NE(cache->GetStroke(Project(), *stroke), nullptr);
+    ASSERT_EQ(cache->GetHandles().size(), 3u);
+    const int64_t before = cache->GetRenderer().GetRequeueCount();
+
+    View().GenerateAndTransfer(false);
+    Pump();
+    ASSERT_EQ(m_encode->runs.size(), 1u);
+    EXPECT_TRUE(Manager().IsSavedToFile());
+    EXPECT_EQ(cache->GetHandles().size(), 3u);
+    EXPECT_EQ(cache->GetRenderer().GetRequeueCount(), before);
+
+    // A change of what a stroke sounds by still renders that one again.
+    {
+        Project::CSyncScope scope(&Project());
+        Project().SetStrokeParamAs(Project().GetFocusedStroke(), Project::StrokeParam::kStop,
+                                   Project::ParamValue::Double(20000), 0);
+    }
+    Pump();
+    EXPECT_EQ(cache->GetRenderer().GetRequeueCount(), before + 1);
+}
+
 TEST_F(ViewGenerate, WithoutTheEncodePageNothingRunsAndTheProgressLineSaysSo)
 {
     // A window that is no encode page stands where the page would be.

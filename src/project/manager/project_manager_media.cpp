@@ -156,8 +156,12 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
                 copy(file, source, target, false);
             }
         }
-        m_project->RefreshAll();
     }
+    // One refresh of everything for all the files: the views and the audio
+    // caches look at the new paths once (a refresh per file would have every
+    // view and every cached stroke go through the whole project each time).
+    if (count > 0)
+        m_project->RefreshAll();
     if (notCopied.empty())
         return result;
     wxString text =
