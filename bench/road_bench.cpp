@@ -11,7 +11,6 @@
 #include "audio/media_buffer.h"
 #include "bench_stats.h"
 #include "phase_clock.h"
-#include "project/file/project_file.h"
 #include "project/project.h"
 #include "wx_bench_support.h"
 
@@ -21,19 +20,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A fresh folder under the system's temporary folder, removed with the object.
 struct SScratch {
@@ -52,9 +43,6 @@ struct SScratch {
     std::filesystem::path path;
 };
 
-constexpr std::array<const char*, 7> kStages = {"import",   "save_open", "render", "encode",
-                                                "download", "upload",    "decode"};
-
 void BM_Road(benchmark::State& state)
 {
     VeskBench::EnsureWx();
@@ -64,14 +52,8 @@ void BM_Road(benchmark::State& state)
     double audioSeconds = 0;
     for (const Road::SRecording& r : recordings)
         audioSeconds += static_cast<double>(r.frames) / r.rate;
-    Kestor::Codec::SFormat format;
-    wxString extension;
-    if (!Road::OutputFormatOfProduct(Road::kProductId, format, extension)) {
-        state.SkipWithError("the model takes no sample library");
-        return;
-    }
 
-    std::array<double, kStages.size()> seconds{};
+    Road::StageSeconds seconds{};
     double libraryBytes = 0;
     // The first round warms up (the first use of every layer in the process)
     // and is not counted.
@@ -81,67 +63,32 @@ void BM_Road(benchmark::State& state)
         state.PauseTiming();
         VAudio::ClearMediaBuffers();
         SScratch dir;
-        const auto folder = dir.path / "Recordings";
-        std::filesystem::create_directories(folder);
-        std::filesystem::create_directories(dir.path / "Grand encoded");
-        Road::WriteRecordings(folder, recordings);
-        const wxString projectPath = Road::Wx(dir.path / "Grand.vsmpproj");
-        Road::CInstrumentRig rig(0xC000, 1u << 16, false);
-        if (!rig.Open()) {
+        Road::CTimedRoad road(recordings, dir.path);
+        if (!road.IsReady()) {
             state.SkipWithError("the simulated instrument did not open");
             return;
         }
         state.ResumeTiming();
-
-        std::size_t stage = 0;
-        auto t = Clock::now();
-        auto next = [&] {
-            seconds[stage++] += counted ? Since(t) : 0.0;
-            t = Clock::now();
-        };
-        auto project = std::make_unique<Project::CProject>(projectPath);
-        const int imported = Road::ImportFolder(folder, *project);
-        next();
-        Project::ProjectFileError error = Project::SaveProjectFile(*project, projectPath);
-        auto reopened = Project::LoadProjectFile(projectPath, error);
-        next();
-        Road::CGenerate generate(format, *reopened, dir.path / "Grand encoded" / "Grand");
-        const int rendered = generate.Render();
-        next();
-        const int encoded = generate.Encode(0);
-        next();
-        const Road::Bytes library = Road::ReadBytes(generate.GetOutputPath().ToStdString());
-        t = Clock::now(); // reading the file from disk is no stage
-        const bool sent = rig.Download(library, "Grand", 0, 0);
-        next();
-        Road::Bytes back;
-        const bool received = rig.Upload(0, 0, back);
-        next();
-        const auto copy = dir.path / ("Back." + extension.ToStdString());
-        std::ofstream(copy, std::ios::binary)
-            .write(reinterpret_cast<const char*>(back.data()), static_cast<std::streamsize>(back.size()));
-        t = Clock::now(); // nor is writing the copy
-        Kestor::Codec::SInstrument instrument;
-        Kestor::Codec::Util::CStrokeInputList strokes;
-        const int decoded = Road::DecodeLibrary(copy, instrument, strokes);
-        next();
-        if (imported != 0 || !reopened || rendered != 0 || encoded != 0 || !sent || !received ||
-            back != library || decoded != 0 || strokes.Size() != recordings.size()) {
-            state.SkipWithError("a stage failed");
+        Road::StageSeconds round{};
+        const std::string failed = road.Run(round);
+        if (!failed.empty()) {
+            state.SkipWithError(("a stage failed: " + failed).c_str());
             return;
         }
-        libraryBytes = static_cast<double>(library.size());
+        for (std::size_t i = 0; i < seconds.size(); ++i)
+            seconds[i] += counted ? round[i] : 0.0;
+        libraryBytes = static_cast<double>(road.GetLibraryBytes());
     }
     std::size_t slowest = 0;
-    for (std::size_t i = 0; i < kStages.size(); ++i) {
-        state.counters[std::to_string(i + 1) + "_" + kStages[i] + "_s"] =
+    for (std::size_t i = 0; i < Road::kStageNames.size(); ++i) {
+        state.counters[std::to_string(i + 1) + "_" + Road::kStageNames[i] + "_s"] =
             seconds[i] / std::max(1, rounds - 1);
         if (seconds[i] > seconds[slowest])
             slowest = i;
     }
     state.counters["audio_s"] = audioSeconds;
     state.counters["library_MB"] = libraryBytes / 1048576.0;
-    state.SetLabel(std::string("slowest: ") + kStages[slowest]);
+    state.SetLabel(std::string("slowest: ") + Road::kStageNames[slowest]);
 }
 
 BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();

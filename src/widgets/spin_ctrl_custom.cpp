@@ -65,7 +65,10 @@ void CButtonSegment2::Draw(wxDC& dc, int w, int h, const ColourSet& colours)
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
         const wxRect rect(0, 1, w + 1, H);
         dc.DrawRectangle(rect);
-        DrawCentredText(dc, rect, colours[4], GetLabel(), 0);
+        // The value has no face of its own: disabled, it is drawn in the
+        // grey of the disabled segments, as the disabled set's text colour
+        // is the page's background and would hide it.
+        DrawCentredText(dc, rect, state == STATE_DISABLED ? colours[2] : colours[4], GetLabel(), 0);
         return;
     }
     dc.SetBrush(wxBrush(colours[2]));

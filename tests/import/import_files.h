@@ -178,6 +178,36 @@ inline void ExpectValidZones(Project::CProject& project)
 
 // Saves the project beside it and reads it back: the model must come back
 // with the same objects and values.
+// The differences of the document between a project and the same project
+// read from a file: none but those of the session's own state (the focus, the
+// system values, the import warnings of the strokes) and the fractions the
+// file keeps to six decimals.
+inline std::vector<std::string> DifferencesBeyondTheFile(const Project::CProject& project,
+                                                         const Project::CProject& loaded)
+{
+    using namespace Project;
+    std::vector<std::string> differences;
+    CSyncDescriptor diff;
+    project.Diff(loaded, diff);
+    for (const CChangeRecord& r : diff.GetRecords()) {
+        if (r.GetType() == kFocus || r.GetType() == kSystem)
+            continue;
+        if (r.GetType() == kStroke && r.GetParamId() == StrokeParam::kStrokeWarnInfo)
+            continue;
+        if (r.GetType() == kStroke && project.GetStroke(r.GetObjectId()) &&
+            loaded.GetStroke(r.GetObjectId())) {
+            const double a = project.GetStroke(r.GetObjectId())->GetParam(r.GetParamId()).GetNumber();
+            const double b = loaded.GetStroke(r.GetObjectId())->GetParam(r.GetParamId()).GetNumber();
+            if (std::fabs(a - b) <= 5e-7)
+                continue;
+        }
+        differences.push_back("kind " + std::to_string(r.GetKind()) + " type " + std::to_string(r.GetType()) +
+                              " object " + std::to_string(r.GetObjectId()) + " param " +
+                              std::to_string(r.GetParamId()));
+    }
+    return differences;
+}
+
 inline void ExpectSavesAndLoadsBack(Project::CProject& project, const std::filesystem::path& file)
 {
     using namespace Project;
@@ -185,26 +215,8 @@ inline void ExpectSavesAndLoadsBack(Project::CProject& project, const std::files
     ProjectFileError error = ProjectFileError::kSuccess;
     std::unique_ptr<CProject> loaded = LoadProjectFile(Wx(file), error);
     ASSERT_TRUE(loaded) << static_cast<int>(error);
-    CSyncDescriptor diff;
-    project.Diff(*loaded, diff);
-    for (const CChangeRecord& r : diff.GetRecords()) {
-        // The focus is state of the session, not of the file; so are the
-        // import warnings of the strokes.
-        if (r.GetType() == kFocus || r.GetType() == kSystem)
-            continue;
-        if (r.GetType() == kStroke && r.GetParamId() == StrokeParam::kStrokeWarnInfo)
-            continue;
-        // The file keeps six decimals of a fraction.
-        if (r.GetType() == kStroke && project.GetStroke(r.GetObjectId()) &&
-            loaded->GetStroke(r.GetObjectId())) {
-            const double a = project.GetStroke(r.GetObjectId())->GetParam(r.GetParamId()).GetNumber();
-            const double b = loaded->GetStroke(r.GetObjectId())->GetParam(r.GetParamId()).GetNumber();
-            if (std::fabs(a - b) <= 5e-7)
-                continue;
-        }
-        ADD_FAILURE() << "differs after loading: kind " << r.GetKind() << " type " << r.GetType()
-                      << " object " << r.GetObjectId() << " param " << r.GetParamId();
-    }
+    for (const std::string& difference : DifferencesBeyondTheFile(project, *loaded))
+        ADD_FAILURE() << "differs after loading: " << difference;
     ASSERT_EQ(loaded->GetZoneCount(), project.GetZoneCount());
     for (int z = 0; z < project.GetZoneCount(); ++z) {
         const CZone& a = *project.GetZones()[z];

@@ -8,13 +8,16 @@
 #include "kestor/filestream/container_streams.h"
 #include "kestor/product/note_names.h"
 #include "kestor/product/product_factory.h"
+#include "project/file/project_file.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 
 namespace Road {
 
@@ -553,6 +556,69 @@ std::uint32_t LibraryCrc(const fs::path& path)
         Wx(path), raw, &meta, Kestor::FileStream::IConvert::GetDefault(), 0);
     std::unique_ptr<Kestor::Stream::IInput> stream(raw);
     return code == 0 ? meta.GetCRC() : Kestor::FileStream::CMetaData::NO_CRC;
+}
+
+CTimedRoad::CTimedRoad(const std::vector<SRecording>& recordings, const fs::path& folder)
+    : m_recordings(recordings), m_folder(folder)
+{
+    fs::create_directories(m_folder / "Recordings");
+    fs::create_directories(m_folder / "Grand encoded");
+    WriteRecordings(m_folder / "Recordings", m_recordings);
+    // No frames kept: a whole keyboard's library passes through.
+    m_rig = std::make_unique<CInstrumentRig>(0xC000, 1u << 16, false);
+    m_ready = OutputFormatOfProduct(kProductId, m_format, m_extension) && m_rig->Open();
+}
+
+CTimedRoad::~CTimedRoad() = default;
+
+std::string CTimedRoad::Run(StageSeconds& seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    if (!m_ready)
+        return "the simulated instrument did not open";
+    std::size_t stage = 0;
+    auto t = Clock::now();
+    auto next = [&] {
+        seconds[stage++] = std::chrono::duration<double>(Clock::now() - t).count();
+        t = Clock::now();
+    };
+    const wxString projectPath = Wx(m_folder / "Grand.vsmpproj");
+    auto project = std::make_unique<Project::CProject>(projectPath);
+    if (ImportFolder(m_folder / "Recordings", *project) != 0)
+        return "import";
+    next();
+    Project::ProjectFileError error = Project::SaveProjectFile(*project, projectPath);
+    auto reopened = Project::LoadProjectFile(projectPath, error);
+    if (!reopened)
+        return "save_open";
+    next();
+    CGenerate generate(m_format, *reopened, m_folder / "Grand encoded" / "Grand");
+    if (generate.Render() != 0)
+        return "render";
+    next();
+    if (generate.Encode(0) != 0)
+        return "encode";
+    next();
+    const Bytes library = ReadBytes(generate.GetOutputPath().ToStdString());
+    t = Clock::now();
+    if (!m_rig->Download(library, "Grand", 0, 0))
+        return "download";
+    next();
+    Bytes back;
+    if (!m_rig->Upload(0, 0, back) || back != library)
+        return "upload";
+    next();
+    const fs::path copy = m_folder / ("Back." + m_extension.ToStdString());
+    std::ofstream(copy, std::ios::binary)
+        .write(reinterpret_cast<const char*>(back.data()), static_cast<std::streamsize>(back.size()));
+    t = Clock::now();
+    Kestor::Codec::SInstrument instrument;
+    Kestor::Codec::Util::CStrokeInputList strokes;
+    if (DecodeLibrary(copy, instrument, strokes) != 0 || strokes.Size() != m_recordings.size())
+        return "decode";
+    next();
+    m_libraryBytes = library.size();
+    return std::string();
 }
 
 } // namespace Road

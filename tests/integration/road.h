@@ -23,6 +23,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -241,6 +242,41 @@ private:
     CTransferLog m_log;
     std::unique_ptr<Kestor::Protocol::FileTransfer::CFileTransfer> m_client;
     std::unique_ptr<VeskSim::CMemInput> m_source;
+};
+
+// The road timed stage by stage, as the road benchmarks measure it: the
+// recordings written into a folder of their own and a simulated instrument
+// opened beforehand; then a run imports the folder into a new project, saves
+// and reopens it, renders and encodes the library on every worker thread,
+// downloads it to the instrument, uploads it back and decodes the copy.
+inline constexpr std::array<const char*, 7> kStageNames = {"import",   "save_open", "render", "encode",
+                                                           "download", "upload",    "decode"};
+using StageSeconds = std::array<double, kStageNames.size()>;
+
+class CTimedRoad {
+public:
+    // folder: an empty folder, left for the caller to remove.
+    CTimedRoad(const std::vector<SRecording>& recordings, const fs::path& folder);
+    ~CTimedRoad();
+    CTimedRoad(const CTimedRoad&) = delete;
+    CTimedRoad& operator=(const CTimedRoad&) = delete;
+
+    // The instrument opened.
+    bool IsReady() const { return m_ready; }
+    // Runs the road once; the seconds of each stage (reading the library file
+    // for the download and writing the uploaded copy are no stage). An empty
+    // text when every stage did its work, else the first that failed.
+    std::string Run(StageSeconds& seconds);
+    std::size_t GetLibraryBytes() const { return m_libraryBytes; }
+
+private:
+    std::vector<SRecording> m_recordings;
+    fs::path m_folder;
+    Kestor::Codec::SFormat m_format;
+    wxString m_extension;
+    std::unique_ptr<CInstrumentRig> m_rig;
+    bool m_ready = false;
+    std::size_t m_libraryBytes = 0;
 };
 
 // The checksum a library file's container header records (what the project

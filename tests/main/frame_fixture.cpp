@@ -20,68 +20,6 @@
 
 namespace FrameTest {
 
-void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon)
-{
-    messages.push_back(caption + ": " + text);
-}
-
-EAnswer CScriptedUI::Ask(const wxString& caption, const wxString&, bool)
-{
-    questions.push_back(caption);
-    if (answers.empty())
-        return EAnswer::kNo;
-    const EAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
-}
-
-bool CScriptedUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& path)
-{
-    dialogs.push_back(request.caption);
-    if (files.empty())
-        return false;
-    path = files.front();
-    files.pop_front();
-    return !path.empty();
-}
-
-bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder)
-{
-    createFolder = false;
-    return ChooseFileToOpen(request, path);
-}
-
-int CFrameHost::Ask(const wxString& caption, const wxString&, long)
-{
-    questions.push_back(caption);
-    return wxNO;
-}
-
-void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long)
-{
-    messages.push_back(caption + ": " + text);
-}
-
-std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expired)
-{
-    return VAudio::MakeTimer(std::move(expired));
-}
-
-int CFrameHost::ShowModal(wxDialog& dialog)
-{
-    dialogs.push_back(dialog.GetTitle());
-    if (dialogAnswers.empty())
-        return wxID_CANCEL;
-    const int answer = dialogAnswers.front();
-    dialogAnswers.pop_front();
-    return answer;
-}
-
-void CFrameHost::AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks)
-{
-    hooks.config = wxConfigBase::Get();
-}
-
 class CFakeEncodePage : public wxWindow, public IEncodePage {
 public:
     explicit CFakeEncodePage(wxWindow* parent) : wxWindow(parent, wxID_ANY) { Hide(); }
@@ -168,18 +106,7 @@ VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec, cons
 
 void CFrameTest::Settle()
 {
-    for (int round = 0; round < 500; ++round) {
-        const std::size_t delivered = m_bus.RunUntilIdle();
-        const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
-        VeskTest::PumpPendingEvents();
-        bool fired = false;
-        // The USB manager's rescan, 250 ms after a device change.
-        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_busTimers.timers))
-            if (t->running && t->milliseconds == 250)
-                fired = t->Fire() || fired;
-        if (!delivered && !pending && !fired)
-            return;
-    }
+    SettleBus(m_bus, m_busTimers);
 }
 
 CProjectManager& CFrameTest::Manager()

@@ -1,5 +1,6 @@
 #include "instrument_fixture.h"
 
+#include "frame_hosts.h"
 #include "framework/progress.h"
 #include "kestor/filestream/type_tag.h"
 #include "kestor/protocolmanager/setup.h"
@@ -110,20 +111,7 @@ VeskSim::SInstrument CInstrumentTest::Plug(uint32_t fileTransferVersion,
 
 void CInstrumentTest::Settle(const std::function<void()>& beforeEachStep)
 {
-    const int rounds = beforeEachStep ? 100000 : 500;
-    for (int round = 0; round < rounds; ++round) {
-        if (beforeEachStep)
-            beforeEachStep();
-        const std::size_t delivered = beforeEachStep ? (m_sim.Step() ? 1 : 0) : m_sim.RunUntilIdle();
-        const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
-        Pump();
-        bool fired = false;
-        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_timers.timers))
-            if (t->running && t->milliseconds == 250)
-                fired = t->Fire() || fired;
-        if (!delivered && !pending && !fired)
-            return;
-    }
+    FrameTest::SettleBus(m_sim, m_timers, beforeEachStep);
 }
 
 int32_t CInstrumentTest::SamplePartition() const

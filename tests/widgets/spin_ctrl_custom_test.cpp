@@ -4,6 +4,10 @@
 
 #include <wx/menu.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+
 namespace {
 
 // Records the context menus instead of showing them.
@@ -242,4 +246,25 @@ TEST_F(CustomSpinTest, SegmentsDrawTheirSignsAndTheValue)
     EXPECT_COLOUR(42, 49, 54, Pixel(value, 36, 15)); // transparent when idle
     Mouse(m_ctrl->GetValueSegment(), wxEVT_ENTER_WINDOW);
     EXPECT_COLOUR(164, 175, 183, Pixel(m_ctrl->GetValueSegment()->RenderBuffer(), 3, 15)); // hover fill
+    Mouse(m_ctrl->GetValueSegment(), wxEVT_LEAVE_WINDOW);
+
+    // A disabled value stays readable on the page's background, in the grey
+    // of the disabled segments (the disabled text colour is that background).
+    m_ctrl->Configure(CSpinCtrlCustom::KIND_MS, 0, 40000, 5, true, 0);
+    m_ctrl->SetValue(218);
+    for (bool enabled : {true, false}) {
+        m_ctrl->Enable(enabled);
+        const wxImage drawn = m_ctrl->GetValueSegment()->RenderBuffer().ConvertToImage();
+        std::map<std::string, int> inks; // text colours inside the frame
+        for (int y = 4; y < drawn.GetHeight() - 4; ++y)
+            for (int x = 4; x < drawn.GetWidth() - 4; ++x) {
+                const wxColour c(drawn.GetRed(x, y), drawn.GetGreen(x, y), drawn.GetBlue(x, y));
+                if (c != wxColour(42, 49, 54))
+                    ++inks[c.GetAsString(wxC2S_HTML_SYNTAX).ToStdString()];
+            }
+        ASSERT_FALSE(inks.empty()) << (enabled ? "enabled" : "disabled") << ": the value is not drawn";
+        const auto most = std::max_element(inks.begin(), inks.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(most->first, enabled ? "#D5E1E9" : "#5E666B");
+    }
 }

@@ -132,6 +132,8 @@ public:
 
     std::uint32_t contentVersion = 77;
     bool HasOpenFile() const { return m_open.first >= 0; }
+    // The bank and location the host last selected (focused); -1, -1 before any.
+    std::pair<std::int32_t, std::int32_t> GetFocus() const { return {m_focusBank, m_focusLocation}; }
 
 private:
     void Answer(CFirmware& fw, std::uint32_t code, const Bytes& payload);

@@ -1,0 +1,394 @@
+// The musician's road through the real window, in one process and by
+// synthetic input only: a new project; a folder of twelve WAV and AIFF
+// recordings named by note imported onto their keys; the focused sample
+// played at the scripted sound card; its loop switched on and its loop start
+// dragged on the waveform (one undo step) and heard; the project saved
+// (which generates its library), reopened as it was and saved again to the
+// same bytes; an instrument plugged in and "SAVE & TRANSFER TO VESK"
+// pressed with the cable pulled in the middle of the library (one clear
+// message, nothing else on the instrument or on the disk touched, the half
+// file listed incomplete once it is back) and pressed again: the library at
+// its bank, selected there, the status line "Vesk Synchronized", and the
+// library read back from the instrument plays, by the instrument's own
+// decoder, the strokes as they render. A picture of the window after each
+// step goes to the test's output folder.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+
+#include "audio/audio_handler.h"
+#include "encode_fixture.h"
+#include "import_files.h"
+#include "keyboard/pnl_keyboard.h"
+#include "kestor/filemanager/partition.h"
+#include "kestor/protocolmanager/manager.h"
+#include "main_frame.h"
+#include "page_input.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/project_manager.h"
+#include "project/manager/undo_history.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "road_fixture.h"
+#include "simple_fixture.h"
+#include "tab/tab_encode.h"
+#include "widgets/gui_style.h"
+#include "window_road.h"
+
+namespace GuiRoad {
+namespace {
+
+namespace fs = std::filesystem;
+namespace SP = Project::StrokeParam;
+using WindowRoad::Bytes;
+
+// The files of every partition of the instrument: "partition:bank:location
+// name" (with " (incomplete)" for a file that was never closed) to its bytes.
+using Files = std::map<std::string, Bytes>;
+
+class RoadWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        (new CGuiStyle)->Init();
+        m_window = std::make_unique<WindowRoad::CWindow>(m_scratch.Path());
+        // The output format the road's instrument takes, also before it is plugged in.
+        m_window->settings->SetOutputCodec(2);
+        ASSERT_TRUE(Road::OutputFormatOfProduct(Road::kProductId, m_format, m_extension));
+        // The waveform and the keyboard are made and shown in the toolkit's own time.
+        CPnlWavePlot& plot = Plot();
+        CPnlKeyboard* keyboard = SimpleTest::FindChild<CPnlKeyboard>(Page());
+        ASSERT_NE(keyboard, nullptr);
+        for (int i = 0; i < 2000 && !(SimpleTest::IsOnScreen(plot) && SimpleTest::IsOnScreen(*keyboard)); ++i) {
+            wxYield();
+            wxMilliSleep(2);
+        }
+        ASSERT_TRUE(SimpleTest::IsOnScreen(plot) && SimpleTest::IsOnScreen(*keyboard));
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        CGuiStyle::Destroy();
+    }
+
+    WindowRoad::CWindow& W() { return *m_window; }
+    CTabSimple& Page() { return W().Page(); }
+    Project::CProject& Project() { return W().Project(); }
+    CPnlWavePlot& Plot() { return *Page().GetGraph(0)->GetPlot(); }
+    void Picture(const std::string& name) { EXPECT_TRUE(SimpleTest::SavePicture(&W().Frame(), name)) << name; }
+    int UndoSteps() { return CUndoHistory::Get()->GetUndoCount(); }
+    double Focused(int param) { return Project().GetFocusedStroke()->GetParam(param).GetNumber(); }
+
+    // The left channel at the card's output over the next frames (pumped
+    // in buffers of 256).
+    std::vector<int> Left(int frames)
+    {
+        const size_t from = W().backend.Output16().size();
+        for (int pumped = 0; pumped < frames; pumped += 256)
+            EXPECT_TRUE(W().backend.Pump(256));
+        const std::vector<int16_t> out = W().backend.Output16();
+        std::vector<int> left;
+        for (size_t i = from; i + 1 < out.size(); i += 2)
+            left.push_back(out[i]);
+        return left;
+    }
+    // How far the sound repeats itself after lag frames: the mean square of
+    // the difference against the mean square of the sound (0: exactly).
+    static double Repeats(const std::vector<int>& sound, int lag)
+    {
+        double difference = 0;
+        double power = 0;
+        for (size_t i = 0; i + static_cast<size_t>(lag) < sound.size(); ++i) {
+            const double d = sound[i + static_cast<size_t>(lag)] - sound[i];
+            difference += d * d;
+            power += static_cast<double>(sound[i]) * sound[i];
+        }
+        return power > 0 ? difference / power : 1.0;
+    }
+    // Drags the part of the waveform's marker of a kind by some pixels, in
+    // a few motions, and lets it go on the waveform.
+    void DragBy(int kind, int part, int pixels)
+    {
+        const wxPoint from = SimpleTest::FindGrip(Plot(), kind, part);
+        ASSERT_NE(from.x, -1) << "no grip on marker " << kind << " part " << part;
+        SimpleTest::SendPlotMouse(Plot(), wxEVT_LEFT_DOWN, from);
+        for (int i = 1; i <= 4; ++i) {
+            SimpleTest::SendPlotMouse(Plot(), wxEVT_MOTION, from + wxPoint(pixels * i / 4, 0), 0, true);
+            VeskTest::PumpPendingEvents();
+        }
+        SimpleTest::SendPlotMouse(Plot(), wxEVT_LEFT_UP, from + wxPoint(pixels, 0));
+        VeskTest::PumpPendingEvents();
+    }
+    Files InstrumentFiles(const VeskSim::SInstrument& instrument)
+    {
+        Files files;
+        W().bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            const auto& partitions = instrument.flash->Partitions();
+            for (size_t p = 0; p < partitions.size(); ++p)
+                for (const auto& [at, file] : partitions[p].files)
+                    files[std::to_string(p) + ":" + std::to_string(at.first) + ":" + std::to_string(at.second) +
+                          " " + file.name + (file.complete ? "" : " (incomplete)")] = file.data;
+        });
+        return files;
+    }
+    // The reports of the progress sink from the index on that carry the state.
+    std::vector<wxString> ReportsOfState(size_t from, int state)
+    {
+        std::vector<wxString> texts;
+        for (size_t i = from; i < W().reports.size(); ++i)
+            if (W().reports[i].state == state)
+                texts.push_back(W().reports[i].text);
+        return texts;
+    }
+
+    VeskTest::CScratchDir m_scratch;
+    std::unique_ptr<WindowRoad::CWindow> m_window;
+    Kestor::Codec::SFormat m_format;
+    wxString m_extension;
+};
+
+TEST_F(RoadWindow, FromAFolderOfRecordingsToTheLibraryOnTheInstrument)
+{
+    const fs::path folder = m_scratch / "Recordings";
+    fs::create_directories(folder);
+    const std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
+    Road::WriteRecordings(folder, recordings);
+    const fs::path projectPath = m_scratch / "Piano.vsmpproj";
+    const fs::path libraryPath = m_scratch / ("Piano." + m_extension.ToStdString());
+
+    // NEW.
+    ASSERT_TRUE(W().NewProject());
+    EXPECT_EQ(Project().GetZoneCount(), 0);
+    EXPECT_FALSE(W().Frame().GetManager().HasProjectFile());
+    Picture("01_new");
+
+    // IMPORT of the folder: every recording on the key its name gives.
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_EQ(Project().GetZoneCount(), 12);
+    for (const Road::SRecording& r : recordings) {
+        const Project::CStroke* stroke = Road::StrokeOfRecording(Project(), r);
+        ASSERT_NE(stroke, nullptr) << r.name;
+        const Project::CZone* zone = Project().GetZoneOfStroke(stroke->GetGlobalId());
+        ASSERT_NE(zone, nullptr) << r.name;
+        EXPECT_EQ(zone->GetRootKey(), r.key) << r.name;
+        EXPECT_EQ(zone->GetStrokeCount(), 1) << r.name;
+    }
+    ASSERT_TRUE(Project().HasFocus());
+    EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
+    Picture("02_imported");
+
+    // PLAY: the focused sample at the card.
+    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+    ASSERT_TRUE(audio && audio->IsDeviceOpen());
+    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+    ASSERT_TRUE(audio->IsPlaying());
+    const std::vector<int> heard = Left(4800);
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000);
+    Picture("03_playing");
+    W().View().Stop();
+    VeskTest::PumpPendingEvents();
+
+    // LOOP on: past the sample's stop the card plays its loop over and over.
+    const int stepsBeforeLoop = UndoSteps();
+    ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_LOOP_ENABLE"));
+    ASSERT_TRUE(Project().GetFocusedStroke()->GetParam(SP::kLoopEnabled).AsBool());
+    EXPECT_EQ(UndoSteps(), stepsBeforeLoop + 1);
+    ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_ALL_X"));
+    const double perFrame = W().backend.LastRate() /
+                            Project().GetFocusedMedia()->GetParam(Project::AudioFileParam::kSampleRate).AsInt();
+    // The loop's length in frames at the card.
+    auto loopLength = [&] { return static_cast<int>(std::lround(Focused(SP::kLoopLengthLong) * perFrame)); };
+    // The left channel at the card over two and a half loops, once the
+    // sample has played up to its stop.
+    auto loopAtTheCard = [&] {
+        EXPECT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+        EXPECT_TRUE(audio->IsPlaying());
+        Left(static_cast<int>((Focused(SP::kStop) - Focused(SP::kStart)) * perFrame) + 4800);
+        const std::vector<int> left = Left(loopLength() * 5 / 2);
+        W().View().Stop();
+        VeskTest::PumpPendingEvents();
+        return left;
+    };
+    const int firstLength = loopLength();
+    const std::vector<int> looped = loopAtTheCard();
+    EXPECT_GT(*std::max_element(looped.begin(), looped.end()), 100) << "the loop is not heard";
+    EXPECT_LT(Repeats(looped, firstLength), 0.02);
+    // Its start dragged to the left on the waveform: one undo step, and the
+    // card repeats the longer loop, no longer the first.
+    const double loopStart = Focused(SP::kLoopStart);
+    const int steps = UndoSteps();
+    DragBy(Plot::MARKER_LOOP_STOP, 0, -250);
+    EXPECT_LT(Focused(SP::kLoopStart), loopStart);
+    EXPECT_EQ(UndoSteps(), steps + 1);
+    ASSERT_GT(loopLength(), firstLength + 1000);
+    const std::vector<int> dragged = loopAtTheCard();
+    EXPECT_LT(Repeats(dragged, loopLength()), 0.02);
+    EXPECT_GT(Repeats(dragged, firstLength), 0.2);
+    Picture("04_loop_dragged");
+
+    // SAVE: the project file, then the library generated from it.
+    ASSERT_TRUE(W().Save(projectPath));
+    ASSERT_TRUE(fs::exists(projectPath));
+    ASSERT_TRUE(fs::exists(libraryPath)) << "no " << libraryPath;
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), "Saved");
+    Picture("05_saved");
+
+    // OPEN: the project as it was saved, and saved again to the same bytes.
+    const Bytes savedProject = Road::ReadBytes(projectPath);
+    const Bytes savedLibrary = Road::ReadBytes(libraryPath);
+    Project::ProjectFileError error = Project::ProjectFileError::kSuccess;
+    const std::unique_ptr<Project::CProject> onDisk = Project::LoadProjectFile(Road::Wx(projectPath), error);
+    ASSERT_NE(onDisk, nullptr);
+    // The file holds the project as it is, its fractions to six decimals.
+    EXPECT_EQ(ImportTest::DifferencesBeyondTheFile(Project(), *onDisk), std::vector<std::string>{});
+    ASSERT_TRUE(CUndoHistory::Get()->CanUndo());
+    ASSERT_TRUE(W().Open(projectPath));
+    EXPECT_FALSE(CUndoHistory::Get()->CanUndo()); // a project of its own, read from the file
+    EXPECT_EQ(RoadTest::DocumentDifferences(Project(), *onDisk), 0);
+    EXPECT_FALSE(Project().IsModified());
+    // Nothing changed since the library was generated.
+    EXPECT_NE(W().Label("ID_TEXT_STATUS"), "Unsaved Changes");
+    Picture("06_reopened");
+    ASSERT_TRUE(W().Save());
+    EXPECT_TRUE(Road::ReadBytes(projectPath) == savedProject);
+    EXPECT_TRUE(Road::ReadBytes(libraryPath) == savedLibrary);
+
+    // An instrument with files of its own.
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = Road::kProductId;
+    const VeskSim::SInstrument instrument = W().Plug(spec, [](VeskSim::SInstrument& i) {
+        for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
+            VeskSim::SSimFile other;
+            other.name = "Strings";
+            other.data = Bytes(3000, 0x5A);
+            other.size = 3000;
+            if (p.name == "Samp Lib") {
+                p.freeOnDelete = true;
+                p.flags[12] = 1; // it reports the checksums of its files
+                p.banks.clear();
+                for (int b = 0; b < 32; ++b)
+                    p.banks.push_back({"Bank " + std::to_string(b + 1), 16});
+            }
+            p.files[{0, 0}] = other;
+        }
+    });
+    ASSERT_TRUE(Page().IsInstrumentReady());
+    EXPECT_EQ(W().Label("ID_BUTTON_SAMPLE_TRANSFER"), "SAVE & TRANSFER TO VESK");
+    const std::int32_t samples = W().PartitionIndex("Samp Lib");
+    ASSERT_GE(samples, 0);
+    const Files filesBefore = InstrumentFiles(instrument);
+    Picture("07_connected");
+
+    // The cable pulled in the middle of the library.
+    const size_t reportsBefore = W().reports.size();
+    bool pulled = false;
+    ASSERT_TRUE(W().Click("ID_BUTTON_SAMPLE_TRANSFER"));
+    ASSERT_TRUE(W().RunToRest([&] {
+        if (pulled || W().Encode().GetTransfer().GetState() != 2)
+            return;
+        pulled = true;
+        W().bus.WithDevice(instrument.path, [](VeskSim::CSimDevice& device) { device.Faults().unplugOnFrame = 4; });
+    }));
+    ASSERT_TRUE(pulled);
+    EXPECT_EQ(ReportsOfState(reportsBefore, CTabEncode::kStateError),
+              std::vector<wxString>{"Download failed: Instrument disconnected"});
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), "Download failed: Instrument disconnected");
+    EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
+    EXPECT_TRUE(W().managerUI.messages.empty()) << W().managerUI.messages.front();
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_FALSE(Page().IsInstrumentReady());
+    EXPECT_TRUE(Road::ReadBytes(projectPath) == savedProject);
+    EXPECT_TRUE(Road::ReadBytes(libraryPath) == savedLibrary);
+    EXPECT_FALSE(Project().IsModified());
+    Picture("08_cable_pulled");
+
+    // Plugged in again: the other files as they were, the half library
+    // listed incomplete.
+    W().bus.WithDevice(instrument.path, [](VeskSim::CSimDevice& device) { device.Faults().unplugOnFrame = -1; });
+    W().bus.Plug(instrument.path);
+    ASSERT_TRUE(W().RunToRest());
+    ASSERT_TRUE(Page().IsInstrumentReady());
+    Files filesNow = InstrumentFiles(instrument);
+    std::vector<std::string> added;
+    for (const auto& [name, bytes] : filesNow)
+        if (filesBefore.count(name) == 0)
+            added.push_back(name);
+        else
+            EXPECT_TRUE(bytes == filesBefore.at(name)) << name;
+    EXPECT_EQ(filesNow.size(), filesBefore.size() + added.size());
+    ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
+    EXPECT_NE(added[0].find("Piano (incomplete)"), std::string::npos) << added[0];
+    Picture("09_plugged_again");
+
+    // A new press completes it.
+    ASSERT_TRUE(W().PressTransfer());
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), "Vesk Synchronized");
+    EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
+    filesNow = InstrumentFiles(instrument);
+    added.clear();
+    for (const auto& [name, bytes] : filesNow)
+        if (filesBefore.count(name) == 0)
+            added.push_back(name);
+        else
+            EXPECT_TRUE(bytes == filesBefore.at(name)) << name;
+    ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
+    EXPECT_EQ(added[0].substr(added[0].find(' ') + 1), "Piano");
+    Picture("10_synchronized");
+    // At its bank, and selected there.
+    const Kestor::FileManager::CPartition* partition =
+        W().Frame().GetProtocolManager()->GetPartition(static_cast<uint32_t>(samples));
+    Kestor::FileManager::CFile* listed = nullptr;
+    ASSERT_TRUE(partition && partition->FindFileByName("Piano", listed, true) == 0 && listed);
+    EXPECT_EQ(listed->GetStatus(), 0);
+    const Kestor::FileManager::SFileLocation at = listed->GetFileLocation();
+    std::pair<std::int32_t, std::int32_t> focus;
+    W().bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) { focus = instrument.flash->GetFocus(); });
+    EXPECT_EQ(focus, std::make_pair(at.bank, at.location));
+
+    // Read back through the librarian: the library as generated, and it
+    // plays, by the instrument's own decoder, every stroke as it renders.
+    const Bytes back = W().Upload(samples, at.bank, at.location, m_scratch / "Uploaded");
+    ASSERT_FALSE(back.empty());
+    const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(back);
+    ASSERT_TRUE(played.ok) << played.reason;
+    // The instrument keeps the library without the computer's container;
+    // the librarian wraps what it reads back in one of its own, which
+    // records the instrument's bank: the library as generated follows it.
+    const Bytes generated = Road::ReadBytes(libraryPath);
+    ASSERT_TRUE(played.library.container.present);
+    ASSERT_EQ(played.library.container.layout, 1u); // a header of 44 bytes
+    EXPECT_EQ(played.library.container.bank, static_cast<uint32_t>(at.bank));
+    EXPECT_EQ(played.library.container.checksum, Road::LibraryCrc(libraryPath));
+    ASSERT_EQ(back.size(), generated.size());
+    EXPECT_TRUE(std::equal(back.begin() + 44, back.end(), generated.begin() + 44));
+    EXPECT_EQ(played.library.zones.size(), 12u);
+    Road::CGenerate rendered(m_format, Project(), m_scratch / "Rendered" / "Piano");
+    ASSERT_EQ(rendered.Render(), 0);
+    ASSERT_EQ(played.library.strokes.size(), rendered.GetInputs().Size());
+    int loops = 0;
+    for (const auto& input : rendered.GetInputs()) {
+        SCOPED_TRACE(testing::Message() << "stroke " << input.info->m_id);
+        const VeskSim::SLibraryStroke* stroke = played.library.FindStroke(input.info->m_id);
+        ASSERT_NE(stroke, nullptr);
+        const CodecTest::SStroke samplesOf = CoderunTest::StrokeOfInput(input);
+        EXPECT_EQ(stroke->rootKey, input.info->m_rootKey);
+        EXPECT_EQ(stroke->loop, input.info->m_loopEnabled);
+        EXPECT_EQ("", VeskSim::DifferenceFromRendered(*stroke, samplesOf.samples, samplesOf.loopStart,
+                                                      samplesOf.playEnd));
+        loops += stroke->loop ? 1 : 0;
+    }
+    // The dragged loop is the library's one loop (the import takes no loops
+    // of its own).
+    EXPECT_EQ(loops, 1);
+}
+
+} // namespace
+} // namespace GuiRoad
+

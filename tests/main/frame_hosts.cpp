@@ -1,0 +1,95 @@
+#include "frame_hosts.h"
+
+#include <wx/app.h>
+#include <wx/config.h>
+#include <wx/dialog.h>
+
+#include "audio/audio_handler.h"
+#include "audio/tick_timer.h"
+#include "test_support.h"
+
+namespace FrameTest {
+
+void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon)
+{
+    messages.push_back(caption + ": " + text);
+}
+
+EAnswer CScriptedUI::Ask(const wxString& caption, const wxString&, bool)
+{
+    questions.push_back(caption);
+    if (answers.empty())
+        return EAnswer::kNo;
+    const EAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+bool CScriptedUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& path)
+{
+    dialogs.push_back(request.caption);
+    if (files.empty())
+        return false;
+    path = files.front();
+    files.pop_front();
+    return !path.empty();
+}
+
+bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder)
+{
+    createFolder = false;
+    return ChooseFileToOpen(request, path);
+}
+
+int CFrameHost::Ask(const wxString& caption, const wxString&, long)
+{
+    questions.push_back(caption);
+    return wxNO;
+}
+
+void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long)
+{
+    messages.push_back(caption + ": " + text);
+}
+
+std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expired)
+{
+    return VAudio::MakeTimer(std::move(expired));
+}
+
+int CFrameHost::ShowModal(wxDialog& dialog)
+{
+    dialogs.push_back(dialog.GetTitle());
+    if (dialogAnswers.empty())
+        return wxID_CANCEL;
+    const int answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+}
+
+void CFrameHost::AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks)
+{
+    hooks.config = wxConfigBase::Get();
+}
+
+void SettleBus(VeskSim::CSimBackend& bus, Kestor::CManualTimers& busTimers,
+               const std::function<void()>& beforeEachStep)
+{
+    const int rounds = beforeEachStep ? 100000 : 500;
+    for (int round = 0; round < rounds; ++round) {
+        if (beforeEachStep)
+            beforeEachStep();
+        const std::size_t delivered = beforeEachStep ? (bus.Step() ? 1 : 0) : bus.RunUntilIdle();
+        const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
+        VeskTest::PumpPendingEvents();
+        bool fired = false;
+        // The USB manager's rescan, 250 ms after a device change.
+        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(busTimers.timers))
+            if (t->running && t->milliseconds == 250)
+                fired = t->Fire() || fired;
+        if (!delivered && !pending && !fired)
+            return;
+    }
+}
+
+} // namespace FrameTest

@@ -1,0 +1,96 @@
+// The shell's answers for programs that drive the real main frame (its
+// tests and the window's road benchmark): the project manager's questions
+// and file dialogs answered from lists, the view's host with scripted modal
+// answers, the protocol manager's boxes noted, and the simulated bus run
+// until nothing moves. No test framework here.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "kestor/base/manual_timer.h"
+#include "kestor/protocolmanager/manager_ui.h"
+#include "project/manager/shell_hooks.h"
+#include "sim_backend.h"
+#include "view.h"
+
+class CAppSettings;
+
+namespace FrameTest {
+
+// The project manager's questions and dialogs: answers from lists (a
+// question without an answer is No, a dialog without one is dismissed).
+class CScriptedUI : public IProjectUI {
+public:
+    void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override;
+    EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override;
+    bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
+    bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
+    void SetTitle(const wxString& text) override { title = text; }
+    void EnableUI(bool enabled) override { enableCalls.push_back(enabled); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+
+    std::deque<EAnswer> answers;
+    std::deque<wxString> files; // the paths the file dialogs choose
+    std::vector<wxString> questions;
+    std::vector<wxString> messages; // "caption: text"
+    std::vector<wxString> dialogs;  // captions of the file dialogs shown
+    std::vector<bool> enableCalls;
+    std::vector<int> progress;
+    wxString title;
+};
+
+// The application as the view sees it in these tests.
+class CFrameHost : public IViewHost {
+public:
+    CAppSettings* GetSettings() override { return settings; }
+    wxString GetWorkFolder() override { return workFolder; }
+    bool IsRecording() override { return false; }
+    void SetRecording(bool) override {}
+    bool IsUIEnabled() override { return true; }
+    void UpdateUI() override {}
+    void EnableMenuItem(const wxString&, const wxString&, bool) override {}
+    void OpenFile(const wxString& path) override { opened.push_back(path); }
+    void RaiseMainFrame() override {}
+    int Ask(const wxString& caption, const wxString&, long) override;
+    void ShowMessage(const wxString& caption, const wxString& text, long) override;
+    int64_t NowMicroseconds() override { return 0; }
+    std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
+    // Notes the dialog's title and answers with the next of the list (Cancel
+    // when it is empty).
+    int ShowModal(wxDialog& dialog) override;
+    void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
+
+    CAppSettings* settings = nullptr;
+    wxString workFolder;
+    std::vector<wxString> opened;
+    std::vector<wxString> questions;
+    std::vector<wxString> messages;
+    std::vector<wxString> dialogs;
+    std::deque<int> dialogAnswers;
+};
+
+// The protocol manager's boxes, noted and answered OK.
+class CQuietManagerUI : public Kestor::ProtocolManager::IManagerUI {
+public:
+    int ShowMessage(const wxString& message, const wxString& caption, int, bool) override
+    {
+        messages.push_back(caption + ": " + message);
+        return ANSWER_OK;
+    }
+    bool ChooseFolder(const wxString&, const wxString&, wxString&) override { return false; }
+    int GetTextWidth(const wxString& text) override { return static_cast<int>(text.length()) * 7; }
+    std::vector<wxString> messages;
+};
+
+// Runs every completion of the simulated bus, every posted event and every
+// due rescan of the USB manager until nothing moves. With beforeEachStep the
+// bus goes one step at a time, the function running before each.
+void SettleBus(VeskSim::CSimBackend& bus, Kestor::CManualTimers& busTimers,
+               const std::function<void()>& beforeEachStep = {});
+
+} // namespace FrameTest
