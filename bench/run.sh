@@ -9,7 +9,7 @@ for exe in "$build"/bench/bench_*; do
   echo "== $(basename "$exe")"
   # The graph, the view and the keyboard draw into windows: a virtual display when there is none.
   display=()
-  case "$(basename "$exe")" in bench_graph | bench_view | bench_keyboard | bench_tab_equalizer | bench_tab_import | bench_tab_loop | bench_librarian_views) needs_display=1 ;; *) needs_display=0 ;; esac
+  case "$(basename "$exe")" in bench_graph | bench_view | bench_keyboard | bench_tab_equalizer | bench_tab_loop | bench_librarian_views | bench_road_window) needs_display=1 ;; *) needs_display=0 ;; esac
   if [ "$needs_display" = 1 ] && [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     display=(xvfb-run -a -s "-screen 0 2048x1024x24")
   fi
