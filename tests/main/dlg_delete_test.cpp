@@ -4,6 +4,8 @@
 // handed to the caller, and Cancel, Escape and the close box.
 #include "frame_fixture.h"
 
+#include <filesystem>
+
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
@@ -115,6 +117,7 @@ TEST_F(MemoryFull, DeleteWaitsUntilTheSelectionFreesEnough)
         wxYield();
         wxMilliSleep(10);
     }
+    std::filesystem::create_directories(VESK_TEST_OUTPUT_DIR);
     ScreenCapture::SaveDisplayPart(static_cast<Display*>(wxGetDisplay()), dialog.GetScreenRect(),
                                    wxString(VESK_TEST_OUTPUT_DIR) + "/dialog_memory_full.png");
     dialog.Hide();
