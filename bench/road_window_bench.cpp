@@ -133,13 +133,8 @@ std::string WindowRound(const std::vector<Road::SRecording>& recordings, Seconds
     spec.productId = Road::kProductId;
     w.Plug(spec, [](VeskSim::SInstrument& i) {
         for (VeskSim::SSimPartition& p : i.flash->Partitions())
-            if (p.name == "Samp Lib") {
-                p.freeOnDelete = true;
-                p.flags[12] = 1; // it reports the checksums of its files
-                p.banks.clear();
-                for (int b = 0; b < 32; ++b)
-                    p.banks.push_back({"Bank " + std::to_string(b + 1), 16});
-            }
+            if (p.name == "Samp Lib")
+                WindowRoad::CWindow::PrepareSamplePartition(p);
     });
     if (!w.RunToRest() || w.Label("ID_BUTTON_SAMPLE_TRANSFER") != "SAVE & TRANSFER TO VESK")
         return "the instrument is not ready";

@@ -269,13 +269,8 @@ TEST_F(RoadWindow, FromAFolderOfRecordingsToTheLibraryOnTheInstrument)
             other.name = "Strings";
             other.data = Bytes(3000, 0x5A);
             other.size = 3000;
-            if (p.name == "Samp Lib") {
-                p.freeOnDelete = true;
-                p.flags[12] = 1; // it reports the checksums of its files
-                p.banks.clear();
-                for (int b = 0; b < 32; ++b)
-                    p.banks.push_back({"Bank " + std::to_string(b + 1), 16});
-            }
+            if (p.name == "Samp Lib")
+                WindowRoad::CWindow::PrepareSamplePartition(p);
             p.files[{0, 0}] = other;
         }
     });

@@ -197,6 +197,12 @@ bool CWindow::RunToRest(const std::function<void()>& eachRound)
     return false;
 }
 
+void CWindow::PrepareSamplePartition(VeskSim::SSimPartition& partition)
+{
+    partition.freeOnDelete = true;
+    partition.flags[12] = 1; // it reports the checksums of its files
+}
+
 VeskSim::SInstrument CWindow::Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
 {
     VeskSim::SInstrument instrument = VeskSim::AddInstrument(bus, spec);

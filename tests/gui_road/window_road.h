@@ -114,6 +114,9 @@ public:
     // The simulated instrument: plugged in (prepare runs on it before the
     // bus sees it), and the bus run until nothing moves (FrameTest::SettleBus).
     using Prepare = std::function<void(VeskSim::SInstrument&)>;
+    // A sample partition that gives a deleted file's blocks back at once and
+    // reports the checksums of its files, as the road's instrument does.
+    static void PrepareSamplePartition(VeskSim::SSimPartition& partition);
     VeskSim::SInstrument Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare = {});
     void Settle(const std::function<void()>& beforeEachStep = {});
     // The index of the instrument's partition of that name as the program
