@@ -135,10 +135,7 @@ struct SRig {
             const bool pending = wxTheApp->HasPendingEvents();
             while (wxTheApp->HasPendingEvents())
                 wxTheApp->ProcessPendingEvents();
-            bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-                if (t->running && t->milliseconds == 250)
-                    fired = t->Fire() || fired;
+            const bool fired = timers.FireRunning(250);
             if (!delivered && !pending && !fired)
                 return;
         }

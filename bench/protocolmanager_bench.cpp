@@ -91,9 +91,7 @@ struct SRig {
         for (int round = 0; round < 100000 && !done(); ++round) {
             sim.RunUntilIdle();
             Pump();
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-                if (t->running && t->milliseconds == 250)
-                    t->Fire();
+            timers.FireRunning(250);
         }
     }
     VeskSim::CSimBackend sim;

@@ -235,10 +235,7 @@ void CFileManagerTest::Settle()
         const std::size_t n = sim.RunUntilIdle();
         VeskTest::PumpPendingEvents();
         // The USB manager's rescan after a device change.
-        bool fired = false;
-        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-            if (t->running && t->milliseconds == 250)
-                fired = t->Fire() || fired;
+        const bool fired = timers.FireRunning(250);
         if (n == 0 && !fired && sim.RunUntilIdle() == 0)
             break;
     }

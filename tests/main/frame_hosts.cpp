@@ -82,11 +82,8 @@ void SettleBus(VeskSim::CSimBackend& bus, Kestor::CManualTimers& busTimers,
         const std::size_t delivered = beforeEachStep ? (bus.Step() ? 1 : 0) : bus.RunUntilIdle();
         const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
         VeskTest::PumpPendingEvents();
-        bool fired = false;
         // The USB manager's rescan, 250 ms after a device change.
-        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(busTimers.timers))
-            if (t->running && t->milliseconds == 250)
-                fired = t->Fire() || fired;
+        const bool fired = busTimers.FireRunning(250);
         if (!delivered && !pending && !fired)
             return;
     }

@@ -154,11 +154,8 @@ void CManagerTest::Settle()
         const std::size_t delivered = sim.RunUntilIdle();
         const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
         VeskTest::PumpPendingEvents();
-        bool fired = false;
         // The USB manager's rescan, 250 ms after a device change.
-        for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-            if (t->running && t->milliseconds == 250 && !(manager && t == &InvalidateTimer()))
-                fired = t->Fire() || fired;
+        const bool fired = timers.FireRunning(250, manager ? &InvalidateTimer() : nullptr);
         if (!delivered && !pending && !fired)
             return;
     }

@@ -29,10 +29,7 @@ protected:
         for (int round = 0; round < 2000; ++round) {
             sim.WaitUntilIdle(2000);
             VeskTest::PumpPendingEvents();
-            bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-                if (t->running && t->milliseconds == 250 && t != &InvalidateTimer())
-                    fired = t->Fire() || fired;
+            const bool fired = timers.FireRunning(250, &InvalidateTimer());
             if (done && done())
                 return;
             sim.WaitUntilIdle(2000);

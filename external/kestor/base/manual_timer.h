@@ -79,6 +79,18 @@ public:
         };
     }
 
+    // Fires every running timer started with that interval but the one
+    // excepted (over a copy of the list: a timer fired may make or delete
+    // others); true when any of them fired.
+    bool FireRunning(int milliseconds, const CManualTimer* except = nullptr)
+    {
+        bool fired = false;
+        for (CManualTimer* t : std::vector<CManualTimer*>(timers))
+            if (t->running && t->milliseconds == milliseconds && t != except)
+                fired = t->Fire() || fired;
+        return fired;
+    }
+
     std::vector<CManualTimer*> timers; // in creation order
 };
 

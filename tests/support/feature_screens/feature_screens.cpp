@@ -218,10 +218,7 @@ private:
                 loop->Dispatch();
             ProcessPendingEvents();
             ProcessIdle();
-            bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(m_timers.timers))
-                if (t->running && t->milliseconds == 250)
-                    fired = t->Fire() || fired;
+            const bool fired = m_timers.FireRunning(250);
             if (!delivered && !pending && !fired)
                 return;
         }

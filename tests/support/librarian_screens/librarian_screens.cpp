@@ -225,10 +225,7 @@ private:
                 loop->Dispatch();
             ProcessPendingEvents();
             ProcessIdle(); // windows that were destroyed go here
-            bool fired = false;
-            for (Kestor::CManualTimer* t : std::vector<Kestor::CManualTimer*>(timers.timers))
-                if (t->running && t->milliseconds == 250)
-                    fired = t->Fire() || fired;
+            const bool fired = timers.FireRunning(250);
             if (!delivered && !pending && !fired)
                 return;
         }
