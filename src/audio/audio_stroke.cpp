@@ -28,6 +28,29 @@ wxString MediaPathOf(const CProject& project, const CStroke& stroke)
     return media ? media->GetFullName() : wxString();
 }
 
+// Widens each value's minimum and maximum by n frames of `values`
+// interleaved values, frame by frame in order.
+void AddExtremes(const float* frames, int n, int values, float* mins, float* maxs)
+{
+    if (values == 2) {
+        float lo0 = mins[0], hi0 = maxs[0], lo1 = mins[1], hi1 = maxs[1];
+        for (int i = 0; i < n; ++i, frames += 2) {
+            lo0 = std::min(lo0, frames[0]);
+            hi0 = std::max(hi0, frames[0]);
+            lo1 = std::min(lo1, frames[1]);
+            hi1 = std::max(hi1, frames[1]);
+        }
+        mins[0] = lo0, maxs[0] = hi0, mins[1] = lo1, maxs[1] = hi1;
+    } else if (values == 1) {
+        float lo = mins[0], hi = maxs[0];
+        for (int i = 0; i < n; ++i) {
+            lo = std::min(lo, frames[i]);
+            hi = std::max(hi, frames[i]);
+        }
+        mins[0] = lo, maxs[0] = hi;
+    }
+}
+
 } // namespace
 
 CAStroke::CAStroke(const CProject& project, const CStroke& stroke, const char* owner)
@@ -409,18 +432,15 @@ int CAStroke::GetMinMax(const int range[2], float* mins, float* maxs)
         m_fraction = 0.0;
     }
     const int values = ValuesPerFrame();
-    std::vector<float> scratch(2 * static_cast<size_t>(kScanFrames));
+    // One buffer for the handle's scans: a graph asks once per pixel column.
+    if (m_scan.empty())
+        m_scan.resize(2 * static_cast<size_t>(kScanFrames));
     int result = kReadOk;
     for (int64_t from = range[0]; from < range[1];) {
         const int n = static_cast<int>(std::min<int64_t>(kScanFrames, range[1] - from));
-        const int r = Read(n, scratch.data());
+        const int r = Read(n, m_scan.data());
         if (r == kReadOk) {
-            for (int i = 0; i < n; ++i)
-                for (int v = 0; v < values; ++v) {
-                    const float s = scratch[static_cast<size_t>(i) * values + v];
-                    mins[v] = std::min(mins[v], s);
-                    maxs[v] = std::max(maxs[v], s);
-                }
+            AddExtremes(m_scan.data(), n, values, mins, maxs);
         } else {
             result = r;
         }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "audio/audio_data.h"
 
@@ -170,6 +171,8 @@ private:
     bool m_changed = false;
     double m_estimatedPitch = -1.0;
     float m_clarity = 0.0f;
+    // GetMinMax's frames (each handle its own: a clone starts without).
+    std::vector<float> m_scan;
 };
 
 } // namespace VAudio

@@ -343,14 +343,18 @@ void CVectorFade::Compute(CFrameCache&, int c, int d)
     }
 }
 
-void CVectorFade::PlainFrame(int i, float* out) const
+bool CVectorFade::SourceHolds(int from, int to) const
 {
-    if (!m_source || !m_source->GetPrimary().Holds(i, i + 1)) {
+    return m_source && m_source->GetPrimary().Holds(from, to);
+}
+
+void CVectorFade::PlainFrame(int i, const SGain& g, bool held, float* out) const
+{
+    if (!held) {
         out[0] = out[1] = 0.0f;
         return;
     }
     const float* cur = m_source->PrimaryFrame(i);
-    const SGain g = GainOf(i);
     out[0] = Apply(g, cur[0], 0.0f, false);
     out[1] = Apply(g, cur[1], 0.0f, false);
 }
@@ -358,13 +362,16 @@ void CVectorFade::PlainFrame(int i, float* out) const
 void CVectorFade::ReadFrames(int from, int to, int channel, float* out) const
 {
     const int64_t zoneEnd = m_zoneFirst + static_cast<int64_t>(m_zone.size() / 2);
+    // Mostly the equaliser holds them all; else each frame is looked up.
+    const bool allHeld = SourceHolds(from, to);
     float frame[2];
     for (int i = from; i < to; ++i) {
         const float* v = frame;
-        if (i >= m_zoneFirst && i < zoneEnd && GainOf(i).crossFade)
+        const SGain g = GainOf(i);
+        if (g.crossFade && i >= m_zoneFirst && i < zoneEnd)
             v = m_zone.data() + 2 * static_cast<size_t>(i - m_zoneFirst);
         else
-            PlainFrame(i, frame);
+            PlainFrame(i, g, allHeld || SourceHolds(i, i + 1), frame);
         if (channel < 0) {
             *out++ = v[0];
             *out++ = v[1];

@@ -91,8 +91,10 @@ private:
     };
     void ComputePositions();
     CVectorEqualizer* Equalizer() const;
-    // The value of frame i's channels when it is not a cross-fade frame.
-    void PlainFrame(int i, float* out) const;
+    // The value of frame i's channels when it is not a cross-fade frame, by
+    // its gain; silent when the equaliser does not hold it.
+    void PlainFrame(int i, const SGain& g, bool held, float* out) const;
+    bool SourceHolds(int from, int to) const;
 
     bool m_loopEnabled = false;
     bool m_shortLoop = false;

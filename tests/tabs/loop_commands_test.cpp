@@ -270,6 +270,87 @@ TEST_F(LoopCommands, ViewTrimShowsTheSeamOfTheLoop)
     EXPECT_FALSE(trim->IsShown());
 }
 
+// Each graph keeps the curves a change leaves as they sound and computes only
+// the new ones: after every kind of change each curve, of either graph, is
+// what a stroke rendered afresh from the project draws, point for point.
+TEST_F(LoopCommands, EveryCurveIsTheSampleRenderedAfreshAfterEachChange)
+{
+    Project::CStroke* s = AddStroke("noise.wav", kInstrumentRate, 1, SmoothNoise(kFrames, 7), 60);
+    m_id = s->GetGlobalId();
+    Set(s, LP::kLoopStart, 20000);
+    Set(s, LP::kLoopLengthLong, 30000);
+    Set(s, LP::kLoopXFadeLengthLong, 3000);
+    Set(s, LP::kLoopEnabled, 1);
+    Project().SetSystemParam(Project::SystemParam::kLoopTrim, Project::ParamValue::Bool(true));
+    ShowLoop();
+    // Graphs as wide as on a screen: one column stands for many frames.
+    m_page->SetSize(1000, 700);
+    m_page->Layout();
+    Pump();
+    auto expectFresh = [this](const std::string& after) {
+        SCOPED_TRACE("after " + after);
+        for (int graph = 0; graph < 2; ++graph) {
+            const CPnlWavePlot& plot = Plot(graph);
+            int first = 0, last = 0;
+            plot.GetVisibleRange(first, last);
+            for (const auto& curve : plot.GetCurves()) {
+                SCOPED_TRACE("graph " + std::to_string(graph) + " curve " + std::to_string(curve->GetKey()));
+                const auto* drawn = dynamic_cast<const VAudio::CAStroke*>(curve->GetSource().get());
+                ASSERT_NE(drawn, nullptr);
+                auto fresh = std::make_shared<VAudio::CAStroke>(Project(), *S(), "fresh");
+                fresh->SetRenderSettings(drawn->GetRenderSettings());
+                CPlotCurve expected(curve->GetSpec(), fresh, curve->GetLaneCount());
+                expected.SetSize(curve->GetWidth(), curve->GetLaneHeight());
+                expected.SetRange(first, last, plot.GetYMin(), plot.GetYMax());
+                expected.ComputePoints();
+                ASSERT_GT(curve->GetWidth(), 50);
+                ASSERT_GT(curve->GetCount(), 0);
+                ASSERT_EQ(expected.GetFrameFirst(), curve->GetFrameFirst());
+                ASSERT_EQ(expected.GetFrameLast(), curve->GetFrameLast());
+                ASSERT_EQ(expected.GetCount(), curve->GetCount());
+                const int mode = curve->GetMode();
+                const bool envelope = mode == 1 || mode == 2;
+                std::vector<int> points;
+                for (int i = 0; i < (envelope ? curve->GetCount() / 2 : curve->GetCount()); ++i) {
+                    points.push_back(i);
+                    if (envelope)
+                        points.push_back(curve->GetWidth() + i);
+                }
+                int differ = 0;
+                for (int lane = 0; lane < curve->GetLaneCount(); ++lane)
+                    for (int i : points)
+                        differ += expected.GetPoint(lane, i) != curve->GetPoint(lane, i);
+                EXPECT_EQ(0, differ);
+            }
+        }
+    };
+    expectFresh("showing the page");
+    ASSERT_EQ(2u, Plot(0).GetCurves().size());
+    ASSERT_EQ(2u, Plot(1).GetCurves().size());
+    const int span = Ctl<wxSlider>("ID_STROKE_LOOP_LENGTH_SCROLL")->GetMax();
+    Slide("ID_STROKE_LOOP_LENGTH_SCROLL", span / 3);
+    expectFresh("the loop length slid");
+    Slide("ID_STROKE_LOOP_LENGTH_SCROLL", span / 4);
+    expectFresh("the loop length slid back");
+    Type("ID_TEXT_STROKE_LOOP_START_SAMPLES", "15000");
+    expectFresh("the loop start typed");
+    Type("ID_TEXTCTRL_XFADE", "0.01s");
+    expectFresh("the cross-fade typed");
+    Choose("ID_RADIOBUTTON_XFMODE_CURVE1");
+    expectFresh("the cross-fade curve chosen");
+    Set(S(), LP::kFadeInLength, 5000);
+    Set(S(), LP::kFadeInEnable, 1);
+    expectFresh("a fade-in");
+    Choose("ID_RADIOBUTTON_LOOPTYPE_OFF");
+    expectFresh("the loop off");
+    Type("ID_TEXTCTRL_STOP", "1s");
+    expectFresh("the stop typed");
+    Choose("ID_RADIOBUTTON_LOOPTYPE_LONG");
+    expectFresh("the long loop again");
+    Undo();
+    expectFresh("an undo");
+}
+
 // --- Editing ------------------------------------------------------------------------------
 
 TEST_F(LoopCommands, EveryLongLoopControlMakesOneChangeThatUndoes)

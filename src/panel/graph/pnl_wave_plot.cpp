@@ -231,6 +231,7 @@ void CPnlWavePlot::Clear()
     }
     m_empty = true;
     m_curves.clear();
+    m_addedCurves.clear();
     m_dataSignatures.clear();
     if (m_dataTimer)
         m_dataTimer->Stop();
@@ -257,7 +258,7 @@ void CPnlWavePlot::AddCurve(std::shared_ptr<VAudio::CAData> source, SPlotCurveSp
     std::stable_sort(m_curves.begin(), m_curves.end(),
                      [](const auto& a, const auto& b) { return a->GetKey() < b->GetKey(); });
     if (m_updateDepth > 0) {
-        m_pendingCurves = true;
+        m_addedCurves.push_back(&added);
         return;
     }
     UpdateCurve(added);
@@ -268,11 +269,13 @@ void CPnlWavePlot::AddCurve(std::shared_ptr<VAudio::CAData> source, SPlotCurveSp
 void CPnlWavePlot::RemoveAllCurves()
 {
     m_curves.clear();
+    m_addedCurves.clear();
     m_dataSignatures.clear();
 }
 
 void CPnlWavePlot::RemoveCurves(int key)
 {
+    std::erase_if(m_addedCurves, [key](const CPlotCurve* curve) { return curve->GetKey() == key; });
     m_curves.erase(std::remove_if(m_curves.begin(), m_curves.end(),
                                   [key](const auto& curve) { return curve->GetKey() == key; }),
                    m_curves.end());
@@ -353,8 +356,14 @@ void CPnlWavePlot::EndUpdate()
         return;
     if (--m_updateDepth > 0)
         return;
-    if (m_pendingCurves)
+    if (m_pendingCurves) {
         UpdateCurves();
+    } else if (!m_addedCurves.empty()) {
+        for (CPlotCurve* curve : m_addedCurves)
+            UpdateCurve(*curve);
+        StartDataPollIfNeeded();
+    }
+    m_addedCurves.clear();
     if (m_pendingMarkers)
         UpdateMarkers();
     if (m_pendingXLabels)

@@ -80,7 +80,9 @@ public:
     void RefreshCurves();
 
     // Batches: changes inside only mark what is pending; the outermost end
-    // applies them once and repaints once.
+    // applies them once and repaints once. A curve added is computed then;
+    // the curves already there stay as computed unless the range, the size
+    // or the levels changed (RefreshCurves computes them from their sources).
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return m_updateDepth > 0; }
@@ -234,7 +236,9 @@ private:
     // Curves, markers, labels.
     std::atomic<bool> m_empty{true};
     int m_updateDepth = 0;
+    // Every curve is computed again at the batch's end; else only the added ones.
     bool m_pendingCurves = false;
+    std::vector<CPlotCurve*> m_addedCurves;
     bool m_pendingMarkers = false;
     bool m_pendingXLabels = false;
     bool m_pendingYLabels = false;
