@@ -352,23 +352,10 @@ SWaveGraphSettings CTabLoop::GetGraphSettings(int index) const
 {
     // The upper graph: the whole sample from its start, with the grid and
     // level lines. The lower one: the seam, a view of its own around the loop's end.
-    SWaveGraphSettings settings;
-    settings.negativeStartAllowed = index == 1;
-    settings.scrollBarShown = index != 1;
-    settings.allButtonEnabled = index != 1;
+    SWaveGraphSettings settings = PageGraphSettings(index == 1, index != 1, 1, 0.0);
     settings.hoverGuideLine = false;
-    settings.selectionEnabled = false;
-    settings.plainDragSelects = false;
-    settings.xControlsEnabled = false;
-    settings.yControlsEnabled = false;
-    settings.xZoomButtonsShown = true;
-    settings.xLabelsShown = true;
     settings.yLabelsShown = index != 1;
-    settings.welcomeOverlay = false;
-    settings.xZoomMode = 1;
     settings.yZoomMode = index == 1 ? 2 : 1;
-    settings.anchor.position = 0;
-    settings.anchor.relative = 0.0;
     return settings;
 }
 
