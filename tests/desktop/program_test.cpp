@@ -225,17 +225,23 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
     // The projects folder: in the documents folder, which is the home folder here.
     const fs::path project = scratch / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
+    // No sound card here: the start-up's box, over the middle of the frame,
+    // is closed (its OK button, bottom right). The sound card is looked for
+    // in the background, so on a slow machine the box may come while the
+    // save dialog is open; it takes no input then, and waits for the dialog.
+    const auto closeAudioErrorBox = [&] {
+        wxRect box;
+        if (HasWindowTitled("Save As..", true) || !HasWindowTitled("Audio Device Error", true, &box))
+            return false;
+        user.MouseMove(box.GetBottomRight() - wxPoint(54, 28));
+        user.MouseClick();
+        return true;
+    };
     bool saved = false;
     for (int i = 0; i < kPollSteps && program.Running() && !saved; ++i) {
         if (i % 10 == 0) {
-            wxRect box;
-            if (HasWindowTitled("Audio Device Error", true, &box)) {
-                // No sound card here: the start-up's box, over the middle of
-                // the frame, is closed first (its OK button, bottom right).
-                user.MouseMove(box.GetBottomRight() - wxPoint(54, 28));
-                user.MouseClick();
+            if (closeAudioErrorBox())
                 continue;
-            }
             user.MouseMove(middle);
             if (HasWindowTitled("Instrument - Vesk Sample Editor", true) && !HasWindowTitled("Save As..", true))
                 user.Char('s', wxMOD_CONTROL); // never saved: the save dialog
@@ -250,6 +256,8 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     ASSERT_TRUE(saved) << "the project was not saved";
     for (int i = 0; i < kPollSteps && program.Running(); ++i) {
         if (i % 20 == 0) {
+            if (closeAudioErrorBox())
+                continue;
             user.MouseMove(middle);
             user.Char('q', wxMOD_CONTROL);
         }
