@@ -465,12 +465,32 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
     std::string damaged = goodBytes;
     damaged[damaged.size() / 2] ^= 0x5A;
 
+    // Entries this program never writes.
+    const std::string program2 = ReadRawFile(unpacked / "Program" / "Bank A" / "Program 2.vb4p");
+    SRawEntry encrypted{"Program/Bank A/Program 9.vb4p", program2};
+    encrypted.flags = 1;
+    SRawEntry renamed{"Program/Bank A/Program 9.vb4p", program2};
+    renamed.localName = "Program/Bank A/Program 8.vb4p";
+
     struct SCase {
         const char* what;
         fs::path archive;
         std::string told; // a status text or a message box that says why
     };
     const std::vector<SCase> cases = {
+        {"an encrypted entry", raw({encrypted}),
+         "The archive entry \"Program/Bank A/Program 9.vb4p\" is encrypted: encrypted archives are not supported"},
+        {"a name with a null character", raw({{std::string("Program/Bank A/Program\0 9.vb4p", 30), program2}}),
+         "The archive entry \"Program/Bank A/Program\\x00 9.vb4p\" holds control characters"},
+        {"two entries of one name", raw({{"Program/Bank A/Program 1.vb4p", program2}}),
+         "The archive holds two entries named \"Program/Bank A/Program 1.vb4p\""},
+        {"a backslash", raw({{"Program\\Bank A\\Program 9.vb4p", program2}}), "holds a backslash"},
+        {"a name that ends in a dot", raw({{"Program/Bank A/Program 9.vb4p.", program2}}), "ends in a dot"},
+        {"folders that differ only in case", raw({{"PROGRAM/Bank A/Program 9.vb4p", program2}}),
+         "The archive entries \"Program\" and \"PROGRAM\" differ only in letter case"},
+        {"a local header of another name", raw({renamed}),
+         "The archive entry \"Program/Bank A/Program 9.vb4p\" is named \"Program/Bank A/Program 8.vb4p\" in its "
+         "local header"},
         {"an entry outside the folder", raw({{"../evil.vsmp4", "x"}}), "[Archive Error]"},
         {"an absolute entry", raw({{"/tmp/evil.vsmp4", "x"}}), "[Archive Error]"},
         {"a link", raw({{"Samp Lib/Bank A/link.vsmp4", "/etc/passwd", 0120777}}), "[Archive Error]"},
@@ -512,6 +532,7 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
         EXPECT_TRUE(before == Snapshot(instrument)) << c.what;
         EXPECT_TRUE(ErrorsText().find(c.told) != std::string::npos || HasStatus(c.told))
             << c.what << "\n" << ErrorsText() << LastStatus();
+        EXPECT_EQ(std::string::npos, ErrorsText().find('\0')) << c.what << ": a raw null character in a message";
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState()) << c.what;
         EXPECT_FALSE(fs::exists(scratch / "evil.vsmp4")) << c.what;
     }
