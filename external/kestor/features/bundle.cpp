@@ -685,7 +685,9 @@ bool CBundle::OrderBySourceLocation(std::vector<SBundleEntry*>& entries)
         Fail(text, text);
         return false;
     }
-    std::map<SFileLocation, SBundleEntry*> ordered;
+    // Files whose headers name one place (or none) all stay: each goes to the
+    // next free place, in the bundle's order.
+    std::multimap<SFileLocation, SBundleEntry*> ordered;
     for (SBundleEntry* entry : entries) {
         const CLocalFilePtr file = CLocalFile::Create(m_folder.GetPath() + NativeSeparator() + entry->name);
         std::int32_t result = 0;
