@@ -359,6 +359,30 @@ TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
     }
 }
 
+// The instrument tells "Sample 1" from "sample 1", and so does its backup:
+// such an archive is the program's own and restores both.
+TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& samples = SimPartition(instrument, "Samp Lib").files;
+        VeskSim::SSimFile twin = samples.at({0, 1});
+        twin.name = "sample 1";
+        samples[{0, 4}] = twin;
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    Wipe(instrument);
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+    EXPECT_TRUE(before == Snapshot(instrument));
+}
+
 // A backup that fails or is cancelled leaves the older archive as it was, and
 // no file that looks like an archive.
 TEST_F(BackupTest, AFailedOrCancelledBackupKeepsTheOlderArchive)
