@@ -187,6 +187,55 @@ TEST_F(BundleTest, EveryBankChoiceOfTheDownloadWorks)
     }
 }
 
+// A command queued while the user answers the replace question takes the
+// manager, so the downloads held under the lock cannot start: they go with
+// the lock, the instrument is left as it was and ready, and the next
+// download goes through.
+TEST_F(BundleTest, ADownloadThatCannotStartLeavesTheInstrumentReady)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Two programs");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
+                                        "Two programs"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const FlashSnapshot before = Snapshot(instrument);
+    auto download = [&] {
+        script.boxes.clear();
+        progress.errors.clear();
+        script.answers = {wxID_YES};
+        script.bundleChoice.bank = 0;
+        script.bundleChoice.replaceBank = true;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(bundle);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)),
+                                             files, Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+    };
+    bool refreshed = false;
+    script.onQuestion = [&] {
+        if (refreshed || !script.Has("[Program Bundle Download] The entire contents of "))
+            return;
+        refreshed = true;
+        manager->RefreshAll();
+        VeskTest::PumpPendingEvents();
+    };
+    download();
+    script.onQuestion = nullptr;
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ("Unable to start processing.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+    EXPECT_FALSE(manager->IsLocked());
+    EXPECT_TRUE(before == Snapshot(instrument)) << "nothing deleted, nothing sent";
+    EXPECT_EQ(0u, manager->RefreshAll()) << Str(manager->GetErrorText());
+    Settle();
+    download();
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ((std::vector<std::string>{"0:1 Program 2", "0:2 Program 3"}), FlashFiles(instrument, program));
+}
+
 // Top files whose headers name one place (or none) all arrive, each at a
 // free place of the chosen bank; when the bank cannot take them all, the
 // download names the file it cannot place and sends nothing.

@@ -519,7 +519,15 @@ std::uint32_t CBundle::Download(const CLocalFilePtr& bundle, const SFileLocation
         return queued;
     }
     m_state = STATE_DOWNLOADING;
-    GetCommand().Unlock();
+    // The queued downloads run behind the unlock entry. When another command
+    // took the manager while a question was open, the unlock cannot be
+    // queued: the downloads go with the lock, so that the instrument is never
+    // left locked and nothing is reported as downloaded.
+    if (!GetCommand().Unlock()) {
+        GetCommand().UnlockRestore();
+        Fail("Unable to start processing.", "Unable to start processing.");
+        return RESULT_ERROR;
+    }
     return RESULT_SUCCESS;
 }
 
