@@ -552,6 +552,9 @@ private:
     // State.
     bool m_isPlaying = false;
     bool m_zoneCtrlsEnabled = true;
+    // The zone and sample controls show no values (no sample has the focus);
+    // the next focus fills every one of them.
+    bool m_zoneValuesBlank = true;
     bool m_toolbarEnabled = true;
     std::unique_ptr<Status::CAppState> m_appState;
     // The connected instrument as the status model reads it (null without one).
