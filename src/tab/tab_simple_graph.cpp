@@ -125,6 +125,7 @@ void CGraphHandler::ResetState()
     m_showEnvelope = false;
     m_splitChannels = false;
     m_visibleMarkers = 0;
+    m_viewMediaId = -1;
 }
 
 // --- Sync ---------------------------------------------------------------------------------------
@@ -343,6 +344,40 @@ void CGraphHandler::Refresh()
 
 void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
 {
+    const int mediaId = stroke.GetParam(SP::kFileID).AsInt();
+    const bool otherFile = mediaId != m_viewMediaId;
+    m_viewMediaId = mediaId;
+    const bool followed = FollowMarkers(stroke);
+    // The span of a longer file does not stay for a shorter one.
+    const bool fitted = otherFile && FitViewToMedia();
+    if (followed || fitted)
+        Refresh();
+}
+
+bool CGraphHandler::FitViewToMedia()
+{
+    const std::shared_ptr<VAudio::CAThumbFile>& thumb = m_owner.GraphHandler_GetMediaThumb();
+    if (!thumb || thumb->GetEndFrame() <= 0 || m_graph->GetRecordState() != kOverlayNone)
+        return false;
+    const double frames = thumb->GetEndFrame();
+    const int wholeFirst = ToInt(-0.05 * frames);
+    const int wholeLast = ToInt(1.05 * frames);
+    int first = 0;
+    int last = 0;
+    m_graph->GetVisibleRange(first, last);
+    if (last - first > wholeLast - wholeFirst) {
+        ShowRange(-0.05 * frames, 1.05 * frames);
+        return true;
+    }
+    if (last > wholeLast) {
+        ShowRange(wholeLast - (last - first), wholeLast);
+        return true;
+    }
+    return false;
+}
+
+bool CGraphHandler::FollowMarkers(const Project::CStroke& stroke)
+{
     int first = 0;
     int last = 0;
     m_graph->GetVisibleRange(first, last);
@@ -367,7 +402,7 @@ void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
         note(kVisibleLoopStart, loop, stroke.GetParam(SP::kLoopStart).GetNumber());
         note(kVisibleStop, true, stop);
         if (allInside && !named.empty())
-            return;
+            return false;
         if (!named.empty()) {
             const double from = named.front();
             const double width = std::max<double>(m_visibleWidth, named.back() - from);
@@ -383,7 +418,7 @@ void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
         const double frames = thumb->GetEndFrame();
         ShowRange(-0.05 * frames, 1.05 * frames);
     }
-    Refresh();
+    return true;
 }
 
 // --- Views ----------------------------------------------------------------------------------------

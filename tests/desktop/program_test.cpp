@@ -196,6 +196,7 @@ TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
     wxFileConfig written("Vesk Sample Editor", wxEmptyString, wxString::FromUTF8(config.string()),
                          wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     EXPECT_TRUE(written.HasGroup("/Global"));
+    // A home without a documents folder: the folders go into the home.
     EXPECT_EQ(written.Read("/Global/WorkingDir", ""), wxString::FromUTF8(scratch.Path().string()));
     EXPECT_EQ(written.Read("/Global/DefaultProjectDir", ""),
               wxString::FromUTF8((scratch / "VeskSampleEditor3Projects").string()));
@@ -206,13 +207,16 @@ TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
 }
 
 // A user at the program: a new project saved from the keyboard (the save
-// dialog offers the instrument's name in the projects folder), then Ctrl+Q.
+// dialog offers the instrument's name in the projects folder, which the first
+// start made in ~/Documents: the home has one, and the desktop names no
+// documents folder of its own), then Ctrl+Q.
 // A picture of the save dialog goes to the test's output folder.
 // What the program leaves behind: the project file and the settings with the
 // recent projects, the window's place and "/Global".
 TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
 {
     VeskTest::CScratchDir scratch;
+    fs::create_directories(scratch / "Documents");
     CProgram program(scratch.Path());
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(WaitForWindow(program, "Instrument - Vesk Sample Editor", true)) << "no main frame";
@@ -223,8 +227,7 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     // is pressed again.
     wxUIActionSimulator user;
     const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
-    // The projects folder: in the documents folder, which is the home folder here.
-    const fs::path project = scratch / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
+    const fs::path project = scratch / "Documents" / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
     // No sound card here: the start-up's box, over the middle of the frame,
     // is closed (its OK button, bottom right). The sound card is looked for
     // in the background, so on a slow machine the box may come while the

@@ -28,6 +28,7 @@ EAnswer CScriptedUI::Ask(const wxString& caption, const wxString&, bool)
 bool CScriptedUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& path)
 {
     dialogs.push_back(request.caption);
+    fileNames.push_back(request.fileName);
     if (files.empty())
         return false;
     path = files.front();

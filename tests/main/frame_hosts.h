@@ -39,6 +39,7 @@ public:
     std::vector<wxString> questions;
     std::vector<wxString> messages; // "caption: text"
     std::vector<wxString> dialogs;  // captions of the file dialogs shown
+    std::vector<wxString> fileNames; // the file names they offered
     std::vector<bool> enableCalls;
     std::vector<int> progress;
     wxString title;
