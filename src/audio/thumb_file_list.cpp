@@ -1,6 +1,8 @@
 #include "audio/thumb_file_list.h"
 
 #include <algorithm>
+#include <deque>
+#include <mutex>
 
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
@@ -10,52 +12,103 @@
 
 namespace VAudio {
 
+// The queue's mutex guards the states of the builds and the list of those waiting.
+struct CThumbFileList::SWork {
+    SWork(CMediaBuffer* source, int frameCount) : buffer(source), frames(frameCount)
+    {
+        source->AddRef(); // the reference buffer releases
+    }
+
+    enum EState { kWaiting, kTaken, kEnded, kDropped };
+
+    const CMediaBufferRef buffer;
+    const int frames;
+    EState state = kWaiting;
+    Kestor::Thread::CThreadBase* job = nullptr; // the worker, while taken
+    CAThumbFile::SBuilt result;                 // once ended
+};
+
+struct CThumbFileList::SQueue {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<SWork>> waiting;
+};
+
+// Takes one file after another from the queue and computes its points until
+// the queue is empty or it is asked to stop; it touches neither the list nor
+// the thumbnails. Each ended build is announced with a progress event.
+class CThumbFileList::CBuildJob : public Kestor::Thread::CThreadBase {
+public:
+    CBuildJob(std::shared_ptr<SQueue> queue, PartHook hook) : m_queue(std::move(queue)), m_hook(std::move(hook)) {}
+
+    int Run() override
+    {
+        for (;;) {
+            std::shared_ptr<SWork> work;
+            {
+                std::lock_guard<std::mutex> lock(m_queue->mutex);
+                // A stop asked while the list held the lock is seen here.
+                if (IsStopRequested() || m_queue->waiting.empty())
+                    return 0;
+                work = m_queue->waiting.front();
+                m_queue->waiting.pop_front();
+                work->state = SWork::kTaken;
+                work->job = this;
+            }
+            CAThumbFile::SBuilt built;
+            const bool done = CAThumbFile::ComputePoints(work->buffer.Get(), work->frames, built, [this] {
+                if (m_hook)
+                    m_hook(*this);
+                return !IsStopRequested();
+            });
+            const bool stopped = !done && IsStopRequested();
+            {
+                std::lock_guard<std::mutex> lock(m_queue->mutex);
+                work->job = nullptr;
+                if (work->state == SWork::kTaken) {
+                    if (stopped) {
+                        // Stopped for another reason than its file (the pool
+                        // ends): the file waits for the next worker.
+                        work->state = SWork::kWaiting;
+                        m_queue->waiting.push_front(work);
+                    } else {
+                        // A file that failed to read on the way shows what was read.
+                        work->result = std::move(built);
+                        work->state = SWork::kEnded;
+                    }
+                }
+            }
+            if (stopped)
+                return 0;
+            PostProgress(0);
+        }
+    }
+
+private:
+    std::shared_ptr<SQueue> m_queue;
+    PartHook m_hook;
+};
+
 namespace {
 
 CThumbFileList* g_thumbList = nullptr;
 
-// One file's points, on a worker thread. It holds its own reference to the
-// media buffer, so the file stays readable whatever the GUI thread drops.
-class CThumbJob : public Kestor::Thread::CThreadBase {
-public:
-    CThumbJob(CMediaBuffer* buffer, int frames, CThumbFileList::PartHook hook)
-        : m_buffer(buffer), m_frames(frames), m_hook(std::move(hook))
-    {
-        buffer->AddRef(); // the reference m_buffer releases
-    }
-    // Read on the GUI thread once the job has ended.
-    CAThumbFile::SBuilt& GetResult() { return m_result; }
-
-    int Run() override
-    {
-        const bool done = CAThumbFile::ComputePoints(m_buffer.Get(), m_frames, m_result, [this] {
-            if (m_hook)
-                m_hook(*this);
-            return !IsStopRequested();
-        });
-        // A job asked to stop ends with the pool's "stopped" result.
-        return done || IsStopRequested() ? 0 : kFailed;
-    }
-
-    static constexpr int kFailed = 1;
-
-private:
-    CMediaBufferRef m_buffer;
-    int m_frames;
-    CThumbFileList::PartHook m_hook;
-    CAThumbFile::SBuilt m_result;
-};
-
 } // namespace
 
 CThumbFileList::CThumbFileList()
-    : m_pool(std::make_unique<Kestor::Thread::CThreadHandler>(kBuildThreads,
+    : m_queue(std::make_shared<SQueue>()),
+      m_pool(std::make_unique<Kestor::Thread::CThreadHandler>(kBuildThreads,
                                                                static_cast<Kestor::Thread::IThreadHandler*>(this)))
 {
     g_thumbList = this;
     RegisterAudioCache([] {
         if (g_thumbList)
             g_thumbList->Clear();
+    });
+    // The workers' notices of ended builds; the pool itself reads only the "finished" ones.
+    m_pool->Bind(wxEVT_THREAD, [this](wxThreadEvent& event) {
+        event.Skip();
+        if (event.GetId() == Kestor::Thread::THREAD_EVENT_PROGRESS)
+            AdoptEnded();
     });
 }
 
@@ -90,41 +143,72 @@ std::shared_ptr<CAThumbFile> CThumbFileList::GetThumb(const Project::CMediaFile&
         return thumb;
     }
     thumb->SetAwaitingPoints(true);
-    m_builds.push_back(SBuild{thumb.get()});
+    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame());
+    {
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
+        m_queue->waiting.push_back(work);
+    }
+    m_builds.push_back(SBuild{thumb.get(), std::move(work)});
     StartBuilds();
     return thumb;
 }
 
 void CThumbFileList::StartBuilds()
 {
-    bool builtHere = false;
-    for (SBuild& build : m_builds) {
-        if (build.job)
-            continue;
-        if (!m_pool->HasFreeSlot())
-            break;
-        CAThumbFile& thumb = *build.thumb;
-        auto* job = new CThumbJob(thumb.GetBuffer(), thumb.GetEndFrame(), m_partHook);
-        const int started = m_pool->Start(job);
-        if (started == 0) {
-            build.job = job;
-            continue;
-        }
-        if (started == 1) {
-            delete job;
-            break;
-        }
-        // No thread could be made (the pool has deleted the job): the
-        // points are computed here, as they were before there were workers,
-        // rather than never.
-        thumb.SetAwaitingPoints(false);
-        thumb.BuildPoints();
-        build.thumb = nullptr;
-        builtHere = true;
+    size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
+        waiting = m_queue->waiting.size();
     }
-    if (builtHere)
-        m_builds.erase(std::remove_if(m_builds.begin(), m_builds.end(), [](const SBuild& b) { return !b.thumb; }),
-                       m_builds.end());
+    for (size_t started = 0; started < waiting && m_pool->HasFreeSlot(); ++started) {
+        const int result = m_pool->Start(new CBuildJob(m_queue, m_partHook));
+        if (result == 1)
+            break;
+        if (result == 2) {
+            // No thread could be made (the pool has deleted the job): with
+            // no worker left to take them, the points of the waiting files
+            // are computed here, as they were before there were workers,
+            // rather than never.
+            if (m_pool->GetRunningCount() == 0) {
+                {
+                    std::lock_guard<std::mutex> lock(m_queue->mutex);
+                    for (const auto& work : m_queue->waiting)
+                        work->state = SWork::kDropped;
+                    m_queue->waiting.clear();
+                }
+                for (SBuild& build : m_builds)
+                    if (build.work->state == SWork::kDropped) {
+                        build.thumb->SetAwaitingPoints(false);
+                        build.thumb->BuildPoints();
+                        build.thumb = nullptr;
+                    }
+                m_builds.erase(std::remove_if(m_builds.begin(), m_builds.end(),
+                                              [](const SBuild& b) { return !b.thumb; }),
+                               m_builds.end());
+            }
+            break;
+        }
+    }
+}
+
+void CThumbFileList::AdoptEnded()
+{
+    std::vector<SBuild> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
+        for (SBuild& build : m_builds)
+            if (build.work->state == SWork::kEnded) {
+                ended.push_back(build);
+                build.thumb = nullptr;
+            }
+    }
+    if (ended.empty())
+        return;
+    m_builds.erase(std::remove_if(m_builds.begin(), m_builds.end(), [](const SBuild& b) { return !b.thumb; }),
+                   m_builds.end());
+    // An ended build is no worker's any more: its result is read without the lock.
+    for (SBuild& build : ended)
+        build.thumb->Adopt(std::move(build.work->result));
 }
 
 void CThumbFileList::CancelBuild(const CAThumbFile* thumb)
@@ -132,21 +216,24 @@ void CThumbFileList::CancelBuild(const CAThumbFile* thumb)
     const auto it = std::find_if(m_builds.begin(), m_builds.end(), [thumb](const SBuild& b) { return b.thumb == thumb; });
     if (it == m_builds.end())
         return;
-    if (it->job)
-        it->job->RequestStop(); // it ends on its own; its result finds no build
+    {
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
+        SWork& work = *it->work;
+        if (work.state == SWork::kWaiting) {
+            auto& waiting = m_queue->waiting;
+            waiting.erase(std::remove(waiting.begin(), waiting.end(), it->work), waiting.end());
+        } else if (work.state == SWork::kTaken && work.job) {
+            // Its worker ends with it; the files behind it go to another one.
+            work.job->RequestStop();
+        }
+        work.state = SWork::kDropped;
+    }
     m_builds.erase(it);
 }
 
-void CThumbFileList::OnThreadDone(int result, Kestor::Thread::CThreadBase* thread)
+void CThumbFileList::OnThreadDone(int, Kestor::Thread::CThreadBase*)
 {
-    const auto it = std::find_if(m_builds.begin(), m_builds.end(), [thread](const SBuild& b) { return b.job == thread; });
-    if (it != m_builds.end()) {
-        CAThumbFile* thumb = it->thumb;
-        m_builds.erase(it);
-        // A file that failed to read on the way (result kFailed) shows what was read.
-        (void)result;
-        thumb->Adopt(std::move(static_cast<CThumbJob*>(thread)->GetResult()));
-    }
+    AdoptEnded();
     StartBuilds();
 }
 
@@ -167,10 +254,8 @@ void CThumbFileList::ApplyProjectChanges(const Project::CProject& project,
 
 void CThumbFileList::Clear()
 {
-    for (const SBuild& build : m_builds)
-        if (build.job)
-            build.job->RequestStop();
-    m_builds.clear();
+    while (!m_builds.empty())
+        CancelBuild(m_builds.back().thumb);
     m_thumbs.clear();
 }
 

@@ -1,12 +1,16 @@
 // The shared thumbnails of the project's media files, one per media file,
 // created on first request and dropped when the project removes the file.
 // The list is used on the GUI thread only. A thumbnail's points are computed
-// by a job on the list's worker threads, which reads the file through its own
-// reference to the media buffer and touches neither the list nor the
-// thumbnail; the result reaches the thumbnail on the GUI thread, through the
-// pool's queued "finished" event. Until then the thumbnail is not built and
-// awaits its points. Dropping a thumbnail (its file removed, the list
-// cleared) asks its job to stop and throws the job's result away.
+// on the list's worker threads: the files wait in a queue shared with the
+// workers, and each worker takes one file after another from it until it is
+// empty, so the workers never wait for the GUI thread between two files. A
+// worker reads the file through the build's own reference to the media buffer
+// and touches neither the list nor the thumbnail; each result reaches its
+// thumbnail on the GUI thread through a queued progress event of the pool
+// (or the worker's "finished" event). Until then the thumbnail is not built
+// and awaits its points. Dropping a thumbnail (its file removed, the list
+// cleared) takes its file out of the queue, or asks the worker reading it to
+// stop, and throws the result away; the files behind it go to another worker.
 #pragma once
 
 #include <cstdint>
@@ -56,25 +60,36 @@ public:
 
     // For tests: runs on the worker thread before each part of the file a
     // build reads, given the job (to see its stop request). Taken by the
-    // builds started afterwards.
+    // workers started afterwards.
     using PartHook = std::function<void(const Kestor::Thread::CThreadBase& job)>;
     void SetPartHookForTests(PartHook hook) { m_partHook = std::move(hook); }
 
 private:
+    // One file's build, shared by the list and the worker that takes it.
+    struct SWork;
+    // The builds no worker has taken yet, shared by the list and its workers.
+    struct SQueue;
+    // A worker: takes files from the queue until it is empty.
+    class CBuildJob;
+
     struct SBuild {
-        CAThumbFile* thumb;                        // in m_thumbs
-        Kestor::Thread::CThreadBase* job = nullptr; // null while queued
+        CAThumbFile* thumb; // in m_thumbs
+        std::shared_ptr<SWork> work;
     };
 
-    // Starts queued builds while the pool has room.
+    // Starts workers while files wait for one and the pool has room.
     void StartBuilds();
-    // Forgets the build of a thumbnail that leaves the list; its job is asked to stop.
+    // Hands the points of the builds that ended to their thumbnails.
+    void AdoptEnded();
+    // Forgets the build of a thumbnail that leaves the list: its file leaves
+    // the queue, or the worker reading it is asked to stop.
     void CancelBuild(const CAThumbFile* thumb);
     void OnThreadDone(int result, Kestor::Thread::CThreadBase* thread) override;
     void OnThreadsStopped() override {}
 
     std::vector<std::shared_ptr<CAThumbFile>> m_thumbs;
     std::vector<SBuild> m_builds;
+    std::shared_ptr<SQueue> m_queue;
     PartHook m_partHook;
     std::unique_ptr<Kestor::Thread::CThreadHandler> m_pool;
 };

@@ -153,6 +153,41 @@ TEST_F(ThumbFileListTest, ThumbnailsAreBuiltOnAWorkerWhileTheCallerGoesOn)
     EXPECT_EQ(list.GetJobsRunning(), 0);
 }
 
+// Many files (a project opened): the two workers take one file after another
+// from the queue while the GUI thread handles no event at all, and each
+// result arrives with the next events, as a build on the spot makes it.
+TEST_F(ThumbFileListTest, WorkersGoFromFileToFileWithoutWaitingForTheGuiThread)
+{
+    SGate gate; // outlives the list, whose jobs it holds
+    CThumbFileList list;
+    list.SetPartHookForTests(gate.Hook());
+    constexpr int kFiles = 7;
+    std::vector<const Project::CMediaFile*> media;
+    std::vector<std::shared_ptr<CAThumbFile>> thumbs;
+    for (int i = 0; i < kFiles; ++i) {
+        // One part each: every file comes to the gate once.
+        media.push_back(&Media("file" + std::to_string(i) + ".wav", 1000 + 500 * i, 1 + i % 2));
+        thumbs.push_back(list.GetThumb(*media.back()));
+    }
+    ASSERT_TRUE(gate.WaitForArrivals(CThumbFileList::kBuildThreads));
+    EXPECT_EQ(list.GetJobsRunning(), CThumbFileList::kBuildThreads);
+    EXPECT_EQ(list.GetBuildsPending(), kFiles);
+
+    // No event is handled on this thread from here on until every file has been read.
+    gate.Set(true);
+    ASSERT_TRUE(gate.WaitForArrivals(kFiles));
+    EXPECT_EQ(gate.Arrivals(), kFiles);
+    EXPECT_EQ(list.GetBuildsPending(), kFiles); // nothing adopted without the events
+    for (const auto& thumb : thumbs)
+        EXPECT_FALSE(thumb->IsBuilt());
+
+    ASSERT_TRUE(PumpUntil([&] { return list.GetBuildsPending() == 0 && list.GetJobsRunning() == 0; }));
+    for (int i = 0; i < kFiles; ++i) {
+        ASSERT_TRUE(thumbs[static_cast<size_t>(i)]->IsBuilt()) << i;
+        ExpectAsBuiltOnTheSpot(*thumbs[static_cast<size_t>(i)], *media[static_cast<size_t>(i)]);
+    }
+}
+
 TEST_F(ThumbFileListTest, ThumbnailsDroppedDuringTheirBuildsTakeNothingFromThem)
 {
     SGate gate; // outlives the list, whose jobs it holds
