@@ -517,7 +517,7 @@ int CMediaBufferPool::Load(CMediaBuffer* buffer, int first, int end)
     return status;
 }
 
-int CMediaBufferPool::LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs)
+template <class Read> int CMediaBufferPool::LoadPinned(CMediaBuffer* buffer, int first, int end, Read&& read)
 {
     if (!buffer)
         return kMediaNoName;
@@ -525,12 +525,26 @@ int CMediaBufferPool::LoadAndReadStereo(CMediaBuffer* buffer, int first, int cou
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         ++buffer->m_pins; // no page of it is dropped until the frames are read
     }
-    const int status = Load(buffer, first, first + std::max(count, 0));
-    buffer->ReadStereo(first, count, pairs);
+    const int status = Load(buffer, first, end);
+    read(status);
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     --buffer->m_pins;
     Trim(); // what the pin held back
     return status;
+}
+
+int CMediaBufferPool::LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs)
+{
+    return LoadPinned(buffer, first, first + std::max(count, 0),
+                      [&](int) { buffer->ReadStereo(first, count, pairs); });
+}
+
+int CMediaBufferPool::LoadAndMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs)
+{
+    return LoadPinned(buffer, first, end, [&](int status) {
+        if (status == kMediaUsable)
+            buffer->MinMax(first, end, mins, maxs);
+    });
 }
 
 void CMediaBufferPool::Trim()
@@ -700,6 +714,14 @@ void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* ma
     const int c = buffer->GetChannels();
     if (buffer->GetStatus() != kMediaUsable || buffer->GetIndexShift() == 0 || first >= end) {
         buffer->MinMax(first, end, mins, maxs);
+        return;
+    }
+    if (first >= 0 && end <= buffer->GetFileFrames() && end - first <= kFramesPerPage) {
+        if (CMediaBufferPool::Get().LoadAndMinMax(buffer, first, end, mins, maxs) != kMediaUsable)
+            for (int ch = 0; ch < c; ++ch) {
+                mins[ch] = 2.0f;
+                maxs[ch] = -2.0f;
+            }
         return;
     }
     for (int ch = 0; ch < c; ++ch) {

@@ -218,6 +218,9 @@ public:
     void ClearMediaBuffers();
     // Load, then the buffer's ReadStereo, with the pool held throughout.
     int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs);
+    // Load, then the buffer's MinMax of [first, end) when the load succeeded,
+    // the pool held throughout. Returns the status of the load.
+    int LoadAndMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs);
 
     // Bytes of the loaded pages of every buffer alive.
     uint64_t GetTotalBytes() const;
@@ -230,6 +233,8 @@ public:
 private:
     CMediaBufferPool() = default;
     static CMediaBuffer* Create(const wxString& path, uint32_t key);
+    // Load, then read: no page of the buffer is dropped in between.
+    template <class Read> int LoadPinned(CMediaBuffer* buffer, int first, int end, Read&& read);
     int ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end,
                   void (*visit)(void* context, const float* samples, int64_t frame, int64_t frames),
                   void* context);
@@ -272,7 +277,12 @@ int LoadMedia(CMediaBuffer* buffer, int first, int end);
 // Returns the status of the load.
 int LoadAndReadStereo(CMediaBuffer* buffer, int first, int count, float* pairs);
 // Per channel minimum and maximum (as CMediaBuffer::MinMax) of the frames
-// [first, end) of the file, loaded or not (see CMediaBufferPool::Scan).
+// [first, end) of the file, loaded or not (see CMediaBufferPool::Scan). A
+// range inside the file no longer than a page (a column of a waveform drawn
+// frame-close) loads its pages through the pool instead
+// (CMediaBufferPool::LoadAndMinMax), so that the columns beside it find them
+// there rather than each opening the file; when that load fails, the range
+// has no data (mins 2, maxs -2).
 void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* maxs);
 // Largest |sample| (as CMediaBuffer::PeakOfSamples) of the interleaved
 // sample indexes [from, to) of the file, loaded or not.

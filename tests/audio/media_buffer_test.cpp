@@ -3,6 +3,9 @@
 // and the byte cap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
 #include "audio_fixture.h"
@@ -161,6 +164,46 @@ TEST_F(MediaBufferTest, ByteCapDropsTheLeastRecentlyUsedPagesOfEveryBuffer)
     EXPECT_EQ(pool.GetTotalBytes(), 3 * page);
     EXPECT_FALSE(old->IsPageLoaded(1));
     pool.SetByteLimit(kPoolByteLimit);
+}
+
+// A waveform drawn frame-close asks for the minimum and maximum of a few
+// frames per column: a range inside the file no longer than a page loads
+// its pages, so that the columns beside it find them loaded instead of
+// opening the file again each. Ranges that reach past the file or are
+// longer than a page are scanned as before and load nothing.
+TEST_F(MediaBufferTest, AShortRangeLoadsItsPagesForTheRangesBesideIt)
+{
+    const wxString path = Write("columns.wav", 70000, 2); // pages 0, 1 and 2
+    const int none[2] = {0, 0};
+    CMediaBufferRef buffer(GetMediaBuffer(path, none));
+    ASSERT_EQ(buffer->GetLoadedPages(), 0);
+    struct SCase {
+        int first;
+        int end;
+        float min0;
+        float max0;
+        std::vector<int> loaded; // the pages loaded afterwards
+    };
+    const SCase cases[] = {
+        {40000, 40030, 0.0f, 0.029f, {1}},
+        {40030, 40060, 0.03f, 0.059f, {1}},
+        {32760, 32790, 0.76f, 0.789f, {0, 1}}, // across a page's end
+        {69990, 70010, 0.0f, 0.999f, {0, 1}},  // past the file's end: frames there read as 0
+        {1000, 40000, 0.0f, 0.999f, {0, 1}},   // longer than a page
+    };
+    for (const SCase& c : cases) {
+        float mins[2];
+        float maxs[2];
+        ScanMinMax(buffer.Get(), c.first, c.end, mins, maxs);
+        EXPECT_FLOAT_EQ(mins[0], c.min0) << c.first;
+        EXPECT_FLOAT_EQ(maxs[0], c.max0) << c.first;
+        EXPECT_FLOAT_EQ(mins[1], -c.max0) << c.first;
+        EXPECT_FLOAT_EQ(maxs[1], -c.min0) << c.first;
+        for (int page = 0; page < 3; ++page) {
+            const bool expected = std::find(c.loaded.begin(), c.loaded.end(), page) != c.loaded.end();
+            EXPECT_EQ(buffer->IsPageLoaded(page), expected) << c.first << " page " << page;
+        }
+    }
 }
 
 TEST_F(MediaBufferTest, FileHandleReadsFramesAndMinMax)
