@@ -204,7 +204,34 @@ TEST(Partition, AnInstrumentThatReportsMoreThanThirtyTwoBanksIsCut)
     CPartition p;
     p.SetInfo(info);
     EXPECT_EQ(p.GetInfo().bankCount, 32u);
-    EXPECT_LE(p.GetTotalSlotCount(), 32u * 0x7FFFFFFFu);
+    EXPECT_EQ(p.GetTotalSlotCount(), 16u);
+}
+
+// Bank sizes come from the instrument: their sum never wraps around, it
+// stops at the largest count there is.
+TEST(Partition, TheSlotTotalOfHugeBanksDoesNotWrapAround)
+{
+    struct SCase {
+        std::vector<std::int32_t> sizes; // banks 0, 1, ...
+        std::uint64_t total;             // computed without overflow
+    };
+    const std::uint64_t most = 0x7FFFFFFF;
+    const SCase cases[] = {
+        {std::vector<std::int32_t>(32, 0x7FFFFFFF), 32 * most},
+        {{0x7FFFFFFF, 0x7FFFFFFF, 2}, 2 * most + 2}, // 2^32: wraps to 0 in 32 bits
+        {{0x7FFFFFFF, 0x7FFFFFFF}, 2 * most},
+        {{0x7FFFFFFF, -5, 7}, most + 7},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.total);
+        SPartitionInfo info = Info();
+        info.bankCount = 200;
+        for (std::size_t b = 0; b < info.banks.size(); ++b)
+            info.banks[b].SetSize(b < c.sizes.size() ? c.sizes[b] : 0);
+        CPartition p;
+        p.SetInfo(info);
+        EXPECT_EQ(p.GetTotalSlotCount(), std::min<std::uint64_t>(c.total, 0xFFFFFFFFu));
+    }
 }
 
 class CHook : public IPostInfoHook {

@@ -1,6 +1,7 @@
 #include "kestor/filemanager/partition.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Kestor::FileManager {
 
@@ -58,10 +59,11 @@ std::uint32_t CPartition::GetUsage(std::uint32_t which) const
 
 std::uint32_t CPartition::GetTotalSlotCount() const
 {
-    std::uint32_t total = 0;
+    // The sizes are the instrument's: 32 of the largest overflow 32 bits.
+    std::uint64_t total = 0;
     for (std::uint32_t b = 0; b < m_info.bankCount && b < m_info.banks.size(); ++b)
-        total += static_cast<std::uint32_t>(std::max(0, m_info.banks[b].GetSize()));
-    return total;
+        total += static_cast<std::uint64_t>(std::max(0, m_info.banks[b].GetSize()));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
 }
 
 std::uint32_t CPartition::GetBlocks(std::uint32_t size) const

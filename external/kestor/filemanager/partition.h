@@ -65,7 +65,7 @@ public:
     }
     // Names are unique (flag byte 7 clear): the partition keeps a name index.
     bool HasNameIndex() const { return !GetFlag(FLAG_NAMES_MAY_REPEAT); }
-    // The sum of the slot counts of the valid banks.
+    // The sum of the slot counts of the valid banks (at most UINT32_MAX).
     std::uint32_t GetTotalSlotCount() const;
     // Blocks a file of that size takes (size plus per-file overhead, a part
     // block counting whole); 0 while no block size is known.
