@@ -9,6 +9,7 @@
 
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/file_names.h"
+#include "kestor/filestream/type_tag.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -636,6 +637,46 @@ TEST_F(Downloads, TheSpaceCheckOfOneFile)
     EXPECT_FALSE(out.noFreeSlot);
     EXPECT_EQ(out.missingBlocks, 4u); // 6 needed, 2 free
     EXPECT_EQ(out.missingBytes, 3u * 4096u + 100u);
+}
+
+// A download cut off half way leaves a file that holds the blocks reserved
+// when it was made, while the instrument lists only what arrived. Replacing
+// it where the partition has no other room counts all of them: the space
+// check and the replacing download go ahead, and the file arrives whole.
+TEST_F(Downloads, ReplacingAHalfWrittenFileCountsTheBlocksItHolds)
+{
+    constexpr std::uint32_t kSize = 20000;
+    Start({}, [](VeskSim::CFlashFamily& flash) {
+        auto& p = flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+        VeskSim::SSimFile half;
+        half.name = "Half";
+        half.type = Kestor::FileStream::CTag("vb4p").ToInt();
+        half.size = kSize;        // reserved when it was made
+        half.data.assign(1000, 7); // what arrived
+        half.complete = false;
+        half.status = 1;
+        p.files[{0, 4}] = half;
+        p.totalBlocks = p.UsedBlocks(); // nothing else free
+    });
+    const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(program));
+    CFile* listed = nullptr;
+    ASSERT_EQ(p->FindFileByName("Half", listed, false), 0u);
+    EXPECT_EQ(listed->meta.GetSize(), 1000u);
+    EXPECT_EQ(p->GetHeldBlocks(*listed), p->GetBlocks(kSize));
+    const CLocalFileCollection files = Files({"Half.vb4p"}, kSize);
+    SSpaceCheck out;
+    EXPECT_EQ(fm->CheckSpace(files.GetAt(0), SDownloadTarget(SFileLocation(program, -1, -1)), true, out), 0u);
+    EXPECT_EQ(out.missingBlocks, 0u);
+    ASSERT_EQ(Download(program, -1, -1, files, ICommand::REPLACE_EXISTING), 0u);
+    Run();
+    EXPECT_EQ(Listing(program).back(), "0:4 Half");
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        const VeskSim::SSimFile* f = flash.FindFile(static_cast<std::uint32_t>(program), 0, 4);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->complete);
+        EXPECT_EQ(f->data.size(), kSize);
+    });
+    ExpectInStep(program);
 }
 
 } // namespace

@@ -315,7 +315,7 @@ std::uint32_t CFileManager::BuildDownloadEntries(const SDownloadTarget& target, 
         std::unique_ptr<CEntry> entry;
         if (existing && replace == REPLACE_EXISTING) {
             const SFileLocation old = existing->GetFileLocation();
-            const std::uint32_t oldBlocks = p.GetBlocks(existing->meta.GetSize());
+            const std::uint32_t oldBlocks = p.GetHeldBlocks(*existing);
             // A file of names that may repeat is replaced by one download only.
             if (!deletes.FindByLocation(old)) {
                 deletes.Push(std::make_unique<Queue::CDelete>(old, oldBlocks));
@@ -608,7 +608,7 @@ std::uint32_t CFileManager::CheckSpace(const CLocalFilePtr& file, const SDownloa
         if (!replace)
             return FILE_EXISTS;
         freeSlots += 1;
-        available += p->GetBlocks(existing->meta.GetSize());
+        available += p->GetHeldBlocks(*existing);
     }
     out.noFreeSlot = freeSlots <= 0;
     if (available < needed) {

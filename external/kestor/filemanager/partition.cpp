@@ -74,6 +74,23 @@ std::uint32_t CPartition::GetBlocks(std::uint32_t size) const
     return static_cast<std::uint32_t>((n + m_info.blockSize - 1) / m_info.blockSize);
 }
 
+std::uint32_t CPartition::GetHeldBlocks(const CFile& file) const
+{
+    const std::uint32_t listed = GetBlocks(file.meta.GetSize());
+    if (file.GetStatus() == 0 || !m_valid || m_stale)
+        return listed;
+    std::uint64_t accounted = 0;
+    for (const auto& [location, other] : m_files) {
+        if (other == &file)
+            continue;
+        if (other->GetStatus() != 0)
+            return listed; // how the faulty files share the rest is unknown
+        accounted += GetBlocks(other->meta.GetSize());
+    }
+    const std::uint64_t used = m_info.usage.usedBlocks;
+    return used > accounted + listed ? static_cast<std::uint32_t>(used - accounted) : listed;
+}
+
 bool CPartition::IndexName(CFile* file)
 {
     if (!HasNameIndex())
