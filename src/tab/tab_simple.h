@@ -117,6 +117,8 @@ public:
         kMenuClearWarnings = 18,
         kMenuImportSelection = 19,
         kMenuZoomSelection = 20,
+        kMenuLocateMissing = 21,
+        kMenuRemoveMissing = 22,
     };
     enum EGraphMenu : int {
         kGraphZoomAudioFile = 30510,
@@ -398,6 +400,8 @@ private:
     void OnPlayerMonitorData(CPlayerMonitorDataEvent& event);
     void OnMenuActivateSample(wxCommandEvent& event);
     void OnMenuRemoveSamples(wxCommandEvent& event);
+    void OnMenuLocateMissing(wxCommandEvent& event);
+    void OnMenuRemoveMissing(wxCommandEvent& event);
     void OnMenuClearWarnings(wxCommandEvent& event);
     void OnPanelZoneClick(wxMouseEvent& event);
     void OnChildMouse(wxMouseEvent& event);

@@ -259,7 +259,8 @@ TEST_F(DocumentsTest, TheCloseQuestionNamesTheFileThatYesWrites)
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].caption, "Save Changes");
     EXPECT_EQ(ui.questions[0].text, "The project " + W(noMedia) +
-                                        " has changed.\n\nDo you want to save the changes as " + W(written) + "?");
+                                        " has changed.\n\nDo you want to save the changes as " + W(written) +
+                                        "?");
     EXPECT_TRUE(fs::exists(written));
     EXPECT_EQ(ReadFile(noMedia), bytes);
     EXPECT_EQ(manager->GetProjectPath(), W(written));

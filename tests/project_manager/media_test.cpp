@@ -330,12 +330,16 @@ TEST_F(RepairTest, AProjectSavedWithMissingMediaWritesTheirSettingsBackUnchanged
             key += 4;
             for (int i = 0; i < zone->GetStrokeCount(); ++i) {
                 CStroke* stroke = zone->GetStrokeAt(i);
-                const std::pair<int, double> values[] = {
-                    {StrokeParam::kBegin, 10 + i},          {StrokeParam::kStart, 500.5},
-                    {StrokeParam::kStartSecondary, 2000},    {StrokeParam::kLoopStart, 30000 + key},
-                    {StrokeParam::kLoopLengthLong, 12345.25}, {StrokeParam::kStop, 90000},
-                    {StrokeParam::kEnd, 123456},             {StrokeParam::kGain, 0.7071},
-                    {StrokeParam::kDetune, -13},             {StrokeParam::kVelocityMin, 20 * i}};
+                const std::pair<int, double> values[] = {{StrokeParam::kBegin, 10 + i},
+                                                         {StrokeParam::kStart, 500.5},
+                                                         {StrokeParam::kStartSecondary, 2000},
+                                                         {StrokeParam::kLoopStart, 30000 + key},
+                                                         {StrokeParam::kLoopLengthLong, 12345.25},
+                                                         {StrokeParam::kStop, 90000},
+                                                         {StrokeParam::kEnd, 123456},
+                                                         {StrokeParam::kGain, 0.7071},
+                                                         {StrokeParam::kDetune, -13},
+                                                         {StrokeParam::kVelocityMin, 20 * i}};
                 for (const auto& [id, value] : values)
                     stroke->StoreParam(id, ParamValue::Double(value));
                 stroke->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));

@@ -363,8 +363,9 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path);
     m_lastError = static_cast<int>(code);
     if (code != Project::ProjectFileError::kSuccess) {
-        wxString text = wxString::Format("Unable to save project: %s\n\n%s.", Project::ProjectFileErrorText(code),
-                                         Project::ProjectFileErrorAdvice(code));
+        wxString text =
+            wxString::Format("Unable to save project: %s\n\n%s.", Project::ProjectFileErrorText(code),
+                             Project::ProjectFileErrorAdvice(code));
         if (!mediaCopied)
             text += "\n\n" + notCopied;
         m_ui->ShowMessage("Save project", text, EMessageIcon::kError);
