@@ -214,22 +214,17 @@ void CProjectManager::FindMissingMedia(const ProgressRange& range)
     // A Cancel ends the search and nothing more: the files still missing
     // keep their samples, whose settings the next save writes back as they
     // were read. Only the user removes them (RemoveMissingMedia).
-    wxString lastFolder;
     const int count = m_project->GetMediaCount();
     for (int k = 0; k < count; ++k) {
         Project::CMediaFile* file = m_project->GetMediaFiles()[static_cast<size_t>(k)].get();
         const wxString path = file->GetFullName();
         if (!Kestor::FileSystem::FileExists(path)) {
-            const wxString beside = Join(lastFolder, FullNameOf(path));
-            if (!lastFolder.empty() && Kestor::FileSystem::FileExists(beside)) {
-                file->SetFullName(beside);
-            } else {
-                wxString chosen;
-                if (!m_ui->ChooseFileToOpen(MissingFileRequest(path), chosen))
-                    break;
-                file->SetFullName(chosen);
-                lastFolder = FolderOf(chosen);
-            }
+            wxString chosen;
+            if (!m_ui->ChooseFileToOpen(MissingFileRequest(path), chosen))
+                break;
+            file->SetFullName(chosen);
+            // The files still missing that lie beside the one chosen are not asked for.
+            LookBeside(static_cast<size_t>(k) + 1, FolderOf(chosen));
         }
         if (range.ui)
             range.ui->SetProgress(range.first + (range.last - range.first) * k / count);
