@@ -21,8 +21,10 @@
 #include "audio/thumb_file_list.h"
 #include "audio/tick_timer.h"
 #include "audio_startup.h"
+#include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "kestor/base/file_collection.h"
+#include "kestor/base/file_system.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -569,6 +571,17 @@ void CView::Play(bool noLoop, int semitones)
 {
     if (!m_audio)
         return;
+    // A sample whose audio file went plays nothing: the user is told which file.
+    Project::CProject* project = CurrentProject();
+    if (const Project::CMediaFile* media =
+            project && project->HasFocusedMedia() ? project->GetFocusedMedia() : nullptr)
+        if (!Kestor::FileSystem::FileExists(media->GetFullName())) {
+            if (m_progress)
+                m_progress->SetState(Progress::kError,
+                                     wxString::Format("Unable to play: the audio file %s is missing.",
+                                                      media->GetDisplayName()));
+            return;
+        }
     const int page = GetCurrentPageId();
     int start = 0;
     int length = -1;

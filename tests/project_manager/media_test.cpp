@@ -239,6 +239,27 @@ TEST_F(MediaTest, ACopyThatFailsIsReportedAndTheMediaStayWhereTheyAre)
         << ui.messages[0].text;
 }
 
+// A save that fails whose media could not be copied either (the folder
+// cannot be written) says both in one box.
+TEST_F(MediaTest, ASaveThatFailsWithMediaNotCopiedSaysBothInOneBox)
+{
+    WriteFile(dir / "locked", "a file where the folder should be");
+    WriteFile(dir / "apptemp" / "take1.wav", "take");
+    AddMedia(dir / "apptemp" / "take1.wav");
+    SetName("Kit");
+    ui.dialogAnswers.push_back({W(dir / "locked" / "Kit.vsmpproj")});
+    EXPECT_EQ(manager->SaveAsWithDialog(settings.projectFileDir, true), CProjectManager::kFailed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Save project");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+    const wxString& text = ui.messages[0].text;
+    EXPECT_TRUE(text.StartsWith("Unable to save project: ")) << text;
+    EXPECT_TRUE(text.Contains("Unable to copy the media file " + W(dir / "apptemp" / "take1.wav"))) << text;
+    EXPECT_TRUE(text.Contains("temporary folder")) << text;
+    EXPECT_EQ(MediaPath(0), W(dir / "apptemp" / "take1.wav"));
+    EXPECT_TRUE(P().IsModified());
+}
+
 class RepairTest : public MediaTest {
 protected:
     // Saves a project with media files at the paths and opens it again.
@@ -273,7 +294,9 @@ TEST_F(RepairTest, MissingFilesAreLookedForBesideTheLastChoice)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(RepairTest, CancelRemovesEveryMissingFile)
+// A Cancel ends the search and removes nothing: the samples of the files
+// still missing stay, and the project has not changed.
+TEST_F(RepairTest, ACancelKeepsEveryMissingFileWithItsSamples)
 {
     WriteFile(dir / "here.wav", "h");
     ui.dialogAnswers.push_back({}); // cancel at the first question
@@ -282,13 +305,127 @@ TEST_F(RepairTest, CancelRemovesEveryMissingFile)
                     dir / "projects" / "R.vsmpproj"),
         0);
     EXPECT_EQ(ui.dialogs.size(), 1u);
-    ASSERT_EQ(P().GetMediaCount(), 1);
-    EXPECT_EQ(MediaPath(0), W(dir.Path() / "here.wav"));
-    EXPECT_EQ(P().GetStrokeCount(), 1);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Missing files removed");
-    EXPECT_EQ(ui.messages[0].text, "The 3 missing files was removed from project.");
-    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+    ASSERT_EQ(P().GetMediaCount(), 4);
+    EXPECT_EQ(MediaPath(0), W(dir / "x" / "a.wav"));
+    EXPECT_EQ(P().GetStrokeCount(), 4);
+    EXPECT_TRUE(ui.messages.empty());
+    const auto missing = manager->GetMissingMedia();
+    ASSERT_EQ(missing.size(), 3u);
+    EXPECT_EQ(missing[2]->GetFullName(), W(dir / "x" / "c.wav"));
+}
+
+// Whatever the open found missing is written back as it was read: a save
+// of the project writes the same bytes.
+TEST_F(RepairTest, AProjectSavedWithMissingMediaWritesTheirSettingsBackUnchanged)
+{
+    using namespace Project;
+    const fs::path file = dir / "projects" / "Keys.vsmpproj";
+    {
+        CProject p(W(file));
+        p.SetInstrumentParam(InstrumentParam::kName, ParamValue(wxString("Keys")));
+        int key = 48;
+        for (const char* name : {"c3.wav", "e3.wav", "g3.wav"}) {
+            auto* media = ProjectTest::AddMedia(p, W(dir / "Media" / name).wc_str());
+            CZone* zone = ProjectTest::AddZone(p, key, 2, media->GetId(), key - 2, key + 1);
+            key += 4;
+            for (int i = 0; i < zone->GetStrokeCount(); ++i) {
+                CStroke* stroke = zone->GetStrokeAt(i);
+                const std::pair<int, double> values[] = {{StrokeParam::kBegin, 10 + i},
+                                                         {StrokeParam::kStart, 500.5},
+                                                         {StrokeParam::kStartSecondary, 2000},
+                                                         {StrokeParam::kLoopStart, 30000 + key},
+                                                         {StrokeParam::kLoopLengthLong, 12345.25},
+                                                         {StrokeParam::kStop, 90000},
+                                                         {StrokeParam::kEnd, 123456},
+                                                         {StrokeParam::kGain, 0.7071},
+                                                         {StrokeParam::kDetune, -13},
+                                                         {StrokeParam::kVelocityMin, 20 * i}};
+                for (const auto& [id, value] : values)
+                    stroke->StoreParam(id, ParamValue::Double(value));
+                stroke->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            }
+        }
+        fs::create_directories(file.parent_path());
+        ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
+    }
+    // The file as the program writes it while its media are there.
+    for (const char* name : {"c3.wav", "e3.wav", "g3.wav"})
+        WriteFile(dir / "Media" / name, name);
+    ASSERT_EQ(manager->Open(W(file)), 0);
+    P().SetModified(true);
+    ASSERT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    const std::string bytes = ReadFile(file);
+
+    fs::remove_all(dir / "Media");
+    ui.dialogAnswers.push_back({}); // the "Media" folder went: Cancel
+    ASSERT_EQ(manager->Open(W(file)), 0);
+    EXPECT_EQ(P().GetStrokeCount(), 6);
+    EXPECT_EQ(manager->GetMissingMedia().size(), 3u);
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_EQ(manager->GetProjectPath(), W(file));
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(fs::exists(dir / "projects" / "Media"));
+}
+
+// The sample's menu asks for one missing file; the others missing from the
+// same folder are found beside the one chosen. The search costs nothing
+// when cancelled or when the file is there.
+TEST_F(RepairTest, LocateAsksForOneFileAndFindsTheOthersBesideIt)
+{
+    ui.dialogAnswers.push_back({});
+    ASSERT_EQ(SaveAndOpen({dir / "old" / "one.wav", dir / "old" / "two.wav", dir / "else" / "three.wav"},
+                          dir / "projects" / "L.vsmpproj"),
+              0);
+    const int second = P().GetMediaFiles()[1]->GetId();
+    ui.dialogAnswers.push_back({});
+    EXPECT_FALSE(manager->LocateMedia(second));
+    EXPECT_EQ(manager->GetMissingMedia().size(), 3u);
+
+    WriteFile(dir / "moved" / "one.wav", "1");
+    WriteFile(dir / "moved" / "two.wav", "2");
+    ui.dialogAnswers.push_back({W(dir / "moved" / "two.wav")});
+    EXPECT_TRUE(manager->LocateMedia(second));
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[2].caption, "Cannot find file two.wav, please select it..");
+    EXPECT_EQ(ui.dialogs[2].folder, W(dir / "old"));
+    EXPECT_EQ(MediaPath(0), W(dir / "moved" / "one.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "moved" / "two.wav"));
+    EXPECT_EQ(MediaPath(2), W(dir / "else" / "three.wav"));
+    EXPECT_TRUE(P().GetMediaFiles()[0]->IsModified());
+    ASSERT_EQ(manager->GetMissingMedia().size(), 1u);
+    EXPECT_FALSE(manager->LocateMedia(second)); // found: no dialog
+    EXPECT_EQ(ui.dialogs.size(), 3u);
+}
+
+// Removing the samples of missing files is a command of its own, which says
+// how many went.
+TEST_F(RepairTest, RemovingTheMissingFilesIsTheUsersChoice)
+{
+    struct {
+        int missing;
+        const char* text;
+    } const rows[] = {{1, "The 1 missing file was removed from project."},
+                      {3, "The 3 missing files were removed from project."}};
+    for (const auto& r : rows) {
+        WriteFile(dir / "here.wav", "h");
+        std::vector<fs::path> media = {dir.Path() / "here.wav"};
+        for (int i = 0; i < r.missing; ++i)
+            media.push_back(dir / "gone" / (std::to_string(i) + ".wav"));
+        ui.dialogAnswers.push_back({});
+        ui.messages.clear();
+        ASSERT_EQ(SaveAndOpen(media, dir / "projects" / "G.vsmpproj"), 0);
+        EXPECT_EQ(manager->RemoveMissingMedia(), r.missing);
+        ASSERT_EQ(P().GetMediaCount(), 1);
+        EXPECT_EQ(MediaPath(0), W(dir.Path() / "here.wav"));
+        EXPECT_EQ(P().GetStrokeCount(), 1);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Missing files removed");
+        EXPECT_EQ(ui.messages[0].text, r.text);
+        EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+        EXPECT_EQ(manager->RemoveMissingMedia(), 0);
+        EXPECT_EQ(ui.messages.size(), 1u);
+    }
 }
 
 // begin, start, start2, loopStart, loopLength, stop, end, looped

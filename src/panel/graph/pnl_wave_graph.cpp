@@ -814,6 +814,12 @@ void CPnlWaveGraph::SetWelcomeOverlay(bool on)
         m_plot->SetWelcomeOverlay(on);
 }
 
+void CPnlWaveGraph::SetMissingFile(const wxString& path)
+{
+    if (m_plot)
+        m_plot->SetMissingFile(path);
+}
+
 // ---------------------------------------------------------------------------
 // Play position, help, badge
 

@@ -416,6 +416,14 @@ void CPnlWavePlot::SetRecordState(int state, int key)
     Repaint();
 }
 
+void CPnlWavePlot::SetMissingFile(const wxString& path)
+{
+    if (path == m_missingFile)
+        return;
+    m_missingFile = path;
+    Repaint();
+}
+
 void CPnlWavePlot::SetCursorSlot(int slot)
 {
     m_cursorSlot = slot;
@@ -872,6 +880,8 @@ void CPnlWavePlot::DrawAll(wxDC& dc)
     }
     if (!empty)
         DrawLegend(dc);
+    if (!empty && m_recordState == RECORD_NONE && !m_missingFile.empty())
+        DrawOverlay(dc);
     if (m_decorator)
         m_decorator->Paint(dc, m_channelRects, 0);
 }
@@ -921,7 +931,7 @@ void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
         }
     };
     if (empty) {
-        const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome);
+        const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome || !m_missingFile.empty());
         if (overlay)
             DrawOverlay(dc);
         else
@@ -1159,6 +1169,15 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
         break;
     }
     case RECORD_NONE:
+        if (!m_missingFile.empty()) {
+            lines = {{"Audio File Missing", 4},
+                     {"", 2},
+                     {m_missingFile, 2},
+                     {"", 2},
+                     {"The sample is silent until its file is found:", 2},
+                     {"right-click the sample and choose \"Locate Missing File...\"", 2}};
+            break;
+        }
         if (!m_welcome)
             return;
         lines = {{"Welcome to Vesk Sample Editor", 4}, {"", 2}, {"Drag Audio Files Here For Automatic Import", 2}};
@@ -1181,6 +1200,17 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
     }
     const wxRect& c = m_channelRects[0];
     int y = block > c.height ? c.y : c.y + (c.height - block) / 2;
+    if (m_recordState == RECORD_NONE && !m_missingFile.empty()) {
+        // The message on a card of its own, over the waveform's lines.
+        int width = 0;
+        for (const wxSize& size : sizes)
+            width = std::max(width, size.x);
+        const int pad = Plot::Scaled(12, GetScale());
+        dc.SetPen(wxPen(Plot::Colour::kFrame));
+        dc.SetBrush(wxBrush(Plot::Colour::kFrameFill));
+        dc.DrawRoundedRectangle(c.x + (c.width - width) / 2 - pad, y - pad, width + 2 * pad,
+                                block + 2 * pad - 8, Plot::Scaled(4, GetScale()));
+    }
     dc.SetTextForeground(Plot::Colour::kText);
     for (size_t k = 0; k < lines.size(); ++k) {
         dc.SetFont(style ? style->GetFont(lines[k].font) : *wxNORMAL_FONT);

@@ -95,6 +95,10 @@ public:
     bool HasRecordState() const { return m_recordState != RECORD_NONE; }
     void SetZoomCursor(bool on);
     void SetWelcomeOverlay(bool on) { m_welcome = on; }
+    // The path of the shown audio file when it cannot be found: the plot
+    // says so over the waveform; empty for none.
+    void SetMissingFile(const wxString& path);
+    const wxString& GetMissingFile() const { return m_missingFile; }
     void SetHoverGuideLine(bool on);
     void SetGuideLineVisible(bool on);
     void EnableSelection(bool on);
@@ -267,6 +271,7 @@ private:
     bool m_selectionEnabled = false;
     bool m_plainPressSelects = false;
     bool m_welcome = true;
+    wxString m_missingFile;
     bool m_zoomCursor = false;
     int m_recordState = RECORD_NONE;
     int m_recordKey = -1;

@@ -85,7 +85,7 @@ int CProjectManager::Consolidate()
     return Save(m_settings->GetProjectFileDir(), false);
 }
 
-int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
+int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopiedText)
 {
     const wxString media = GetMediaFolder(projectFolder);
     bool haveFolder = Kestor::FileSystem::FolderExists(media);
@@ -175,57 +175,136 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
     if (recordingNotCopied)
         text += "\n\nRecordings stay in the program's temporary folder only until the program ends: save the "
                 "project where there is room for them.";
-    m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
+    if (notCopiedText)
+        *notCopiedText = text;
+    else
+        m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
     return kMediaNotCopied;
+}
+
+namespace {
+
+// The dialog that asks for a missing media file.
+SFileDialogRequest MissingFileRequest(const wxString& path)
+{
+    SFileDialogRequest request;
+    request.caption = wxString::Format("Cannot find file %s, please select it..", FullNameOf(path));
+    request.folder = FolderOf(path);
+    request.fileName = FullNameOf(path);
+    request.wildcard = GetAudioFileDialogFilter();
+    request.mustExist = true;
+    return request;
+}
+
+} // namespace
+
+void CProjectManager::LookBeside(size_t first, const wxString& folder)
+{
+    const auto& files = m_project->GetMediaFiles();
+    for (size_t k = first; k < files.size(); ++k) {
+        const wxString path = files[k]->GetFullName();
+        const wxString beside = Join(folder, FullNameOf(path));
+        if (!Kestor::FileSystem::FileExists(path) && Kestor::FileSystem::FileExists(beside))
+            files[k]->SetFullName(beside);
+    }
 }
 
 void CProjectManager::FindMissingMedia(const ProgressRange& range)
 {
-    wxString lastFolder;
+    // A Cancel ends the search and nothing more: the files still missing
+    // keep their samples, whose settings the next save writes back as they
+    // were read. Only the user removes them (RemoveMissingMedia).
     const int count = m_project->GetMediaCount();
     for (int k = 0; k < count; ++k) {
         Project::CMediaFile* file = m_project->GetMediaFiles()[static_cast<size_t>(k)].get();
         const wxString path = file->GetFullName();
         if (!Kestor::FileSystem::FileExists(path)) {
-            const wxString beside = Join(lastFolder, FullNameOf(path));
-            if (!lastFolder.empty() && Kestor::FileSystem::FileExists(beside)) {
-                file->SetFullName(beside);
-            } else {
-                SFileDialogRequest request;
-                request.caption =
-                    wxString::Format("Cannot find file %s, please select it..", FullNameOf(path));
-                request.folder = FolderOf(path);
-                request.fileName = FullNameOf(path);
-                request.wildcard = GetAudioFileDialogFilter();
-                request.mustExist = true;
-                wxString chosen;
-                if (!m_ui->ChooseFileToOpen(request, chosen))
-                    break;
-                file->SetFullName(chosen);
-                lastFolder = FolderOf(chosen);
-            }
+            wxString chosen;
+            if (!m_ui->ChooseFileToOpen(MissingFileRequest(path), chosen))
+                break;
+            file->SetFullName(chosen);
+            // The files still missing that lie beside the one chosen are not asked for.
+            LookBeside(static_cast<size_t>(k) + 1, FolderOf(chosen));
         }
         if (range.ui)
             range.ui->SetProgress(range.first + (range.last - range.first) * k / count);
     }
+}
 
-    int removed = 0;
-    bool again = true;
-    while (again) {
-        again = false;
-        for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
-            if (!Kestor::FileSystem::FileExists((*it)->GetFullName())) {
-                m_project->RemoveMediaFile((*it)->GetId());
-                ++removed;
-                again = true;
-                break;
-            }
-        }
+bool CProjectManager::LocateMedia(int mediaId)
+{
+    const auto& files = m_project->GetMediaFiles();
+    size_t index = 0;
+    while (index < files.size() && files[index]->GetId() != mediaId)
+        ++index;
+    if (index == files.size() || Kestor::FileSystem::FileExists(files[index]->GetFullName()))
+        return false;
+    wxString chosen;
+    if (!m_ui->ChooseFileToOpen(MissingFileRequest(files[index]->GetFullName()), chosen))
+        return false;
+    Project::CSyncScope scope(m_project.get());
+    files[index]->SetFullName(chosen);
+    LookBeside(0, FolderOf(chosen));
+    // The audio read from the old paths (silence) goes; everything looks at
+    // the new paths once.
+    ClearCaches();
+    m_project->RefreshAll();
+    return true;
+}
+
+std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const
+{
+    std::vector<const Project::CMediaFile*> missing;
+    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
+        if (!Kestor::FileSystem::FileExists((*it)->GetFullName()))
+            missing.push_back(it->get());
+    if (!playableOnly || missing.empty())
+        return missing;
+    std::vector<const Project::CMediaFile*> used;
+    for (const Project::CMediaFile* media : missing) {
+        bool playable = false;
+        for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd() && !playable; ++z)
+            for (const auto& stroke : (*z)->GetStrokes())
+                if (stroke->GetParam(Project::StrokeParam::kFileID).AsInt() == media->GetId() &&
+                    m_project->IsStrokePlayable(stroke->GetGlobalId())) {
+                    playable = true;
+                    break;
+                }
+        if (playable)
+            used.push_back(media);
     }
-    if (removed > 0)
-        m_ui->ShowMessage("Missing files removed",
-                          wxString::Format("The %d missing files was removed from project.", removed),
-                          EMessageIcon::kInformation);
+    return used;
+}
+
+wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*>& files)
+{
+    constexpr size_t kListed = 10;
+    wxString text;
+    for (size_t i = 0; i < files.size() && i < kListed; ++i)
+        text += (i > 0 ? "\n" : "") + files[i]->GetFullName();
+    if (files.size() > kListed)
+        text += wxString::Format("\n(and %d more)", static_cast<int>(files.size() - kListed));
+    return text;
+}
+
+int CProjectManager::RemoveMissingMedia()
+{
+    std::vector<int> ids;
+    for (const Project::CMediaFile* media : GetMissingMedia())
+        ids.push_back(media->GetId());
+    if (ids.empty())
+        return 0;
+    {
+        Project::CSyncScope scope(m_project.get());
+        for (int id : ids)
+            m_project->RemoveMediaFile(id);
+    }
+    const int removed = static_cast<int>(ids.size());
+    m_ui->ShowMessage("Missing files removed",
+                      wxString::Format("The %d missing %s removed from project.", removed,
+                                       removed == 1 ? "file was" : "files were"),
+                      EMessageIcon::kInformation);
+    return removed;
 }
 
 void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
