@@ -326,11 +326,10 @@ TEST_F(SimpleCommands, ATipIsDrawnInTheProgramsColours)
     wxWindow* play = Control<wxWindow>("ID_BUTTON_PLAYSIMPLE");
     const wxPoint screen = play->GetScreenRect().GetPosition() + play->GetSize() / 2;
     wxUIActionSimulator().MouseMove(screen);
-    for (int i = 0; i < 100 && wxGetMousePosition() != screen; ++i) {
+    ASSERT_TRUE(VeskTest::PumpUntil([&] {
         wxYield();
-        wxMilliSleep(5);
-    }
-    ASSERT_EQ(wxGetMousePosition(), screen);
+        return wxGetMousePosition() == screen;
+    }));
     static_cast<Kestor::CManualTimer&>(hover.GetHoverTimer()).Fire();
     ASSERT_TRUE(hover.GetShowTimer().IsRunning());
     static_cast<Kestor::CManualTimer&>(hover.GetShowTimer()).Fire();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/evtloop.h>
+#include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <wx/toplevel.h>
@@ -50,7 +51,10 @@ bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size)
         return false;
     XResizeWindow(display, windowXid(native), static_cast<unsigned>(size.x), static_cast<unsigned>(size.y));
     XFlush(display);
-    for (int i = 0; i < 2000 && window->GetSize() != size; ++i) {
+    // The toolkit hears of it from the display server: a generous bound, for
+    // a busy machine.
+    const wxLongLong limit = wxGetLocalTimeMillis() + 30000;
+    while (window->GetSize() != size && wxGetLocalTimeMillis() < limit) {
         wxYield();
         wxMilliSleep(2);
     }

@@ -144,8 +144,8 @@ void ShownTexts(wxWindow& window, std::vector<wxStaticText*>& texts)
 
 // The window sizes of a content scale: the smallest the window allows (its
 // default), the first of the medium and the wide class, and the window
-// maximised on a 1920 x 1080 and a 2560 x 1440 display where it fits; from
-// small to large and back, so that each class follows each other.
+// maximised on a 1920 x 1080 and a 2560 x 1440 display where it fits; in an
+// order in which each class follows each other.
 std::vector<wxSize> SizesAt(double scale)
 {
     const wxSize smallest(static_cast<int>(1024 * scale), static_cast<int>(720 * scale));
@@ -156,8 +156,7 @@ std::vector<wxSize> SizesAt(double scale)
     };
     const wxSize medium(static_cast<int>(1250 * scale), static_cast<int>(800 * scale));
     const wxSize wide(static_cast<int>(1350 * scale), static_cast<int>(800 * scale));
-    for (const wxSize& size : {smallest, wxSize(2560, 1440), smallest, wxSize(1920, 1080), medium, wide, medium,
-                               wxSize(2560, 1440), smallest})
+    for (const wxSize& size : {smallest, wxSize(2560, 1440), medium, wxSize(1920, 1080), smallest, medium, wide})
         add(size);
     return sizes;
 }

@@ -152,15 +152,11 @@ bool CTabTest::ShowFrameUntilSized(wxWindow* window)
 {
     m_frame->Show();
     m_frame->Layout();
-    for (int i = 0; i < 500; ++i) {
-        if (window->IsShownOnScreen() && window->GetSize().x > 1 && window->GetSize().y > 1)
-            break;
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
+    auto sized = [window] { return window->IsShownOnScreen() && window->GetSize().x > 1 && window->GetSize().y > 1; };
+    const bool shown = RunUntil(sized);
     // What the size events of the layout started settles too.
     Pump();
-    return window->IsShownOnScreen() && window->GetSize().x > 1 && window->GetSize().y > 1;
+    return shown && sized();
 }
 
 bool CTabTest::RunUntil(const std::function<bool()>& done)
