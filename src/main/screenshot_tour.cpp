@@ -142,6 +142,15 @@ void CScreenshotTour::BuildSteps()
         }
     };
     both("main_window", [] {});
+    // The window maximised on a 1920 x 1080 display (the simple page in its
+    // wide class), where the display and the window's limits allow it.
+    const wxSize display = wxGetDisplaySize();
+    const wxSize large(1920, 1080);
+    if (large.x >= normal.x && large.y >= normal.y && display.x >= large.x && display.y >= large.y) {
+        const wxRect before = m_frame->GetRect();
+        m_steps.push_back({"main_window_1920x1080", [this, large] { m_frame->SetSize(wxRect(large)); }});
+        m_steps.push_back({"", [this, before] { m_frame->SetSize(before); }});
+    }
     CView* view = m_frame->GetView();
     CNoteBook* notebook = view ? view->GetNotebook() : nullptr;
     if (notebook) {

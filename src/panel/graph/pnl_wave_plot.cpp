@@ -7,6 +7,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/thread.h>
 #include <wx/time.h>
 
@@ -211,8 +212,9 @@ void CPnlWavePlot::LayoutChannels()
     int h = (m_clientHeight - 60 - Plot::Scaled(48, s) - 20 * (n - 1)) / n;
     if (h < 25)
         h = 24;
+    const int lane = std::clamp(m_yLabelLane, 0, std::max(m_clientWidth - 24, 0));
     for (int i = 0; i < 2; ++i)
-        m_channelRects[i] = wxRect(0, 60 + i * (h + 20), m_clientWidth + 1, h + 1);
+        m_channelRects[i] = wxRect(lane, 60 + i * (h + 20), m_clientWidth + 1 - lane, h + 1);
     m_c0Left = m_channelRects[0].x;
     m_c0Width = m_channelRects[0].width;
 }
@@ -491,6 +493,37 @@ void CPnlWavePlot::AddYLabel(float level, const wxString& text)
 void CPnlWavePlot::ClearYLabels()
 {
     m_yLabels.clear();
+}
+
+void CPnlWavePlot::FitYLabelLane()
+{
+    // Measured in the font the labels are drawn in (the style's small font,
+    // else a device context's own).
+    int widest = 0;
+    wxScreenDC dc;
+    if (const CGuiStyle* style = CGuiStyle::Get())
+        dc.SetFont(style->GetSmallFont());
+    for (const auto& label : m_yLabels)
+        if (!label->GetText().empty())
+            widest = std::max(widest, dc.GetTextExtent(label->GetText()).x);
+    // The text ends 5 pixels left of the channel (as a label draws it), with
+    // as much room again before it.
+    const int lane = widest > 0 ? widest + 2 * Plot::Scaled(5, GetHandle() ? GetScale() : GetAppContentScaleFactor())
+                                : 0;
+    if (lane == m_yLabelLane)
+        return;
+    m_yLabelLane = lane;
+    LayoutChannels();
+    RecomputeSamplesPerPixel();
+    if (m_updateDepth > 0) {
+        m_pendingCurves = m_pendingMarkers = m_pendingXLabels = m_pendingYLabels = true;
+        return;
+    }
+    UpdateCurves();
+    UpdateMarkers();
+    UpdateXLabels();
+    UpdateYLabels();
+    Repaint();
 }
 
 void CPnlWavePlot::UpdateXLabels()

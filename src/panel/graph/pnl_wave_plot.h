@@ -109,6 +109,11 @@ public:
     void ClearXLabels();
     void AddYLabel(float level, const wxString& text);
     void ClearYLabels();
+    // After the Y labels are added: the channels leave a lane at their left
+    // as wide as the widest level text needs, so that the texts stand beside
+    // the curves and not over them (no lane when the labels have no text).
+    void FitYLabelLane();
+    int GetYLabelLane() const { return m_yLabelLane; }
     void SetDecorator(IPlotDecorator* decorator) { m_decorator = decorator; }
 
     // Any thread.
@@ -249,6 +254,7 @@ private:
     int m_channels = 1;
     int m_clientWidth = 10;
     int m_clientHeight = 10;
+    int m_yLabelLane = 0;
     wxRect m_channelRects[2];
     // Channel 0's left and width and the range, readable from the audio thread.
     std::atomic<int> m_c0Left{0};
