@@ -39,6 +39,7 @@
 #include "project/project.h"
 #include "project/sync_descriptor.h"
 #include "project/sync_scope.h"
+#include "widgets/focus_mark.h"
 #include "widgets/monitor_events.h"
 #include "widgets/progress.h"
 
@@ -145,6 +146,15 @@ private:
 
 void FocusPageWindow(wxWindow* page)
 {
+    // A control of the page that the keyboard reached (Tab) keeps the
+    // focus, or gets it back after a dialog, so that the next Tab goes on
+    // from there.
+    wxWindow* marked = CFocusMark::GetMarkedWindow();
+    if (marked && page->IsDescendant(marked) && marked->IsShownOnScreen() && marked->IsEnabled()) {
+        if (wxWindow::FindFocus() != marked)
+            marked->SetFocus();
+        return;
+    }
     // The page's own window takes the keyboard focus. A page full of
     // controls does not take it itself (a panel hands it to its first
     // control, and the toolkit may give it to none of the drawn ones): then
