@@ -913,15 +913,23 @@ void CView::FocusSimplePage()
 void CView::ShowAudioSettings()
 {
     // The device is closed while the dialog lists the devices; OK opens the
-    // choice, anything else the device that was open before.
+    // choice, anything else the device that was open before. A device that
+    // could not be opened stays closed when the user changes nothing (Cancel,
+    // or OK with the same choice): the box that said so is not shown again.
     if (!m_audio)
         return;
     const VAudio::SAudioDeviceSelection current = m_audio->GetDeviceSelection();
+    const bool wasOpen = m_audio->IsDeviceOpen();
     m_audio->CloseDevice();
     wxWindow* parent = wxGetTopLevelParent(this);
     CPnlConfigDialog dialog(parent, CurrentProject(), m_audio->GetApiList(), m_audio->GetDeviceList(),
                             current);
-    if (m_host->ShowModal(dialog) == wxID_OK)
+    const VAudio::SAudioDeviceSelection offered = dialog.GetAudioSettings();
+    const bool ok = m_host->ShowModal(dialog) == wxID_OK;
+    const bool changed = ok && dialog.GetAudioSettings() != offered;
+    if (!wasOpen && !changed)
+        return;
+    if (ok)
         m_audio->SelectDevice(dialog.GetAudioSettings());
     else
         m_audio->RestartAudio();

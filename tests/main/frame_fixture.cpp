@@ -43,7 +43,9 @@ public:
     IEncode* running = nullptr;
 };
 
-CFrameTest::CFrameTest() : m_home(m_scratch.Path(), new wxMemoryConfig) {}
+CFrameTest::CFrameTest() : CFrameTest(true) {}
+
+CFrameTest::CFrameTest(bool soundCard) : m_home(m_scratch.Path(), new wxMemoryConfig), m_backend(soundCard) {}
 
 CFrameTest::~CFrameTest() = default;
 

@@ -43,6 +43,8 @@ class CFakeEncodePage;
 class CFrameTest : public ::testing::Test {
 protected:
     CFrameTest();
+    // soundCard false: the scripted sound system has no device.
+    explicit CFrameTest(bool soundCard);
     ~CFrameTest() override;
     void SetUp() override;
     void TearDown() override;
