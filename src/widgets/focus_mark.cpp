@@ -18,18 +18,12 @@ constexpr int kMarkColourRole = 10;
 
 wxWindow* g_marked = nullptr;
 
-bool IsTabStop(wxWindow* window)
+bool TakesKeyboardFocus(wxWindow* window)
 {
     if (!window->IsEnabled() || !window->AcceptsFocusFromKeyboard())
         return false;
     const wxSize size = window->GetSize();
-    if (size.x <= 0 || size.y <= 0)
-        return false;
-    // Drawn windows say themselves whether they take the focus; of the
-    // toolkit's windows only the controls do (a panel only holds others).
-    if (dynamic_cast<CFocusMark*>(window))
-        return true;
-    return dynamic_cast<wxControl*>(window) && window->GetChildren().empty();
+    return size.x > 0 && size.y > 0;
 }
 
 void CollectTabStops(wxWindow* window, std::vector<wxWindow*>& stops)
@@ -37,10 +31,18 @@ void CollectTabStops(wxWindow* window, std::vector<wxWindow*>& stops)
     for (wxWindow* child : window->GetChildren()) {
         if (child->IsTopLevel() || !child->IsShown())
             continue;
-        if (IsTabStop(child))
+        // Drawn windows say themselves whether they take the focus.
+        if (dynamic_cast<CFocusMark*>(child)) {
+            if (TakesKeyboardFocus(child))
+                stops.push_back(child);
+            continue;
+        }
+        // Of the toolkit's windows a control takes it, unless controls
+        // inside it do (a notebook's pages); a panel only holds others.
+        const size_t inside = stops.size();
+        CollectTabStops(child, stops);
+        if (stops.size() == inside && dynamic_cast<wxControl*>(child) && TakesKeyboardFocus(child))
             stops.push_back(child);
-        else
-            CollectTabStops(child, stops);
     }
 }
 
