@@ -120,10 +120,13 @@ bool CFocusMark::MoveFocus(wxWindow* root, bool forward)
 
 void CFocusMark::FocusFromKeyboard(wxWindow* window)
 {
-    if (auto* mark = dynamic_cast<CFocusMark*>(window))
+    if (auto* mark = dynamic_cast<CFocusMark*>(window)) {
         mark->TakeFocusFromKeyboard();
-    else if (window)
+    } else if (window) {
+        // A toolkit control shows its focus itself; no drawn one keeps the mark.
+        ClearMark();
         window->SetFocusFromKbd();
+    }
 }
 
 void CFocusMark::DrawMark(wxDC& dc, const wxRect& rect, double scale, double radius)

@@ -168,6 +168,22 @@ void SaveScreenshot(const fs::path& path)
     ScreenCapture::SaveDisplayPart(display, all, wxString::FromUTF8(path.string()));
 }
 
+// The main frame's place on the screen once it shows; empty when it did not.
+wxRect WaitForMainFrame(CProgram& program)
+{
+    wxRect frame;
+    if (!WaitForWindow(program, "Instrument - Vesk Sample Editor", true) ||
+        !HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame))
+        return wxRect();
+    return frame;
+}
+
+// The OK button of the box that says there is no sound card (bottom right).
+wxPoint AudioErrorBoxOk(const wxRect& box)
+{
+    return box.GetBottomRight() - wxPoint(54, 28);
+}
+
 // Presses the key with the pointer at the point until `done` holds (without
 // a window manager the keys go to the window under the pointer; a press that
 // went elsewhere is made again); whether it did.
@@ -234,9 +250,8 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     VeskTest::CScratchDir scratch;
     CProgram program(scratch.Path());
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForWindow(program, "Instrument - Vesk Sample Editor", true)) << "no main frame";
-    wxRect frame;
-    ASSERT_TRUE(HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame));
+    const wxRect frame = WaitForMainFrame(program);
+    ASSERT_FALSE(frame.IsEmpty()) << "no main frame";
     // Without a window manager the keys go to the window under the pointer.
     // Other test programs may share the display: a key that went elsewhere
     // is pressed again.
@@ -252,7 +267,7 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
         wxRect box;
         if (HasWindowTitled("Save As..", true) || !HasWindowTitled("Audio Device Error", true, &box))
             return false;
-        user.MouseMove(box.GetBottomRight() - wxPoint(54, 28));
+        user.MouseMove(AudioErrorBoxOk(box));
         user.MouseClick();
         return true;
     };
@@ -310,9 +325,8 @@ TEST(Program, TheConfigurationDialogTakesEscapeAndReturnAfterAClickInIt)
     VeskTest::CScratchDir scratch;
     CProgram program(scratch.Path());
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForWindow(program, "Instrument - Vesk Sample Editor", true)) << "no main frame";
-    wxRect frame;
-    ASSERT_TRUE(HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame));
+    const wxRect frame = WaitForMainFrame(program);
+    ASSERT_FALSE(frame.IsEmpty()) << "no main frame";
     const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
     wxUIActionSimulator user;
     // The start's box about the sound card, closed with its OK button.
@@ -320,7 +334,7 @@ TEST(Program, TheConfigurationDialogTakesEscapeAndReturnAfterAClickInIt)
     wxRect box;
     for (int i = 0; i < kPollSteps && HasWindowTitled("Audio Device Error", true, &box); ++i) {
         if (i % 20 == 0) {
-            user.MouseMove(box.GetBottomRight() - wxPoint(54, 28));
+            user.MouseMove(AudioErrorBoxOk(box));
             user.MouseClick();
         }
         std::this_thread::sleep_for(kPollStep);

@@ -7,7 +7,6 @@
 // its drop-down item; Ctrl+T without an instrument says that none is there.
 #include "frame_fixture.h"
 
-#include <cmath>
 #include <string>
 
 #include <wx/image.h>
@@ -17,8 +16,6 @@
 #include "app.h"
 #include "app_settings.h"
 #include "audio/audio_handler.h"
-#include "audio_fixture.h"
-#include "demo_recordings.h"
 #include "display_input.h"
 #include "keyboard/pnl_keyboard.h"
 #include "main_frame.h"
@@ -51,15 +48,8 @@ protected:
         m_settings->SetToolTipEnable(false);
         m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
         ASSERT_NE(m_simple, nullptr);
-        Project::CProject& p = Project();
-        for (int key : {60, 64}) {
-            const wxString path = Path("tone" + std::to_string(key) + ".wav");
-            VeskTest::WriteDecayingTone(path, 0.5, 440.0 * std::pow(2.0, (key - 69) / 12.0), 0.3);
-            const int media = AudioTest::CProjectBuilder::AddMediaTo(p, path.ToStdString(), 48000);
-            Project::CStroke* s = AudioTest::CProjectBuilder::AddStrokeTo(p, media, key, 0, 14400, 0, 14400);
-            p.FocusStroke(s->GetGlobalId(), false);
-        }
-        p.RefreshAll();
+        AddTones({60, 64});
+        Project().RefreshAll();
         Settle();
         // The window at the size the program gives it.
         Frame().SetSize(CApp::ScaledFrameSize(1.0));
