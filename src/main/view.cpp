@@ -41,6 +41,7 @@
 #include "project/project.h"
 #include "project/sync_descriptor.h"
 #include "project/sync_scope.h"
+#include "widgets/focus_mark.h"
 #include "widgets/monitor_events.h"
 #include "widgets/progress.h"
 
@@ -147,6 +148,15 @@ private:
 
 void FocusPageWindow(wxWindow* page)
 {
+    // A control of the page that the keyboard reached (Tab) keeps the
+    // focus, or gets it back after a dialog, so that the next Tab goes on
+    // from there.
+    wxWindow* marked = CFocusMark::GetMarkedWindow();
+    if (marked && page->IsDescendant(marked) && marked->IsShownOnScreen() && marked->IsEnabled()) {
+        if (wxWindow::FindFocus() != marked)
+            marked->SetFocus();
+        return;
+    }
     // The page's own window takes the keyboard focus. A page full of
     // controls does not take it itself (a panel hands it to its first
     // control, and the toolkit may give it to none of the drawn ones): then
@@ -916,15 +926,23 @@ void CView::FocusSimplePage()
 void CView::ShowAudioSettings()
 {
     // The device is closed while the dialog lists the devices; OK opens the
-    // choice, anything else the device that was open before.
+    // choice, anything else the device that was open before. A device that
+    // could not be opened stays closed when the user changes nothing (Cancel,
+    // or OK with the same choice): the box that said so is not shown again.
     if (!m_audio)
         return;
     const VAudio::SAudioDeviceSelection current = m_audio->GetDeviceSelection();
+    const bool wasOpen = m_audio->IsDeviceOpen();
     m_audio->CloseDevice();
     wxWindow* parent = wxGetTopLevelParent(this);
     CPnlConfigDialog dialog(parent, CurrentProject(), m_audio->GetApiList(), m_audio->GetDeviceList(),
                             current);
-    if (m_host->ShowModal(dialog) == wxID_OK)
+    const VAudio::SAudioDeviceSelection offered = dialog.GetAudioSettings();
+    const bool ok = m_host->ShowModal(dialog) == wxID_OK;
+    const bool changed = ok && dialog.GetAudioSettings() != offered;
+    if (!wasOpen && !changed)
+        return;
+    if (ok)
         m_audio->SelectDevice(dialog.GetAudioSettings());
     else
         m_audio->RestartAudio();

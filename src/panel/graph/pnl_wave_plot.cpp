@@ -60,6 +60,8 @@ wxBEGIN_EVENT_TABLE(CPnlWavePlot, CPnlCustomBase)
     EVT_MOUSE_CAPTURE_LOST(CPnlWavePlot::OnCaptureLost)
     EVT_PLAY_POS_EVENT(CPnlWavePlot::OnPlayPos)
     EVT_GESTURE_ZOOM(wxID_ANY, CPnlWavePlot::OnZoomGesture)
+    EVT_SET_FOCUS(CPnlWavePlot::OnFocusEvent)
+    EVT_KILL_FOCUS(CPnlWavePlot::OnFocusEvent)
 wxEND_EVENT_TABLE()
 
 CPnlWavePlot::CPnlWavePlot()
@@ -93,6 +95,7 @@ void CPnlWavePlot::SetClock(long long (*clock)())
 
 void CPnlWavePlot::Init()
 {
+    InitFocusMark(this);
     m_background = CGuiStyle::GetColour(0);
     const Kestor::TimerFactory timers = PlotTimers() ? PlotTimers() : Kestor::MakeToolkitTimers();
     m_sizeTimer = timers([this] { SizeSettled(); });
@@ -917,6 +920,8 @@ void CPnlWavePlot::DrawAll(wxDC& dc)
         DrawOverlay(dc);
     if (m_decorator)
         m_decorator->Paint(dc, m_channelRects, 0);
+    if (ShowsFocusMark())
+        CFocusMark::DrawMark(dc, client, GetScale(), 0);
 }
 
 void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
@@ -1300,9 +1305,16 @@ CGraphMouseEvent CPnlWavePlot::MakeMouseEvent(const SPlotPoint& point, int actio
     return event;
 }
 
+void CPnlWavePlot::OnFocusEvent(wxFocusEvent& event)
+{
+    OnFocusMarkEvent(event);
+}
+
 void CPnlWavePlot::OnMouse(wxMouseEvent& event)
 {
     event.Skip();
+    if (event.ButtonDown())
+        ClearMark(); // the mouse took over from the keyboard
     if (m_empty.load())
         return;
     CModifierKeys keys;

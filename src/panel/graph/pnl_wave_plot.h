@@ -15,6 +15,7 @@
 #include "panel/graph/plot_events.h"
 #include "panel/graph/plot_host.h"
 #include "panel/graph/plot_marker.h"
+#include "widgets/focus_mark.h"
 #include "widgets/pnl_custom_base.h"
 #include "widgets/tooltip.h"
 
@@ -28,7 +29,7 @@ namespace VAudio {
 class CAData;
 }
 
-class CPnlWavePlot : public CPnlCustomBase, public Plot::IHost {
+class CPnlWavePlot : public CPnlCustomBase, public Plot::IHost, public CFocusMark {
 public:
     // Drag modes.
     enum { DRAG_NONE = 0, DRAG_MARKER = 1, DRAG_SCROLL = 2 };
@@ -57,6 +58,8 @@ public:
                 const wxSize& size = wxDefaultSize, long style = 0) override;
     // Nothing while updates are suspended; otherwise a full repaint.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Tab reaches the plot; it shows the focus mark around its picture.
+    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
     bool SetBackgroundColour(const wxColour& colour) override;
 
     // The timers of plots created from now on (tests inject manual ones);
@@ -197,6 +200,7 @@ protected:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnPlayPos(CPlayPosEvent& event);
     void OnZoomGesture(wxZoomGestureEvent& event);
+    void OnFocusEvent(wxFocusEvent& event);
 
 private:
     void Init();
