@@ -5,25 +5,29 @@
 // levels 0 and 8. libFLAC as shipped (level 0, MD5 on, the full 16- or 24-bit
 // input) is printed beside it for reference. Materials are music-like stereo
 // (tones with vibrato plus noise) at 44.1 kHz/16 bits and 48 kHz/24 bits.
-// Contenders run in turns, the order flipping from run to run; figures are the
-// medians of the runs with the spread of the per-run ratios. Freed memory
-// stays with the process (no return to the system between runs), a first run
-// of each length is not counted, and libFLAC's encoder and decoder objects
-// are reused from run to run as a program coding many files would.
+// Contenders run in turns, the order flipping from run to run, each timed in
+// CPU seconds of the thread that runs it (compare_codec.sh pins the process
+// to one processor), so that a busy machine hardly moves the figures; figures
+// are the medians of the runs with the spread of the per-run ratios. Freed
+// memory stays with the process (no return to the system between runs), a
+// first run of each length is not counted, and libFLAC's encoder and decoder
+// objects are reused from run to run as a program coding many files would.
 //
 //   codec_vs_flac [RUNS] [SECONDS...]      (defaults: 5 runs of 10, 60 and 240 s)
 //   codec_vs_flac --ours encode|decode MATERIAL SECONDS RUNS
 //                                          (our side alone, for a profiler)
 //
 // Speeds are ratios of times (FLAC's time / ours: above 1 we are faster),
-// sizes bytes of the coded file, memory the largest heap our coder held beyond
-// its input and output, in bytes per sample. The last lines summarise each
+// sizes bytes of the coded file, memory the largest heap and block memory
+// (kestor/codec/block_memory.h) our coder held beyond its input and output,
+// in bytes per sample. The last lines summarise each
 // material and direction over every run and length:
 //   codec-vs-flac encode 48k24, equal work: 1.63x (1.52-1.71) (as shipped 4.90x (...))
 #include "bench_stats.h"
 #include "codec_test_signals.h"
 
 #include "kestor/codec/bin_stream.h"
+#include "kestor/codec/block_memory.h"
 #include "kestor/codec/format.h"
 #include "kestor/codec/instrument.h"
 #include "kestor/codec/smp_decode.h"
@@ -74,6 +78,25 @@ void CountedFree(void* p)
         std::free(p);
     }
 }
+
+// The heap and block memory in use when made; Extra: the most of both held
+// beyond that since (each at its own highest).
+struct SHeapMark {
+    std::int64_t heap = g_heapNow.load();
+    std::int64_t blocks = 0;
+
+    SHeapMark()
+    {
+        g_heapPeak = heap;
+        Kestor::Codec::BlockMemory::ResetPeak();
+        blocks = static_cast<std::int64_t>(Kestor::Codec::BlockMemory::GetFigures().inUse);
+    }
+    std::int64_t Extra() const
+    {
+        return g_heapPeak.load() - heap +
+               static_cast<std::int64_t>(Kestor::Codec::BlockMemory::GetFigures().peak) - blocks;
+    }
+};
 } // namespace
 
 void* operator new(std::size_t n)
@@ -341,7 +364,7 @@ int OursAlone(const std::string& direction, const std::string& name, double seco
         SOurInput input(x, material.rate, material.bits);
         CBinStreamMemory reference;
         OurEncode(input, reference);
-        const double took = BenchStats::Time([&] {
+        const double took = BenchStats::ThreadTime([&] {
             for (int r = 0; r < runs; ++r) {
                 if (direction == "encode") {
                     CBinStreamMemory file;
@@ -375,7 +398,8 @@ int main(int argc, char** argv)
         lengths = {10, 60, 240};
 
     std::printf("One thread, in one process, %d alternating runs per length (the first of each length not\n"
-                "counted); times are medians in ms per second of audio, spreads the lowest and highest run.\n"
+                "counted); times are medians in CPU ms of the measuring thread per second of audio, spreads\n"
+                "the lowest and highest run.\n"
                 "Equal work: libFLAC with MD5 off, fed the 14-bit samples our coder keeps (ours decoded),\n"
                 "at level 0 (flac0) and 8 (flac8). As shipped: libFLAC level 0 with its default MD5 over the\n"
                 "full 16- or 24-bit input (shipped), shown for reference only.\n\n",
@@ -425,27 +449,25 @@ int main(int argc, char** argv)
                     r + 1,
                     [&] {
                         CBinStreamMemory file;
-                        const std::int64_t base = g_heapNow.load();
-                        g_heapPeak = base;
-                        enc.ours.push_back(Time([&] { OurEncode(input, file); }));
+                        const SHeapMark mark;
+                        enc.ours.push_back(ThreadTime([&] { OurEncode(input, file); }));
                         encodeMemory.push_back(
-                            static_cast<double>(g_heapPeak.load() - base - std::int64_t(file.GetSize())) /
-                            samples);
+                            static_cast<double>(mark.Extra() - std::int64_t(file.GetSize())) / samples);
                     },
                     [&] {
-                        enc.flac0.push_back(Time([&] {
+                        enc.flac0.push_back(ThreadTime([&] {
                             flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 0, false,
                                                flac0File);
                         }));
                     },
                     [&] {
-                        enc.flac8.push_back(Time([&] {
+                        enc.flac8.push_back(ThreadTime([&] {
                             flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 8, false,
                                                flac8File);
                         }));
                     },
                     [&] {
-                        enc.shipped.push_back(Time([&] {
+                        enc.shipped.push_back(ThreadTime([&] {
                             flacEncoder.Encode(x.data(), x.size(), material.rate, material.bits, 0, true,
                                                shippedFile);
                         }));
@@ -457,18 +479,21 @@ int main(int argc, char** argv)
                     r + 1,
                     [&] {
                         CSmpStreamBridgeDecode sink;
-                        const std::int64_t base = g_heapNow.load();
-                        g_heapPeak = base;
+                        const SHeapMark mark;
                         std::uint32_t n = 0;
-                        dec.ours.push_back(Time([&] { n = OurDecode(reference, sink); }));
-                        decodeMemory.push_back(
-                            static_cast<double>(g_heapPeak.load() - base - std::int64_t(n) * 4) / samples);
+                        dec.ours.push_back(ThreadTime([&] { n = OurDecode(reference, sink); }));
+                        decodeMemory.push_back(static_cast<double>(mark.Extra() - std::int64_t(n) * 4) /
+                                               samples);
                     },
-                    [&] { dec.flac0.push_back(Time([&] { flacDecoder.Decode(flac0File, decoded0); })); },
-                    [&] { dec.flac8.push_back(Time([&] { flacDecoder.Decode(flac8File, decoded8); })); },
+                    [&] {
+                        dec.flac0.push_back(ThreadTime([&] { flacDecoder.Decode(flac0File, decoded0); }));
+                    },
+                    [&] {
+                        dec.flac8.push_back(ThreadTime([&] { flacDecoder.Decode(flac8File, decoded8); }));
+                    },
                     [&] {
                         dec.shipped.push_back(
-                            Time([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
+                            ThreadTime([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
                     });
                 if (r < 0) {
                     // The warm-up run checks that every side codes the samples it was given losslessly.

@@ -13,7 +13,9 @@
 // it are written (by whichever thread finishes that turn), starts the disk
 // every 16 MiB and syncs and renames the file at the end; the decode reads
 // each stroke's bytes on the thread that decodes it, into memory it does not
-// clear. What still differs is printed beside the figures: ours keeps a
+// clear. Both sides hold their coded bytes and decoded samples in the
+// codec's block memory, which keeps freed blocks for the next stroke and the
+// next run. What still differs is printed beside the figures: ours keeps a
 // CRC-32 of the whole payload (taken while writing, checked while reading),
 // libFLAC a CRC-8 and CRC-16 per frame, and our decode checks the payload's
 // CRC-32 before any stroke is handed out.
@@ -47,6 +49,7 @@
 #include "phase_clock.h"
 
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/codec/block_memory.h"
 #include "kestor/coderun/decode_run.h"
 #include "kestor/coderun/encode_run.h"
 
@@ -73,7 +76,8 @@
 #include <thread>
 #include <vector>
 
-extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
+extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder,
+                                                               FLAC__bool value);
 
 namespace {
 
@@ -235,8 +239,8 @@ void TracePhases(const char* run, const SRunPhases& p)
     if (!Tracing())
         return;
     auto one = [](const char* name, const SPhase& f) {
-        std::fprintf(stderr, "  %-8s wall %.3f  gui cpu %.3f  others cpu %.3f  fsync %.3f  write-back %.3f\n", name,
-                     f.wall, f.gui, f.others, f.fsync, f.writeBack);
+        std::fprintf(stderr, "  %-8s wall %.3f  gui cpu %.3f  others cpu %.3f  fsync %.3f  write-back %.3f\n",
+                     name, f.wall, f.gui, f.others, f.fsync, f.writeBack);
     };
     std::fprintf(stderr, "%s %d threads: %.3f s\n", run, p.threads, p.Wall());
     one("start", p.start);
@@ -244,7 +248,8 @@ void TracePhases(const char* run, const SRunPhases& p)
     one("end", p.end);
 }
 
-SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path, int threads)
+SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path,
+                     int threads)
 {
     CWait wait;
     CTimedBundle run(FORMAT, wxString::FromUTF8(path), &wait, &wait);
@@ -347,11 +352,43 @@ private:
     bool m_writing = false;
 };
 
+// libFLAC's coded bytes of one stroke, in the codec's block memory as our
+// coded blocks are (blocks kept for reuse from stroke to stroke and run to run).
+struct SCoded {
+    TBlock<std::uint8_t> bytes;
+    std::size_t size = 0, capacity = 0;
+
+    void Reset(std::size_t reserve)
+    {
+        if (capacity < reserve) {
+            bytes = TakeBlock<std::uint8_t>(reserve);
+            capacity = reserve;
+        }
+        size = 0;
+    }
+    void Append(const std::uint8_t* from, std::size_t count)
+    {
+        if (size + count > capacity) {
+            const std::size_t bigger = std::max(2 * capacity, size + count);
+            TBlock<std::uint8_t> grown = TakeBlock<std::uint8_t>(bigger);
+            std::memcpy(grown.get(), bytes.get(), size);
+            bytes = std::move(grown);
+            capacity = bigger;
+        }
+        std::memcpy(bytes.get() + size, from, count);
+        size += count;
+    }
+    void Free()
+    {
+        bytes.reset();
+        size = capacity = 0;
+    }
+};
+
 FLAC__StreamEncoderWriteStatus Append(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                       unsigned, unsigned, void* data)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(data);
-    out->insert(out->end(), buffer, buffer + bytes);
+    static_cast<SCoded*>(data)->Append(buffer, bytes);
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
@@ -363,10 +400,9 @@ public:
     CFlacEncoder(const CFlacEncoder&) = delete;
     CFlacEncoder& operator=(const CFlacEncoder&) = delete;
 
-    void Encode(const std::vector<std::int32_t>& kept, std::vector<std::uint8_t>& out)
+    void Encode(const std::vector<std::int32_t>& kept, SCoded& out)
     {
-        out.clear();
-        out.reserve(kept.size() * 2 + 65536);
+        out.Reset(kept.size() * 2 + 65536);
         FLAC__stream_encoder_set_channels(m_e, CHANNELS);
         FLAC__stream_encoder_set_bits_per_sample(m_e, 14);
         FLAC__stream_encoder_set_streamable_subset(m_e, false);
@@ -394,8 +430,8 @@ private:
 // The libFLAC library file: the strokes' byte offsets (8 bytes each, written
 // last, as our size words and container header are), then each stroke's
 // frames; written into a temporary file, synced and renamed as ours is.
-SRunPhases FlacEncode(const std::vector<std::vector<std::int32_t>>& kept, const std::string& path, int threads,
-                      std::vector<std::unique_ptr<CFlacEncoder>>& encoders)
+SRunPhases FlacEncode(const std::vector<std::vector<std::int32_t>>& kept, const std::string& path,
+                      int threads, std::vector<std::unique_ptr<CFlacEncoder>>& encoders)
 {
     constexpr std::uint64_t WRITE_BACK_STEP = 16 << 20; // as our file sink
     const SStamp begun = SStamp::Now();
@@ -404,14 +440,14 @@ SRunPhases FlacEncode(const std::vector<std::vector<std::int32_t>>& kept, const 
     std::vector<std::uint64_t> offsets(kept.size() + 1, 8 * kept.size());
     file.Write(offsets.data() + 1, 8 * kept.size());
     std::uint64_t writtenBack = 0;
-    std::vector<std::vector<std::uint8_t>> coded(kept.size());
+    std::vector<SCoded> coded(kept.size());
     COrderedWriter writer(kept.size());
     OnThreads(threads, kept.size(), [&](int slot, std::size_t i) {
         encoders[static_cast<std::size_t>(slot)]->Encode(kept[i], coded[i]);
         writer.Ready(i, [&](std::size_t j) {
-            file.Write(coded[j].data(), coded[j].size());
-            offsets[j + 1] = offsets[j] + coded[j].size();
-            std::vector<std::uint8_t>().swap(coded[j]); // written: freed, as ours frees its blocks
+            file.Write(coded[j].bytes.get(), coded[j].size);
+            offsets[j + 1] = offsets[j] + coded[j].size;
+            coded[j].Free(); // written: its block goes back, as ours do
             if (offsets[j + 1] >= writtenBack + WRITE_BACK_STEP) {
                 file.StartWriteBack();
                 writtenBack = offsets[j + 1];
@@ -433,12 +469,12 @@ SRunPhases FlacEncode(const std::vector<std::vector<std::int32_t>>& kept, const 
     return p;
 }
 
-// A stroke's bytes and the samples decoded from them, in memory taken
-// without clearing it (sized from the stream's length), as our decoder's.
+// A stroke's bytes and the samples decoded from them, in the codec's block
+// memory as ours are (sized from the stream's length, never cleared).
 struct SDecodeState {
-    std::unique_ptr<std::uint8_t[]> in;
+    TBlock<std::uint8_t> in;
     std::size_t size = 0, at = 0;
-    std::unique_ptr<std::int32_t[]> out;
+    TBlock<std::int32_t> out;
     std::size_t capacity = 0, filled = 0; // samples
 };
 
@@ -458,7 +494,7 @@ void TakeLength(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void*
     auto* s = static_cast<SDecodeState*>(data);
     if (m->type == FLAC__METADATA_TYPE_STREAMINFO) {
         s->capacity = static_cast<std::size_t>(m->data.stream_info.total_samples) * CHANNELS;
-        s->out.reset(new std::int32_t[s->capacity]);
+        s->out = TakeBlock<std::int32_t>(s->capacity);
     }
 }
 
@@ -519,7 +555,7 @@ SRunPhases FlacDecode(const std::string& path, int threads, std::size_t strokes,
     OnThreads(threads, strokes, [&](int slot, std::size_t i) {
         SDecodeState& s = states[i];
         s.size = offsets[i + 1] - offsets[i];
-        s.in.reset(new std::uint8_t[s.size]);
+        s.in = TakeBlock<std::uint8_t>(s.size);
         if (::pread(fd, s.in.get(), s.size, static_cast<off_t>(offsets[i])) != static_cast<ssize_t>(s.size))
             failed = true;
         decoders[static_cast<std::size_t>(slot)]->Decode(s);
@@ -560,7 +596,8 @@ template <class F> double MedianOf(const std::vector<SRunPhases>& runs, F&& valu
 std::string Spread(const std::vector<double>& v)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(v), BenchStats::Lowest(v), BenchStats::Highest(v));
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(v), BenchStats::Lowest(v),
+                  BenchStats::Highest(v));
     return text;
 }
 
@@ -577,11 +614,12 @@ double CpuOf(const SRunPhases& r)
 // over one thread's, for ours and libFLAC side by side.
 void PrintTable(const char* title, const SFigures& f, const std::vector<int>& counts, double audioSeconds)
 {
-    std::printf("\n%s\n(wall s and CPU s: median, lowest-highest; speed-up = 1-thread wall / n-thread wall, goal "
-                "0.7 x n; CPU x = n-thread CPU / 1-thread CPU, goal at most 1.3)\n",
-                title);
-    std::printf("%7s | %-22s %7s %6s | %-22s %6s | %-22s %7s %6s | %9s\n", "threads", "ours wall s", "speedup",
-                "goal", "ours CPU s", "CPU x", "libFLAC wall s", "speedup", "CPU x", "flac/ours");
+    std::printf(
+        "\n%s\n(wall s and CPU s: median, lowest-highest; speed-up = 1-thread wall / n-thread wall, goal "
+        "0.7 x n; CPU x = n-thread CPU / 1-thread CPU, goal at most 1.3)\n",
+        title);
+    std::printf("%7s | %-22s %7s %6s | %-22s %6s | %-22s %7s %6s | %9s\n", "threads", "ours wall s",
+                "speedup", "goal", "ours CPU s", "CPU x", "libFLAC wall s", "speedup", "CPU x", "flac/ours");
     const auto& ours1 = f.ours.at(counts.front());
     const double wall1 = MedianOf(ours1, WallOf), cpu1 = MedianOf(ours1, CpuOf);
     const bool flac = !f.flac.empty();
@@ -590,13 +628,13 @@ void PrintTable(const char* title, const SFigures& f, const std::vector<int>& co
     for (int t : counts) {
         const auto& o = f.ours.at(t);
         const double wall = MedianOf(o, WallOf), cpu = MedianOf(o, CpuOf);
-        std::printf("%7d | %-22s %6.2fx %5.2fx | %-22s %5.2fx |", t, Spread(Values(o, WallOf)).c_str(), wall1 / wall,
-                    0.7 * t, Spread(Values(o, CpuOf)).c_str(), cpu / cpu1);
+        std::printf("%7d | %-22s %6.2fx %5.2fx | %-22s %5.2fx |", t, Spread(Values(o, WallOf)).c_str(),
+                    wall1 / wall, 0.7 * t, Spread(Values(o, CpuOf)).c_str(), cpu / cpu1);
         if (flac) {
             const auto& l = f.flac.at(t);
             const double flacWall = MedianOf(l, WallOf);
-            std::printf(" %-22s %6.2fx %5.2fx | %8.2fx", Spread(Values(l, WallOf)).c_str(), flacWall1 / flacWall,
-                        MedianOf(l, CpuOf) / flacCpu1, flacWall / wall);
+            std::printf(" %-22s %6.2fx %5.2fx | %8.2fx", Spread(Values(l, WallOf)).c_str(),
+                        flacWall1 / flacWall, MedianOf(l, CpuOf) / flacCpu1, flacWall / wall);
         }
         std::printf("\n");
     }
@@ -630,10 +668,12 @@ void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& c
                     phase(&SRunPhases::start).c_str(), phase(&SRunPhases::strokes).c_str(),
                     phase(&SRunPhases::end).c_str(), disk, work, serial, path, path1 / path);
     }
-    std::printf("serial = GUI-thread CPU / all CPU (goal under 1/8 = 0.125); path = the least time the run could take "
-                "on that many idle cores: per phase the GUI thread's CPU and disk waits or the others' CPU over the "
-                "threads%s; allows = the 1-thread run's path / path\n",
-                writeAlone > 0 ? ", and while the strokes are coded the library's bytes written alone" : "");
+    std::printf(
+        "serial = GUI-thread CPU / all CPU (goal under 1/8 = 0.125); path = the least time the run could "
+        "take "
+        "on that many idle cores: per phase the GUI thread's CPU and disk waits or the others' CPU over the "
+        "threads%s; allows = the 1-thread run's path / path\n",
+        writeAlone > 0 ? ", and while the strokes are coded the library's bytes written alone" : "");
 }
 
 // Writing a file of the library's size into the folder and syncing it, as
@@ -747,19 +787,23 @@ int main(int argc, char** argv)
     }
     const std::vector<std::uint8_t> library = ReadFile(ours);
     const double audio = strokes * seconds;
-    std::printf("%d strokes of %.1f s stereo at %d Hz (%.0f s of audio); library %.1f MB (ours)", strokes, seconds,
-                RATE, audio, library.size() / 1e6);
+    std::printf("%d strokes of %.1f s stereo at %d Hz (%.0f s of audio); library %.1f MB (ours)", strokes,
+                seconds, RATE, audio, library.size() / 1e6);
     if (withFlac)
         std::printf(", %.1f MB (libFLAC level 0 on the same 14-bit samples)", FileSize(flac) / 1e6);
-    std::printf("\n%d rounds; every round runs each thread count of ours%s, in rotating order, and writes a file of "
-                "the library's size with its sync.\n",
-                rounds, withFlac ? " and of libFLAC" : "");
+    std::printf(
+        "\n%d rounds; every round runs each thread count of ours%s, in rotating order, and writes a file of "
+        "the library's size with its sync.\n",
+        rounds, withFlac ? " and of libFLAC" : "");
     if (withFlac)
-        std::printf("Equal work: libFLAC level 0, MD5 off, on the 14-bit samples ours keeps; its codec objects reused "
-                    "(one per thread); each stroke written as soon as the strokes before it are, write-back every "
-                    "16 MiB, synced and renamed; read back stroke by stroke on the decoding threads. Differs: ours "
-                    "keeps a CRC-32 of the whole payload (taken while writing, checked while reading, before any "
-                    "stroke is handed out), libFLAC a CRC-8 and CRC-16 per frame.\n");
+        std::printf(
+            "Equal work: libFLAC level 0, MD5 off, on the 14-bit samples ours keeps; its codec objects "
+            "reused "
+            "(one per thread); each stroke written as soon as the strokes before it are, write-back every "
+            "16 MiB, synced and renamed; read back stroke by stroke on the decoding threads; coded bytes and "
+            "decoded samples in the same reused block memory as ours. Differs: ours "
+            "keeps a CRC-32 of the whole payload (taken while writing, checked while reading, before any "
+            "stroke is handed out), libFLAC a CRC-8 and CRC-16 per frame.\n");
 
     SFigures encode, decode;
     SFloor floor;
@@ -785,11 +829,12 @@ int main(int argc, char** argv)
     }
     PrintTable("encode run: inputs in memory to the synced file", encode, counts, audio);
     const double floorSeconds = Median(floor.write) + Median(floor.sync);
-    std::printf("the disk's floor: the library's %.1f MB written alone in the work folder take %s s (%.3f s CPU), "
-                "the sync after them %s s; no encode into that folder ends sooner than their sum, %.3f s (the "
-                "%d-thread median is %.2fx it)\n",
-                library.size() / 1e6, Spread(floor.write).c_str(), Median(floor.writeCpu), Spread(floor.sync).c_str(),
-                floorSeconds, counts.back(), MedianOf(encode.ours.at(counts.back()), WallOf) / floorSeconds);
+    std::printf(
+        "the disk's floor: the library's %.1f MB written alone in the work folder take %s s (%.3f s CPU), "
+        "the sync after them %s s; no encode into that folder ends sooner than their sum, %.3f s (the "
+        "%d-thread median is %.2fx it)\n",
+        library.size() / 1e6, Spread(floor.write).c_str(), Median(floor.writeCpu), Spread(floor.sync).c_str(),
+        floorSeconds, counts.back(), MedianOf(encode.ours.at(counts.back()), WallOf) / floorSeconds);
     PrintPhases("encode run", encode, counts, Median(floor.writeCpu));
     PrintTable("decode run: the file to every stroke decoded in memory", decode, counts, audio);
     PrintPhases("decode run", decode, counts, 0);

@@ -132,6 +132,7 @@ public:
             m_kept -= header->length;
         }
         m_inUse += bytes;
+        m_peak = std::max(m_peak, m_inUse);
         return header;
     }
 
@@ -170,7 +171,13 @@ public:
     BlockMemory::SFigures Figures()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return {m_inUse, m_kept};
+        return {m_inUse, m_kept, m_peak};
+    }
+
+    void ResetPeak()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_peak = m_inUse;
     }
 
     void ReleaseAll()
@@ -190,6 +197,7 @@ private:
     std::vector<SHeader*> m_blocks; // the longest kept first
     std::size_t m_kept = 0;
     std::size_t m_inUse = 0;
+    std::size_t m_peak = 0;
 };
 
 // Never destroyed: blocks may be released by objects that outlive every static.
@@ -230,6 +238,11 @@ void* Take(std::size_t bytes)
 SFigures GetFigures()
 {
     return Keep().Figures();
+}
+
+void ResetPeak()
+{
+    Keep().ResetPeak();
 }
 
 void ReleaseKept()

@@ -33,8 +33,11 @@ void* Take(std::size_t bytes);
 struct SFigures {
     std::size_t inUse = 0; // bytes of large blocks handed out and not yet released
     std::size_t kept = 0;  // bytes of freed large blocks kept for reuse
+    std::size_t peak = 0;  // the most bytes in use since the last ResetPeak
 };
 SFigures GetFigures();
+// The peak starts again from the bytes in use now (a benchmark's memory figures).
+void ResetPeak();
 // Gives every kept block back to the system.
 void ReleaseKept();
 
