@@ -161,6 +161,8 @@ TEST(DecodeRun, FilesThatCannotBeReadFailWithTheirText)
             const int r = run.Start(in, out);
             if (c.start >= 0) {
                 EXPECT_EQ(r, c.start) << DecodeResultText(r);
+                if (c.start == 2) // nothing is detected in a file that cannot be read
+                    EXPECT_EQ(run.GetFormat().kind, 0);
                 VeskTest::PumpPendingEvents();
                 EXPECT_TRUE(run.results.empty());
             } else if (r == 0) {

@@ -143,14 +143,14 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_inUse -= header->handed;
-            if (header->length > BlockMemory::KEEP_LIMIT) {
+            if (header->length > BlockMemory::KeepLimit()) {
                 dropped.push_back(header);
             } else {
                 MarkKept(header);
                 m_blocks.push_back(header);
                 m_kept += header->length;
                 std::size_t drop = 0;
-                while (m_kept > BlockMemory::KEEP_LIMIT) {
+                while (m_kept > BlockMemory::KeepLimit()) {
                     m_kept -= m_blocks[drop]->length;
                     dropped.push_back(m_blocks[drop++]);
                 }
@@ -210,6 +210,17 @@ CKeep& Keep()
 } // namespace
 
 namespace BlockMemory {
+
+std::size_t KeepLimit()
+{
+    static const std::size_t limit = [] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const std::size_t memory = pages > 0 && page > 0 ? std::size_t(pages) * std::size_t(page) : 0;
+        return std::clamp<std::size_t>(memory / 16, std::size_t(64) << 20, std::size_t(1) << 30);
+    }();
+    return limit;
+}
 
 void* Take(std::size_t bytes)
 {

@@ -23,8 +23,10 @@ template <class T> using TBlock = std::unique_ptr<T[], SBlockRelease>;
 namespace BlockMemory {
 
 constexpr std::size_t LARGE_BLOCK = std::size_t(256) << 10;
-// Freed large blocks kept for reuse at most (the most recently freed stay).
-constexpr std::size_t KEEP_LIMIT = std::size_t(256) << 20;
+// Freed large blocks kept for reuse at most (the most recently freed stay):
+// a sixteenth of the machine's memory, at least 64 MiB and at most 1 GiB,
+// enough for the blocks of a whole encode or decode run.
+std::size_t KeepLimit();
 
 // A block of `bytes` bytes, aligned for any element type; SBlockRelease
 // gives it back. Any thread; throws std::bad_alloc.

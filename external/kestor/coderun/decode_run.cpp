@@ -466,8 +466,10 @@ int CDecodeMultiThreaded::Start(SInstrument& instrument, CStrokeInputList& outpu
     }
     // A file that is damaged fails as one that cannot be read, whatever its
     // header said; nothing is handed out before the whole file has been found sound.
-    if (!m_load->Complete())
+    if (!m_load->Complete()) {
         r = DECODE_OPEN_FAILED;
+        m_format = SFormat(); // nothing was detected in a file that could not be read
+    }
     m_input.reset();
     if (r == DECODE_OK && !m_load->StrokesPublished())
         CreateJobs(instrument); // a decoder that named no strokes while reading the header
