@@ -25,6 +25,7 @@
 //   codec-vs-flac encode 48k24, equal work: 1.63x (1.52-1.71) (as shipped 4.90x (...))
 #include "bench_stats.h"
 #include "codec_test_signals.h"
+#include "flac_objects.h"
 
 #include "kestor/codec/bin_stream.h"
 #include "kestor/codec/block_memory.h"
@@ -35,13 +36,8 @@
 #include "kestor/codec/smp_stream.h"
 #include "kestor/codec/stroke_encoder.h"
 
-#include <FLAC/stream_decoder.h>
-#include <FLAC/stream_encoder.h>
 #include <malloc.h>
 
-// libFLAC exports this setter (its command-line tool's --no-md5-sum uses it)
-// but leaves it out of its public header.
-extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
 
 #include <algorithm>
 #include <atomic>
@@ -206,43 +202,19 @@ FLAC__StreamEncoderWriteStatus WriteToVector(const FLAC__StreamEncoder*, const F
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-// One libFLAC encoder object, reused from run to run as a program coding many
-// files would reuse it. md5 false is the equal-work setting: our coder keeps
-// no digest of its input.
+// libFLAC coding into a vector sized up front, as ours is.
 class CFlacEncoder {
 public:
-    CFlacEncoder() : m_e(FLAC__stream_encoder_new()) {}
-    ~CFlacEncoder() { FLAC__stream_encoder_delete(m_e); }
-
     void Encode(const std::int32_t* x, std::size_t samples, int rate, int bits, int level, bool md5,
                 std::vector<std::uint8_t>& out)
     {
         out.clear();
-        out.reserve(samples * static_cast<std::size_t>(bits) / 8 + 65536); // sized up front, as ours is
-        FLAC__stream_encoder_set_channels(m_e, CHANNELS);
-        FLAC__stream_encoder_set_bits_per_sample(m_e, static_cast<unsigned>(bits));
-        FLAC__stream_encoder_set_sample_rate(m_e, static_cast<unsigned>(rate));
-        FLAC__stream_encoder_set_compression_level(m_e, static_cast<unsigned>(level));
-        FLAC__stream_encoder_set_do_md5(m_e, md5);
-        // 14 bits per sample lies outside FLAC's streamable subset, but is valid FLAC.
-        FLAC__stream_encoder_set_streamable_subset(m_e, bits % 4 == 0);
-        FLAC__stream_encoder_set_total_samples_estimate(m_e, samples / CHANNELS);
-        if (FLAC__stream_encoder_init_stream(m_e, WriteToVector, nullptr, nullptr, nullptr, &out) !=
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-            std::fprintf(stderr, "libFLAC encoder init failed\n");
-            std::exit(1);
-        }
-        const std::size_t frames = samples / CHANNELS;
-        constexpr std::size_t CHUNK = 4096;
-        for (std::size_t f = 0; f < frames; f += CHUNK) {
-            const auto n = static_cast<unsigned>(std::min(CHUNK, frames - f));
-            FLAC__stream_encoder_process_interleaved(m_e, x + f * CHANNELS, n);
-        }
-        FLAC__stream_encoder_finish(m_e);
+        out.reserve(samples * static_cast<std::size_t>(bits) / 8 + 65536);
+        m_encoder.Encode(x, samples, CHANNELS, bits, rate, level, md5, WriteToVector, &out);
     }
 
 private:
-    FLAC__StreamEncoder* m_e;
+    FlacObjects::CEncoder m_encoder;
 };
 
 // The decoded samples go to a buffer sized up front from the stream's total
@@ -302,34 +274,19 @@ FLAC__StreamDecoderWriteStatus WriteSamples(const FLAC__StreamDecoder*, const FL
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-// One libFLAC decoder object, reused from run to run. A stream coded with MD5
-// off carries no digest, so the decoder checks none either.
+// libFLAC decoding into a state whose samples stay in it.
 class CFlacDecoder {
 public:
-    CFlacDecoder() : m_d(FLAC__stream_decoder_new()) {}
-    ~CFlacDecoder() { FLAC__stream_decoder_delete(m_d); }
-
-    // The decoded samples stay in state.
     void Decode(const std::vector<std::uint8_t>& in, SFlacDecodeState& s)
     {
         s.in = &in;
         s.at = 0;
         s.frames = 0;
-        FLAC__stream_decoder_set_md5_checking(m_d, false);
-        if (FLAC__stream_decoder_init_stream(m_d, ReadFromVector, nullptr, nullptr, nullptr, nullptr,
-                                             WriteSamples, TakeLength, FlacError,
-                                             &s) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-            std::fprintf(stderr, "libFLAC decoder init failed\n");
-            std::exit(1);
-        }
-        FLAC__stream_decoder_process_until_end_of_stream(m_d);
-        FLAC__stream_decoder_finish(m_d);
+        m_decoder.Decode(ReadFromVector, WriteSamples, TakeLength, &s);
     }
 
 private:
-    FLAC__StreamDecoder* m_d;
+    FlacObjects::CDecoder m_decoder;
 };
 
 // ---- runs -------------------------------------------------------------------

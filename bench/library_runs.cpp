@@ -46,6 +46,7 @@
 // prints every run.
 #include "bench_stats.h"
 #include "codec_test_signals.h"
+#include "flac_objects.h"
 #include "phase_clock.h"
 
 #include "kestor/base/safe_file_writer.h"
@@ -53,8 +54,6 @@
 #include "kestor/coderun/decode_run.h"
 #include "kestor/coderun/encode_run.h"
 
-#include <FLAC/stream_decoder.h>
-#include <FLAC/stream_encoder.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
@@ -75,9 +74,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder,
-                                                               FLAC__bool value);
 
 namespace {
 
@@ -392,39 +388,17 @@ FLAC__StreamEncoderWriteStatus Append(const FLAC__StreamEncoder*, const FLAC__by
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-// One libFLAC encoder object, made once and reused for every stroke it codes.
+// A libFLAC encoder object, made once and reused for every stroke it codes.
 class CFlacEncoder {
 public:
-    CFlacEncoder() : m_e(FLAC__stream_encoder_new()) {}
-    ~CFlacEncoder() { FLAC__stream_encoder_delete(m_e); }
-    CFlacEncoder(const CFlacEncoder&) = delete;
-    CFlacEncoder& operator=(const CFlacEncoder&) = delete;
-
     void Encode(const std::vector<std::int32_t>& kept, SCoded& out)
     {
         out.Reset(kept.size() * 2 + 65536);
-        FLAC__stream_encoder_set_channels(m_e, CHANNELS);
-        FLAC__stream_encoder_set_bits_per_sample(m_e, 14);
-        FLAC__stream_encoder_set_streamable_subset(m_e, false);
-        FLAC__stream_encoder_set_sample_rate(m_e, RATE);
-        FLAC__stream_encoder_set_compression_level(m_e, 0);
-        FLAC__stream_encoder_set_do_md5(m_e, false);
-        FLAC__stream_encoder_set_total_samples_estimate(m_e, kept.size() / CHANNELS);
-        if (FLAC__stream_encoder_init_stream(m_e, Append, nullptr, nullptr, nullptr, &out) !=
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-            std::fprintf(stderr, "libFLAC encoder init failed\n");
-            std::exit(1);
-        }
-        const std::size_t frames = kept.size() / CHANNELS;
-        for (std::size_t f = 0; f < frames; f += 4096) {
-            const auto n = static_cast<unsigned>(std::min<std::size_t>(4096, frames - f));
-            FLAC__stream_encoder_process_interleaved(m_e, kept.data() + f * CHANNELS, n);
-        }
-        FLAC__stream_encoder_finish(m_e);
+        m_encoder.Encode(kept.data(), kept.size(), CHANNELS, 14, RATE, 0, false, Append, &out);
     }
 
 private:
-    FLAC__StreamEncoder* m_e;
+    FlacObjects::CEncoder m_encoder;
 };
 
 // The libFLAC library file: the strokes' byte offsets (8 bytes each, written
@@ -514,30 +488,13 @@ FLAC__StreamDecoderWriteStatus TakeSamples(const FLAC__StreamDecoder*, const FLA
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void Ignore(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-// One libFLAC decoder object, made once and reused for every stroke it decodes.
+// A libFLAC decoder object, made once and reused for every stroke it decodes.
 class CFlacDecoder {
 public:
-    CFlacDecoder() : m_d(FLAC__stream_decoder_new()) {}
-    ~CFlacDecoder() { FLAC__stream_decoder_delete(m_d); }
-    CFlacDecoder(const CFlacDecoder&) = delete;
-    CFlacDecoder& operator=(const CFlacDecoder&) = delete;
-
-    void Decode(SDecodeState& s)
-    {
-        FLAC__stream_decoder_set_md5_checking(m_d, false);
-        if (FLAC__stream_decoder_init_stream(m_d, ReadBytes, nullptr, nullptr, nullptr, nullptr, TakeSamples,
-                                             TakeLength, Ignore, &s) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-            std::fprintf(stderr, "libFLAC decoder init failed\n");
-            std::exit(1);
-        }
-        FLAC__stream_decoder_process_until_end_of_stream(m_d);
-        FLAC__stream_decoder_finish(m_d);
-    }
+    void Decode(SDecodeState& s) { m_decoder.Decode(ReadBytes, TakeSamples, TakeLength, &s); }
 
 private:
-    FLAC__StreamDecoder* m_d;
+    FlacObjects::CDecoder m_decoder;
 };
 
 // The offsets read first, then each stroke's bytes read and decoded on the
