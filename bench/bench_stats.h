@@ -4,6 +4,8 @@
 // reports the median of the runs with their spread.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -29,6 +31,20 @@ template <class F> double Time(F&& f)
     return Seconds(start);
 }
 
+// CPU seconds the calling thread spends in one call of f: what a contender
+// running on that thread costs, which other programs' load hardly changes.
+template <class F> double ThreadTime(F&& f)
+{
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    const double start = now();
+    f();
+    return now() - start;
+}
+
 inline double Median(std::vector<double> v)
 {
     if (v.empty())
@@ -49,7 +65,8 @@ inline double Highest(const std::vector<double>& v)
 }
 
 // The runs' values one by one: ours[i] / reference[i] or the like.
-inline std::vector<double> Ratios(const std::vector<double>& numerators, const std::vector<double>& denominators)
+inline std::vector<double> Ratios(const std::vector<double>& numerators,
+                                  const std::vector<double>& denominators)
 {
     std::vector<double> out;
     for (std::size_t i = 0; i < numerators.size() && i < denominators.size(); ++i)
