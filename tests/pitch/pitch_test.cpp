@@ -279,18 +279,18 @@ TEST(PitchCache, ClearedWithTheAudioCaches)
 }
 
 namespace {
-// The estimates of a table of tones at the three window lengths (8192, 16384
-// and 32768 frames), every bit of frequency and clarity hashed.
-std::uint64_t EstimatesHash()
+// The estimates of a table of tones (every wave, the given rates and keys),
+// every bit of frequency and clarity hashed.
+std::uint64_t EstimatesHash(std::initializer_list<double> rates, const std::vector<int>& keys)
 {
     std::uint64_t hash = 0xCBF29CE484222325ull;
     const auto mix = [&hash](std::uint64_t v) {
         for (int i = 0; i < 8; ++i)
             hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
     };
-    for (double rate : {35002.0, 44100.0, 96000.0})
+    for (double rate : rates)
         for (EWave wave : {EWave::kSine, EWave::kSaw, EWave::kPluck, EWave::kMissingFundamental})
-            for (int key = 28; key <= 100; key += 9) {
+            for (int key : keys) {
                 const int n = PitchWindowLength(rate);
                 const std::vector<float> tone = Tone(wave, KeyFrequency(key), rate, n);
                 const CEstimatePitch r = EstimatePitchOfSamples(rate, tone.data(), n);
@@ -305,11 +305,31 @@ std::uint64_t EstimatesHash()
             }
     return hash;
 }
+
+// Keys from first to last in steps.
+std::vector<int> Keys(int first, int last, int step)
+{
+    std::vector<int> keys;
+    for (int key = first; key <= last; key += step)
+        keys.push_back(key);
+    return keys;
+}
 } // namespace
 
-// The estimates are pinned to the bit: keeping the transform between
-// estimates must not change any of them.
+// The estimates are pinned to the bit at the three window lengths (8192,
+// 16384 and 32768 frames): keeping the transform between estimates must not
+// change any of them.
 TEST(PitchEstimate, EstimatesArePinned)
 {
-    EXPECT_EQ(EstimatesHash(), 0xd2237c2c86fca743ull) << std::hex << EstimatesHash();
+    const std::uint64_t hash = EstimatesHash({35002.0, 44100.0, 96000.0}, Keys(28, 100, 9));
+    EXPECT_EQ(hash, 0xd2237c2c86fca743ull) << std::hex << hash;
+}
+
+// The lowest notes, whose refinement tests the most lags over the longest
+// stretch, are pinned to the bit as well: A0 to C1 at every window length
+// and at 48000 Hz, with the octave above them.
+TEST(PitchEstimate, LowNoteEstimatesArePinned)
+{
+    const std::uint64_t hash = EstimatesHash({35002.0, 44100.0, 48000.0, 96000.0}, Keys(21, 36, 1));
+    EXPECT_EQ(hash, 0xa0895c8beb432613ull) << std::hex << hash;
 }
