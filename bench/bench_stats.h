@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace BenchStats {
 
 using Clock = std::chrono::steady_clock;
@@ -27,6 +29,23 @@ template <class F> double Time(F&& f)
     const auto start = Clock::now();
     f();
     return Seconds(start);
+}
+
+// CPU seconds the calling thread has used: other programs' load on a busy
+// machine hardly changes what one call costs by this clock.
+inline double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds of the calling thread one call of f takes.
+template <class F> double CpuTime(F&& f)
+{
+    const double start = ThreadSeconds();
+    f();
+    return ThreadSeconds() - start;
 }
 
 inline double Median(std::vector<double> v)
