@@ -3,6 +3,7 @@
 // estimates through the pitch cache, and the cache's matching rules.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,106 @@ TEST(PitchEstimate, RefinementWithoutEstimateFails)
     // An estimate within one bin of 0 Hz still searches only the stored lags.
     const CEstimatePitch low = refinePitchByAutocorrelation(44100, 5.0, tone.data(), 4096, 44100.0 / 4096);
     EXPECT_GE(low.GetClarity(), 0.0f);
+}
+
+namespace {
+
+// The refinement as plain loops: r(0) and every lag's sum in order, in
+// single precision; the first lag of the largest sum above -r(0) wins.
+CEstimatePitch PlainRefinement(double rate, double f0, const float* x, int n, double w)
+{
+    if (!(f0 > 0) || n < 4)
+        return {};
+    const int m = static_cast<int>(std::min<double>(n / 2, std::trunc(5.0 * rate / f0)));
+    if (m < 2)
+        return {};
+    const int shortest = static_cast<int>(rate / std::max(f0 + w, 1.3 * f0));
+    const double lowest = std::min(f0 - w, 0.8 * f0);
+    const int longest =
+        static_cast<int>(std::min<double>(lowest > 0 ? std::trunc(rate / lowest) : m - 1, m - 1));
+    float r0 = 0.0f;
+    for (int j = 0; j < m; ++j)
+        r0 += x[j] * x[j];
+    int best = 0;
+    float bestR = -r0;
+    for (int lag = std::max(shortest, 1); lag <= longest; ++lag) {
+        float r = 0.0f;
+        for (int j = 0; j < m; ++j)
+            r += x[j + lag] * x[j];
+        if (r > bestR) {
+            bestR = r;
+            best = lag;
+        }
+    }
+    if (best == 0 || !(r0 > 0))
+        return {};
+    double frequency = rate / best;
+    const float clarity = std::clamp(bestR / r0 > 0 ? bestR / r0 : 0.0f, 0.0f, 1.0f);
+    if (f0 - w > 0 && static_cast<int64_t>(rate / (f0 - w)) == static_cast<int64_t>(rate / (f0 + w)))
+        frequency = f0;
+    return {frequency, clarity};
+}
+
+template <class T> std::uint64_t Bits(T v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return bits;
+}
+
+} // namespace
+
+// Low notes test hundreds of lags over thousands of samples: whichever way
+// the refinement finds its lag, it is the lag the plain sums pick, with the
+// same clarity to the bit. Tones, noise, a square wave and a constant
+// (where every lag ties and the first must win), a window holding a NaN or
+// samples too large for a float sum, and one so quiet that the products
+// fall below the normal range; spectral estimates on the note and off it.
+TEST(PitchEstimate, RefinementPicksTheLagOfThePlainSums)
+{
+    for (double rate : {44100.0, 96000.0}) {
+        const int n = PitchWindowLength(rate);
+        std::vector<std::pair<std::string, std::vector<float>>> signals;
+        for (EWave wave : {EWave::kSine, EWave::kSaw, EWave::kPluck, EWave::kMissingFundamental})
+            for (double f : {27.5, 55.0, 98.0})
+                signals.push_back(
+                    {std::string(WaveName(wave)) + " " + std::to_string(f), Tone(wave, f, rate, n)});
+        std::vector<float> noise(static_cast<size_t>(n));
+        std::uint32_t seed = 12345;
+        for (float& v : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        }
+        signals.push_back({"noise", noise});
+        std::vector<float> square(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            square[static_cast<size_t>(i)] = (i / 800) % 2 ? 0.5f : -0.5f;
+        signals.push_back({"square", square});
+        signals.push_back({"constant", std::vector<float>(static_cast<size_t>(n), 0.25f)});
+        std::vector<float> withNan = Tone(EWave::kSaw, 30.0, rate, n);
+        withNan[static_cast<size_t>(n / 3)] = std::numeric_limits<float>::quiet_NaN();
+        signals.push_back({"nan", withNan});
+        std::vector<float> huge = Tone(EWave::kSaw, 30.0, rate, n);
+        huge[100] = 1e20f;
+        signals.push_back({"huge", huge});
+        std::vector<float> quiet = Tone(EWave::kPluck, 30.0, rate, n);
+        for (float& v : quiet)
+            v *= 1e-22f;
+        signals.push_back({"quiet", quiet});
+        const double w = rate / n;
+        for (const auto& [name, x] : signals) {
+            const double spectral = spectrumPeakPitch(rate, x.data(), n).first;
+            for (double f0 : {spectral, 30.0, 0.93 * spectral, 3.0}) {
+                const CEstimatePitch ours = refinePitchByAutocorrelation(rate, f0, x.data(), n, w);
+                const CEstimatePitch plain = PlainRefinement(rate, f0, x.data(), n, w);
+                EXPECT_EQ(Bits(ours.GetFrequency()), Bits(plain.GetFrequency()))
+                    << name << " at " << rate << " Hz, f0 " << f0 << ": " << ours.GetFrequency()
+                    << " Hz against " << plain.GetFrequency();
+                EXPECT_EQ(Bits(ours.GetClarity()), Bits(plain.GetClarity()))
+                    << name << " at " << rate << " Hz, f0 " << f0;
+            }
+        }
+    }
 }
 
 // A single strong peak votes once per divisor: the loudest frequency wins.
