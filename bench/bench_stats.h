@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 namespace BenchStats {
 
 using Clock = std::chrono::steady_clock;
@@ -31,18 +33,21 @@ template <class F> double Time(F&& f)
     return Seconds(start);
 }
 
-// CPU seconds the calling thread spends in one call of f: what a contender
-// running on that thread costs, which other programs' load hardly changes.
-template <class F> double ThreadTime(F&& f)
+// CPU seconds the calling thread has used: other programs' load on a busy
+// machine hardly changes what one call costs by this clock.
+inline double ThreadSeconds()
 {
-    const auto now = [] {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-    };
-    const double start = now();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds of the calling thread one call of f takes.
+template <class F> double CpuTime(F&& f)
+{
+    const double start = ThreadSeconds();
     f();
-    return now() - start;
+    return ThreadSeconds() - start;
 }
 
 inline double Median(std::vector<double> v)

@@ -321,7 +321,7 @@ int OursAlone(const std::string& direction, const std::string& name, double seco
         SOurInput input(x, material.rate, material.bits);
         CBinStreamMemory reference;
         OurEncode(input, reference);
-        const double took = BenchStats::ThreadTime([&] {
+        const double took = BenchStats::CpuTime([&] {
             for (int r = 0; r < runs; ++r) {
                 if (direction == "encode") {
                     CBinStreamMemory file;
@@ -407,24 +407,24 @@ int main(int argc, char** argv)
                     [&] {
                         CBinStreamMemory file;
                         const SHeapMark mark;
-                        enc.ours.push_back(ThreadTime([&] { OurEncode(input, file); }));
+                        enc.ours.push_back(CpuTime([&] { OurEncode(input, file); }));
                         encodeMemory.push_back(
                             static_cast<double>(mark.Extra() - std::int64_t(file.GetSize())) / samples);
                     },
                     [&] {
-                        enc.flac0.push_back(ThreadTime([&] {
+                        enc.flac0.push_back(CpuTime([&] {
                             flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 0, false,
                                                flac0File);
                         }));
                     },
                     [&] {
-                        enc.flac8.push_back(ThreadTime([&] {
+                        enc.flac8.push_back(CpuTime([&] {
                             flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 8, false,
                                                flac8File);
                         }));
                     },
                     [&] {
-                        enc.shipped.push_back(ThreadTime([&] {
+                        enc.shipped.push_back(CpuTime([&] {
                             flacEncoder.Encode(x.data(), x.size(), material.rate, material.bits, 0, true,
                                                shippedFile);
                         }));
@@ -438,19 +438,19 @@ int main(int argc, char** argv)
                         CSmpStreamBridgeDecode sink;
                         const SHeapMark mark;
                         std::uint32_t n = 0;
-                        dec.ours.push_back(ThreadTime([&] { n = OurDecode(reference, sink); }));
+                        dec.ours.push_back(CpuTime([&] { n = OurDecode(reference, sink); }));
                         decodeMemory.push_back(static_cast<double>(mark.Extra() - std::int64_t(n) * 4) /
                                                samples);
                     },
                     [&] {
-                        dec.flac0.push_back(ThreadTime([&] { flacDecoder.Decode(flac0File, decoded0); }));
+                        dec.flac0.push_back(CpuTime([&] { flacDecoder.Decode(flac0File, decoded0); }));
                     },
                     [&] {
-                        dec.flac8.push_back(ThreadTime([&] { flacDecoder.Decode(flac8File, decoded8); }));
+                        dec.flac8.push_back(CpuTime([&] { flacDecoder.Decode(flac8File, decoded8); }));
                     },
                     [&] {
                         dec.shipped.push_back(
-                            ThreadTime([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
+                            CpuTime([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
                     });
                 if (r < 0) {
                     // The warm-up run checks that every side codes the samples it was given losslessly.
