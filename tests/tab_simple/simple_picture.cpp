@@ -49,12 +49,18 @@ bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size)
     void* native = widgetWindow && window ? widgetWindow(window->GetHandle()) : nullptr;
     if (!display || !windowXid || !native)
         return false;
-    XResizeWindow(display, windowXid(native), static_cast<unsigned>(size.x), static_cast<unsigned>(size.y));
-    XFlush(display);
     // The toolkit hears of it from the display server: a generous bound, for
-    // a busy machine.
-    const wxLongLong limit = wxGetLocalTimeMillis() + 30000;
+    // a busy machine. A resize of the toolkit's own still on its way (a new
+    // minimum size, say) may land after ours, so ours is asked again until
+    // the window has the size.
+    const wxLongLong limit = wxGetLocalTimeMillis() + 60000;
+    wxLongLong again = 0;
     while (window->GetSize() != size && wxGetLocalTimeMillis() < limit) {
+        if (wxGetLocalTimeMillis() >= again) {
+            XResizeWindow(display, windowXid(native), static_cast<unsigned>(size.x), static_cast<unsigned>(size.y));
+            XFlush(display);
+            again = wxGetLocalTimeMillis() + 1000;
+        }
         wxYield();
         wxMilliSleep(2);
     }
