@@ -513,6 +513,68 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     VeskTest::PumpPendingEvents();
 }
 
+// A project whose loops were set on the waveform, saved and opened again,
+// is as it was saved: not changed by the open, so closing it asks nothing.
+// Its loops end exactly at their stops, which the file's six decimals do
+// not always keep.
+TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
+{
+    const fs::path folder = m_scratch / "Recordings";
+    fs::create_directories(folder);
+    Road::WriteRecordings(folder, Road::TwelveRecordings());
+    const fs::path projectPath = m_scratch / "Looped.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_EQ(Project().GetZoneCount(), 12);
+    // On four samples: the loop on, its start and its end dragged (the end
+    // snaps to whole periods of the sample's pitch).
+    std::vector<int> zones;
+    for (auto z = Project().ZonesBegin(); z != Project().ZonesEnd() && zones.size() < 4; ++z)
+        zones.push_back((*z)->GetId());
+    int i = 0;
+    for (int id : zones) {
+        ++i;
+        Project().FocusZone(id);
+        ASSERT_TRUE(W().RunToRest());
+        ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_LOOP_ENABLE"));
+        ASSERT_TRUE(Project().GetFocusedStroke()->GetParam(SP::kLoopEnabled).AsBool());
+        ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_ALL_X"));
+        ASSERT_TRUE(W().RunToRest());
+        DragBy(Plot::MARKER_LOOP_STOP, 0, -37 * i);
+        DragBy(Plot::MARKER_LOOP_STOP, 2, -17 - 7 * i);
+        ASSERT_TRUE(W().RunToRest());
+    }
+    ASSERT_TRUE(W().Save(projectPath));
+    EXPECT_FALSE(Project().IsModified());
+    const Bytes saved = Road::ReadBytes(projectPath);
+    Project::ProjectFileError error = Project::ProjectFileError::kSuccess;
+    const std::unique_ptr<Project::CProject> onDisk = Project::LoadProjectFile(Road::Wx(projectPath), error);
+    ASSERT_NE(onDisk, nullptr);
+    // Read back, some loop ends lie a little past their stops.
+    int pastTheStop = 0;
+    for (auto z = onDisk->ZonesBegin(); z != onDisk->ZonesEnd(); ++z)
+        for (const auto& stroke : (*z)->GetStrokes()) {
+            const double loopEnd =
+                stroke->GetParam(SP::kLoopStart).GetNumber() + stroke->GetParam(SP::kLoopLengthLong).GetNumber();
+            pastTheStop += loopEnd > stroke->GetParam(SP::kStop).GetNumber() ? 1 : 0;
+        }
+    ASSERT_GT(pastTheStop, 0) << "no loop end of the file lies past its stop: the test shows nothing";
+
+    W().ui.messages.clear();
+    ASSERT_TRUE(W().Open(projectPath));
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_EQ(RoadTest::DocumentDifferences(Project(), *onDisk), 0);
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_NE(W().Label("ID_TEXT_STATUS"), "Unsaved Changes");
+    W().ui.questions.clear();
+    wxCommandEvent close(wxEVT_MENU, CMainFrame::ID_CLOSE);
+    close.SetEventObject(&W().Frame());
+    W().Frame().GetEventHandler()->ProcessEvent(close);
+    ASSERT_TRUE(W().RunToRest());
+    EXPECT_EQ(W().ui.questions, std::vector<wxString>{});
+    EXPECT_EQ(Project().GetZoneCount(), 0);
+    EXPECT_TRUE(Road::ReadBytes(projectPath) == saved);
+}
+
 } // namespace
 } // namespace GuiRoad
 
