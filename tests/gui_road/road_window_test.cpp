@@ -14,6 +14,7 @@
 // step goes to the test's output folder.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -573,6 +574,104 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
     EXPECT_EQ(W().ui.questions, std::vector<wxString>{});
     EXPECT_EQ(Project().GetZoneCount(), 0);
     EXPECT_TRUE(Road::ReadBytes(projectPath) == saved);
+}
+
+// Playing on from key to key, on the drawn keyboard or with the arrow keys,
+// to a sample whose audio file went: silence, and the status line says which
+// file is missing (no box per key); on to a sample that sounds, the line
+// says what it said before.
+TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
+{
+    const fs::path folder = m_scratch / "Song" / "Media";
+    fs::create_directories(folder);
+    std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
+    recordings.resize(2);
+    Road::WriteRecordings(folder, recordings);
+    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_TRUE(W().Save(projectPath));
+    // The second recording goes; the chooser is cancelled.
+    fs::rename(folder / recordings[1].name, m_scratch / recordings[1].name);
+    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_EQ(Project().GetStrokeCount(), 2);
+    const wxString idle = "1 Audio File Missing";
+    const wxString missing = "Unable to play: the audio file " + wxString(recordings[1].name) + " is missing.";
+    ASSERT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+    W().ui.messages.clear();
+    W().boxes.clear();
+
+    CPnlKeyboard* keyboard = SimpleTest::FindChild<CPnlKeyboard>(Page());
+    ASSERT_NE(keyboard, nullptr);
+    // A click on the white key (below the black keys).
+    auto clickKey = [&](int key) {
+        const auto& points = keyboard->GetGeometry().GetKeyPoints(key);
+        const Kbd::SKeyMetrics& m = keyboard->GetGeometry().GetMetrics();
+        const wxPoint at(points[3].x + m.whiteKeyWidth / 2,
+                         m.headerHeight + m.zoneBandHeight + m.blackKeyHeight + 4);
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetPosition(at);
+            event.SetEventObject(keyboard);
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            keyboard->GetEventHandler()->ProcessEvent(event);
+            VeskTest::PumpPendingEvents();
+        }
+        if (wxWindow* captured = wxWindow::GetCapture())
+            captured->ReleaseMouse();
+        return Project().GetFocusedZone()->GetRootKey();
+    };
+    // An arrow key as the toolkit delivers it to the window with the focus.
+    auto arrow = [&](int code) {
+        wxWindow* view = &W().View();
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent event(type);
+            event.m_keyCode = code;
+            event.SetEventObject(view);
+            view->GetEventHandler()->ProcessEvent(event);
+        }
+        VeskTest::PumpPendingEvents();
+        return Project().GetFocusedZone()->GetRootKey();
+    };
+    // The loudest of the card's left channel at the end of the next frames.
+    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+    auto peakAfter = [&](int frames) {
+        const std::vector<int> left = Left(frames);
+        int peak = 0;
+        for (size_t i = left.size() - 2048; i < left.size(); ++i)
+            peak = std::max(peak, std::abs(left[i]));
+        return peak;
+    };
+
+    ASSERT_EQ(clickKey(recordings[0].key), recordings[0].key);
+    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+    ASSERT_TRUE(audio->IsPlaying());
+    EXPECT_GT(peakAfter(4800), 1000);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    // On the drawn keyboard, to the key whose file went, and back.
+    ASSERT_EQ(clickKey(recordings[1].key), recordings[1].key);
+    EXPECT_EQ(peakAfter(9600), 0);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), missing);
+    Picture("missing_03_played_on");
+    ASSERT_EQ(clickKey(recordings[0].key), recordings[0].key);
+    EXPECT_GT(peakAfter(4800), 100);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    // With the arrow keys (the project keeps its zones from the highest
+    // key down: Up goes higher).
+    ASSERT_GT(recordings[1].key, recordings[0].key);
+    ASSERT_EQ(arrow(WXK_UP), recordings[1].key);
+    EXPECT_TRUE(audio->IsPlaying());
+    EXPECT_EQ(peakAfter(9600), 0);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), missing);
+    ASSERT_EQ(arrow(WXK_DOWN), recordings[0].key);
+    EXPECT_GT(peakAfter(4800), 100);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
+    W().View().Stop();
+    VeskTest::PumpPendingEvents();
 }
 
 } // namespace
