@@ -475,6 +475,13 @@ void CView::OnSync(Project::CProject* project, const Project::CSyncDescriptor& d
         keyboard->OnSync(project, descriptor);
     if (m_audio)
         m_audio->OnProjectChanged(project, descriptor, RealTimeTarget());
+    // Played on to another sample (a key of the drawn keyboard, an arrow
+    // key): one whose audio file is missing sounds silent, and the status
+    // line says why until a sample that sounds is played on to.
+    if (project && m_audio && m_audio->IsPlaying() &&
+        descriptor.IsFocusParamChanged(Project::FocusParam::kStrokeID) && !SayWhenFocusedFileMissing() &&
+        m_progress && m_progress->GetState() == Progress::kError && m_progress->GetText() == m_missingFileText)
+        m_progress->SetState(Progress::kIdle);
     if (CSampleWarnings* warnings = CSampleWarnings::Get())
         warnings->OnProjectSync(project, descriptor);
     if (project && descriptor.IsSystemParamChanged(SP::kTabFocus)) {
@@ -582,16 +589,8 @@ void CView::Play(bool noLoop, int semitones)
     if (!m_audio)
         return;
     // A sample whose audio file went plays nothing: the user is told which file.
-    Project::CProject* project = CurrentProject();
-    if (const Project::CMediaFile* media =
-            project && project->HasFocusedMedia() ? project->GetFocusedMedia() : nullptr)
-        if (!Kestor::FileSystem::FileExists(media->GetFullName())) {
-            if (m_progress)
-                m_progress->SetState(Progress::kError,
-                                     wxString::Format("Unable to play: the audio file %s is missing.",
-                                                      media->GetDisplayName()));
-            return;
-        }
+    if (SayWhenFocusedFileMissing())
+        return;
     const int page = GetCurrentPageId();
     int start = 0;
     int length = -1;
@@ -616,6 +615,19 @@ void CView::Play(bool noLoop, int semitones)
     }
     const int flag = noLoop || page == CTabBase::kPageImport ? 1 : 0;
     m_audio->Play(flag, start, length, semitones);
+}
+
+bool CView::SayWhenFocusedFileMissing()
+{
+    Project::CProject* project = CurrentProject();
+    const Project::CMediaFile* media =
+        project && project->HasFocusedMedia() ? project->GetFocusedMedia() : nullptr;
+    if (!media || Kestor::FileSystem::FileExists(media->GetFullName()))
+        return false;
+    m_missingFileText = wxString::Format("Unable to play: the audio file %s is missing.", media->GetDisplayName());
+    if (m_progress)
+        m_progress->SetState(Progress::kError, m_missingFileText);
+    return true;
 }
 
 void CView::Stop()

@@ -14,6 +14,7 @@
 // step goes to the test's output folder.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -509,6 +510,166 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     ASSERT_TRUE(audio->IsPlaying());
     const std::vector<int> heard = Left(4800);
     EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000);
+    W().View().Stop();
+    VeskTest::PumpPendingEvents();
+}
+
+// A project whose loops were set on the waveform, saved and opened again,
+// is as it was saved: not changed by the open, so closing it asks nothing.
+// Its loops end exactly at their stops, which the file's six decimals do
+// not always keep.
+TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
+{
+    const fs::path folder = m_scratch / "Recordings";
+    fs::create_directories(folder);
+    Road::WriteRecordings(folder, Road::TwelveRecordings());
+    const fs::path projectPath = m_scratch / "Looped.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_EQ(Project().GetZoneCount(), 12);
+    // On four samples: the loop on, its start and its end dragged (the end
+    // snaps to whole periods of the sample's pitch).
+    std::vector<int> zones;
+    for (auto z = Project().ZonesBegin(); z != Project().ZonesEnd() && zones.size() < 4; ++z)
+        zones.push_back((*z)->GetId());
+    int i = 0;
+    for (int id : zones) {
+        ++i;
+        Project().FocusZone(id);
+        ASSERT_TRUE(W().RunToRest());
+        ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_LOOP_ENABLE"));
+        ASSERT_TRUE(Project().GetFocusedStroke()->GetParam(SP::kLoopEnabled).AsBool());
+        ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_ALL_X"));
+        ASSERT_TRUE(W().RunToRest());
+        DragBy(Plot::MARKER_LOOP_STOP, 0, -37 * i);
+        DragBy(Plot::MARKER_LOOP_STOP, 2, -17 - 7 * i);
+        ASSERT_TRUE(W().RunToRest());
+    }
+    ASSERT_TRUE(W().Save(projectPath));
+    EXPECT_FALSE(Project().IsModified());
+    const Bytes saved = Road::ReadBytes(projectPath);
+    Project::ProjectFileError error = Project::ProjectFileError::kSuccess;
+    const std::unique_ptr<Project::CProject> onDisk = Project::LoadProjectFile(Road::Wx(projectPath), error);
+    ASSERT_NE(onDisk, nullptr);
+    // Read back, some loop ends lie a little past their stops.
+    int pastTheStop = 0;
+    for (auto z = onDisk->ZonesBegin(); z != onDisk->ZonesEnd(); ++z)
+        for (const auto& stroke : (*z)->GetStrokes()) {
+            const double loopEnd =
+                stroke->GetParam(SP::kLoopStart).GetNumber() + stroke->GetParam(SP::kLoopLengthLong).GetNumber();
+            pastTheStop += loopEnd > stroke->GetParam(SP::kStop).GetNumber() ? 1 : 0;
+        }
+    ASSERT_GT(pastTheStop, 0) << "no loop end of the file lies past its stop: the test shows nothing";
+
+    W().ui.messages.clear();
+    ASSERT_TRUE(W().Open(projectPath));
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_EQ(RoadTest::DocumentDifferences(Project(), *onDisk), 0);
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_NE(W().Label("ID_TEXT_STATUS"), "Unsaved Changes");
+    W().ui.questions.clear();
+    wxCommandEvent close(wxEVT_MENU, CMainFrame::ID_CLOSE);
+    close.SetEventObject(&W().Frame());
+    W().Frame().GetEventHandler()->ProcessEvent(close);
+    ASSERT_TRUE(W().RunToRest());
+    EXPECT_EQ(W().ui.questions, std::vector<wxString>{});
+    EXPECT_EQ(Project().GetZoneCount(), 0);
+    EXPECT_TRUE(Road::ReadBytes(projectPath) == saved);
+}
+
+// Playing on from key to key, on the drawn keyboard or with the arrow keys,
+// to a sample whose audio file went: silence, and the status line says which
+// file is missing (no box per key); on to a sample that sounds, the line
+// says what it said before.
+TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
+{
+    const fs::path folder = m_scratch / "Song" / "Media";
+    fs::create_directories(folder);
+    std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
+    recordings.resize(2);
+    Road::WriteRecordings(folder, recordings);
+    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_TRUE(W().Save(projectPath));
+    // The second recording goes; the chooser is cancelled.
+    fs::rename(folder / recordings[1].name, m_scratch / recordings[1].name);
+    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_EQ(Project().GetStrokeCount(), 2);
+    const wxString idle = "1 Audio File Missing";
+    const wxString missing = "Unable to play: the audio file " + wxString(recordings[1].name) + " is missing.";
+    ASSERT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+    W().ui.messages.clear();
+    W().boxes.clear();
+
+    CPnlKeyboard* keyboard = SimpleTest::FindChild<CPnlKeyboard>(Page());
+    ASSERT_NE(keyboard, nullptr);
+    // A click on the white key (below the black keys).
+    auto clickKey = [&](int key) {
+        const auto& points = keyboard->GetGeometry().GetKeyPoints(key);
+        const Kbd::SKeyMetrics& m = keyboard->GetGeometry().GetMetrics();
+        const wxPoint at(points[3].x + m.whiteKeyWidth / 2,
+                         m.headerHeight + m.zoneBandHeight + m.blackKeyHeight + 4);
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetPosition(at);
+            event.SetEventObject(keyboard);
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            keyboard->GetEventHandler()->ProcessEvent(event);
+            VeskTest::PumpPendingEvents();
+        }
+        if (wxWindow* captured = wxWindow::GetCapture())
+            captured->ReleaseMouse();
+        return Project().GetFocusedZone()->GetRootKey();
+    };
+    // An arrow key as the toolkit delivers it to the window with the focus.
+    auto arrow = [&](int code) {
+        wxWindow* view = &W().View();
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent event(type);
+            event.m_keyCode = code;
+            event.SetEventObject(view);
+            view->GetEventHandler()->ProcessEvent(event);
+        }
+        VeskTest::PumpPendingEvents();
+        return Project().GetFocusedZone()->GetRootKey();
+    };
+    // The loudest of the card's left channel at the end of the next frames.
+    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+    auto peakAfter = [&](int frames) {
+        const std::vector<int> left = Left(frames);
+        int peak = 0;
+        for (size_t i = left.size() - 2048; i < left.size(); ++i)
+            peak = std::max(peak, std::abs(left[i]));
+        return peak;
+    };
+
+    ASSERT_EQ(clickKey(recordings[0].key), recordings[0].key);
+    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+    ASSERT_TRUE(audio->IsPlaying());
+    EXPECT_GT(peakAfter(4800), 1000);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    // On the drawn keyboard, to the key whose file went, and back.
+    ASSERT_EQ(clickKey(recordings[1].key), recordings[1].key);
+    EXPECT_EQ(peakAfter(9600), 0);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), missing);
+    Picture("missing_03_played_on");
+    ASSERT_EQ(clickKey(recordings[0].key), recordings[0].key);
+    EXPECT_GT(peakAfter(4800), 100);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    // With the arrow keys (the project keeps its zones from the highest
+    // key down: Up goes higher).
+    ASSERT_GT(recordings[1].key, recordings[0].key);
+    ASSERT_EQ(arrow(WXK_UP), recordings[1].key);
+    EXPECT_TRUE(audio->IsPlaying());
+    EXPECT_EQ(peakAfter(9600), 0);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), missing);
+    ASSERT_EQ(arrow(WXK_DOWN), recordings[0].key);
+    EXPECT_GT(peakAfter(4800), 100);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
     W().View().Stop();
     VeskTest::PumpPendingEvents();
 }

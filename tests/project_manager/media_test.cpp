@@ -436,6 +436,11 @@ struct SPointers {
 
 class PointerTest : public MediaTest {
 protected:
+    // The parameters of SPointers::v, in order.
+    static constexpr int kPointerIds[7] = {Project::StrokeParam::kBegin,          Project::StrokeParam::kStart,
+                                           Project::StrokeParam::kStartSecondary, Project::StrokeParam::kLoopStart,
+                                           Project::StrokeParam::kLoopLengthLong, Project::StrokeParam::kStop,
+                                           Project::StrokeParam::kEnd};
     void Open(const std::vector<SPointers>& strokes, const char* name = "P.vsmpproj")
     {
         using namespace Project;
@@ -447,14 +452,10 @@ protected:
         for (const auto& s : strokes) {
             CZone* z = ProjectTest::AddZone(p, key++, 1, f->GetId());
             CStroke* st = z->GetStrokeAt(0);
-            const int ids[] = {
-                StrokeParam::kBegin,     StrokeParam::kStart,          StrokeParam::kStartSecondary,
-                StrokeParam::kLoopStart, StrokeParam::kLoopLengthLong, StrokeParam::kStop,
-                StrokeParam::kEnd};
             st->SetParam(StrokeParam::kEnd, ParamValue::Double(1e9));
             st->SetParam(StrokeParam::kStop, ParamValue::Double(1e9));
             for (int i = 6; i >= 0; --i)
-                st->StoreParam(ids[i], ParamValue::Double(s.v[i]));
+                st->StoreParam(kPointerIds[i], ParamValue::Double(s.v[i]));
             st->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(s.looped));
         }
         ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
@@ -497,6 +498,106 @@ TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
     Open({{{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}});
     EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 3500);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// Strokes as the program keeps them reopen unchanged and unmodified, though
+// the file holds each position with six decimals only; damaged strokes are
+// still corrected (or reported when no correction applies), and once saved
+// they reopen as corrected.
+TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
+{
+    using namespace Project;
+    auto positions = [](const CProject& project) {
+        const CStroke* stroke = project.GetZoneByRootKey(60)->GetStrokeAt(0);
+        std::vector<double> v;
+        for (int id : kPointerIds)
+            v.push_back(stroke->GetParam(id).GetNumber());
+        return v;
+    };
+    // A loop of whole periods that the loop editor ends at the stop.
+    const double pitched = 19417.06952226162;
+    const double pitchedStop = 15694 + pitched;
+    const double roundingUp = 2000.0000006 + 1000.0000006;
+    struct SRow {
+        const char* what;
+        SPointers written;
+        // -1: the value as the file holds it.
+        double after[7];
+        const char* warning; // null: none
+    } const rows[] = {
+        {"in order", {{0, 1000, 1500, 2000, 500, 3000, 4000}, true}, {-1, -1, -1, -1, -1, -1, -1}, nullptr},
+        {"a loop of whole periods ending at the stop",
+         {{0, 0, 7847, 15694, pitched, pitchedStop, 36000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"a loop start and length that both round up",
+         {{0, 0, 1000, 2000.0000006, 1000.0000006, roundingUp, 4000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"a loop ending at the stop at the end",
+         {{0, 0, 7847, 15694, pitched, pitchedStop, pitchedStop}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"the least second start after a start between frames",
+         {{0, 1000.1234567, 1000.1234567 + 92, 2000, 500, 3000, 4000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"a second start too close", {{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {0, 1000, 1500, 2000, 500, 3000, 4000},
+         nullptr},
+        {"a second start a hundredth too close",
+         {{0, 1000, 1091.99, 2000, 500, 3000, 4000}, true},
+         {0, 1000, 1500, 2000, 500, 3000, 4000},
+         nullptr},
+        {"a loop start too close for half way", {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
+         {0, 1000, 1092, 1100, 500, 3000, 4000}, nullptr},
+        {"a loop past the stop", {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}, {0, 1000, 1500, 2000, 1500, 3500, 4000},
+         nullptr},
+        {"a loop a hundredth past the stop",
+         {{0, 1000, 1500, 2000, 1000.01, 3000, 4000}, true},
+         {0, 1000, 1500, 2000, 1000.01, 3000.01, 4000},
+         nullptr},
+        {"a begin after the start",
+         {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         "Found Bad Sample Pointers in Project [begin > start - root key 60  [tot:1]]"},
+    };
+    const fs::path file = dir / "projects" / "P.vsmpproj";
+    for (const SRow& r : rows) {
+        SCOPED_TRACE(r.what);
+        ui.messages.clear();
+        Open({r.written});
+        ProjectFileError error = ProjectFileError::kSuccess;
+        const std::unique_ptr<CProject> read = LoadProjectFile(W(file), error);
+        ASSERT_TRUE(read);
+        const std::vector<double> asRead = positions(*read);
+        const std::vector<double> opened = positions(P());
+        bool corrected = false;
+        for (size_t i = 0; i < asRead.size(); ++i) {
+            if (r.after[i] == -1) {
+                EXPECT_EQ(opened[i], asRead[i]) << i; // exactly as the file holds it
+            } else {
+                EXPECT_NEAR(opened[i], r.after[i], 1e-9) << i;
+                corrected = corrected || r.after[i] != r.written.v[i];
+            }
+        }
+        EXPECT_EQ(P().IsModified(), corrected);
+        std::vector<wxString> texts;
+        for (const SMessage& m : ui.messages)
+            texts.push_back(m.text);
+        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+
+        // Saved and opened again: as it was saved, and nothing more to correct.
+        ASSERT_EQ(SaveProjectFile(P(), W(file)), ProjectFileError::kSuccess);
+        const std::vector<double> saved = positions(*LoadProjectFile(W(file), error));
+        ui.messages.clear();
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        EXPECT_EQ(positions(P()), saved);
+        EXPECT_FALSE(P().IsModified());
+        texts.clear();
+        for (const SMessage& m : ui.messages)
+            texts.push_back(m.text);
+        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+    }
 }
 
 TEST_F(PointerTest, HighZonesOfSomePathsGetTheHiCut)

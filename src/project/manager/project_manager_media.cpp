@@ -7,6 +7,7 @@
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
+#include "project/file/project_file_context.h"
 #include "project/manager/file_names.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
@@ -21,6 +22,14 @@ namespace {
 
 const wxString kMediaFolderName = "Media";
 constexpr double kMinStartDistance = 92.0;
+// How far a stroke's positions, read back from the project file, may stand
+// beyond the order the program keeps them in without being damaged: each is
+// written with six decimals, so a check of a sum of two positions against a
+// third (the loop's end against the stop) may find the sum up to one and a
+// half units of the last decimal beyond it, and the binary sums add a little
+// more. The program's own strokes (a loop ending exactly at the stop) reopen
+// as they were saved; a damaged file is off by far more.
+constexpr double kFileSlack = 4 * Project::ProjectFileContext::kDoubleUnit;
 constexpr int kHighKey = 108;
 constexpr double kHiCutFrequency = 10000.0;
 
@@ -332,6 +341,9 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
             const double end = stroke->GetParam(StrokeParam::kEnd).GetNumber();
             const bool looped = stroke->GetParam(StrokeParam::kLoopEnabled).AsBool();
 
+            // A value past its bound by no more than the file's rounding is
+            // not a fault (a comparison with NaN never is).
+            auto beyond = [](double value, double bound) { return value - bound > kFileSlack; };
             bool failed = false;
             auto check = [&](bool fails, const char* label) {
                 if (fails) {
@@ -340,14 +352,17 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                     failed = true;
                 }
             };
-            check(begin > start, "begin > start");
-            check(loopEnd > stop, "loopStop > stop");
-            check(start > start2 - kMinStartDistance, "start > start2");
-            check(start2 > loopStart, "start2 > loopBegin");
+            const bool loopPastStop = beyond(loopEnd, stop);
+            const bool startTooClose = beyond(start, start2 - kMinStartDistance);
+            const bool secondPastLoop = beyond(start2, loopStart);
+            check(beyond(begin, start), "begin > start");
+            check(loopPastStop, "loopStop > stop");
+            check(startTooClose, "start > start2");
+            check(secondPastLoop, "start2 > loopBegin");
             if (looped)
-                check(loopEnd > end, "loopBegin + len > end");
+                check(beyond(loopEnd, end), "loopBegin + len > end");
             else
-                check(stop > end, "stop > end");
+                check(beyond(stop, end), "stop > end");
 
             if (failed) {
                 bool corrected = false;
@@ -356,11 +371,11 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                                            total);
                 {
                     CStrokeEditor editor(m_project.get(), stroke);
-                    if (loopEnd > stop && end > loopEnd) {
+                    if (loopPastStop && end > loopEnd) {
                         editor.SetParam(StrokeParam::kStop, ParamValue::Double(loopEnd));
                         corrected = true;
                     }
-                    if (start > start2 - kMinStartDistance || start2 > loopStart) {
+                    if (startTooClose || secondPastLoop) {
                         editor.SetParam(StrokeParam::kStartSecondary,
                                         ParamValue::Double((loopStart + start) / 2));
                         corrected = true;
