@@ -118,6 +118,8 @@ public:
         kMenuClearWarnings = 18,
         kMenuImportSelection = 19,
         kMenuZoomSelection = 20,
+        kMenuLocateMissing = 21,
+        kMenuRemoveMissing = 22,
     };
     enum EGraphMenu : int {
         kGraphZoomAudioFile = 30510,
@@ -403,6 +405,8 @@ private:
     void OnPlayerMonitorData(CPlayerMonitorDataEvent& event);
     void OnMenuActivateSample(wxCommandEvent& event);
     void OnMenuRemoveSamples(wxCommandEvent& event);
+    void OnMenuLocateMissing(wxCommandEvent& event);
+    void OnMenuRemoveMissing(wxCommandEvent& event);
     void OnMenuClearWarnings(wxCommandEvent& event);
     void OnPanelZoneClick(wxMouseEvent& event);
     void OnChildMouse(wxMouseEvent& event);

@@ -147,6 +147,8 @@ wxBEGIN_EVENT_TABLE(CTabSimple, CWaveViewBase)
     EVT_SIMPLE_PLAYER_LEVELS(CTabSimple::OnPlayerMonitorData)
     EVT_MENU(CTabSimple::kMenuActivateSample, CTabSimple::OnMenuActivateSample)
     EVT_MENU(CTabSimple::kMenuRemoveSamples, CTabSimple::OnMenuRemoveSamples)
+    EVT_MENU(CTabSimple::kMenuLocateMissing, CTabSimple::OnMenuLocateMissing)
+    EVT_MENU(CTabSimple::kMenuRemoveMissing, CTabSimple::OnMenuRemoveMissing)
     EVT_MENU(CTabSimple::kMenuClearWarnings, CTabSimple::OnMenuClearWarnings)
 wxEND_EVENT_TABLE();
 // clang-format on
@@ -1075,6 +1077,23 @@ void CTabSimple::OnMenuRemoveSamples(wxCommandEvent&)
     const std::vector<int> ids = project->GetSelection(1);
     for (int id : ids)
         project->RemoveStroke(id, 0);
+}
+
+void CTabSimple::OnMenuLocateMissing(wxCommandEvent&)
+{
+    int strokeId = -1;
+    Project::CProject* project = CurrentProject();
+    CProjectManager* manager = CProjectManager::Get();
+    if (!project || !manager || !GetButtonStrokeId(m_menuSampleIndex, strokeId))
+        return;
+    if (const Project::CStroke* stroke = project->GetStroke(strokeId))
+        manager->LocateMedia(stroke->GetParam(SP::kFileID).AsInt());
+}
+
+void CTabSimple::OnMenuRemoveMissing(wxCommandEvent&)
+{
+    if (CProjectManager* manager = CProjectManager::Get())
+        manager->RemoveMissingMedia();
 }
 
 void CTabSimple::OnMenuClearWarnings(wxCommandEvent&)

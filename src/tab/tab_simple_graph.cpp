@@ -13,6 +13,7 @@
 #include "audio/stroke_handles.h"
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "kestor/base/file_system.h"
 #include "kestor/product/note_names.h"
 #include "loop_edit.h"
 #include "panel/graph/plot_events.h"
@@ -919,16 +920,24 @@ void CTabSimple::UpdateMediaSource(Project::CProject& project, const Project::CS
         !descriptor.IsMediaParamChanged(Project::AudioFileParam::kFullName) && m_mediaThumb)
         return;
     const Project::CMediaFile* media = project.HasFocusedMedia() ? project.GetFocusedMedia() : nullptr;
+    CPnlWaveGraph* graph = GetGraph(0);
     if (!media) {
         m_comboAudioFile->Clear();
         m_mediaThumbId = -1;
+        if (graph)
+            graph->SetMissingFile(wxString());
         return;
     }
-    if (media->GetId() != m_mediaThumbId || !m_mediaThumb) {
+    // A file found again under another path is read from there.
+    if (media->GetId() != m_mediaThumbId || !m_mediaThumb ||
+        descriptor.IsMediaParamChanged(Project::AudioFileParam::kFullName)) {
         if (VAudio::CThumbFileList* thumbs = VAudio::CThumbFileList::GetInstance())
             m_mediaThumb = thumbs->GetThumb(*media);
         m_mediaThumbId = media->GetId();
     }
+    if (graph)
+        graph->SetMissingFile(Kestor::FileSystem::FileExists(media->GetFullName()) ? wxString()
+                                                                                   : media->GetFullName());
     wxArrayString names;
     int selection = 0;
     for (auto it = project.MediaBegin(); it != project.MediaEnd(); ++it) {

@@ -61,6 +61,8 @@ std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expi
 int CFrameHost::ShowModal(wxDialog& dialog)
 {
     dialogs.push_back(dialog.GetTitle());
+    if (onModal)
+        return onModal(dialog);
     if (dialogAnswers.empty())
         return wxID_CANCEL;
     const int answer = dialogAnswers.front();
