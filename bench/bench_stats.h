@@ -4,6 +4,8 @@
 // reports the median of the runs with their spread.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -11,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace BenchStats {
 
@@ -27,6 +31,23 @@ template <class F> double Time(F&& f)
     const auto start = Clock::now();
     f();
     return Seconds(start);
+}
+
+// CPU seconds the calling thread has used: other programs' load on a busy
+// machine hardly changes what one call costs by this clock.
+inline double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// CPU seconds of the calling thread one call of f takes.
+template <class F> double CpuTime(F&& f)
+{
+    const double start = ThreadSeconds();
+    f();
+    return ThreadSeconds() - start;
 }
 
 inline double Median(std::vector<double> v)
@@ -49,7 +70,8 @@ inline double Highest(const std::vector<double>& v)
 }
 
 // The runs' values one by one: ours[i] / reference[i] or the like.
-inline std::vector<double> Ratios(const std::vector<double>& numerators, const std::vector<double>& denominators)
+inline std::vector<double> Ratios(const std::vector<double>& numerators,
+                                  const std::vector<double>& denominators)
 {
     std::vector<double> out;
     for (std::size_t i = 0; i < numerators.size() && i < denominators.size(); ++i)

@@ -5,25 +5,30 @@
 // levels 0 and 8. libFLAC as shipped (level 0, MD5 on, the full 16- or 24-bit
 // input) is printed beside it for reference. Materials are music-like stereo
 // (tones with vibrato plus noise) at 44.1 kHz/16 bits and 48 kHz/24 bits.
-// Contenders run in turns, the order flipping from run to run; figures are the
-// medians of the runs with the spread of the per-run ratios. Freed memory
-// stays with the process (no return to the system between runs), a first run
-// of each length is not counted, and libFLAC's encoder and decoder objects
-// are reused from run to run as a program coding many files would.
+// Contenders run in turns, the order flipping from run to run, each timed in
+// CPU seconds of the thread that runs it (compare_codec.sh pins the process
+// to one processor), so that a busy machine hardly moves the figures; figures
+// are the medians of the runs with the spread of the per-run ratios. Freed
+// memory stays with the process (no return to the system between runs), a
+// first run of each length is not counted, and libFLAC's encoder and decoder
+// objects are reused from run to run as a program coding many files would.
 //
 //   codec_vs_flac [RUNS] [SECONDS...]      (defaults: 5 runs of 10, 60 and 240 s)
 //   codec_vs_flac --ours encode|decode MATERIAL SECONDS RUNS
 //                                          (our side alone, for a profiler)
 //
 // Speeds are ratios of times (FLAC's time / ours: above 1 we are faster),
-// sizes bytes of the coded file, memory the largest heap our coder held beyond
-// its input and output, in bytes per sample. The last lines summarise each
+// sizes bytes of the coded file, memory the largest heap and block memory
+// (kestor/codec/block_memory.h) our coder held beyond its input and output,
+// in bytes per sample. The last lines summarise each
 // material and direction over every run and length:
 //   codec-vs-flac encode 48k24, equal work: 1.63x (1.52-1.71) (as shipped 4.90x (...))
 #include "bench_stats.h"
 #include "codec_test_signals.h"
+#include "flac_objects.h"
 
 #include "kestor/codec/bin_stream.h"
+#include "kestor/codec/block_memory.h"
 #include "kestor/codec/format.h"
 #include "kestor/codec/instrument.h"
 #include "kestor/codec/smp_decode.h"
@@ -31,13 +36,8 @@
 #include "kestor/codec/smp_stream.h"
 #include "kestor/codec/stroke_encoder.h"
 
-#include <FLAC/stream_decoder.h>
-#include <FLAC/stream_encoder.h>
 #include <malloc.h>
 
-// libFLAC exports this setter (its command-line tool's --no-md5-sum uses it)
-// but leaves it out of its public header.
-extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +74,25 @@ void CountedFree(void* p)
         std::free(p);
     }
 }
+
+// The heap and block memory in use when made; Extra: the most of both held
+// beyond that since (each at its own highest).
+struct SHeapMark {
+    std::int64_t heap = g_heapNow.load();
+    std::int64_t blocks = 0;
+
+    SHeapMark()
+    {
+        g_heapPeak = heap;
+        Kestor::Codec::BlockMemory::ResetPeak();
+        blocks = static_cast<std::int64_t>(Kestor::Codec::BlockMemory::GetFigures().inUse);
+    }
+    std::int64_t Extra() const
+    {
+        return g_heapPeak.load() - heap +
+               static_cast<std::int64_t>(Kestor::Codec::BlockMemory::GetFigures().peak) - blocks;
+    }
+};
 } // namespace
 
 void* operator new(std::size_t n)
@@ -183,43 +202,19 @@ FLAC__StreamEncoderWriteStatus WriteToVector(const FLAC__StreamEncoder*, const F
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-// One libFLAC encoder object, reused from run to run as a program coding many
-// files would reuse it. md5 false is the equal-work setting: our coder keeps
-// no digest of its input.
+// libFLAC coding into a vector sized up front, as ours is.
 class CFlacEncoder {
 public:
-    CFlacEncoder() : m_e(FLAC__stream_encoder_new()) {}
-    ~CFlacEncoder() { FLAC__stream_encoder_delete(m_e); }
-
     void Encode(const std::int32_t* x, std::size_t samples, int rate, int bits, int level, bool md5,
                 std::vector<std::uint8_t>& out)
     {
         out.clear();
-        out.reserve(samples * static_cast<std::size_t>(bits) / 8 + 65536); // sized up front, as ours is
-        FLAC__stream_encoder_set_channels(m_e, CHANNELS);
-        FLAC__stream_encoder_set_bits_per_sample(m_e, static_cast<unsigned>(bits));
-        FLAC__stream_encoder_set_sample_rate(m_e, static_cast<unsigned>(rate));
-        FLAC__stream_encoder_set_compression_level(m_e, static_cast<unsigned>(level));
-        FLAC__stream_encoder_set_do_md5(m_e, md5);
-        // 14 bits per sample lies outside FLAC's streamable subset, but is valid FLAC.
-        FLAC__stream_encoder_set_streamable_subset(m_e, bits % 4 == 0);
-        FLAC__stream_encoder_set_total_samples_estimate(m_e, samples / CHANNELS);
-        if (FLAC__stream_encoder_init_stream(m_e, WriteToVector, nullptr, nullptr, nullptr, &out) !=
-            FLAC__STREAM_ENCODER_INIT_STATUS_OK) {
-            std::fprintf(stderr, "libFLAC encoder init failed\n");
-            std::exit(1);
-        }
-        const std::size_t frames = samples / CHANNELS;
-        constexpr std::size_t CHUNK = 4096;
-        for (std::size_t f = 0; f < frames; f += CHUNK) {
-            const auto n = static_cast<unsigned>(std::min(CHUNK, frames - f));
-            FLAC__stream_encoder_process_interleaved(m_e, x + f * CHANNELS, n);
-        }
-        FLAC__stream_encoder_finish(m_e);
+        out.reserve(samples * static_cast<std::size_t>(bits) / 8 + 65536);
+        m_encoder.Encode(x, samples, CHANNELS, bits, rate, level, md5, WriteToVector, &out);
     }
 
 private:
-    FLAC__StreamEncoder* m_e;
+    FlacObjects::CEncoder m_encoder;
 };
 
 // The decoded samples go to a buffer sized up front from the stream's total
@@ -279,34 +274,19 @@ FLAC__StreamDecoderWriteStatus WriteSamples(const FLAC__StreamDecoder*, const FL
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
-
-// One libFLAC decoder object, reused from run to run. A stream coded with MD5
-// off carries no digest, so the decoder checks none either.
+// libFLAC decoding into a state whose samples stay in it.
 class CFlacDecoder {
 public:
-    CFlacDecoder() : m_d(FLAC__stream_decoder_new()) {}
-    ~CFlacDecoder() { FLAC__stream_decoder_delete(m_d); }
-
-    // The decoded samples stay in state.
     void Decode(const std::vector<std::uint8_t>& in, SFlacDecodeState& s)
     {
         s.in = &in;
         s.at = 0;
         s.frames = 0;
-        FLAC__stream_decoder_set_md5_checking(m_d, false);
-        if (FLAC__stream_decoder_init_stream(m_d, ReadFromVector, nullptr, nullptr, nullptr, nullptr,
-                                             WriteSamples, TakeLength, FlacError,
-                                             &s) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-            std::fprintf(stderr, "libFLAC decoder init failed\n");
-            std::exit(1);
-        }
-        FLAC__stream_decoder_process_until_end_of_stream(m_d);
-        FLAC__stream_decoder_finish(m_d);
+        m_decoder.Decode(ReadFromVector, WriteSamples, TakeLength, &s);
     }
 
 private:
-    FLAC__StreamDecoder* m_d;
+    FlacObjects::CDecoder m_decoder;
 };
 
 // ---- runs -------------------------------------------------------------------
@@ -341,7 +321,7 @@ int OursAlone(const std::string& direction, const std::string& name, double seco
         SOurInput input(x, material.rate, material.bits);
         CBinStreamMemory reference;
         OurEncode(input, reference);
-        const double took = BenchStats::Time([&] {
+        const double took = BenchStats::CpuTime([&] {
             for (int r = 0; r < runs; ++r) {
                 if (direction == "encode") {
                     CBinStreamMemory file;
@@ -375,7 +355,8 @@ int main(int argc, char** argv)
         lengths = {10, 60, 240};
 
     std::printf("One thread, in one process, %d alternating runs per length (the first of each length not\n"
-                "counted); times are medians in ms per second of audio, spreads the lowest and highest run.\n"
+                "counted); times are medians in CPU ms of the measuring thread per second of audio, spreads\n"
+                "the lowest and highest run.\n"
                 "Equal work: libFLAC with MD5 off, fed the 14-bit samples our coder keeps (ours decoded),\n"
                 "at level 0 (flac0) and 8 (flac8). As shipped: libFLAC level 0 with its default MD5 over the\n"
                 "full 16- or 24-bit input (shipped), shown for reference only.\n\n",
@@ -425,27 +406,25 @@ int main(int argc, char** argv)
                     r + 1,
                     [&] {
                         CBinStreamMemory file;
-                        const std::int64_t base = g_heapNow.load();
-                        g_heapPeak = base;
-                        enc.ours.push_back(Time([&] { OurEncode(input, file); }));
+                        const SHeapMark mark;
+                        enc.ours.push_back(CpuTime([&] { OurEncode(input, file); }));
                         encodeMemory.push_back(
-                            static_cast<double>(g_heapPeak.load() - base - std::int64_t(file.GetSize())) /
-                            samples);
+                            static_cast<double>(mark.Extra() - std::int64_t(file.GetSize())) / samples);
                     },
                     [&] {
-                        enc.flac0.push_back(Time([&] {
+                        enc.flac0.push_back(CpuTime([&] {
                             flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 0, false,
                                                flac0File);
                         }));
                     },
                     [&] {
-                        enc.flac8.push_back(Time([&] {
+                        enc.flac8.push_back(CpuTime([&] {
                             flacEncoder.Encode(kept.data(), kept.size(), material.rate, keptBits, 8, false,
                                                flac8File);
                         }));
                     },
                     [&] {
-                        enc.shipped.push_back(Time([&] {
+                        enc.shipped.push_back(CpuTime([&] {
                             flacEncoder.Encode(x.data(), x.size(), material.rate, material.bits, 0, true,
                                                shippedFile);
                         }));
@@ -457,18 +436,21 @@ int main(int argc, char** argv)
                     r + 1,
                     [&] {
                         CSmpStreamBridgeDecode sink;
-                        const std::int64_t base = g_heapNow.load();
-                        g_heapPeak = base;
+                        const SHeapMark mark;
                         std::uint32_t n = 0;
-                        dec.ours.push_back(Time([&] { n = OurDecode(reference, sink); }));
-                        decodeMemory.push_back(
-                            static_cast<double>(g_heapPeak.load() - base - std::int64_t(n) * 4) / samples);
+                        dec.ours.push_back(CpuTime([&] { n = OurDecode(reference, sink); }));
+                        decodeMemory.push_back(static_cast<double>(mark.Extra() - std::int64_t(n) * 4) /
+                                               samples);
                     },
-                    [&] { dec.flac0.push_back(Time([&] { flacDecoder.Decode(flac0File, decoded0); })); },
-                    [&] { dec.flac8.push_back(Time([&] { flacDecoder.Decode(flac8File, decoded8); })); },
+                    [&] {
+                        dec.flac0.push_back(CpuTime([&] { flacDecoder.Decode(flac0File, decoded0); }));
+                    },
+                    [&] {
+                        dec.flac8.push_back(CpuTime([&] { flacDecoder.Decode(flac8File, decoded8); }));
+                    },
                     [&] {
                         dec.shipped.push_back(
-                            Time([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
+                            CpuTime([&] { flacDecoder.Decode(shippedFile, decodedShipped); }));
                     });
                 if (r < 0) {
                     // The warm-up run checks that every side codes the samples it was given losslessly.

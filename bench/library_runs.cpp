@@ -3,62 +3,85 @@
 // 35002 Hz, an 88-key, 4-layer instrument, about 165 MB coded), on 1, 2, 4 and
 // 8 worker threads, each run from the inputs in memory to the finished file
 // (encode) or from the file to the decoded strokes in memory (decode), file
-// writing, checksums and the final sync included. Beside them, libFLAC at
-// equal work: level 0, MD5 off, fed exactly the 14-bit samples our coder
-// keeps, one stroke per job on the same number of threads, its frames
-// gathered into one file written and synced the same way (encode), and that
-// file read back and every stroke decoded (decode).
+// writing, checksums and the final sync included.
+//
+// Beside them, libFLAC at equal work: level 0, MD5 off, fed exactly the
+// 14-bit samples our coder keeps, its encoder and decoder objects made once
+// and reused from run to run as ours are (one per thread), and laid out as
+// ours is: the encode codes one stroke per job on the same number of threads
+// and writes each stroke's frames into one file as soon as the strokes before
+// it are written (by whichever thread finishes that turn), starts the disk
+// every 16 MiB and syncs and renames the file at the end; the decode reads
+// each stroke's bytes on the thread that decodes it, into memory it does not
+// clear. Both sides hold their coded bytes and decoded samples in the
+// codec's block memory, which keeps freed blocks for the next stroke and the
+// next run. What still differs is printed beside the figures: ours keeps a
+// CRC-32 of the whole payload (taken while writing, checked while reading),
+// libFLAC a CRC-8 and CRC-16 per frame, and our decode checks the payload's
+// CRC-32 before any stroke is handed out.
 //
 //   library_runs WORK_FOLDER [ROUNDS] [STROKES] [SECONDS]   (defaults 5, 352, 6.7)
 //
 // Rounds run every thread count of ours and of libFLAC in turns (the order
 // rotating from round to round); figures are medians with the lowest and
-// highest run. The speed-up is the 1-thread median over the n-thread median,
-// the goal 0.7 x n.
+// highest run. Every run starts as the program's first run would: the
+// allocator has given back what earlier runs freed (malloc_trim), so what a
+// run does not keep and reuse itself it faults in afresh.
 //
-// Beside the wall-clock figures, which a busy machine spoils, each of our
-// runs is cut into phases (phase_clock.h): what runs before the strokes are
-// handed out, while they are coded, and after the last one: CPU seconds of
-// the GUI thread and of the workers, and the seconds waited for the disk.
-// Work before and after the strokes is serial; its share s of all the work
-// bounds the speed-up at n threads to 1 / (s + (1 - s) / n).
+// A busy machine spoils wall-clock figures, so each run is also measured in
+// CPU seconds: of the GUI thread, of every other thread, and the seconds
+// waited for the disk. From them the tables print
+//   - the CPU time at n threads against one thread's (goal: within 1.3x),
+//   - the serial share, GUI-thread CPU / all CPU (goal: under 1/8),
+//   - the run's critical path, the least time it could take on n idle
+//     cores: in every phase the GUI thread's work and disk waits, the
+//     workers' CPU spread over n threads, and (encode) writing the library's
+//     bytes alone, whoever writes them: the file takes one write at a time.
+//     "allows" is the one-thread run's path over the n-thread run's.
+// Beside the encode, the disk's floor: the same bytes written and synced
+// alone, in the same folder.
 //
 // LIBRARY_THREADS (e.g. "1,8") picks the thread counts, LIBRARY_FLAC=0 leaves
 // libFLAC out (a profile of ours alone, e.g. under callgrind), LIBRARY_TRACE=1
 // prints every run.
 #include "bench_stats.h"
 #include "codec_test_signals.h"
+#include "flac_objects.h"
 #include "phase_clock.h"
 
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/codec/block_memory.h"
 #include "kestor/coderun/decode_run.h"
 #include "kestor/coderun/encode_run.h"
 
-#include <FLAC/stream_decoder.h>
-#include <FLAC/stream_encoder.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-extern "C" FLAC_API FLAC__bool FLAC__stream_encoder_set_do_md5(FLAC__StreamEncoder* encoder, FLAC__bool value);
 
 namespace {
 
 using namespace Kestor::Codec;
 using namespace Kestor::Codec::Util;
 using BenchStats::Median;
+using PhaseClock::SPhase;
+using PhaseClock::SStamp;
 
 constexpr int RATE = 35002;
 constexpr int CHANNELS = 2;
@@ -139,34 +162,37 @@ std::int64_t FileSize(const std::string& path)
     return file ? static_cast<std::int64_t>(file.tellg()) : -1;
 }
 
-using PhaseClock::SPhase;
-using PhaseClock::SStamp;
-
-// The phases of one of our runs: before the strokes are handed out (encode:
-// the file opened and the header sections written; decode: the file read,
-// its checksum taken and the header sections decoded), while they are coded,
+// One run cut into phases: before the strokes are handed out (our encode:
+// the file opened and the header sections written; our decode: the file
+// loaded and checked and the header sections decoded, as far as the run
+// waits for them before it returns from its start), while they are coded,
 // and after the last one (encode: the last sections, the header, the sync;
-// decode: the end of the file and the pairs handed out).
+// decode: the end of the file and the pairs handed out). libFLAC's runs are
+// one phase, "strokes".
 struct SRunPhases {
     SPhase start, strokes, end;
     int threads = 1;
 
     double Wall() const { return start.wall + strokes.wall + end.wall; }
-    // The work that no other thread can share: the GUI thread's CPU and the
-    // disk waits before and after the strokes. In the decode's start the
-    // payload is read in pieces on all threads, the GUI thread's included:
-    // its share of that is parallel work.
-    double Serial() const
+    double Gui() const { return start.gui + strokes.gui + end.gui; }
+    double Cpu() const { return Gui() + start.others + strokes.others + end.others; }
+    static double Disk(const SPhase& p) { return p.fsync + p.writeBack; }
+    double Disk() const { return Disk(start) + Disk(strokes) + Disk(end); }
+    // The work of the run: every thread's CPU and the disk waits.
+    double Work() const { return Cpu() + Disk(); }
+    // GUI-thread CPU over all CPU.
+    double SerialShare() const { return Cpu() > 0 ? Gui() / Cpu() : 0.0; }
+    // The least time the run could take on `threads` idle cores: in each
+    // phase the GUI thread's work with its disk waits, or the other threads'
+    // CPU spread over the workers, whichever is longer; while the strokes
+    // are coded, also writing `writeAlone` seconds' worth of file, which one
+    // thread at a time does whoever it is.
+    double CriticalPath(double writeAlone) const
     {
-        double gui = start.gui + end.gui;
-        if (threads > 1)
-            gui -= std::min(start.gui, start.others / (threads - 1));
-        return gui + start.fsync + start.writeBack + end.fsync + end.writeBack;
-    }
-    double Work() const
-    {
-        return start.gui + start.others + strokes.gui + strokes.others + end.gui + end.others + start.fsync +
-               start.writeBack + end.fsync + end.writeBack;
+        auto phase = [&](const SPhase& p, double chain) {
+            return std::max({p.gui + Disk(p), p.others / threads, chain});
+        };
+        return phase(start, 0) + phase(strokes, writeAlone) + phase(end, 0);
     }
 };
 
@@ -209,8 +235,8 @@ void TracePhases(const char* run, const SRunPhases& p)
     if (!Tracing())
         return;
     auto one = [](const char* name, const SPhase& f) {
-        std::fprintf(stderr, "  %-8s wall %.3f  gui cpu %.3f  others cpu %.3f  fsync %.3f  write-back %.3f\n", name,
-                     f.wall, f.gui, f.others, f.fsync, f.writeBack);
+        std::fprintf(stderr, "  %-8s wall %.3f  gui cpu %.3f  others cpu %.3f  fsync %.3f  write-back %.3f\n",
+                     name, f.wall, f.gui, f.others, f.fsync, f.writeBack);
     };
     std::fprintf(stderr, "%s %d threads: %.3f s\n", run, p.threads, p.Wall());
     one("start", p.start);
@@ -218,7 +244,8 @@ void TracePhases(const char* run, const SRunPhases& p)
     one("end", p.end);
 }
 
-SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path, int threads)
+SRunPhases OurEncode(SInstrument& instrument, const CStrokeInputList& inputs, const std::string& path,
+                     int threads)
 {
     CWait wait;
     CTimedBundle run(FORMAT, wxString::FromUTF8(path), &wait, &wait);
@@ -276,77 +303,153 @@ SRunPhases OurDecode(const std::string& path, int threads, std::size_t expectStr
 
 // ---- libFLAC at equal work --------------------------------------------------
 
-// Runs job(i) for i in [0, count) on `threads` threads, each taking the next index.
+// Runs job(slot, i) for i in [0, count) on `threads` threads, each taking
+// the next index; slot is the thread's own number (its codec object).
 template <class F> void OnThreads(int threads, std::size_t count, F&& job)
 {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
+        pool.emplace_back([&, t] {
             for (std::size_t i; (i = next++) < count;)
-                job(i);
+                job(t, i);
         });
     for (std::thread& t : pool)
         t.join();
 }
 
+// Items written to one file in their order as they become ready, by
+// whichever thread makes the next one ready: the others go on at once.
+class COrderedWriter {
+public:
+    explicit COrderedWriter(std::size_t count) : m_ready(count, 0) {}
+
+    template <class W> void Ready(std::size_t index, W&& write)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready[index] = 1;
+        if (m_writing)
+            return; // the thread writing now takes this one in its turn
+        m_writing = true;
+        while (m_next < m_ready.size() && m_ready[m_next]) {
+            const std::size_t i = m_next;
+            lock.unlock();
+            write(i);
+            lock.lock();
+            ++m_next;
+        }
+        m_writing = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<char> m_ready;
+    std::size_t m_next = 0;
+    bool m_writing = false;
+};
+
+// libFLAC's coded bytes of one stroke, in the codec's block memory as our
+// coded blocks are (blocks kept for reuse from stroke to stroke and run to run).
+struct SCoded {
+    TBlock<std::uint8_t> bytes;
+    std::size_t size = 0, capacity = 0;
+
+    void Reset(std::size_t reserve)
+    {
+        if (capacity < reserve) {
+            bytes = TakeBlock<std::uint8_t>(reserve);
+            capacity = reserve;
+        }
+        size = 0;
+    }
+    void Append(const std::uint8_t* from, std::size_t count)
+    {
+        if (size + count > capacity) {
+            const std::size_t bigger = std::max(2 * capacity, size + count);
+            TBlock<std::uint8_t> grown = TakeBlock<std::uint8_t>(bigger);
+            std::memcpy(grown.get(), bytes.get(), size);
+            bytes = std::move(grown);
+            capacity = bigger;
+        }
+        std::memcpy(bytes.get() + size, from, count);
+        size += count;
+    }
+    void Free()
+    {
+        bytes.reset();
+        size = capacity = 0;
+    }
+};
+
 FLAC__StreamEncoderWriteStatus Append(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
                                       unsigned, unsigned, void* data)
 {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(data);
-    out->insert(out->end(), buffer, buffer + bytes);
+    static_cast<SCoded*>(data)->Append(buffer, bytes);
     return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
 }
 
-void FlacEncodeStroke(const std::vector<std::int32_t>& kept, std::vector<std::uint8_t>& out)
-{
-    out.clear();
-    out.reserve(kept.size() * 2 + 65536);
-    FLAC__StreamEncoder* e = FLAC__stream_encoder_new();
-    FLAC__stream_encoder_set_channels(e, CHANNELS);
-    FLAC__stream_encoder_set_bits_per_sample(e, 14);
-    FLAC__stream_encoder_set_streamable_subset(e, false);
-    FLAC__stream_encoder_set_sample_rate(e, RATE);
-    FLAC__stream_encoder_set_compression_level(e, 0);
-    FLAC__stream_encoder_set_do_md5(e, false);
-    FLAC__stream_encoder_set_total_samples_estimate(e, kept.size() / CHANNELS);
-    FLAC__stream_encoder_init_stream(e, Append, nullptr, nullptr, nullptr, &out);
-    const std::size_t frames = kept.size() / CHANNELS;
-    for (std::size_t f = 0; f < frames; f += 4096) {
-        const auto n = static_cast<unsigned>(std::min<std::size_t>(4096, frames - f));
-        FLAC__stream_encoder_process_interleaved(e, kept.data() + f * CHANNELS, n);
+// A libFLAC encoder object, made once and reused for every stroke it codes.
+class CFlacEncoder {
+public:
+    void Encode(const std::vector<std::int32_t>& kept, SCoded& out)
+    {
+        out.Reset(kept.size() * 2 + 65536);
+        m_encoder.Encode(kept.data(), kept.size(), CHANNELS, 14, RATE, 0, false, Append, &out);
     }
-    FLAC__stream_encoder_finish(e);
-    FLAC__stream_encoder_delete(e);
-}
 
-// Every stroke coded on the threads, then the streams written one after the
-// other into one file (offsets in front), synced and renamed as ours is.
-double FlacEncode(const std::vector<std::vector<std::int32_t>>& kept, const std::string& path, int threads,
-                  std::vector<std::uint64_t>& offsets)
+private:
+    FlacObjects::CEncoder m_encoder;
+};
+
+// The libFLAC library file: the strokes' byte offsets (8 bytes each, written
+// last, as our size words and container header are), then each stroke's
+// frames; written into a temporary file, synced and renamed as ours is.
+SRunPhases FlacEncode(const std::vector<std::vector<std::int32_t>>& kept, const std::string& path,
+                      int threads, std::vector<std::unique_ptr<CFlacEncoder>>& encoders)
 {
-    return BenchStats::Time([&] {
-        std::vector<std::vector<std::uint8_t>> coded(kept.size());
-        OnThreads(threads, kept.size(), [&](std::size_t i) { FlacEncodeStroke(kept[i], coded[i]); });
-        Kestor::FileSystem::CSafeFileWriter file;
-        file.Open(wxString::FromUTF8(path));
-        offsets.assign(1, 8 * kept.size());
-        for (const auto& c : coded)
-            offsets.push_back(offsets.back() + c.size());
-        file.Write(offsets.data() + 1, 8 * kept.size());
-        for (const auto& c : coded)
-            file.Write(c.data(), c.size());
-        if (!file.Commit()) {
-            std::fprintf(stderr, "the libFLAC file was not written\n");
-            std::exit(1);
-        }
+    constexpr std::uint64_t WRITE_BACK_STEP = 16 << 20; // as our file sink
+    const SStamp begun = SStamp::Now();
+    Kestor::FileSystem::CSafeFileWriter file;
+    file.Open(wxString::FromUTF8(path));
+    std::vector<std::uint64_t> offsets(kept.size() + 1, 8 * kept.size());
+    file.Write(offsets.data() + 1, 8 * kept.size());
+    std::uint64_t writtenBack = 0;
+    std::vector<SCoded> coded(kept.size());
+    COrderedWriter writer(kept.size());
+    OnThreads(threads, kept.size(), [&](int slot, std::size_t i) {
+        encoders[static_cast<std::size_t>(slot)]->Encode(kept[i], coded[i]);
+        writer.Ready(i, [&](std::size_t j) {
+            file.Write(coded[j].bytes.get(), coded[j].size);
+            offsets[j + 1] = offsets[j] + coded[j].size;
+            coded[j].Free(); // written: its block goes back, as ours do
+            if (offsets[j + 1] >= writtenBack + WRITE_BACK_STEP) {
+                file.StartWriteBack();
+                writtenBack = offsets[j + 1];
+            }
+        });
     });
+    const SStamp coded_at = SStamp::Now();
+    file.Seek(0);
+    file.Write(offsets.data() + 1, 8 * kept.size());
+    if (!file.Commit()) {
+        std::fprintf(stderr, "the libFLAC file was not written\n");
+        std::exit(1);
+    }
+    SRunPhases p;
+    p.threads = threads;
+    p.strokes = SPhase::Between(begun, coded_at);
+    p.end = SPhase::Between(coded_at, SStamp::Now());
+    TracePhases("libFLAC encode", p);
+    return p;
 }
 
+// A stroke's bytes and the samples decoded from them, in the codec's block
+// memory as ours are (sized from the stream's length, never cleared).
 struct SDecodeState {
-    const std::uint8_t* in = nullptr;
+    TBlock<std::uint8_t> in;
     std::size_t size = 0, at = 0;
-    std::vector<std::int32_t> out;
+    TBlock<std::int32_t> out;
+    std::size_t capacity = 0, filled = 0; // samples
 };
 
 FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes,
@@ -354,7 +457,7 @@ FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte b
 {
     auto* s = static_cast<SDecodeState*>(data);
     const std::size_t n = std::min(*bytes, s->size - s->at);
-    std::memcpy(buffer, s->in + s->at, n);
+    std::memcpy(buffer, s->in.get() + s->at, n);
     s->at += n;
     *bytes = n;
     return n ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
@@ -362,9 +465,11 @@ FLAC__StreamDecoderReadStatus ReadBytes(const FLAC__StreamDecoder*, FLAC__byte b
 
 void TakeLength(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* data)
 {
-    if (m->type == FLAC__METADATA_TYPE_STREAMINFO)
-        static_cast<SDecodeState*>(data)->out.reserve(
-            static_cast<std::size_t>(m->data.stream_info.total_samples) * CHANNELS);
+    auto* s = static_cast<SDecodeState*>(data);
+    if (m->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        s->capacity = static_cast<std::size_t>(m->data.stream_info.total_samples) * CHANNELS;
+        s->out = TakeBlock<std::int32_t>(s->capacity);
+    }
 }
 
 FLAC__StreamDecoderWriteStatus TakeSamples(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
@@ -372,104 +477,136 @@ FLAC__StreamDecoderWriteStatus TakeSamples(const FLAC__StreamDecoder*, const FLA
 {
     auto* s = static_cast<SDecodeState*>(data);
     const unsigned n = frame->header.blocksize;
-    const std::size_t at = s->out.size();
-    s->out.resize(at + std::size_t(n) * CHANNELS);
+    if (s->filled + std::size_t(n) * CHANNELS > s->capacity)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    std::int32_t* to = s->out.get() + s->filled;
     for (unsigned i = 0; i < n; ++i) {
-        s->out[at + 2 * i] = buffer[0][i];
-        s->out[at + 2 * i + 1] = buffer[1][i];
+        to[2 * i] = buffer[0][i];
+        to[2 * i + 1] = buffer[1][i];
     }
+    s->filled += std::size_t(n) * CHANNELS;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void Ignore(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+// A libFLAC decoder object, made once and reused for every stroke it decodes.
+class CFlacDecoder {
+public:
+    void Decode(SDecodeState& s) { m_decoder.Decode(ReadBytes, TakeSamples, TakeLength, &s); }
 
-// The file read into memory, then every stroke decoded on the threads.
-double FlacDecode(const std::string& path, int threads, std::size_t strokes, std::int64_t& samples)
-{
-    std::vector<SDecodeState> states(strokes);
-    const double seconds = BenchStats::Time([&] {
-        std::vector<std::uint8_t> file(static_cast<std::size_t>(FileSize(path)));
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f || std::fread(file.data(), 1, file.size(), f) != file.size())
-            std::exit(1);
-        std::fclose(f);
-        std::vector<std::uint64_t> offsets(strokes + 1, 8 * strokes);
-        std::memcpy(offsets.data() + 1, file.data(), 8 * strokes);
-        OnThreads(threads, strokes, [&](std::size_t i) {
-            SDecodeState& s = states[i];
-            s.in = file.data() + offsets[i];
-            s.size = offsets[i + 1] - offsets[i];
-            FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
-            FLAC__stream_decoder_set_md5_checking(d, false);
-            FLAC__stream_decoder_init_stream(d, ReadBytes, nullptr, nullptr, nullptr, nullptr, TakeSamples,
-                                             TakeLength, Ignore, &s);
-            FLAC__stream_decoder_process_until_end_of_stream(d);
-            FLAC__stream_decoder_finish(d);
-            FLAC__stream_decoder_delete(d);
-        });
-    });
-    samples = 0;
-    for (const SDecodeState& s : states)
-        samples += static_cast<std::int64_t>(s.out.size());
-    return seconds;
-}
-
-struct SFigures {
-    std::map<int, std::vector<SRunPhases>> ours;
-    std::map<int, std::vector<double>> flac;
+private:
+    FlacObjects::CDecoder m_decoder;
 };
 
-std::vector<double> Walls(const std::vector<SRunPhases>& runs)
+// The offsets read first, then each stroke's bytes read and decoded on the
+// thread that takes it.
+SRunPhases FlacDecode(const std::string& path, int threads, std::size_t strokes,
+                      std::vector<std::unique_ptr<CFlacDecoder>>& decoders, std::int64_t& samples)
 {
-    std::vector<double> w;
-    for (const SRunPhases& r : runs)
-        w.push_back(r.Wall());
-    return w;
+    std::vector<SDecodeState> states(strokes);
+    const SStamp begun = SStamp::Now();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::vector<std::uint64_t> offsets(strokes + 1, 8 * strokes);
+    if (fd < 0 || ::pread(fd, offsets.data() + 1, 8 * strokes, 0) != static_cast<ssize_t>(8 * strokes))
+        std::exit(1);
+    std::atomic<bool> failed{false};
+    OnThreads(threads, strokes, [&](int slot, std::size_t i) {
+        SDecodeState& s = states[i];
+        s.size = offsets[i + 1] - offsets[i];
+        s.in = TakeBlock<std::uint8_t>(s.size);
+        if (::pread(fd, s.in.get(), s.size, static_cast<off_t>(offsets[i])) != static_cast<ssize_t>(s.size))
+            failed = true;
+        decoders[static_cast<std::size_t>(slot)]->Decode(s);
+        s.in.reset();
+    });
+    ::close(fd);
+    SRunPhases p;
+    p.threads = threads;
+    p.strokes = SPhase::Between(begun, SStamp::Now());
+    TracePhases("libFLAC decode", p);
+    if (failed)
+        std::exit(1);
+    samples = 0;
+    for (const SDecodeState& s : states)
+        samples += static_cast<std::int64_t>(s.filled);
+    return p;
 }
 
-template <class F> double MedianOf(const std::vector<SRunPhases>& runs, F&& value)
+// ---- figures ----------------------------------------------------------------
+
+struct SFigures {
+    std::map<int, std::vector<SRunPhases>> ours, flac;
+};
+
+template <class F> std::vector<double> Values(const std::vector<SRunPhases>& runs, F&& value)
 {
     std::vector<double> v;
     for (const SRunPhases& r : runs)
         v.push_back(value(r));
-    return Median(v);
+    return v;
+}
+
+template <class F> double MedianOf(const std::vector<SRunPhases>& runs, F&& value)
+{
+    return Median(Values(runs, value));
 }
 
 std::string Spread(const std::vector<double>& v)
 {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(v), BenchStats::Lowest(v), BenchStats::Highest(v));
+    std::snprintf(text, sizeof text, "%.3f (%.3f-%.3f)", Median(v), BenchStats::Lowest(v),
+                  BenchStats::Highest(v));
     return text;
 }
 
-void PrintTable(const char* title, const SFigures& f, const std::vector<int>& counts, double audioSeconds)
+double WallOf(const SRunPhases& r)
 {
-    std::printf("\n%s (seconds: median, lowest-highest; speed-up = 1-thread median / n-thread median)\n", title);
-    std::printf("%7s | %-26s %7s %7s | %-26s %7s | %9s\n", "threads", "ours s", "speedup", "goal", "libFLAC s",
-                "speedup", "flac/ours");
-    const double ours1 = Median(Walls(f.ours.at(counts.front())));
-    const double flac1 = f.flac.empty() ? 0 : Median(f.flac.at(counts.front()));
-    for (int t : counts) {
-        const std::vector<double> o = Walls(f.ours.at(t));
-        if (f.flac.empty()) {
-            std::printf("%7d | %-26s %6.2fx %6.2fx |\n", t, Spread(o).c_str(), ours1 / Median(o), 0.7 * t);
-            continue;
-        }
-        const auto& l = f.flac.at(t);
-        std::printf("%7d | %-26s %6.2fx %6.2fx | %-26s %6.2fx | %8.2fx\n", t, Spread(o).c_str(),
-                    ours1 / Median(o), 0.7 * t, Spread(l).c_str(), flac1 / Median(l), Median(l) / Median(o));
-    }
-    if (counts.front() == 1)
-        std::printf("ours at 1 thread: %.0f x real time\n", audioSeconds / ours1);
+    return r.Wall();
+}
+double CpuOf(const SRunPhases& r)
+{
+    return r.Cpu();
 }
 
-// Where our runs spend their time, and the speed-up their serial part allows.
-void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& counts)
+// Wall-clock seconds with the speed-up, and CPU seconds with their growth
+// over one thread's, for ours and libFLAC side by side.
+void PrintTable(const char* title, const SFigures& f, const std::vector<int>& counts, double audioSeconds)
 {
-    std::printf("\n%s, phase by phase (medians; wall s | CPU s of the GUI thread / of the others | disk waits s)\n",
-                title);
-    std::printf("%7s | %-22s | %-22s | %-22s | %6s %6s %6s | %5s %7s %7s\n", "threads", "before the strokes",
-                "strokes", "after the last stroke", "serial", "disk", "work", "s", "allows", "at 8");
+    std::printf(
+        "\n%s\n(wall s and CPU s: median, lowest-highest; speed-up = 1-thread wall / n-thread wall, goal "
+        "0.7 x n; CPU x = n-thread CPU / 1-thread CPU, goal at most 1.3)\n",
+        title);
+    std::printf("%7s | %-22s %7s %6s | %-22s %6s | %-22s %7s %6s | %9s\n", "threads", "ours wall s",
+                "speedup", "goal", "ours CPU s", "CPU x", "libFLAC wall s", "speedup", "CPU x", "flac/ours");
+    const auto& ours1 = f.ours.at(counts.front());
+    const double wall1 = MedianOf(ours1, WallOf), cpu1 = MedianOf(ours1, CpuOf);
+    const bool flac = !f.flac.empty();
+    const double flacWall1 = flac ? MedianOf(f.flac.at(counts.front()), WallOf) : 0;
+    const double flacCpu1 = flac ? MedianOf(f.flac.at(counts.front()), CpuOf) : 0;
+    for (int t : counts) {
+        const auto& o = f.ours.at(t);
+        const double wall = MedianOf(o, WallOf), cpu = MedianOf(o, CpuOf);
+        std::printf("%7d | %-22s %6.2fx %5.2fx | %-22s %5.2fx |", t, Spread(Values(o, WallOf)).c_str(),
+                    wall1 / wall, 0.7 * t, Spread(Values(o, CpuOf)).c_str(), cpu / cpu1);
+        if (flac) {
+            const auto& l = f.flac.at(t);
+            const double flacWall = MedianOf(l, WallOf);
+            std::printf(" %-22s %6.2fx %5.2fx | %8.2fx", Spread(Values(l, WallOf)).c_str(),
+                        flacWall1 / flacWall, MedianOf(l, CpuOf) / flacCpu1, flacWall / wall);
+        }
+        std::printf("\n");
+    }
+    if (counts.front() == 1)
+        std::printf("ours at 1 thread: %.0f x real time\n", audioSeconds / wall1);
+}
+
+// Where our runs spend their time, their serial share and the speed-up their critical path allows.
+void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& counts, double writeAlone)
+{
+    std::printf("\n%s, phase by phase (medians; wall s | CPU s of the GUI thread / of the others)\n", title);
+    std::printf("%7s | %-22s | %-22s | %-22s | %5s %6s %6s | %6s %7s\n", "threads", "before the strokes",
+                "strokes", "after the last stroke", "disk", "work", "serial", "path", "allows");
+    const double path1 =
+        MedianOf(f.ours.at(counts.front()), [&](const SRunPhases& r) { return r.CriticalPath(writeAlone); });
     for (int t : counts) {
         const auto& runs = f.ours.at(t);
         auto phase = [&](SPhase SRunPhases::*member) {
@@ -480,43 +617,59 @@ void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& c
                           MedianOf(runs, [&](const SRunPhases& r) { return (r.*member).others; }));
             return std::string(text);
         };
-        const double serial = MedianOf(runs, [](const SRunPhases& r) { return r.Serial(); });
-        const double disk = MedianOf(runs, [](const SRunPhases& r) {
-            return r.start.fsync + r.start.writeBack + r.end.fsync + r.end.writeBack;
-        });
+        const double disk = MedianOf(runs, [](const SRunPhases& r) { return r.Disk(); });
         const double work = MedianOf(runs, [](const SRunPhases& r) { return r.Work(); });
-        const double s = MedianOf(runs, [](const SRunPhases& r) { return r.Serial() / r.Work(); });
-        std::printf("%7d | %-22s | %-22s | %-22s | %6.3f %6.3f %6.3f | ", t, phase(&SRunPhases::start).c_str(),
-                    phase(&SRunPhases::strokes).c_str(), phase(&SRunPhases::end).c_str(), serial, disk, work);
-        if (t == 1 && title[0] == 'd') // the decode's start reads on one thread: serial and parallel not told apart
-            std::printf("%5s %7s %7s\n", "-", "-", "-");
-        else
-            std::printf("%5.3f %6.2fx %6.2fx\n", s, 1.0 / (s + (1 - s) / t), 1.0 / (s + (1 - s) / 8));
+        const double serial = MedianOf(runs, [](const SRunPhases& r) { return r.SerialShare(); });
+        const double path = MedianOf(runs, [&](const SRunPhases& r) { return r.CriticalPath(writeAlone); });
+        std::printf("%7d | %-22s | %-22s | %-22s | %5.3f %6.3f %6.3f | %6.3f %6.2fx\n", t,
+                    phase(&SRunPhases::start).c_str(), phase(&SRunPhases::strokes).c_str(),
+                    phase(&SRunPhases::end).c_str(), disk, work, serial, path, path1 / path);
     }
-    if (title[0] == 'e') {
-        const auto& last = f.ours.at(counts.back());
-        std::printf("while the strokes are coded the GUI thread writes their sections as the workers report them: "
-                    "%.3f s CPU at %d threads (%.3f s waited for write-back); one thread writes the file, so no run "
-                    "ends sooner than that\n",
-                    MedianOf(last, [](const SRunPhases& r) { return r.strokes.gui; }), counts.back(),
-                    MedianOf(last, [](const SRunPhases& r) { return r.strokes.writeBack; }));
-    }
+    std::printf(
+        "serial = GUI-thread CPU / all CPU (goal under 1/8 = 0.125); path = the least time the run could "
+        "take "
+        "on that many idle cores: per phase the GUI thread's CPU and disk waits or the others' CPU over the "
+        "threads%s; allows = the 1-thread run's path / path\n",
+        writeAlone > 0 ? ", and while the strokes are coded the library's bytes written alone" : "");
 }
 
 // Writing a file of the library's size into the folder and syncing it, as
-// the encode does (CSafeFileWriter: temporary file, flush, fsync, rename):
-// the floor of any encode run into that folder.
-double WriteAndSync(const std::vector<std::uint8_t>& bytes, const std::string& path)
+// the encode does (CSafeFileWriter: temporary file, write-back started every
+// 16 MiB, flush, fsync, rename): the floor of any encode run into that
+// folder. The write alone is one thread's work however the run shares it.
+struct SFloor {
+    std::vector<double> write, sync; // wall s
+    std::vector<double> writeCpu;    // CPU s of the writing
+};
+
+void WriteAndSync(const std::vector<std::uint8_t>& bytes, const std::string& path, SFloor& floor)
 {
-    return BenchStats::Time([&] {
-        Kestor::FileSystem::CSafeFileWriter file;
-        file.Open(wxString::FromUTF8(path));
-        file.Write(bytes.data(), bytes.size());
-        if (!file.Commit()) {
-            std::fprintf(stderr, "the floor file was not written\n");
-            std::exit(1);
-        }
-    });
+    const SStamp begun = SStamp::Now();
+    Kestor::FileSystem::CSafeFileWriter file;
+    file.Open(wxString::FromUTF8(path));
+    constexpr std::size_t STEP = 16 << 20;
+    for (std::size_t at = 0; at < bytes.size(); at += STEP) {
+        file.Write(bytes.data() + at, std::min(STEP, bytes.size() - at));
+        file.StartWriteBack();
+    }
+    const SStamp written = SStamp::Now();
+    if (!file.Commit()) {
+        std::fprintf(stderr, "the floor file was not written\n");
+        std::exit(1);
+    }
+    const SPhase w = SPhase::Between(begun, written);
+    floor.write.push_back(w.wall - w.writeBack);
+    floor.writeCpu.push_back(w.gui);
+    floor.sync.push_back(SPhase::Between(written, SStamp::Now()).wall + w.writeBack);
+}
+
+// The round's runs in rotating order, each from memory given back to the system.
+void RunInTurns(const std::vector<std::function<void()>>& jobs, int round)
+{
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        malloc_trim(0);
+        jobs[(j + static_cast<std::size_t>(round) * 3) % jobs.size()]();
+    }
 }
 
 std::vector<std::uint8_t> ReadFile(const std::string& path)
@@ -535,16 +688,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: library_runs WORK_FOLDER [ROUNDS] [STROKES] [SECONDS]\n");
         return 2;
     }
-    // Freed memory stays with the process, as in the codec race: every run
-    // after the first reuses pages instead of faulting fresh ones in, which
-    // the kernel serves one thread at a time.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    // One arena for every thread: a run reuses what the run before it freed
-    // whatever their thread counts (with an arena per thread, a one-thread
-    // decode would fault in most of its 660 MB of strokes afresh while eight
-    // threads find theirs in eight arenas, and its time would triple).
-    mallopt(M_ARENA_MAX, 1);
     wxAppConsole::SetInstance(new wxAppConsole);
     wxInitializer init(argc, argv);
     if (!init.IsOk())
@@ -564,12 +707,19 @@ int main(int argc, char** argv)
     BuildInstrument(instrument, inputs, strokes, seconds);
     const std::string ours = folder + "/Library.vsmp4";
     const std::string flac = folder + "/Library.flacs";
-    const std::string floor = folder + "/Floor.bin";
+    const std::string floorPath = folder + "/Floor.bin";
+
+    // libFLAC's codec objects, one per thread, made once.
+    std::vector<std::unique_ptr<CFlacEncoder>> encoders;
+    std::vector<std::unique_ptr<CFlacDecoder>> decoders;
+    for (int t = 0; t < counts.back(); ++t) {
+        encoders.push_back(std::make_unique<CFlacEncoder>());
+        decoders.push_back(std::make_unique<CFlacDecoder>());
+    }
 
     // A first encode and decode, not counted: the file, and the kept samples libFLAC codes.
     OurEncode(instrument, inputs, ours, counts.back());
     std::vector<std::vector<std::int32_t>> kept;
-    std::vector<std::uint64_t> offsets;
     if (withFlac) {
         {
             CStrokeInputList decoded;
@@ -580,9 +730,9 @@ int main(int argc, char** argv)
                 decoded[i].stream->Read(kept.back().data(), n, 0);
             }
         }
-        FlacEncode(kept, flac, counts.back(), offsets);
+        FlacEncode(kept, flac, counts.back(), encoders);
         std::int64_t flacSamples = 0, keptSamples = 0;
-        FlacDecode(flac, counts.back(), kept.size(), flacSamples);
+        FlacDecode(flac, counts.back(), kept.size(), decoders, flacSamples);
         for (const auto& k : kept)
             keptSamples += static_cast<std::int64_t>(k.size());
         if (flacSamples != keptSamples) {
@@ -594,50 +744,59 @@ int main(int argc, char** argv)
     }
     const std::vector<std::uint8_t> library = ReadFile(ours);
     const double audio = strokes * seconds;
-    std::printf("%d strokes of %.1f s stereo at %d Hz (%.0f s of audio); library %.1f MB (ours)", strokes, seconds,
-                RATE, audio, library.size() / 1e6);
+    std::printf("%d strokes of %.1f s stereo at %d Hz (%.0f s of audio); library %.1f MB (ours)", strokes,
+                seconds, RATE, audio, library.size() / 1e6);
     if (withFlac)
         std::printf(", %.1f MB (libFLAC level 0 on the same 14-bit samples)", FileSize(flac) / 1e6);
-    std::printf("\n%d rounds; every round runs each thread count of ours%s, in rotating order, and writes a file of "
-                "the library's size with its sync.\n",
-                rounds, withFlac ? " and of libFLAC" : "");
+    std::printf(
+        "\n%d rounds; every round runs each thread count of ours%s, in rotating order, and writes a file of "
+        "the library's size with its sync.\n",
+        rounds, withFlac ? " and of libFLAC" : "");
+    if (withFlac)
+        std::printf(
+            "Equal work: libFLAC level 0, MD5 off, on the 14-bit samples ours keeps; its codec objects "
+            "reused "
+            "(one per thread); each stroke written as soon as the strokes before it are, write-back every "
+            "16 MiB, synced and renamed; read back stroke by stroke on the decoding threads; coded bytes and "
+            "decoded samples in the same reused block memory as ours. Differs: ours "
+            "keeps a CRC-32 of the whole payload (taken while writing, checked while reading, before any "
+            "stroke is handed out), libFLAC a CRC-8 and CRC-16 per frame.\n");
 
     SFigures encode, decode;
-    std::vector<double> floorSeconds;
+    SFloor floor;
+    std::int64_t flacSamples = 0;
     for (int r = 0; r < rounds; ++r) {
         std::vector<std::function<void()>> jobs;
         for (int t : counts) {
             jobs.push_back([&, t] { encode.ours[t].push_back(OurEncode(instrument, inputs, ours, t)); });
             if (withFlac)
-                jobs.push_back([&, t] { encode.flac[t].push_back(FlacEncode(kept, flac, t, offsets)); });
+                jobs.push_back([&, t] { encode.flac[t].push_back(FlacEncode(kept, flac, t, encoders)); });
         }
-        jobs.push_back([&] { floorSeconds.push_back(WriteAndSync(library, floor)); });
-        for (std::size_t j = 0; j < jobs.size(); ++j)
-            jobs[(j + static_cast<std::size_t>(r) * 3) % jobs.size()]();
+        jobs.push_back([&] { WriteAndSync(library, floorPath, floor); });
+        RunInTurns(jobs, r);
         jobs.clear();
         for (int t : counts) {
             jobs.push_back([&, t] { decode.ours[t].push_back(OurDecode(ours, t, inputs.Size())); });
             if (withFlac)
                 jobs.push_back([&, t] {
-                    std::int64_t n = 0;
-                    decode.flac[t].push_back(FlacDecode(flac, t, kept.size(), n));
+                    decode.flac[t].push_back(FlacDecode(flac, t, kept.size(), decoders, flacSamples));
                 });
         }
-        for (std::size_t j = 0; j < jobs.size(); ++j)
-            jobs[(j + static_cast<std::size_t>(r) * 3) % jobs.size()]();
+        RunInTurns(jobs, r);
     }
     PrintTable("encode run: inputs in memory to the synced file", encode, counts, audio);
-    const double encode1 = Median(Walls(encode.ours.at(counts.front())));
-    const double floorMedian = Median(floorSeconds);
-    std::printf("the disk's floor: writing and syncing %.1f MB in the work folder takes %s s; an encode that puts as "
-                "many bytes on that disk can hardly end sooner (at most %.2fx the %d-thread run; it overlaps only the "
-                "copy into memory)\n",
-                library.size() / 1e6, Spread(floorSeconds).c_str(), encode1 / floorMedian, counts.front());
-    PrintPhases("encode run", encode, counts);
+    const double floorSeconds = Median(floor.write) + Median(floor.sync);
+    std::printf(
+        "the disk's floor: the library's %.1f MB written alone in the work folder take %s s (%.3f s CPU), "
+        "the sync after them %s s; no encode into that folder ends sooner than their sum, %.3f s (the "
+        "%d-thread median is %.2fx it)\n",
+        library.size() / 1e6, Spread(floor.write).c_str(), Median(floor.writeCpu), Spread(floor.sync).c_str(),
+        floorSeconds, counts.back(), MedianOf(encode.ours.at(counts.back()), WallOf) / floorSeconds);
+    PrintPhases("encode run", encode, counts, Median(floor.writeCpu));
     PrintTable("decode run: the file to every stroke decoded in memory", decode, counts, audio);
-    PrintPhases("decode run", decode, counts);
+    PrintPhases("decode run", decode, counts, 0);
     std::remove(ours.c_str());
     std::remove(flac.c_str());
-    std::remove(floor.c_str());
+    std::remove(floorPath.c_str());
     return 0;
 }

@@ -1,21 +1,27 @@
-// The render chain: our polyphase resampler against libsoxr (its default
-// high quality and very high quality) and libsamplerate (medium and best),
-// 44.1 and 48 kHz stereo to the instrument rate of 35002 Hz, on the same
-// 1 kHz sine in this process; then the whole chain (media, resampler,
-// equaliser, fade) in times real time and its memory per rendered frame.
-// Each reference's resampler object is made once and cleared between runs,
-// as a program converting many strokes would keep it; every method converts
-// the same whole stroke in one call (equal work).
+// The render chain: our polyphase resampler against libsoxr and
+// libsamplerate, 44.1 and 48 kHz stereo to the instrument rate of 35002 Hz,
+// on the same 1 kHz sine in this process; then the whole chain (media,
+// resampler, equaliser, fade) in times real time and its memory per
+// rendered frame.
 //
-// The benchmarks run first; the table after them gives speed, SINAD (a
-// fitted 1 kHz sine against everything else) and THD (harmonics 2 to 5) per
-// method, and our speed as a ratio of each reference's: medians of runs in
-// turns (the order rotating) with the spread of the per-run ratios.
+// The benchmarks run first and time ours alone. The table after them is the
+// comparison: every method converts the same whole stroke into an output
+// buffer kept from run to run (ours fills its stage cache and copies it
+// there; the references are fed 16384 frames a call, as a program
+// converting a stroke streams it, and their objects are made once and
+// cleared between strokes), in rounds in turns (the order rotating), timed
+// by the CPU clock of this thread; medians with the spread of the per-run
+// ratios. Beside the speed each method's SINAD (a fitted 1 kHz sine against
+// everything else) and THD (harmonics 2 to 5): ours is fixed near 82 dB by
+// its filter, and no reference can be set that low (soxr takes 15 bits at
+// the least), so the nearest setting, soxr's lowest (LQ), is the closest to
+// equal work, and every reference row does more careful work than ours.
 #include <benchmark/benchmark.h>
 
 #include <samplerate.h>
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,16 +178,17 @@ SSetup& Setup(int rate)
     return *s;
 }
 
-// Resampler stage alone over the whole file; returns the output frames.
-std::vector<float> Ours(SSetup& s, VAudio::CVectorResample& resampler, int frames)
+// Resampler stage alone over the whole file, into out (kept by the caller).
+void Ours(VAudio::CVectorResample& resampler, int frames, std::vector<float>& out)
 {
     resampler.Reset();
     const int range[2] = {0, frames};
     resampler.Fill(range);
-    std::vector<float> out(resampler.PrimaryFrame(0),
-                           resampler.PrimaryFrame(0) + 2 * static_cast<size_t>(frames));
-    return out;
+    out.assign(resampler.PrimaryFrame(0), resampler.PrimaryFrame(0) + 2 * static_cast<size_t>(frames));
 }
+
+// Frames a reference is handed per call.
+constexpr size_t kFeed = 16384;
 
 struct SStages {
     std::unique_ptr<VAudio::CVectorMedia> media;
@@ -215,17 +222,24 @@ public:
             std::abort();
     }
     ~CSoxr() { soxr_delete(m_soxr); }
-    std::vector<float> Run(const SSetup& s)
+    // The whole stroke into out, kFeed frames a call, then the filter's tail.
+    void Run(const SSetup& s, std::vector<float>& out)
     {
         soxr_clear(m_soxr);
         const size_t inFrames = s.input.size() / 2;
-        std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
-        size_t used = 0, done = 0, more = 0;
-        soxr_process(m_soxr, s.input.data(), inFrames, &used, out.data(), out.size() / 2, &done);
-        // The end of the input: what the filter still holds.
+        out.resize(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
+        size_t done = 0;
+        for (size_t at = 0; at < inFrames;) {
+            size_t used = 0, made = 0;
+            if (soxr_process(m_soxr, s.input.data() + 2 * at, std::min(kFeed, inFrames - at), &used,
+                             out.data() + 2 * done, out.size() / 2 - done, &made))
+                std::abort();
+            at += used;
+            done += made;
+        }
+        size_t more = 0;
         soxr_process(m_soxr, nullptr, 0, nullptr, out.data() + 2 * done, out.size() / 2 - done, &more);
         out.resize(2 * (done + more));
-        return out;
     }
 
 private:
@@ -243,21 +257,29 @@ public:
             std::abort();
     }
     ~CSamplerate() { src_delete(m_state); }
-    std::vector<float> Run(const SSetup& s)
+    // The whole stroke into out, kFeed frames a call, the last one ending the input.
+    void Run(const SSetup& s, std::vector<float>& out)
     {
         src_reset(m_state);
         const size_t inFrames = s.input.size() / 2;
-        std::vector<float> out(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
-        SRC_DATA d{};
-        d.data_in = s.input.data();
-        d.input_frames = static_cast<long>(inFrames);
-        d.data_out = out.data();
-        d.output_frames = static_cast<long>(out.size() / 2);
-        d.src_ratio = kOut / s.rate;
-        d.end_of_input = 1;
-        src_process(m_state, &d);
-        out.resize(2 * static_cast<size_t>(d.output_frames_gen));
-        return out;
+        out.resize(2 * static_cast<size_t>(inFrames * kOut / s.rate + 64));
+        size_t done = 0;
+        for (size_t at = 0;;) {
+            SRC_DATA d{};
+            d.data_in = s.input.data() + 2 * at;
+            d.input_frames = static_cast<long>(std::min(kFeed, inFrames - at));
+            d.data_out = out.data() + 2 * done;
+            d.output_frames = static_cast<long>(out.size() / 2 - done);
+            d.src_ratio = kOut / s.rate;
+            d.end_of_input = at + static_cast<size_t>(d.input_frames) == inFrames;
+            if (src_process(m_state, &d) != 0)
+                std::abort();
+            at += static_cast<size_t>(d.input_frames_used);
+            done += static_cast<size_t>(d.output_frames_gen);
+            if (d.end_of_input && d.output_frames_gen == 0)
+                break;
+        }
+        out.resize(2 * done);
     }
 
 private:
@@ -268,46 +290,12 @@ void BM_ResampleOurs(benchmark::State& state)
 {
     SSetup& s = Setup(static_cast<int>(state.range(0)));
     SStages st = MakeStages(s);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Ours(s, *st.resampler, st.frames));
-    state.SetItemsProcessed(state.iterations() * st.frames);
-}
-
-// A reference resampler over the setup of the benchmark's rate.
-void RunReference(benchmark::State& state, const std::function<std::vector<float>(const SSetup&)>& run)
-{
-    SSetup& s = Setup(static_cast<int>(state.range(0)));
-    int64_t frames = 0;
+    std::vector<float> out;
     for (auto _ : state) {
-        auto out = run(s);
-        frames = static_cast<int64_t>(out.size() / 2);
-        benchmark::DoNotOptimize(out);
+        Ours(*st.resampler, st.frames, out);
+        benchmark::DoNotOptimize(out.data());
     }
-    state.SetItemsProcessed(state.iterations() * frames);
-}
-
-void BM_ResampleSoxrHQ(benchmark::State& state)
-{
-    CSoxr soxr(static_cast<int>(state.range(0)), SOXR_HQ);
-    RunReference(state, [&](const SSetup& s) { return soxr.Run(s); });
-}
-
-void BM_ResampleSoxrVHQ(benchmark::State& state)
-{
-    CSoxr soxr(static_cast<int>(state.range(0)), SOXR_VHQ);
-    RunReference(state, [&](const SSetup& s) { return soxr.Run(s); });
-}
-
-void BM_ResampleSrcMedium(benchmark::State& state)
-{
-    CSamplerate src(SRC_SINC_MEDIUM_QUALITY);
-    RunReference(state, [&](const SSetup& s) { return src.Run(s); });
-}
-
-void BM_ResampleSrcBest(benchmark::State& state)
-{
-    CSamplerate src(SRC_SINC_BEST_QUALITY);
-    RunReference(state, [&](const SSetup& s) { return src.Run(s); });
+    state.SetItemsProcessed(state.iterations() * st.frames);
 }
 
 // The whole chain of a fresh stroke handle, read once from begin to end.
@@ -412,56 +400,58 @@ void BM_WholeChainWarm(benchmark::State& state)
 }
 
 BENCHMARK(BM_ResampleOurs)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleSoxrHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleSoxrVHQ)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleSrcMedium)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResampleSrcBest)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChainWarm)->Arg(44100)->Arg(48000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderedBytesPerFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void CompareTable()
 {
-    constexpr int kRounds = 7;
-    std::printf("\nResampler, 10 s stereo 1 kHz sine to %.0f Hz, in this process: %d rounds in turns (the order\n"
-                "rotating), medians; reference objects made once and cleared between strokes.\n",
-                kOut, kRounds);
-    std::printf("%-6s %-20s %12s %9s %9s %24s\n", "rate", "method", "Mframes/s", "SINAD dB", "THD dB",
+    constexpr int kRounds = 9;
+    std::printf(
+        "\nResampler, 10 s stereo 1 kHz sine to %.0f Hz, in this process: %d rounds in turns (the order\n"
+        "rotating), CPU time of this thread, medians; every method writes the whole stroke into an output\n"
+        "buffer kept from run to run, the references fed %zu frames a call, their objects made once and\n"
+        "cleared between strokes. Ours is fixed near 82 dB SINAD; no reference goes that low: soxr LQ, its\n"
+        "lowest setting, is the nearest, every reference row does more careful work than ours.\n",
+        kOut, kRounds, kFeed);
+    std::printf("%-6s %-24s %12s %9s %9s %24s\n", "rate", "method", "Mframes/s", "SINAD dB", "THD dB",
                 "ours/this (spread)");
     for (int rate : {44100, 48000}) {
         SSetup& s = Setup(rate);
         SStages st = MakeStages(s);
-        CSoxr hq(rate, SOXR_HQ), vhq(rate, SOXR_VHQ);
+        CSoxr lq(rate, SOXR_LQ), hq(rate, SOXR_HQ), vhq(rate, SOXR_VHQ);
         CSamplerate medium(SRC_SINC_MEDIUM_QUALITY), best(SRC_SINC_BEST_QUALITY);
         struct SRow {
             const char* name;
-            std::function<std::vector<float>()> run;
+            std::function<void(std::vector<float>&)> run;
+            std::vector<float> out;
             std::vector<double> seconds;
-            std::size_t frames = 0;
         };
         SRow rows[] = {
-            {"ours (polyphase)", [&] { return Ours(s, *st.resampler, st.frames); }, {}},
-            {"soxr default (HQ)", [&] { return hq.Run(s); }, {}},
-            {"soxr very high", [&] { return vhq.Run(s); }, {}},
-            {"libsamplerate med", [&] { return medium.Run(s); }, {}},
-            {"libsamplerate best", [&] { return best.Run(s); }, {}},
+            {"ours (polyphase)",
+             [&](std::vector<float>& out) { Ours(*st.resampler, st.frames, out); },
+             {},
+             {}},
+            {"soxr LQ (nearest)", [&](std::vector<float>& out) { lq.Run(s, out); }, {}, {}},
+            {"soxr HQ (default)", [&](std::vector<float>& out) { hq.Run(s, out); }, {}, {}},
+            {"soxr VHQ", [&](std::vector<float>& out) { vhq.Run(s, out); }, {}, {}},
+            {"libsamplerate medium", [&](std::vector<float>& out) { medium.Run(s, out); }, {}, {}},
+            {"libsamplerate best", [&](std::vector<float>& out) { best.Run(s, out); }, {}, {}},
         };
         const std::size_t n = std::size(rows);
         for (int round = 0; round < kRounds + 1; ++round)
             for (std::size_t k = 0; k < n; ++k) {
                 SRow& row = rows[(k + static_cast<std::size_t>(round)) % n];
-                std::vector<float> out;
-                const double t = BenchStats::Time([&] { out = row.run(); });
-                row.frames = out.size() / 2;
+                const double t = BenchStats::CpuTime([&] { row.run(row.out); });
                 if (round > 0) // the first round warms up
                     row.seconds.push_back(t);
             }
         for (SRow& row : rows) {
-            const SQuality q = Measure(row.run(), kOut);
+            const SQuality q = Measure(row.out, kOut);
             const std::vector<double> ratios = BenchStats::Ratios(row.seconds, rows[0].seconds);
-            std::printf("%-6d %-20s %12.2f %9.1f %9.1f %24s\n", rate, row.name,
-                        row.frames / BenchStats::Median(row.seconds) / 1e6, q.sinad, q.thd,
-                        BenchStats::RatioText(ratios).c_str());
+            std::printf("%-6d %-24s %12.2f %9.1f %9.1f %24s\n", rate, row.name,
+                        static_cast<double>(row.out.size() / 2) / BenchStats::Median(row.seconds) / 1e6,
+                        q.sinad, q.thd, BenchStats::RatioText(ratios).c_str());
         }
     }
 }

@@ -5,7 +5,8 @@
 // simulated instrument, upload back, and decode of the uploaded copy. The
 // simulator spends no wire time: the transfer figures are the protocol
 // layers' own work. The label names the slowest stage. Then the generate
-// of the 88 recordings on 1 to 8 threads (BM_Generate).
+// of 88 recordings as a musician makes them (one second each, stereo,
+// 24 bits, 48 kHz) on 1 to 8 threads (BM_Generate).
 #include "road.h"
 
 #include "audio/media_buffer.h"
@@ -93,24 +94,27 @@ void BM_Road(benchmark::State& state)
 
 BENCHMARK(BM_Road)->Arg(12)->Arg(88)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
 
-// Generate of the 88 recordings (render and encode) on 1, 2, 4 and 8
-// threads (ROAD_THREADS, e.g. "1,8", picks others): the project is imported
-// and saved once; every round renders and encodes it on each thread count in
-// turns (the order rotating). Counters: the median seconds of render, encode
-// and both per thread count, and the speed-up of generate against one thread
-// with its spread. Beside them, figures that a busy machine hardly spoils
-// (phase_clock.h): per thread count n > 1 the serial part of generate (CPU
-// of the GUI thread, which makes the strokes' handles and writes the file,
-// and the disk waits) against all its work (CPU of every thread and the disk
-// waits): its share s, and the speed-up 1 / (s + (1 - s) / n) it allows.
-// The scratch folder is made under TMPDIR: TMPDIR=/dev/shm (tmpfs) leaves
-// the disk, which the encode's sync waits for, out of the figures.
+// Generate (render and encode) of 88 recordings as a musician makes them:
+// one second each, stereo, 24 bits, 48 kHz, heavier than the mixed formats
+// of the road above (every recording two channels resampled from 48 kHz).
+// On 1, 2, 4 and 8 threads (ROAD_THREADS, e.g. "1,8", picks others): the
+// project is imported and saved once; every round renders and encodes it on
+// each thread count in turns (the order rotating). Counters: the median
+// seconds of render, encode and both per thread count, and the speed-up of
+// generate against one thread with its spread. Beside them, figures that a
+// busy machine hardly spoils (phase_clock.h): per thread count n > 1 the
+// serial part of generate (CPU of the GUI thread, which makes the strokes'
+// handles and writes the file, and the disk waits) against all its work (CPU
+// of every thread and the disk waits): its share s, and the speed-up
+// 1 / (s + (1 - s) / n) it allows. The scratch folder is made under TMPDIR:
+// TMPDIR=/dev/shm (tmpfs) leaves the disk, which the encode's sync waits for,
+// out of the figures.
 void BM_Generate(benchmark::State& state)
 {
     using PhaseClock::SPhase;
     using PhaseClock::SStamp;
     VeskBench::EnsureWx();
-    const std::vector<Road::SRecording> recordings = Road::KeyboardRecordings(88);
+    const std::vector<Road::SRecording> recordings = Road::StudioRecordings(88);
     Kestor::Codec::SFormat format;
     wxString extension;
     if (!Road::OutputFormatOfProduct(Road::kProductId, format, extension)) {
@@ -163,6 +167,7 @@ void BM_Generate(benchmark::State& state)
         }
         ++round;
     }
+    state.SetLabel("88 x 1 s, stereo, 24-bit, 48 kHz");
     for (int threads : counts) {
         const std::string t = std::to_string(threads);
         state.counters["render_s_" + t] = BenchStats::Median(render[threads]);

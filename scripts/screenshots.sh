@@ -3,7 +3,8 @@
 # project maker, starts the real program under a virtual display (Xvfb) in a
 # scratch home with a small demo project made from generated tones, and lets
 # the program's screenshot tour write one PNG per window into OUTDIR: the
-# main window (at its default and its smallest size), every page of the view
+# main window (at its default and its smallest size, and maximised on a
+# 1920 x 1080 display), every page of the view
 # and every dialog of the tour's table (src/main/screenshot_tour.cpp); then
 # the librarian views and the instrument's windows over simulated instruments
 # (the partition control and its lists, organize mode, files in every state
@@ -42,7 +43,9 @@ log="$home/program.log"
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" GSETTINGS_BACKEND=memory
 export VESK_SCREENSHOTS="$out"
 status=0
-timeout 300 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c \
+# The display is as large as a common desktop's, so that the window is also
+# pictured as it is maximised there.
+timeout 300 xvfb-run -a -s "-screen 0 1920x1080x24" sh -c \
   '"$1" "$2" 2>"$3" | "$4" "$5"' sh \
   "$build/src/main/vesk-sample-editor" "$project" "$log" \
   "$build/tests/support/screens/vesk-screen-capture" "$out" || status=$?

@@ -10,6 +10,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/audio_stroke.h"
+#include "audio/float4.h"
 #include "audio/vector_base.h"
 #include "kestor/audiofile/audio_file_reader.h"
 
@@ -45,22 +46,34 @@ struct SCachedTransform {
 // tables are freed.
 struct STransformCache {
     std::map<int, SCachedTransform> transforms;
+    // The inverse (complex-to-real) plans by length, made as the
+    // refinement's transforms need them.
+    std::map<int, fftw_plan> inverses;
     ~STransformCache()
     {
         std::lock_guard<std::mutex> lock(FftwPlannerLock());
         for (auto& [n, transform] : transforms)
             if (transform.plan)
                 fftw_destroy_plan(transform.plan);
+        for (auto& [n, plan] : inverses)
+            if (plan)
+                fftw_destroy_plan(plan);
         fftw_cleanup();
     }
 };
 
-const SCachedTransform* CachedTransform(int n)
+STransformCache& TransformCache()
 {
     // The lock is made before the cache, so it outlives it at the end.
-    std::mutex& planner = FftwPlannerLock();
+    FftwPlannerLock();
     static STransformCache cache;
-    std::lock_guard<std::mutex> lock(planner);
+    return cache;
+}
+
+const SCachedTransform* CachedTransform(int n)
+{
+    STransformCache& cache = TransformCache();
+    std::lock_guard<std::mutex> lock(FftwPlannerLock());
     const auto found = cache.transforms.find(n);
     if (found != cache.transforms.end())
         return found->second.plan ? &found->second : nullptr;
@@ -79,6 +92,26 @@ const SCachedTransform* CachedTransform(int n)
     for (int i = 0; i < n; ++i)
         made.window[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / (n - 1));
     return &made;
+}
+
+// The complex-to-real plan of length n (FFTW_ESTIMATE, kept like the
+// forward ones); null when it cannot be made.
+fftw_plan CachedInverse(int n)
+{
+    STransformCache& cache = TransformCache();
+    std::lock_guard<std::mutex> lock(FftwPlannerLock());
+    const auto found = cache.inverses.find(n);
+    if (found != cache.inverses.end())
+        return found->second;
+    fftw_plan& made = cache.inverses[n];
+    auto* in =
+        static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (static_cast<size_t>(n) / 2 + 1)));
+    auto* out = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(n)));
+    if (in && out)
+        made = fftw_plan_dft_c2r_1d(n, in, out, FFTW_ESTIMATE);
+    fftw_free(in);
+    fftw_free(out);
+    return made;
 }
 
 // One transform's input and output buffers of this thread, kept between
@@ -129,6 +162,203 @@ int64_t StrokeWindowStart(double rate, int64_t a, int64_t b, int n)
     if (s + n > b)
         s = b - n;
     return std::max<int64_t>(s, 0);
+}
+
+// r(lag) = sum over j < m of x[j + lag] x x[j] for the four lags from each
+// of the kGroups starts, into out (four values per start). Each lane holds
+// one lag and adds its products in the order j = 0, 1, ... in single
+// precision, exactly as one lag summed on its own; the lanes only share the
+// loads of x[j], and the groups keep independent sums that the processor
+// works on side by side.
+template <int kGroups> void CorrelateLags(const float* x, int m, const int* starts, float* out)
+{
+    Float4 acc[kGroups] = {};
+    const float* y[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+        y[g] = x + starts[g];
+    for (int j = 0; j < m; ++j) {
+        const Float4 xj = SplatFloat4(x[j]);
+        for (int g = 0; g < kGroups; ++g)
+            acc[g] += LoadFloat4(y[g] + j) * xj;
+    }
+    for (int g = 0; g < kGroups; ++g)
+        StoreFloat4(out + 4 * g, acc[g]);
+}
+
+// r(lag) for the lags of [first, last] that the flags mark (every lag
+// without flags) into r[lag - first]; other entries are left alone. The
+// lags go by groups of four, eight groups at a time; a group that would
+// pass the last lag is moved back to end there (lags done twice come out
+// the same). Fewer than four lags are summed one by one. Reads
+// x[0 .. m + last).
+void Autocorrelation(const float* x, int m, int first, int last, const std::vector<bool>* flags, float* r)
+{
+    const int count = last - first + 1;
+    if (count < 4) {
+        for (int lag = first; lag <= last; ++lag) {
+            float sum = 0.0f;
+            for (int j = 0; j < m; ++j)
+                sum += x[j + lag] * x[j];
+            r[lag - first] = sum;
+        }
+        return;
+    }
+    constexpr int kGroups = 8;
+    int starts[kGroups];
+    float out[4 * kGroups];
+    int pending = 0;
+    const auto flush = [&] {
+        if (pending == 0)
+            return;
+        // Eight groups take the time of one (its sum waits on each addition
+        // in turn): a partial batch repeats its last group.
+        for (int g = pending; g < kGroups; ++g)
+            starts[g] = starts[pending - 1];
+        CorrelateLags<kGroups>(x, m, starts, out);
+        for (int g = 0; g < pending; ++g)
+            std::copy(out + 4 * g, out + 4 * g + 4, r + (starts[g] - first));
+        pending = 0;
+    };
+    for (int lag = first; lag <= last; lag += 4) {
+        const int at = std::min(lag, last - 3);
+        if (flags) {
+            bool wanted = false;
+            for (int k = at; k < at + 4; ++k)
+                wanted = wanted || (*flags)[static_cast<size_t>(k - first)];
+            if (!wanted)
+                continue;
+        }
+        starts[pending++] = at;
+        if (pending == kGroups)
+            flush();
+    }
+    flush();
+}
+
+// The sum of the squares of count samples, in double precision, four
+// partial sums side by side.
+double Energy(const float* x, int count)
+{
+    double part[4] = {};
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        for (int k = 0; k < 4; ++k)
+            part[k] += static_cast<double>(x[j + k]) * x[j + k];
+    for (; j < count; ++j)
+        part[0] += static_cast<double>(x[j]) * x[j];
+    return (part[0] + part[1]) + (part[2] + part[3]);
+}
+
+// How the correlation over lags lags (the first of them lagged by first
+// samples) of m samples is cut: chunks of chunk samples each give one pair
+// of forward transforms of length size (the chunk and the chunk + lags - 1
+// samples it meets, zero-padded: no lag wraps round), whose products add
+// up; one inverse transform at the end. The length is the power of two
+// that costs the least, about (2 x chunks + 1) x size x log2(size).
+struct SCorrelationPlan {
+    int size = 0;
+    int chunk = 0;
+    int chunks = 0;
+    double cost = 0.0;
+};
+
+SCorrelationPlan PlanCorrelation(int m, int lags)
+{
+    SCorrelationPlan best;
+    int size = 1;
+    while (size < 2 * lags)
+        size *= 2;
+    for (;; size *= 2) {
+        SCorrelationPlan p;
+        p.size = size;
+        p.chunk = std::min(size - lags + 1, m);
+        p.chunks = (m + p.chunk - 1) / p.chunk;
+        p.cost = (2.0 * p.chunks + 1.0) * size * std::log2(size);
+        if (best.size == 0 || p.cost < best.cost)
+            best = p;
+        if (p.chunk == m || size > (1 << 24))
+            return best;
+    }
+}
+
+// Which lags of [first, last] can hold the largest r, found from r computed
+// in double precision by transforms (plan above). The float sum of a lag
+// lies within gamma_m x sum |x[j] x[j + lag]| <= gamma_m x sqrt(E0 x E) of
+// its exact value (gamma_m = m u / (1 - m u), u = 2^-24: m rounded
+// products and additions; E0 and E the energies of x[0 .. m) and of
+// x[0 .. m + last)), plus at most 2^-149 per product that falls below the
+// normal range; the transforms' own error is far below a millionth of that
+// and is covered by widening the bound. So a lag whose estimate lies more
+// than twice the bound below the largest estimate cannot hold the largest
+// float sum, nor tie with it; every other lag is flagged. False when the
+// transforms cannot be used (samples not finite or too large for the float
+// sums to stay finite, no plan or buffers, m too long for the bound).
+bool FlagCandidateLags(const float* x, int m, int first, int last, const SCorrelationPlan& plan,
+                       std::vector<bool>& flags)
+{
+    const int lags = last - first + 1;
+    const int span = m + last; // samples read
+    constexpr double kUnit = 1.0 / (1 << 24);
+    const double mu = m * kUnit;
+    if (mu >= 0.01)
+        return false;
+    // Samples beyond 2^40 could make a float sum overflow; NaN fails too.
+    bool usable = true;
+    for (int j = 0; j < span; ++j)
+        usable &= std::abs(x[j]) <= 1099511627776.0f;
+    if (!usable)
+        return false;
+    const double e0 = Energy(x, m);
+    const double e = e0 + Energy(x + m, span - m);
+
+    const int size = plan.size;
+    const SCachedTransform* forward = CachedTransform(size);
+    const fftw_plan inverse = CachedInverse(size);
+    thread_local CTransformBuffers a;
+    thread_local CTransformBuffers b;
+    thread_local CTransformBuffers sum;
+    if (!forward || !inverse || !a.Reserve(size) || !b.Reserve(size) || !sum.Reserve(size))
+        return false;
+    fftw_complex* total = sum.Out();
+    std::fill(&total[0][0], &total[0][0] + 2 * (size / 2 + 1), 0.0);
+    for (int q = 0; q < plan.chunks; ++q) {
+        const int from = q * plan.chunk;
+        const int length = std::min(plan.chunk, m - from);
+        double* in = a.In();
+        std::fill(std::copy(x + from, x + from + length, in), in + size, 0.0);
+        fftw_execute_dft_r2c(forward->plan, in, a.Out());
+        in = b.In();
+        const float* met = x + from + first;
+        std::fill(std::copy(met, met + length + lags - 1, in), in + size, 0.0);
+        fftw_execute_dft_r2c(forward->plan, in, b.Out());
+        // conj(A) x B: the sum over the chunk's j of x[j] x x[j + first + l].
+        const fftw_complex* pa = a.Out();
+        const fftw_complex* pb = b.Out();
+        for (int k = 0; k <= size / 2; ++k) {
+            total[k][0] += pa[k][0] * pb[k][0] + pa[k][1] * pb[k][1];
+            total[k][1] += pa[k][0] * pb[k][1] - pa[k][1] * pb[k][0];
+        }
+    }
+    double* c = sum.In();
+    fftw_execute_dft_c2r(inverse, total, c); // size x r(first + l) at c[l]
+    const double gamma = mu / (1.0 - mu);
+    const double bound = (gamma * std::sqrt(e0 * e)) * (1.0 + 1e-6) + m * 0x1p-149;
+    double largest = -HUGE_VAL;
+    for (int l = 0; l < lags; ++l)
+        largest = std::max(largest, c[l] / size);
+    const double floor = largest - 2.0 * bound;
+    flags.assign(static_cast<size_t>(lags), false);
+    for (int l = 0; l < lags; ++l)
+        flags[static_cast<size_t>(l)] = c[l] / size >= floor;
+    return true;
+}
+
+// True when the transforms cost less than summing every lag: lags x m
+// products against four times the plan's cost (the factor found by timing
+// both ways on notes from A0 to C5).
+bool TransformPays(int m, int lags, const SCorrelationPlan& plan)
+{
+    return lags >= 64 && static_cast<double>(lags) * m > 4.0 * plan.cost;
 }
 
 float PeakOfMinMax(const float* minMax, int channels)
@@ -290,14 +520,24 @@ CEstimatePitch refinePitchByAutocorrelation(double rate, double f0, const float*
         r0 += x[j] * x[j];
     int best = 0;
     float bestR = -r0;
-    for (int lag = std::max(shortest, 1); lag <= longest; ++lag) {
-        float r = 0.0f;
-        const float* y = x + lag;
-        for (int j = 0; j < m; ++j)
-            r += y[j] * x[j];
-        if (r > bestR) {
-            bestR = r;
-            best = lag;
+    const int first = std::max(shortest, 1);
+    if (first <= longest) {
+        // Every lag's sum, or only those of the lags that the transform
+        // leaves as candidates: the same lag wins either way.
+        thread_local std::vector<float> r;
+        thread_local std::vector<bool> flags;
+        r.resize(static_cast<size_t>(longest - first + 1));
+        const int lags = longest - first + 1;
+        const SCorrelationPlan plan = PlanCorrelation(m, lags);
+        const bool flagged =
+            TransformPays(m, lags, plan) && FlagCandidateLags(x, m, first, longest, plan, flags);
+        Autocorrelation(x, m, first, longest, flagged ? &flags : nullptr, r.data());
+        for (int lag = first; lag <= longest; ++lag) {
+            const size_t i = static_cast<size_t>(lag - first);
+            if ((!flagged || flags[i]) && r[i] > bestR) {
+                bestR = r[i];
+                best = lag;
+            }
         }
     }
     if (best == 0 || !(r0 > 0))

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/float4.h"
 #include "audio/vector_media.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -166,75 +167,107 @@ void CVectorResample::Compute(CFrameCache& cache, int c, int d)
     }
     const SPolyphaseTable& table = *m_table;
     constexpr int kTaps = SPolyphaseTable::kTaps;
-    // The row and the first source frame of output frame i; false when the
-    // taps would reach outside the frames asked for (cannot happen with the margin).
-    auto locate = [&](int i, const float*& row, const float*& src) {
-        const double x = ToSourcePosition(i);
+    // The row and the first source frame (as an index into the media
+    // frames) of output frame i; false when the taps would reach outside
+    // the frames asked for (cannot happen with the margin).
+    const auto locate = [&](int i, const float*& row, int64_t& at) {
+        const double x = CVectorResample::ToSourcePosition(i);
         const double fl = std::floor(x);
         int phase = static_cast<int>((x - fl) * SPolyphaseTable::kPhases);
         phase = std::min(std::max(phase, 0), SPolyphaseTable::kPhases - 1);
         const int64_t tap0 = static_cast<int64_t>(std::max(std::min(fl, 4e18), -4e18)) - 14;
-        if (tap0 < first || tap0 + kTaps > end)
-            return false;
         row = table.Row(phase);
-        src = base + 2 * (tap0 - first);
-        return true;
+        at = tap0 - first;
+        return (tap0 >= first) & (tap0 + kTaps <= end);
     };
-    // Four output frames at a time: eight running sums, each summed in tap
-    // order exactly as one frame alone, but independent of each other so
-    // that the processor works on them side by side.
-    constexpr int kBlock = 4;
-    int i = c;
-    for (; i + kBlock <= d; i += kBlock, out += 2 * kBlock) {
-        const float* rows[kBlock];
-        const float* srcs[kBlock];
-        bool inside = true;
-        for (int q = 0; q < kBlock; ++q)
-            inside = locate(i + q, rows[q], srcs[q]) && inside;
-        if (!inside) {
-            for (int q = 0; q < kBlock; ++q) {
-                float* o = out + 2 * q;
-                if (!locate(i + q, rows[q], srcs[q])) {
-                    o[0] = o[1] = 0.0f;
-                    continue;
-                }
-                float l = 0.0f;
-                float r = 0.0f;
-                for (int k = 0; k < kTaps; ++k) {
-                    l += rows[q][k] * srcs[q][2 * k];
-                    r += rows[q][k] * srcs[q][2 * k + 1];
-                }
-                o[0] = l;
-                o[1] = r;
-            }
-            continue;
-        }
-        float acc[2 * kBlock] = {};
-        for (int k = 0; k < kTaps; ++k)
-            for (int q = 0; q < kBlock; ++q) {
-                // The product of two floats is exact in double; rounded it is the float product.
-                acc[2 * q] += rows[q][k] * srcs[q][2 * k];
-                acc[2 * q + 1] += rows[q][k] * srcs[q][2 * k + 1];
-            }
-        for (int q = 0; q < 2 * kBlock; ++q)
-            out[q] = acc[q];
-    }
-    for (; i < d; ++i, out += 2) {
+    // One frame alone, its two sums in tap order.
+    const auto single = [&](int i, float* o) {
         const float* row = nullptr;
-        const float* src = nullptr;
-        if (!locate(i, row, src)) {
-            out[0] = out[1] = 0.0f;
-            continue;
+        int64_t at = 0;
+        if (!locate(i, row, at)) {
+            o[0] = o[1] = 0.0f;
+            return;
         }
+        const float* src = base + 2 * at;
         float l = 0.0f;
         float r = 0.0f;
         for (int k = 0; k < kTaps; ++k) {
+            // The product of two floats is exact in double; rounded it is the float product.
             l += row[k] * src[2 * k];
             r += row[k] * src[2 * k + 1];
         }
-        out[0] = l;
-        out[1] = r;
+        o[0] = l;
+        o[1] = r;
+    };
+    // Eight output frames at a time, two to a register: the lanes hold left
+    // and right of one frame and left and right of the next, so that each
+    // lane is one output sample, summed in tap order exactly as the frame
+    // alone, and a register is the two frames' place in the output. A
+    // frame's two samples at tap k share its coefficient, taken twice.
+    constexpr int kPairs = 4;
+    constexpr int kBlock = 2 * kPairs;
+    static_assert(kTaps % 4 == 2, "taps in fours, then two");
+    int i = c;
+    // Positions grow with the frame (the ratio is above 0), so the block's
+    // taps stay inside when its first and last frames' do. Below 2^51 in
+    // size a position's floor is its truncation, one less when that lies
+    // above it, and its fraction x - floor(x) is exact: the same row and
+    // first tap as the frame alone.
+    constexpr double kExact = 2251799813685248.0; // 2^51
+    const auto fastFloor = [](double x) {
+        const int64_t t = static_cast<int64_t>(x);
+        return t - (static_cast<double>(t) > x);
+    };
+    for (; i + kBlock <= d; i += kBlock, out += 2 * kBlock) {
+        const float* rows[kBlock];
+        const float* srcs[kBlock];
+        const double x0 = CVectorResample::ToSourcePosition(i);
+        const double x1 = CVectorResample::ToSourcePosition(i + kBlock - 1);
+        bool inside = m_ratio > 0 && x0 >= -kExact && x1 <= kExact;
+        if (inside) {
+            const int64_t tap0 = fastFloor(x0) - 14;
+            inside = tap0 >= first && fastFloor(x1) - 14 + kTaps <= end;
+        }
+        if (!inside) {
+            for (int q = 0; q < kBlock; ++q)
+                single(i + q, out + 2 * q);
+            continue;
+        }
+        for (int q = 0; q < kBlock; ++q) {
+            const double x = CVectorResample::ToSourcePosition(i + q);
+            const int64_t fl = fastFloor(x);
+            rows[q] = table.Row(static_cast<int>((x - static_cast<double>(fl)) * SPolyphaseTable::kPhases));
+            srcs[q] = base + 2 * (fl - 14 - first);
+        }
+        Float4 acc[kPairs] = {};
+        for (int k = 0; k < kTaps; k += 4)
+            for (int p = 0; p < kPairs; ++p) {
+                // Taps k to k + 3 of both frames: coefficients of four taps
+                // from each row (the rows hold 32, so the last two taps'
+                // four are there, their zeros unused), samples of two taps
+                // (l r l r) from each frame's source.
+                const Float4 coefA = LoadFloat4(rows[2 * p] + k);
+                const Float4 coefB = LoadFloat4(rows[2 * p + 1] + k);
+                const Float4 a = LoadFloat4(srcs[2 * p] + 2 * k);
+                const Float4 b = LoadFloat4(srcs[2 * p + 1] + 2 * k);
+                acc[p] += __builtin_shufflevector(coefA, coefB, 0, 0, 4, 4) *
+                          __builtin_shufflevector(a, b, 0, 1, 4, 5);
+                acc[p] += __builtin_shufflevector(coefA, coefB, 1, 1, 5, 5) *
+                          __builtin_shufflevector(a, b, 2, 3, 6, 7);
+                if (k + 2 < kTaps) {
+                    const Float4 a2 = LoadFloat4(srcs[2 * p] + 2 * k + 4);
+                    const Float4 b2 = LoadFloat4(srcs[2 * p + 1] + 2 * k + 4);
+                    acc[p] += __builtin_shufflevector(coefA, coefB, 2, 2, 6, 6) *
+                              __builtin_shufflevector(a2, b2, 0, 1, 4, 5);
+                    acc[p] += __builtin_shufflevector(coefA, coefB, 3, 3, 7, 7) *
+                              __builtin_shufflevector(a2, b2, 2, 3, 6, 7);
+                }
+            }
+        for (int p = 0; p < kPairs; ++p)
+            StoreFloat4(out + 4 * p, acc[p]);
     }
+    for (; i < d; ++i, out += 2)
+        single(i, out);
 }
 
 void CVectorResample::Release()

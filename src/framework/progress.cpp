@@ -179,6 +179,8 @@ void CProgress::ShowPercent(int percent)
 void CProgress::SetState(int state, const wxString& text, int percent)
 {
     m_state = state;
+    if (text != kNoMessage)
+        m_text = text;
     CEventAppState event(state, text == kNoMessage ? CEventAppState::kNoText : text, percent);
     Post(event);
     m_posting = false;
@@ -191,6 +193,7 @@ void CProgress::SetState(int state, const wxString& text, int percent)
 
 void CProgress::SetText(const wxString& text)
 {
+    m_text = text;
     CEventAppState event(m_state, text);
     Post(event);
     if (m_panel)

@@ -93,6 +93,8 @@ public:
 
     void SetState(int state, const wxString& text = kNoMessage, int percent = -1);
     int GetState() const { return m_state; }
+    // The text of the last report that carried one.
+    const wxString& GetText() const { return m_text; }
     // Kestor::ProtocolManager::IProgress.
     void SetText(const wxString& text) override;
     void ShowError(const wxString& message, const wxString& caption) override;
@@ -135,6 +137,7 @@ private:
     wxEvtHandler* m_listener = nullptr;
     ErrorBox m_errorBox;
     int m_state = 0;
+    wxString m_text;
     bool m_posting = true;
 };
 

@@ -203,6 +203,19 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
         }
     }
     const CProjectManager* manager = CProjectManager::Get();
+    // The files are looked at when the project's media may have changed.
+    if (descriptor.IsAllLevel() || project->GetMediaCount() != m_mediaCount ||
+        descriptor.IsMediaParamChanged(Project::AudioFileParam::kFullName)) {
+        m_mediaCount = project->GetMediaCount();
+        const int missing = manager && manager->GetProject() == project
+                                ? static_cast<int>(manager->GetMissingMedia().size())
+                                : 0;
+        if (missing != m_missingMedia) {
+            m_missingMedia = missing;
+            changed = true;
+            Evaluate();
+        }
+    }
     const bool hasFile = manager && manager->HasProjectFile();
     if (hasFile != m_hasProjectFile) {
         m_hasProjectFile = hasFile;
@@ -324,6 +337,11 @@ void CAppState::EvaluateIdle()
     m_line.kind = CStatusLine::kNotice;
     if (!m_hasContent) {
         m_line.text = "No Audio Files Imported";
+    } else if (m_missingMedia > 0) {
+        // Silent samples: nothing else the line could say matters more.
+        m_line.kind = CStatusLine::kError;
+        m_line.text = m_missingMedia == 1 ? wxString("1 Audio File Missing")
+                                          : wxString::Format("%d Audio Files Missing", m_missingMedia);
     } else if (m_dirty) {
         m_line.text = "Unsaved Changes";
         m_line.attention = true;

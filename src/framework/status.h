@@ -133,6 +133,9 @@ private:
     int m_syncResult = 3;
     bool m_instrumentReady = false;
     bool m_hasProjectFile = false;
+    // Media files of the project whose file cannot be found.
+    int m_missingMedia = 0;
+    int m_mediaCount = -1;
     int m_transferPercent = 0;
     bool m_connectHintShown = false;
     bool m_generated = false;

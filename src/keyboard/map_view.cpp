@@ -9,6 +9,7 @@
 #include "audio/audio_stroke.h"
 #include "audio/stroke_handles.h"
 #include "keyboard/current_project.h"
+#include "keyboard/gain_strips.h"
 #include "keyboard/keyboard_panel_base.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -95,8 +96,8 @@ void CPnlMapView::Draw(wxDC& dc, int w, int h)
     const wxPen frame(wxColour(125, 125, 125), 1, wxPENSTYLE_SOLID);
     for (int i = 0; i < kGridLevels; ++i)
         m_gridY[i] = LevelToY(std::pow(10.0, kGrid[i].exponent), h);
-    dc.SetPen(wxPen(CGuiStyle::GetColour(1)));
-    dc.SetBrush(wxBrush(CGuiStyle::GetColour(1)));
+    dc.SetPen(wxPen(Kbd::StripBackground()));
+    dc.SetBrush(wxBrush(Kbd::StripBackground()));
     dc.DrawRectangle(0, 0, w, h);
     if (!m_keyboard)
         return;
@@ -109,14 +110,24 @@ void CPnlMapView::Draw(wxDC& dc, int w, int h)
     dc.DrawLine(x1 - 1, 1, x1 - 1, h - 2);
     for (int y : m_gridY)
         dc.DrawLine(x0, y, x1 - 1, y);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(wxBrush(CGuiStyle::GetColour(1)));
+    // The texts in their lane beside the keys, each whole inside the strip
+    // and clear of the one above it (in a low strip some give way).
     dc.SetFont(*wxSMALL_FONT);
-    dc.SetTextForeground(*wxBLACK);
+    dc.SetTextForeground(Kbd::StripText());
+    int widest = 0;
+    for (const SGridLevel& level : kGrid)
+        widest = std::max(widest, dc.GetTextExtent(level.label).x);
+    int clearBelow = 0;
+    m_labelRects.clear();
     for (int i = 0; i < kGridLevels; ++i) {
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(kGrid[i].label, &tw, &th);
-        dc.DrawText(kGrid[i].label, std::max(0, x0 - 2 - tw), m_gridY[i] - 4);
+        const wxSize text = dc.GetTextExtent(kGrid[i].label);
+        const int y = std::clamp(m_gridY[i] - text.y / 2, 0, std::max(h - text.y, 0));
+        if (y < clearBelow)
+            continue;
+        const wxRect rect(wxPoint(Kbd::GainLabelX(text.x, widest, x0, x1, w), y), text);
+        dc.DrawText(kGrid[i].label, rect.GetPosition());
+        m_labelRects.push_back(rect);
+        clearBelow = y + text.y;
     }
     const Project::CProject* project = Kbd::CurrentProject();
     if (!project)

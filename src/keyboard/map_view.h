@@ -8,6 +8,9 @@
 #pragma once
 
 #include <array>
+#include <vector>
+
+#include <wx/gdicmn.h>
 
 #include "widgets/pnl_custom_base.h"
 
@@ -48,6 +51,8 @@ public:
     static int LevelToY(double level, int h);
     double GetPeakLevel() const { return m_peakLevel; }
     const std::array<int, kGridLevels>& GetGridRows() const { return m_gridY; }
+    // Where the last drawing put the dB texts (those that found room).
+    const std::vector<wxRect>& GetLabelRects() const { return m_labelRects; }
     // Draws the view as its paint does.
     void Draw(wxDC& dc, int width, int height);
 
@@ -59,6 +64,7 @@ private:
     void OnPaint(wxPaintEvent& event);
 
     std::array<int, kGridLevels> m_gridY{};
+    std::vector<wxRect> m_labelRects;
     Kbd::CKeyboardPanelBase* m_keyboard = nullptr;
     double m_peakLevel = 1.0;
 

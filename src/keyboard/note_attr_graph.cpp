@@ -8,6 +8,7 @@
 #include <wx/dcmemory.h>
 
 #include "keyboard/current_project.h"
+#include "keyboard/gain_strips.h"
 #include "keyboard/keyboard_panel_base.h"
 #include "project/project.h"
 #include "widgets/gui_style.h"
@@ -81,14 +82,14 @@ void CPnlNoteAttrGraph::OnPaint(wxPaintEvent&)
 
 bool CPnlNoteAttrGraph::Draw(wxDC& dc, int w, int h)
 {
-    const wxColour background = CGuiStyle::GetColour(1);
+    const wxColour background = Kbd::StripBackground();
     dc.SetPen(wxPen(background));
     dc.SetBrush(wxBrush(background));
     dc.DrawRectangle(0, 0, w + 1, h + 1);
     if ((m_kind != 0 && m_kind != 2) || !m_keyboard)
         return false;
     dc.DrawRectangle(0, 0, w, h);
-    DrawLabels(dc, h);
+    DrawLabels(dc, w, h);
     DrawCurve(dc, h);
     const int x0 = m_keyboard->GetKeyLeft(m_keyboard->GetLowestKey());
     const int x1 = m_keyboard->GetKeyRight(m_keyboard->GetHighestKey());
@@ -98,12 +99,10 @@ bool CPnlNoteAttrGraph::Draw(wxDC& dc, int w, int h)
     return true;
 }
 
-void CPnlNoteAttrGraph::DrawLabels(wxDC& dc, int h)
+void CPnlNoteAttrGraph::DrawLabels(wxDC& dc, int w, int h)
 {
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxWHITE_BRUSH);
     dc.SetFont(*wxSMALL_FONT);
-    dc.SetTextForeground(*wxBLACK);
+    dc.SetTextForeground(Kbd::StripText());
     const int fh = dc.GetCharHeight();
     const struct {
         wxString text;
@@ -113,10 +112,20 @@ void CPnlNoteAttrGraph::DrawLabels(wxDC& dc, int h)
         {"0 dB", h / 2 - fh / 2},
         {wxString::Format("-%d dB", m_range), h - fh},
     };
+    // In their lane beside the keys (m_labelRight is 2 pixels before the
+    // lowest key).
+    int widest = 0;
+    for (const auto& label : labels)
+        widest = std::max(widest, dc.GetTextExtent(label.text).x);
+    const int x0 = m_keyboard->GetKeyLeft(m_keyboard->GetLowestKey());
+    const int x1 = m_keyboard->GetKeyRight(m_keyboard->GetHighestKey());
+    m_labelRects.clear();
     for (const auto& label : labels) {
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label.text, &tw, &th);
-        dc.DrawText(label.text, std::max(0, m_labelRight - tw), label.y);
+        const wxRect rect(Kbd::GainLabelX(tw, widest, x0, x1, w), label.y, tw, th);
+        dc.DrawText(label.text, rect.GetPosition());
+        m_labelRects.push_back(rect);
     }
 }
 
@@ -130,8 +139,9 @@ void CPnlNoteAttrGraph::DrawCurve(wxDC& dc, int h)
     const int n = highest - lowest + 1;
     std::vector<int> edges;
     ColumnEdges(x0, x1, n, edges);
-    const wxPen grid(wxColour(200, 200, 200), 1);
-    const wxPen curve(wxColour(75, 75, 75), 1);
+    // The grid dim, the gain in the orange of the program's waveforms.
+    const wxPen grid(CGuiStyle::GetColour(50), 1);
+    const wxPen curve(CGuiStyle::GetColour(10), 1);
     dc.SetPen(grid);
     dc.DrawLine(x0, h / 2, x1, h / 2);
     int previous = 0;

@@ -27,6 +27,8 @@ public:
     int GetKind() const { return m_kind; }
     int GetRange() const { return m_range; }
     int GetLabelRight() const { return m_labelRight; }
+    // Where the last drawing put the dB texts.
+    const std::vector<wxRect>& GetLabelRects() const { return m_labelRects; }
     // The row of a linear gain in a graph h pixels high and the column edges
     // of the keys (one entry per key and the right edge of the last).
     int GainToY(double gain, int h) const;
@@ -36,7 +38,7 @@ public:
     bool Draw(wxDC& dc, int width, int height);
 
 private:
-    void DrawLabels(wxDC& dc, int h);
+    void DrawLabels(wxDC& dc, int w, int h);
     void DrawCurve(wxDC& dc, int h);
 
     void OnPaint(wxPaintEvent& event);
@@ -45,6 +47,7 @@ private:
 
     int m_kind = kNoKind;
     int m_labelRight = 0;
+    std::vector<wxRect> m_labelRects;
     int m_range = 9;
     Kbd::CKeyboardPanelBase* m_keyboard = nullptr;
 

@@ -91,6 +91,8 @@ wxBEGIN_EVENT_TABLE(CPnlKeyboard, CPnlCustomBase)
     EVT_MOTION(CPnlKeyboard::OnMotion)
     EVT_ERASE_BACKGROUND(CPnlKeyboard::OnEraseBackground)
     EVT_MOUSE_CAPTURE_LOST(CPnlKeyboard::OnMouseCaptureLost)
+    EVT_SET_FOCUS(CPnlKeyboard::OnFocusEvent)
+    EVT_KILL_FOCUS(CPnlKeyboard::OnFocusEvent)
 wxEND_EVENT_TABLE()
 
 void CPnlKeyboard::SetTimerFactory(Kestor::TimerFactory factory)
@@ -103,6 +105,7 @@ CPnlKeyboard::CPnlKeyboard()
       m_target(std::make_unique<Kbd::CDragDropNone>(this)),
       m_cursor(std::make_unique<CCursor>(this, &GetGeometry(), PanelTimers()))
 {
+    InitFocusMark(this);
 }
 
 CPnlKeyboard::~CPnlKeyboard()
@@ -156,6 +159,8 @@ const wxBitmap& CPnlKeyboard::RenderBuffer()
         wxMemoryDC memory(m_buffer);
         wxGCDC dc(memory);
         Paint(dc, width, height);
+        if (ShowsFocusMark())
+            CFocusMark::DrawMark(dc, wxRect(0, 0, width, height), GetAppContentScaleFactor(), 0);
     }
     return m_buffer;
 }
@@ -171,6 +176,11 @@ void CPnlKeyboard::OnPaint(wxPaintEvent&)
 }
 
 void CPnlKeyboard::OnEraseBackground(wxEraseEvent&) {}
+
+void CPnlKeyboard::OnFocusEvent(wxFocusEvent& event)
+{
+    OnFocusMarkEvent(event);
+}
 
 // Targets and hover.
 
@@ -398,6 +408,7 @@ void CPnlKeyboard::CancelDrag()
 
 void CPnlKeyboard::OnLeftDown(wxMouseEvent& event)
 {
+    ClearMark(); // the mouse took over from the keyboard
     const wxPoint point = event.GetPosition();
     BeginDrag(point, true);
     if (!m_dragging)
@@ -446,6 +457,7 @@ void CPnlKeyboard::OnLeftDClick(wxMouseEvent& event)
 
 void CPnlKeyboard::OnRightDown(wxMouseEvent& event)
 {
+    ClearMark();
     if (m_dragging)
         return;
     const wxPoint point = event.GetPosition();

@@ -15,6 +15,7 @@
 #include "keyboard/engine.h"
 #include "keyboard/keyboard_panel_base.h"
 #include "kestor/base/timer.h"
+#include "widgets/focus_mark.h"
 #include "widgets/pnl_custom_base.h"
 #include "widgets/tooltip.h"
 
@@ -51,7 +52,8 @@ private:
 class CPnlKeyboard : public CPnlCustomBase,
                      public Kbd::CKeyboardPanelBase,
                      public Kbd::IKeyboardPnl,
-                     public Kbd::IDragDrop {
+                     public Kbd::IDragDrop,
+                     public CFocusMark {
 public:
     // Help ids of the tooltip system; a held modifier key picks the next id
     // of the boundary and the header, the focused zone the next of a zone.
@@ -121,6 +123,8 @@ public:
     // Draws the picture into the back buffer at the client size, when it is
     // out of date, and returns it (the paint copies it to the window).
     const wxBitmap& RenderBuffer();
+    // Tab reaches the keyboard; it shows the focus mark around the keys.
+    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
 
     bool IsDragging() const { return m_dragging; }
     Kbd::CDragDropBase* GetTarget() const { return m_target.get(); }
@@ -149,6 +153,8 @@ private:
     void WatchEscape(bool on);
 
     void OnPaint(wxPaintEvent& event);
+    void OnFocusEvent(wxFocusEvent& event);
+    void RefreshFocusMark() override { Invalidate(); }
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftDClick(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);

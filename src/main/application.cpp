@@ -28,6 +28,7 @@
 #include "tab/tab_classes.h"
 #include "tab/tab_simple.h"
 #include "view.h"
+#include "widgets/focus_mark.h"
 #include "widgets/gui_style.h"
 #include "widgets/xml_handlers.h"
 
@@ -274,6 +275,8 @@ void CApp::OnRelayout(wxTimerEvent&)
 
 void CApp::OnLeftDown(wxMouseEvent& event)
 {
+    // The mouse took over from the keyboard: no control shows its focus mark.
+    CFocusMark::ClearMark();
     wxObject* clicked = event.GetEventObject();
     const bool control = dynamic_cast<wxControl*>(clicked) != nullptr;
     const bool label = dynamic_cast<wxStaticText*>(clicked) != nullptr;

@@ -20,7 +20,51 @@ wxString Normalised(const wxString& path)
     name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
     return name.GetFullPath();
 }
+
+// The last names of the file's folder, so many of them (all when it has
+// fewer), joined.
+wxString FolderTail(const wxFileName& name, size_t count)
+{
+    const wxArrayString& folders = name.GetDirs();
+    wxString tail;
+    for (size_t i = folders.size() > count ? folders.size() - count : 0; i < folders.size(); ++i)
+        tail += (tail.empty() ? "" : "/") + folders[i];
+    return tail;
+}
 } // namespace
+
+std::vector<wxString> CFileHistory::MakeLabels(const std::vector<wxString>& paths)
+{
+    std::vector<wxFileName> names;
+    for (const wxString& path : paths)
+        names.emplace_back(path);
+    std::vector<wxString> labels;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const wxString file = names[i].GetFullName();
+        std::vector<size_t> sameName;
+        for (size_t j = 0; j < names.size(); ++j)
+            if (j != i && names[j].GetFullName() == file)
+                sameName.push_back(j);
+        wxString shown = file;
+        if (!sameName.empty()) {
+            // As few of the folder's last names as no other entry of that
+            // name ends with too; the whole folder when it takes all of them.
+            size_t count = 1;
+            for (; count < names[i].GetDirCount(); ++count) {
+                const wxString tail = FolderTail(names[i], count);
+                const bool apart = std::none_of(sameName.begin(), sameName.end(),
+                                                [&](size_t j) { return FolderTail(names[j], count) == tail; });
+                if (apart)
+                    break;
+            }
+            const wxString folder = count < names[i].GetDirCount() ? FolderTail(names[i], count) : names[i].GetPath();
+            shown = folder + (folder.EndsWith("/") ? "" : "/") + file;
+        }
+        shown.Replace("&", "&&"); // not a mnemonic
+        labels.push_back(wxString::Format("&%zu %s", i + 1, shown));
+    }
+    return labels;
+}
 
 CFileHistory* CFileHistory::Create(size_t maxFiles, wxConfigBase* config)
 {
@@ -58,6 +102,7 @@ CFileHistory::CFileHistory(size_t maxFiles, wxConfigBase* config)
         m_history->AddFileToHistory(*it);
     m_history->UseMenu(m_menu.get());
     m_history->AddFilesToMenu(m_menu.get());
+    Relabel();
 }
 
 CFileHistory::~CFileHistory()
@@ -79,6 +124,7 @@ void CFileHistory::AddFileToHistory(const wxString& path)
     if (path.empty())
         return;
     m_history->AddFileToHistory(Normalised(path));
+    Relabel();
 }
 
 void CFileHistory::DropMissingFiles()
@@ -90,9 +136,27 @@ void CFileHistory::DropMissingFiles()
 
 void CFileHistory::RenewMenus()
 {
-    // Re-adding the newest entry keeps the order and renews every menu's labels.
+    // Re-adding the newest entry keeps the order and renews every menu's items.
     if (m_history->GetCount() > 0)
         m_history->AddFileToHistory(m_history->GetHistoryFile(0));
+    Relabel();
+}
+
+void CFileHistory::Relabel()
+{
+    std::vector<wxString> paths;
+    for (size_t i = 0; i < m_history->GetCount(); ++i)
+        paths.push_back(m_history->GetHistoryFile(i));
+    const std::vector<wxString> labels = MakeLabels(paths);
+    for (wxList::compatibility_iterator node = m_history->GetMenus().GetFirst(); node; node = node->GetNext()) {
+        auto* menu = static_cast<wxMenu*>(node->GetData());
+        for (size_t i = 0; i < paths.size(); ++i) {
+            if (wxMenuItem* item = menu->FindItem(m_history->GetBaseId() + static_cast<int>(i))) {
+                item->SetItemLabel(labels[i]);
+                item->SetHelp(paths[i]);
+            }
+        }
+    }
 }
 
 void CFileHistory::Refresh()
@@ -115,6 +179,7 @@ void CFileHistory::UseMenu(wxMenu* menu)
         return;
     m_history->UseMenu(menu);
     m_history->AddFilesToMenu(menu);
+    Relabel();
 }
 
 int CFileHistory::GetBaseId() const

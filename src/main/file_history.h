@@ -8,9 +8,15 @@
 // they are compared) nor a file that no longer exists: entries whose files
 // are gone are dropped when the list is read and whenever its menu is
 // refreshed.
+//
+// Every entry's menu item reads the same way: its number and the file's
+// name, and where entries share a name, the end of the folder that tells
+// them apart ("2 Old/My Piano.vsmpproj"); the item's help text is the full
+// path.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -50,10 +56,15 @@ public:
     size_t GetMaxFiles() const;
     wxString GetHistoryFile(size_t index) const;
 
+    // The menu labels of the paths, in their order (see above).
+    static std::vector<wxString> MakeLabels(const std::vector<wxString>& paths);
+
 private:
     CFileHistory(size_t maxFiles, wxConfigBase* config);
     void DropMissingFiles();
     void RenewMenus();
+    // Gives every menu's items their labels and help texts.
+    void Relabel();
 
     std::unique_ptr<wxFileHistory> m_history;
     std::unique_ptr<wxMenu> m_menu;

@@ -12,6 +12,7 @@
 
 #include "app.h"
 #include "view.h"
+#include "widgets/focus_mark.h"
 #include "widgets/text_ctrl.h"
 
 namespace {
@@ -33,6 +34,14 @@ bool TakesControlTable(const wxWindow* window)
 {
     return dynamic_cast<const wxButton*>(window) || dynamic_cast<const wxToggleButton*>(window) ||
            dynamic_cast<const wxCheckBox*>(window) || dynamic_cast<const wxRadioButton*>(window);
+}
+
+// The focused window shows the keyboard's focus mark and acts on the key
+// itself (Space or Return on a button).
+bool FocusTakesKey(int code)
+{
+    auto* mark = dynamic_cast<CFocusMark*>(wxWindow::FindFocus());
+    return mark && mark->ShowsFocusMark() && mark->TakesKey(code);
 }
 
 void UpdateUI()
@@ -137,6 +146,12 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
         if (code == WXK_ALT)
             return;
     }
+    if (code == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+        // Tab and Shift+Tab walk the window's controls, showing where the
+        // keyboard is.
+        CFocusMark::MoveFocus(this, !event.ShiftDown());
+        return;
+    }
     if (m_recording) {
         if (code == WXK_ESCAPE) {
             if (m_view)
@@ -148,6 +163,10 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
         } else {
             event.Skip();
         }
+        return;
+    }
+    if (!event.HasAnyModifiers() && FocusTakesKey(code)) {
+        event.Skip(); // the focused button takes it
         return;
     }
     switch (code) {

@@ -8,6 +8,7 @@
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "widgets/focus_mark.h"
 #include "widgets/progress.h"
 
 #include <cstdio>
@@ -142,6 +143,15 @@ void CScreenshotTour::BuildSteps()
         }
     };
     both("main_window", [] {});
+    // The window maximised on a 1920 x 1080 display (the simple page in its
+    // wide class), where the display and the window's limits allow it.
+    const wxSize display = wxGetDisplaySize();
+    const wxSize large(1920, 1080);
+    if (large.x >= normal.x && large.y >= normal.y && display.x >= large.x && display.y >= large.y) {
+        const wxRect before = m_frame->GetRect();
+        m_steps.push_back({"main_window_1920x1080", [this, large] { m_frame->SetSize(wxRect(large)); }});
+        m_steps.push_back({"", [this, before] { m_frame->SetSize(before); }});
+    }
     CView* view = m_frame->GetView();
     CNoteBook* notebook = view ? view->GetNotebook() : nullptr;
     if (notebook) {
@@ -168,6 +178,17 @@ void CScreenshotTour::BuildSteps()
         const int id = wxString(dialog.command) == "wxID_ABOUT" ? wxID_ABOUT : XRCID(dialog.command);
         m_steps.push_back({dialog.name, [this, id] { PostCommand(m_frame, id); }, true});
     }
+    // Where the keyboard is: the focus mark of a control that Tab reached,
+    // in the main window and in the configuration dialog.
+    m_steps.push_back({"main_window_focus", [this] {
+                           CFocusMark::FocusFromKeyboard(m_frame->FindWindow(XRCID("ID_TOGGLEBUTTON_LOOP_ENABLE")));
+                       }});
+    m_steps.push_back({"", [this] {
+                           CFocusMark::ClearMark();
+                           m_frame->FocusSimplePage();
+                       }});
+    m_steps.push_back({"dialog_configuration_focus",
+                       [this] { PostCommand(m_frame, XRCID("ID_MENUITEM_SETTINGS")); }, true, wxID_OK});
 }
 
 int CScreenshotTour::Enter(wxDialog* dialog)
@@ -264,6 +285,8 @@ void CScreenshotTour::OnTick(wxTimerEvent&)
             return;
         }
         // Counted from the moment the dialog shows: it gets the time to draw.
+        if (m_shownTicks == 0 && step.focus != wxID_NONE)
+            CFocusMark::FocusFromKeyboard(window->FindWindow(step.focus));
         if (m_shownTicks++ < kSettleTicks)
             return;
     } else if (m_ticks < kSettleTicks) {

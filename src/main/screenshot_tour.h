@@ -1,9 +1,11 @@
 // The screenshot tour: with the environment variable VESK_SCREENSHOTS set to a
 // folder, the program, once its main window shows, shows each of its windows
-// in turn and ends: the main window at its default size and at the smallest
-// size it allows, every page of the view at both sizes, and every dialog the
+// in turn and ends: the main window at its default size, at the smallest
+// size it allows and maximised on a 1920 x 1080 display (when the display is
+// that large), every page of the view at the first two sizes, and every dialog the
 // tour's table lists (opened through the program's own commands, then
-// cancelled). For each window it writes "capture NAME X Y WIDTH HEIGHT" on its
+// cancelled), then the main window and the configuration dialog with the
+// focus mark of a control that the keyboard reached. For each window it writes "capture NAME X Y WIDTH HEIGHT" on its
 // standard output and waits until FOLDER/NAME.png exists: the capturer that
 // scripts/screenshots.sh runs beside it takes the picture from the display.
 // A new page joins by itself, a new dialog by a row of the table. Pages are
@@ -43,6 +45,9 @@ private:
         std::function<void()> prepare;
         // True when the window to picture is a dialog the step opens.
         bool dialog = false;
+        // The dialog's control that gets the keyboard's focus (with its
+        // mark) when it shows; wxID_NONE for none.
+        int focus = wxID_NONE;
     };
 
     void BuildSteps();

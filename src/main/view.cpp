@@ -21,8 +21,10 @@
 #include "audio/thumb_file_list.h"
 #include "audio/tick_timer.h"
 #include "audio_startup.h"
+#include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "kestor/base/file_collection.h"
+#include "kestor/base/file_system.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -39,6 +41,7 @@
 #include "project/project.h"
 #include "project/sync_descriptor.h"
 #include "project/sync_scope.h"
+#include "widgets/focus_mark.h"
 #include "widgets/monitor_events.h"
 #include "widgets/progress.h"
 
@@ -145,6 +148,15 @@ private:
 
 void FocusPageWindow(wxWindow* page)
 {
+    // A control of the page that the keyboard reached (Tab) keeps the
+    // focus, or gets it back after a dialog, so that the next Tab goes on
+    // from there.
+    wxWindow* marked = CFocusMark::GetMarkedWindow();
+    if (marked && page->IsDescendant(marked) && marked->IsShownOnScreen() && marked->IsEnabled()) {
+        if (wxWindow::FindFocus() != marked)
+            marked->SetFocus();
+        return;
+    }
     // The page's own window takes the keyboard focus. A page full of
     // controls does not take it itself (a panel hands it to its first
     // control, and the toolkit may give it to none of the drawn ones): then
@@ -463,6 +475,13 @@ void CView::OnSync(Project::CProject* project, const Project::CSyncDescriptor& d
         keyboard->OnSync(project, descriptor);
     if (m_audio)
         m_audio->OnProjectChanged(project, descriptor, RealTimeTarget());
+    // Played on to another sample (a key of the drawn keyboard, an arrow
+    // key): one whose audio file is missing sounds silent, and the status
+    // line says why until a sample that sounds is played on to.
+    if (project && m_audio && m_audio->IsPlaying() &&
+        descriptor.IsFocusParamChanged(Project::FocusParam::kStrokeID) && !SayWhenFocusedFileMissing() &&
+        m_progress && m_progress->GetState() == Progress::kError && m_progress->GetText() == m_missingFileText)
+        m_progress->SetState(Progress::kIdle);
     if (CSampleWarnings* warnings = CSampleWarnings::Get())
         warnings->OnProjectSync(project, descriptor);
     if (project && descriptor.IsSystemParamChanged(SP::kTabFocus)) {
@@ -569,6 +588,9 @@ void CView::Play(bool noLoop, int semitones)
 {
     if (!m_audio)
         return;
+    // A sample whose audio file went plays nothing: the user is told which file.
+    if (SayWhenFocusedFileMissing())
+        return;
     const int page = GetCurrentPageId();
     int start = 0;
     int length = -1;
@@ -593,6 +615,19 @@ void CView::Play(bool noLoop, int semitones)
     }
     const int flag = noLoop || page == CTabBase::kPageImport ? 1 : 0;
     m_audio->Play(flag, start, length, semitones);
+}
+
+bool CView::SayWhenFocusedFileMissing()
+{
+    Project::CProject* project = CurrentProject();
+    const Project::CMediaFile* media =
+        project && project->HasFocusedMedia() ? project->GetFocusedMedia() : nullptr;
+    if (!media || Kestor::FileSystem::FileExists(media->GetFullName()))
+        return false;
+    m_missingFileText = wxString::Format("Unable to play: the audio file %s is missing.", media->GetDisplayName());
+    if (m_progress)
+        m_progress->SetState(Progress::kError, m_missingFileText);
+    return true;
 }
 
 void CView::Stop()
@@ -903,15 +938,23 @@ void CView::FocusSimplePage()
 void CView::ShowAudioSettings()
 {
     // The device is closed while the dialog lists the devices; OK opens the
-    // choice, anything else the device that was open before.
+    // choice, anything else the device that was open before. A device that
+    // could not be opened stays closed when the user changes nothing (Cancel,
+    // or OK with the same choice): the box that said so is not shown again.
     if (!m_audio)
         return;
     const VAudio::SAudioDeviceSelection current = m_audio->GetDeviceSelection();
+    const bool wasOpen = m_audio->IsDeviceOpen();
     m_audio->CloseDevice();
     wxWindow* parent = wxGetTopLevelParent(this);
     CPnlConfigDialog dialog(parent, CurrentProject(), m_audio->GetApiList(), m_audio->GetDeviceList(),
                             current);
-    if (m_host->ShowModal(dialog) == wxID_OK)
+    const VAudio::SAudioDeviceSelection offered = dialog.GetAudioSettings();
+    const bool ok = m_host->ShowModal(dialog) == wxID_OK;
+    const bool changed = ok && dialog.GetAudioSettings() != offered;
+    if (!wasOpen && !changed)
+        return;
+    if (ok)
         m_audio->SelectDevice(dialog.GetAudioSettings());
     else
         m_audio->RestartAudio();

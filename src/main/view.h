@@ -288,6 +288,9 @@ private:
     // The page's play-position interface for the audio handler.
     VAudio::IRealTimeNotify* RealTimeTarget() const;
     void RelayToPages(Project::CProject* project, const Project::CSyncDescriptor& descriptor);
+    // When the focused sample's audio file is missing, the status line says
+    // that it cannot be played; true then.
+    bool SayWhenFocusedFileMissing();
     // Asks about removing the selection (zones or samples).
     void AskRemoveSamples(Project::CProject& project);
     void AskRemoveZones(Project::CProject& project);
@@ -329,6 +332,8 @@ private:
     int64_t m_stopwatchStart = 0;   // microseconds of the host clock
     int64_t m_stopwatchPaused = -1; // the time when paused, -1 while running
     int m_recordKey = -1;
+    // What the status line was told when the focused sample's file was missing.
+    wxString m_missingFileText;
     bool m_recordDiscarded = false;
     std::map<int, wxWindow*> m_pages; // pages a test put in place
     std::unique_ptr<wxMenu> m_zoneMenu;

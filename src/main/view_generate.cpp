@@ -138,7 +138,18 @@ void CView::GenerateAndTransfer(bool transfer)
 void CView::Generate()
 {
     Project::CProject* project = CurrentProject();
-    GeneratePlain(project && project->GetSystemParam(Project::SystemParam::kDownload).AsBool());
+    const bool transfer = project && project->GetSystemParam(Project::SystemParam::kDownload).AsBool();
+    // The window shows the simple page, whose status line has no room for
+    // the encode page's "not downloading" text: without an instrument, the
+    // transfer key (Ctrl+T) says so at once, as the transfer button says
+    // "No Vesk Connected" beside it.
+    auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
+    if (transfer && !m_expertMode && simple && !simple->IsInstrumentReady())
+        m_host->ShowMessage("Save and Transfer",
+                            "No Vesk Connected.\n\nThe sample library is not transferred: connect "
+                            "your Vesk and press Ctrl+T again.",
+                            wxICON_INFORMATION);
+    GeneratePlain(transfer);
 }
 
 void CView::GenerateNoTransfer()

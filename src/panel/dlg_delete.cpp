@@ -151,7 +151,7 @@ void CDlgDelete::Update()
     } else {
         const wxString note = remainingShown == 0
                                   ? wxString("press delete to continue")
-                                  : wxString::Format("(%s left to select)", sizeText(remainingShown));
+                                  : wxString::Format("%s left to select", sizeText(remainingShown));
         m_selected->SetLabel(wxString::Format("%s (%s)", sizeText(selectedBlocks), note));
     }
     const size_t rows = locations.size();

@@ -72,6 +72,7 @@ wxBEGIN_EVENT_TABLE(CPnlConfigDialog, wxDialog)
     EVT_BUTTON(XRCID("ID_BUTTON_DEFAULT_PATH"), CPnlConfigDialog::OnSetWorkingFolder)
     EVT_BUTTON(XRCID("ID_TOGGLEBUTTON_INPUT_MONO"), CPnlConfigDialog::OnMonoToggled)
     EVT_PAINT(CPnlConfigDialog::OnPaint)
+    EVT_CHAR_HOOK(CPnlConfigDialog::OnCharHook)
 wxEND_EVENT_TABLE();
 // clang-format on
 
@@ -304,6 +305,37 @@ void CPnlConfigDialog::OnMonoToggled(wxCommandEvent&)
 {
     if (IConfigSettings* settings = Settings(); settings && m_mono)
         settings->SetInputMono(m_mono->GetValue());
+}
+
+void CPnlConfigDialog::OnCharHook(wxKeyEvent& event)
+{
+    // The drawn OK and Cancel are no native buttons, which the toolkit's
+    // dialog would press for Return and Escape itself.
+    const int code = event.GetKeyCode();
+    const bool plain = !event.HasAnyModifiers();
+    if (code == WXK_ESCAPE && plain) {
+        if (m_cancelButton)
+            m_cancelButton->PressFromKeyboard();
+        else
+            EndModal(wxID_CANCEL);
+        return;
+    }
+    if ((code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && plain) {
+        // A button the keyboard reached takes Return itself.
+        auto* focused = dynamic_cast<CButton*>(FindFocus());
+        if (focused && focused->ShowsFocusMark() && IsDescendant(focused))
+            focused->PressFromKeyboard();
+        else if (m_okButton)
+            m_okButton->PressFromKeyboard();
+        else
+            EndModal(wxID_OK);
+        return;
+    }
+    if (code == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+        CFocusMark::MoveFocus(this, !event.ShiftDown());
+        return;
+    }
+    event.Skip();
 }
 
 void CPnlConfigDialog::OnPaint(wxPaintEvent&)

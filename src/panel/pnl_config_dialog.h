@@ -6,6 +6,10 @@
 // OK; the format, the mono choice and the folder go into the settings at the
 // moment the user changes them, whatever button closes the dialog.
 //
+// Keys: Escape cancels and Return confirms, as in the program's other
+// dialogs (Return on a focused button presses that button); Tab and
+// Shift+Tab walk the controls, which show the keyboard's focus mark.
+//
 // The caller's protocol: close the audio device, run the dialog modally with
 // the audio handler's lists and current selection, then on OK select the
 // dialog's audio settings, on any other answer restart the previous device.
@@ -103,6 +107,7 @@ private:
     void OnSetWorkingFolder(wxCommandEvent& event);
     void OnMonoToggled(wxCommandEvent& event);
     void OnPaint(wxPaintEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     VAudio::SAudioDeviceSelection m_current;
     VAudio::SAudioDeviceSelection m_working;

@@ -199,7 +199,7 @@ uint32_t CGeneratedFileTransfer::Download(const wxString& path)
     if (!sameName)
         if (const Kestor::FileManager::CPartition* partition = SamplePartition())
             if (const Kestor::FileManager::CFile* file = partition->FindFile(found))
-                olderBlocks = partition->GetBlocks(file->meta.GetSize());
+                olderBlocks = partition->GetHeldBlocks(*file);
     const uint32_t missing =
         check == ICommand::SUCCESS || space.missingBlocks <= olderBlocks ? 0 : space.missingBlocks - olderBlocks;
     if (missing == 0)

@@ -3,6 +3,7 @@
 #include "tab/tab_encode.h"
 
 #include <limits>
+#include <vector>
 
 #include <wx/filename.h>
 #include <wx/textctrl.h>
@@ -145,6 +146,26 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         sink->SetText("Nothing to generate.");
         sink->SetState(kStateError, "No Zones Enabled");
         ReportNothingGenerated();
+        return false;
+    }
+    // Samples whose audio file went cannot be encoded: nothing is generated
+    // and the user is told which files.
+    CProjectManager* manager = CProjectManager::Get();
+    const std::vector<const Project::CMediaFile*> missing = manager && manager->GetProject() == project
+                                                                ? manager->GetMissingMedia(true)
+                                                                : std::vector<const Project::CMediaFile*>();
+    if (!missing.empty()) {
+        const int count = static_cast<int>(missing.size());
+        sink->SetState(kStateError,
+                       count == 1 ? wxString("Generate failed: 1 audio file is missing")
+                                  : wxString::Format("Generate failed: %d audio files are missing", count));
+        ShowErrorBox(wxString::Format(
+            "Unable to generate: %s missing:\n\n%s\n\nLocate %s (\"Locate Missing File...\" in "
+            "the sample's menu) or remove %s samples, then generate again.",
+            count == 1 ? "this audio file is" : "these audio files are", CProjectManager::ListMedia(missing),
+            count == 1 ? "it" : "them", count == 1 ? "its" : "their"));
+        if (m_listener)
+            m_listener->OnEncodeDone(1, wxString());
         return false;
     }
     m_transfer = transfer;

@@ -77,6 +77,7 @@ class CInstrumentStatus;
 } // namespace Status
 namespace Tooltip {
 class CHoverDriver;
+class CRichTip;
 class CTooltip;
 } // namespace Tooltip
 namespace Widget {
@@ -117,6 +118,8 @@ public:
         kMenuClearWarnings = 18,
         kMenuImportSelection = 19,
         kMenuZoomSelection = 20,
+        kMenuLocateMissing = 21,
+        kMenuRemoveMissing = 22,
     };
     enum EGraphMenu : int {
         kGraphZoomAudioFile = 30510,
@@ -389,6 +392,10 @@ private:
     void OnMenuGraph(wxCommandEvent& event);
     void OnMenuLoopCopyAll(wxCommandEvent& event);
     void OnMenuClose(wxMenuEvent& event);
+    // An item of an open pop-up menu under the pointer: its help text (the
+    // full path of a recent project) shows in a tip above the menu.
+    void OnMenuHighlight(wxMenuEvent& event);
+    void CloseMenuTip();
     void OnSliderVolume(wxCommandEvent& event);
     void OnSliderThreshold(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
@@ -398,6 +405,8 @@ private:
     void OnPlayerMonitorData(CPlayerMonitorDataEvent& event);
     void OnMenuActivateSample(wxCommandEvent& event);
     void OnMenuRemoveSamples(wxCommandEvent& event);
+    void OnMenuLocateMissing(wxCommandEvent& event);
+    void OnMenuRemoveMissing(wxCommandEvent& event);
     void OnMenuClearWarnings(wxCommandEvent& event);
     void OnPanelZoneClick(wxMouseEvent& event);
     void OnChildMouse(wxMouseEvent& event);
@@ -547,6 +556,9 @@ private:
     // State.
     bool m_isPlaying = false;
     bool m_zoneCtrlsEnabled = true;
+    // The zone and sample controls show no values (no sample has the focus);
+    // the next focus fills every one of them.
+    bool m_zoneValuesBlank = true;
     bool m_toolbarEnabled = true;
     std::unique_ptr<Status::CAppState> m_appState;
     // The connected instrument as the status model reads it (null without one).
@@ -567,6 +579,9 @@ private:
     int32_t m_selEnd = 0;
     bool m_monitorSynced = false;
     std::unique_ptr<wxMenu> m_lastMenu;
+    // Where the last pop-up menu opened, and the tip of its item under the pointer.
+    wxPoint m_lastMenuAt;
+    Tooltip::CRichTip* m_menuTip = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(CTabSimple);
     wxDECLARE_EVENT_TABLE();

@@ -4,6 +4,7 @@
 // a sample's root key, the loop-decay flags and the sound-category presets.
 #include "tab_simple.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/menu.h>
@@ -183,6 +184,18 @@ void CTabSimple::ShowSampleMenu(int index)
     menu->Append(kMenuActivateSample, "Activate Sample")->Enable(!stroke || !stroke->GetParam(SP::kIsEnabled).AsBool());
     menu->Append(kMenuRemoveSamples,
                  project->HasMultipleSelected(1) ? "Remove Selected Sample" : "Remove Sample");
+    // Samples whose audio file went: found again, or removed, as the user chooses.
+    const CProjectManager* manager = CProjectManager::Get();
+    const std::vector<const Project::CMediaFile*> missing =
+        manager ? manager->GetMissingMedia() : std::vector<const Project::CMediaFile*>();
+    if (!missing.empty()) {
+        const Project::CMediaFile* media =
+            stroke ? project->GetMedia(stroke->GetParam(SP::kFileID).AsInt()) : nullptr;
+        menu->AppendSeparator();
+        menu->Append(kMenuLocateMissing, "Locate Missing File...")
+            ->Enable(std::find(missing.begin(), missing.end(), media) != missing.end());
+        menu->Append(kMenuRemoveMissing, "Remove Samples Of Missing Files");
+    }
     ShowPopup(std::move(menu), ScreenToClient(wxGetMousePosition()));
 }
 

@@ -137,6 +137,7 @@ wxBEGIN_EVENT_TABLE(CTabSimple, CWaveViewBase)
     EVT_MENU_RANGE(CTabSimple::kGraphZoomAudioFile, CTabSimple::kGraphSplitSample, CTabSimple::OnMenuGraph)
     EVT_MENU(XRCID("ID_MENUITEM_LOOP_COPY_ALL"), CTabSimple::OnMenuLoopCopyAll)
     EVT_MENU_CLOSE(CTabSimple::OnMenuClose)
+    EVT_MENU_HIGHLIGHT_ALL(CTabSimple::OnMenuHighlight)
     EVT_SLIDER(XRCID("ID_SLIDER_VOLUME"), CTabSimple::OnSliderVolume)
     EVT_SLIDER(XRCID("ID_VUMETER_V"), CTabSimple::OnSliderThreshold)
     EVT_SIZE(CTabSimple::OnSize)
@@ -146,6 +147,8 @@ wxBEGIN_EVENT_TABLE(CTabSimple, CWaveViewBase)
     EVT_SIMPLE_PLAYER_LEVELS(CTabSimple::OnPlayerMonitorData)
     EVT_MENU(CTabSimple::kMenuActivateSample, CTabSimple::OnMenuActivateSample)
     EVT_MENU(CTabSimple::kMenuRemoveSamples, CTabSimple::OnMenuRemoveSamples)
+    EVT_MENU(CTabSimple::kMenuLocateMissing, CTabSimple::OnMenuLocateMissing)
+    EVT_MENU(CTabSimple::kMenuRemoveMissing, CTabSimple::OnMenuRemoveMissing)
     EVT_MENU(CTabSimple::kMenuClearWarnings, CTabSimple::OnMenuClearWarnings)
 wxEND_EVENT_TABLE();
 // clang-format on
@@ -252,11 +255,40 @@ void CTabSimple::RaiseButton(const char* buttonId)
 
 void CTabSimple::ShowPopup(std::unique_ptr<wxMenu> menu, const wxPoint& position)
 {
+    CloseMenuTip();
     m_lastMenu = std::move(menu);
-    if (g_popupHook)
+    m_lastMenuAt = position;
+    if (g_popupHook) {
         g_popupHook(*m_lastMenu, position);
-    else
+    } else {
         PopupMenu(m_lastMenu.get(), position);
+        CloseMenuTip();
+    }
+}
+
+void CTabSimple::OnMenuHighlight(wxMenuEvent& event)
+{
+    CloseMenuTip();
+    event.Skip();
+    const wxMenuItem* item =
+        m_lastMenu && event.GetMenu() == m_lastMenu.get() ? m_lastMenu->FindItem(event.GetMenuId()) : nullptr;
+    IConfigSettings* settings = IConfigSettings::GetApplicationSettings();
+    if (!item || item->GetHelp().empty() || (settings && !settings->GetToolTipEnable()))
+        return;
+    // Above the menu, its tail on the menu's corner.
+    const double scale = GetContentScaleFactor();
+    const wxPoint anchor = m_lastMenuAt + wxPoint(static_cast<int>(16 * scale), 0);
+    m_menuTip = new Tooltip::CRichTip(this, nullptr, wxFileName(item->GetHelp()).GetFullName(),
+                                      "\n" + item->GetHelp(), false, Tooltip::ETipKind::kBottomLeft, anchor, 0);
+}
+
+void CTabSimple::CloseMenuTip()
+{
+    // A tip that has gone already is no longer among the open ones.
+    const std::vector<Tooltip::CRichTip*>& open = Tooltip::CRichTip::GetOpenTips();
+    if (m_menuTip && std::find(open.begin(), open.end(), m_menuTip) != open.end())
+        m_menuTip->Close();
+    m_menuTip = nullptr;
 }
 
 wxPoint CTabSimple::BelowToolbar(wxWindow* button) const
@@ -280,7 +312,7 @@ void CTabSimple::OnDropOpen(wxCommandEvent&)
     auto menu = std::make_unique<wxMenu>();
     for (const wxMenuItem* item : recent->GetMenuItems())
         if (!item->IsSeparator())
-            menu->Append(item->GetId(), item->GetItemLabel());
+            menu->Append(item->GetId(), item->GetItemLabel(), item->GetHelp());
     if (menu->GetMenuItemCount() == 0)
         menu->Append(wxID_ANY, "No Recent Projects")->Enable(false);
     ShowPopup(std::move(menu), BelowToolbar(m_toolOpen));
@@ -366,6 +398,7 @@ void CTabSimple::OnMenuImportSelection(wxCommandEvent&)
 
 void CTabSimple::OnMenuClose(wxMenuEvent& event)
 {
+    CloseMenuTip();
     if (m_contextMenu && event.GetMenu() == m_contextMenu)
         if (CPnlWaveGraph* graph = GetGraph(0))
             graph->SetGuideLineVisible(false);
@@ -1044,6 +1077,23 @@ void CTabSimple::OnMenuRemoveSamples(wxCommandEvent&)
     const std::vector<int> ids = project->GetSelection(1);
     for (int id : ids)
         project->RemoveStroke(id, 0);
+}
+
+void CTabSimple::OnMenuLocateMissing(wxCommandEvent&)
+{
+    int strokeId = -1;
+    Project::CProject* project = CurrentProject();
+    CProjectManager* manager = CProjectManager::Get();
+    if (!project || !manager || !GetButtonStrokeId(m_menuSampleIndex, strokeId))
+        return;
+    if (const Project::CStroke* stroke = project->GetStroke(strokeId))
+        manager->LocateMedia(stroke->GetParam(SP::kFileID).AsInt());
+}
+
+void CTabSimple::OnMenuRemoveMissing(wxCommandEvent&)
+{
+    if (CProjectManager* manager = CProjectManager::Get())
+        manager->RemoveMissingMedia();
 }
 
 void CTabSimple::OnMenuClearWarnings(wxCommandEvent&)

@@ -13,6 +13,7 @@
 #include "audio/stroke_handles.h"
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "kestor/base/file_system.h"
 #include "kestor/product/note_names.h"
 #include "loop_edit.h"
 #include "panel/graph/plot_events.h"
@@ -128,6 +129,7 @@ void CGraphHandler::ResetState()
     m_showEnvelope = false;
     m_splitChannels = false;
     m_visibleMarkers = 0;
+    m_viewMediaId = -1;
 }
 
 // --- Sync ---------------------------------------------------------------------------------------
@@ -364,6 +366,40 @@ void CGraphHandler::Refresh()
 
 void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
 {
+    const int mediaId = stroke.GetParam(SP::kFileID).AsInt();
+    const bool otherFile = mediaId != m_viewMediaId;
+    m_viewMediaId = mediaId;
+    const bool followed = FollowMarkers(stroke);
+    // The span of a longer file does not stay for a shorter one.
+    const bool fitted = otherFile && FitViewToMedia();
+    if (followed || fitted)
+        Refresh();
+}
+
+bool CGraphHandler::FitViewToMedia()
+{
+    const std::shared_ptr<VAudio::CAThumbFile>& thumb = m_owner.GraphHandler_GetMediaThumb();
+    if (!thumb || thumb->GetEndFrame() <= 0 || m_graph->GetRecordState() != kOverlayNone)
+        return false;
+    const double frames = thumb->GetEndFrame();
+    const int wholeFirst = ToInt(-0.05 * frames);
+    const int wholeLast = ToInt(1.05 * frames);
+    int first = 0;
+    int last = 0;
+    m_graph->GetVisibleRange(first, last);
+    if (last - first > wholeLast - wholeFirst) {
+        ShowRange(-0.05 * frames, 1.05 * frames);
+        return true;
+    }
+    if (last > wholeLast) {
+        ShowRange(wholeLast - (last - first), wholeLast);
+        return true;
+    }
+    return false;
+}
+
+bool CGraphHandler::FollowMarkers(const Project::CStroke& stroke)
+{
     int first = 0;
     int last = 0;
     m_graph->GetVisibleRange(first, last);
@@ -388,7 +424,7 @@ void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
         note(kVisibleLoopStart, loop, stroke.GetParam(SP::kLoopStart).GetNumber());
         note(kVisibleStop, true, stop);
         if (allInside && !named.empty())
-            return;
+            return false;
         if (!named.empty()) {
             const double from = named.front();
             const double width = std::max<double>(m_visibleWidth, named.back() - from);
@@ -404,7 +440,7 @@ void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
         const double frames = thumb->GetEndFrame();
         ShowRange(-0.05 * frames, 1.05 * frames);
     }
-    Refresh();
+    return true;
 }
 
 // --- Views ----------------------------------------------------------------------------------------
@@ -905,16 +941,24 @@ void CTabSimple::UpdateMediaSource(Project::CProject& project, const Project::CS
         !descriptor.IsMediaParamChanged(Project::AudioFileParam::kFullName) && m_mediaThumb)
         return;
     const Project::CMediaFile* media = project.HasFocusedMedia() ? project.GetFocusedMedia() : nullptr;
+    CPnlWaveGraph* graph = GetGraph(0);
     if (!media) {
         m_comboAudioFile->Clear();
         m_mediaThumbId = -1;
+        if (graph)
+            graph->SetMissingFile(wxString());
         return;
     }
-    if (media->GetId() != m_mediaThumbId || !m_mediaThumb) {
+    // A file found again under another path is read from there.
+    if (media->GetId() != m_mediaThumbId || !m_mediaThumb ||
+        descriptor.IsMediaParamChanged(Project::AudioFileParam::kFullName)) {
         if (VAudio::CThumbFileList* thumbs = VAudio::CThumbFileList::GetInstance())
             m_mediaThumb = thumbs->GetThumb(*media);
         m_mediaThumbId = media->GetId();
     }
+    if (graph)
+        graph->SetMissingFile(Kestor::FileSystem::FileExists(media->GetFullName()) ? wxString()
+                                                                                   : media->GetFullName());
     wxArrayString names;
     int selection = 0;
     for (auto it = project.MediaBegin(); it != project.MediaEnd(); ++it) {

@@ -134,6 +134,12 @@ private:
     void OnStrokeRendered(int strokeId) override;
     void NoteVisibleMarkers(int first, int last);
     void KeepMarkersInView(const Project::CStroke& stroke);
+    // The markers' part of keeping them in view; false when the view stays
+    // as it is.
+    bool FollowMarkers(const Project::CStroke& stroke);
+    // A view taken over from another media file ends no later than this
+    // file's whole view and is no wider; false when it already fits.
+    bool FitViewToMedia();
     void ApplyYZoom();
     void ShowRange(double first, double last);
     void EditFocused(int kind, int first, int second, bool phaseReleased, bool snap);
@@ -142,6 +148,8 @@ private:
 
     uint32_t m_visibleMarkers = 0;
     int m_visibleWidth = 0;
+    // The media file whose sample the view was last kept for (-1 none).
+    int m_viewMediaId = -1;
     IGraphHandler& m_owner;
     CPnlWaveGraph* m_graph;
     double m_yScale = 1.0;

@@ -179,6 +179,10 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
         if (ShowIfChanged(m_btnReanalyze, false))
             RelayoutContaining(m_btnReanalyze);
         m_lblZonePropsKey->SetLabel("");
+        // No sample: the values of the one that had the focus go with it.
+        for (CSpinCtrlCustom* spin : {m_spinFadeOut, m_spinGain, m_spinDetune, m_spinLoopXFade, m_spinRootKey})
+            spin->SetLabel(wxString());
+        m_zoneValuesBlank = true;
         if (m_graphHandler)
             m_graphHandler->Clear();
         m_mediaThumb.reset();
@@ -222,7 +226,9 @@ void CTabSimple::UpdateFileCaptions(Project::CProject& project)
 
 void CTabSimple::UpdateZoneAndSampleControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor)
 {
-    const bool selectionChanged = descriptor.IsFocusParamChanged(FP::kSelection);
+    // Controls that show no values are all filled again.
+    const bool selectionChanged = descriptor.IsFocusParamChanged(FP::kSelection) || m_zoneValuesBlank;
+    m_zoneValuesBlank = false;
     const bool graph = descriptor.IsGraphLevel();
     auto changed = [&](std::initializer_list<int> strokeParams) {
         if (selectionChanged || graph)

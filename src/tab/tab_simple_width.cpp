@@ -3,9 +3,11 @@
 // threshold check box's caption is shortened in narrow ones.
 #include "tab_simple.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/sizer.h>
+#include <wx/arrstr.h>
 #include <wx/stattext.h>
 
 #include "widgets/bitmap_buttons.h"
@@ -62,6 +64,20 @@ void LayoutContaining(wxWindow* window)
         sizer->Layout();
 }
 
+// The room a caption's text takes in the caption's font, every line of it.
+wxSize TextRoom(const wxStaticText& caption)
+{
+    wxSize room(0, 0);
+    for (const wxString& line : wxSplit(caption.GetLabel(), '\n', '\0')) {
+        int width = 0;
+        int height = 0;
+        caption.GetTextExtent(line.empty() ? wxString("W") : line, &width, &height);
+        room.x = std::max(room.x, line.empty() ? 0 : width);
+        room.y += height;
+    }
+    return room;
+}
+
 } // namespace
 
 void CTabSimple::SetScaledSize(wxWindow* control, const wxSize* sizes, int index, bool keepFont)
@@ -75,6 +91,15 @@ void CTabSimple::SetScaledSize(wxWindow* control, const wxSize* sizes, int index
     if (!keepFont)
         if (const wxFont* font = WidthFont(m_widthClass != 0 ? 2 : 0))
             control->SetFont(*font);
+    // A caption of free size takes the room of its text in the new font. The
+    // toolkit's own measure of a label lags behind its font while the desktop
+    // resizes the window (it still measures the font drawn last), and would
+    // keep a larger font in the room of the smaller one.
+    if (auto* caption = dynamic_cast<wxStaticText*>(control); caption && size == wxDefaultSize) {
+        const wxSize room = TextRoom(*caption);
+        caption->SetMinSize(room);
+        caption->SetSize(room);
+    }
     LayoutContaining(control);
 }
 

@@ -10,6 +10,7 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_descriptor.h"
+#include "widgets/gui_style.h"
 #include "widgets/number_text.h"
 #include "widgets/progress.h"
 
@@ -109,6 +110,11 @@ void CWaveViewBase::CreateWaveControls()
     }
     if (m_graph2)
         m_graph2->SetPlotId(1);
+    // The graphs in the dark of the program beside the page's controls (a
+    // page may give them its own colour afterwards).
+    for (CPnlWaveGraph* graph : {m_graph, m_graph2})
+        if (graph)
+            graph->SetBackgroundColour(CGuiStyle::GetColour(4));
 }
 
 void CWaveViewBase::ShowGraph(int index, bool show)

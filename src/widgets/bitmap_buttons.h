@@ -24,6 +24,7 @@ public:
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
+    bool TakesInput() const override { return false; }
 
 private:
     wxBitmap m_bitmap;

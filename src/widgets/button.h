@@ -46,6 +46,7 @@ public:
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
+    bool TakesInput() const override { return false; }
 
 private:
     wxString m_text;

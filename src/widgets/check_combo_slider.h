@@ -116,6 +116,7 @@ public:
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
+    bool TakesInput() const override { return false; }
 
 private:
     bool m_vertical = false;
@@ -150,6 +151,8 @@ public:
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
+    // The slider moves with the mouse only: Space and Return stay the window's.
+    bool TakesKey(int) const override { return false; }
     void OnLeave() override;
     void OnLeftDown() override;
     void OnLeftUp() override;

@@ -130,6 +130,9 @@ bool CSpinCtrlCustom::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     m_plus = make(ID_PLUS, side, 2);
     m_valueSegment = make(ID_VALUE, middle, 1);
     m_valueSegment->SetLabel(wxString());
+    // Tab visits the minus and the plus segment, which Space presses; the
+    // value takes nothing from the keyboard.
+    m_valueSegment->SetKeyboardStop(false);
     // The value segment's own clicks mean nothing to the owner.
     m_valueSegment->Bind(wxEVT_BUTTON, [](wxCommandEvent&) {});
 

@@ -5,6 +5,7 @@
 #include <wx/clipbrd.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
+#include <wx/toplevel.h>
 
 #include <algorithm>
 #include <array>
@@ -255,6 +256,11 @@ bool CTextCtrl::ProcessKey(int code, bool ctrl, bool shift)
         }
         return false;
     case WXK_TAB:
+        // Tab leaves the editor for the next control, as everywhere else.
+        if (!ctrl)
+            CFocusMark::MoveFocus(wxGetTopLevelParent(this), !shift);
+        AppUpdateUI();
+        return false;
     case WXK_RETURN:
     case WXK_ESCAPE:
     case WXK_NUMPAD_ENTER:

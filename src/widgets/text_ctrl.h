@@ -62,6 +62,8 @@ public:
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
+    // Every key is the editor's own.
+    bool TakesKey(int) const override { return false; }
     void OnMouse(wxMouseEvent& event) override;
     void OnEnter() override;
     void OnLeave() override;

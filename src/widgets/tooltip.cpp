@@ -190,23 +190,24 @@ std::vector<CRichTip*>& OpenTips()
     return tips;
 }
 
-// The colours of the tip: a light box on the dark page, its frame, the text,
-// and the warning's title.
+// The colours of the tip, the program's own: a box as dark as the graph's
+// panel in a light frame, the light text of the page's captions, and the
+// warning's title in the orange of the keyboard's marks.
 const wxColour& TipFill()
 {
-    return CGuiStyle::GetColour(12);
+    return CGuiStyle::GetColour(5);
 }
 const wxColour& TipFrame()
 {
-    return CGuiStyle::GetColour(13);
+    return CGuiStyle::GetColour(52);
 }
 const wxColour& TipText()
 {
-    return CGuiStyle::GetColour(4);
+    return CGuiStyle::GetColour(53);
 }
 const wxColour& TipWarning()
 {
-    return CGuiStyle::GetColour(11);
+    return CGuiStyle::GetColour(10);
 }
 
 } // namespace

@@ -24,6 +24,13 @@ wxString Gesture(const wxString& text)
     return kBullet + " " + text;
 }
 
+// A keyboard shortcut on a line of its own, after the text it follows: the
+// title line names the control's own shortcut, this one another.
+wxString Shortcut(const wxString& command, const wxString& keys)
+{
+    return "\n" + Gesture(command + " (" + keys + ")");
+}
+
 // The last line of the spin controls' help.
 wxString DragValue()
 {
@@ -52,7 +59,7 @@ void CTooltip::BuildTables()
                   Gesture("Magnify Zoom (M)\n") + Gesture("Horizontal Slide (Mouse Drag)\n") +
                   Gesture("Make Selection (" + kShift + " + Mouse Drag)\n") +
                   Gesture("Set closest Marker at Mouse Position (" + kAlt + " + Mouse Click)\n") +
-                  Gesture("Focus Zone (Mouse Double Click)");
+                  Gesture("Focus Zone (Mouse Double Click)") + Shortcut("Zoom In / Out", kCtrl + " + + / " + kCtrl + " + -");
     text[16009] = "Loop Region\n" + Gesture("Move the Loop, Keeping its Length (Mouse Drag)\n") +
                   Gesture("Move and Override Snap to Phase (" + kAlt + " + Mouse Drag)");
     // The drawn keyboard.
@@ -94,20 +101,23 @@ void CTooltip::BuildTables()
         text[copy] = text[of];
 
     // The toolbar.
-    text[Id("ID_TOOL_BUTTON_NEW")] = "New Project (" + kCtrl + " + N)\nCreate a New Project";
+    text[Id("ID_TOOL_BUTTON_NEW")] =
+        "New Project (" + kCtrl + " + N)\nCreate a New Project\n" + Shortcut("New Project", kCtrl + " + W");
     text[Id("ID_TOOL_BUTTON_OPEN")] = "Open Project (" + kCtrl + " + O)\nOpen an Existing Project";
     text[Id("ID_BITMAP_BUTTON_OPEN_DROPDOWN")] = "Recent Projects\nOpen one of the Last Projects";
     text[Id("ID_TOOL_BUTTON_SAVE")] = "Save Project (" + kCtrl + " + S)\nSave the Project";
     text[Id("ID_BITMAP_BUTTON_SAVE_DROPDOWN")] = "Save Options\nSave As and Consolidate Project";
-    text[Id("ID_TOOL_BUTTON_IMPORT")] =
-        "Import Audio (" + kCtrl + " + I)\nImport Audio Files into the Project";
+    text[Id("ID_TOOL_BUTTON_IMPORT")] = "Import Audio (" + kCtrl + " + I)\nImport Audio Files into the Project\n" +
+                                       Shortcut("Import Audio", kCtrl + " + F") +
+                                       Shortcut("Import a Folder", kCtrl + " + D");
     text[Id("ID_TOOL_BUTTON_TOOLS")] = "Tools\nTools for the Instrument and its Samples";
     text[Id("ID_BITMAP_BUTTON_TOOLS_DROPDOWN")] = "Tools Menu\nShow all Tools";
     text[Id("ID_TOOL_BUTTON_COPY")] = "Copy (" + kCtrl + " + C)\nCopy Zone/Sample Properties";
     text[Id("ID_TOOL_BUTTON_PASTE")] = "Paste (" + kCtrl + " + V)\nPaste Zone/Sample Properties";
     text[Id("ID_TOOL_BUTTON_UNDO")] = "Undo (" + kCtrl + " + Z)\nUndo the Last Change";
-    text[Id("ID_TOOL_BUTTON_REDO")] = "Redo (" + kCtrl + " + Y)\nRedo the Last Undone Change";
-    text[Id("ID_TOOL_BUTTON_CONFIG")] = "Settings\nAudio Devices, Library Format and Folders";
+    text[Id("ID_TOOL_BUTTON_REDO")] = "Redo (" + kCtrl + " + Y)\nRedo the Last Undone Change\n" +
+                                     Shortcut("Redo", kShift + " + " + kCtrl + " + Z");
+    text[Id("ID_TOOL_BUTTON_CONFIG")] = "Settings (" + kCtrl + " + ,)\nAudio Devices, Library Format and Folders";
     text[Id("ID_TOOL_BUTTON_HELP")] = "Tooltip\nToggle Tooltips On/Off";
     text[Id("ID_BUTTON_MANAGE_VESK")] = "Manage Vesk\nBrowse and Delete the Samples on the Vesk";
     // Zones and samples.
@@ -135,8 +145,9 @@ void CTooltip::BuildTables()
     text[Id("ID_BUTTON_SHOW2")] = "Show File\nShow the Audio File in its Folder";
     text[Id("ID_BUTTON_REANALYZE")] = "Reanalyze Root Key\nFind the Root Key from the Pitch of the Sample";
     text[Id("ID_CHECKBOX_DYNAMICS")] = "Dynamics\nPlay the Samples of a Zone by Velocity";
-    text[Id("ID_BUTTON_SAMPLE_TRANSFER")] =
-        "Save and Transfer (" + kCtrl + "+T) " + "\nSave and Transfer Instrument to Vesk";
+    text[Id("ID_BUTTON_SAMPLE_TRANSFER")] = "Save and Transfer (" + kCtrl + "+T) " +
+                                            "\nSave and Transfer Instrument to Vesk\n" +
+                                            Shortcut("Generate without Transfer", kCtrl + " + G");
     text[Id("ID_TOGGLEBUTTON_LOOP_ENABLE")] = "Loop\nTurn the Loop of the Sample On/Off";
     text[Id("ID_TOGGLEBUTTON_UNPITCHED")] = "Unpitched\nPlay the Sample at its Own Pitch on every Key";
     text[Id("ID_TOGGLEBUTTON_FADEIN")] = "Fade In\nTurn the Fade In of the Sample On/Off";

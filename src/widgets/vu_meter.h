@@ -75,6 +75,8 @@ public:
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
+    // The threshold moves with the mouse only.
+    bool TakesInput() const override { return false; }
     void OnLeave() override;
     void OnLeftDown() override;
     void OnLeftUp() override;

@@ -15,6 +15,9 @@ wxBEGIN_EVENT_TABLE(CWidgetBase, wxWindow)
     EVT_MOUSE_CAPTURE_LOST(CWidgetBase::OnCaptureLost)
     EVT_TIMER(CWidgetBase::ID_TIMER_REPEAT, CWidgetBase::OnRepeatTimer)
     EVT_TIMER(CWidgetBase::ID_TIMER_FLASH, CWidgetBase::OnFlashTimer)
+    EVT_SET_FOCUS(CWidgetBase::OnFocusEvent)
+    EVT_KILL_FOCUS(CWidgetBase::OnFocusEvent)
+    EVT_KEY_DOWN(CWidgetBase::OnKeyDown)
 wxEND_EVENT_TABLE()
     // clang-format on
 
@@ -51,6 +54,7 @@ CWidgetBase::~CWidgetBase()
 
 void CWidgetBase::Init()
 {
+    InitFocusMark(this);
     m_repeatTimer.SetOwner(this, ID_TIMER_REPEAT);
     m_flashTimer.SetOwner(this, ID_TIMER_FLASH);
     for (int set = 0; set < 4; ++set) {
@@ -119,6 +123,39 @@ void CWidgetBase::SendClick()
     GetEventHandler()->ProcessEvent(event);
 }
 
+void CWidgetBase::PressFromKeyboard()
+{
+    if (!IsEnabled())
+        return;
+    Flash();
+    SendClick();
+}
+
+bool CWidgetBase::AcceptsFocus() const
+{
+    return m_keyboardStop && TakesInput();
+}
+
+bool CWidgetBase::TakesKey(int keyCode) const
+{
+    return TakesInput() && (keyCode == WXK_SPACE || keyCode == WXK_RETURN || keyCode == WXK_NUMPAD_ENTER);
+}
+
+void CWidgetBase::OnFocusEvent(wxFocusEvent& event)
+{
+    OnFocusMarkEvent(event);
+}
+
+void CWidgetBase::OnKeyDown(wxKeyEvent& event)
+{
+    const int code = event.GetKeyCode();
+    if (!event.HasAnyModifiers() && ShowsFocusMark() && TakesKey(code)) {
+        PressFromKeyboard();
+        return;
+    }
+    event.Skip();
+}
+
 bool CWidgetBase::Show(bool show)
 {
     if (!show) {
@@ -165,6 +202,13 @@ void CWidgetBase::DrawWhole(wxDC& dc, int width, int height)
     const ColourSet& colours = m_colours[GetState()];
     DrawBackground(dc, width, height, colours);
     Draw(dc, width, height, colours);
+    if (ShowsFocusMark())
+        DrawFocusMark(dc, width, height);
+}
+
+void CWidgetBase::DrawFocusMark(wxDC& dc, int width, int height)
+{
+    CFocusMark::DrawMark(dc, wxRect(0, 0, width, height), GetScale(), GetCornerRadius());
 }
 
 const wxBitmap& CWidgetBase::RenderBuffer()
@@ -217,6 +261,8 @@ void CWidgetBase::OnMouse(wxMouseEvent& event)
         OnRightUp();
 
     const bool leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
+    if (leftDown || type == wxEVT_RIGHT_DOWN)
+        ClearMark(); // the mouse took over from the keyboard
     if (leftDown) {
         if (!HasCapture())
             CaptureMouse();

@@ -3,10 +3,12 @@
 // pressed, disabled) from them, paints through a back buffer with an
 // anti-aliased graphics context, turns a completed left click into the
 // toolkit's button-click event with the window id, and can repeat that click
-// while the button is held. Layouts create the subclasses by class name
-// through CWidgetBaseXmlHandler.
+// while the button is held. A widget that the keyboard focused (Tab) shows the
+// focus mark, and Space or Return press it as a click would. Layouts create
+// the subclasses by class name through CWidgetBaseXmlHandler.
 #pragma once
 
+#include "widgets/focus_mark.h"
 #include "widgets/layout_handler.h"
 
 #include <wx/bitmap.h>
@@ -19,7 +21,7 @@
 
 class wxDC;
 
-class CWidgetBase : public wxWindow {
+class CWidgetBase : public wxWindow, public CFocusMark {
 public:
     enum { ID_TIMER_REPEAT = 36000, ID_TIMER_FLASH = 36001 };
     enum EState { STATE_NORMAL = 0, STATE_HOVER = 1, STATE_PRESSED = 2, STATE_DISABLED = 3 };
@@ -67,6 +69,17 @@ public:
     const wxTimer& GetFlashTimer() const { return m_flashTimer; }
     int GetRepeatCount() const { return m_repeatCount; }
 
+    // As a click, from the keyboard: the pressed look for a moment, then
+    // the click (when the widget is enabled).
+    void PressFromKeyboard();
+    // Whether Tab stops here (true, unless the widget takes no input or its
+    // owner takes it out of the order for a while).
+    bool AcceptsFocus() const override;
+    void SetKeyboardStop(bool stop) { m_keyboardStop = stop; }
+    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
+    // Space and Return, for a widget that takes clicks.
+    bool TakesKey(int keyCode) const override;
+
     bool Show(bool show = true) override;
     bool Enable(bool enable = true) override;
     bool SetBackgroundColour(const wxColour& colour) override;
@@ -79,6 +92,11 @@ protected:
     virtual void OnEraseBackground(wxEraseEvent& event);
     virtual void DrawBackground(wxDC& dc, int width, int height, const ColourSet& colours);
     virtual void Draw(wxDC& dc, int width, int height, const ColourSet& colours);
+    // The focus mark over the drawn widget: its outline.
+    virtual void DrawFocusMark(wxDC& dc, int width, int height);
+    // Widgets that only show something (captions, lines, pictures) take no
+    // focus and no keys.
+    virtual bool TakesInput() const { return true; }
     virtual void OnEnter() {}
     virtual void OnLeave() {}
     virtual void OnLeftDown() {}
@@ -100,6 +118,8 @@ private:
     void DrawWhole(wxDC& dc, int width, int height);
     void OnRepeatTimer(wxTimerEvent& event);
     void OnFlashTimer(wxTimerEvent& event);
+    void OnFocusEvent(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
     void StopPress();
 
     wxBitmap m_buffer;
@@ -107,6 +127,7 @@ private:
     bool m_pressed = false;
     bool m_savedHover = false;
     bool m_autoRepeat = false;
+    bool m_keyboardStop = true;
     wxTimer m_repeatTimer;
     wxTimer m_flashTimer;
     int m_repeatCount = 0;

@@ -2,6 +2,8 @@
 // prototype, the output rate with and without short-loop tuning, sines
 // resampled to the instrument rate with their SNR, and the frame cache rules.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -212,4 +214,84 @@ TEST_F(ResamplerTest, EveryFrameIsTheTableRowTimesThirtySourceFrames)
         EXPECT_EQ(r.PrimaryFrame(i)[0], sums[0]) << i;
         EXPECT_EQ(r.PrimaryFrame(i)[1], sums[1]) << i;
     }
+}
+
+namespace {
+
+// Pseudo-random samples in -0.9..0.9 (a fixed sequence): every bit of every
+// tap's product reaches the sums.
+std::vector<float> Noise(int frames, int channels, uint32_t seed)
+{
+    std::vector<float> s(static_cast<size_t>(frames) * channels);
+    uint32_t x = seed;
+    for (float& v : s) {
+        x = x * 1664525u + 1013904223u;
+        v = 0.9f * (static_cast<float>(x >> 8) / 8388608.0f - 1.0f);
+    }
+    return s;
+}
+
+// FNV-1a over the bits of the floats.
+void Mix(uint64_t& hash, const float* values, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        for (int b = 0; b < 4; ++b)
+            hash = (hash ^ ((bits >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+    }
+}
+
+} // namespace
+
+// The resampler's output is pinned to the bit on signals at every table's
+// rate (and one that uses the 44100-Hz table at another rate), to the
+// instrument rate, to 32 x the source rate and to a tuned short loop's
+// rate, asked for in pieces of odd lengths that continue the held frames,
+// and once from before the start point.
+TEST_F(ResamplerTest, OutputIsPinnedToTheBit)
+{
+    struct SCase {
+        const char* name;
+        int rate;
+        int channels;
+        double start;
+        int resampleMode;
+        double shortLoop; // source frames; 0: no short loop
+    };
+    const SCase cases[] = {
+        {"a", 48000, 2, 250.5, 0, 0},   {"b", 44100, 1, 17.25, 0, 0}, {"c", 96000, 2, 3.0, 0, 0},
+        {"d", 22050, 2, 0.0, 0, 0},     {"e", 48000, 2, 1.75, 2, 0},  {"f", 44100, 2, 100.0, 0, 1001.3},
+        {"g", 48000, 1, 999.125, 0, 0},
+    };
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const SCase& c : cases) {
+        std::vector<float> src = Noise(30000, c.channels, static_cast<uint32_t>(c.rate + c.channels));
+        const std::vector<float> sine = Sine(30000, c.channels, c.rate, 3000, 0.05);
+        for (size_t i = 0; i < src.size(); ++i)
+            src[i] = 0.5f * src[i] + sine[i];
+        const std::string file = std::string("pin_") + c.name + ".wav";
+        Project::CStroke* stroke = MakeStroke(file, c.rate, c.channels, src, c.start);
+        if (c.shortLoop > 0) {
+            CProjectBuilder::Set(stroke, kLoopEnabled, 1);
+            CProjectBuilder::Set(stroke, Project::StrokeParam::kShortLoopEnabled, 1);
+            CProjectBuilder::Set(stroke, Project::StrokeParam::kLoopLengthShort, c.shortLoop);
+            CProjectBuilder::Set(stroke, Project::StrokeParam::kLoopStart, 5000);
+        }
+        CVectorMedia media(wxString::FromUTF8(File(file)), "Test");
+        CVectorResample r(&media, "Test");
+        r.ReadParams(m_project.Get(), Project::CSyncDescriptor(Project::ESync::kAll), stroke->GetGlobalId());
+        SRenderSettings settings;
+        settings.resampleMode = c.resampleMode;
+        r.ApplyRenderSettings(settings);
+        ASSERT_NE(r.GetRatio(), 1.0) << c.name;
+        for (const auto& [s, e] : {std::pair{0, 4999}, {0, 5003}, {0, 7777}, {0, 7781}, {-40, 2001}}) {
+            const int range[2] = {s, e};
+            r.Fill(range);
+            ASSERT_LE(r.GetPrimary().GetFirst(), s);
+            ASSERT_GE(r.GetPrimary().GetEnd(), e);
+            Mix(hash, r.PrimaryFrame(s), 2 * static_cast<size_t>(e - s));
+        }
+    }
+    EXPECT_EQ(hash, 0x4bc3ef032e8d7080ull) << std::hex << hash;
 }

@@ -15,6 +15,11 @@ namespace {
 
 const SFormat kGenerations[] = {{1, 0, 1, 0}, {2, 0, 1, 0}, {3, 0, 2, 12}, {3, 1, 2, 12}, {4, 0, 2, 5}};
 
+// The sizes of the pieces a run loads its file in: the run's own (the test
+// files fit one piece) and pieces so small that the workers decode strokes
+// while later pieces are still being read, and the header waits for them.
+const std::size_t kPieceSizes[] = {0, 512};
+
 } // namespace
 
 TEST(DecodeRun, EveryGenerationComesBackStrokeForStroke)
@@ -23,37 +28,41 @@ TEST(DecodeRun, EveryGenerationComesBackStrokeForStroke)
     // layout, each residual word holding one channel.
     for (const SFormat& format : kGenerations) {
         for (int channels : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "kind " << format.kind << "." << format.variant << ", "
-                                            << channels << " channels");
-            VeskTest::CScratchDir dir;
-            SRunSetup setup(3, channels, 6000);
-            const fs::path path = dir / "Grand_Bright_Close.lib";
-            ASSERT_TRUE(WriteLibrary(format, path, setup));
+            for (std::size_t piece : kPieceSizes) {
+                SCOPED_TRACE(testing::Message() << "kind " << format.kind << "." << format.variant << ", "
+                                                << channels << " channels, pieces of " << piece);
+                VeskTest::CScratchDir dir;
+                SRunSetup setup(3, channels, 6000);
+                const fs::path path = dir / "Grand_Bright_Close.lib";
+                ASSERT_TRUE(WriteLibrary(format, path, setup));
 
-            CTestDecode run(Wx(path));
-            run.SetThreadCount(2);
-            SInstrument in;
-            CStrokeInputList out;
-            ASSERT_EQ(run.Start(in, out), 0);
-            EXPECT_TRUE(run.results.empty());
-            ASSERT_TRUE(RunToEnd(run));
-            ASSERT_EQ(run.results, std::vector<int>{0});
-            EXPECT_EQ(run.GetFormat(), format);
-            EXPECT_FALSE(run.IsRunning());
-            ASSERT_EQ(in.GetKeyMap().GetLayerCount(), 3);
-            ASSERT_EQ(out.Size(), 3u);
-            for (std::size_t i = 0; i < out.Size(); ++i) {
-                // The pairs come in the key map's layer order.
-                EXPECT_TRUE(out[i].owned);
-                ASSERT_EQ(out[i].info->m_id, in.GetKeyMap().GetLayer(static_cast<int>(i)).m_strokeId);
-                const SGeneratedStroke& s = StrokeOf(setup, out[i].info->m_id);
-                EXPECT_EQ(out[i].stream->GetInfo().m_channels, channels);
-                EXPECT_TRUE(SameSamples(s.stroke, *out[i].stream)) << s.info.m_id;
+                CTestDecode run(Wx(path));
+                run.SetThreadCount(2);
+                if (piece)
+                    run.SetPieceSize(piece);
+                SInstrument in;
+                CStrokeInputList out;
+                ASSERT_EQ(run.Start(in, out), 0);
+                EXPECT_TRUE(run.results.empty());
+                ASSERT_TRUE(RunToEnd(run));
+                ASSERT_EQ(run.results, std::vector<int>{0});
+                EXPECT_EQ(run.GetFormat(), format);
+                EXPECT_FALSE(run.IsRunning());
+                ASSERT_EQ(in.GetKeyMap().GetLayerCount(), 3);
+                ASSERT_EQ(out.Size(), 3u);
+                for (std::size_t i = 0; i < out.Size(); ++i) {
+                    // The pairs come in the key map's layer order.
+                    EXPECT_TRUE(out[i].owned);
+                    ASSERT_EQ(out[i].info->m_id, in.GetKeyMap().GetLayer(static_cast<int>(i)).m_strokeId);
+                    const SGeneratedStroke& s = StrokeOf(setup, out[i].info->m_id);
+                    EXPECT_EQ(out[i].stream->GetInfo().m_channels, channels);
+                    EXPECT_TRUE(SameSamples(s.stroke, *out[i].stream)) << s.info.m_id;
+                }
+
+                CPeekBundle peek(Wx(path));
+                EXPECT_EQ(peek.GetFormat(), format);
+                EXPECT_FALSE(peek.GetInstrumentFlag());
             }
-
-            CPeekBundle peek(Wx(path));
-            EXPECT_EQ(peek.GetFormat(), format);
-            EXPECT_FALSE(peek.GetInstrumentFlag());
         }
     }
 }
@@ -99,6 +108,19 @@ TEST(DecodeRun, FilesThatCannotBeReadFailWithTheirText)
         f.seekp(static_cast<std::streamoff>(fs::file_size(damaged) / 2));
         f.put('\x5a');
     }
+    // Damage where the header sections lie and at the very end: the
+    // checksum speaks before whatever the damaged header says.
+    const fs::path damagedStart = dir / "damaged_start.vsmp4";
+    const fs::path damagedEnd = dir / "damaged_end.vsmp4";
+    for (const auto& [path, at] :
+         {std::pair{damagedStart, std::uintmax_t(44 + 6)}, std::pair{damagedEnd, fs::file_size(good) - 1}}) {
+        fs::copy_file(good, path);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekg(static_cast<std::streamoff>(at));
+        const char was = static_cast<char>(f.get());
+        f.seekp(static_cast<std::streamoff>(at));
+        f.put(static_cast<char>(was ^ 0x21));
+    }
     const fs::path truncated = dir / "truncated.vsmp4";
     fs::copy_file(good, truncated);
     fs::resize_file(truncated, fs::file_size(good) * 2 / 3);
@@ -120,35 +142,44 @@ TEST(DecodeRun, FilesThatCannotBeReadFailWithTheirText)
         int peekKind;
     } cases[] = {{dir / "missing.vsmp4", 2, 0},
                  {damaged, 2, 0},
+                 {damagedStart, 2, 0},
+                 {damagedEnd, 2, 0},
                  {truncated, 2, 0},
                  {foreign, 3, 0},
                  {empty, 3, 0},
                  {cut, -1, 4},
                  {headerOnly, -1, 4}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path.filename().string());
-        CTestDecode run(Wx(c.path));
-        SInstrument in;
-        CStrokeInputList out;
-        const int r = run.Start(in, out);
-        if (c.start >= 0) {
-            EXPECT_EQ(r, c.start) << DecodeResultText(r);
-            VeskTest::PumpPendingEvents();
-            EXPECT_TRUE(run.results.empty());
-        } else if (r == 0) {
-            ASSERT_TRUE(RunToEnd(run));
-            ASSERT_EQ(run.results.size(), 1u);
-            EXPECT_NE(run.results[0], 0);
-        } else {
-            EXPECT_GE(r, 10) << DecodeResultText(r);
-            EXPECT_TRUE(run.results.empty());
-        }
-        EXPECT_TRUE(out.Empty());
-        EXPECT_FALSE(run.IsRunning());
+        for (std::size_t piece : kPieceSizes) {
+            SCOPED_TRACE(testing::Message() << c.path.filename().string() << ", pieces of " << piece);
+            CTestDecode run(Wx(c.path));
+            run.SetThreadCount(3);
+            if (piece)
+                run.SetPieceSize(piece);
+            SInstrument in;
+            CStrokeInputList out;
+            const int r = run.Start(in, out);
+            if (c.start >= 0) {
+                EXPECT_EQ(r, c.start) << DecodeResultText(r);
+                if (c.start == 2) // nothing is detected in a file that cannot be read
+                    EXPECT_EQ(run.GetFormat().kind, 0);
+                VeskTest::PumpPendingEvents();
+                EXPECT_TRUE(run.results.empty());
+            } else if (r == 0) {
+                ASSERT_TRUE(RunToEnd(run));
+                ASSERT_EQ(run.results.size(), 1u);
+                EXPECT_NE(run.results[0], 0);
+            } else {
+                EXPECT_GE(r, 10) << DecodeResultText(r);
+                EXPECT_TRUE(run.results.empty());
+            }
+            EXPECT_TRUE(out.Empty());
+            EXPECT_FALSE(run.IsRunning());
 
-        CPeekBundle peek(Wx(c.path));
-        EXPECT_EQ(peek.GetFormat().kind, c.peekKind);
-        EXPECT_FALSE(peek.GetInstrumentFlag());
+            CPeekBundle peek(Wx(c.path));
+            EXPECT_EQ(peek.GetFormat().kind, c.peekKind);
+            EXPECT_FALSE(peek.GetInstrumentFlag());
+        }
     }
 }
 

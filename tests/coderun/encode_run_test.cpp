@@ -19,6 +19,12 @@ std::size_t FileCount(const fs::path& folder)
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
+std::vector<char> FileBytes(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
 TEST(EncodeRun, WritesALibraryThatDecodesToItsStrokes)
@@ -157,6 +163,75 @@ TEST(EncodeRun, FailedStrokesEndTheRunWithoutAFile)
     }
 }
 
+// The workers write the stroke sections themselves, in the file's order:
+// strokes that finish before the one whose turn it is leave their sections to
+// the worker that finishes that one. The file is the one a single thread
+// writes.
+TEST(EncodeRun, SectionsGoOutInTheFilesOrderWhateverOrderTheStrokesFinish)
+{
+    VeskTest::CScratchDir dir;
+    const SFormat format{4, 0, 2, 5};
+    SRunSetup setup(4, 2, 5000);
+    const fs::path reference = dir / "one.vsmp4";
+    {
+        CStrokeInputList inputs;
+        MakeInputs(setup.strokes, inputs);
+        CTestRun run(format, Wx(reference));
+        run.SetThreadCount(1);
+        ASSERT_EQ(run.Start(setup.instrument, inputs), 0);
+        ASSERT_TRUE(RunToEnd(run));
+        ASSERT_EQ(run.results, std::vector<int>{0});
+    }
+    // The stroke of the highest id comes first in the file; it is held until
+    // every other stroke has been coded and reported.
+    CStrokeInputList inputs;
+    CGatedStream* gate = nullptr;
+    for (const SGeneratedStroke& s : setup.strokes) {
+        if (&s == &setup.strokes.back()) {
+            auto gated = std::make_unique<CGatedStream>(s.stroke);
+            gate = gated.get();
+            inputs.Add(std::make_unique<SStrokeInfo>(s.info), std::move(gated));
+        } else {
+            inputs.Add(std::make_unique<SStrokeInfo>(s.info), CodecTest::MakeStream(s.stroke));
+        }
+    }
+    const fs::path path = dir / "three.vsmp4";
+    CTestRun run(format, Wx(path));
+    run.SetThreadCount(3);
+    run.onPercent = [gate](int percent) {
+        if (percent == 75)
+            gate->Open();
+    };
+    ASSERT_EQ(run.Start(setup.instrument, inputs), 0);
+    ASSERT_TRUE(RunToEnd(run));
+    ASSERT_EQ(run.results, std::vector<int>{0});
+    EXPECT_EQ(run.percents, (std::vector<int>{25, 50, 75, 100}));
+    EXPECT_EQ(FileBytes(path), FileBytes(reference));
+}
+
+// A section that cannot be written (its playback rate does not fit its
+// field) fails the run on the worker that writes it: no file, and no
+// section written after it.
+TEST(EncodeRun, ASectionThatCannotBeWrittenFailsTheRun)
+{
+    VeskTest::CScratchDir dir;
+    for (std::size_t bad : {0u, 2u}) {
+        SCOPED_TRACE(testing::Message() << "stroke " << bad);
+        SRunSetup setup(4, 1, 4000);
+        setup.strokes[bad].info.m_detune = 2400; // four times the rate: beyond 16 bits
+        CStrokeInputList inputs;
+        MakeInputs(setup.strokes, inputs);
+        const fs::path path = dir / "rate.vsmp3";
+        CTestRun run({3, 0, 2, 12}, Wx(path));
+        run.SetThreadCount(3);
+        ASSERT_EQ(run.Start(setup.instrument, inputs), 0);
+        ASSERT_TRUE(RunToEnd(run, true));
+        EXPECT_EQ(run.results, std::vector<int>{1});
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(FileCount(dir.Path()), 0u);
+    }
+}
+
 TEST(EncodeRun, CancelAndTheWatchdogWaitForTheRunningStroke)
 {
     VeskTest::CScratchDir dir;
@@ -285,8 +360,7 @@ TEST(EncodeRun, LibraryBytesArePinned)
             ASSERT_EQ(run.Start(setup.instrument, inputs), 0);
             ASSERT_TRUE(RunToEnd(run));
             ASSERT_EQ(run.results, std::vector<int>{0});
-            std::ifstream file(path, std::ios::binary);
-            const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::vector<char> bytes = FileBytes(path);
             CodecTest::CHash hash;
             hash.Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             EXPECT_EQ(hash.Value(), c.hash) << "kind " << c.format.kind << ", " << threads << " threads, "

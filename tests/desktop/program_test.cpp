@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <spawn.h>
 #include <string>
@@ -167,6 +168,40 @@ void SaveScreenshot(const fs::path& path)
     ScreenCapture::SaveDisplayPart(display, all, wxString::FromUTF8(path.string()));
 }
 
+// The main frame's place on the screen once it shows; empty when it did not.
+wxRect WaitForMainFrame(CProgram& program)
+{
+    wxRect frame;
+    if (!WaitForWindow(program, "Instrument - Vesk Sample Editor", true) ||
+        !HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame))
+        return wxRect();
+    return frame;
+}
+
+// The OK button of the box that says there is no sound card (bottom right).
+wxPoint AudioErrorBoxOk(const wxRect& box)
+{
+    return box.GetBottomRight() - wxPoint(54, 28);
+}
+
+// Presses the key with the pointer at the point until `done` holds (without
+// a window manager the keys go to the window under the pointer; a press that
+// went elsewhere is made again); whether it did.
+bool PressUntil(CProgram& program, const wxPoint& at, int key, int modifiers, const std::function<bool()>& done)
+{
+    wxUIActionSimulator user;
+    for (int i = 0; i < kPollSteps && program.Running(); ++i) {
+        if (done())
+            return true;
+        if (i % 20 == 0) {
+            user.MouseMove(at);
+            user.Char(key, modifiers);
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    return done();
+}
+
 TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
 {
     VeskTest::CScratchDir scratch;
@@ -196,6 +231,7 @@ TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
     wxFileConfig written("Vesk Sample Editor", wxEmptyString, wxString::FromUTF8(config.string()),
                          wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
     EXPECT_TRUE(written.HasGroup("/Global"));
+    // A home without a documents folder: the folders go into the home.
     EXPECT_EQ(written.Read("/Global/WorkingDir", ""), wxString::FromUTF8(scratch.Path().string()));
     EXPECT_EQ(written.Read("/Global/DefaultProjectDir", ""),
               wxString::FromUTF8((scratch / "VeskSampleEditor3Projects").string()));
@@ -206,25 +242,26 @@ TEST(Program, StartsAloneShowsItsFrameAndEndsWritingItsSettings)
 }
 
 // A user at the program: a new project saved from the keyboard (the save
-// dialog offers the instrument's name in the projects folder), then Ctrl+Q.
+// dialog offers the instrument's name in the projects folder, which the first
+// start made in ~/Documents: the home has one, and the desktop names no
+// documents folder of its own), then Ctrl+Q.
 // A picture of the save dialog goes to the test's output folder.
 // What the program leaves behind: the project file and the settings with the
 // recent projects, the window's place and "/Global".
 TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
 {
     VeskTest::CScratchDir scratch;
+    fs::create_directories(scratch / "Documents");
     CProgram program(scratch.Path());
     ASSERT_TRUE(program.Started());
-    ASSERT_TRUE(WaitForWindow(program, "Instrument - Vesk Sample Editor", true)) << "no main frame";
-    wxRect frame;
-    ASSERT_TRUE(HasWindowTitled("Instrument - Vesk Sample Editor", true, &frame));
+    const wxRect frame = WaitForMainFrame(program);
+    ASSERT_FALSE(frame.IsEmpty()) << "no main frame";
     // Without a window manager the keys go to the window under the pointer.
     // Other test programs may share the display: a key that went elsewhere
     // is pressed again.
     wxUIActionSimulator user;
     const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
-    // The projects folder: in the documents folder, which is the home folder here.
-    const fs::path project = scratch / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
+    const fs::path project = scratch / "Documents" / "VeskSampleEditor3Projects" / "Instrument.vsmpproj";
     // No sound card here: the start-up's box, over the middle of the frame,
     // is closed (its OK button, bottom right). The sound card is looked for
     // in the background, so on a slow machine the box may come while the
@@ -233,7 +270,7 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
         wxRect box;
         if (HasWindowTitled("Save As..", true) || !HasWindowTitled("Audio Device Error", true, &box))
             return false;
-        user.MouseMove(box.GetBottomRight() - wxPoint(54, 28));
+        user.MouseMove(AudioErrorBoxOk(box));
         user.MouseClick();
         return true;
     };
@@ -276,6 +313,56 @@ TEST(Program, NewProjectSavedFromTheKeyboardAndQuit)
     EXPECT_EQ(written.Read("/FileHistory/file1", ""), wxString::FromUTF8(project.string()));
     EXPECT_TRUE(written.HasEntry("/Window/SizeX"));
     EXPECT_EQ(written.Read("/Global/ProjectFileDir", ""), wxString::FromUTF8(project.parent_path().string()));
+}
+
+} // namespace
+
+namespace {
+
+// The configuration dialog at the keyboard, with a click inside it first (a
+// click that does not reach a button must leave the keys with the dialog):
+// Escape closes it, and so does Return. No sound card here: the start says
+// so once, and closing the dialog without a change does not say it again.
+TEST(Program, TheConfigurationDialogTakesEscapeAndReturnAfterAClickInIt)
+{
+    VeskTest::CScratchDir scratch;
+    CProgram program(scratch.Path());
+    ASSERT_TRUE(program.Started());
+    const wxRect frame = WaitForMainFrame(program);
+    ASSERT_FALSE(frame.IsEmpty()) << "no main frame";
+    const wxPoint middle = frame.GetPosition() + wxPoint(frame.width / 2, frame.height / 2);
+    wxUIActionSimulator user;
+    // The start's box about the sound card, closed with its OK button.
+    ASSERT_TRUE(WaitForWindow(program, "Audio Device Error", true));
+    wxRect box;
+    for (int i = 0; i < kPollSteps && HasWindowTitled("Audio Device Error", true, &box); ++i) {
+        if (i % 20 == 0) {
+            user.MouseMove(AudioErrorBoxOk(box));
+            user.MouseClick();
+        }
+        std::this_thread::sleep_for(kPollStep);
+    }
+    ASSERT_FALSE(HasWindowTitled("Audio Device Error", true));
+
+    for (const int key : {WXK_ESCAPE, WXK_RETURN}) {
+        wxRect dialog;
+        ASSERT_TRUE(PressUntil(program, middle, ',', wxMOD_CONTROL,
+                               [&] { return HasWindowTitled("Configuration", true, &dialog); }))
+            << "Ctrl+, opened no configuration dialog";
+        EXPECT_FALSE(HasWindowTitled("Audio Device Error", true)) << "the sound card was tried again";
+        // A click on the dialog's margin, where no control is.
+        const wxPoint margin = dialog.GetPosition() + wxPoint(4, dialog.height / 2);
+        user.MouseMove(margin);
+        user.MouseClick();
+        EXPECT_TRUE(PressUntil(program, margin, key, wxMOD_NONE, [&] { return !HasWindowTitled("Configuration", true); }))
+            << (key == WXK_ESCAPE ? "Escape" : "Return") << " did not close the dialog";
+    }
+    // The dialog closed without a change: the box of the start stays away.
+    ASSERT_TRUE(PressUntil(program, middle, ',', wxMOD_CONTROL, [&] { return HasWindowTitled("Configuration", true); }));
+    EXPECT_FALSE(HasWindowTitled("Audio Device Error", true)) << "the sound card was tried again";
+    EXPECT_TRUE(PressUntil(program, middle, WXK_ESCAPE, wxMOD_NONE, [&] { return !HasWindowTitled("Configuration", true); }));
+    EXPECT_TRUE(PressUntil(program, middle, 'q', wxMOD_CONTROL, [&] { return !program.Running(); }));
+    EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 } // namespace

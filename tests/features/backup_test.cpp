@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 namespace FeatureTest {
 namespace {
@@ -57,6 +58,22 @@ protected:
                 files[at] = f;
         });
     }
+    // The archive's entries and the extra ones, in a new archive beside it.
+    std::filesystem::path WithEntries(const wxString& archive, const std::vector<SRawEntry>& extra)
+    {
+        namespace fs = std::filesystem;
+        const fs::path unpacked = scratch / ("entries" + std::to_string(++m_made));
+        EXPECT_EQ(0, Kestor::Zip::CArchive(archive, nullptr).Extract(wxString(unpacked.string())));
+        std::vector<SRawEntry> entries;
+        for (const auto& e : fs::recursive_directory_iterator(unpacked))
+            if (e.is_regular_file())
+                entries.emplace_back(fs::relative(e.path(), unpacked).string(), ReadRawFile(e.path()));
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        const fs::path out = scratch / ("raw" + std::to_string(m_made) + "." +
+                                        Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()));
+        WriteRawFile(out, BuildRawZip(entries));
+        return out;
+    }
     std::size_t CreatesSinceClear()
     {
         const std::vector<std::string> lines = Transcript();
@@ -72,6 +89,7 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+    int m_made = 0;
 };
 
 // Programs become matched by name (dated, unique names): their places are
@@ -252,6 +270,119 @@ TEST_F(BackupTest, AnArchiveWithoutPartitionFoldersRestoresNothing)
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
+// Every way a restore can end leaves the instrument ready for the next
+// command and the next restore: nothing to do (no partition folder, or an
+// archive that equals the instrument), done, refused while queueing,
+// cancelled, and the file manager found busy.
+TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    // Every partition matched by name, so that an archive of this instrument
+    // has nothing to change.
+    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, {});
+        for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
+            VeskSim::SetFlagByte(p, 9, true);
+            VeskSim::SetFlagByte(p, 7, false);
+        }
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const wxString good = ArchivePath();
+    RunBackup(good);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const FlashSnapshot archived = Snapshot(instrument);
+    const wxString empty = ArchivePath("Empty");
+    WriteRawFile(Str(empty), BuildRawZip({{"readme.txt", "no partitions here"}}));
+    const wxString foreign =
+        wxString(WithEntries(good, {{"Program/Bank A/Junk.vb4p", "not an instrument file"}}).string());
+
+    auto refreshDuringContents = [&](bool running) {
+        script.contentsTree.clear();
+        script.onQuestion = [&, running] {
+            if (script.contentsTree.empty())
+                return;
+            manager->RefreshAll();
+            for (int step = 0; running && step < 3; ++step) {
+                VeskTest::PumpPendingEvents();
+                sim.Step();
+            }
+            VeskTest::PumpPendingEvents();
+        };
+    };
+    struct SCase {
+        const char* what;
+        wxString archive;
+        std::function<void()> before; // the instrument, the answers
+        std::string status;           // how the restore ends
+    };
+    const std::vector<SCase> cases = {
+        {"an archive without partition folders", empty, [] {}, "Restore completed: Instrument is up to date."},
+        {"an archive that equals the instrument", good, [] {}, "Restore completed: Instrument is up to date."},
+        {"an archive restored onto a wiped instrument", good, [&] { Wipe(instrument); },
+         "Restore completed successfully."},
+        {"a file the instrument refuses", foreign, [] {}, "Unable to restore: "},
+        {"the contents dialog cancelled", good, [&] { script.contentsAnswer = wxID_CANCEL; },
+         "Restore not completed: Cancelled"},
+        // Another command is queued, or already runs, while the user looks
+        // at the contents.
+        {"another command queued meanwhile", good,
+         [&] {
+             Wipe(instrument);
+             refreshDuringContents(false);
+         },
+         "Unable to restore: Unable to start processing."},
+        {"the file manager busy", good, [&] { refreshDuringContents(true); },
+         "Unable to restore: FileManager seems busy. Please re-connect USB cable and try again."},
+    };
+    for (const SCase& c : cases) {
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        c.before();
+        RunRestore(c.archive);
+        script.contentsAnswer = wxID_OK;
+        script.onQuestion = nullptr;
+        EXPECT_EQ(0u, LastStatus().rfind(c.status, 0)) << c.what << ": " << LastStatus() << "\n" << ErrorsText();
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState()) << c.what;
+        // The next command is taken, and so is the next restore.
+        EXPECT_FALSE(manager->IsLocked()) << c.what;
+        EXPECT_EQ(0u, manager->RefreshAll()) << c.what << ": " << Str(manager->GetErrorText());
+        Settle();
+        script.chosenPath = good;
+        EXPECT_EQ(0u, manager->RestoreAsk()) << c.what;
+        Settle();
+        EXPECT_EQ(0u, LastStatus().rfind("Restore completed", 0))
+            << c.what << ": " << LastStatus() << "\n" << ErrorsText();
+        EXPECT_TRUE(archived == Snapshot(instrument)) << c.what;
+    }
+}
+
+// The instrument tells "Sample 1" from "sample 1", and so does its backup:
+// such an archive is the program's own and restores both.
+TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& samples = SimPartition(instrument, "Samp Lib").files;
+        VeskSim::SSimFile twin = samples.at({0, 1});
+        twin.name = "sample 1";
+        samples[{0, 4}] = twin;
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    Wipe(instrument);
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+    EXPECT_TRUE(before == Snapshot(instrument));
+}
+
 // A backup that fails or is cancelled leaves the older archive as it was, and
 // no file that looks like an archive.
 TEST_F(BackupTest, AFailedOrCancelledBackupKeepsTheOlderArchive)
@@ -348,16 +479,7 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
         EXPECT_EQ(0, Kestor::Zip::CArchive(wxString(archive.string()), nullptr).Create(files, wxString(folder.string())));
         return archive;
     };
-    auto raw = [&](std::vector<SRawEntry> extra) {
-        std::vector<SRawEntry> entries;
-        for (const auto& e : fs::recursive_directory_iterator(unpacked))
-            if (e.is_regular_file())
-                entries.emplace_back(fs::relative(e.path(), unpacked).string(), ReadRawFile(e.path()));
-        entries.insert(entries.end(), extra.begin(), extra.end());
-        const fs::path archive = scratch / ("raw" + std::to_string(++made) + "." + extension);
-        WriteRawFile(archive, BuildRawZip(entries));
-        return archive;
-    };
+    auto raw = [&](const std::vector<SRawEntry>& extra) { return WithEntries(good, extra); };
     const std::string goodBytes = ReadRawFile(Str(good));
     auto bytes = [&](const std::string& content) {
         const fs::path archive = scratch / ("bytes" + std::to_string(++made) + "." + extension);
@@ -367,12 +489,32 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
     std::string damaged = goodBytes;
     damaged[damaged.size() / 2] ^= 0x5A;
 
+    // Entries this program never writes.
+    const std::string program2 = ReadRawFile(unpacked / "Program" / "Bank A" / "Program 2.vb4p");
+    SRawEntry encrypted{"Program/Bank A/Program 9.vb4p", program2};
+    encrypted.flags = 1;
+    SRawEntry renamed{"Program/Bank A/Program 9.vb4p", program2};
+    renamed.localName = "Program/Bank A/Program 8.vb4p";
+
     struct SCase {
         const char* what;
         fs::path archive;
         std::string told; // a status text or a message box that says why
     };
     const std::vector<SCase> cases = {
+        {"an encrypted entry", raw({encrypted}),
+         "The archive entry \"Program/Bank A/Program 9.vb4p\" is encrypted: encrypted archives are not supported"},
+        {"a name with a null character", raw({{std::string("Program/Bank A/Program\0 9.vb4p", 30), program2}}),
+         "The archive entry \"Program/Bank A/Program\\x00 9.vb4p\" holds control characters"},
+        {"two entries of one name", raw({{"Program/Bank A/Program 1.vb4p", program2}}),
+         "The archive holds two entries named \"Program/Bank A/Program 1.vb4p\""},
+        {"a backslash", raw({{"Program\\Bank A\\Program 9.vb4p", program2}}), "holds a backslash"},
+        {"a name that ends in a dot", raw({{"Program/Bank A/Program 9.vb4p.", program2}}), "ends in a dot"},
+        {"folders that differ only in case", raw({{"PROGRAM/Bank A/Program 9.vb4p", program2}}),
+         "The archive entries \"Program\" and \"PROGRAM\" differ only in letter case"},
+        {"a local header of another name", raw({renamed}),
+         "The archive entry \"Program/Bank A/Program 9.vb4p\" is named \"Program/Bank A/Program 8.vb4p\" in its "
+         "local header"},
         {"an entry outside the folder", raw({{"../evil.vsmp4", "x"}}), "[Archive Error]"},
         {"an absolute entry", raw({{"/tmp/evil.vsmp4", "x"}}), "[Archive Error]"},
         {"a link", raw({{"Samp Lib/Bank A/link.vsmp4", "/etc/passwd", 0120777}}), "[Archive Error]"},
@@ -414,6 +556,7 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
         EXPECT_TRUE(before == Snapshot(instrument)) << c.what;
         EXPECT_TRUE(ErrorsText().find(c.told) != std::string::npos || HasStatus(c.told))
             << c.what << "\n" << ErrorsText() << LastStatus();
+        EXPECT_EQ(std::string::npos, ErrorsText().find('\0')) << c.what << ": a raw null character in a message";
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState()) << c.what;
         EXPECT_FALSE(fs::exists(scratch / "evil.vsmp4")) << c.what;
     }

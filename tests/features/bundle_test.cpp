@@ -5,6 +5,7 @@
 #include "raw_zip.h"
 
 #include "kestor/filemanager/local_file.h"
+#include "kestor/filestream/backup_tools.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -183,6 +184,156 @@ TEST_F(BundleTest, EveryBankChoiceOfTheDownloadWorks)
         EXPECT_EQ(c.programs, FlashFiles(instrument, program)) << text;
         EXPECT_EQ(c.replace, script.Has("[Program Bundle Download] The entire contents of ")) << text;
         EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState()) << text;
+    }
+}
+
+// A command queued while the user answers the replace question takes the
+// manager, so the downloads held under the lock cannot start: they go with
+// the lock, the instrument is left as it was and ready, and the next
+// download goes through.
+TEST_F(BundleTest, ADownloadThatCannotStartLeavesTheInstrumentReady)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Two programs");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
+                                        "Two programs"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const FlashSnapshot before = Snapshot(instrument);
+    auto download = [&] {
+        script.boxes.clear();
+        progress.errors.clear();
+        script.answers = {wxID_YES};
+        script.bundleChoice.bank = 0;
+        script.bundleChoice.replaceBank = true;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(bundle);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)),
+                                             files, Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+    };
+    bool refreshed = false;
+    script.onQuestion = [&] {
+        if (refreshed || !script.Has("[Program Bundle Download] The entire contents of "))
+            return;
+        refreshed = true;
+        manager->RefreshAll();
+        VeskTest::PumpPendingEvents();
+    };
+    download();
+    script.onQuestion = nullptr;
+    ASSERT_TRUE(refreshed);
+    EXPECT_EQ("Unable to start processing.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+    EXPECT_FALSE(manager->IsLocked());
+    EXPECT_TRUE(before == Snapshot(instrument)) << "nothing deleted, nothing sent";
+    EXPECT_EQ(0u, manager->RefreshAll()) << Str(manager->GetErrorText());
+    Settle();
+    download();
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ((std::vector<std::string>{"0:1 Program 2", "0:2 Program 3"}), FlashFiles(instrument, program));
+}
+
+// Top files whose headers name one place (or none) all arrive, each at a
+// free place of the chosen bank; when the bank cannot take them all, the
+// download names the file it cannot place and sends nothing.
+TEST_F(BundleTest, EveryTopFileArrivesWhenSeveralNameOnePlace)
+{
+    namespace fs = std::filesystem;
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString uploaded = BundlePath("Two programs");
+    script.chosenPath = uploaded;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
+                                        "Two programs"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const FlashSnapshot original = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> start;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { start = instrument.flash->Partitions(); });
+
+    // The bundle again, with both programs' headers naming one place.
+    auto variant = [&](const std::string& name, std::int32_t bank, std::int32_t location) {
+        const fs::path folder = scratch / name;
+        EXPECT_EQ(0, Kestor::Zip::CArchive(uploaded, nullptr).Extract(wxString(folder.string())));
+        wxArrayString files;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            if (!e.is_regular_file())
+                continue;
+            files.push_back(wxString(e.path().string()));
+            if (e.path().extension() == ".vb4p")
+                EXPECT_EQ(0u, Kestor::FileManager::Util::CreateTempCopy(files.back(), bank, location)) << e.path();
+        }
+        const wxString bundle = BundlePath(name);
+        EXPECT_EQ(0, Kestor::Zip::CArchive(bundle, nullptr).Create(files, wxString(folder.string())));
+        return bundle;
+    };
+    const wxString samePlace = variant("Same place", 0, 1);
+    const wxString noPlace = variant("No place", -1, -1);
+
+    struct SCase {
+        const char* what;
+        wxString bundle;
+        std::int32_t bank;
+        std::int32_t filledInBank1;        // slots of bank 1 taken beforehand
+        std::vector<std::string> programs; // the Program partition afterwards; empty: refused
+        std::string told;                  // the status, or what the refusal says
+    };
+    const char* done = "Bundle downloaded successfully.";
+    const std::vector<SCase> cases = {
+        {"one place, into bank 1", samePlace, 1, 0,
+         {"0:0 Program 1", "0:3 Program 4", "1:0 Program 2", "1:1 Program 3"}, done},
+        {"no place, into bank 1", noPlace, 1, 0, {"0:0 Program 1", "0:3 Program 4", "1:0 Program 2", "1:1 Program 3"},
+         done},
+        {"one place, into all banks", samePlace, -2, 0,
+         {"0:0 Program 1", "0:1 Program 2", "0:2 Program 3", "0:3 Program 4"}, done},
+        {"one place, into a bank with room for one", samePlace, 1, 15, {},
+         "Unable to download Program 3.vb4p: Bank is too small for files\n[Bundle Download Failed] The bank \"Bank B\" "
+         "is full."},
+    };
+    auto dataOf = [](const FlashSnapshot& snapshot, const std::string& name) {
+        for (const auto& [at, f] : snapshot.at("Program"))
+            if (f.name == name)
+                return f.data;
+        return VeskSim::Bytes();
+    };
+    for (const SCase& c : cases) {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->Partitions() = start;
+            auto& files = instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files;
+            files.erase({0, 1});
+            files.erase({0, 2});
+            for (std::int32_t slot = 0; slot < c.filledInBank1; ++slot) {
+                files[{1, slot}] = files.at({0, 3});
+                files[{1, slot}].name = "Filler " + std::to_string(slot);
+            }
+        });
+        manager->RefreshAll();
+        Settle();
+        const FlashSnapshot before = Snapshot(instrument);
+        script.boxes.clear();
+        progress.errors.clear();
+        script.bundleChoice.bank = c.bank;
+        script.bundleChoice.replaceBank = false;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(c.bundle);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)), files,
+                                             Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState()) << c.what;
+        if (c.programs.empty()) {
+            EXPECT_NE(std::string::npos, (LastStatus() + "\n" + ErrorsText()).find(c.told))
+                << c.what << "\n" << LastStatus() << "\n" << ErrorsText();
+            EXPECT_TRUE(before == Snapshot(instrument)) << c.what << ": nothing sent";
+            continue;
+        }
+        EXPECT_EQ(c.told, LastStatus()) << c.what << "\n" << ErrorsText();
+        EXPECT_EQ(c.programs, FlashFiles(instrument, program)) << c.what;
+        // Each program arrived whole, wherever it went.
+        for (const char* name : {"Program 2", "Program 3"})
+            EXPECT_TRUE(dataOf(original, name) == dataOf(Snapshot(instrument), name)) << c.what << ": " << name;
     }
 }
 

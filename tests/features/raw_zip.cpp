@@ -32,25 +32,26 @@ std::string BuildRawZip(const std::vector<SRawEntry>& entries)
     for (const SRawEntry& e : entries) {
         const std::uint32_t crc = Druvo::CRC::CCRC32(e.data.data(), e.data.size()).GetValue();
         const std::uint32_t offset = static_cast<std::uint32_t>(out.size());
+        const std::string& localName = e.localName.empty() ? e.name : e.localName;
         Put32(out, 0x04034b50);
         Put16(out, 20);
-        Put16(out, 0);
+        Put16(out, e.flags);
         Put16(out, 0); // stored
         Put16(out, e.dosTime);
         Put16(out, e.dosDate);
         Put32(out, crc);
         Put32(out, static_cast<std::uint32_t>(e.data.size()));
         Put32(out, static_cast<std::uint32_t>(e.data.size()));
-        Put16(out, static_cast<std::uint32_t>(e.name.size()));
+        Put16(out, static_cast<std::uint32_t>(localName.size()));
         Put16(out, static_cast<std::uint32_t>(e.extra.size()));
-        out += e.name;
+        out += localName;
         out += e.extra;
         out += e.data;
 
         Put32(central, 0x02014b50);
         Put16(central, e.unixMode ? (3u << 8) | 30 : 20); // made by Unix 3.0, or MS-DOS
         Put16(central, 20);
-        Put16(central, 0);
+        Put16(central, e.flags);
         Put16(central, 0);
         Put16(central, e.dosTime);
         Put16(central, e.dosDate);

@@ -21,6 +21,8 @@ struct SRawEntry {
     std::string extra;
     std::uint16_t dosTime = 0x6000; // 12:00:00
     std::uint16_t dosDate = 0x5A21; // 2025-01-01
+    std::uint16_t flags = 0;        // general purpose bits (1: encrypted)
+    std::string localName;          // the local header's name when it differs
 };
 
 // A stored zip of the entries (local headers, data, central directory).

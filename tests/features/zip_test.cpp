@@ -262,6 +262,75 @@ TEST_F(ZipTest, HostileAndBrokenArchivesAreRefusedBeforeAnythingIsWritten)
     }
 }
 
+// Archives this program never writes, whose entries mean other files on
+// other systems, are encrypted or have unprintable names: each is refused
+// before anything is written, with a reason that says which entry and why,
+// and names shown without their control characters.
+TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason)
+{
+    const SRawEntry ok{"ok.txt", "fine"};
+    SRawEntry encrypted{"secret.vsmp4", std::string(40, 's')};
+    encrypted.flags = 1;
+    SRawEntry renamed{"Bank A/Piano.vsmp4", "piano"};
+    renamed.localName = "Bank A/Organ.vsmp4";
+    struct SCase {
+        const char* what;
+        std::vector<SRawEntry> entries;
+        std::string reason;
+    };
+    const std::vector<SCase> cases = {
+        {"a file name that ends in a dot", {ok, {"Bank A/Piano.vsmp4.", "x"}},
+         "The archive entry \"Bank A/Piano.vsmp4.\" ends in a dot, which some systems drop"},
+        {"a file name that is all dots", {ok, {"Bank A/...", "x"}}, "The archive entry \"Bank A/...\" ends in a dot"},
+        {"a backslash", {ok, {"Bank A\\Piano.vsmp4", "x"}},
+         "The archive entry \"Bank A\\Piano.vsmp4\" holds a backslash, which separates folders on some systems and "
+         "not on others"},
+        {"two entries of one name", {ok, {"Bank A/Piano.vsmp4", "one"}, {"Bank A/Piano.vsmp4", "two"}},
+         "The archive holds two entries named \"Bank A/Piano.vsmp4\""},
+        {"one name written two ways", {ok, {"Bank A/Piano.vsmp4", "one"}, {"./Bank A//Piano.vsmp4", "two"}},
+         "The archive holds two entries named \"Bank A/Piano.vsmp4\""},
+        {"folder names that differ only in case", {ok, {"Bank A/Piano.vsmp4", "one"}, {"BANK A/Organ.vsmp4", "two"}},
+         "The archive entries \"Bank A\" and \"BANK A\" differ only in letter case"},
+        {"a folder entry and a folder of a file", {ok, {"Samp Lib/", ""}, {"samp lib/Bank A/Piano.vsmp4", "x"}},
+         "The archive entries \"Samp Lib\" and \"samp lib\" differ only in letter case"},
+        {"a local header that names another entry", {ok, renamed},
+         "The archive entry \"Bank A/Piano.vsmp4\" is named \"Bank A/Organ.vsmp4\" in its local header"},
+        {"an encrypted entry", {ok, encrypted},
+         "The archive entry \"secret.vsmp4\" is encrypted: encrypted archives are not supported"},
+        {"a name with a null character", {ok, {std::string("bad\0name.vsmp4", 14), "x"}},
+         "The archive entry \"bad\\x00name.vsmp4\" holds control characters"},
+        {"a name with other control characters", {ok, {"Bank\x1b[2J/\x7f.vsmp4", "x"}},
+         "The archive entry \"Bank\\x1B[2J/\\x7F.vsmp4\" holds control characters"},
+    };
+    for (const SCase& c : cases) {
+        const fs::path archive = scratch / "ambiguous.zip";
+        WriteRawFile(archive, BuildRawZip(c.entries));
+        const fs::path target = scratch / "box" / "target";
+        fs::remove_all(scratch / "box");
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Extract(Wx(target))) << c.what;
+        const std::string text = zip.GetErrorText().utf8_string();
+        EXPECT_NE(std::string::npos, text.find(c.reason)) << c.what << "\n" << text;
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char ch) { return ch >= 0 && ch < 0x20; }))
+            << c.what << ": a raw control character in the message";
+        EXPECT_EQ(std::vector<std::string>{}, Tree(scratch / "box")) << c.what;
+    }
+    // What this program writes is none of these: one name in several banks,
+    // files whose names differ only in case (the instrument tells them
+    // apart), a bank whose name ends in a dot, a file name that does.
+    const fs::path a = Source("Samp Lib/Bank A/Grand Piano 1.vsmp4", "a");
+    const fs::path b = Source("Samp Lib/Bank B/Grand Piano 1.vsmp4", "b");
+    const fs::path c = Source("Samp Lib/Bank B/grand piano 1.vsmp4", "c");
+    const fs::path d = Source("Program/Vol./Strings..vb4p", "d");
+    const fs::path archive = scratch / "ours.zip";
+    ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({a, b, c, d}), Wx(scratch / "src")));
+    EXPECT_EQ(0, CArchive(Wx(archive), nullptr).Extract(Wx(scratch / "back")));
+    EXPECT_EQ((std::vector<std::string>{"Program/", "Program/Vol./", "Program/Vol./Strings..vb4p", "Samp Lib/",
+                                        "Samp Lib/Bank A/", "Samp Lib/Bank A/Grand Piano 1.vsmp4", "Samp Lib/Bank B/",
+                                        "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4"}),
+              Tree(scratch / "back"));
+}
+
 TEST_F(ZipTest, ExtractNeverWritesThroughALinkInTheTarget)
 {
     const fs::path outside = scratch / "outside.txt";
@@ -284,6 +353,10 @@ TEST(ZipNames, SafeEntryNames)
         EXPECT_TRUE(CArchive::IsSafeEntryName(name)) << name;
     for (const char* name : {"", "/", "//x", "\\x", "a/..", "D:x", "PRN.txt", "con.d/file", "a/LPT3.x", "CONOUT$", "x\ty"})
         EXPECT_FALSE(CArchive::IsSafeEntryName(name)) << name;
+    for (const char* name : {"a\\b.txt", "a/b.", "a/...", "a/b .", "x\x01y"})
+        EXPECT_FALSE(CArchive::IsSafeEntryName(name)) << name;
+    for (const char* name : {"Vol./a.txt", "Vol./", "a/b..c"})
+        EXPECT_TRUE(CArchive::IsSafeEntryName(name)) << name;
 }
 
 } // namespace

@@ -9,14 +9,55 @@
 
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/file_names.h"
+#include "kestor/filestream/type_tag.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 
 #include <wx/defs.h>
 
+#include <atomic>
+
+// The sanitizer runtimes' allocation hooks (every test build has one; absent
+// in a plain build).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, std::size_t),
+                                                         void (*freeHook)(const volatile void*))
+    __attribute__((weak));
+
 namespace FmTest {
 namespace {
+
+// The largest single allocation made while a watch lives.
+class CLargestAllocation {
+public:
+    CLargestAllocation()
+    {
+        s_largest = 0;
+        s_watching = true;
+    }
+    ~CLargestAllocation() { s_watching = false; }
+    CLargestAllocation(const CLargestAllocation&) = delete;
+    CLargestAllocation& operator=(const CLargestAllocation&) = delete;
+    std::size_t Get() const { return s_largest; }
+
+private:
+    static void OnMalloc(const volatile void*, std::size_t size)
+    {
+        if (!s_watching)
+            return;
+        std::size_t seen = s_largest;
+        while (size > seen && !s_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    static inline std::atomic<bool> s_watching{false};
+    static inline std::atomic<std::size_t> s_largest{0};
+
+public:
+    // Installed before main, while the process has one thread.
+    static inline const bool installed =
+        __sanitizer_install_malloc_and_free_hooks &&
+        __sanitizer_install_malloc_and_free_hooks(&OnMalloc, [](const volatile void*) {}) != 0;
+};
 
 class Downloads : public CFileManagerTest {
 protected:
@@ -450,6 +491,40 @@ TEST_F(Downloads, ABankDownloadFillsAFreeBankKeepingTheSlotsFilesName)
     ExpectInStep(program);
 }
 
+// A bank's size is a word of the instrument: the largest it can say costs
+// no allocation of that size, and the files land as in any other bank.
+TEST_F(Downloads, AHugeBankSizeFromTheInstrumentAllocatesOnlyForTheFilesItPlaces)
+{
+    if (!CLargestAllocation::installed)
+        GTEST_SKIP() << "no sanitizer runtime to watch allocations";
+    Start({}, [](VeskSim::CFlashFamily& flash) {
+        flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))].banks[1].size =
+            0x7FFFFFFF;
+    });
+    ASSERT_EQ(fm->GetPartition(static_cast<std::uint32_t>(program))->GetInfo().banks[1].GetSize(), 0x7FFFFFFF);
+    CLocalFileCollection files = Files({"One.vb4p", "Two.vb4p"});
+    files.Add(Files({"Fifth.vb4p"}, 3000, 1, 5).GetAt(0));
+    {
+        // The watch sees what is allocated.
+        CLargestAllocation watch;
+        static std::vector<char>* volatile probe;
+        probe = new std::vector<char>(4u << 20);
+        delete probe;
+        ASSERT_GE(watch.Get(), 4u << 20);
+    }
+    std::size_t largest = 0;
+    {
+        CLargestAllocation watch;
+        ASSERT_EQ(fm->DownloadBank(files, program, 1), 0u);
+        largest = watch.Get();
+    }
+    EXPECT_LT(largest, 1u << 20);
+    Run();
+    EXPECT_EQ(Listing(program), (std::vector<std::string>{"0:0 Program 1", "0:1 Program 2", "0:2 Program 3",
+                                                        "0:3 Program 4", "1:0 One", "1:1 Two", "1:5 Fifth"}));
+    ExpectInStep(program);
+}
+
 TEST_F(Downloads, ABankDownloadIntoAFullBankReplacesEveryFileOfIt)
 {
     VeskSim::SPopulateSpec full;
@@ -562,6 +637,46 @@ TEST_F(Downloads, TheSpaceCheckOfOneFile)
     EXPECT_FALSE(out.noFreeSlot);
     EXPECT_EQ(out.missingBlocks, 4u); // 6 needed, 2 free
     EXPECT_EQ(out.missingBytes, 3u * 4096u + 100u);
+}
+
+// A download cut off half way leaves a file that holds the blocks reserved
+// when it was made, while the instrument lists only what arrived. Replacing
+// it where the partition has no other room counts all of them: the space
+// check and the replacing download go ahead, and the file arrives whole.
+TEST_F(Downloads, ReplacingAHalfWrittenFileCountsTheBlocksItHolds)
+{
+    constexpr std::uint32_t kSize = 20000;
+    Start({}, [](VeskSim::CFlashFamily& flash) {
+        auto& p = flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+        VeskSim::SSimFile half;
+        half.name = "Half";
+        half.type = Kestor::FileStream::CTag("vb4p").ToInt();
+        half.size = kSize;        // reserved when it was made
+        half.data.assign(1000, 7); // what arrived
+        half.complete = false;
+        half.status = 1;
+        p.files[{0, 4}] = half;
+        p.totalBlocks = p.UsedBlocks(); // nothing else free
+    });
+    const CPartition* p = fm->GetPartition(static_cast<std::uint32_t>(program));
+    CFile* listed = nullptr;
+    ASSERT_EQ(p->FindFileByName("Half", listed, false), 0u);
+    EXPECT_EQ(listed->meta.GetSize(), 1000u);
+    EXPECT_EQ(p->GetHeldBlocks(*listed), p->GetBlocks(kSize));
+    const CLocalFileCollection files = Files({"Half.vb4p"}, kSize);
+    SSpaceCheck out;
+    EXPECT_EQ(fm->CheckSpace(files.GetAt(0), SDownloadTarget(SFileLocation(program, -1, -1)), true, out), 0u);
+    EXPECT_EQ(out.missingBlocks, 0u);
+    ASSERT_EQ(Download(program, -1, -1, files, ICommand::REPLACE_EXISTING), 0u);
+    Run();
+    EXPECT_EQ(Listing(program).back(), "0:4 Half");
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        const VeskSim::SSimFile* f = flash.FindFile(static_cast<std::uint32_t>(program), 0, 4);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->complete);
+        EXPECT_EQ(f->data.size(), kSize);
+    });
+    ExpectInStep(program);
 }
 
 } // namespace

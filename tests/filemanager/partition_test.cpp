@@ -204,7 +204,71 @@ TEST(Partition, AnInstrumentThatReportsMoreThanThirtyTwoBanksIsCut)
     CPartition p;
     p.SetInfo(info);
     EXPECT_EQ(p.GetInfo().bankCount, 32u);
-    EXPECT_LE(p.GetTotalSlotCount(), 32u * 0x7FFFFFFFu);
+    EXPECT_EQ(p.GetTotalSlotCount(), 16u);
+}
+
+// Bank sizes come from the instrument: their sum never wraps around, it
+// stops at the largest count there is.
+TEST(Partition, TheSlotTotalOfHugeBanksDoesNotWrapAround)
+{
+    struct SCase {
+        std::vector<std::int32_t> sizes; // banks 0, 1, ...
+        std::uint64_t total;             // computed without overflow
+    };
+    const std::uint64_t most = 0x7FFFFFFF;
+    const SCase cases[] = {
+        {std::vector<std::int32_t>(32, 0x7FFFFFFF), 32 * most},
+        {{0x7FFFFFFF, 0x7FFFFFFF, 2}, 2 * most + 2}, // 2^32: wraps to 0 in 32 bits
+        {{0x7FFFFFFF, 0x7FFFFFFF}, 2 * most},
+        {{0x7FFFFFFF, -5, 7}, most + 7},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.total);
+        SPartitionInfo info = Info();
+        info.bankCount = 200;
+        for (std::size_t b = 0; b < info.banks.size(); ++b)
+            info.banks[b].SetSize(b < c.sizes.size() ? c.sizes[b] : 0);
+        CPartition p;
+        p.SetInfo(info);
+        EXPECT_EQ(p.GetTotalSlotCount(), std::min<std::uint64_t>(c.total, 0xFFFFFFFFu));
+    }
+}
+
+// What deleting or replacing a file gives back: the blocks of its size, and
+// for the only faulty file of a current listing every used block that the
+// files in order leave unaccounted (a download cut off half way lists only
+// what arrived, while it holds what was reserved when it was made).
+TEST(Partition, AFileHoldsItsSizesBlocksAndTheOnlyFaultyOneTheUnaccountedRest)
+{
+    struct SCase {
+        const char* what;
+        std::int32_t statusA;
+        std::int32_t statusB;
+        bool stale;
+        std::uint32_t heldA;
+    };
+    // A lists 1000 bytes (3 blocks), B 2000 bytes (5 blocks); 50 blocks are used.
+    const SCase cases[] = {
+        {"in order", 0, 0, false, 3},
+        {"the only faulty file", 1, 0, false, 45},
+        {"one of two faulty files", 1, 2, false, 3},
+        {"a listing to be read again", 1, 0, true, 3},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPartition p;
+        p.SetInfo(Info());
+        p.SetValid(true);
+        p.AddFile(MakeFile(0, 1, "A", 1000));
+        p.AddFile(MakeFile(0, 2, "B", 2000));
+        CFile* a = p.FindFile(SFileLocation(2, 0, 1));
+        ASSERT_NE(a, nullptr);
+        a->SetStatus(c.statusA);
+        p.FindFile(SFileLocation(2, 0, 2))->SetStatus(c.statusB);
+        if (c.stale)
+            p.SetStale();
+        EXPECT_EQ(p.GetHeldBlocks(*a), c.heldA);
+    }
 }
 
 class CHook : public IPostInfoHook {

@@ -173,6 +173,11 @@ TEST_F(Drops, ArchivesAreUnpackedSafely)
     sink.Clear();
     EXPECT_EQ(Drop({evil}, Beside()), wxDragNone);
     EXPECT_TRUE(sink.HasText("Unzip failed: Archive extraction error"));
+    // The reason comes in a box, since the status line goes on with the drop.
+    ASSERT_FALSE(sink.errors.empty());
+    const std::string& box = sink.errors.front();
+    EXPECT_EQ(box.rfind("[Unzip Failed] " + PmTest::Str(evil) + " cannot be unpacked:\n\n", 0), 0u) << box;
+    EXPECT_NE(box.find("Escaped"), std::string::npos) << box;
     EXPECT_FALSE(wxFileName::FileExists(wxFileName(View().GetUnzipFolder()).GetPath() + "/Escaped" + ext));
     EXPECT_EQ(Requests(10), 0u);
     // The folder of the earlier archive went when the next was unpacked.

@@ -6,6 +6,7 @@
 // load-mode pause, the background erased outside the rows and painted under
 // them, the whole text of shortened cells under the pointer, and a list of
 // ten thousand rows whose cells are computed only as they are drawn.
+#include "colour_contrast.h"
 #include "lib_fixture.h"
 #include "list_owner.h"
 
@@ -49,6 +50,15 @@ std::string Colours(CFileListCtrl& list, long row)
     if (attr && attr->HasTextColour() && !attr->HasBackgroundColour() && !attr->HasFont())
         what = "normal";
     return what.empty() ? "default" : what;
+}
+
+// The contrast of a row's text on its row, in the colours the list draws it with.
+double RowContrast(CFileListCtrl& list, long row)
+{
+    const wxItemAttr* attr = list.OnGetItemAttr(row);
+    const wxColour back = attr && attr->HasBackgroundColour() ? attr->GetBackgroundColour() : list.GetBackgroundColour();
+    const wxColour text = attr && attr->HasTextColour() ? attr->GetTextColour() : list.GetForegroundColour();
+    return VeskTest::ContrastRatio(text, back);
 }
 
 std::string Cell(CFileListCtrl& list, long row, int column)
@@ -150,6 +160,8 @@ TEST_F(ListCells, TextsAndColoursPerFileState)
                   wxDateTime(wxLongLong(item.meta.GetDateTime())).Format("%c").utf8_string());
         EXPECT_EQ(Cell(List(), row, CFileListCtrl::COL_STATUS), e.status.utf8_string());
         EXPECT_EQ(Colours(List(), row), e.colours);
+        // Its text reads on its row (4.5:1 and more, whatever the row's colour).
+        EXPECT_GE(RowContrast(List(), row), 4.5);
     }
     EXPECT_EQ(List().OnGetItemText(0, 9), "err col");
     EXPECT_EQ(List().OnGetItemText(6, 0), "err item");
@@ -175,8 +187,10 @@ TEST_F(ListCells, TextsAndColoursPerFileState)
     // While the partition is busy every row has the disabled colours and no
     // status text is kept; once it is ready they are computed again.
     List().Enable(false);
-    for (long row : {0L, 1L, 7L})
+    for (long row : {0L, 1L, 7L}) {
         EXPECT_EQ(Colours(List(), row), "disabled") << row;
+        EXPECT_GE(RowContrast(List(), row), 4.5) << row;
+    }
     CItem& broken = *List().GetRowItem(1);
     broken.ClearStatusText();
     EXPECT_EQ(List().GetStatusText(broken), "Broken - Invalid checksum");

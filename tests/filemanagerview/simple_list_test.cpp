@@ -3,6 +3,7 @@
 // partition's files with the space each takes and whether a program uses
 // it, what a program uses, what uses a sample, and row locations that stay
 // valid when the file manager reads the partition again.
+#include "colour_contrast.h"
 #include "lib_fixture.h"
 
 #include "kestor/filemanagerview/file_list_simple.h"
@@ -216,6 +217,12 @@ TEST_F(SimpleList, WhatAProgramUsesAndWhatUsesASample)
     EXPECT_EQ(piano[0], "Piano A");
     EXPECT_EQ(piano[3].rfind("Not found: ", 0), 0u) << piano[3];
     EXPECT_EQ(list->GetItemBackgroundColour(0), GetListColours().warningBackground);
+    // Its text reads on the light row (4.5:1 and more) in a colour of its
+    // own: a dark desktop writes rows in a light grey.
+    const wxColour warningText = list->GetItemTextColour(0);
+    ASSERT_TRUE(warningText.IsOk());
+    EXPECT_GE(VeskTest::ContrastRatio(warningText, list->GetItemBackgroundColour(0)), 4.5)
+        << warningText.GetAsString(wxC2S_HTML_SYNTAX);
     // The sample is found: its place, its size in bytes as the partition shows sizes, its category.
     const Kestor::Product::SPartition& samplesFormatter = Description(samples);
     EXPECT_EQ(Row(*list, 1), (std::vector<std::string>{"Synth A", "Bank A", " 1", "Sample 1", " 39 KB",

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace Kestor::FileSystem;
@@ -146,6 +148,57 @@ TEST(FileSystem, IsInFolderIsAPrefixTestEndingAtASeparator)
     const wxString temp = GetTempFolder();
     EXPECT_TRUE(IsInTempFolder(temp + "/x/y.wav"));
     EXPECT_FALSE(IsInTempFolder("/opt" + temp + "/x"));
+}
+
+// The documents folder by what the home holds: the folder the desktop's
+// user-dirs file names (when it exists), else ~/Documents (when it exists),
+// else the home folder. A fake home and XDG configuration folder each time.
+TEST(FileSystem, DocumentsFolderFollowsTheDesktopThenDocumentsThenHome)
+{
+    struct SCase {
+        const char* what;
+        std::vector<std::string> folders; // made in the home
+        const char* userDirs;             // the file's text; null: no file
+        const char* configHome;           // XDG_CONFIG_HOME below the home; null: unset
+        const char* expected;             // below the home; "" the home itself
+    };
+    const SCase cases[] = {
+        {"nothing", {}, nullptr, ".config", ""},
+        {"Documents only", {"Documents"}, nullptr, ".config", "Documents"},
+        {"a file without the line", {"Documents"}, "XDG_MUSIC_DIR=\"$HOME/Music\"\n", ".config", "Documents"},
+        {"the desktop's folder", {"Documents", "Dokumente"},
+         "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", ".config", "Dokumente"},
+        {"an absolute path", {"Documents", "elsewhere/docs"}, "XDG_DOCUMENTS_DIR=\"@/elsewhere/docs\"\n", ".config",
+         "elsewhere/docs"},
+        {"a missing folder", {"Documents"}, "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"\n", ".config", "Documents"},
+        {"the home itself", {"Documents"}, "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", ".config", ""},
+        {"quoted characters", {"Documents", "My \"Docs\""}, "XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n", ".config",
+         "My \"Docs\""},
+        {"the later line", {"A", "B"}, "XDG_DOCUMENTS_DIR=\"$HOME/A\"\nXDG_DOCUMENTS_DIR=\"$HOME/B\"\n", ".config",
+         "B"},
+        {"not the desktop's form", {"Documents", "Docs"}, "XDG_DOCUMENTS_DIR=Docs\n", ".config", "Documents"},
+        {"another configuration folder", {"Documents", "Docs"}, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "cfg", "Docs"},
+        {"no configuration variable", {"Documents", "Docs"}, "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", nullptr, "Docs"},
+    };
+    for (const SCase& c : cases) {
+        VeskTest::CScratchDir home;
+        for (const std::string& folder : c.folders)
+            fs::create_directories(home / folder);
+        const fs::path config = home / (c.configHome ? c.configHome : ".config");
+        if (c.userDirs) {
+            std::string text = c.userDirs;
+            // "@" stands for the scratch home in absolute paths.
+            for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@'))
+                text.replace(at, 1, home.Path().string());
+            fs::create_directories(config);
+            std::ofstream(config / "user-dirs.dirs") << text;
+        }
+        VeskTest::CScopedEnv homeVariable("HOME", home.Path().c_str());
+        const std::string configHome = config.string();
+        VeskTest::CScopedEnv configVariable("XDG_CONFIG_HOME", c.configHome ? configHome.c_str() : nullptr);
+        const fs::path expected = *c.expected ? home / c.expected : home.Path();
+        EXPECT_EQ(GetDocumentsFolder(), W(expected)) << c.what;
+    }
 }
 
 TEST(FileSystem, StandardFoldersAreAbsolute)

@@ -14,11 +14,14 @@
 // step goes to the test's output folder.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
 
 #include "audio/audio_handler.h"
 #include "encode_fixture.h"
@@ -382,6 +385,293 @@ TEST_F(RoadWindow, FromAFolderOfRecordingsToTheLibraryOnTheInstrument)
     // The dragged loop is the library's one loop (the import takes no loops
     // of its own).
     EXPECT_EQ(loops, 1);
+}
+
+// A project whose recordings went (a drive not mounted, a folder renamed):
+// the chooser answered Cancel keeps every sample, silent and shown as
+// missing; play and generate say which files are missing; after the close
+// question the file on disk holds the project as it was saved, sample by
+// sample; the files pointed to from the sample's menu bring the audio back.
+TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
+{
+    // One date for every change: the project file is compared byte for byte.
+    Project::CModifiable::SetClock([] { return int64_t{0}; });
+    struct SClock {
+        ~SClock() { Project::CModifiable::SetClock(nullptr); }
+    } restoreClock;
+    const fs::path folder = m_scratch / "Song" / "Media";
+    fs::create_directories(folder);
+    std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
+    recordings.resize(3);
+    Road::WriteRecordings(folder, recordings);
+    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_EQ(Project().GetStrokeCount(), 3);
+    ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_LOOP_ENABLE"));
+    ASSERT_TRUE(W().Save(projectPath));
+    ASSERT_TRUE(fs::exists(projectPath));
+    const uint32_t libraryCrc = Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt();
+    const Bytes saved = Road::ReadBytes(projectPath);
+
+    // The folder goes; the project opens, and the chooser is cancelled.
+    const fs::path moved = m_scratch / "Song" / "Media (unmounted)";
+    fs::rename(folder, moved);
+    W().ui.dialogs.clear();
+    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_EQ(W().ui.dialogs.size(), 2u);
+    EXPECT_EQ(W().ui.dialogs[1], "Cannot find file " + wxString(recordings[0].name) + ", please select it..");
+    EXPECT_EQ(Project().GetMediaCount(), 3);
+    EXPECT_EQ(Project().GetStrokeCount(), 3);
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), "3 Audio Files Missing");
+    const wxString focusedPath = Project().GetFocusedMedia()->GetFullName();
+    EXPECT_EQ(Plot().GetMissingFile(), focusedPath);
+    Picture("missing_01_opened");
+
+    // PLAY: silence, and the file named.
+    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+    EXPECT_FALSE(W().View().GetAudioHandler()->IsPlaying());
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"),
+              "Unable to play: the audio file " + wxFileName(focusedPath).GetFullName() + " is missing.");
+
+    // A change made and taken back leaves the project changed: the close
+    // asks, Yes saves, and the library is not generated without its audio.
+    ASSERT_TRUE(W().Click("ID_BUTTON_TRANSPOSE_INC"));
+    ASSERT_TRUE(W().Click("ID_TOOL_BUTTON_UNDO"));
+    ASSERT_TRUE(W().RunToRest());
+    ASSERT_TRUE(Project().IsModified());
+    W().ui.answers = {EAnswer::kYes};
+    wxCommandEvent close(wxEVT_MENU, CMainFrame::ID_CLOSE);
+    close.SetEventObject(&W().Frame());
+    W().Frame().GetEventHandler()->ProcessEvent(close);
+    ASSERT_TRUE(W().RunToRest());
+    EXPECT_EQ(W().ui.questions, std::vector<wxString>{"Save Changes"});
+    ASSERT_EQ(W().ui.messages.size(), 1u);
+    const wxString& refused = W().ui.messages[0];
+    EXPECT_TRUE(refused.StartsWith("Generate Failed: Unable to generate: these audio files are missing:"))
+        << refused;
+    for (const Road::SRecording& r : recordings)
+        EXPECT_TRUE(refused.Contains(Road::Wx(folder / r.name))) << refused;
+    EXPECT_EQ(Project().GetStrokeCount(), 0);
+    // Every sample and its settings as saved; only the library's checksum
+    // is forgotten, the project having changed since the library was made.
+    std::string expected(saved.begin(), saved.end());
+    const std::string crcLine = "m_crc = " + std::to_string(libraryCrc) + "\n";
+    ASSERT_NE(expected.find(crcLine), std::string::npos);
+    expected.replace(expected.find(crcLine), crcLine.size(), "m_crc = 4294967295\n");
+    const Bytes bytes = Road::ReadBytes(projectPath);
+    const std::string written(bytes.begin(), bytes.end());
+    const auto differ = std::mismatch(expected.begin(), expected.end(), written.begin(), written.end());
+    EXPECT_TRUE(written == expected) << "differs from byte " << differ.first - expected.begin() << " on";
+
+    // Opened again and cancelled again. The sample's menu removes the
+    // samples of the missing files (one step, taken back), or points to the
+    // files: the first one chosen, the others found beside it.
+    W().ui.dialogs.clear();
+    W().ui.messages.clear();
+    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_EQ(W().ui.dialogs.size(), 2u);
+    std::vector<wxString> menu;
+    auto chooseFromSampleMenu = [&](const wxString& label) {
+        menu.clear();
+        CTabSimple::SetPopupHook([&](wxMenu& popup, const wxPoint&) {
+            for (const wxMenuItem* item : popup.GetMenuItems())
+                menu.push_back(item->GetItemLabelText());
+            const int id = popup.FindItem(label);
+            if (id != wxNOT_FOUND && popup.IsEnabled(id)) {
+                wxCommandEvent choose(wxEVT_MENU, id);
+                Page().GetEventHandler()->ProcessEvent(choose);
+            }
+        });
+        Page().ShowSampleMenu(0);
+        CTabSimple::SetPopupHook(nullptr);
+        EXPECT_TRUE(W().RunToRest());
+    };
+    chooseFromSampleMenu("Remove Samples Of Missing Files");
+    EXPECT_EQ(menu, (std::vector<wxString>{"Activate Sample", "Remove Sample", "", "Locate Missing File...",
+                                           "Remove Samples Of Missing Files"}));
+    EXPECT_EQ(Project().GetStrokeCount(), 0);
+    EXPECT_EQ(W().ui.messages,
+              std::vector<wxString>{"Missing files removed: The 3 missing files were removed from project."});
+    ASSERT_TRUE(W().Click("ID_TOOL_BUTTON_UNDO"));
+    ASSERT_TRUE(W().RunToRest());
+    ASSERT_EQ(Project().GetStrokeCount(), 3);
+    W().ui.files = {Road::Wx(moved) + "/" +
+                    wxFileName(Project().GetFocusedMedia()->GetFullName()).GetFullName()};
+    chooseFromSampleMenu("Locate Missing File...");
+    ASSERT_EQ(W().ui.dialogs.size(), 3u);
+    for (const auto& media : Project().GetMediaFiles())
+        EXPECT_TRUE(fs::exists(std::string(media->GetFullName().utf8_str()))) << media->GetFullName();
+    EXPECT_TRUE(Plot().GetMissingFile().empty());
+    EXPECT_NE(W().Label("ID_TEXT_STATUS"), "3 Audio Files Missing");
+    Picture("missing_02_located");
+    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+    ASSERT_TRUE(audio->IsPlaying());
+    const std::vector<int> heard = Left(4800);
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000);
+    W().View().Stop();
+    VeskTest::PumpPendingEvents();
+}
+
+// A project whose loops were set on the waveform, saved and opened again,
+// is as it was saved: not changed by the open, so closing it asks nothing.
+// Its loops end exactly at their stops, which the file's six decimals do
+// not always keep.
+TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
+{
+    const fs::path folder = m_scratch / "Recordings";
+    fs::create_directories(folder);
+    Road::WriteRecordings(folder, Road::TwelveRecordings());
+    const fs::path projectPath = m_scratch / "Looped.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_EQ(Project().GetZoneCount(), 12);
+    // On four samples: the loop on, its start and its end dragged (the end
+    // snaps to whole periods of the sample's pitch).
+    std::vector<int> zones;
+    for (auto z = Project().ZonesBegin(); z != Project().ZonesEnd() && zones.size() < 4; ++z)
+        zones.push_back((*z)->GetId());
+    int i = 0;
+    for (int id : zones) {
+        ++i;
+        Project().FocusZone(id);
+        ASSERT_TRUE(W().RunToRest());
+        ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_LOOP_ENABLE"));
+        ASSERT_TRUE(Project().GetFocusedStroke()->GetParam(SP::kLoopEnabled).AsBool());
+        ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_ALL_X"));
+        ASSERT_TRUE(W().RunToRest());
+        DragBy(Plot::MARKER_LOOP_STOP, 0, -37 * i);
+        DragBy(Plot::MARKER_LOOP_STOP, 2, -17 - 7 * i);
+        ASSERT_TRUE(W().RunToRest());
+    }
+    ASSERT_TRUE(W().Save(projectPath));
+    EXPECT_FALSE(Project().IsModified());
+    const Bytes saved = Road::ReadBytes(projectPath);
+    Project::ProjectFileError error = Project::ProjectFileError::kSuccess;
+    const std::unique_ptr<Project::CProject> onDisk = Project::LoadProjectFile(Road::Wx(projectPath), error);
+    ASSERT_NE(onDisk, nullptr);
+    // Read back, some loop ends lie a little past their stops.
+    int pastTheStop = 0;
+    for (auto z = onDisk->ZonesBegin(); z != onDisk->ZonesEnd(); ++z)
+        for (const auto& stroke : (*z)->GetStrokes()) {
+            const double loopEnd =
+                stroke->GetParam(SP::kLoopStart).GetNumber() + stroke->GetParam(SP::kLoopLengthLong).GetNumber();
+            pastTheStop += loopEnd > stroke->GetParam(SP::kStop).GetNumber() ? 1 : 0;
+        }
+    ASSERT_GT(pastTheStop, 0) << "no loop end of the file lies past its stop: the test shows nothing";
+
+    W().ui.messages.clear();
+    ASSERT_TRUE(W().Open(projectPath));
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_EQ(RoadTest::DocumentDifferences(Project(), *onDisk), 0);
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_NE(W().Label("ID_TEXT_STATUS"), "Unsaved Changes");
+    W().ui.questions.clear();
+    wxCommandEvent close(wxEVT_MENU, CMainFrame::ID_CLOSE);
+    close.SetEventObject(&W().Frame());
+    W().Frame().GetEventHandler()->ProcessEvent(close);
+    ASSERT_TRUE(W().RunToRest());
+    EXPECT_EQ(W().ui.questions, std::vector<wxString>{});
+    EXPECT_EQ(Project().GetZoneCount(), 0);
+    EXPECT_TRUE(Road::ReadBytes(projectPath) == saved);
+}
+
+// Playing on from key to key, on the drawn keyboard or with the arrow keys,
+// to a sample whose audio file went: silence, and the status line says which
+// file is missing (no box per key); on to a sample that sounds, the line
+// says what it said before.
+TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
+{
+    const fs::path folder = m_scratch / "Song" / "Media";
+    fs::create_directories(folder);
+    std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
+    recordings.resize(2);
+    Road::WriteRecordings(folder, recordings);
+    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
+    ASSERT_TRUE(W().ImportFolder(folder));
+    ASSERT_TRUE(W().Save(projectPath));
+    // The second recording goes; the chooser is cancelled.
+    fs::rename(folder / recordings[1].name, m_scratch / recordings[1].name);
+    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_EQ(Project().GetStrokeCount(), 2);
+    const wxString idle = "1 Audio File Missing";
+    const wxString missing = "Unable to play: the audio file " + wxString(recordings[1].name) + " is missing.";
+    ASSERT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+    W().ui.messages.clear();
+    W().boxes.clear();
+
+    CPnlKeyboard* keyboard = SimpleTest::FindChild<CPnlKeyboard>(Page());
+    ASSERT_NE(keyboard, nullptr);
+    // A click on the white key (below the black keys).
+    auto clickKey = [&](int key) {
+        const auto& points = keyboard->GetGeometry().GetKeyPoints(key);
+        const Kbd::SKeyMetrics& m = keyboard->GetGeometry().GetMetrics();
+        const wxPoint at(points[3].x + m.whiteKeyWidth / 2,
+                         m.headerHeight + m.zoneBandHeight + m.blackKeyHeight + 4);
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.SetPosition(at);
+            event.SetEventObject(keyboard);
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            keyboard->GetEventHandler()->ProcessEvent(event);
+            VeskTest::PumpPendingEvents();
+        }
+        if (wxWindow* captured = wxWindow::GetCapture())
+            captured->ReleaseMouse();
+        return Project().GetFocusedZone()->GetRootKey();
+    };
+    // An arrow key as the toolkit delivers it to the window with the focus.
+    auto arrow = [&](int code) {
+        wxWindow* view = &W().View();
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent event(type);
+            event.m_keyCode = code;
+            event.SetEventObject(view);
+            view->GetEventHandler()->ProcessEvent(event);
+        }
+        VeskTest::PumpPendingEvents();
+        return Project().GetFocusedZone()->GetRootKey();
+    };
+    // The loudest of the card's left channel at the end of the next frames.
+    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+    auto peakAfter = [&](int frames) {
+        const std::vector<int> left = Left(frames);
+        int peak = 0;
+        for (size_t i = left.size() - 2048; i < left.size(); ++i)
+            peak = std::max(peak, std::abs(left[i]));
+        return peak;
+    };
+
+    ASSERT_EQ(clickKey(recordings[0].key), recordings[0].key);
+    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
+    ASSERT_TRUE(audio->IsPlaying());
+    EXPECT_GT(peakAfter(4800), 1000);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    // On the drawn keyboard, to the key whose file went, and back.
+    ASSERT_EQ(clickKey(recordings[1].key), recordings[1].key);
+    EXPECT_EQ(peakAfter(9600), 0);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), missing);
+    Picture("missing_03_played_on");
+    ASSERT_EQ(clickKey(recordings[0].key), recordings[0].key);
+    EXPECT_GT(peakAfter(4800), 100);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    // With the arrow keys (the project keeps its zones from the highest
+    // key down: Up goes higher).
+    ASSERT_GT(recordings[1].key, recordings[0].key);
+    ASSERT_EQ(arrow(WXK_UP), recordings[1].key);
+    EXPECT_TRUE(audio->IsPlaying());
+    EXPECT_EQ(peakAfter(9600), 0);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), missing);
+    ASSERT_EQ(arrow(WXK_DOWN), recordings[0].key);
+    EXPECT_GT(peakAfter(4800), 100);
+    EXPECT_EQ(W().Label("ID_TEXT_STATUS"), idle);
+
+    EXPECT_TRUE(W().ui.messages.empty()) << W().ui.messages.front();
+    EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
+    W().View().Stop();
+    VeskTest::PumpPendingEvents();
 }
 
 } // namespace

@@ -106,6 +106,18 @@ std::vector<SRecording> KeyboardRecordings(int count)
     return out;
 }
 
+std::vector<SRecording> StudioRecordings(int count)
+{
+    std::vector<SRecording> out = KeyboardRecordings(count);
+    for (SRecording& r : out) {
+        r.channels = 2;
+        r.bits = 24;
+        r.rate = 48000;
+        r.frames = 48000;
+    }
+    return out;
+}
+
 std::vector<std::int32_t> RecordingSamples(const SRecording& r)
 {
     std::vector<std::int32_t> s(static_cast<std::size_t>(r.frames) * r.channels);

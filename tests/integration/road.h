@@ -59,6 +59,9 @@ std::vector<SRecording> TwelveRecordings();
 // count recordings (at most 88) on consecutive keys from A0, one second each,
 // the formats taking turns.
 std::vector<SRecording> KeyboardRecordings(int count);
+// The same keys and lengths in one format, as a musician records a whole
+// keyboard: stereo, 24 bits, 48 kHz (WAV and AIFF still taking turns).
+std::vector<SRecording> StudioRecordings(int count);
 
 // The recording's samples, interleaved, at its bit depth: a decaying tone
 // of the note with a few partials.

@@ -10,6 +10,7 @@
 #include <wx/image.h>
 
 #include "import_files.h"
+#include "keyboard/gain_strips.h"
 #include "keyboard/map_view.h"
 #include "keyboard/note_attr_graph.h"
 #include "project/param_tables.h"
@@ -109,7 +110,7 @@ TEST_F(StripTest, MapViewDrawsOneLevelLinePerStrokeAndFocusesZones)
     EXPECT_EQ(At(image, x72, 29), *wxBLACK); // half as loud: -6 dB
     EXPECT_EQ(At(image, x72, 8), CGuiStyle::GetColour(39)); // the focused, playable stroke
     EXPECT_EQ(At(image, x60, 8), panel->GetKeyBrush(60).GetColour());
-    EXPECT_EQ(At(image, panel->GetKeyCentre(104), 8), CGuiStyle::GetColour(1)); // no zone
+    EXPECT_EQ(At(image, panel->GetKeyCentre(104), 8), Kbd::StripBackground()); // no zone
 
     // A click below the keyboard's header focuses the zone under the key.
     Click(map, wxPoint(x60, 10));
@@ -149,10 +150,11 @@ TEST_F(StripTest, NoteGraphDrawsTheGainOfEveryKeyAndFocusesTheClickedKey)
     graph->ColumnEdges(x0, panel->GetKeyRight(108), 108 - 17 + 1, edges);
     const int column60 = (edges[60 - 17] + edges[60 - 17 + 1]) / 2;
     const int column61 = (edges[61 - 17] + edges[61 - 17 + 1]) / 2 + 1;
-    EXPECT_EQ(At(image, column61, 25), wxColour(75, 75, 75)); // 0 dB on the zero line
-    EXPECT_EQ(At(image, edges[60 - 17] + 1, graph->GainToY(std::pow(10.0, 6.0 / 20), 50)), wxColour(75, 75, 75));
-    EXPECT_EQ(At(image, column60, 40), wxColour(200, 200, 200)); // the grid line at C4
-    EXPECT_EQ(At(image, column61, 40), CGuiStyle::GetColour(1));
+    const wxColour curve = CGuiStyle::GetColour(10);
+    EXPECT_EQ(At(image, column61, 25), curve); // 0 dB on the zero line
+    EXPECT_EQ(At(image, edges[60 - 17] + 1, graph->GainToY(std::pow(10.0, 6.0 / 20), 50)), curve);
+    EXPECT_EQ(At(image, column60, 40), CGuiStyle::GetColour(50)); // the grid line at C4
+    EXPECT_EQ(At(image, column61, 40), Kbd::StripBackground());
 
     Click(graph, wxPoint(panel->GetKeyCentre(70), 3));
     EXPECT_EQ(FocusedRoot(), 70);

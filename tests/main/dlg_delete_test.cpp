@@ -100,7 +100,8 @@ TEST_F(MemoryFull, DeleteWaitsUntilTheSelectionFreesEnough)
     EXPECT_FALSE(dialog.GetDeleteButton()->IsEnabled());
 
     Select(dialog, {0, 1}); // 2 + 2 blocks of 5
-    EXPECT_EQ(dialog.GetSelectedText()->GetLabel(), Size(4) + " ((" + Size(1) + " left to select))");
+    // One pair of parentheses around the note.
+    EXPECT_EQ(dialog.GetSelectedText()->GetLabel(), Size(4) + " (" + Size(1) + " left to select)");
     EXPECT_EQ(dialog.GetDeleteButton()->GetLabel(), "Delete 2 Samples");
     EXPECT_FALSE(dialog.GetDeleteButton()->IsEnabled());
     Select(dialog, {0, 1, 2}); // 5 of 5

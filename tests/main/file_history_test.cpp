@@ -107,4 +107,74 @@ TEST_F(FileHistory, AddingMovesToTheTopAndKeepsTen)
     EXPECT_EQ(CFileHistory::Get(), nullptr);
 }
 
+// Every entry reads alike: its number and its file's name, and where
+// entries share a name, as much of the end of the folder as tells it apart
+// from the others of that name (all of it when nothing less does).
+TEST(FileHistoryLabels, EveryEntryReadsAlikeAndRepeatedNamesShowTheirFolder)
+{
+    struct SCase {
+        std::vector<wxString> paths;
+        std::vector<wxString> labels;
+    };
+    const SCase cases[] = {
+        {{"/home/u/Documents/P/Piano.vsmpproj", "/media/usb/Strings.vsmpproj"},
+         {"&1 Piano.vsmpproj", "&2 Strings.vsmpproj"}},
+        {{"/m/Old/Piano.vsmpproj", "/m/Strings.vsmpproj", "/m/New/Piano.vsmpproj"},
+         {"&1 Old/Piano.vsmpproj", "&2 Strings.vsmpproj", "&3 New/Piano.vsmpproj"}},
+        {{"/m/a/x/P.vsmpproj", "/m/b/x/P.vsmpproj", "/m/a/y/P.vsmpproj"},
+         {"&1 a/x/P.vsmpproj", "&2 b/x/P.vsmpproj", "&3 y/P.vsmpproj"}},
+        {{"/a/x/P.vsmpproj", "/b/x/P.vsmpproj"}, {"&1 /a/x/P.vsmpproj", "&2 /b/x/P.vsmpproj"}},
+        {{"/Songs/P.vsmpproj", "/y/Songs/P.vsmpproj"}, {"&1 /Songs/P.vsmpproj", "&2 /y/Songs/P.vsmpproj"}},
+        {{"/P.vsmpproj", "/y/P.vsmpproj"}, {"&1 /P.vsmpproj", "&2 /y/P.vsmpproj"}},
+        // Names compare exactly, as the file system does.
+        {{"/a/P.vsmpproj", "/b/p.vsmpproj"}, {"&1 P.vsmpproj", "&2 p.vsmpproj"}},
+        // An ampersand is no mnemonic.
+        {{"/m/a/Rock & Roll/R&B.vsmpproj", "/m/b/Rock & Roll/R&B.vsmpproj"},
+         {"&1 a/Rock && Roll/R&&B.vsmpproj", "&2 b/Rock && Roll/R&&B.vsmpproj"}},
+        {{}, {}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CFileHistory::MakeLabels(c.paths), c.labels) << (c.paths.empty() ? wxString() : c.paths[0]);
+    // The tenth entry.
+    std::vector<wxString> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(wxString::Format("/p/%d.vsmpproj", i));
+    EXPECT_EQ(CFileHistory::MakeLabels(ten).back(), "&10 9.vsmpproj");
+}
+
+// The menus the list fills carry those labels, and each item's help text
+// is its full path, whatever changed the list.
+TEST_F(FileHistory, MenuItemsCarryTheLabelsAndTheFullPaths)
+{
+    fs::create_directories(scratch / "Old");
+    fs::create_directories(scratch / "New");
+    const wxString old = Make("Old/Piano.vsmpproj");
+    const wxString strings = Make("Strings.vsmpproj");
+    const wxString fresh = Make("New/Piano.vsmpproj");
+    config->Write("/FileHistory/file1", strings);
+    config->Write("/FileHistory/file2", old);
+    CFileHistory* history = CFileHistory::Create(CFileHistory::kMaxFiles);
+    wxMenu other;
+    history->UseMenu(&other);
+    auto items = [&](const wxMenu& menu) {
+        std::vector<std::pair<wxString, wxString>> shown;
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            shown.emplace_back(item->GetItemLabel(), item->GetHelp());
+        return shown;
+    };
+    using Items = std::vector<std::pair<wxString, wxString>>;
+    EXPECT_EQ(items(*history->GetMenu()), (Items{{"&1 Strings.vsmpproj", strings}, {"&2 Piano.vsmpproj", old}}));
+    history->AddFileToHistory(fresh);
+    const Items three{
+        {"&1 New/Piano.vsmpproj", fresh}, {"&2 Strings.vsmpproj", strings}, {"&3 Old/Piano.vsmpproj", old}};
+    EXPECT_EQ(items(*history->GetMenu()), three);
+    EXPECT_EQ(items(other), three);
+    // The other "Piano" gone, the name is alone again.
+    fs::remove(std::string(old.utf8_str()));
+    history->Refresh();
+    EXPECT_EQ(items(*history->GetMenu()), (Items{{"&1 Piano.vsmpproj", fresh}, {"&2 Strings.vsmpproj", strings}}));
+    history->Remove(1);
+    EXPECT_EQ(items(other), (Items{{"&1 Piano.vsmpproj", fresh}}));
+}
+
 } // namespace

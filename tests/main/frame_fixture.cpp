@@ -4,7 +4,11 @@
 #include <wx/dialog.h>
 #include <wx/stattext.h>
 
+#include <cmath>
 #include <fstream>
+
+#include "audio_fixture.h"
+#include "demo_recordings.h"
 
 #include "app_settings.h"
 #include "audio/audio_handler.h"
@@ -43,7 +47,9 @@ public:
     IEncode* running = nullptr;
 };
 
-CFrameTest::CFrameTest() : m_home(m_scratch.Path(), new wxMemoryConfig) {}
+CFrameTest::CFrameTest() : CFrameTest(true) {}
+
+CFrameTest::CFrameTest(bool soundCard) : m_home(m_scratch.Path(), new wxMemoryConfig), m_backend(soundCard) {}
 
 CFrameTest::~CFrameTest() = default;
 
@@ -126,6 +132,18 @@ wxString CFrameTest::WriteProject(const std::string& name)
     p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString::FromUTF8(name)));
     EXPECT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
     return path;
+}
+
+void CFrameTest::AddTones(std::initializer_list<int> keys)
+{
+    Project::CProject& p = Project();
+    for (int key : keys) {
+        const wxString path = Path("tone" + std::to_string(key) + ".wav");
+        VeskTest::WriteDecayingTone(path, 0.5, 440.0 * std::pow(2.0, (key - 69) / 12.0), 0.3);
+        const int media = AudioTest::CProjectBuilder::AddMediaTo(p, path.ToStdString(), 48000);
+        Project::CStroke* s = AudioTest::CProjectBuilder::AddStrokeTo(p, media, key, 0, 14400, 0, 14400);
+        p.FocusStroke(s->GetGlobalId(), false);
+    }
 }
 
 void CFrameTest::Change(const wxString& name)

@@ -43,6 +43,8 @@ class CFakeEncodePage;
 class CFrameTest : public ::testing::Test {
 protected:
     CFrameTest();
+    // soundCard false: the scripted sound system has no device.
+    explicit CFrameTest(bool soundCard);
     ~CFrameTest() override;
     void SetUp() override;
     void TearDown() override;
@@ -55,6 +57,9 @@ protected:
     wxString WriteProject(const std::string& name);
     // A change to the open project (its instrument gets a new name).
     void Change(const wxString& name = "Changed");
+    // A recording of a decaying tone of the key's pitch for each key, each a
+    // sample on its key in the open project; the last one has the focus.
+    void AddTones(std::initializer_list<int> keys);
     // Sends a command as a menu, a button or an accelerator would.
     bool Send(int id, bool checked = false);
     bool Send(const char* name) { return Send(wxXmlResource::GetXRCID(name)); }

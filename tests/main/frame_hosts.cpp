@@ -28,6 +28,7 @@ EAnswer CScriptedUI::Ask(const wxString& caption, const wxString&, bool)
 bool CScriptedUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& path)
 {
     dialogs.push_back(request.caption);
+    fileNames.push_back(request.fileName);
     if (files.empty())
         return false;
     path = files.front();
@@ -60,6 +61,8 @@ std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expi
 int CFrameHost::ShowModal(wxDialog& dialog)
 {
     dialogs.push_back(dialog.GetTitle());
+    if (onModal)
+        return onModal(dialog);
     if (dialogAnswers.empty())
         return wxID_CANCEL;
     const int answer = dialogAnswers.front();

@@ -39,6 +39,7 @@ public:
     std::vector<wxString> questions;
     std::vector<wxString> messages; // "caption: text"
     std::vector<wxString> dialogs;  // captions of the file dialogs shown
+    std::vector<wxString> fileNames; // the file names they offered
     std::vector<bool> enableCalls;
     std::vector<int> progress;
     wxString title;
@@ -61,8 +62,10 @@ public:
     int64_t NowMicroseconds() override { return 0; }
     std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
     // Notes the dialog's title and answers with the next of the list (Cancel
-    // when it is empty).
+    // when it is empty); with onModal set, onModal answers (it may run the
+    // dialog itself).
     int ShowModal(wxDialog& dialog) override;
+    std::function<int(wxDialog&)> onModal;
     void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
 
     CAppSettings* settings = nullptr;

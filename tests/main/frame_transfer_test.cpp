@@ -7,14 +7,11 @@
 #include "frame_fixture.h"
 
 #include <chrono>
-#include <cmath>
 #include <thread>
 
 #include <wx/app.h>
 #include <wx/stattext.h>
 
-#include "audio_fixture.h"
-#include "demo_recordings.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "kestor/protocolmanager/manager.h"
@@ -43,14 +40,8 @@ protected:
         m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
         ASSERT_TRUE(m_simple && m_encode);
         // Two recordings on their keys, in a project saved under the instrument's name.
+        AddTones({60, 64});
         Project::CProject& p = Project();
-        for (int key : {60, 64}) {
-            const wxString path = Path("tone" + std::to_string(key) + ".wav");
-            VeskTest::WriteDecayingTone(path, 0.5, 440.0 * std::pow(2.0, (key - 69) / 12.0), 0.3);
-            const int media = AudioTest::CProjectBuilder::AddMediaTo(p, path.ToStdString(), 48000);
-            Project::CStroke* s = AudioTest::CProjectBuilder::AddStrokeTo(p, media, key, 0, 14400, 0, 14400);
-            p.FocusStroke(s->GetGlobalId(), false);
-        }
         p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Bells_Soft_Warm")));
         p.RefreshAll();
         Settle();

@@ -71,6 +71,46 @@ TEST_F(SettingsTest, FirstStartDerivesTheFoldersAndWritesEveryKeyOnce)
     EXPECT_EQ(Config().Read("/Global/WorkingDir", ""), Str(Home()));
 }
 
+// Where a first start makes the projects folder (and takes the working
+// folder): in the documents folder the desktop names (its user-dirs file in
+// the XDG configuration folder), else in ~/Documents, else in the home.
+TEST(SettingsFolders, TheProjectsFolderIsMadeInTheDocumentsFolder)
+{
+    struct SCase {
+        const char* what;
+        bool documents;      // ~/Documents exists
+        const char* desktop; // the folder the desktop names for documents; null: no user-dirs file
+        const char* base;    // where the folders go, below the home; "" the home itself
+    };
+    const SCase cases[] = {
+        {"a bare home", false, nullptr, ""},
+        {"a home with Documents", true, nullptr, "Documents"},
+        {"the desktop's documents folder", true, "Dokumente", "Dokumente"},
+    };
+    for (const SCase& c : cases) {
+        VeskTest::CScratchDir scratch;
+        const fs::path home = scratch.Path();
+        MainTest::CScratchHome scratchHome(home);
+        if (c.documents)
+            fs::create_directories(home / "Documents");
+        if (c.desktop) {
+            fs::create_directories(home / c.desktop);
+            fs::create_directories(home / ".config");
+            std::ofstream(home / ".config" / "user-dirs.dirs")
+                << "XDG_DOCUMENTS_DIR=\"$HOME/" << c.desktop << "\"\n";
+        }
+        const fs::path base = *c.base ? home / c.base : home;
+        {
+            CAppSettings settings(wxConfigBase::Get());
+            EXPECT_EQ(settings.GetWorkingDir(), Str(base)) << c.what;
+            EXPECT_EQ(settings.GetDefaultProjectDir(), Str(base / "VeskSampleEditor3Projects")) << c.what;
+        }
+        for (const fs::path& elsewhere : {home, home / "Documents", home / "Dokumente"})
+            EXPECT_EQ(fs::is_directory(elsewhere / "VeskSampleEditor3Projects"), elsewhere == base)
+                << c.what << ": " << elsewhere;
+    }
+}
+
 TEST_F(SettingsTest, ValuesSurviveARestart)
 {
     const fs::path media = Home() / "media";

@@ -3,6 +3,7 @@
 // estimates through the pitch cache, and the cache's matching rules.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -107,6 +108,106 @@ TEST(PitchEstimate, RefinementWithoutEstimateFails)
     // An estimate within one bin of 0 Hz still searches only the stored lags.
     const CEstimatePitch low = refinePitchByAutocorrelation(44100, 5.0, tone.data(), 4096, 44100.0 / 4096);
     EXPECT_GE(low.GetClarity(), 0.0f);
+}
+
+namespace {
+
+// The refinement as plain loops: r(0) and every lag's sum in order, in
+// single precision; the first lag of the largest sum above -r(0) wins.
+CEstimatePitch PlainRefinement(double rate, double f0, const float* x, int n, double w)
+{
+    if (!(f0 > 0) || n < 4)
+        return {};
+    const int m = static_cast<int>(std::min<double>(n / 2, std::trunc(5.0 * rate / f0)));
+    if (m < 2)
+        return {};
+    const int shortest = static_cast<int>(rate / std::max(f0 + w, 1.3 * f0));
+    const double lowest = std::min(f0 - w, 0.8 * f0);
+    const int longest =
+        static_cast<int>(std::min<double>(lowest > 0 ? std::trunc(rate / lowest) : m - 1, m - 1));
+    float r0 = 0.0f;
+    for (int j = 0; j < m; ++j)
+        r0 += x[j] * x[j];
+    int best = 0;
+    float bestR = -r0;
+    for (int lag = std::max(shortest, 1); lag <= longest; ++lag) {
+        float r = 0.0f;
+        for (int j = 0; j < m; ++j)
+            r += x[j + lag] * x[j];
+        if (r > bestR) {
+            bestR = r;
+            best = lag;
+        }
+    }
+    if (best == 0 || !(r0 > 0))
+        return {};
+    double frequency = rate / best;
+    const float clarity = std::clamp(bestR / r0 > 0 ? bestR / r0 : 0.0f, 0.0f, 1.0f);
+    if (f0 - w > 0 && static_cast<int64_t>(rate / (f0 - w)) == static_cast<int64_t>(rate / (f0 + w)))
+        frequency = f0;
+    return {frequency, clarity};
+}
+
+template <class T> std::uint64_t Bits(T v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    return bits;
+}
+
+} // namespace
+
+// Low notes test hundreds of lags over thousands of samples: whichever way
+// the refinement finds its lag, it is the lag the plain sums pick, with the
+// same clarity to the bit. Tones, noise, a square wave and a constant
+// (where every lag ties and the first must win), a window holding a NaN or
+// samples too large for a float sum, and one so quiet that the products
+// fall below the normal range; spectral estimates on the note and off it.
+TEST(PitchEstimate, RefinementPicksTheLagOfThePlainSums)
+{
+    for (double rate : {44100.0, 96000.0}) {
+        const int n = PitchWindowLength(rate);
+        std::vector<std::pair<std::string, std::vector<float>>> signals;
+        for (EWave wave : {EWave::kSine, EWave::kSaw, EWave::kPluck, EWave::kMissingFundamental})
+            for (double f : {27.5, 55.0, 98.0})
+                signals.push_back(
+                    {std::string(WaveName(wave)) + " " + std::to_string(f), Tone(wave, f, rate, n)});
+        std::vector<float> noise(static_cast<size_t>(n));
+        std::uint32_t seed = 12345;
+        for (float& v : noise) {
+            seed = seed * 1664525u + 1013904223u;
+            v = static_cast<float>(seed >> 8) / 16777216.0f - 0.5f;
+        }
+        signals.push_back({"noise", noise});
+        std::vector<float> square(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            square[static_cast<size_t>(i)] = (i / 800) % 2 ? 0.5f : -0.5f;
+        signals.push_back({"square", square});
+        signals.push_back({"constant", std::vector<float>(static_cast<size_t>(n), 0.25f)});
+        std::vector<float> withNan = Tone(EWave::kSaw, 30.0, rate, n);
+        withNan[static_cast<size_t>(n / 3)] = std::numeric_limits<float>::quiet_NaN();
+        signals.push_back({"nan", withNan});
+        std::vector<float> huge = Tone(EWave::kSaw, 30.0, rate, n);
+        huge[100] = 1e20f;
+        signals.push_back({"huge", huge});
+        std::vector<float> quiet = Tone(EWave::kPluck, 30.0, rate, n);
+        for (float& v : quiet)
+            v *= 1e-22f;
+        signals.push_back({"quiet", quiet});
+        const double w = rate / n;
+        for (const auto& [name, x] : signals) {
+            const double spectral = spectrumPeakPitch(rate, x.data(), n).first;
+            for (double f0 : {spectral, 30.0, 0.93 * spectral, 3.0}) {
+                const CEstimatePitch ours = refinePitchByAutocorrelation(rate, f0, x.data(), n, w);
+                const CEstimatePitch plain = PlainRefinement(rate, f0, x.data(), n, w);
+                EXPECT_EQ(Bits(ours.GetFrequency()), Bits(plain.GetFrequency()))
+                    << name << " at " << rate << " Hz, f0 " << f0 << ": " << ours.GetFrequency()
+                    << " Hz against " << plain.GetFrequency();
+                EXPECT_EQ(Bits(ours.GetClarity()), Bits(plain.GetClarity()))
+                    << name << " at " << rate << " Hz, f0 " << f0;
+            }
+        }
+    }
 }
 
 // A single strong peak votes once per divisor: the loudest frequency wins.
@@ -279,18 +380,18 @@ TEST(PitchCache, ClearedWithTheAudioCaches)
 }
 
 namespace {
-// The estimates of a table of tones at the three window lengths (8192, 16384
-// and 32768 frames), every bit of frequency and clarity hashed.
-std::uint64_t EstimatesHash()
+// The estimates of a table of tones (every wave, the given rates and keys),
+// every bit of frequency and clarity hashed.
+std::uint64_t EstimatesHash(std::initializer_list<double> rates, const std::vector<int>& keys)
 {
     std::uint64_t hash = 0xCBF29CE484222325ull;
     const auto mix = [&hash](std::uint64_t v) {
         for (int i = 0; i < 8; ++i)
             hash = (hash ^ ((v >> (8 * i)) & 0xFF)) * 0x100000001B3ull;
     };
-    for (double rate : {35002.0, 44100.0, 96000.0})
+    for (double rate : rates)
         for (EWave wave : {EWave::kSine, EWave::kSaw, EWave::kPluck, EWave::kMissingFundamental})
-            for (int key = 28; key <= 100; key += 9) {
+            for (int key : keys) {
                 const int n = PitchWindowLength(rate);
                 const std::vector<float> tone = Tone(wave, KeyFrequency(key), rate, n);
                 const CEstimatePitch r = EstimatePitchOfSamples(rate, tone.data(), n);
@@ -305,11 +406,31 @@ std::uint64_t EstimatesHash()
             }
     return hash;
 }
+
+// Keys from first to last in steps.
+std::vector<int> Keys(int first, int last, int step)
+{
+    std::vector<int> keys;
+    for (int key = first; key <= last; key += step)
+        keys.push_back(key);
+    return keys;
+}
 } // namespace
 
-// The estimates are pinned to the bit: keeping the transform between
-// estimates must not change any of them.
+// The estimates are pinned to the bit at the three window lengths (8192,
+// 16384 and 32768 frames): keeping the transform between estimates must not
+// change any of them.
 TEST(PitchEstimate, EstimatesArePinned)
 {
-    EXPECT_EQ(EstimatesHash(), 0xd2237c2c86fca743ull) << std::hex << EstimatesHash();
+    const std::uint64_t hash = EstimatesHash({35002.0, 44100.0, 96000.0}, Keys(28, 100, 9));
+    EXPECT_EQ(hash, 0xd2237c2c86fca743ull) << std::hex << hash;
+}
+
+// The lowest notes, whose refinement tests the most lags over the longest
+// stretch, are pinned to the bit as well: A0 to C1 at every window length
+// and at 48000 Hz, with the octave above them.
+TEST(PitchEstimate, LowNoteEstimatesArePinned)
+{
+    const std::uint64_t hash = EstimatesHash({35002.0, 44100.0, 48000.0, 96000.0}, Keys(21, 36, 1));
+    EXPECT_EQ(hash, 0xa0895c8beb432613ull) << std::hex << hash;
 }

@@ -245,6 +245,35 @@ TEST_F(DocumentsTest, SaveFollowsTheInstrumentName)
     EXPECT_TRUE(ui.questions.empty());
 }
 
+// The close question names the file that Yes writes: the project's own file,
+// or the one named after the instrument when the instrument has another name.
+TEST_F(DocumentsTest, TheCloseQuestionNamesTheFileThatYesWrites)
+{
+    const fs::path noMedia = WriteProject(dir / "projects" / "NoMedia.vsmpproj", "My Piano");
+    const std::string bytes = ReadFile(noMedia);
+    ASSERT_EQ(manager->Open(W(noMedia)), 0);
+    P().SetModified(true);
+    ui.answers.push_back(EAnswer::kYes);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 0);
+    const fs::path written = dir / "projects" / "My Piano.vsmpproj";
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_EQ(ui.questions[0].caption, "Save Changes");
+    EXPECT_EQ(ui.questions[0].text, "The project " + W(noMedia) +
+                                        " has changed.\n\nDo you want to save the changes as " + W(written) +
+                                        "?");
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_EQ(ReadFile(noMedia), bytes);
+    EXPECT_EQ(manager->GetProjectPath(), W(written));
+
+    // Named as its file: the question names that file, which Yes writes.
+    P().SetModified(true);
+    ui.answers.push_back(EAnswer::kYes);
+    EXPECT_EQ(manager->AskToSave(settings.projectFileDir), 0);
+    EXPECT_EQ(ui.questions[1].text,
+              "The project " + W(written) + " has changed.\n\nDo you want to save the changes?");
+    EXPECT_FALSE(P().IsModified());
+}
+
 TEST_F(DocumentsTest, SaveOverAnotherProjectAsksFirst)
 {
     const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");

@@ -239,6 +239,27 @@ TEST_F(MediaTest, ACopyThatFailsIsReportedAndTheMediaStayWhereTheyAre)
         << ui.messages[0].text;
 }
 
+// A save that fails whose media could not be copied either (the folder
+// cannot be written) says both in one box.
+TEST_F(MediaTest, ASaveThatFailsWithMediaNotCopiedSaysBothInOneBox)
+{
+    WriteFile(dir / "locked", "a file where the folder should be");
+    WriteFile(dir / "apptemp" / "take1.wav", "take");
+    AddMedia(dir / "apptemp" / "take1.wav");
+    SetName("Kit");
+    ui.dialogAnswers.push_back({W(dir / "locked" / "Kit.vsmpproj")});
+    EXPECT_EQ(manager->SaveAsWithDialog(settings.projectFileDir, true), CProjectManager::kFailed);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Save project");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+    const wxString& text = ui.messages[0].text;
+    EXPECT_TRUE(text.StartsWith("Unable to save project: ")) << text;
+    EXPECT_TRUE(text.Contains("Unable to copy the media file " + W(dir / "apptemp" / "take1.wav"))) << text;
+    EXPECT_TRUE(text.Contains("temporary folder")) << text;
+    EXPECT_EQ(MediaPath(0), W(dir / "apptemp" / "take1.wav"));
+    EXPECT_TRUE(P().IsModified());
+}
+
 class RepairTest : public MediaTest {
 protected:
     // Saves a project with media files at the paths and opens it again.
@@ -273,7 +294,9 @@ TEST_F(RepairTest, MissingFilesAreLookedForBesideTheLastChoice)
     EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST_F(RepairTest, CancelRemovesEveryMissingFile)
+// A Cancel ends the search and removes nothing: the samples of the files
+// still missing stay, and the project has not changed.
+TEST_F(RepairTest, ACancelKeepsEveryMissingFileWithItsSamples)
 {
     WriteFile(dir / "here.wav", "h");
     ui.dialogAnswers.push_back({}); // cancel at the first question
@@ -282,13 +305,127 @@ TEST_F(RepairTest, CancelRemovesEveryMissingFile)
                     dir / "projects" / "R.vsmpproj"),
         0);
     EXPECT_EQ(ui.dialogs.size(), 1u);
-    ASSERT_EQ(P().GetMediaCount(), 1);
-    EXPECT_EQ(MediaPath(0), W(dir.Path() / "here.wav"));
-    EXPECT_EQ(P().GetStrokeCount(), 1);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0].caption, "Missing files removed");
-    EXPECT_EQ(ui.messages[0].text, "The 3 missing files was removed from project.");
-    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+    ASSERT_EQ(P().GetMediaCount(), 4);
+    EXPECT_EQ(MediaPath(0), W(dir / "x" / "a.wav"));
+    EXPECT_EQ(P().GetStrokeCount(), 4);
+    EXPECT_TRUE(ui.messages.empty());
+    const auto missing = manager->GetMissingMedia();
+    ASSERT_EQ(missing.size(), 3u);
+    EXPECT_EQ(missing[2]->GetFullName(), W(dir / "x" / "c.wav"));
+}
+
+// Whatever the open found missing is written back as it was read: a save
+// of the project writes the same bytes.
+TEST_F(RepairTest, AProjectSavedWithMissingMediaWritesTheirSettingsBackUnchanged)
+{
+    using namespace Project;
+    const fs::path file = dir / "projects" / "Keys.vsmpproj";
+    {
+        CProject p(W(file));
+        p.SetInstrumentParam(InstrumentParam::kName, ParamValue(wxString("Keys")));
+        int key = 48;
+        for (const char* name : {"c3.wav", "e3.wav", "g3.wav"}) {
+            auto* media = ProjectTest::AddMedia(p, W(dir / "Media" / name).wc_str());
+            CZone* zone = ProjectTest::AddZone(p, key, 2, media->GetId(), key - 2, key + 1);
+            key += 4;
+            for (int i = 0; i < zone->GetStrokeCount(); ++i) {
+                CStroke* stroke = zone->GetStrokeAt(i);
+                const std::pair<int, double> values[] = {{StrokeParam::kBegin, 10 + i},
+                                                         {StrokeParam::kStart, 500.5},
+                                                         {StrokeParam::kStartSecondary, 2000},
+                                                         {StrokeParam::kLoopStart, 30000 + key},
+                                                         {StrokeParam::kLoopLengthLong, 12345.25},
+                                                         {StrokeParam::kStop, 90000},
+                                                         {StrokeParam::kEnd, 123456},
+                                                         {StrokeParam::kGain, 0.7071},
+                                                         {StrokeParam::kDetune, -13},
+                                                         {StrokeParam::kVelocityMin, 20 * i}};
+                for (const auto& [id, value] : values)
+                    stroke->StoreParam(id, ParamValue::Double(value));
+                stroke->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            }
+        }
+        fs::create_directories(file.parent_path());
+        ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
+    }
+    // The file as the program writes it while its media are there.
+    for (const char* name : {"c3.wav", "e3.wav", "g3.wav"})
+        WriteFile(dir / "Media" / name, name);
+    ASSERT_EQ(manager->Open(W(file)), 0);
+    P().SetModified(true);
+    ASSERT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    const std::string bytes = ReadFile(file);
+
+    fs::remove_all(dir / "Media");
+    ui.dialogAnswers.push_back({}); // the "Media" folder went: Cancel
+    ASSERT_EQ(manager->Open(W(file)), 0);
+    EXPECT_EQ(P().GetStrokeCount(), 6);
+    EXPECT_EQ(manager->GetMissingMedia().size(), 3u);
+    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+    EXPECT_EQ(manager->GetProjectPath(), W(file));
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(fs::exists(dir / "projects" / "Media"));
+}
+
+// The sample's menu asks for one missing file; the others missing from the
+// same folder are found beside the one chosen. The search costs nothing
+// when cancelled or when the file is there.
+TEST_F(RepairTest, LocateAsksForOneFileAndFindsTheOthersBesideIt)
+{
+    ui.dialogAnswers.push_back({});
+    ASSERT_EQ(SaveAndOpen({dir / "old" / "one.wav", dir / "old" / "two.wav", dir / "else" / "three.wav"},
+                          dir / "projects" / "L.vsmpproj"),
+              0);
+    const int second = P().GetMediaFiles()[1]->GetId();
+    ui.dialogAnswers.push_back({});
+    EXPECT_FALSE(manager->LocateMedia(second));
+    EXPECT_EQ(manager->GetMissingMedia().size(), 3u);
+
+    WriteFile(dir / "moved" / "one.wav", "1");
+    WriteFile(dir / "moved" / "two.wav", "2");
+    ui.dialogAnswers.push_back({W(dir / "moved" / "two.wav")});
+    EXPECT_TRUE(manager->LocateMedia(second));
+    ASSERT_EQ(ui.dialogs.size(), 3u);
+    EXPECT_EQ(ui.dialogs[2].caption, "Cannot find file two.wav, please select it..");
+    EXPECT_EQ(ui.dialogs[2].folder, W(dir / "old"));
+    EXPECT_EQ(MediaPath(0), W(dir / "moved" / "one.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "moved" / "two.wav"));
+    EXPECT_EQ(MediaPath(2), W(dir / "else" / "three.wav"));
+    EXPECT_TRUE(P().GetMediaFiles()[0]->IsModified());
+    ASSERT_EQ(manager->GetMissingMedia().size(), 1u);
+    EXPECT_FALSE(manager->LocateMedia(second)); // found: no dialog
+    EXPECT_EQ(ui.dialogs.size(), 3u);
+}
+
+// Removing the samples of missing files is a command of its own, which says
+// how many went.
+TEST_F(RepairTest, RemovingTheMissingFilesIsTheUsersChoice)
+{
+    struct {
+        int missing;
+        const char* text;
+    } const rows[] = {{1, "The 1 missing file was removed from project."},
+                      {3, "The 3 missing files were removed from project."}};
+    for (const auto& r : rows) {
+        WriteFile(dir / "here.wav", "h");
+        std::vector<fs::path> media = {dir.Path() / "here.wav"};
+        for (int i = 0; i < r.missing; ++i)
+            media.push_back(dir / "gone" / (std::to_string(i) + ".wav"));
+        ui.dialogAnswers.push_back({});
+        ui.messages.clear();
+        ASSERT_EQ(SaveAndOpen(media, dir / "projects" / "G.vsmpproj"), 0);
+        EXPECT_EQ(manager->RemoveMissingMedia(), r.missing);
+        ASSERT_EQ(P().GetMediaCount(), 1);
+        EXPECT_EQ(MediaPath(0), W(dir.Path() / "here.wav"));
+        EXPECT_EQ(P().GetStrokeCount(), 1);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Missing files removed");
+        EXPECT_EQ(ui.messages[0].text, r.text);
+        EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+        EXPECT_EQ(manager->RemoveMissingMedia(), 0);
+        EXPECT_EQ(ui.messages.size(), 1u);
+    }
 }
 
 // begin, start, start2, loopStart, loopLength, stop, end, looped
@@ -299,6 +436,11 @@ struct SPointers {
 
 class PointerTest : public MediaTest {
 protected:
+    // The parameters of SPointers::v, in order.
+    static constexpr int kPointerIds[7] = {Project::StrokeParam::kBegin,          Project::StrokeParam::kStart,
+                                           Project::StrokeParam::kStartSecondary, Project::StrokeParam::kLoopStart,
+                                           Project::StrokeParam::kLoopLengthLong, Project::StrokeParam::kStop,
+                                           Project::StrokeParam::kEnd};
     void Open(const std::vector<SPointers>& strokes, const char* name = "P.vsmpproj")
     {
         using namespace Project;
@@ -310,14 +452,10 @@ protected:
         for (const auto& s : strokes) {
             CZone* z = ProjectTest::AddZone(p, key++, 1, f->GetId());
             CStroke* st = z->GetStrokeAt(0);
-            const int ids[] = {
-                StrokeParam::kBegin,     StrokeParam::kStart,          StrokeParam::kStartSecondary,
-                StrokeParam::kLoopStart, StrokeParam::kLoopLengthLong, StrokeParam::kStop,
-                StrokeParam::kEnd};
             st->SetParam(StrokeParam::kEnd, ParamValue::Double(1e9));
             st->SetParam(StrokeParam::kStop, ParamValue::Double(1e9));
             for (int i = 6; i >= 0; --i)
-                st->StoreParam(ids[i], ParamValue::Double(s.v[i]));
+                st->StoreParam(kPointerIds[i], ParamValue::Double(s.v[i]));
             st->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(s.looped));
         }
         ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
@@ -360,6 +498,106 @@ TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
     Open({{{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}});
     EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 3500);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// Strokes as the program keeps them reopen unchanged and unmodified, though
+// the file holds each position with six decimals only; damaged strokes are
+// still corrected (or reported when no correction applies), and once saved
+// they reopen as corrected.
+TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
+{
+    using namespace Project;
+    auto positions = [](const CProject& project) {
+        const CStroke* stroke = project.GetZoneByRootKey(60)->GetStrokeAt(0);
+        std::vector<double> v;
+        for (int id : kPointerIds)
+            v.push_back(stroke->GetParam(id).GetNumber());
+        return v;
+    };
+    // A loop of whole periods that the loop editor ends at the stop.
+    const double pitched = 19417.06952226162;
+    const double pitchedStop = 15694 + pitched;
+    const double roundingUp = 2000.0000006 + 1000.0000006;
+    struct SRow {
+        const char* what;
+        SPointers written;
+        // -1: the value as the file holds it.
+        double after[7];
+        const char* warning; // null: none
+    } const rows[] = {
+        {"in order", {{0, 1000, 1500, 2000, 500, 3000, 4000}, true}, {-1, -1, -1, -1, -1, -1, -1}, nullptr},
+        {"a loop of whole periods ending at the stop",
+         {{0, 0, 7847, 15694, pitched, pitchedStop, 36000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"a loop start and length that both round up",
+         {{0, 0, 1000, 2000.0000006, 1000.0000006, roundingUp, 4000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"a loop ending at the stop at the end",
+         {{0, 0, 7847, 15694, pitched, pitchedStop, pitchedStop}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"the least second start after a start between frames",
+         {{0, 1000.1234567, 1000.1234567 + 92, 2000, 500, 3000, 4000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
+        {"a second start too close", {{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {0, 1000, 1500, 2000, 500, 3000, 4000},
+         nullptr},
+        {"a second start a hundredth too close",
+         {{0, 1000, 1091.99, 2000, 500, 3000, 4000}, true},
+         {0, 1000, 1500, 2000, 500, 3000, 4000},
+         nullptr},
+        {"a loop start too close for half way", {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
+         {0, 1000, 1092, 1100, 500, 3000, 4000}, nullptr},
+        {"a loop past the stop", {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}, {0, 1000, 1500, 2000, 1500, 3500, 4000},
+         nullptr},
+        {"a loop a hundredth past the stop",
+         {{0, 1000, 1500, 2000, 1000.01, 3000, 4000}, true},
+         {0, 1000, 1500, 2000, 1000.01, 3000.01, 4000},
+         nullptr},
+        {"a begin after the start",
+         {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         "Found Bad Sample Pointers in Project [begin > start - root key 60  [tot:1]]"},
+    };
+    const fs::path file = dir / "projects" / "P.vsmpproj";
+    for (const SRow& r : rows) {
+        SCOPED_TRACE(r.what);
+        ui.messages.clear();
+        Open({r.written});
+        ProjectFileError error = ProjectFileError::kSuccess;
+        const std::unique_ptr<CProject> read = LoadProjectFile(W(file), error);
+        ASSERT_TRUE(read);
+        const std::vector<double> asRead = positions(*read);
+        const std::vector<double> opened = positions(P());
+        bool corrected = false;
+        for (size_t i = 0; i < asRead.size(); ++i) {
+            if (r.after[i] == -1) {
+                EXPECT_EQ(opened[i], asRead[i]) << i; // exactly as the file holds it
+            } else {
+                EXPECT_NEAR(opened[i], r.after[i], 1e-9) << i;
+                corrected = corrected || r.after[i] != r.written.v[i];
+            }
+        }
+        EXPECT_EQ(P().IsModified(), corrected);
+        std::vector<wxString> texts;
+        for (const SMessage& m : ui.messages)
+            texts.push_back(m.text);
+        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+
+        // Saved and opened again: as it was saved, and nothing more to correct.
+        ASSERT_EQ(SaveProjectFile(P(), W(file)), ProjectFileError::kSuccess);
+        const std::vector<double> saved = positions(*LoadProjectFile(W(file), error));
+        ui.messages.clear();
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        EXPECT_EQ(positions(P()), saved);
+        EXPECT_FALSE(P().IsModified());
+        texts.clear();
+        for (const SMessage& m : ui.messages)
+            texts.push_back(m.text);
+        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+    }
 }
 
 TEST_F(PointerTest, HighZonesOfSomePathsGetTheHiCut)

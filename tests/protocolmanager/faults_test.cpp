@@ -5,6 +5,8 @@
 #include "kestor/filemanager/file_manager.h"
 #include "kestor/filemanager/local_file.h"
 
+#include <wx/app.h>
+
 namespace PmTest {
 namespace {
 
@@ -36,6 +38,33 @@ protected:
             files.AddFile(MakeLocalFile(name, "vb4p", 120000));
         return manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), files,
                                       ICommand::REPLACE_KEEP);
+    }
+    // Lets the instrument answer as Settle does, on a clock of link time:
+    // every byte moved takes its time at the rate, and the answer timer
+    // expires once that much link time has gone by since it was last
+    // started. eachRound runs after every round of answers.
+    void SettleAtRate(double bytesPerSecond, const std::function<void()>& eachRound = {})
+    {
+        auto now = [&] { return static_cast<double>(sim.GetBytesMoved()) * 1000.0 / bytesPerSecond; };
+        int starts = AnswerTimer().starts;
+        double startedAt = now();
+        for (;;) {
+            const std::size_t delivered = sim.RunUntilIdle();
+            const bool pending = wxTheApp && wxTheApp->HasPendingEvents();
+            VeskTest::PumpPendingEvents();
+            const bool fired = timers.FireRunning(250, &InvalidateTimer());
+            if (AnswerTimer().starts != starts) {
+                starts = AnswerTimer().starts;
+                startedAt = now();
+            }
+            const bool expired = AnswerTimer().running && now() - startedAt >= AnswerTimer().milliseconds;
+            if (expired)
+                AnswerTimer().Fire();
+            if (eachRound)
+                eachRound();
+            if (!delivered && !pending && !fired && !expired)
+                return;
+        }
     }
     std::size_t CountPrefix(const std::string& prefix) const
     {
@@ -113,6 +142,69 @@ TEST_F(Faults, AnInstrumentThatStopsAnsweringTimesOutOnceAndTheManagerIsUsableAg
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
         EXPECT_EQ(instrument.ui->log, (std::vector<std::string>{"begin", "end"}));
     });
+}
+
+// A job longer than the answer time-out keeps it from expiring while its data
+// moves: a 30 MB library at 442 KiB/s takes about 70 s of link time and
+// arrives; an instrument that falls silent in the middle of the next one
+// still ends the command with one "Instrument Not Responding".
+TEST_F(Faults, ATransferLongerThanTheAnswerTimeOutArrivesAndASilentOneStillTimesOut)
+{
+    constexpr double kRate = 442 * 1024.0;
+    constexpr std::size_t kSize = 30u << 20;
+    MakeManager();
+    instrument = Connect({}, [](VeskSim::SInstrument& i, VeskSim::CSimDevice& d) {
+        d.Firmware().KeepReceived(false);
+        for (VeskSim::SSimPartition& p : i.flash->Partitions())
+            p.totalBlocks = 20000; // room for two libraries
+    });
+    const std::int32_t samples = PartitionIndex("Samp Lib");
+    ASSERT_GE(samples, 0);
+    ASSERT_EQ(manager->Refresh(samples), 0u);
+    Settle();
+    auto download = [&](const std::string& name) {
+        CLocalFileCollection files;
+        files.AddFile(MakeLocalFile(name, "vsmp", kSize, -1, -1, "vsmp4", 400));
+        return manager->StartDownload(SDownloadTarget(SFileLocation(samples, -1, -1)), files, ICommand::REPLACE_KEEP);
+    };
+    callback.lines.clear();
+    const std::uint64_t before = sim.GetBytesMoved();
+    ASSERT_EQ(download("Grand"), 0u);
+    SettleAtRate(kRate);
+    EXPECT_GT(static_cast<double>(sim.GetBytesMoved() - before) / kRate, 65.0);
+    EXPECT_EQ(CountPrefix("error ["), 0u);
+    EXPECT_EQ(callback.lines.back(), "idle 0");
+    EXPECT_EQ(manager->GetState(), CManager::STATE_IDLE);
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        const auto& onFlash = instrument.flash->Partitions()[static_cast<std::size_t>(samples)].files;
+        ASSERT_EQ(onFlash.size(), 1u);
+        const VeskSim::SSimFile& f = onFlash.begin()->second;
+        EXPECT_EQ(f.name, "Grand");
+        EXPECT_TRUE(f.complete);
+        EXPECT_EQ(f.data.size(), kSize);
+    });
+
+    // A third of the way into the next one the instrument falls silent; the
+    // link stands still until the time-out has passed.
+    callback.lines.clear();
+    const std::uint64_t start = sim.GetBytesMoved();
+    ASSERT_EQ(download("Upright"), 0u);
+    bool silent = false;
+    SettleAtRate(kRate, [&] {
+        if (!silent && sim.GetBytesMoved() - start > kSize / 3) {
+            silent = true;
+            OnDevice(instrument.path, [](VeskSim::CSimDevice& d) { d.Firmware().Faults().noAnswer = true; });
+        }
+    });
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(manager->GetState(), CManager::STATE_BUSY);
+    ASSERT_TRUE(AnswerTimer().running);
+    AnswerTimer().Fire();
+    Settle();
+    EXPECT_EQ(CountPrefix("error ["), 1u);
+    EXPECT_EQ(CountPrefix("error [Instrument Not Responding]"), 1u);
+    EXPECT_EQ(callback.lines.back(), "idle 1");
+    EXPECT_EQ(manager->GetState(), CManager::STATE_IDLE);
 }
 
 TEST_F(Faults, AnInstrumentSilentAfterItsProtocolListEndsTheStartupOnce)

@@ -29,10 +29,13 @@ public:
     int Answer(const std::string& call)
     {
         calls.push_back(call);
+        if (onCall)
+            onCall(call);
         return answer;
     }
     std::vector<std::string> calls;
     int answer = 0;
+    std::function<void(const std::string&)> onCall; // runs inside each command
 };
 
 class CProcessorLog : public IQueueProcessor {
@@ -224,16 +227,31 @@ TEST(Runner, AResumeWhileAnEntryRunsIsIgnoredAndAWaitingEntryArmsTheAnswerTimer)
     auto queue = std::make_unique<CRequestQueue>();
     queue->Append(std::make_unique<CUIReqBegin>(&display));
     queue->Append(std::make_unique<CUIReqEnd>(&display));
+    queue->Append(std::make_unique<CUIReqText>(&display, "after"));
     CQueueRunner runner(std::move(queue), &processor, timer.get());
+    // The begin's acknowledge arrives while its Run still executes: that
+    // resume is ignored, and the begin waits as its IsComplete says.
+    display.onCall = [&](const std::string& call) {
+        if (call == "begin") {
+            EXPECT_TRUE(runner.IsRunning());
+            runner.Continue();
+        }
+    };
     runner.Continue();
     EXPECT_EQ(display.calls, (std::vector<std::string>{"begin"}));
+    EXPECT_FALSE(runner.IsRunning());
+    ASSERT_NE(runner.GetCurrent(), nullptr);
     EXPECT_TRUE(timer->IsRunning());
+    EXPECT_TRUE(processor.lines.empty());
+    display.onCall = nullptr;
     const std::uint64_t serial = runner.GetCurrentSerial();
-    runner.Continue(); // the begin's acknowledge
+    runner.Continue(); // the begin's acknowledge, once its Run has returned
     EXPECT_GT(runner.GetCurrentSerial(), serial);
     EXPECT_EQ(display.calls, (std::vector<std::string>{"begin", "end"}));
     runner.OnAnswerTimeout(); // the end's acknowledge never comes
     EXPECT_FALSE(timer->IsRunning());
+    // The entries behind the silent one are dropped.
+    EXPECT_EQ(display.calls, (std::vector<std::string>{"begin", "end"}));
     EXPECT_EQ(processor.lines, (std::vector<std::string>{
                                    "failed Unable to execute UIEnd (no answer from the instrument) [Instrument Not "
                                    "Responding]",

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <thread>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,6 +49,26 @@ CScratchDir::~CScratchDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
+}
+
+CScopedEnv::CScopedEnv(const char* name, const char* value) : m_name(name)
+{
+    if (const char* old = std::getenv(name)) {
+        m_old = old;
+        m_hadOld = true;
+    }
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    if (m_hadOld)
+        ::setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+        ::unsetenv(m_name.c_str());
 }
 
 CFileSizeLimit::CFileSizeLimit(unsigned long bytes)

@@ -28,6 +28,21 @@ private:
     std::filesystem::path m_path;
 };
 
+// An environment variable set (or, with no value, unset) while the object
+// lives; the old value comes back with it.
+class CScopedEnv {
+public:
+    CScopedEnv(const char* name, const char* value);
+    ~CScopedEnv();
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
 // While it lives, files of this process cannot grow beyond `bytes`: the
 // writes that would are refused as on a full disk (no signal is raised).
 class CFileSizeLimit {

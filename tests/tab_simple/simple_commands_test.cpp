@@ -1,6 +1,6 @@
 // The commands the simple page raises to the main frame (it opens no
 // dialog of its own), the play, record and monitor buttons, the cancel
-// button, the keys and the timing of the tooltips.
+// button, the keys, the timing of the tooltips and their colours.
 #include "simple_fixture.h"
 
 #include <cmath>
@@ -8,6 +8,9 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/uiaction.h>
+
+#include "colour_contrast.h"
 
 #include "audio/thumbnails.h"
 #include "framework/progress.h"
@@ -16,6 +19,7 @@
 #include "project/project.h"
 #include "widgets/button.h"
 #include "widgets/check_combo_slider.h"
+#include "widgets/gui_style.h"
 #include "widgets/media_buttons.h"
 #include "widgets/monitor_events.h"
 #include "widgets/tooltip.h"
@@ -310,6 +314,47 @@ TEST_F(SimpleCommands, KeysHideTheTooltipAndStartAQuietTime)
     EXPECT_FALSE(hover.GetShowTimer().IsRunning());
     Page().SetActive(true);
     EXPECT_TRUE(hover.IsRunning());
+}
+
+// The pointer rests on the play button: its tip comes as a box of the
+// program's dark colours whose texts read on it.
+TEST_F(SimpleCommands, ATipIsDrawnInTheProgramsColours)
+{
+    AddSample("c4.wav", 60);
+    Tooltip::CHoverDriver& hover = *Page().GetHoverDriver();
+    hover.SetMayShow([] { return true; });
+    wxWindow* play = Control<wxWindow>("ID_BUTTON_PLAYSIMPLE");
+    const wxPoint screen = play->GetScreenRect().GetPosition() + play->GetSize() / 2;
+    wxUIActionSimulator().MouseMove(screen);
+    ASSERT_TRUE(VeskTest::PumpUntil([&] {
+        wxYield();
+        return wxGetMousePosition() == screen;
+    }));
+    static_cast<Kestor::CManualTimer&>(hover.GetHoverTimer()).Fire();
+    ASSERT_TRUE(hover.GetShowTimer().IsRunning());
+    static_cast<Kestor::CManualTimer&>(hover.GetShowTimer()).Fire();
+    ASSERT_EQ(Tooltip::CRichTip::GetOpenTips().size(), 1u);
+    Tooltip::CRichTip* tip = Tooltip::CRichTip::GetOpenTips().front();
+    EXPECT_EQ(tip->GetTitle(), "Play (Space)");
+    const wxImage picture = tip->RenderPicture(CGuiStyle::GetColour(5)).ConvertToImage();
+    ASSERT_TRUE(picture.IsOk());
+    // The box (its left margin, half way down) is no lighter than the
+    // panels of the page around it.
+    const int w = picture.GetWidth();
+    const int h = picture.GetHeight();
+    const wxColour fill(picture.GetRed(3, h / 2), picture.GetGreen(3, h / 2), picture.GetBlue(3, h / 2));
+    EXPECT_LE(VeskTest::RelativeLuminance(fill), VeskTest::RelativeLuminance(CGuiStyle::GetColour(4)))
+        << fill.GetAsString(wxC2S_HTML_SYNTAX);
+    // Its texts (inside the box, away from its frame) stand out from it by
+    // 4.5:1 and more.
+    double best = 1.0;
+    for (int y = h / 4; y < 3 * h / 4; ++y)
+        for (int x = w / 4; x < w - 5; ++x)
+            best = std::max(best, VeskTest::ContrastRatio(
+                                      fill, wxColour(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y))));
+    EXPECT_GE(best, 4.5);
+    tip->Close();
+    wxTheApp->ProcessIdle();
 }
 
 TEST_F(SimpleCommands, ARecordingFromTheButtonGoesThroughTheFrameAndTheViewIntoATakeOfTheProject)

@@ -25,6 +25,7 @@
 #include "view.h"
 
 class CMainFrame;
+class wxTopLevelWindow;
 class CPnlWavePlot;
 class CProjectManager;
 namespace Project {
@@ -141,5 +142,10 @@ template <class T> T* FindChild(wxWindow& window)
 std::vector<std::string> MenuTexts(const wxMenu& menu);
 // Saves a picture of the frame's client area as a PNG in the test's output folder.
 bool SavePicture(wxWindow* window, const std::string& name);
+// Resizes the window as the desktop does when the user drags its border or
+// maximises it (the display server tells the toolkit of the new size, which
+// lays the window out in its own time), and waits until the window has the
+// size. False when it does not get it.
+bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size);
 
 } // namespace SimpleTest

@@ -2,7 +2,7 @@
 // plot: right clicks inside and outside the focused sample, clicks and double
 // clicks on sample regions, Shift and Ctrl clicks, the wheel and its
 // vertical zoom, vertical drags, stereo channels split when zoomed in closely, and the
-// magnifier key.
+// magnifier key; and the span of the view when the focus moves to another file.
 #include "simple_fixture.h"
 
 #include <algorithm>
@@ -265,6 +265,46 @@ TEST_F(SimpleGraphMouse, TheVerticalZoomStaysInItsRangeOnTheWheelAndADragsExcess
     EXPECT_DOUBLE_EQ(handler.GetYZoom(), 1.25);
     EXPECT_NE(Visible(), view);
     EXPECT_EQ(Visible().second - Visible().first, view.second - view.first);
+}
+
+// A click on a key focuses the sample of another file: a shorter file does
+// not keep the longer one's time span (its whole view, or a view that
+// reaches past its end, fits it), while a view of the start stays as it is.
+TEST_F(SimpleGraphMouse, ASampleOfAShorterFileIsShownOnItsOwnSpan)
+{
+    auto clickKey = [&](int key) {
+        View().HandleKeyboardEvent(0, 0, key, 17, 0, wxArrayString());
+        Pump();
+        ASSERT_EQ(Project().GetFocusedZone()->GetRootKey(), key);
+    };
+    auto whole = [](int frames) {
+        return std::pair<int, int>{static_cast<int>(-0.05 * frames), static_cast<int>(1.05 * frames)};
+    };
+    AddSample("long.wav", 60, 66150); // 1.5 s
+    AddSample("short.wav", 64, 44100); // 1.0 s
+    clickKey(60);
+    CSimpleTest::Click("ID_TOGGLEBUTTON_ALL_X");
+    ASSERT_EQ(Visible(), whole(66150));
+    clickKey(64);
+    EXPECT_EQ(Visible(), whole(44100));
+    // Back to the longer file: its stop comes into view.
+    clickKey(60);
+    EXPECT_EQ(Visible(), whole(66150));
+
+    // Zoomed in about the longer sample's stop: the view keeps its width
+    // and ends where the shorter file's whole view ends.
+    TabSimple::CGraphHandler& handler = *Page().GetGraphHandler();
+    handler.ZoomToRange(40000, 68000);
+    Pump();
+    clickKey(64);
+    EXPECT_EQ(Visible(), (std::pair<int, int>{whole(44100).second - 28000, whole(44100).second}));
+
+    // Zoomed in about the start: the shorter sample's start, alike.
+    clickKey(60);
+    handler.ZoomToRange(-1000, 9000);
+    Pump();
+    clickKey(64);
+    EXPECT_EQ(Visible(), (std::pair<int, int>{-1000, 9000}));
 }
 
 TEST_F(SimpleGraphMouse, HoldingMShowsTwoHundredMillisecondsAboutThePointerAndLettingGoRestoresTheView)

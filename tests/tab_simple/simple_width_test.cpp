@@ -3,6 +3,7 @@
 // of the page as the real frame shows it at several window sizes.
 #include "simple_fixture.h"
 
+#include <wx/dcclient.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
@@ -125,6 +126,75 @@ TEST_F(SimpleWidth, ContentScaleMovesTheLimitsAndScalesTheSizes)
     EXPECT_EQ(MinOf("ID_BUTTON_PLAYSIMPLE"), wxSize(60, 41));
     EXPECT_EQ(MinOf("ID_SPIN_ROOT_KEY"), wxSize(158, 41));
     EXPECT_EQ(MinOf("ID_TEXT_CTRL_CUSTOM").x, 375);
+}
+
+namespace {
+
+// The static texts of a window that show, with a text.
+void ShownTexts(wxWindow& window, std::vector<wxStaticText*>& texts)
+{
+    for (wxWindow* child : window.GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && !text->GetLabel().empty())
+            texts.push_back(text);
+        ShownTexts(*child, texts);
+    }
+}
+
+// The window sizes of a content scale: the smallest the window allows (its
+// default), the first of the medium and the wide class, and the window
+// maximised on a 1920 x 1080 and a 2560 x 1440 display where it fits; in an
+// order in which each class follows each other.
+std::vector<wxSize> SizesAt(double scale)
+{
+    const wxSize smallest(static_cast<int>(1024 * scale), static_cast<int>(720 * scale));
+    std::vector<wxSize> sizes;
+    auto add = [&](const wxSize& size) {
+        if (size.x >= smallest.x && size.y >= smallest.y)
+            sizes.push_back(size);
+    };
+    const wxSize medium(static_cast<int>(1250 * scale), static_cast<int>(800 * scale));
+    const wxSize wide(static_cast<int>(1350 * scale), static_cast<int>(800 * scale));
+    for (const wxSize& size : {smallest, wxSize(2560, 1440), medium, wxSize(1920, 1080), smallest, medium, wide})
+        add(size);
+    return sizes;
+}
+
+} // namespace
+
+// The user drags the window's border or maximises it: the desktop resizes the
+// window and the toolkit lays it out in its own time. Whatever the class, the
+// fonts it gives and the content scale, every text of the page shows whole.
+TEST_F(SimpleWidth, EveryCaptionShowsWholeAtEverySizeTheWindowTakes)
+{
+    AddSample("c4.wav", 60);
+    for (const double scale : {1.0, 1.25, 1.5, 2.0}) {
+        SetAppContentScaleFactor(scale);
+        m_frame->SetMinSize(wxSize(static_cast<int>(1024 * scale), static_cast<int>(720 * scale)));
+        for (const wxSize& size : SizesAt(scale)) {
+            ASSERT_TRUE(ResizeFromOutside(m_frame, size)) << size.x << "x" << size.y;
+            Pump();
+            const int page = Page().GetSize().x;
+            const int expected = page < static_cast<int>(1250 * scale)   ? 0
+                                 : page < static_cast<int>(1350 * scale) ? 1
+                                                                         : 2;
+            ASSERT_EQ(Page().GetWidthClass(), expected) << scale << " " << size.x << "x" << size.y;
+            std::vector<wxStaticText*> texts;
+            ShownTexts(Page(), texts);
+            ASSERT_GE(texts.size(), 20u);
+            for (wxStaticText* text : texts) {
+                wxClientDC dc(text);
+                dc.SetFont(text->GetFont());
+                const wxSize extent = dc.GetMultiLineTextExtent(text->GetLabel());
+                const wxSize room = text->GetSize();
+                EXPECT_TRUE(extent.x <= room.x && extent.y <= room.y)
+                    << "at " << scale << ", " << size.x << "x" << size.y << " (class " << expected << ") "
+                    << text->GetName() << " \"" << text->GetLabel() << "\" needs " << extent.x << "x" << extent.y
+                    << ", has " << room.x << "x" << room.y;
+            }
+        }
+    }
 }
 
 // The frame made at a size, as the program opens it with a stored size.

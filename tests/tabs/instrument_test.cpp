@@ -6,16 +6,23 @@
 // page's Part describes them.
 #include "tab_fixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "audio_fixture.h"
+#include "colour_contrast.h"
+#include "keyboard/keyboard_panel_base.h"
 #include "keyboard/map_view.h"
 #include "keyboard/note_attr_graph.h"
 #include "keyboard/top_panel.h"
@@ -26,6 +33,7 @@
 #include "project/project.h"
 #include "project/sync_scope.h"
 #include "tab/tab_instrument.h"
+#include "widgets/gui_style.h"
 #include "widgets/spin_ctrl.h"
 #include "widgets/spin_ctrl_db.h"
 #include "widgets/spin_ctrl_note.h"
@@ -401,6 +409,45 @@ TEST_F(InstrumentPage, ItHostsTheKeyboardTheMapViewAndTheGainGraphInLineWithTheK
     EXPECT_NE(m_page->GetTopPanel()->GetKeyboard(), nullptr);
     EXPECT_EQ(0, m_page->GetNoteGraph()->GetKind());
     EXPECT_NEAR(0.5, m_page->GetMapView()->GetPeakLevel(), 1e-6);
+    // The two strips share the height the boxes below leave (the page ends
+    // with its boxes), stand in the program's dark colours and keep their dB
+    // texts whole in a lane beside the keys.
+    CPnlMapView* map = m_page->GetMapView();
+    CPnlNoteAttrGraph* graph = m_page->GetNoteGraph();
+    ASSERT_TRUE(ShowFrameUntilSized(graph));
+    EXPECT_GT(map->GetSize().y, 50);
+    EXPECT_NEAR(map->GetSize().y, graph->GetSize().y, 1);
+    int lowest = 0;
+    for (wxWindow* child : m_page->GetChildren())
+        if (child->IsShown())
+            lowest = std::max(lowest, child->GetRect().GetBottom());
+    EXPECT_GE(lowest, m_page->GetClientSize().y - 10);
+    Kbd::CKeyboardPanelBase* keys = m_page->GetTopPanel()->GetKeyboard();
+    const int x0 = keys->GetKeyLeft(keys->GetLowestKey());
+    const int x1 = keys->GetKeyRight(keys->GetHighestKey());
+    auto draw = [](wxWindow* strip, const std::function<void(wxDC&, int, int)>& paint) {
+        const wxSize size = strip->GetClientSize();
+        wxBitmap bitmap(size);
+        wxMemoryDC dc(bitmap);
+        paint(dc, size.x, size.y);
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    const wxImage mapPicture = draw(map, [map](wxDC& dc, int w, int h) { map->Draw(dc, w, h); });
+    const wxImage graphPicture = draw(graph, [graph](wxDC& dc, int w, int h) { graph->Draw(dc, w, h); });
+    for (const auto& [strip, picture, rects, count] :
+         {std::make_tuple(static_cast<wxWindow*>(map), mapPicture, map->GetLabelRects(), 6u),
+          std::make_tuple(static_cast<wxWindow*>(graph), graphPicture, graph->GetLabelRects(), 3u)}) {
+        const wxColour ground(picture.GetRed(1, 1), picture.GetGreen(1, 1), picture.GetBlue(1, 1));
+        EXPECT_LE(VeskTest::RelativeLuminance(ground), VeskTest::RelativeLuminance(CGuiStyle::GetColour(4)))
+            << ground.GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_EQ(rects.size(), count);
+        for (const wxRect& text : rects) {
+            EXPECT_TRUE(wxRect(strip->GetClientSize()).Contains(text))
+                << text.x << "," << text.y << " " << text.width << "x" << text.height;
+            EXPECT_TRUE(text.GetRight() < x0 || text.x > x1) << text.x << " beside keys " << x0 << ".." << x1;
+        }
+    }
     // Without a focus the sample's controls rest and the file says so.
     Project().ClearFocus();
     Pump();

@@ -1,9 +1,13 @@
 // The sample-preset page in the real view: its option groups and the
 // release's fine steps, driven by the events of its controls and checked on
-// the project's preset, in the number of syncs and after undo.
+// the project's preset, in the number of syncs and after undo; and the
+// boxes that fill the page.
 #include "tab_fixture.h"
 
+#include <functional>
+
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
 
@@ -153,6 +157,33 @@ TEST_F(SamplePreset, AValueNoButtonStandsForShowsNoButtonAndTheNextCommitWritesZ
     Pump();
     Choose("ID_RB_VM_POLY");
     EXPECT_EQ(2, Preset(PP::kAtkVelocityAmount));
+}
+
+// The four boxes of options share the page below the top panel: together
+// they reach its right and bottom edges (their borders apart).
+TEST_F(SamplePreset, TheBoxesFillThePage)
+{
+    ASSERT_TRUE(ShowFrameUntilSized(m_page));
+    // The boxes, wherever the layout puts them, in the page's coordinates.
+    wxRect boxes;
+    int count = 0;
+    std::function<void(wxWindow&)> find = [&](wxWindow& window) {
+        for (wxWindow* child : window.GetChildren()) {
+            auto* box = dynamic_cast<wxStaticBox*>(child);
+            const wxString label = box ? box->GetLabel() : wxString();
+            if (box && (label == "Filter" || label == "Amplitude Envelope" || label == "Advanced" ||
+                        label == "Voice Mode")) {
+                const wxRect rect(m_page->ScreenToClient(box->GetScreenPosition()), box->GetSize());
+                boxes = count++ == 0 ? rect : boxes.Union(rect);
+            }
+            find(*child);
+        }
+    };
+    find(*m_page);
+    ASSERT_EQ(count, 4);
+    const wxSize page = m_page->GetClientSize();
+    EXPECT_GE(boxes.GetRight(), page.x - 15) << boxes.GetRight() << " of " << page.x;
+    EXPECT_GE(boxes.GetBottom(), page.y - 15) << boxes.GetBottom() << " of " << page.y;
 }
 
 } // namespace

@@ -1,12 +1,17 @@
 // The start and second-start pages in the real view: each driven by the
 // events its controls raise, checked on the project, after undo, in what
-// the pages show and at the scripted sound card.
+// the pages show and at the scripted sound card; and how the waveform pages
+// (the loop page's too) look.
 #include "tab_fixture.h"
+
+#include "colour_contrast.h"
 
 #include <cmath>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/slider.h>
 #include <wx/spinbutt.h>
@@ -17,8 +22,10 @@
 #include "audio/player_stroke.h"
 #include "audio/stroke_fader.h"
 #include "audio/stroke_handles.h"
+#include "panel/graph/plot_curve.h"
 #include "panel/graph/plot_events.h"
 #include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
@@ -26,6 +33,8 @@
 #include "project/sync_scope.h"
 #include "tab/tab_start.h"
 #include "tab/tab_start2nd.h"
+#include "tab/wave_view_base.h"
+#include "widgets/gui_style.h"
 
 namespace StartPagesTest {
 namespace {
@@ -460,6 +469,42 @@ TEST_F(SecondStart, AllAtLoopAsksFirstThenPutsEverySampleAtItsOwnQuietPointInOne
     EXPECT_TRUE(m_log.HasText("Alternate starts applied."));
     Undo();
     EXPECT_DOUBLE_EQ(before, Get(Other(), SP::kStartSecondary));
+}
+
+// The waveform pages (loop, start, second start): the graph stands in the
+// program's dark colours beside the dark controls, and its level texts stand
+// in a lane of their own left of the waveform, whole, not over it.
+class WavePageLooks : public WavePageTest {};
+
+TEST_F(WavePageLooks, TheGraphIsDarkAndItsLevelTextsStandInTheirOwnLane)
+{
+    AddSamples();
+    for (const int pageId : {CTabBase::kPageLoop, CTabBase::kPageStart, CTabBase::kPageStart2nd}) {
+        SCOPED_TRACE(pageId);
+        ShowPage(pageId);
+        auto* page = Page<CWaveViewBase>(pageId);
+        ASSERT_NE(page, nullptr);
+        CPnlWavePlot* plot = page->GetGraph(0)->GetPlot();
+        ASSERT_NE(plot, nullptr);
+        ASSERT_TRUE(ShowFrameUntilSized(plot));
+        const wxImage picture = plot->RenderClean().ConvertToImage();
+        const wxColour ground(picture.GetRed(1, 1), picture.GetGreen(1, 1), picture.GetBlue(1, 1));
+        EXPECT_LE(VeskTest::RelativeLuminance(ground), VeskTest::RelativeLuminance(CGuiStyle::GetColour(4)))
+            << ground.GetAsString(wxC2S_HTML_SYNTAX);
+        const wxRect lane = plot->GetChannelRect(0);
+        wxBitmap bitmap(8, 8);
+        wxMemoryDC dc(bitmap);
+        int texts = 0;
+        for (const auto& label : plot->GetYLabels()) {
+            const wxRect text = label->GetTextRect(dc, lane);
+            if (label->GetLane() != 0 || text.IsEmpty())
+                continue;
+            ++texts;
+            EXPECT_GE(text.x, 0) << label->GetText();
+            EXPECT_LT(text.GetRight(), lane.x) << label->GetText();
+        }
+        EXPECT_GE(texts, 3);
+    }
 }
 
 } // namespace

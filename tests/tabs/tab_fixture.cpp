@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/spinbutt.h>
 #include <wx/textctrl.h>
+#include <wx/utils.h>
 
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
@@ -145,6 +146,17 @@ void CTabTest::ShowPage(int pageId)
     // The view hands the sink's reports to the simple page in simple mode
     // only; the test keeps hearing them.
     Progress::CProgress::Get()->SetListener(true, &m_log);
+}
+
+bool CTabTest::ShowFrameUntilSized(wxWindow* window)
+{
+    m_frame->Show();
+    m_frame->Layout();
+    auto sized = [window] { return window->IsShownOnScreen() && window->GetSize().x > 1 && window->GetSize().y > 1; };
+    const bool shown = RunUntil(sized);
+    // What the size events of the layout started settles too.
+    Pump();
+    return shown && sized();
 }
 
 bool CTabTest::RunUntil(const std::function<bool()>& done)

@@ -89,6 +89,10 @@ protected:
     template <class T> T* Page(int pageId) { return dynamic_cast<T*>(View().GetPage(pageId)); }
     // Shows the page (it becomes the active page and is synced in full).
     void ShowPage(int pageId);
+    // Shows the frame on the display (the tests' frame is not shown unless
+    // a test asks) and lets it lay out until the window has a size: false
+    // when it never gets one.
+    bool ShowFrameUntilSized(wxWindow* window);
     // Lets the event loop run (timers too) until done() holds; false after
     // a generous bound that only a hung run reaches.
     bool RunUntil(const std::function<bool()>& done);

@@ -476,6 +476,9 @@ TEST_F(TransferStates, ACablePulledInAnyStateEndsInOneFailedReportAndNoHalfFileI
          false},
         {"the download, at its first block", kRoomForBoth, 2, 4, "Download failed: Instrument disconnected", true,
          true, false},
+        // The half-written library holds the blocks the older copy gave up.
+        {"the download after the delete, at its first block", kNoRoomForBoth, 2, 4,
+         "Download failed: Instrument disconnected", false, true, false},
         {"the replacing download, at its first block", kSameName, 2, 6, "Download failed: Instrument disconnected",
          false, true, false},
         {"the selection", kRoomForBoth, 3, 2, "Select failed: Instrument disconnected", false, false, true},

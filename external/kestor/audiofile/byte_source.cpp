@@ -1,5 +1,6 @@
 #include "kestor/audiofile/byte_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -20,6 +21,10 @@ CFileByteSource::CFileByteSource(const wxString& path, const char* mode)
         return;
     }
     m_file.reset(file);
+    // A file only read goes through the block below, in large reads of the
+    // sizes asked: the C library's own small buffer would only split them.
+    if (mode[0] == 'r' && !std::strchr(mode, '+'))
+        std::setvbuf(file, nullptr, _IONBF, 0);
     struct stat st {};
     m_length = ::fstat(::fileno(file), &st) == 0 && st.st_size > 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
@@ -48,6 +53,11 @@ bool CFileByteSource::MoveTo(int64_t position)
     return true;
 }
 
+namespace {
+constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kLargestBlock = 1024 * 1024;
+} // namespace
+
 size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
 {
     if (!IsOpen() || position < 0 || position >= m_length || length == 0)
@@ -55,6 +65,42 @@ size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
     const int64_t available = m_length - position;
     if (static_cast<uint64_t>(length) > static_cast<uint64_t>(available))
         length = static_cast<size_t>(available);
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < length) {
+        const int64_t at = position + static_cast<int64_t>(done);
+        const size_t wanted = length - done;
+        if (at >= m_blockStart && at < m_blockStart + static_cast<int64_t>(m_blockLength)) {
+            const size_t offset = static_cast<size_t>(at - m_blockStart);
+            const size_t n = std::min(wanted, m_blockLength - offset);
+            std::memcpy(out + done, m_block.data() + offset, n);
+            done += n;
+            continue;
+        }
+        if (wanted >= kLargestBlock) {
+            // Large enough to go to the file at once; a read that goes on
+            // from its end takes the largest block.
+            const size_t n = ReadFile(at, out + done, wanted);
+            m_blockSize = kLargestBlock;
+            m_blockEnd = n == wanted ? at + static_cast<int64_t>(n) : -1;
+            return done + n;
+        }
+        m_blockSize = at == m_blockEnd ? std::min(2 * m_blockSize, kLargestBlock) : kFirstBlock;
+        const auto size =
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(m_blockSize), m_length - at));
+        if (m_block.size() < size)
+            m_block.resize(size);
+        m_blockStart = at;
+        m_blockLength = ReadFile(at, m_block.data(), size);
+        m_blockEnd = m_blockLength == size ? at + static_cast<int64_t>(size) : -1;
+        if (m_blockLength == 0)
+            break;
+    }
+    return done;
+}
+
+size_t CFileByteSource::ReadFile(int64_t position, void* buffer, size_t length)
+{
     // The C library needs a positioning call between a write and a read.
     if (m_lastWasWrite)
         m_position = -1;
@@ -70,6 +116,8 @@ size_t CFileByteSource::WriteAt(int64_t position, const void* buffer, size_t len
 {
     if (!IsOpen() || position < 0 || position > m_length || length == 0)
         return 0;
+    m_blockLength = 0;
+    m_blockEnd = -1;
     if (!m_lastWasWrite)
         m_position = -1;
     m_lastWasWrite = true;

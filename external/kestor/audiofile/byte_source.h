@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -49,6 +50,8 @@ private:
     // Moves the file position unless it is there already: sequential reads
     // then keep the C library's buffer.
     bool MoveTo(int64_t position);
+    // Reads from the file itself (through the C library) at a position.
+    size_t ReadFile(int64_t position, void* buffer, size_t length);
 
     struct SClose {
         void operator()(std::FILE* file) const;
@@ -58,6 +61,16 @@ private:
     int64_t m_position = -1; // -1: unknown, seek before the next access
     bool m_lastWasWrite = false;
     wxString m_openError;
+    // Reads smaller than a megabyte are served from a block read ahead of
+    // them: 64 KB at first, twice as much each time a read goes on where
+    // the last block ended, up to a megabyte, so that a file read through
+    // in small pieces costs one system call per megabyte, while a reader
+    // that only looks at a header reads little. Writes drop the block.
+    std::vector<uint8_t> m_block;
+    int64_t m_blockStart = 0;
+    size_t m_blockLength = 0; // bytes of the file the block holds
+    size_t m_blockSize = 0;   // the size the last block was read at
+    int64_t m_blockEnd = -1;  // where the last read from the file ended (-1: none)
 };
 
 class CMemoryByteSource : public IByteSource {

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -251,9 +252,61 @@ const wxStandardPaths& GetStandardPaths()
     return paths;
 }
 
-wxString GetDocumentsFolder(const wxStandardPaths& paths)
+namespace {
+
+// The documents folder that the desktop's list of user folders names
+// (the line XDG_DOCUMENTS_DIR="$HOME/..." or ="/..." of user-dirs.dirs in
+// the XDG configuration folder; a later line wins, as the shell reads it);
+// empty when it names none.
+wxString UserDirsDocumentsFolder(const wxString& home)
 {
-    return paths.GetDocumentsDir();
+    wxString config;
+    if (!wxGetEnv("XDG_CONFIG_HOME", &config) || !wxFileName(config).IsAbsolute())
+        config = home + "/.config";
+    std::ifstream file(ToNative(config + "/user-dirs.dirs"));
+    const std::string key = "XDG_DOCUMENTS_DIR=";
+    wxString named;
+    std::string line;
+    while (std::getline(file, line)) {
+        const size_t at = line.find_first_not_of(" \t");
+        if (at == std::string::npos || line.compare(at, key.size(), key) != 0)
+            continue;
+        std::string value = line.substr(at + key.size());
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+            value.pop_back();
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+            continue;
+        // Shell quoting: a backslash keeps the character after it.
+        std::string plain;
+        for (size_t i = 1; i + 1 < value.size(); ++i) {
+            if (value[i] == '\\' && i + 2 < value.size())
+                ++i;
+            plain += value[i];
+        }
+        const wxString path(plain.c_str(), *wxConvFileName);
+        wxString rest;
+        if (path.StartsWith("$HOME", &rest) && (rest.empty() || rest.StartsWith("/")))
+            named = home + rest;
+        else if (path.StartsWith("/"))
+            named = path;
+    }
+    return named;
+}
+
+} // namespace
+
+// The standard paths' own answer is the home folder whenever the desktop
+// names no documents folder, even where ~/Documents exists.
+wxString GetDocumentsFolder(const wxStandardPaths&)
+{
+    const wxString home = wxFileName::GetHomeDir();
+    const wxString named = UserDirsDocumentsFolder(home);
+    if (FolderExists(named))
+        return NormalizedPath(named);
+    const wxString documents = home + "/Documents";
+    if (FolderExists(documents))
+        return documents;
+    return home;
 }
 
 wxString GetTempFolder(const wxStandardPaths& paths)

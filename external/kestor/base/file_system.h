@@ -63,6 +63,9 @@ bool IsInTempFolder(const wxString& path);
 
 // The toolkit's standard paths, set once to the XDG layout.
 const wxStandardPaths& GetStandardPaths();
+// The user's documents folder: the one the desktop's user folders name
+// (XDG_DOCUMENTS_DIR in user-dirs.dirs) when it exists, else ~/Documents
+// when it exists, else the home folder.
 wxString GetDocumentsFolder(const wxStandardPaths& paths = GetStandardPaths());
 wxString GetTempFolder(const wxStandardPaths& paths = GetStandardPaths());
 wxString GetUserDataFolder(const wxStandardPaths& paths = GetStandardPaths());

@@ -274,7 +274,7 @@ void CBinStreamMemory::Reserve(std::uint32_t bytes)
 {
     if (bytes <= m_capacity)
         return;
-    std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[bytes]);
+    TBlock<std::uint8_t> bigger = TakeBlock<std::uint8_t>(bytes);
     if (m_size)
         std::memcpy(bigger.get(), m_data.get(), m_size);
     m_data = std::move(bigger);
@@ -309,7 +309,7 @@ std::uint32_t CBinStreamMemory::LoadBlock(std::uint32_t position, std::uint32_t 
     return n;
 }
 
-void CBinStreamMemory::Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size)
+void CBinStreamMemory::Adopt(TBlock<std::uint8_t> data, std::uint32_t size)
 {
     // Nothing of the old content may stay in the window.
     Flush();

@@ -3,6 +3,8 @@
 // or a file sink supplied by a derived class).
 #pragma once
 
+#include "kestor/codec/block_memory.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -92,7 +94,9 @@ private:
     std::uint8_t* m_window;
 };
 
-// Growable memory block: 64 KiB at the first store, doubled as needed (or sized by Reserve).
+// Growable memory block: 64 KiB at the first store, doubled as needed (or
+// sized by Reserve); large blocks come from, and go back to, the codec's
+// block memory (block_memory.h).
 class CBinStreamMemory : public CBinStream {
 public:
     CBinStreamMemory();
@@ -106,11 +110,11 @@ public:
     // Stores pending bytes and answers the block; valid until the next store that grows it.
     const std::uint8_t* GetData();
     // Takes a block of size bytes over as the whole content (a file read in one piece).
-    void Adopt(std::unique_ptr<std::uint8_t[]> data, std::uint32_t size);
+    void Adopt(TBlock<std::uint8_t> data, std::uint32_t size);
     const std::uint8_t* DirectData(std::uint32_t position, std::uint32_t count) override;
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_data;
+    TBlock<std::uint8_t> m_data;
     std::uint64_t m_capacity = 0;
     std::uint32_t m_size = 0;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class wxString;
@@ -31,6 +32,23 @@ public:
                               CSmpStream& sink) = 0;
     // The closing sections.
     virtual void Finish(CBinStream& stream, SInstrument& instrument) = 0;
+
+    // Called by ReadHeader, on its thread, as soon as the file's strokes are
+    // known (the key map read into the instrument) and before it reads the
+    // sections that follow the strokes: from then on DecodeStroke may run on
+    // other threads while ReadHeader goes on, so that the strokes of a file
+    // still being loaded can be decoded as their bytes arrive.
+    void SetStrokesKnown(std::function<void()> hook) { m_strokesKnown = std::move(hook); }
+
+protected:
+    void StrokesKnown()
+    {
+        if (m_strokesKnown)
+            m_strokesKnown();
+    }
+
+private:
+    std::function<void()> m_strokesKnown;
 };
 
 // Kinds 1..4 make the sample-library decoder, any other kind one that does nothing.

@@ -38,13 +38,18 @@ public:
     virtual void Finish(CBinStream& out) = 0;
 
     // Writing the file while the strokes are still being coded, so that the
-    // writing overlaps the coding: StartOutput, after WriteHeader and before
-    // any EncodeStroke, writes the header sections to out and fixes the file
-    // peak from the samples every stroke will be coded from (all of them, by
-    // stroke id); StrokeCoded, on out's thread once that stroke's EncodeStroke
-    // has returned, writes every stroke section whose turn has come (they go
-    // out in descending stroke-id order); Finish(out) then writes the rest.
-    // The file's bytes are those Finish alone would have written.
+    // writing overlaps the coding and is shared by the threads that code:
+    // StartOutput, after WriteHeader and before any EncodeStroke, writes the
+    // header sections to out and fixes the file peak from the samples every
+    // stroke will be coded from (all of them, by stroke id); StrokeCoded, on
+    // any thread once that stroke's EncodeStroke has returned, writes every
+    // stroke section whose turn has come (they go out in descending stroke-id
+    // order): the call that finds the next section due writes it and every
+    // one after it already coded, while calls made meanwhile return at once,
+    // their sections left to it. A section that cannot be written throws from
+    // the call writing it, and no section is written after it. Finish(out),
+    // once every StrokeCoded has returned, writes the rest. The file's bytes
+    // are those Finish alone would have written.
     using SStrokeSamples = std::pair<std::int32_t, const CSmpStream*>;
     virtual void StartOutput(CBinStream& out, const std::vector<SStrokeSamples>& strokes)
     {

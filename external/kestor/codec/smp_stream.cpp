@@ -27,7 +27,7 @@ void CSmpStreamMemory::Reserve(std::uint32_t samples)
 
 void CSmpStreamMemory::Reallocate(std::uint64_t capacity)
 {
-    std::unique_ptr<std::int32_t[]> bigger(new std::int32_t[static_cast<std::size_t>(capacity)]);
+    TBlock<std::int32_t> bigger = TakeBlock<std::int32_t>(static_cast<std::size_t>(capacity));
     if (m_size)
         std::memcpy(bigger.get(), m_samples.get(), std::size_t(m_size) * sizeof(std::int32_t));
     m_samples = std::move(bigger);

@@ -2,6 +2,7 @@
 // with the stroke's audio description (rate, channels, bits, positions, peaks).
 #pragma once
 
+#include "kestor/codec/block_memory.h"
 #include "kestor/codec/instrument.h"
 
 #include <cstdint>
@@ -88,7 +89,7 @@ private:
     // Extends the size to end, zeroing the samples between the old size and from.
     void Extend(std::uint64_t from, std::uint64_t end);
 
-    std::unique_ptr<std::int32_t[]> m_samples;
+    TBlock<std::int32_t> m_samples; // from the codec's block memory (block_memory.h)
     std::uint64_t m_capacity = 0;
     std::uint32_t m_size = 0;
     std::uint32_t m_cursor = 0;

@@ -43,6 +43,8 @@ void CEncode::WriteHeader(SInstrument& instrument)
     m_instrument = &instrument;
     m_output = nullptr;
     m_checksummedOutput = false;
+    m_writing = false;
+    m_writeFailed = false;
     m_progress.Reset();
     const SKeyMap& map = instrument.GetKeyMap();
     m_records.clear();
@@ -128,21 +130,40 @@ void CEncode::StartOutput(CBinStream& out, const std::vector<SStrokeSamples>& st
 
 void CEncode::StrokeCoded(std::int32_t strokeId)
 {
+    std::unique_lock<std::mutex> lock(m_writeLock);
     if (!m_output)
         return;
     m_coded.insert(strokeId);
-    WriteDueStrokes(*m_output, false);
+    if (m_writing || m_writeFailed)
+        return; // the thread writing now takes this section in its turn
+    m_writing = true;
+    try {
+        while (m_due != m_records.rend() && m_coded.count(m_due->first)) {
+            SStrokeRecord& record = *m_due->second;
+            // The record is complete (its stroke was coded before it was
+            // marked) and no other thread writes while this one does.
+            lock.unlock();
+            WriteStroke(*m_output, record);
+            lock.lock();
+            ++m_due;
+        }
+    } catch (...) {
+        if (!lock.owns_lock())
+            lock.lock();
+        m_writeFailed = true;
+        m_writing = false;
+        throw;
+    }
+    m_writing = false;
 }
 
-void CEncode::WriteDueStrokes(CBinStream& out, bool all)
+void CEncode::WriteStroke(CBinStream& out, SStrokeRecord& record)
 {
-    for (; m_due != m_records.rend() && (all || m_coded.count(m_due->first)); ++m_due) {
-        m_progress.SetText("Build Stroke Section\n");
-        const std::uint32_t before = out.GetPosition();
-        CSectionStroke(*m_due->second, m_normalisation).Write(m_format, m_profile, out);
-        m_progress.AddOutputBytes(static_cast<std::int32_t>(out.GetPosition() - before));
-        m_due->second->m_data.reset(); // written: its coded blocks are no longer needed
-    }
+    m_progress.SetText("Build Stroke Section\n");
+    const std::uint32_t before = out.GetPosition();
+    CSectionStroke(record, m_normalisation).Write(m_format, m_profile, out);
+    m_progress.AddOutputBytes(static_cast<std::int32_t>(out.GetPosition() - before));
+    record.m_data.reset(); // written: its block goes back for the next stroke
 }
 
 void CEncode::Finish(CBinStream& out)
@@ -161,7 +182,8 @@ void CEncode::Finish(CBinStream& out)
         m_normalisation = MakeNormalisation();
         m_due = m_records.rbegin();
     }
-    WriteDueStrokes(out, true);
+    for (; m_due != m_records.rend(); ++m_due)
+        WriteStroke(out, *m_due->second);
     out.AppendStream(*m_closing);
     if (m_format.kind == 3 || m_format.kind == 4)
         CSectionMeta(*m_instrument).Write(m_format, m_profile, out);
@@ -196,6 +218,9 @@ void CDecode::ReadHeader(CBinStream& stream, SInstrument& instrument)
     m_strokes.clear();
     for (int i = 0; i < map.GetLayerCount(); ++i)
         m_strokes.insert(map.GetLayer(i).m_strokeId);
+    // What DecodeStroke reads is settled: the format, the profile, the
+    // strokes and the zones (which the sections below leave alone).
+    StrokesKnown();
     if (m_format.kind == 1) {
         const int program = CSectionProgram(instrument).Read(m_format, *m_profile, stream);
         if (program != SECTION_OK && program != SECTION_MISSING)

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace Kestor::Codec::VS1 {
@@ -36,8 +37,8 @@ public:
 private:
     // File peak and level normalisation of the stroke sections.
     SNormalisation MakeNormalisation() const;
-    // Writes the stroke sections from the next one due while their strokes are coded.
-    void WriteDueStrokes(CBinStream& out, bool all);
+    // Writes the next stroke section due.
+    void WriteStroke(CBinStream& out, SStrokeRecord& record);
 
     SFormat m_format;
     const SCoderProfile& m_profile;
@@ -50,12 +51,17 @@ private:
     std::unique_ptr<CBinStreamMemory> m_closing;
     CLegacyZoneTable m_zones;
     // While the file is written as strokes finish: where it goes, the
-    // sections' normalisation, the strokes coded and the next section due.
+    // sections' normalisation (both set before any stroke is coded), and,
+    // under m_writeLock, the strokes coded, the next section due and whether
+    // a thread is writing sections now or a section failed.
     CBinStream* m_output = nullptr;
-    bool m_checksummedOutput = false; // set before any stroke is coded, then only read
+    bool m_checksummedOutput = false;
     SNormalisation m_normalisation;
+    std::mutex m_writeLock;
     std::set<std::int32_t> m_coded;
     std::map<std::int32_t, std::unique_ptr<SStrokeRecord>>::reverse_iterator m_due;
+    bool m_writing = false;
+    bool m_writeFailed = false;
 };
 
 class CDecode : public CSmpDecode {

@@ -9,7 +9,10 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -80,8 +83,168 @@ CNotifyDecode& CNotifyDecode::Shared()
 
 // ---------------------------------------------------------------------------
 
-CDecodeData::CDecodeData(CSmpDecode* decoder_, std::int32_t strokeId_, CBinStreamMemory& image)
-    : decoder(decoder_), strokeId(strokeId_), view(std::make_unique<CBinStreamRef>(image)),
+// The image of a library's payload loaded piece by piece by the run's own
+// threads: whichever thread needs bytes that are not in yet, or has nothing
+// else to do yet, reads the next piece (the workers before the strokes are
+// known, the GUI thread while it decodes the header, a worker whose stroke
+// lies further on), taking its CRC-32 as it reads. Readers wait only for the
+// bytes they need; the checksum is checked once every piece is in.
+class CPayloadLoad {
+public:
+    // An image to be loaded from input (which outlives the load) in pieces of `piece` bytes.
+    CPayloadLoad(CBinInputVeskFile* input, std::uint8_t* image, std::uint32_t size, std::size_t piece)
+        : m_input(input), m_image(image), m_size(size), m_piece(std::max<std::size_t>(piece, 1)),
+          m_pieces((size + m_piece - 1) / m_piece), m_crcs(m_pieces), m_done(m_pieces, 0)
+    {
+    }
+    // An image loaded and checked already.
+    explicit CPayloadLoad(std::uint32_t size) : m_size(size), m_loaded(size) {}
+
+    // Reads the next piece nobody has taken; false once every piece is taken
+    // (or the load was abandoned). Any thread.
+    bool LoadNext()
+    {
+        const std::size_t p = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (p >= m_pieces)
+            return false;
+        const std::size_t from = p * m_piece;
+        const std::size_t to = std::min<std::size_t>(m_size, from + m_piece);
+        std::uint32_t crc = 0;
+        const bool read = m_input->ReadPiece(m_image, from, to, crc);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_crcs[p] = {crc, to - from};
+        m_done[p] = 1;
+        ++m_doneCount;
+        if (!read)
+            m_failed = true;
+        while (m_prefix < m_pieces && m_done[m_prefix])
+            ++m_prefix;
+        if (!m_failed)
+            m_loaded.store(std::min<std::uint64_t>(m_size, std::uint64_t(m_prefix) * m_piece),
+                           std::memory_order_release);
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits until bytes [0, end) are in, reading pieces meanwhile; false
+    // when they never will be (a piece could not be read, or the load was abandoned).
+    bool WaitFor(std::uint64_t end)
+    {
+        end = std::min<std::uint64_t>(end, m_size);
+        while (m_loaded.load(std::memory_order_acquire) < end) {
+            if (LoadNext())
+                continue;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] {
+                return m_loaded.load(std::memory_order_relaxed) >= end || m_failed || m_abandoned ||
+                       m_doneCount == m_pieces;
+            });
+            if (m_loaded.load(std::memory_order_relaxed) < end)
+                return false;
+        }
+        return true;
+    }
+
+    // Reads what is left, waits for every piece and checks the checksum:
+    // true when the whole payload is in and sound.
+    bool Complete()
+    {
+        while (LoadNext()) {
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_doneCount == m_pieces || m_abandoned; });
+        if (m_failed || m_abandoned)
+            return false;
+        return !m_input || m_input->VerifyPieces(m_crcs);
+    }
+
+    // The stroke jobs exist: workers may take them.
+    void PublishStrokes()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_strokes = true;
+        m_changed.notify_all();
+    }
+    bool StrokesPublished()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_strokes;
+    }
+    // Reads pieces until the strokes are known; false when the load was
+    // abandoned before they were.
+    bool WaitForStrokes()
+    {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_strokes || m_abandoned)
+                    return m_strokes && !m_abandoned;
+            }
+            if (!LoadNext())
+                break;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_strokes || m_abandoned; });
+        return m_strokes && !m_abandoned;
+    }
+
+    // Nothing more is read or published: every waiter returns.
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_abandoned = true;
+        m_next.store(m_pieces, std::memory_order_relaxed);
+        m_changed.notify_all();
+    }
+
+private:
+    CBinInputVeskFile* m_input = nullptr;
+    std::uint8_t* m_image = nullptr;
+    std::uint32_t m_size;
+    std::size_t m_piece = 1;
+    std::size_t m_pieces = 0;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<std::uint64_t> m_loaded{0}; // bytes [0, m_loaded) are in
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Under the mutex:
+    std::vector<std::pair<std::uint32_t, std::size_t>> m_crcs;
+    std::vector<char> m_done;
+    std::size_t m_doneCount = 0;
+    std::size_t m_prefix = 0; // pieces [0, m_prefix) are in
+    bool m_failed = false;
+    bool m_strokes = false;
+    bool m_abandoned = false;
+};
+
+namespace {
+// A view of the image while it is loaded: every read waits until its bytes are in.
+class CBinStreamLoading : public CBinStreamRef {
+public:
+    CBinStreamLoading(const std::uint8_t* data, std::uint32_t size, CPayloadLoad& load)
+        : CBinStreamRef(data, size), m_load(load)
+    {
+    }
+    std::uint32_t LoadBlock(std::uint32_t position, std::uint32_t count, std::uint8_t* destination) override
+    {
+        if (!m_load.WaitFor(std::uint64_t(position) + count))
+            return 0;
+        return CBinStreamRef::LoadBlock(position, count, destination);
+    }
+    const std::uint8_t* DirectData(std::uint32_t position, std::uint32_t count) override
+    {
+        if (!m_load.WaitFor(std::uint64_t(position) + count))
+            return nullptr;
+        return CBinStreamRef::DirectData(position, count);
+    }
+
+private:
+    CPayloadLoad& m_load;
+};
+} // namespace
+
+CDecodeData::CDecodeData(CSmpDecode* decoder_, std::int32_t strokeId_, std::unique_ptr<CBinStreamRef> view_)
+    : decoder(decoder_), strokeId(strokeId_), view(std::move(view_)),
       stream(std::make_unique<CSmpStreamBridgeDecode>()), info(std::make_unique<SStrokeInfo>())
 {
 }
@@ -90,8 +253,10 @@ CDecodeData::~CDecodeData() = default;
 
 int CDecodeStrokeThread::Run()
 {
+    if (!m_run.m_load->WaitForStrokes())
+        return 0; // the run ended before its strokes were known
     for (std::size_t i = 0; !IsStopRequested() && m_run.m_handout.Take(i);) {
-        CDecodeData& job = *m_run.m_jobs[i];
+        CDecodeData& job = *m_run.m_jobs[m_run.m_order[i]];
         // The decoder's own failures and anything else (out of memory) alike
         // fail the stroke; nothing ever ends the program.
         int r = DECODE_FAILED;
@@ -141,6 +306,22 @@ bool CBinInputVeskFile::ReadAll(std::uint8_t* buffer, std::uint32_t count, int t
     return IsOpen() && m_stream->ReadPayload(buffer, count, threads);
 }
 
+bool CBinInputVeskFile::ReadsInPieces() const
+{
+    return IsOpen() && m_stream->ReadsInPieces();
+}
+
+bool CBinInputVeskFile::ReadPiece(std::uint8_t* buffer, std::size_t from, std::size_t to,
+                                  std::uint32_t& crc) const
+{
+    return m_stream->ReadPayloadPiece(buffer, from, to, crc);
+}
+
+bool CBinInputVeskFile::VerifyPieces(const std::vector<std::pair<std::uint32_t, std::size_t>>& pieces)
+{
+    return IsOpen() && m_stream->VerifyPieces(pieces);
+}
+
 // ---------------------------------------------------------------------------
 
 template <typename F> int CDecodeMultiThreaded::Guarded(const F& call)
@@ -166,82 +347,138 @@ CDecodeMultiThreaded::~CDecodeMultiThreaded()
     Reset();
 }
 
+int CDecodeMultiThreaded::ThreadCount() const
+{
+    return m_threads > 0 ? m_threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int CDecodeMultiThreaded::OpenImage(bool inPieces)
+{
+    m_image.reset();
+    m_load.reset();
+    m_input = std::make_unique<CBinInputVeskFile>(m_inputPath, true);
+    if (!m_input->IsOpen()) {
+        m_input.reset();
+        return DECODE_OPEN_FAILED;
+    }
+    const std::uint32_t size = m_input->GetSize();
+    try {
+        TBlock<std::uint8_t> payload = TakeBlock<std::uint8_t>(size > 0 ? size : 1);
+        if (inPieces && m_input->ReadsInPieces()) {
+            m_load = std::make_unique<CPayloadLoad>(m_input.get(), payload.get(), size, m_pieceSize);
+        } else {
+            // One pass over the file: the payload is read and its checksum
+            // taken piece by piece on the threads the strokes will use.
+            if (!m_input->ReadAll(payload.get(), size, ThreadCount())) {
+                m_input.reset();
+                return DECODE_OPEN_FAILED;
+            }
+            m_input.reset();
+            m_load = std::make_unique<CPayloadLoad>(size);
+        }
+        m_image = std::make_unique<CBinStreamMemory>();
+        m_image->Adopt(std::move(payload), size);
+    } catch (const std::bad_alloc&) {
+        m_image.reset();
+        m_load.reset();
+        m_input.reset();
+        return DECODE_OPEN_FAILED;
+    }
+    return DECODE_OK;
+}
+
+int CDecodeMultiThreaded::OpenDecoder(CBinStream& stream, SInstrument& instrument, bool jobsEarly)
+{
+    m_format = ReadFormat(stream);
+    if (m_format.kind == 0) {
+        m_format = SFormat();
+        return DECODE_UNKNOWN_FORMAT;
+    }
+    m_decoder = CreateDecoder(m_format, wxFileName(m_inputPath).GetName());
+    if (jobsEarly)
+        m_decoder->SetStrokesKnown([this, &instrument] { CreateJobs(instrument); });
+    stream.Seek(0);
+    const int c = BeginFile(stream, instrument);
+    return c == DECODE_OK ? DECODE_OK : MapResult(c);
+}
+
 int CDecodeMultiThreaded::LoadFile(SInstrument& instrument)
 {
     m_instrument = &instrument;
     m_format = SFormat();
-    m_image.reset();
-    {
-        // One pass over the file: the payload is read and its checksum taken
-        // piece by piece, and the memory stream takes the block over.
-        CBinInputVeskFile input(m_inputPath, true);
-        if (input.IsOpen()) {
-            const std::uint32_t size = input.GetSize();
-            try {
-                std::unique_ptr<std::uint8_t[]> payload(new std::uint8_t[size > 0 ? size : 1]);
-                // The threads the strokes will use read the file's pieces.
-                const int threads = m_threads > 0 ? m_threads
-                                                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-                if (input.ReadAll(payload.get(), size, threads)) {
-                    m_image = std::make_unique<CBinStreamMemory>();
-                    m_image->Adopt(std::move(payload), size);
-                }
-            } catch (const std::bad_alloc&) {
-                m_image.reset();
-            }
-        }
-    }
-    if (!m_image)
-        return DECODE_OPEN_FAILED;
+    int r = OpenImage(false);
+    if (r == DECODE_OK)
+        r = OpenDecoder(*m_image, instrument, false);
+    if (r != DECODE_OK)
+        CleanUp();
+    return r;
+}
 
-    m_format = ReadFormat(*m_image);
-    if (m_format.kind == 0) {
-        m_format = SFormat();
-        CleanUp();
-        return DECODE_UNKNOWN_FORMAT;
-    }
-    m_decoder = CreateDecoder(m_format, wxFileName(m_inputPath).GetName());
-    m_image->Seek(0);
-    const int c = BeginFile(*m_image, instrument);
-    if (c != DECODE_OK) {
-        CleanUp();
-        return MapResult(c);
-    }
-    return DECODE_OK;
+void CDecodeMultiThreaded::CreateJobs(const SInstrument& instrument)
+{
+    const SKeyMap& map = instrument.GetKeyMap();
+    m_jobCount = map.GetLayerCount();
+    m_output->Reserve(m_output->Size() + static_cast<std::size_t>(m_jobCount));
+    m_jobs.clear();
+    const std::uint8_t* data = m_image->GetData();
+    const std::uint32_t size = m_image->GetSize();
+    for (int i = 0; i < m_jobCount; ++i)
+        m_jobs.push_back(
+            std::make_unique<CDecodeData>(m_decoder.get(), map.GetLayer(i).m_strokeId,
+                                          std::make_unique<CBinStreamLoading>(data, size, *m_load)));
+    // The file holds the strokes in descending id order: taken in that order,
+    // the strokes whose bytes come in first are decoded first.
+    m_order.resize(m_jobs.size());
+    for (std::size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&](std::size_t a, std::size_t b) { return m_jobs[a]->strokeId > m_jobs[b]->strokeId; });
+    m_handout.Reset(m_jobs.size());
+    m_load->PublishStrokes();
 }
 
 int CDecodeMultiThreaded::Start(SInstrument& instrument, CStrokeInputList& output)
 {
     if (m_running)
         return DECODE_FAILED;
-    const int r = LoadFile(instrument);
+    CleanUp();
+    m_instrument = &instrument;
+    m_output = &output;
+    m_format = SFormat();
+    m_jobCount = 0;
+    m_finishing = false;
+    int r = OpenImage(true);
     if (r != DECODE_OK)
         return r;
-    const SKeyMap& map = instrument.GetKeyMap();
-    m_jobCount = map.GetLayerCount();
-    m_output = &output;
-    output.Reserve(output.Size() + static_cast<std::size_t>(m_jobCount));
-    m_jobs.clear();
-    for (int i = 0; i < m_jobCount; ++i)
-        m_jobs.push_back(
-            std::make_unique<CDecodeData>(m_decoder.get(), map.GetLayer(i).m_strokeId, *m_image));
-    m_finishing = false;
-    m_empty = false;
-    m_handout.Reset(m_jobs.size());
-    // One job per worker; each decodes strokes until none is left.
-    Init(CStrokeHandout::WorkerCount(m_threads, m_jobs.size()), m_threads);
-    m_running = true;
-    if (m_jobCount == 0) {
-        // No stroke to decode: the base would never report completion, so the
-        // run is ended here and reported once the caller is back in the loop.
-        m_empty = true;
-        Finish(DECODE_OK);
-        return DECODE_OK;
-    }
+    // The workers read the file's pieces from the start, and decode the
+    // strokes as soon as the header has named them.
+    m_handout.Reset(0);
+    Init(CStrokeHandout::WorkerCount(m_threads, std::numeric_limits<std::size_t>::max()), m_threads);
     if (!StartJobs()) {
+        m_load->Abandon();
+        m_running = true;
         m_finishing = true; // the base ends the run with -1
         return DECODE_FAILED;
     }
+    {
+        CBinStreamLoading header(m_image->GetData(), m_image->GetSize(), *m_load);
+        r = OpenDecoder(header, instrument, true);
+    }
+    // A file that is damaged fails as one that cannot be read, whatever its
+    // header said; nothing is handed out before the whole file has been found sound.
+    if (!m_load->Complete()) {
+        r = DECODE_OPEN_FAILED;
+        m_format = SFormat(); // nothing was detected in a file that could not be read
+    }
+    m_input.reset();
+    if (r == DECODE_OK && !m_load->StrokesPublished())
+        CreateJobs(instrument); // a decoder that named no strokes while reading the header
+    if (r != DECODE_OK) {
+        m_load->Abandon();
+        CleanUp();
+        return r;
+    }
+    m_running = true;
     return DECODE_OK;
 }
 
@@ -250,7 +487,6 @@ void CDecodeMultiThreaded::Cancel()
     if (!m_running || m_finishing)
         return;
     m_finishing = true;
-    m_empty = false;
     Finish(DECODE_FAILED);
 }
 
@@ -295,15 +531,6 @@ void CDecodeMultiThreaded::OnFinished(int result)
 {
     m_running = false;
     m_finishing = false;
-    if (m_empty && result == DECODE_OK) {
-        m_empty = false;
-        Reset();
-        const int b = MapResult(FinishFile(*m_image, *m_instrument));
-        CleanUp();
-        if (m_notify)
-            m_notify->OnDecodeDone(b);
-        return;
-    }
     // The watchdog may fire while a worker still decodes: CleanUp joins it
     // before the decoder, its job or the image are freed.
     CleanUp();
@@ -318,9 +545,14 @@ int CDecodeMultiThreaded::ReadHeader(CBinStream& stream, SInstrument& instrument
 
 void CDecodeMultiThreaded::CleanUp()
 {
+    if (m_load)
+        m_load->Abandon();
     Reset();
     m_jobs.clear();
+    m_order.clear();
     m_decoder.reset();
+    m_load.reset();
+    m_input.reset();
     m_image.reset();
 }
 

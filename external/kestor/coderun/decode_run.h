@@ -1,9 +1,13 @@
 // Reading a library file back, the mirror of the encode run: the whole
 // payload of the container is loaded into memory, the generation detected and
-// the header sections decoded on the GUI thread, then every stroke is decoded
-// by its own job on the worker pool. The caller receives one stroke pair per
-// layer of the key map, the same pairs an encode run consumes. A peek reads
-// only the header: the generation and whether the file is a factory library.
+// the header sections decoded on the GUI thread, and every stroke is decoded
+// on the worker pool. The load is shared by the run's threads and overlaps
+// the rest: the workers read the file's pieces until the header has told
+// which strokes there are, then decode the strokes in the file's order, each
+// as soon as its bytes are in; the run's start returns once the whole file
+// is in and its checksum holds. The caller receives one stroke pair per layer
+// of the key map, the same pairs an encode run consumes. A peek reads only
+// the header: the generation and whether the file is a factory library.
 #pragma once
 
 #include "kestor/base/multi_thread_base.h"
@@ -18,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Kestor::FileStream {
@@ -66,9 +71,11 @@ public:
     static CNotifyDecode& Shared();
 };
 
+class CPayloadLoad;
+
 // The job of one stroke: filled by its worker, handed out by the GUI thread.
 struct CDecodeData {
-    CDecodeData(CSmpDecode* decoder, std::int32_t strokeId, CBinStreamMemory& image);
+    CDecodeData(CSmpDecode* decoder, std::int32_t strokeId, std::unique_ptr<CBinStreamRef> view);
     ~CDecodeData();
 
     std::atomic<int> result{1};
@@ -81,7 +88,8 @@ struct CDecodeData {
 
 class CDecodeMultiThreaded;
 
-// A worker of a decode run: decodes the run's strokes one after the other as it takes them.
+// A worker of a decode run: reads pieces of the file until the strokes are
+// known, then decodes the run's strokes one after the other as it takes them.
 class CDecodeStrokeThread : public Kestor::Thread::CThreadBase {
 public:
     explicit CDecodeStrokeThread(CDecodeMultiThreaded& run) : m_run(run) {}
@@ -109,6 +117,13 @@ public:
     // a short read or a checksum that does not match. Pieces of a large file
     // are read on up to `threads` threads.
     bool ReadAll(std::uint8_t* buffer, std::uint32_t count, int threads = 1);
+    // The same in pieces read by the caller's threads (a layout-1 container
+    // whose checksum is still to be verified): payload bytes [from, to) into
+    // buffer + from with their CRC-32 (several threads at once), and, once
+    // every piece was read, the pieces' CRCs checked.
+    bool ReadsInPieces() const;
+    bool ReadPiece(std::uint8_t* buffer, std::size_t from, std::size_t to, std::uint32_t& crc) const;
+    bool VerifyPieces(const std::vector<std::pair<std::uint32_t, std::size_t>>& pieces);
     const Kestor::FileStream::CMetaData& GetMetaData() const { return *m_meta; }
 
 private:
@@ -123,8 +138,10 @@ public:
 
     // 0: the stroke jobs run and the end comes through OnDecodeDone (the
     // pairs appended to output on success). 1 when a worker cannot be started
-    // (the end still follows with -1); otherwise the result of LoadFile, and
-    // no callback. The instrument and the output are borrowed until the end.
+    // (the end still follows with -1); otherwise what LoadFile would have
+    // answered, and no callback: the file is loaded as LoadFile loads it, but
+    // by the run's workers, which decode the first strokes meanwhile. The
+    // instrument and the output are borrowed until the end.
     int Start(SInstrument& instrument, CStrokeInputList& output);
     // Loads the payload, detects the generation and decodes the header sections.
     int LoadFile(SInstrument& instrument);
@@ -132,6 +149,8 @@ public:
     void Cancel();
     // Worker threads of the next Start (0: one per processor).
     void SetThreadCount(int threads) { m_threads = threads; }
+    // Bytes per piece in which Start loads the file (tests take small ones).
+    void SetPieceSize(std::size_t bytes) { m_pieceSize = bytes; }
     bool IsRunning() const { return m_running; }
     void SetNotify(INotifyDecode* notify) { m_notify = notify; }
     // The generation found in the file; all zero before or without detection.
@@ -162,20 +181,32 @@ protected:
 private:
     // The run is started through its own Start; the timer's stays out of reach.
     using CMultiThreadBase::Start;
-    // Workers joined first, then the decoder, the jobs and the file image go.
+    // Opens the input and makes the image, to be loaded piece by piece
+    // (inPieces, where the container allows it) or loaded and checked whole.
+    int OpenImage(bool inPieces);
+    // Detects the generation and decodes the header sections from stream;
+    // jobsEarly: the stroke jobs are made as soon as the header names them.
+    int OpenDecoder(CBinStream& stream, SInstrument& instrument, bool jobsEarly);
+    // The strokes are known (the key map read): their jobs, for the workers.
+    void CreateJobs(const SInstrument& instrument);
+    // Workers joined first, then the decoder, the jobs, the load and the file image go.
     void CleanUp();
     void HandOut();
+    int ThreadCount() const;
 
     SInstrument* m_instrument = nullptr;
     INotifyDecode* m_notify;
     CStrokeInputList* m_output = nullptr;
     int m_jobCount = 0;
     int m_threads = 0;
+    std::size_t m_pieceSize = std::size_t(4) << 20;
     bool m_running = false;
     bool m_finishing = false;
-    bool m_empty = false; // no layer: the run ends once the start has returned
+    std::unique_ptr<CBinInputVeskFile> m_input; // while the image is loaded
     std::unique_ptr<CBinStreamMemory> m_image;
-    std::vector<std::unique_ptr<CDecodeData>> m_jobs;
+    std::unique_ptr<CPayloadLoad> m_load;
+    std::vector<std::unique_ptr<CDecodeData>> m_jobs; // in the key map's layer order
+    std::vector<std::size_t> m_order;                 // the jobs in the order the workers take them
     CStrokeHandout m_handout;
 
     friend class CDecodeStrokeThread;

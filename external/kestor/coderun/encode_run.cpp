@@ -73,6 +73,10 @@ int CEncodeStrokeThread::Run()
         CStrokeJob& job = *m_run.m_jobs[i];
         try {
             job.encoder->EncodeStroke(*job.info, *job.stream);
+            // Its section and those after it that are coded already go to
+            // the file now, unless another worker is writing: then that one
+            // takes them in its turn.
+            job.encoder->StrokeCoded(job.info->m_id);
             job.result = ENCODE_OK;
         } catch (CSmpEncode::EException value) {
             job.result = EncodeResultOfException(value);
@@ -277,17 +281,6 @@ void CEncodeMultiThreaded::OnStrokeCoded(int jobIndex)
     if (jobIndex < 0 || static_cast<std::size_t>(jobIndex) >= m_jobs.size())
         return;
     ++m_done;
-    const CStrokeJob& job = *m_jobs[static_cast<std::size_t>(jobIndex)];
-    if (!m_finishing && m_running) {
-        const int r = Guarded([&] { m_encoder->StrokeCoded(job.info->m_id); });
-        if (r != ENCODE_OK) {
-            m_finishing = true;
-            if (m_statistics)
-                m_statistics->RequestStop();
-            Finish(r);
-            return;
-        }
-    }
     if (m_progress && m_jobCount > 0)
         m_progress->SetPercent(static_cast<int>(double(m_done) * 100.0 / double(m_jobCount)));
 }

@@ -1,8 +1,10 @@
 // The multi-threaded encode run: the output file is opened and the header
-// sections built on the GUI thread, every stroke is coded by its own job on
-// the worker pool, and once the last job has reported the encoder writes the
-// whole library into its CBIN container. The caller learns the end only
-// through INotifyEncode and follows the progress through IProgress.
+// sections built and written on the GUI thread, every stroke is coded on the
+// worker pool and its section written by the workers in the file's order as
+// the strokes finish, and once the last stroke has reported the GUI thread
+// writes the closing sections and completes the CBIN container. The caller
+// learns the end only through INotifyEncode and follows the progress through
+// IProgress.
 #pragma once
 
 #include "kestor/base/multi_thread_base.h"
@@ -75,8 +77,10 @@ struct CStrokeJob {
 class CEncodeMultiThreaded;
 
 // A worker of an encode run: codes the run's strokes one after the other as
-// it takes them, and reports each coded stroke to the GUI thread (a progress
-// event carrying the stroke's job index) without waiting for it.
+// it takes them, writes the sections whose turn its stroke completes (the
+// file takes them in order, one writer at a time), and reports each coded
+// stroke to the GUI thread (a progress event carrying the stroke's job index)
+// without waiting for it.
 class CEncodeStrokeThread : public Kestor::Thread::CThreadBase {
 public:
     explicit CEncodeStrokeThread(CEncodeMultiThreaded& run) : m_run(run) {}
@@ -166,8 +170,8 @@ private:
     // Ends the run: workers joined first, then the encoder and the jobs go.
     void CleanUp();
     void End(int result);
-    // A worker coded the stroke of the job: its section and every other one
-    // whose turn has come go to the file, and the progress moves on.
+    // A worker coded the stroke of the job (and its section went to the file
+    // or waits for its turn): the progress moves on.
     void OnStrokeCoded(int jobIndex);
 
     int m_done = 0;     // strokes coded and reported

@@ -519,7 +519,15 @@ std::uint32_t CBundle::Download(const CLocalFilePtr& bundle, const SFileLocation
         return queued;
     }
     m_state = STATE_DOWNLOADING;
-    GetCommand().Unlock();
+    // The queued downloads run behind the unlock entry. When another command
+    // took the manager while a question was open, the unlock cannot be
+    // queued: the downloads go with the lock, so that the instrument is never
+    // left locked and nothing is reported as downloaded.
+    if (!GetCommand().Unlock()) {
+        GetCommand().UnlockRestore();
+        Fail("Unable to start processing.", "Unable to start processing.");
+        return RESULT_ERROR;
+    }
     return RESULT_SUCCESS;
 }
 
@@ -685,7 +693,9 @@ bool CBundle::OrderBySourceLocation(std::vector<SBundleEntry*>& entries)
         Fail(text, text);
         return false;
     }
-    std::map<SFileLocation, SBundleEntry*> ordered;
+    // Files whose headers name one place (or none) all stay: each goes to the
+    // next free place, in the bundle's order.
+    std::multimap<SFileLocation, SBundleEntry*> ordered;
     for (SBundleEntry* entry : entries) {
         const CLocalFilePtr file = CLocalFile::Create(m_folder.GetPath() + NativeSeparator() + entry->name);
         std::int32_t result = 0;

@@ -6,7 +6,9 @@
 // Beyond the plain job: a download into all banks works; the names in a
 // bundle's "meta.xml" never reach outside its folder; dependency graphs with
 // cycles end; the links of downloaded files are set again also when a file
-// they use landed at another place than the one it came from.
+// they use landed at another place than the one it came from; top files whose
+// headers name the same place all arrive (or the download refuses, naming
+// the file it cannot place, before anything is sent).
 #pragma once
 
 #include "kestor/base/temp_folder.h"

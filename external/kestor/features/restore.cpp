@@ -144,12 +144,20 @@ std::uint32_t CBackup::RestoreStep()
         return RESULT_UNKNOWN;
     }
     if (queued == RESULT_SUCCESS) {
+        // The queued work runs behind the unlock entry; an unlock that cannot
+        // be queued drops it, so that the instrument is never left locked.
+        if (!GetCommand().Unlock()) {
+            GetCommand().UnlockRestore();
+            GetHost().ShowError(this, "Unable to start processing.", "Restore Failed");
+            GetHost().SetStatusText(this, "Unable to restore: Unable to start processing.");
+            return RESULT_UNKNOWN;
+        }
         m_state = STATE_RESTORE_QUEUED;
-        GetCommand().Unlock();
         return RESULT_SUCCESS;
     }
-    // Nothing to do.
-    GetCommand().Unlock();
+    // Nothing to do: the file manager has nothing queued that an unlock
+    // entry could wait for, so it is unlocked at once.
+    GetCommand().UnlockRestore();
     GetHost().SetStatusText(this, "Restore completed: Instrument is up to date.");
     GetHost().SetProgress(this, MakeProgress(100));
     FinishFolder();

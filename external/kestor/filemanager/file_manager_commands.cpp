@@ -96,7 +96,7 @@ std::uint32_t CFileManager::GetFileBlocks(const SFileLocation& location) const
 {
     const CPartition* p = GetPartition(static_cast<std::uint32_t>(location.partition));
     const CFile* file = p ? p->FindFile(location) : nullptr;
-    return file ? p->GetBlocks(file->meta.GetSize()) : 0;
+    return file ? p->GetHeldBlocks(*file) : 0;
 }
 
 std::uint32_t CFileManager::Delete(const LocationList& locations)

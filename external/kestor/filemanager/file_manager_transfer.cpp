@@ -315,7 +315,7 @@ std::uint32_t CFileManager::BuildDownloadEntries(const SDownloadTarget& target, 
         std::unique_ptr<CEntry> entry;
         if (existing && replace == REPLACE_EXISTING) {
             const SFileLocation old = existing->GetFileLocation();
-            const std::uint32_t oldBlocks = p.GetBlocks(existing->meta.GetSize());
+            const std::uint32_t oldBlocks = p.GetHeldBlocks(*existing);
             // A file of names that may repeat is replaced by one download only.
             if (!deletes.FindByLocation(old)) {
                 deletes.Push(std::make_unique<Queue::CDelete>(old, oldBlocks));
@@ -383,27 +383,27 @@ void CFileManager::AssignBankSlots(std::int32_t partition, std::int32_t bank, co
                                    CQueue& out)
 {
     const CPartition& p = *GetPartition(static_cast<std::uint32_t>(partition));
+    // The bank's size is the instrument's word: only the slots these files
+    // take are noted, never a map of the whole bank.
     const std::int32_t size = std::max(p.GetInfo().banks[bank].GetSize(), 0);
-    std::vector<bool> used(static_cast<std::size_t>(size), false);
+    std::set<std::int32_t> used;
     std::vector<std::pair<std::int32_t, CLocalFilePtr>> placed;
     std::vector<CLocalFilePtr> rest;
     for (const CLocalFilePtr& file : files) {
         const std::int32_t slot = file->GetMetaData()->GetLocation();
-        if (slot >= 0 && slot < size && !used[static_cast<std::size_t>(slot)]) {
-            used[static_cast<std::size_t>(slot)] = true;
+        if (slot >= 0 && slot < size && used.insert(slot).second)
             placed.emplace_back(slot, file);
-        } else {
+        else
             rest.push_back(file);
-        }
     }
-    std::size_t next = 0;
+    std::int32_t next = 0;
     for (const CLocalFilePtr& file : rest) {
-        while (next < used.size() && used[next])
+        while (next < size && used.count(next))
             ++next;
-        if (next >= used.size())
+        if (next >= size)
             break; // the caller checked the bank's capacity
-        used[next] = true;
-        placed.emplace_back(static_cast<std::int32_t>(next), file);
+        used.insert(next);
+        placed.emplace_back(next, file);
     }
     for (const auto& [slot, file] : placed)
         out.Push(std::make_unique<Queue::CDownload>(SFileLocation(partition, bank, slot),
@@ -608,7 +608,7 @@ std::uint32_t CFileManager::CheckSpace(const CLocalFilePtr& file, const SDownloa
         if (!replace)
             return FILE_EXISTS;
         freeSlots += 1;
-        available += p->GetBlocks(existing->meta.GetSize());
+        available += p->GetHeldBlocks(*existing);
     }
     out.noFreeSlot = freeSlots <= 0;
     if (available < needed) {

@@ -1,6 +1,7 @@
 #include "kestor/filemanager/partition.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Kestor::FileManager {
 
@@ -58,10 +59,11 @@ std::uint32_t CPartition::GetUsage(std::uint32_t which) const
 
 std::uint32_t CPartition::GetTotalSlotCount() const
 {
-    std::uint32_t total = 0;
+    // The sizes are the instrument's: 32 of the largest overflow 32 bits.
+    std::uint64_t total = 0;
     for (std::uint32_t b = 0; b < m_info.bankCount && b < m_info.banks.size(); ++b)
-        total += static_cast<std::uint32_t>(std::max(0, m_info.banks[b].GetSize()));
-    return total;
+        total += static_cast<std::uint64_t>(std::max(0, m_info.banks[b].GetSize()));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(total, UINT32_MAX));
 }
 
 std::uint32_t CPartition::GetBlocks(std::uint32_t size) const
@@ -70,6 +72,23 @@ std::uint32_t CPartition::GetBlocks(std::uint32_t size) const
         return 0;
     const std::uint64_t n = static_cast<std::uint64_t>(size) + m_info.blockPadding;
     return static_cast<std::uint32_t>((n + m_info.blockSize - 1) / m_info.blockSize);
+}
+
+std::uint32_t CPartition::GetHeldBlocks(const CFile& file) const
+{
+    const std::uint32_t listed = GetBlocks(file.meta.GetSize());
+    if (file.GetStatus() == 0 || !m_valid || m_stale)
+        return listed;
+    std::uint64_t accounted = 0;
+    for (const auto& [location, other] : m_files) {
+        if (other == &file)
+            continue;
+        if (other->GetStatus() != 0)
+            return listed; // how the faulty files share the rest is unknown
+        accounted += GetBlocks(other->meta.GetSize());
+    }
+    const std::uint64_t used = m_info.usage.usedBlocks;
+    return used > accounted + listed ? static_cast<std::uint32_t>(used - accounted) : listed;
 }
 
 bool CPartition::IndexName(CFile* file)

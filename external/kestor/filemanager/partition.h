@@ -65,11 +65,18 @@ public:
     }
     // Names are unique (flag byte 7 clear): the partition keeps a name index.
     bool HasNameIndex() const { return !GetFlag(FLAG_NAMES_MAY_REPEAT); }
-    // The sum of the slot counts of the valid banks.
+    // The sum of the slot counts of the valid banks (at most UINT32_MAX).
     std::uint32_t GetTotalSlotCount() const;
     // Blocks a file of that size takes (size plus per-file overhead, a part
     // block counting whole); 0 while no block size is known.
     std::uint32_t GetBlocks(std::uint32_t size) const;
+    // Blocks a file of the partition holds on the instrument, what deleting
+    // or replacing it gives back. A file in order holds what its size takes.
+    // A faulty one (a download cut off half way) holds the blocks reserved
+    // when it was made, while its listed size counts only what arrived: the
+    // used blocks that the files in order leave unaccounted are its own when
+    // it is the only faulty file of a current listing.
+    std::uint32_t GetHeldBlocks(const CFile& file) const;
     // The hook is held weakly: once the model that made it is gone it is
     // never called again.
     void SetPostInfoHook(std::weak_ptr<IPostInfoHook> hook) { m_hook = std::move(hook); }

@@ -857,10 +857,9 @@ void CFileListCtrl::ApplyColours()
     m_attrDependency.SetBackgroundColour(colours.warningBackground);
     m_attrDropTarget.SetBackgroundColour(colours.dropHighlight);
     // The light backgrounds keep dark text, also where the desktop's theme
-    // writes rows in light grey (a deep blue: the list on a dark desktop
-    // draws greys of text near black as if they were its own light grey).
+    // writes rows in light grey.
     for (wxItemAttr* attr : {&m_attrError, &m_attrDependency, &m_attrDropTarget})
-        attr->SetTextColour(wxColour(16, 24, 72));
+        attr->SetTextColour(colours.markedText);
     m_attrDisabled.SetBackgroundColour(GetParent() ? GetParent()->GetBackgroundColour()
                                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
 }

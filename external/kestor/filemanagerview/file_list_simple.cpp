@@ -22,6 +22,7 @@ void SListColours::Build()
     dropHighlight = wxColour(220, 220, 220);
     errorBackground = wxColour(255, 118, 118);
     warningBackground = wxColour(255, 224, 139);
+    markedText = wxColour(16, 24, 72);
 }
 
 SListColours& GetListColours()
@@ -106,8 +107,11 @@ void CFileListSimple::AddRow(int icon, const wxString& slot, const wxString& ban
     SetItemFont(item, m_font);
     if (m_options.kind == KIND_INFORMATION && GetParent())
         SetItemBackgroundColour(item, GetParent()->GetBackgroundColour());
-    if (warning)
+    if (warning) {
+        // The light background keeps dark text also on a dark desktop.
         SetItemBackgroundColour(item, GetListColours().warningBackground);
+        SetItemTextColour(item, GetListColours().markedText);
+    }
     else if (m_formatter->HasRowColour())
         SetItemBackgroundColour(item, m_formatter->GetRowColour());
     SetItem(item, COL_SLOT, slot);

@@ -31,6 +31,10 @@ struct SListColours {
     wxColour dropHighlight;     // rows a drop would fill
     wxColour errorBackground;   // files with a bad status
     wxColour warningBackground; // rows with a dependency problem
+    // The text on the three light backgrounds above, dark enough to read on
+    // each of them (a deep blue: the list on a dark desktop draws greys of
+    // text near black as if they were its own light grey).
+    wxColour markedText;
 
     // For the appearance the desktop has now.
     void Build();

@@ -113,6 +113,11 @@ void CLibrarianCtrl::Unzip(CLocalFileCollection& dropped)
     }
     if (result != Kestor::Zip::CArchive::RESULT_SUCCESS) {
         ShowStatus("Unzip failed: Archive extraction error");
+        // The status line is overwritten by what the drop does next: the
+        // reason goes into a box of its own.
+        if (!archive.GetErrorText().empty())
+            ErrorBox(dropped.GetAt(0)->GetFullPath() + " cannot be unpacked:\n\n" + archive.GetErrorText(),
+                     "Unzip Failed");
         return;
     }
     ShowStatus(wxString());

@@ -179,7 +179,7 @@ uint32_t ComputeChecksums(IChecksumSource& source, int64_t skip, int64_t tail, u
 // ---------------------------------------------------------------------------
 
 CBINFileInputStream::CBINFileInputStream(const wxString& path, CMetaData* meta, int lazy)
-    : CVeskFileInputStreamBase(path, meta)
+    : CVeskFileInputStreamBase(path, meta), m_localPath(path.fn_str())
 {
     m_length = m_file.GetLength();
     if (!m_file.IsOpen()) {
@@ -311,39 +311,54 @@ bool CBINFileInputStream::ReadPayload(uint8_t* buffer, std::size_t count, int th
     const std::size_t pieces =
         std::max<std::size_t>(1, std::min<std::size_t>(std::max(threads, 1), count / LEAST_PIECE));
     const std::size_t step = (count / pieces + CRC_PIECE - 1) / CRC_PIECE * CRC_PIECE;
-    std::vector<uint32_t> crcs(pieces, 0);
+    std::vector<std::pair<uint32_t, std::size_t>> crcs(pieces, {0, 0});
     std::vector<char> complete(pieces, 0);
-    const std::string path(m_path.fn_str());
-    const int64_t start = m_position;
     Kestor::Thread::ParallelFor(pieces, static_cast<int>(pieces), [&](std::size_t p) {
         const std::size_t from = std::min(count, p * step);
         const std::size_t to = p + 1 == pieces ? count : std::min(count, from + step);
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file)
-            return;
-        Druvo::CRC::CCRC32 crc;
-        bool ok = ::fseeko(file, static_cast<off_t>(start + static_cast<int64_t>(from)), SEEK_SET) == 0;
-        for (std::size_t at = from; ok && at < to;) {
-            const std::size_t want = std::min(to - at, CRC_PIECE);
-            ok = std::fread(buffer + at, 1, want, file) == want;
-            crc.Update(buffer + at, want);
-            at += want;
-        }
-        std::fclose(file);
-        crcs[p] = crc.GetValue();
-        complete[p] = ok;
+        crcs[p].second = to - from;
+        complete[p] = ReadPayloadPiece(buffer, from, to, crcs[p].first);
     });
-    Druvo::CRC::CCRC32X crc;
-    for (std::size_t p = 0; p < pieces; ++p) {
-        if (!complete[p]) {
-            m_checksumState = 2;
-            return false;
-        }
-        const std::size_t from = std::min(count, p * step);
-        const std::size_t to = p + 1 == pieces ? count : std::min(count, from + step);
-        crc.Append(crcs[p], to - from);
+    if (std::find(complete.begin(), complete.end(), 0) != complete.end()) {
+        m_checksumState = 2;
+        return false;
     }
-    m_position = start + static_cast<int64_t>(count);
+    return VerifyPieces(crcs);
+}
+
+bool CBINFileInputStream::ReadPayloadPiece(uint8_t* buffer, std::size_t from, std::size_t to,
+                                           uint32_t& crc) const
+{
+    std::FILE* file = std::fopen(m_localPath.c_str(), "rb");
+    if (!file)
+        return false;
+    Druvo::CRC::CCRC32 piece;
+    const int64_t start = m_header.GetHeaderSize();
+    bool ok = ::fseeko(file, static_cast<off_t>(start + static_cast<int64_t>(from)), SEEK_SET) == 0;
+    for (std::size_t at = from; ok && at < to;) {
+        const std::size_t want = std::min(to - at, CRC_PIECE);
+        ok = std::fread(buffer + at, 1, want, file) == want;
+        piece.Update(buffer + at, want);
+        at += want;
+    }
+    std::fclose(file);
+    crc = piece.GetValue();
+    return ok;
+}
+
+bool CBINFileInputStream::VerifyPieces(const std::vector<std::pair<uint32_t, std::size_t>>& pieces)
+{
+    Druvo::CRC::CCRC32X crc;
+    std::size_t count = 0;
+    for (const auto& [pieceCrc, length] : pieces) {
+        crc.Append(pieceCrc, length);
+        count += length;
+    }
+    if (static_cast<int64_t>(count) != GetLength()) {
+        m_checksumState = 2;
+        return false;
+    }
+    m_position = m_header.GetHeaderSize() + static_cast<int64_t>(count);
     m_file.Seek(m_position);
     m_payloadCRC = m_header.GetCRC32();
     m_checksumState = crc.GetValue() == m_header.GetCRC32() ? 1 : 2;
@@ -556,11 +571,12 @@ void CBINFileOutputStream::FollowWrite(const uint8_t* bytes, std::size_t count, 
     }
     // Bytes written again (a size field completed after its section) change
     // the CRC by what they differ in.
-    const auto again = static_cast<std::size_t>(std::min<int64_t>(m_crcEnd - at, static_cast<int64_t>(count)));
+    const auto again =
+        static_cast<std::size_t>(std::min<int64_t>(m_crcEnd - at, static_cast<int64_t>(count)));
     if (again > 0) {
         std::vector<uint8_t> old(again);
-        const bool read = m_file.Read(old.data(), again) == again &&
-                          m_file.Seek(static_cast<uint64_t>(at + m_headerSize));
+        const bool read =
+            m_file.Read(old.data(), again) == again && m_file.Seek(static_cast<uint64_t>(at + m_headerSize));
         if (!read) {
             m_crcRunning = false;
             return;

@@ -11,6 +11,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Kestor::FileStream {
 
@@ -89,6 +92,21 @@ public:
     // payload is read in pieces on up to `threads` threads, each piece's
     // CRC-32 taken while it is in the cache and the pieces' CRCs joined.
     bool ReadPayload(uint8_t* buffer, std::size_t count, int threads = 1);
+    // The same read done piece by piece by the caller (on threads of its
+    // own, overlapping other work): only a layout-1 payload whose checksum
+    // is not verified yet is read this way.
+    bool ReadsInPieces() const
+    {
+        return m_file.IsOpen() && m_header.GetLayout() == 1 && m_checksumState == 0;
+    }
+    // Payload bytes [from, to) into buffer + from through a handle of their
+    // own, and their CRC-32 taken while they are in the cache; false on a
+    // short read. Several threads at once.
+    bool ReadPayloadPiece(uint8_t* buffer, std::size_t from, std::size_t to, uint32_t& crc) const;
+    // Once every piece of the payload was read: the pieces' CRC-32s (with
+    // their lengths, in payload order) joined and checked against the
+    // header's; the state says so afterwards.
+    bool VerifyPieces(const std::vector<std::pair<uint32_t, std::size_t>>& pieces);
     int32_t ComputeCRC(uint32_t& crc) override;
     const SCBINHeader& GetHeader() const { return m_header; }
 
@@ -104,6 +122,7 @@ private:
     bool VerifyLayout0();
 
     int m_checksumState = 0; // 0 not verified, 1 verified, 2 failed
+    std::string m_localPath; // the path in the file system's encoding, for the piece readers
     SCBINHeader m_header;
     int64_t m_length = 0;
     int64_t m_position = 0;

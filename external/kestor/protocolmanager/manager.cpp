@@ -742,6 +742,8 @@ void CManager::OnMessage(std::int32_t partition, std::uint32_t kind, const wxStr
 
 void CManager::OnProgress(std::int32_t partition, std::uint32_t commandKind, const wxString& text)
 {
+    if (m_runner)
+        m_runner->OnJobProgress();
     if ((m_protocols & PROTOCOL_USER_INTERFACE) && m_uiManager) {
         m_uiManager->ResetProgress();
         m_uiManager->Text(DisplayText(commandKind));
@@ -751,6 +753,8 @@ void CManager::OnProgress(std::int32_t partition, std::uint32_t commandKind, con
 
 bool CManager::QueryCancel(std::int32_t partition, std::uint32_t commandKind, const Queue::SProgressInfo& progress)
 {
+    if (m_runner)
+        m_runner->OnJobProgress();
     if ((m_protocols & PROTOCOL_USER_INTERFACE) && m_uiManager && HasDisplayText(commandKind))
         m_uiManager->Progress(static_cast<std::int32_t>(progress.percent));
     return GetNotifier()->QueryCancel(partition, commandKind, progress);

@@ -54,6 +54,13 @@ void CQueueRunner::Continue()
     }
 }
 
+void CQueueRunner::OnJobProgress()
+{
+    if (m_timer && m_timer->IsRunning() && m_current && !m_running &&
+        m_current->WaitsFor() == EWait::FILE_MANAGER)
+        m_timer->Start(ANSWER_TIMEOUT_MS, true);
+}
+
 void CQueueRunner::OnAnswerTimeout()
 {
     if (!m_current || m_running)

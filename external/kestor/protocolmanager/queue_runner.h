@@ -1,7 +1,8 @@
 // Walks one request queue: takes the first entry, runs it, and goes on at
 // once when it finished or failed, or waits until the answer it waits for
 // resumes the runner. A failed entry does not stop the queue. A waiting
-// entry that gets no answer within the answer time-out ends the queue.
+// entry that gets neither its answer nor a progress report of its job within
+// the answer time-out ends the queue.
 #pragma once
 
 #include "kestor/base/timer.h"
@@ -27,6 +28,10 @@ public:
     // Runs entries until one waits or the queue is over; ignored while an
     // entry's Run executes. OnQueueFinished may delete the runner.
     void Continue();
+    // The file manager's job reported progress: when the waiting entry waits
+    // for that job, the answer time-out starts again, so a long transfer that
+    // keeps moving never times out while a silent one still does.
+    void OnJobProgress();
     // The waiting entry got no answer: it fails, the entries behind it are
     // dropped, and the queue ends failed.
     void OnAnswerTimeout();

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Kestor::Zip {
@@ -98,10 +100,89 @@ std::uint64_t Le64(const unsigned char* p)
     return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
 }
 
+// An entry name for messages and comparisons: UTF-8 when the bytes are valid
+// UTF-8, else one character per byte.
+wxString DecodeName(const unsigned char* bytes, size_t length)
+{
+    const wxString utf8 = wxString::FromUTF8(reinterpret_cast<const char*>(bytes), length);
+    if (!utf8.empty() || length == 0)
+        return utf8;
+    return wxString::From8BitData(reinterpret_cast<const char*>(bytes), length);
+}
+
+// The name relative to the target folder: "." parts and empty parts left out.
+wxArrayString NameParts(const wxString& name)
+{
+    wxArrayString parts;
+    for (const wxString& part : wxSplit(name, '/', '\0'))
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
+}
+
+// The names of the archive's entries, as they would be unpacked: two entries
+// of one name, or folders whose names differ only in letter case, are two
+// on some systems and one on others. (Files whose names differ only in case
+// are the instrument's: it tells "Piano" from "piano", and so do its backups.)
+class CNameTable {
+public:
+    // Empty when the name fits beside the names added before, else why not.
+    wxString Add(const wxString& name, bool folder)
+    {
+        const wxArrayString parts = NameParts(name);
+        wxString path;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            path += (i ? "/" : "") + parts[i];
+            if (i + 1 == parts.size() && !folder)
+                break;
+            const auto [at, added] = m_spellings.emplace(path.Lower(), path);
+            if (!added && at->second != path)
+                return "The archive entries \"" + CArchive::ShowName(at->second) + "\" and \"" +
+                       CArchive::ShowName(path) + "\" differ only in letter case";
+        }
+        if (!folder && !m_files.insert(path).second)
+            return "The archive holds two entries named \"" + CArchive::ShowName(path) + "\"";
+        return wxString();
+    }
+
+private:
+    std::map<wxString, wxString> m_spellings; // lower case -> as written
+    std::set<wxString> m_files;
+};
+
+// Where the entry's local header lies: the directory's offset, or the zip64
+// extra field's when the directory gives none.
+bool LocalHeaderOffset(const unsigned char* rec, size_t extraAt, size_t extraLength, std::uint64_t& offset)
+{
+    offset = Le32(rec + 42);
+    if (offset != 0xFFFFFFFF)
+        return true;
+    for (size_t at = extraAt; at + 4 <= extraAt + extraLength;) {
+        const std::uint32_t id = Le16(rec + at);
+        const size_t size = Le16(rec + at + 2);
+        if (at + 4 + size > extraAt + extraLength)
+            return false;
+        if (id == 0x0001) {
+            size_t field = at + 4;
+            if (Le32(rec + 24) == 0xFFFFFFFF)
+                field += 8; // the size
+            if (Le32(rec + 20) == 0xFFFFFFFF)
+                field += 8; // the packed size
+            if (field + 8 > at + 4 + size)
+                return false;
+            offset = Le64(rec + field);
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
 // Reads the archive's central directory itself: the toolkit's reader turns
 // links, devices and pipes into plain files and reads an archive without a
 // directory entry by entry. False when there is no readable directory or an
-// entry is anything but a plain file or folder (its name in special).
+// entry is anything but a plain, unencrypted file or folder whose name means
+// one place on every system (the reason in problem).
 bool ScanCentralDirectory(const wxString& path, wxString& problem)
 {
     wxFFile file(path, "rb");
@@ -125,7 +206,8 @@ bool ScanCentralDirectory(const wxString& path, wxString& problem)
             end = i;
             break;
         }
-    problem = "The archive " + path + " is damaged";
+    const wxString damaged = "The archive " + path + " is damaged";
+    problem = damaged;
     if (end < 0)
         return false;
     const unsigned char* eocd = &tail[static_cast<size_t>(end)];
@@ -151,29 +233,57 @@ bool ScanCentralDirectory(const wxString& path, wxString& problem)
     std::vector<unsigned char> dir(static_cast<size_t>(size));
     if (!file.Seek(static_cast<wxFileOffset>(offset)) || file.Read(dir.data(), dir.size()) != dir.size())
         return false;
+    CNameTable names;
     size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (at + 46 > dir.size() || Le32(&dir[at]) != 0x02014b50)
             return false;
         const unsigned char* rec = &dir[at];
         const std::uint32_t madeBy = Le16(rec + 4) >> 8;
+        const std::uint32_t flags = Le16(rec + 8);
         const std::uint32_t attributes = Le32(rec + 38);
         const size_t nameLength = Le16(rec + 28);
-        const size_t next = at + 46 + nameLength + Le16(rec + 30) + Le16(rec + 32);
+        const size_t extraLength = Le16(rec + 30);
+        const size_t next = at + 46 + nameLength + extraLength + Le16(rec + 32);
         if (next > dir.size())
             return false;
         const std::uint32_t type = (attributes >> 16) & S_IFMT;
         // The name as stored: the toolkit drops a leading separator.
         const wxString raw = wxString::From8BitData(reinterpret_cast<const char*>(rec + 46), nameLength);
-        if (!CArchive::IsSafeEntryName(raw)) {
-            problem = "The archive entry \"" + raw + "\" would be unpacked outside the target folder";
+        const wxString name = DecodeName(rec + 46, nameLength);
+        const wxString shown = "The archive entry \"" + CArchive::ShowName(name) + "\"";
+        if (const wxString why = CArchive::EntryNameProblem(raw); !why.empty()) {
+            problem = shown + " " + why;
+            return false;
+        }
+        if (flags & 1) {
+            problem = shown + " is encrypted: encrypted archives are not supported";
             return false;
         }
         if (madeBy == 3 && type != 0 && type != S_IFREG && type != S_IFDIR) {
-            problem = "The archive entry \"" + wxString::FromUTF8(reinterpret_cast<const char*>(rec + 46), nameLength) +
-                      "\" is not a plain file";
+            problem = shown + " is not a plain file";
             return false;
         }
+        // The local header, which a reader going through the file finds
+        // first, names the same entry.
+        std::uint64_t local = 0;
+        unsigned char header[30];
+        problem = damaged;
+        if (!LocalHeaderOffset(rec, 46 + nameLength, extraLength, local) ||
+            local + 30 > static_cast<std::uint64_t>(length) || !file.Seek(static_cast<wxFileOffset>(local)) ||
+            file.Read(header, 30) != 30 || Le32(header) != 0x04034b50)
+            return false;
+        std::vector<unsigned char> localName(Le16(header + 26));
+        if (file.Read(localName.data(), localName.size()) != localName.size())
+            return false;
+        if (localName.size() != nameLength || !std::equal(localName.begin(), localName.end(), rec + 46)) {
+            problem = shown + " is named \"" + CArchive::ShowName(DecodeName(localName.data(), localName.size())) +
+                      "\" in its local header";
+            return false;
+        }
+        problem = names.Add(name, name.EndsWith("/"));
+        if (!problem.empty())
+            return false;
         at = next;
     }
     problem.clear();
@@ -189,24 +299,54 @@ bool IsSameOrInside(const wxString& path, const wxString& folder)
 
 } // namespace
 
-bool CArchive::IsSafeEntryName(const wxString& name)
+wxString CArchive::EntryNameProblem(const wxString& name)
 {
+    const wxString outside = "would be unpacked outside the target folder";
     if (name.empty() || name.StartsWith("/") || name.StartsWith("\\"))
-        return false;
+        return outside;
+    // Backslashes are taken as separators first: whatever they mean, the
+    // entry must stay inside the folder.
     wxString normalized = name;
     normalized.Replace("\\", "/");
-    bool anyPart = false;
+    wxArrayString parts;
     for (const wxString& part : wxSplit(normalized, '/', '\0')) {
         if (part.empty() || part == ".")
             continue;
-        if (part == ".." || IsDeviceName(part))
-            return false;
-        for (wxUniChar c : part)
-            if (c < 0x20 || c == 0x7F || c == ':')
-                return false;
-        anyPart = true;
+        if (part == ".." || IsDeviceName(part) || part.Find(':') != wxNOT_FOUND)
+            return outside;
+        parts.push_back(part);
     }
-    return anyPart;
+    if (parts.empty())
+        return outside;
+    for (const wxString& part : parts)
+        for (wxUniChar c : part)
+            if (c < 0x20 || c == 0x7F)
+                return "holds control characters";
+    if (name.Find('\\') != wxNOT_FOUND)
+        return "holds a backslash, which separates folders on some systems and not on others";
+    // Folders keep theirs: this program names folders after the instrument's
+    // banks, whatever their last character.
+    if (!name.EndsWith("/") && parts.back().EndsWith("."))
+        return "ends in a dot, which some systems drop";
+    return wxString();
+}
+
+bool CArchive::IsSafeEntryName(const wxString& name)
+{
+    return EntryNameProblem(name).empty();
+}
+
+wxString CArchive::ShowName(const wxString& name)
+{
+    wxString out;
+    for (wxUniChar c : name) {
+        const wxUint32 v = c.GetValue();
+        if (v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0))
+            out += wxString::Format("\\x%02X", v);
+        else
+            out += c;
+    }
+    return out;
 }
 
 bool CArchive::IsPlainEntry(const wxZipEntry& entry)
@@ -339,10 +479,13 @@ int CArchive::Extract(const wxString& targetFolder)
             return Fail("Unable to read " + m_path);
         for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
             const wxString name = entry->GetInternalName();
-            if (!IsSafeEntryName(name))
-                return Fail("The archive entry \"" + name + "\" would be unpacked outside the target folder");
+            const wxString shown = "The archive entry \"" + ShowName(name) + "\"";
+            if (const wxString why = EntryNameProblem(name); !why.empty())
+                return Fail(shown + " " + why);
+            if (entry->GetFlags() & wxZIP_ENCRYPTED)
+                return Fail(shown + " is encrypted: encrypted archives are not supported");
             if (!IsPlainEntry(*entry))
-                return Fail("The archive entry \"" + name + "\" is not a plain file");
+                return Fail(shown + " is not a plain file");
             if (!entry->IsDir() && entry->GetSize() != wxInvalidOffset)
                 total += entry->GetSize();
         }
@@ -368,7 +511,7 @@ int CArchive::Extract(const wxString& targetFolder)
         // Checked again: the second reader may see another entry list.
         const wxString internal = entry->GetInternalName();
         if (!IsSafeEntryName(internal) || !IsPlainEntry(*entry))
-            return Fail("The archive entry \"" + internal + "\" would be unpacked outside the target folder");
+            return Fail("The archive entry \"" + ShowName(internal) + "\" would be unpacked outside the target folder");
         wxString name = entry->GetName(wxPATH_NATIVE);
         name.Replace("\\", separator);
         const wxString path = targetFolder + separator + name;

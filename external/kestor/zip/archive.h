@@ -9,8 +9,13 @@
 // archive of the same name as it was and never a partial one. Unpacking
 // refuses, before it writes anything, every archive whose entries would land
 // outside the target folder (absolute names, ".." parts, drive letters,
-// device names, control characters) or are links or other special files; a
-// damaged or truncated archive (bad checksum, missing bytes) fails.
+// device names, control characters), are links or other special files, are
+// encrypted, or whose names mean different files on different systems
+// (backslashes, file names that end in a dot, two entries of one name,
+// folders whose names differ only in letter case, a local header that names
+// another entry than the directory); a damaged or truncated archive (bad
+// checksum, missing bytes) fails. Messages show control characters of names
+// escaped.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -54,9 +59,15 @@ public:
     const wxString& GetPath() const { return m_path; }
 
     // Whether an entry name (internal form, "/" separators) may be unpacked:
-    // relative, without ".." parts, drive letters, device names or control
-    // characters. Backslashes count as separators too.
+    // relative, without ".." parts (backslashes counted as separators),
+    // drive letters, device names, control characters or backslashes, and
+    // not a file name that ends in a dot.
     static bool IsSafeEntryName(const wxString& name);
+    // Why the entry name may not be unpacked ("would be unpacked outside the
+    // target folder", ...), empty when it may.
+    static wxString EntryNameProblem(const wxString& name);
+    // The name for messages: control characters shown as "\xNN".
+    static wxString ShowName(const wxString& name);
     // Whether the entry is a plain file or folder (not a link, device or pipe).
     static bool IsPlainEntry(const wxZipEntry& entry);
     // The one-byte extra field of an entry written at that time: '1' when the

@@ -687,6 +687,7 @@ void CPnlWaveGraph::RebuildYLabels()
     m_plot->ClearYLabels();
     if (!m_yLabelsShown) {
         m_plot->AddYLabel(0.0f, wxString());
+        m_plot->FitYLabelLane();
         return;
     }
     const double span = GetYSpan();
@@ -705,6 +706,7 @@ void CPnlWaveGraph::RebuildYLabels()
         const double level = std::abs(v) < step * 1e-6 ? 0.0 : v;
         m_plot->AddYLabel(static_cast<float>(level), wxString::Format("%.1f", level));
     }
+    m_plot->FitYLabelLane();
 }
 
 void CPnlWaveGraph::SetRecordState(int state, int argument)
@@ -812,6 +814,12 @@ void CPnlWaveGraph::SetWelcomeOverlay(bool on)
 {
     if (m_plot)
         m_plot->SetWelcomeOverlay(on);
+}
+
+void CPnlWaveGraph::SetMissingFile(const wxString& path)
+{
+    if (m_plot)
+        m_plot->SetMissingFile(path);
 }
 
 // ---------------------------------------------------------------------------

@@ -162,6 +162,8 @@ public:
     void SetXLabelsShown(bool shown) { m_xLabelsShown = shown; }
     void SetYLabelsShown(bool shown) { m_yLabelsShown = shown; }
     void SetWelcomeOverlay(bool on);
+    // The shown audio file's path when it cannot be found (empty: none).
+    void SetMissingFile(const wxString& path);
 
     // Play position (any thread).
     bool IsPlaying() const;

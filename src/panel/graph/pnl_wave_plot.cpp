@@ -7,6 +7,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/thread.h>
 #include <wx/time.h>
 
@@ -59,6 +60,8 @@ wxBEGIN_EVENT_TABLE(CPnlWavePlot, CPnlCustomBase)
     EVT_MOUSE_CAPTURE_LOST(CPnlWavePlot::OnCaptureLost)
     EVT_PLAY_POS_EVENT(CPnlWavePlot::OnPlayPos)
     EVT_GESTURE_ZOOM(wxID_ANY, CPnlWavePlot::OnZoomGesture)
+    EVT_SET_FOCUS(CPnlWavePlot::OnFocusEvent)
+    EVT_KILL_FOCUS(CPnlWavePlot::OnFocusEvent)
 wxEND_EVENT_TABLE()
 
 CPnlWavePlot::CPnlWavePlot()
@@ -92,6 +95,7 @@ void CPnlWavePlot::SetClock(long long (*clock)())
 
 void CPnlWavePlot::Init()
 {
+    InitFocusMark(this);
     m_background = CGuiStyle::GetColour(0);
     const Kestor::TimerFactory timers = PlotTimers() ? PlotTimers() : Kestor::MakeToolkitTimers();
     m_sizeTimer = timers([this] { SizeSettled(); });
@@ -211,8 +215,9 @@ void CPnlWavePlot::LayoutChannels()
     int h = (m_clientHeight - 60 - Plot::Scaled(48, s) - 20 * (n - 1)) / n;
     if (h < 25)
         h = 24;
+    const int lane = std::clamp(m_yLabelLane, 0, std::max(m_clientWidth - 24, 0));
     for (int i = 0; i < 2; ++i)
-        m_channelRects[i] = wxRect(0, 60 + i * (h + 20), m_clientWidth + 1, h + 1);
+        m_channelRects[i] = wxRect(lane, 60 + i * (h + 20), m_clientWidth + 1 - lane, h + 1);
     m_c0Left = m_channelRects[0].x;
     m_c0Width = m_channelRects[0].width;
 }
@@ -416,6 +421,14 @@ void CPnlWavePlot::SetRecordState(int state, int key)
     Repaint();
 }
 
+void CPnlWavePlot::SetMissingFile(const wxString& path)
+{
+    if (path == m_missingFile)
+        return;
+    m_missingFile = path;
+    Repaint();
+}
+
 void CPnlWavePlot::SetCursorSlot(int slot)
 {
     m_cursorSlot = slot;
@@ -483,6 +496,37 @@ void CPnlWavePlot::AddYLabel(float level, const wxString& text)
 void CPnlWavePlot::ClearYLabels()
 {
     m_yLabels.clear();
+}
+
+void CPnlWavePlot::FitYLabelLane()
+{
+    // Measured in the font the labels are drawn in (the style's small font,
+    // else a device context's own).
+    int widest = 0;
+    wxScreenDC dc;
+    if (const CGuiStyle* style = CGuiStyle::Get())
+        dc.SetFont(style->GetSmallFont());
+    for (const auto& label : m_yLabels)
+        if (!label->GetText().empty())
+            widest = std::max(widest, dc.GetTextExtent(label->GetText()).x);
+    // The text ends 5 pixels left of the channel (as a label draws it), with
+    // as much room again before it.
+    const int lane = widest > 0 ? widest + 2 * Plot::Scaled(5, GetHandle() ? GetScale() : GetAppContentScaleFactor())
+                                : 0;
+    if (lane == m_yLabelLane)
+        return;
+    m_yLabelLane = lane;
+    LayoutChannels();
+    RecomputeSamplesPerPixel();
+    if (m_updateDepth > 0) {
+        m_pendingCurves = m_pendingMarkers = m_pendingXLabels = m_pendingYLabels = true;
+        return;
+    }
+    UpdateCurves();
+    UpdateMarkers();
+    UpdateXLabels();
+    UpdateYLabels();
+    Repaint();
 }
 
 void CPnlWavePlot::UpdateXLabels()
@@ -872,8 +916,12 @@ void CPnlWavePlot::DrawAll(wxDC& dc)
     }
     if (!empty)
         DrawLegend(dc);
+    if (!empty && m_recordState == RECORD_NONE && !m_missingFile.empty())
+        DrawOverlay(dc);
     if (m_decorator)
         m_decorator->Paint(dc, m_channelRects, 0);
+    if (ShowsFocusMark())
+        CFocusMark::DrawMark(dc, client, GetScale(), 0);
 }
 
 void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
@@ -921,7 +969,7 @@ void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
         }
     };
     if (empty) {
-        const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome);
+        const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome || !m_missingFile.empty());
         if (overlay)
             DrawOverlay(dc);
         else
@@ -1159,6 +1207,15 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
         break;
     }
     case RECORD_NONE:
+        if (!m_missingFile.empty()) {
+            lines = {{"Audio File Missing", 4},
+                     {"", 2},
+                     {m_missingFile, 2},
+                     {"", 2},
+                     {"The sample is silent until its file is found:", 2},
+                     {"right-click the sample and choose \"Locate Missing File...\"", 2}};
+            break;
+        }
         if (!m_welcome)
             return;
         lines = {{"Welcome to Vesk Sample Editor", 4}, {"", 2}, {"Drag Audio Files Here For Automatic Import", 2}};
@@ -1181,6 +1238,17 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
     }
     const wxRect& c = m_channelRects[0];
     int y = block > c.height ? c.y : c.y + (c.height - block) / 2;
+    if (m_recordState == RECORD_NONE && !m_missingFile.empty()) {
+        // The message on a card of its own, over the waveform's lines.
+        int width = 0;
+        for (const wxSize& size : sizes)
+            width = std::max(width, size.x);
+        const int pad = Plot::Scaled(12, GetScale());
+        dc.SetPen(wxPen(Plot::Colour::kFrame));
+        dc.SetBrush(wxBrush(Plot::Colour::kFrameFill));
+        dc.DrawRoundedRectangle(c.x + (c.width - width) / 2 - pad, y - pad, width + 2 * pad,
+                                block + 2 * pad - 8, Plot::Scaled(4, GetScale()));
+    }
     dc.SetTextForeground(Plot::Colour::kText);
     for (size_t k = 0; k < lines.size(); ++k) {
         dc.SetFont(style ? style->GetFont(lines[k].font) : *wxNORMAL_FONT);
@@ -1237,9 +1305,16 @@ CGraphMouseEvent CPnlWavePlot::MakeMouseEvent(const SPlotPoint& point, int actio
     return event;
 }
 
+void CPnlWavePlot::OnFocusEvent(wxFocusEvent& event)
+{
+    OnFocusMarkEvent(event);
+}
+
 void CPnlWavePlot::OnMouse(wxMouseEvent& event)
 {
     event.Skip();
+    if (event.ButtonDown())
+        ClearMark(); // the mouse took over from the keyboard
     if (m_empty.load())
         return;
     CModifierKeys keys;

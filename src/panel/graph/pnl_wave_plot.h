@@ -15,6 +15,7 @@
 #include "panel/graph/plot_events.h"
 #include "panel/graph/plot_host.h"
 #include "panel/graph/plot_marker.h"
+#include "widgets/focus_mark.h"
 #include "widgets/pnl_custom_base.h"
 #include "widgets/tooltip.h"
 
@@ -28,7 +29,7 @@ namespace VAudio {
 class CAData;
 }
 
-class CPnlWavePlot : public CPnlCustomBase, public Plot::IHost {
+class CPnlWavePlot : public CPnlCustomBase, public Plot::IHost, public CFocusMark {
 public:
     // Drag modes.
     enum { DRAG_NONE = 0, DRAG_MARKER = 1, DRAG_SCROLL = 2 };
@@ -57,6 +58,8 @@ public:
                 const wxSize& size = wxDefaultSize, long style = 0) override;
     // Nothing while updates are suspended; otherwise a full repaint.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
+    // Tab reaches the plot; it shows the focus mark around its picture.
+    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
     bool SetBackgroundColour(const wxColour& colour) override;
 
     // The timers of plots created from now on (tests inject manual ones);
@@ -95,6 +98,10 @@ public:
     bool HasRecordState() const { return m_recordState != RECORD_NONE; }
     void SetZoomCursor(bool on);
     void SetWelcomeOverlay(bool on) { m_welcome = on; }
+    // The path of the shown audio file when it cannot be found: the plot
+    // says so over the waveform; empty for none.
+    void SetMissingFile(const wxString& path);
+    const wxString& GetMissingFile() const { return m_missingFile; }
     void SetHoverGuideLine(bool on);
     void SetGuideLineVisible(bool on);
     void EnableSelection(bool on);
@@ -105,6 +112,11 @@ public:
     void ClearXLabels();
     void AddYLabel(float level, const wxString& text);
     void ClearYLabels();
+    // After the Y labels are added: the channels leave a lane at their left
+    // as wide as the widest level text needs, so that the texts stand beside
+    // the curves and not over them (no lane when the labels have no text).
+    void FitYLabelLane();
+    int GetYLabelLane() const { return m_yLabelLane; }
     void SetDecorator(IPlotDecorator* decorator) { m_decorator = decorator; }
 
     // Any thread.
@@ -188,6 +200,7 @@ protected:
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnPlayPos(CPlayPosEvent& event);
     void OnZoomGesture(wxZoomGestureEvent& event);
+    void OnFocusEvent(wxFocusEvent& event);
 
 private:
     void Init();
@@ -245,6 +258,7 @@ private:
     int m_channels = 1;
     int m_clientWidth = 10;
     int m_clientHeight = 10;
+    int m_yLabelLane = 0;
     wxRect m_channelRects[2];
     // Channel 0's left and width and the range, readable from the audio thread.
     std::atomic<int> m_c0Left{0};
@@ -267,6 +281,7 @@ private:
     bool m_selectionEnabled = false;
     bool m_plainPressSelects = false;
     bool m_welcome = true;
+    wxString m_missingFile;
     bool m_zoomCursor = false;
     int m_recordState = RECORD_NONE;
     int m_recordKey = -1;

@@ -603,7 +603,7 @@ std::string ProjectFileContext::FormatDouble(double value)
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
     char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, kDoubleDecimals);
     return std::string(buffer, r.ptr);
 }
 

@@ -117,6 +117,11 @@ public:
     static uint32_t ParseUInt32(std::wstring_view text);
     static double ParseDouble(std::wstring_view text);
     static std::string FormatDouble(double value);
+    // Floating values are written in fixed notation with this many decimals:
+    // a value read back differs from the one written by up to half a unit of
+    // the last decimal.
+    static constexpr int kDoubleDecimals = 6;
+    static constexpr double kDoubleUnit = 1e-6; // one unit of the last decimal
 
 private:
     // A value as it stands in its line: bytes of a UTF-8 or ISO-8859-1 file,

@@ -276,12 +276,16 @@ int CProjectManager::OpenWithDialog(const wxString& startFolder)
     return Open(chosen);
 }
 
+wxString CProjectManager::SaveTarget() const
+{
+    return Join(m_settings->GetProjectFileDir(), InstrumentFileName());
+}
+
 int CProjectManager::Save(const wxString& folder, bool ordinarySave)
 {
     if (!(m_hasProjectFile && m_savedToFile))
         return SaveAsWithDialog(folder, ordinarySave);
-    const wxString target = Join(m_settings->GetProjectFileDir(), InstrumentFileName());
-    return ConfirmAndSave(target, m_settings->GetProjectFileDir(), ordinarySave);
+    return ConfirmAndSave(SaveTarget(), m_settings->GetProjectFileDir(), ordinarySave);
 }
 
 // Saves to the target, asking first when that would write over a project
@@ -349,18 +353,22 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     const wxString folder = FolderOf(path);
     const bool inTemp = IsInTempFolder(folder);
     // A project the file cannot hold is refused before any media file is copied.
+    // What could not be copied is told after the save, in one box with its
+    // failure when it fails too.
     bool mediaCopied = true;
+    wxString notCopied;
     if (!inTemp && !Project::HoldsUnstorableText(*m_project))
-        mediaCopied = ConsolidateMedia(folder, !ordinarySave) != kMediaNotCopied;
+        mediaCopied = ConsolidateMedia(folder, !ordinarySave, &notCopied) != kMediaNotCopied;
 
     const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path);
     m_lastError = static_cast<int>(code);
     if (code != Project::ProjectFileError::kSuccess) {
-        m_ui->ShowMessage("Save project",
-                          wxString::Format("Unable to save project: %s\n\n%s.",
-                                           Project::ProjectFileErrorText(code),
-                                           Project::ProjectFileErrorAdvice(code)),
-                          EMessageIcon::kError);
+        wxString text =
+            wxString::Format("Unable to save project: %s\n\n%s.", Project::ProjectFileErrorText(code),
+                             Project::ProjectFileErrorAdvice(code));
+        if (!mediaCopied)
+            text += "\n\n" + notCopied;
+        m_ui->ShowMessage("Save project", text, EMessageIcon::kError);
         return kFailed;
     }
     m_project->SetPath(path);
@@ -375,6 +383,7 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // the save is not what was asked, and the project stays changed, so
     // closing it asks again.
     if (!mediaCopied) {
+        m_ui->ShowMessage("Media not copied", notCopied, EMessageIcon::kError);
         m_project->SetModified(true);
         return kFailed;
     }
@@ -388,10 +397,16 @@ int CProjectManager::AskToSave(const wxString& folder)
         return kNotSaved;
     EAnswer answer;
     if (m_hasProjectFile) {
-        answer = m_ui->Ask("Save Changes",
-                           wxString::Format("The project %s has changed.\n\nDo you want to save the changes?",
-                                            GetProjectPath()),
-                           true);
+        // Yes saves into the file named after the instrument (Save): the
+        // question names that file when it is another.
+        const wxString target = SaveTarget();
+        const wxString text =
+            target == GetProjectPath()
+                ? wxString::Format("The project %s has changed.\n\nDo you want to save the changes?",
+                                   GetProjectPath())
+                : wxString::Format("The project %s has changed.\n\nDo you want to save the changes as %s?",
+                                   GetProjectPath(), target);
+        answer = m_ui->Ask("Save Changes", text, true);
     } else {
         const wxString name = tempOnly ? NameOf(GetProjectPath()) : InstrumentName();
         answer = m_ui->Ask(

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/string.h>
@@ -17,6 +18,9 @@
 class IAudioCaches;
 class IProjectSettings;
 class IProjectUI;
+namespace Project {
+class CMediaFile;
+}
 
 // Spread of the progress of one repair step.
 struct ProgressRange {
@@ -85,11 +89,27 @@ public:
     int Consolidate();
     // Copies the media files that take part into the "Media" folder of the
     // project folder. 0; 2 when a file to copy does not exist; 3 when a copy
-    // failed: the user has been told which files stay where they are, and
+    // failed: the user has been told which files stay where they are (or,
+    // with notCopied, that text is left there for the caller to show), and
     // the project still refers to them there.
     enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3 };
-    int ConsolidateMedia(const wxString& projectFolder, bool all);
+    int ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopied = nullptr);
+    // Asks for each media file that is not where the project says; a Cancel
+    // ends the search. Files still missing stay in the project with their
+    // samples (silent until their files are found).
     void FindMissingMedia(const ProgressRange& range);
+    // The chooser for one missing media file; the other missing files found
+    // beside the chosen one are pointed there too. False when nothing was
+    // found (the user cancelled, or the file is not missing).
+    bool LocateMedia(int mediaId);
+    // The media files whose file does not exist, in project order; with
+    // playableOnly, only those that a playable sample uses.
+    std::vector<const Project::CMediaFile*> GetMissingMedia(bool playableOnly = false) const;
+    // Their paths, one a line; past the tenth, how many more.
+    static wxString ListMedia(const std::vector<const Project::CMediaFile*>& files);
+    // Removes the missing media files with their samples, as the user asked;
+    // says how many. The number removed.
+    int RemoveMissingMedia();
     void ValidateSamplePointers(const ProgressRange& range);
     void ApplyHighKeyHiCut();
 
@@ -119,6 +139,11 @@ private:
     wxString InstrumentName() const;
     wxString InstrumentFileName() const;
     int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
+    // The file Save writes while the project has a file of its own.
+    wxString SaveTarget() const;
+    // Points the missing media files from index first on that lie in the
+    // folder (by their full names) there.
+    void LookBeside(size_t first, const wxString& folder);
 
     std::unique_ptr<Project::CProject> m_project;
     Project::IView* m_view;

@@ -7,6 +7,7 @@
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
+#include "project/file/project_file_context.h"
 #include "project/manager/file_names.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
@@ -21,6 +22,14 @@ namespace {
 
 const wxString kMediaFolderName = "Media";
 constexpr double kMinStartDistance = 92.0;
+// How far a stroke's positions, read back from the project file, may stand
+// beyond the order the program keeps them in without being damaged: each is
+// written with six decimals, so a check of a sum of two positions against a
+// third (the loop's end against the stop) may find the sum up to one and a
+// half units of the last decimal beyond it, and the binary sums add a little
+// more. The program's own strokes (a loop ending exactly at the stop) reopen
+// as they were saved; a damaged file is off by far more.
+constexpr double kFileSlack = 4 * Project::ProjectFileContext::kDoubleUnit;
 constexpr int kHighKey = 108;
 constexpr double kHiCutFrequency = 10000.0;
 
@@ -85,7 +94,7 @@ int CProjectManager::Consolidate()
     return Save(m_settings->GetProjectFileDir(), false);
 }
 
-int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
+int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopiedText)
 {
     const wxString media = GetMediaFolder(projectFolder);
     bool haveFolder = Kestor::FileSystem::FolderExists(media);
@@ -175,57 +184,136 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all)
     if (recordingNotCopied)
         text += "\n\nRecordings stay in the program's temporary folder only until the program ends: save the "
                 "project where there is room for them.";
-    m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
+    if (notCopiedText)
+        *notCopiedText = text;
+    else
+        m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
     return kMediaNotCopied;
+}
+
+namespace {
+
+// The dialog that asks for a missing media file.
+SFileDialogRequest MissingFileRequest(const wxString& path)
+{
+    SFileDialogRequest request;
+    request.caption = wxString::Format("Cannot find file %s, please select it..", FullNameOf(path));
+    request.folder = FolderOf(path);
+    request.fileName = FullNameOf(path);
+    request.wildcard = GetAudioFileDialogFilter();
+    request.mustExist = true;
+    return request;
+}
+
+} // namespace
+
+void CProjectManager::LookBeside(size_t first, const wxString& folder)
+{
+    const auto& files = m_project->GetMediaFiles();
+    for (size_t k = first; k < files.size(); ++k) {
+        const wxString path = files[k]->GetFullName();
+        const wxString beside = Join(folder, FullNameOf(path));
+        if (!Kestor::FileSystem::FileExists(path) && Kestor::FileSystem::FileExists(beside))
+            files[k]->SetFullName(beside);
+    }
 }
 
 void CProjectManager::FindMissingMedia(const ProgressRange& range)
 {
-    wxString lastFolder;
+    // A Cancel ends the search and nothing more: the files still missing
+    // keep their samples, whose settings the next save writes back as they
+    // were read. Only the user removes them (RemoveMissingMedia).
     const int count = m_project->GetMediaCount();
     for (int k = 0; k < count; ++k) {
         Project::CMediaFile* file = m_project->GetMediaFiles()[static_cast<size_t>(k)].get();
         const wxString path = file->GetFullName();
         if (!Kestor::FileSystem::FileExists(path)) {
-            const wxString beside = Join(lastFolder, FullNameOf(path));
-            if (!lastFolder.empty() && Kestor::FileSystem::FileExists(beside)) {
-                file->SetFullName(beside);
-            } else {
-                SFileDialogRequest request;
-                request.caption =
-                    wxString::Format("Cannot find file %s, please select it..", FullNameOf(path));
-                request.folder = FolderOf(path);
-                request.fileName = FullNameOf(path);
-                request.wildcard = GetAudioFileDialogFilter();
-                request.mustExist = true;
-                wxString chosen;
-                if (!m_ui->ChooseFileToOpen(request, chosen))
-                    break;
-                file->SetFullName(chosen);
-                lastFolder = FolderOf(chosen);
-            }
+            wxString chosen;
+            if (!m_ui->ChooseFileToOpen(MissingFileRequest(path), chosen))
+                break;
+            file->SetFullName(chosen);
+            // The files still missing that lie beside the one chosen are not asked for.
+            LookBeside(static_cast<size_t>(k) + 1, FolderOf(chosen));
         }
         if (range.ui)
             range.ui->SetProgress(range.first + (range.last - range.first) * k / count);
     }
+}
 
-    int removed = 0;
-    bool again = true;
-    while (again) {
-        again = false;
-        for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
-            if (!Kestor::FileSystem::FileExists((*it)->GetFullName())) {
-                m_project->RemoveMediaFile((*it)->GetId());
-                ++removed;
-                again = true;
-                break;
-            }
-        }
+bool CProjectManager::LocateMedia(int mediaId)
+{
+    const auto& files = m_project->GetMediaFiles();
+    size_t index = 0;
+    while (index < files.size() && files[index]->GetId() != mediaId)
+        ++index;
+    if (index == files.size() || Kestor::FileSystem::FileExists(files[index]->GetFullName()))
+        return false;
+    wxString chosen;
+    if (!m_ui->ChooseFileToOpen(MissingFileRequest(files[index]->GetFullName()), chosen))
+        return false;
+    Project::CSyncScope scope(m_project.get());
+    files[index]->SetFullName(chosen);
+    LookBeside(0, FolderOf(chosen));
+    // The audio read from the old paths (silence) goes; everything looks at
+    // the new paths once.
+    ClearCaches();
+    m_project->RefreshAll();
+    return true;
+}
+
+std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const
+{
+    std::vector<const Project::CMediaFile*> missing;
+    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
+        if (!Kestor::FileSystem::FileExists((*it)->GetFullName()))
+            missing.push_back(it->get());
+    if (!playableOnly || missing.empty())
+        return missing;
+    std::vector<const Project::CMediaFile*> used;
+    for (const Project::CMediaFile* media : missing) {
+        bool playable = false;
+        for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd() && !playable; ++z)
+            for (const auto& stroke : (*z)->GetStrokes())
+                if (stroke->GetParam(Project::StrokeParam::kFileID).AsInt() == media->GetId() &&
+                    m_project->IsStrokePlayable(stroke->GetGlobalId())) {
+                    playable = true;
+                    break;
+                }
+        if (playable)
+            used.push_back(media);
     }
-    if (removed > 0)
-        m_ui->ShowMessage("Missing files removed",
-                          wxString::Format("The %d missing files was removed from project.", removed),
-                          EMessageIcon::kInformation);
+    return used;
+}
+
+wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*>& files)
+{
+    constexpr size_t kListed = 10;
+    wxString text;
+    for (size_t i = 0; i < files.size() && i < kListed; ++i)
+        text += (i > 0 ? "\n" : "") + files[i]->GetFullName();
+    if (files.size() > kListed)
+        text += wxString::Format("\n(and %d more)", static_cast<int>(files.size() - kListed));
+    return text;
+}
+
+int CProjectManager::RemoveMissingMedia()
+{
+    std::vector<int> ids;
+    for (const Project::CMediaFile* media : GetMissingMedia())
+        ids.push_back(media->GetId());
+    if (ids.empty())
+        return 0;
+    {
+        Project::CSyncScope scope(m_project.get());
+        for (int id : ids)
+            m_project->RemoveMediaFile(id);
+    }
+    const int removed = static_cast<int>(ids.size());
+    m_ui->ShowMessage("Missing files removed",
+                      wxString::Format("The %d missing %s removed from project.", removed,
+                                       removed == 1 ? "file was" : "files were"),
+                      EMessageIcon::kInformation);
+    return removed;
 }
 
 void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
@@ -253,6 +341,9 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
             const double end = stroke->GetParam(StrokeParam::kEnd).GetNumber();
             const bool looped = stroke->GetParam(StrokeParam::kLoopEnabled).AsBool();
 
+            // A value past its bound by no more than the file's rounding is
+            // not a fault (a comparison with NaN never is).
+            auto beyond = [](double value, double bound) { return value - bound > kFileSlack; };
             bool failed = false;
             auto check = [&](bool fails, const char* label) {
                 if (fails) {
@@ -261,14 +352,17 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                     failed = true;
                 }
             };
-            check(begin > start, "begin > start");
-            check(loopEnd > stop, "loopStop > stop");
-            check(start > start2 - kMinStartDistance, "start > start2");
-            check(start2 > loopStart, "start2 > loopBegin");
+            const bool loopPastStop = beyond(loopEnd, stop);
+            const bool startTooClose = beyond(start, start2 - kMinStartDistance);
+            const bool secondPastLoop = beyond(start2, loopStart);
+            check(beyond(begin, start), "begin > start");
+            check(loopPastStop, "loopStop > stop");
+            check(startTooClose, "start > start2");
+            check(secondPastLoop, "start2 > loopBegin");
             if (looped)
-                check(loopEnd > end, "loopBegin + len > end");
+                check(beyond(loopEnd, end), "loopBegin + len > end");
             else
-                check(stop > end, "stop > end");
+                check(beyond(stop, end), "stop > end");
 
             if (failed) {
                 bool corrected = false;
@@ -277,11 +371,11 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                                            total);
                 {
                     CStrokeEditor editor(m_project.get(), stroke);
-                    if (loopEnd > stop && end > loopEnd) {
+                    if (loopPastStop && end > loopEnd) {
                         editor.SetParam(StrokeParam::kStop, ParamValue::Double(loopEnd));
                         corrected = true;
                     }
-                    if (start > start2 - kMinStartDistance || start2 > loopStart) {
+                    if (startTooClose || secondPastLoop) {
                         editor.SetParam(StrokeParam::kStartSecondary,
                                         ParamValue::Double((loopStart + start) / 2));
                         corrected = true;

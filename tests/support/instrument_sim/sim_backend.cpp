@@ -237,6 +237,7 @@ void CSimBackend::Deliver(std::unique_lock<std::mutex>& lock, DeviceHandle handl
 {
     SHandle* h = FindHandle(handle);
     h->delivering = true;
+    m_bytesMoved += d.bytes;
     ITransferSink* sink = m_sink;
     lock.unlock();
     if (sink) {
@@ -256,6 +257,12 @@ void CSimBackend::Deliver(std::unique_lock<std::mutex>& lock, DeviceHandle handl
     if ((h = FindHandle(handle)))
         h->delivering = false;
     m_changed.notify_all();
+}
+
+std::uint64_t CSimBackend::GetBytesMoved()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bytesMoved;
 }
 
 bool CSimBackend::Step()

@@ -103,6 +103,9 @@ public:
     // delivered (bounded by the time-out); stepped by hand: RunUntilIdle.
     bool WaitUntilIdle(std::uint32_t timeoutMs = 10000);
     std::size_t GetOpenHandleCount();
+    // The bytes the completions delivered so far carried over the link, in
+    // both directions: a test's clock of link time at a given rate.
+    std::uint64_t GetBytesMoved();
 
     bool Enumerate(std::vector<Kestor::USB::SBackendDevice>& devices, std::int32_t& systemError) override;
     Kestor::USB::EOpenStatus Open(const std::string& path, Kestor::USB::EOpenMode mode, std::uint32_t key,
@@ -175,6 +178,7 @@ private:
     std::thread m_thread;
     bool m_threadRunning = false;
     bool m_stop = false;
+    std::uint64_t m_bytesMoved = 0;
 };
 
 } // namespace VeskSim

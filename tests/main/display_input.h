@@ -1,0 +1,99 @@
+// Key presses and clicks on the keyboard and mouse of the test's own display
+// server, as a user makes them. Without a window manager the keys go to the
+// window under the pointer, so the pointer is put over the window first. A
+// press is checked by what it should do; one that did not arrive (the server
+// was slow) is made again. And the focus mark as a drawn control shows it.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "keyboard/pnl_keyboard.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "widgets/focus_mark.h"
+#include "widgets/widget_base.h"
+
+namespace FrameTest {
+
+// Runs the toolkit's events until the condition holds (at most about five
+// seconds); whether it holds.
+inline bool WaitFor(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000 && !condition(); ++i) {
+        wxYield();
+        wxMilliSleep(5);
+    }
+    return condition();
+}
+
+// The pointer over a point of the window (client coordinates).
+inline void PointAt(wxWindow& window, const wxPoint& at)
+{
+    const wxPoint target = window.ClientToScreen(at);
+    wxUIActionSimulator().MouseMove(target);
+    WaitFor([&] { return wxGetMousePosition() == target; });
+}
+
+// Presses the key (with the wxMOD_ modifiers) with the pointer at a point of
+// the window until `arrived` holds; whether it did.
+inline bool PressKey(wxWindow& over, const wxPoint& at, int key, int modifiers,
+                     const std::function<bool()>& arrived)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PointAt(over, at);
+        wxUIActionSimulator().Char(key, modifiers);
+        if (WaitFor(arrived))
+            return true;
+    }
+    return false;
+}
+
+// A left click at a point of the window, made until `arrived` holds.
+inline bool ClickAt(wxWindow& window, const wxPoint& at, const std::function<bool()>& arrived)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PointAt(window, at);
+        wxUIActionSimulator().MouseClick();
+        if (WaitFor(arrived))
+            return true;
+    }
+    return false;
+}
+
+// The picture the window shows now.
+inline wxImage Picture(wxWindow* window)
+{
+    if (auto* widget = dynamic_cast<CWidgetBase*>(window))
+        return widget->RenderBuffer().ConvertToImage();
+    if (auto* plot = dynamic_cast<CPnlWavePlot*>(window))
+        return plot->RenderClean().ConvertToImage();
+    if (auto* keyboard = dynamic_cast<CPnlKeyboard*>(window))
+        return keyboard->RenderBuffer().ConvertToImage();
+    return wxImage();
+}
+
+inline bool IsMarkColour(const wxImage& image, int x, int y)
+{
+    const wxColour& mark = CFocusMark::GetMarkColour();
+    return std::abs(image.GetRed(x, y) - mark.Red()) < 30 && std::abs(image.GetGreen(x, y) - mark.Green()) < 30 &&
+           std::abs(image.GetBlue(x, y) - mark.Blue()) < 30;
+}
+
+// The mark runs along the left and the right edge of the window's picture.
+inline bool MarkDrawn(wxWindow* window)
+{
+    const wxImage image = Picture(window);
+    const wxSize size = window->GetClientSize();
+    if (!image.IsOk() || size.x < 4 || size.y < 4)
+        return false;
+    const int y = size.y / 2;
+    return IsMarkColour(image, 1, y) && IsMarkColour(image, size.x - 2, y);
+}
+
+} // namespace FrameTest

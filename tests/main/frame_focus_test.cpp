@@ -1,0 +1,262 @@
+// The main window from the keyboard of the test's own display, over a project
+// with two samples: Tab and Shift+Tab walk the drawn controls row by row and
+// the control reached draws the focus mark (its picture has the mark's colour
+// along its edges, the control left behind no longer); Space and Return press
+// the marked button, while Space with the focus the mouse gave still plays;
+// every shortcut of the window is named by the tooltip of its button or by
+// its drop-down item; Ctrl+T without an instrument says that none is there.
+#include "frame_fixture.h"
+
+#include <string>
+
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+
+#include "app.h"
+#include "app_settings.h"
+#include "audio/audio_handler.h"
+#include "display_input.h"
+#include "keyboard/pnl_keyboard.h"
+#include "main_frame.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/stroke.h"
+#include "tab/tab_encode.h"
+#include "tab/tab_simple.h"
+#include "widgets/bitmap_buttons.h"
+#include "widgets/button.h"
+#include "widgets/check_combo_slider.h"
+#include "widgets/focus_mark.h"
+#include "widgets/spin_ctrl_custom.h"
+#include "widgets/tooltip.h"
+
+namespace FrameTest {
+namespace {
+
+// The rows of the simple page, from top to bottom.
+const char* const kRows[] = {"ID_PANEL_TOOLBAR", "ID_PANEL_INSTR", "ID_PANEL_GRAPH", "ID_PANEL_ZONE",
+                             "ID_PANEL_KBD"};
+
+class FrameFocus : public CFrameTest {
+protected:
+    void SetUp() override
+    {
+        CFrameTest::SetUp();
+        // No tip opens under the pointer to take the keys.
+        m_settings->SetToolTipEnable(false);
+        m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+        ASSERT_NE(m_simple, nullptr);
+        AddTones({60, 64});
+        Project().RefreshAll();
+        Settle();
+        // The window at the size the program gives it.
+        Frame().SetSize(CApp::ScaledFrameSize(1.0));
+        Frame().Layout();
+        Frame().Raise();
+        ASSERT_TRUE(WaitFor([&] { return m_simple->IsShownOnScreen() && m_simple->GetSize().y > 500; }));
+        // The page takes the focus once the window is on the screen (the
+        // display gives a new window's focus to its first control).
+        ASSERT_TRUE(WaitFor([&] {
+            if (wxWindow::FindFocus() != m_simple)
+                Frame().FocusSimplePage();
+            return wxWindow::FindFocus() == m_simple;
+        }));
+    }
+    void TearDown() override
+    {
+        CTabSimple::SetPopupHook(nullptr);
+        CFrameTest::TearDown();
+    }
+    wxWindow* Control(const char* id) const { return m_simple->wxWindow::FindWindow(XRCID(id)); }
+    // The keys are pressed with the pointer on the status text, which takes
+    // no clicks and shows no help.
+    bool Press(int key, int modifiers, const std::function<bool()>& arrived)
+    {
+        return PressKey(*Control("ID_TEXT_STATUS"), wxPoint(2, 2), key, modifiers, arrived);
+    }
+    bool TabTo(wxWindow* expected, bool forward = true)
+    {
+        return Press(WXK_TAB, forward ? wxMOD_NONE : wxMOD_SHIFT,
+                     [&] { return wxWindow::FindFocus() == expected; });
+    }
+    // Tabs until the window has the focus; false when a round did not reach it.
+    bool TabUntil(wxWindow* target)
+    {
+        const std::vector<wxWindow*> stops = CFocusMark::TabStops(&Frame());
+        for (size_t i = 0; i <= stops.size() && wxWindow::FindFocus() != target; ++i) {
+            const auto at = std::find(stops.begin(), stops.end(), wxWindow::FindFocus());
+            wxWindow* next = at == stops.end() || std::next(at) == stops.end() ? stops.front() : *std::next(at);
+            if (!TabTo(next))
+                return false;
+        }
+        return wxWindow::FindFocus() == target;
+    }
+    Project::CStroke& Focused() { return *Project().GetFocusedStroke(); }
+    bool StrokeFlag(int param) { return Focused().GetParam(param).AsBool(); }
+
+    CTabSimple* m_simple = nullptr;
+};
+
+int RowOf(wxWindow* window, wxWindow* page)
+{
+    for (int row = 0; row < static_cast<int>(std::size(kRows)); ++row) {
+        wxWindow* panel = page->FindWindow(XRCID(kRows[row]));
+        if (panel && panel->IsDescendant(window))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(FrameFocus, TabWalksTheControlsRowByRowAndTheOneReachedShowsTheMark)
+{
+    const std::vector<wxWindow*> stops = CFocusMark::TabStops(&Frame());
+    ASSERT_GE(stops.size(), 30u);
+    // What Tab visits: the controls that take input, row by row from the top;
+    // captions, lines, pictures, the value of a spin control and the plain
+    // panels that only hold others are passed over.
+    int row = 0;
+    bool plot = false, keyboard = false, spinSides = false, toggle = false;
+    for (wxWindow* stop : stops) {
+        EXPECT_TRUE(dynamic_cast<CFocusMark*>(stop) != nullptr) << stop->GetClassInfo()->GetClassName();
+        EXPECT_FALSE(dynamic_cast<CText*>(stop) || dynamic_cast<CLine*>(stop) || dynamic_cast<CBitmap*>(stop));
+        if (auto* segment = dynamic_cast<CButtonSegment2*>(stop)) {
+            EXPECT_NE(segment->GetSegmentPosition(), 1) << "the value of a spin control";
+            spinSides = true;
+        }
+        plot = plot || dynamic_cast<CPnlWavePlot*>(stop);
+        keyboard = keyboard || dynamic_cast<CPnlKeyboard*>(stop);
+        toggle = toggle || stop == Control("ID_TOGGLEBUTTON_LOOP_ENABLE");
+        const int at = RowOf(stop, m_simple);
+        EXPECT_GE(at, row) << "out of the order of the rows";
+        row = std::max(row, at);
+    }
+    EXPECT_TRUE(plot && keyboard && spinSides && toggle);
+    EXPECT_EQ(row, 4);
+
+    // Tab all the way round, and one more: the mark goes with the focus.
+    wxWindow* previous = nullptr;
+    for (size_t i = 0; i <= stops.size(); ++i) {
+        wxWindow* expected = stops[i % stops.size()];
+        ASSERT_TRUE(TabTo(expected)) << "Tab " << i << " did not reach " << expected->GetClassInfo()->GetClassName();
+        EXPECT_TRUE(dynamic_cast<CFocusMark*>(expected)->ShowsFocusMark()) << i;
+        EXPECT_TRUE(MarkDrawn(expected)) << "no mark drawn on " << expected->GetClassInfo()->GetClassName();
+        if (previous && previous != expected)
+            EXPECT_FALSE(MarkDrawn(previous)) << "the mark stayed on " << previous->GetClassInfo()->GetClassName();
+        previous = expected;
+    }
+    // Shift+Tab goes back.
+    ASSERT_TRUE(TabTo(stops.back(), false));
+    EXPECT_TRUE(MarkDrawn(stops.back()));
+    EXPECT_FALSE(MarkDrawn(stops.front()));
+
+    // A click hands over to the mouse: no mark any more.
+    wxWindow* zoom = Control("ID_TOGGLEBUTTON_ALL_X");
+    ASSERT_TRUE(ClickAt(*zoom, wxPoint(4, 4), [] { return CFocusMark::GetMarkedWindow() == nullptr; }));
+    EXPECT_FALSE(MarkDrawn(stops.back()));
+}
+
+TEST_F(FrameFocus, SpaceAndReturnPressTheMarkedButtonSpaceWithoutAMarkStillPlays)
+{
+    using Project::StrokeParam::kLoopEnabled;
+    wxWindow* loop = Control("ID_TOGGLEBUTTON_LOOP_ENABLE");
+    VAudio::CAudioHandler* audio = Frame().GetView()->GetAudioHandler();
+    ASSERT_TRUE(loop && audio);
+    const bool before = StrokeFlag(kLoopEnabled);
+    ASSERT_TRUE(TabUntil(loop));
+    ASSERT_TRUE(Press(' ', wxMOD_NONE, [&] { return StrokeFlag(kLoopEnabled) != before; }));
+    EXPECT_FALSE(audio->IsPlaying());
+    // The button keeps the focus and the mark after its command.
+    EXPECT_EQ(wxWindow::FindFocus(), loop);
+    EXPECT_TRUE(MarkDrawn(loop));
+    ASSERT_TRUE(Press(WXK_RETURN, wxMOD_NONE, [&] { return StrokeFlag(kLoopEnabled) == before; }));
+    EXPECT_FALSE(audio->IsPlaying());
+
+    // The focus a click gives shows no mark, and Space plays as ever.
+    CFocusMark::ClearMark();
+    loop->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == loop; }));
+    EXPECT_FALSE(MarkDrawn(loop));
+    ASSERT_TRUE(Press(' ', wxMOD_NONE, [&] { return audio->IsPlaying(); }));
+    EXPECT_EQ(StrokeFlag(kLoopEnabled), before);
+}
+
+TEST_F(FrameFocus, EveryShortcutIsNamedByItsButtonsTooltipOrDropDownItem)
+{
+    // Where each command of the window's keys is shown.
+    const struct {
+        const char* command;
+        const char* shownBy; // a layout id, a help id, or null for the drop-down
+        int helpId;
+    } kPlaces[] = {
+        {"ID_MENUITEM_NEW_PROJECT", "ID_TOOL_BUTTON_NEW", 0},
+        {"ID_MENUITEM_OPEN_PROJECT", "ID_TOOL_BUTTON_OPEN", 0},
+        {"ID_MENUITEM_SAVE_PROJECT", "ID_TOOL_BUTTON_SAVE", 0},
+        {"ID_MENUITEM_SAVEAS_PROJECT", nullptr, 0},
+        {"ID_MENUITEM_IMPORT_SMART", "ID_TOOL_BUTTON_IMPORT", 0},
+        {"ID_MENUITEM_IMPORT_FOLDER", "ID_TOOL_BUTTON_IMPORT", 0},
+        {"ID_MENUITEM_UNDO", "ID_TOOL_BUTTON_UNDO", 0},
+        {"ID_MENUITEM_REDO", "ID_TOOL_BUTTON_REDO", 0},
+        {"ID_MENUITEM_ENCODE_AND_TRANSFER", "ID_BUTTON_SAMPLE_TRANSFER", 0},
+        {"ID_MENUITEM_ENCODE_ONLY", "ID_BUTTON_SAMPLE_TRANSFER", 0},
+        {"ID_MENUITEM_SETTINGS", "ID_TOOL_BUTTON_CONFIG", 0},
+        {"ID_SELECT_ALL", "ID_BUTTON_ZONE_SELECT_ALL", 0},
+        {"ID_MENUITEM_RECORD", "ID_BUTTON_RECORD", 0},
+        {"ID_MENUITEM_ZOOM_IN", "", Tooltip::kWaveform},
+        {"ID_MENUITEM_ZOOM_OUT", "", Tooltip::kWaveform},
+    };
+    // The save drop-down, opened from the keyboard: its Save As item.
+    std::vector<wxString> items;
+    CTabSimple::SetPopupHook([&](wxMenu& menu, const wxPoint&) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            items.push_back(item->GetItemLabelText());
+    });
+    ASSERT_TRUE(TabUntil(Control("ID_BITMAP_BUTTON_SAVE_DROPDOWN")));
+    ASSERT_TRUE(Press(' ', wxMOD_NONE, [&] { return !items.empty(); }));
+
+    const Tooltip::CTooltip* tips = m_simple->GetTooltip();
+    ASSERT_NE(tips, nullptr);
+    auto compact = [](wxString text) {
+        text.Replace(" ", "");
+        return text;
+    };
+    for (const wxAcceleratorEntry& entry : CMainFrame::FrameAccelerators()) {
+        const int key = entry.GetKeyCode();
+        if (key == WXK_NUMPAD_ADD || key == WXK_NUMPAD_SUBTRACT)
+            continue; // the same as Ctrl++ and Ctrl+-
+        if (entry.GetCommand() == XRCID("ID_MENUITEM_EXIT"))
+            continue; // no button quits: the README lists Ctrl+Q
+        const wxString keys = wxString(entry.GetFlags() & wxACCEL_SHIFT ? "Shift+" : "") + "Ctrl+" +
+                              wxString(wxUniChar(key));
+        const auto* place = std::find_if(std::begin(kPlaces), std::end(kPlaces),
+                                         [&](const auto& p) { return XRCID(p.command) == entry.GetCommand(); });
+        ASSERT_NE(place, std::end(kPlaces)) << "no place shows " << keys;
+        if (!place->shownBy) {
+            EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const wxString& item) {
+                return compact(item).Contains(keys);
+            })) << keys;
+            continue;
+        }
+        const int help = place->helpId ? place->helpId : XRCID(place->shownBy);
+        EXPECT_TRUE(compact(tips->GetHelpText(help)).Contains(keys)) << keys << " in " << tips->GetHelpText(help);
+    }
+}
+
+TEST_F(FrameFocus, CtrlTWithoutAnInstrumentSaysThatNoneIsConnected)
+{
+    auto said = [&] {
+        return std::any_of(m_host.messages.begin(), m_host.messages.end(), [](const wxString& message) {
+            return message.StartsWith("Save and Transfer: No Vesk Connected.");
+        });
+    };
+    ASSERT_TRUE(Press('t', wxMOD_CONTROL, said));
+    // The library is still generated, as the key does with an instrument.
+    auto* encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
+    ASSERT_NE(encode, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return encode->GetRunState() == CTabEncode::kIdle; }));
+}
+
+} // namespace FrameTest

@@ -1,0 +1,234 @@
+// The texts the simple page shows in the real frame after the user's steps:
+// the instrument's name after an import of files named by their notes, the
+// zone controls after New, and the recent projects of the open button's
+// menu with the full path of each in a tip.
+#include "frame_fixture.h"
+
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app_settings.h"
+#include "demo_recordings.h"
+#include "file_history.h"
+#include "main_frame.h"
+#include "panel/config_settings.h"
+#include "panel/import_windows.h"
+#include "project/file/project_file.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "tab/tab_simple.h"
+#include "widgets/button.h"
+#include "widgets/spin_ctrl_custom.h"
+#include "widgets/text_ctrl.h"
+#include "widgets/tooltip.h"
+
+namespace FrameTest {
+
+namespace {
+
+// The import's file chooser takes the next list of paths; nothing else of
+// the import windows is needed here.
+class CChosenFiles : public IImportWindows {
+public:
+    CChosenFiles() : m_previous(SetImportWindows(this)) {}
+    ~CChosenFiles() override { SetImportWindows(m_previous); }
+    bool ChooseFiles(wxWindow*, const wxString&, const wxString&, const wxString&, bool,
+                     wxArrayString& paths) override
+    {
+        if (files.empty())
+            return false;
+        for (const wxString& path : files.front())
+            paths.Add(path);
+        files.pop_front();
+        return true;
+    }
+    bool ChooseFolder(wxWindow*, const wxString&, const wxString&, wxString&) override { return false; }
+    int ShowModal(wxDialog&) override { return wxID_CANCEL; }
+    void PopupMenu(wxWindow*, wxMenu&) override {}
+    void DragFiles(wxWindow*, wxFileDataObject&) override {}
+
+    std::deque<std::vector<wxString>> files;
+
+private:
+    IImportWindows* m_previous;
+};
+
+class Texts : public CFrameTest {
+protected:
+    void SetUp() override
+    {
+        CFrameTest::SetUp();
+        CTabSimple::SetPopupHook([this](wxMenu& menu, const wxPoint&) { m_menu = &menu; });
+        // As the program's start-up installs it.
+        CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
+            CFileHistory* history = CFileHistory::Get();
+            return history ? history->GetMenu() : nullptr;
+        });
+    }
+    void TearDown() override
+    {
+        IConfigSettings::SetApplicationSettings(nullptr);
+        CFrameTest::TearDown();
+        CTabSimple::SetPopupHook(nullptr);
+        CTabSimple::SetRecentProjectsSource(nullptr);
+    }
+
+    CTabSimple& Page() { return *dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple)); }
+    template <class T> T* Control(const char* id)
+    {
+        return dynamic_cast<T*>(Page().FindWindow(wxXmlResource::GetXRCID(id)));
+    }
+    // What a spin control of the page shows.
+    wxString SpinText(const char* id)
+    {
+        CSpinCtrlCustom* spin = Control<CSpinCtrlCustom>(id);
+        return spin ? spin->GetValueSegment()->GetLabel() : wxString("(no control)");
+    }
+    // Recordings named by their notes in a folder of the scratch home.
+    std::vector<wxString> Recordings(const std::vector<std::pair<std::string, double>>& notes)
+    {
+        fs::create_directories(m_scratch / "Recordings");
+        std::vector<wxString> paths;
+        for (const auto& [name, frequency] : notes) {
+            paths.push_back(wxString::FromUTF8((m_scratch / "Recordings" / (name + ".wav")).string()));
+            VeskTest::WriteDecayingTone(paths.back(), 0.8, frequency, 0.5);
+        }
+        return paths;
+    }
+    // The import button's command (Ctrl+I) with these files chosen.
+    void Import(const std::vector<wxString>& files)
+    {
+        m_chooser.files.push_back(files);
+        Send("ID_MENUITEM_IMPORT_SMART");
+    }
+    wxString Name() { return Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
+
+    CChosenFiles m_chooser;
+    wxMenu* m_menu = nullptr;
+};
+
+const char* const kZoneSpins[] = {"ID_SPIN_FADEOUT", "ID_SPIN_SAMPLE_GAIN", "ID_SPIN_SIMPLE_DETUNE",
+                                  "ID_SPIN_LOOP_XFADE", "ID_SPIN_ROOT_KEY"};
+
+} // namespace
+
+// The import places each file on the key its name gives; the instrument is
+// named after the first file the import adds to the new project, whole (the
+// name of the first media file, without folder and extension, is what the
+// project's naming takes), and Save As offers that name.
+TEST_F(Texts, AnImportOfNoteNamedFilesNamesTheInstrumentAfterTheFirstFileItAdds)
+{
+    Import(Recordings({{"Piano C4", 261.63}, {"Piano D4", 293.66}, {"Piano A#4", 466.16}}));
+    std::vector<int> keys;
+    for (auto zone = Project().ZonesBegin(); zone != Project().ZonesEnd(); ++zone)
+        keys.push_back((*zone)->GetRootKey());
+    std::sort(keys.begin(), keys.end());
+    ASSERT_EQ(keys, (std::vector<int>{60, 62, 70}));
+    // The files come sorted by name, "Piano A#4" first.
+    EXPECT_EQ(Name(), "Piano A#4");
+    EXPECT_EQ(Control<CTextCtrl>("ID_TEXT_CTRL_CUSTOM")->GetText(), "Piano A#4");
+
+    m_ui.files = {wxString()}; // the dialog is cancelled
+    Send(CMainFrame::ID_SAVE_AS);
+    ASSERT_EQ(m_ui.fileNames.size(), 1u);
+    EXPECT_EQ(m_ui.fileNames[0], "Piano A#4." + CProjectManager::GetProjectFileExtension());
+}
+
+// After New the zone and sample controls are disabled and show no values
+// of the closed project's sample; the next sample fills them again.
+TEST_F(Texts, AfterNewTheZoneControlsShowNothingOfTheClosedProject)
+{
+    Import(Recordings({{"Bell C5", 523.25}}));
+    ASSERT_TRUE(Project().HasFocus());
+    for (const char* id : kZoneSpins)
+        EXPECT_FALSE(SpinText(id).empty()) << id;
+    EXPECT_EQ(SpinText("ID_SPIN_ROOT_KEY"), "C5");
+    EXPECT_EQ(Control<wxStaticText>("ID_TEXT_ZONEOPTS_ZONE")->GetLabel(), "C5");
+
+    m_ui.answers = {EAnswer::kNo}; // the changes are not saved
+    Send(CMainFrame::ID_NEW);
+    ASSERT_FALSE(Project().HasFocus());
+    for (const char* id : kZoneSpins) {
+        EXPECT_EQ(SpinText(id), "") << id;
+        EXPECT_FALSE(Control<CSpinCtrlCustom>(id)->GetValueSegment()->IsEnabled()) << id;
+    }
+    EXPECT_EQ(Control<wxStaticText>("ID_TEXT_ZONEOPTS_ZONE")->GetLabel(), "");
+
+    Import(Recordings({{"Bell D5", 587.33}}));
+    ASSERT_TRUE(Project().HasFocus());
+    for (const char* id : kZoneSpins)
+        EXPECT_FALSE(SpinText(id).empty()) << id;
+    EXPECT_EQ(SpinText("ID_SPIN_ROOT_KEY"), "D5");
+}
+
+// The open button's menu names every recent project alike: its number and
+// file name, with as much of the folder as tells projects of one name
+// apart; the entry under the pointer shows the full path in a tip.
+TEST_F(Texts, RecentProjectsReadAlikeAndTellProjectsOfOneNameApart)
+{
+    std::vector<wxString> paths;
+    for (const std::string& place : {"Old/My Piano", "Strings", "New/My Piano"}) {
+        const fs::path path = m_scratch / "Projects" / (place + ".vsmpproj");
+        fs::create_directories(path.parent_path());
+        paths.push_back(wxString::FromUTF8(path.string()));
+        Project::CProject project(paths.back());
+        ASSERT_EQ(Project::SaveProjectFile(project, paths.back()), Project::ProjectFileError::kSuccess);
+        m_ui.files = {paths.back()};
+        Send(CMainFrame::ID_OPEN);
+    }
+    wxCommandEvent click(wxEVT_BUTTON, wxXmlResource::GetXRCID("ID_BITMAP_BUTTON_OPEN_DROPDOWN"));
+    click.SetEventObject(Control<wxWindow>("ID_BITMAP_BUTTON_OPEN_DROPDOWN"));
+    Control<wxWindow>("ID_BITMAP_BUTTON_OPEN_DROPDOWN")->GetEventHandler()->ProcessEvent(click);
+    ASSERT_NE(m_menu, nullptr);
+    std::vector<wxString> labels, helps;
+    for (const wxMenuItem* item : m_menu->GetMenuItems()) {
+        labels.push_back(item->GetItemLabelText());
+        helps.push_back(item->GetHelp());
+    }
+    EXPECT_EQ(labels, (std::vector<wxString>{"1 New/My Piano.vsmpproj", "2 Strings.vsmpproj",
+                                             "3 Old/My Piano.vsmpproj"}));
+    EXPECT_EQ(helps, (std::vector<wxString>{paths[2], paths[1], paths[0]}));
+
+    // The pointer on an entry: its path in a tip above the menu; off the
+    // entries, and when the menu closes, no tip.
+    auto highlight = [&](int id) {
+        wxMenuEvent event(wxEVT_MENU_HIGHLIGHT, id, m_menu);
+        Page().GetEventHandler()->ProcessEvent(event);
+    };
+    auto tips = [] {
+        std::vector<wxString> shown;
+        for (const Tooltip::CRichTip* tip : Tooltip::CRichTip::GetOpenTips())
+            if (!tip->IsClosing())
+                shown.push_back(tip->GetMessage());
+        return shown;
+    };
+    highlight(m_menu->FindItemByPosition(2)->GetId());
+    EXPECT_EQ(tips(), std::vector<wxString>{"\n" + paths[0]});
+    highlight(m_menu->FindItemByPosition(0)->GetId());
+    EXPECT_EQ(tips(), std::vector<wxString>{"\n" + paths[2]});
+    highlight(wxID_ANY);
+    EXPECT_TRUE(tips().empty());
+    highlight(m_menu->FindItemByPosition(1)->GetId());
+    EXPECT_EQ(tips(), std::vector<wxString>{"\n" + paths[1]});
+    wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, m_menu);
+    Page().GetEventHandler()->ProcessEvent(closed);
+    EXPECT_TRUE(tips().empty());
+    // Tips switched off: none here either.
+    IConfigSettings::SetApplicationSettings(m_settings.get());
+    m_settings->SetToolTipEnable(false);
+    highlight(m_menu->FindItemByPosition(1)->GetId());
+    EXPECT_TRUE(tips().empty());
+
+    // An entry chosen opens its project.
+    Send(m_menu->FindItemByPosition(2)->GetId());
+    EXPECT_EQ(Manager().GetProjectPath(), paths[0]);
+}
+
+} // namespace FrameTest
