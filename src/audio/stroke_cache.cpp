@@ -146,7 +146,7 @@ void CStrokeRenderer::RenderStep()
             job.position += n;
             if (job.done >= job.total && m_owner) {
                 // The owner may trim the job list here: don't touch job after this.
-                m_owner->OnStrokeRendered();
+                m_owner->OnStrokeRendered(job.strokeId);
             } else if (job.done < job.total) {
                 return;
             }
@@ -264,6 +264,28 @@ void CStrokeCache::EvictStrokes()
     m_usage = GetUsage();
     while (m_usage > m_cap && !m_handles.empty())
         Drop(0);
+}
+
+void CStrokeCache::AddRenderedListener(IStrokeRenderedListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void CStrokeCache::RemoveRenderedListener(IStrokeRenderedListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void CStrokeCache::OnStrokeRendered(int strokeId)
+{
+    EvictStrokes();
+    // Over a copy: a listener told may remove itself or others; one removed
+    // meanwhile is not told.
+    const std::vector<IStrokeRenderedListener*> listeners = m_listeners;
+    for (IStrokeRenderedListener* listener : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+            listener->OnStrokeRendered(strokeId);
 }
 
 void CStrokeCache::Clear()

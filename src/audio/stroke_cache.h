@@ -29,7 +29,15 @@ class IStrokeRenderer {
 public:
     virtual ~IStrokeRenderer() = default;
     // One stroke has been rendered to its end.
-    virtual void OnStrokeRendered() = 0;
+    virtual void OnStrokeRendered(int strokeId) = 0;
+};
+
+// Told by the cache when a stroke has been rendered to its end: a view that
+// draws a stroke only once it is rendered draws it then.
+class IStrokeRenderedListener {
+public:
+    virtual ~IStrokeRenderedListener() = default;
+    virtual void OnStrokeRendered(int strokeId) = 0;
 };
 
 // One stroke's background rendering. The empty job (no handle, every number
@@ -132,8 +140,13 @@ public:
     // Drops the oldest-created handles while the cached audio exceeds the cap.
     void EvictStrokes();
 
+    // Listeners are told after the cache has evicted what passes its cap;
+    // one may add or remove listeners (itself too) while it is told.
+    void AddRenderedListener(IStrokeRenderedListener* listener);
+    void RemoveRenderedListener(IStrokeRenderedListener* listener);
+
     // IStrokeRenderer.
-    void OnStrokeRendered() override { EvictStrokes(); }
+    void OnStrokeRendered(int strokeId) override;
 
     // The bytes cached by all handles, summed now.
     int64_t GetUsage() const;
@@ -147,6 +160,7 @@ private:
     void Drop(size_t index);
 
     std::vector<std::shared_ptr<CAStroke>> m_handles;
+    std::vector<IStrokeRenderedListener*> m_listeners;
     int64_t m_cap;
     int64_t m_usage = 0;
     std::unique_ptr<CStrokeRenderer> m_renderer;

@@ -58,6 +58,22 @@ bool MakeSpan(SStrokeSpan& s, double rate, int channels, int loopLengthPercent, 
     return len > kMinSampleSeconds * rate && mib < kMaxSampleMiB && s.loopLength > 0;
 }
 
+// The reader opened the file and it holds audio; otherwise the "Unable to
+// open audio file" box with the cause, and false. A file of a header and no
+// frame is of no more use than one that cannot be read.
+bool CanRead(const wxString& path, const CAudioFileReader& reader)
+{
+    if (!reader.IsValid()) {
+        ShowUnableToOpen(path, reader.GetErrorText());
+        return false;
+    }
+    if (reader.GetFrameCount() <= 0) {
+        ShowUnableToOpen(path, "The file holds no audio.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 float PeakOfRange(CAudioFileReader& reader, int64_t begin, int64_t end)
@@ -97,10 +113,8 @@ bool CImporterAudio::checkAudioFormat(const wxString& path)
 
 bool CImporterAudio::checkAudioFormat(const wxString& path, const CAudioFileReader& reader)
 {
-    if (!reader.IsValid()) {
-        ShowUnableToOpen(path, reader.GetErrorText());
+    if (!CanRead(path, reader))
         return false;
-    }
     wxString text = wxString::Format("Format of %s is not supported:", wxFileName(path).GetFullName());
     bool supported = true;
     const int rate = reader.GetSampleRate();
@@ -143,10 +157,8 @@ int CImporterAudio::ImportFile(const wxString& path, CProject& project)
     if (m_settings.mode == 0)
         return kImportOk;
 
-    if (!reader.IsValid()) {
-        ShowUnableToOpen(path, reader.GetErrorText());
+    if (!CanRead(path, reader))
         return kImportFileAccess;
-    }
     std::vector<ImportCandidate> candidates;
     detectSoundRegions(reader, m_settings, m_settings.mode == 1, candidates);
     finalizeBounds(m_settings, reader, candidates);
@@ -188,10 +200,8 @@ int CImporterAudio::importCandidates(int key, int strokeType, bool noteFromName,
 int CImporterAudio::PlaceCandidate(ImportCandidate& candidate, CProject& project)
 {
     CAudioFileReader reader(candidate.path);
-    if (!reader.IsValid()) {
-        ShowUnableToOpen(candidate.path, reader.GetErrorText());
+    if (!CanRead(candidate.path, reader))
         return kImportFileAccess;
-    }
     const double rate = reader.GetSampleRate();
     SStrokeSpan s{candidate.begin, candidate.start, candidate.stop, candidate.end};
     if (!candidate.multiSample && m_settings.mode != 2) {
@@ -226,10 +236,8 @@ int CImporterAudio::PlaceCandidate(ImportCandidate& candidate, CProject& project
 int CImporterAudio::AnalyseFile(const wxString& path, CProject& project, std::vector<ImportCandidate>& out)
 {
     CAudioFileReader reader(path);
-    if (!reader.IsValid()) {
-        ShowUnableToOpen(path, reader.GetErrorText());
+    if (!CanRead(path, reader))
         return kImportFileAccess;
-    }
     if (!checkAudioFormat(path, reader))
         return kImportUnknownFormat;
 

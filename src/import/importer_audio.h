@@ -20,8 +20,9 @@ public:
     wxString GetFormatName() const override { return "WAV/AIFF"; }
 
     // The rates and bit depths the engine takes; anything else gets the
-    // "Unsupported Audio File Format" box. A file that cannot be opened gets
-    // the "Unable to open audio file" box. False in both cases.
+    // "Unsupported Audio File Format" box. A file that cannot be opened, or
+    // one that holds no audio, gets the "Unable to open audio file" box.
+    // False in both cases.
     // The reader is the open file of the path; the first form opens it.
     static bool checkAudioFormat(const wxString& path);
     static bool checkAudioFormat(const wxString& path, const CAudioFileReader& reader);

@@ -123,8 +123,9 @@ public:
     // Draws the picture into the back buffer at the client size, when it is
     // out of date, and returns it (the paint copies it to the window).
     const wxBitmap& RenderBuffer();
-    // Tab reaches the keyboard; it shows the focus mark around the keys.
-    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
+    // The toolkit's navigation reaches the keyboard: the mark around the
+    // keys when Tab brought it there.
+    void SetFocusFromKbd() override { FocusFromToolkit(); }
 
     bool IsDragging() const { return m_dragging; }
     Kbd::CDragDropBase* GetTarget() const { return m_target.get(); }

@@ -85,6 +85,9 @@ CGraphHandler::CGraphHandler(IGraphHandler& owner) : m_owner(owner), m_graph(own
 
 CGraphHandler::~CGraphHandler()
 {
+    // Only the cache it listens to, if that still lives.
+    if (m_renderedFrom && m_renderedFrom == VAudio::CStrokeCache::GetInstance())
+        m_renderedFrom->RemoveRenderedListener(this);
     m_envelopeThumb.reset();
     m_regions.clear();
 }
@@ -297,10 +300,28 @@ void CGraphHandler::RebuildLayers()
                 m_graph->AddLayer(m_envelopeThumb, envelope);
             } else {
                 left = kRebuildEnvelope;
+                VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance();
+                if (cache && cache != m_renderedFrom) {
+                    cache->AddRenderedListener(this);
+                    m_renderedFrom = cache;
+                }
             }
         }
     }
     m_rebuild = left;
+}
+
+void CGraphHandler::OnStrokeRendered(int /*strokeId*/)
+{
+    // Only while the envelope waits, and outside a batch (whose end rebuilds
+    // the layers anyway); only once the focused stroke is rendered.
+    if ((m_rebuild & kRebuildEnvelope) == 0 || m_batchDepth > 0)
+        return;
+    Project::CProject* project = GraphProject();
+    if (!project || !project->HasFocus() || !IsStrokeRendered(project->GetFocusedStroke()->GetGlobalId()))
+        return;
+    BeginBatch();
+    EndBatch();
 }
 
 void CGraphHandler::NoteVisibleMarkers(int first, int last)

@@ -15,6 +15,7 @@
 
 #include <wx/gdicmn.h>
 
+#include "audio/stroke_cache.h"
 #include "loop_edit.h"
 
 class CGraphCurveEvent;
@@ -49,7 +50,7 @@ public:
     virtual ~IGraphHandler() = default;
 };
 
-class CGraphHandler {
+class CGraphHandler : private VAudio::IStrokeRenderedListener {
 public:
     // The recording overlay's states.
     enum EOverlay : int { kOverlayNone = 0, kOverlayImporting = 1, kOverlayArmed = 2, kOverlayRecording = 3 };
@@ -69,7 +70,7 @@ public:
     };
 
     explicit CGraphHandler(IGraphHandler& owner);
-    ~CGraphHandler();
+    ~CGraphHandler() override;
     CGraphHandler(const CGraphHandler&) = delete;
     CGraphHandler& operator=(const CGraphHandler&) = delete;
 
@@ -128,6 +129,9 @@ private:
     void EndBatch();
     void UpdateMarkers(const Project::CProject& project, const Project::CStroke& stroke, bool dragging);
     void RebuildLayers();
+    // The envelope waits for the focused stroke's render: the layers are
+    // rebuilt when the stroke cache has rendered it.
+    void OnStrokeRendered(int strokeId) override;
     void NoteVisibleMarkers(int first, int last);
     void KeepMarkersInView(const Project::CStroke& stroke);
     // The markers' part of keeping them in view; false when the view stays
@@ -161,6 +165,9 @@ private:
     // The focused sample as the running marker drag found it.
     CLoopSnapshot m_dragStart;
     std::shared_ptr<VAudio::CAThumbStroke> m_envelopeThumb;
+    // Told by the stroke cache when a stroke has been rendered (from the
+    // first wait for one on).
+    VAudio::CStrokeCache* m_renderedFrom = nullptr;
     int m_magnifySaved[2] = {0, 0};
     bool m_magnifying = false;
     std::vector<SStrokeRegion> m_regions;

@@ -18,6 +18,40 @@ constexpr int kMarkColourRole = 10;
 
 wxWindow* g_marked = nullptr;
 
+// Whether the user's last input moved the focus by the keyboard: Tab or the
+// toolkit's navigation keys. Any other key or a mouse button ends it, so a
+// window that the toolkit hands the focus to at other times (a panel that
+// passes its focus to its first control when a page is shown, a dialog that
+// closes) shows no mark.
+bool g_navigating = false;
+
+class CNavigationWatch : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_NAVIGATION_KEY)
+            g_navigating = true;
+        else if (type == wxEVT_KEY_DOWN)
+            g_navigating = static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_TAB;
+        else if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN ||
+                 type == wxEVT_LEFT_DCLICK)
+            g_navigating = false;
+        return Event_Skip;
+    }
+};
+
+void WatchNavigation()
+{
+    // Once for the process; it watches for as long as events flow.
+    static CNavigationWatch* const watch = [] {
+        auto* filter = new CNavigationWatch;
+        wxEvtHandler::AddFilter(filter);
+        return filter;
+    }();
+    (void)watch;
+}
+
 bool TakesKeyboardFocus(wxWindow* window)
 {
     if (!window->IsEnabled() || !window->AcceptsFocusFromKeyboard())
@@ -70,6 +104,22 @@ void CFocusMark::TakeFocusFromKeyboard()
             mark->RefreshFocusMark();
     m_window->SetFocus();
     RefreshFocusMark();
+}
+
+void CFocusMark::InitFocusMark(wxWindow* window)
+{
+    m_window = window;
+    WatchNavigation();
+}
+
+void CFocusMark::FocusFromToolkit()
+{
+    if (!m_window)
+        return;
+    if (g_navigating)
+        TakeFocusFromKeyboard();
+    else
+        m_window->SetFocus();
 }
 
 bool CFocusMark::TakesKey(int) const

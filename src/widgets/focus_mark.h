@@ -57,7 +57,12 @@ public:
 protected:
     // The window that draws the mark (this object's own window); call once
     // from the constructor.
-    void InitFocusMark(wxWindow* window) { m_window = window; }
+    void InitFocusMark(wxWindow* window);
+    // The toolkit gives the window the focus as its keyboard navigation does
+    // (its SetFocusFromKbd): with the mark when the user's last input was Tab
+    // or a navigation key, as a plain focus otherwise (a panel passes its
+    // focus to its first control that way too, when a page is shown).
+    void FocusFromToolkit();
     // From the window's focus handlers (its event table's set-focus and
     // kill-focus entries); repaints through RefreshFocusMark.
     void OnFocusMarkEvent(wxFocusEvent& event);

@@ -76,7 +76,7 @@ public:
     // owner takes it out of the order for a while).
     bool AcceptsFocus() const override;
     void SetKeyboardStop(bool stop) { m_keyboardStop = stop; }
-    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
+    void SetFocusFromKbd() override { FocusFromToolkit(); }
     // Space and Return, for a widget that takes clicks.
     bool TakesKey(int keyCode) const override;
 

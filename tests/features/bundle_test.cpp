@@ -34,6 +34,18 @@ protected:
     {
         return wxString((scratch / name).string()) + "." + Model(partition).GetBundleExtension();
     }
+    // Programs 2 and 3 (bank 0, places 1 and 2) uploaded as the bundle "Two
+    // programs"; its path.
+    wxString UploadTwoPrograms(std::int32_t program)
+    {
+        const wxString bundle = BundlePath("Two programs");
+        script.chosenPath = bundle;
+        EXPECT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)},
+                                            0, "Two programs"));
+        Settle();
+        EXPECT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+        return bundle;
+    }
     std::string Meta(const wxString& bundle)
     {
         const std::filesystem::path folder = scratch / ("meta" + std::to_string(++m_metas));
@@ -126,12 +138,8 @@ TEST_F(BundleTest, EveryBankChoiceOfTheDownloadWorks)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const std::int32_t program = PartitionIndex("Program");
-    const wxString bundle = BundlePath("Two programs");
-    script.chosenPath = bundle;
-    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
-                                        "Two programs"));
-    Settle();
-    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const wxString bundle = UploadTwoPrograms(program);
+    ASSERT_FALSE(HasFailure());
     std::vector<VeskSim::SSimPartition> start;
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { start = instrument.flash->Partitions(); });
 
@@ -195,12 +203,8 @@ TEST_F(BundleTest, ADownloadThatCannotStartLeavesTheInstrumentReady)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const std::int32_t program = PartitionIndex("Program");
-    const wxString bundle = BundlePath("Two programs");
-    script.chosenPath = bundle;
-    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
-                                        "Two programs"));
-    Settle();
-    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const wxString bundle = UploadTwoPrograms(program);
+    ASSERT_FALSE(HasFailure());
     const FlashSnapshot before = Snapshot(instrument);
     auto download = [&] {
         script.boxes.clear();
@@ -244,12 +248,8 @@ TEST_F(BundleTest, EveryTopFileArrivesWhenSeveralNameOnePlace)
     namespace fs = std::filesystem;
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const std::int32_t program = PartitionIndex("Program");
-    const wxString uploaded = BundlePath("Two programs");
-    script.chosenPath = uploaded;
-    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 1), SFileLocation(program, 0, 2)}, 0,
-                                        "Two programs"));
-    Settle();
-    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const wxString uploaded = UploadTwoPrograms(program);
+    ASSERT_FALSE(HasFailure());
     const FlashSnapshot original = Snapshot(instrument);
     std::vector<VeskSim::SSimPartition> start;
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { start = instrument.flash->Partitions(); });

@@ -529,6 +529,28 @@ TEST_F(PlotTest, PaintShowsTheWaveformBrightBetweenStartAndStopAndGreyOutsideThe
     EXPECT_GT(CountColour(recording, wxRect(750, c.y, 100, c.height), wxColour(172, 183, 192)), 100);
 }
 
+// The hover guide stands where the pointer is, also when the pointer came
+// in without moving (the window grew under it), and goes when it leaves.
+TEST_F(PlotTest, TheHoverGuideStandsWhereThePointerCameIn)
+{
+    CPnlWavePlot* plot = MakeShownPlot(-5000, 5000);
+    plot->SetBackgroundColour(wxColour(42, 49, 54));
+    plot->SetHoverGuideLine(true);
+    const wxRect& c = plot->GetChannelRect(0);
+    const int y = c.y + 4; // above the waveform, where only the guide is drawn
+    const wxColour frame(94, 102, 107);
+    Mouse(plot, wxEVT_ENTER_WINDOW, 300, 150);
+    const wxBitmap& entered = plot->RenderClean();
+    EXPECT_COLOUR(frame.Red(), frame.Green(), frame.Blue(), Pixel(entered, 300, y));
+    EXPECT_EQ(CountColour(entered, wxRect(c.x, y, 200, 1), frame), 0) << "a guide left of the pointer";
+    Mouse(plot, wxEVT_MOTION, 420, 150);
+    const wxBitmap& moved = plot->RenderClean();
+    EXPECT_COLOUR(frame.Red(), frame.Green(), frame.Blue(), Pixel(moved, 420, y));
+    EXPECT_EQ(CountColour(moved, wxRect(c.x, y, 400, 1), frame), 0);
+    Mouse(plot, wxEVT_LEAVE_WINDOW, 420, 150);
+    EXPECT_EQ(CountColour(plot->RenderClean(), wxRect(c.x, y, c.width, 1), frame), 0);
+}
+
 TEST_F(PlotTest, EmptyPlotShowsItsOverlayAndIgnoresTheMouse)
 {
     CPnlWavePlot* plot = MakePlot(1000, 300);

@@ -26,6 +26,7 @@
 #include "audio/audio_handler.h"
 #include "encode_fixture.h"
 #include "import_files.h"
+#include "keyboard_clicks.h"
 #include "keyboard/pnl_keyboard.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/protocolmanager/manager.h"
@@ -87,6 +88,19 @@ protected:
     void Picture(const std::string& name) { EXPECT_TRUE(SimpleTest::SavePicture(&W().Frame(), name)) << name; }
     int UndoSteps() { return CUndoHistory::Get()->GetUndoCount(); }
     double Focused(int param) { return Project().GetFocusedStroke()->GetParam(param).GetNumber(); }
+    // The first recordings of the road written to "Song/Media" and imported;
+    // their project is to be "Song/Song.vsmpproj".
+    std::vector<Road::SRecording> ImportSong(size_t count)
+    {
+        const fs::path folder = m_scratch / "Song" / "Media";
+        fs::create_directories(folder);
+        std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
+        recordings.resize(count);
+        Road::WriteRecordings(folder, recordings);
+        EXPECT_TRUE(W().ImportFolder(folder));
+        EXPECT_EQ(Project().GetStrokeCount(), static_cast<int>(count));
+        return recordings;
+    }
 
     // The left channel at the card's output over the next frames (pumped
     // in buffers of 256).
@@ -400,13 +414,9 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
         ~SClock() { Project::CModifiable::SetClock(nullptr); }
     } restoreClock;
     const fs::path folder = m_scratch / "Song" / "Media";
-    fs::create_directories(folder);
-    std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
-    recordings.resize(3);
-    Road::WriteRecordings(folder, recordings);
+    const std::vector<Road::SRecording> recordings = ImportSong(3);
+    ASSERT_FALSE(HasFailure());
     const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
-    ASSERT_TRUE(W().ImportFolder(folder));
-    ASSERT_EQ(Project().GetStrokeCount(), 3);
     ASSERT_TRUE(W().Click("ID_TOGGLEBUTTON_LOOP_ENABLE"));
     ASSERT_TRUE(W().Save(projectPath));
     ASSERT_TRUE(fs::exists(projectPath));
@@ -583,12 +593,9 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
 TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
 {
     const fs::path folder = m_scratch / "Song" / "Media";
-    fs::create_directories(folder);
-    std::vector<Road::SRecording> recordings = Road::TwelveRecordings();
-    recordings.resize(2);
-    Road::WriteRecordings(folder, recordings);
+    const std::vector<Road::SRecording> recordings = ImportSong(2);
+    ASSERT_FALSE(HasFailure());
     const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
-    ASSERT_TRUE(W().ImportFolder(folder));
     ASSERT_TRUE(W().Save(projectPath));
     // The second recording goes; the chooser is cancelled.
     fs::rename(folder / recordings[1].name, m_scratch / recordings[1].name);
@@ -604,18 +611,7 @@ TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
     ASSERT_NE(keyboard, nullptr);
     // A click on the white key (below the black keys).
     auto clickKey = [&](int key) {
-        const auto& points = keyboard->GetGeometry().GetKeyPoints(key);
-        const Kbd::SKeyMetrics& m = keyboard->GetGeometry().GetMetrics();
-        const wxPoint at(points[3].x + m.whiteKeyWidth / 2,
-                         m.headerHeight + m.zoneBandHeight + m.blackKeyHeight + 4);
-        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-            wxMouseEvent event(type);
-            event.SetPosition(at);
-            event.SetEventObject(keyboard);
-            event.m_leftDown = type == wxEVT_LEFT_DOWN;
-            keyboard->GetEventHandler()->ProcessEvent(event);
-            VeskTest::PumpPendingEvents();
-        }
+        VeskTest::ClickWhiteKey(*keyboard, key);
         if (wxWindow* captured = wxWindow::GetCapture())
             captured->ReleaseMouse();
         return Project().GetFocusedZone()->GetRootKey();

@@ -306,6 +306,55 @@ TEST_F(ImportJobTest, ResultIsTheLastFailureNotTheLastFile)
     ExpectConsistent(project, dir / "last.vsmpproj");
 }
 
+// A WAV of a header and no audio (44 bytes, no frame) is told as a file
+// that cannot be used, in the box of the others, by every kind of import;
+// nothing of it enters the project and the files beside it are imported.
+TEST_F(ImportJobTest, AFileThatHoldsNoAudioIsToldAndLeftOut)
+{
+    AudioFixtures::SWaveShape shape;
+    shape.frames = 0;
+    WriteBytes(dir / "b_empty.wav", AudioFixtures::MakeWave(shape));
+    ASSERT_EQ(std::filesystem::file_size(dir / "b_empty.wav"), 44u);
+    WriteWav(dir / "a_C3.wav", Pluck(48, 0.5));
+    const wxString empty = Wx(dir / "b_empty.wav");
+    struct SCase {
+        int mode;
+        int result; // of the job
+    };
+    // Modes 0, 1 and 3 name the failure in their result; the analysing
+    // modes 4 and 5 tell every failure in a box and succeed with the rest;
+    // mode 6 analyses one file.
+    const SCase cases[] = {{0, kImportFileAccess}, {1, kImportFileAccess}, {3, kImportFileAccess},
+                           {4, kImportOk},         {5, kImportOk},         {6, kImportFileAccess}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        ui.boxes.clear();
+        CProject fresh(Wx(dir / "fresh.vsmpproj"));
+        ImportSettings settings;
+        settings.mode = c.mode;
+        settings.importerType = 0;
+        settings.parseNames = true;
+        settings.startKey = 60;
+        wxArrayString list;
+        list.Add(empty);
+        if (c.mode != 6)
+            list.Add(Wx(dir / "a_C3.wav"));
+        int result = 0;
+        {
+            CSyncScope scope(&fresh);
+            result = CImportJob(settings, nullptr).Run(list, fresh);
+        }
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, "Unable to open audio file");
+        EXPECT_EQ(ui.boxes[0].text, "Unable to open " + empty + ".\n\nThe file holds no audio.");
+        EXPECT_EQ(ui.boxes[0].icon, EMessageIcon::kError);
+        EXPECT_EQ(fresh.FindMediaByName(empty), nullptr);
+        EXPECT_EQ(fresh.GetMediaCount(), c.mode == 6 ? 0 : 1);
+        EXPECT_EQ(fresh.GetStrokeCount(), c.mode == 6 || c.mode == 0 ? 0 : 1);
+    }
+}
+
 TEST_F(ImportJobTest, AnalysingImportsReportAFileThatCouldNotBeAnalysed)
 {
     WriteWav(dir / "a_C3.wav", Pluck(48, 0.5));

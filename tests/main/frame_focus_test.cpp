@@ -11,6 +11,7 @@
 
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/panel.h>
 #include <wx/stattext.h>
 
 #include "app.h"
@@ -182,6 +183,44 @@ TEST_F(FrameFocus, SpaceAndReturnPressTheMarkedButtonSpaceWithoutAMarkStillPlays
     EXPECT_FALSE(MarkDrawn(loop));
     ASSERT_TRUE(Press(' ', wxMOD_NONE, [&] { return audio->IsPlaying(); }));
     EXPECT_EQ(StrokeFlag(kLoopEnabled), before);
+}
+
+// A panel given the focus hands it to its first control, as a page that is
+// shown does: that control shows the mark only when Tab brought the focus.
+TEST_F(FrameFocus, AFocusAPanelHandsOnShowsTheMarkOnlyAfterTab)
+{
+    wxWindow* status = Control("ID_TEXT_STATUS");
+    auto* panel = new wxPanel(m_simple, wxID_ANY, wxPoint(0, 0), wxSize(200, 40));
+    auto* first = new CButton(panel, wxID_ANY, wxPoint(4, 4), wxSize(100, 26));
+    auto input = [&](wxEvent& event) {
+        event.SetEventObject(status);
+        status->GetEventHandler()->ProcessEvent(event);
+    };
+    auto handOn = [&] {
+        status->SetFocus();
+        EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() != first; }));
+        panel->SetFocus();
+        return WaitFor([&] { return wxWindow::FindFocus() == first; });
+    };
+    const struct {
+        const char* input;
+        std::function<void()> give;
+        bool marked;
+    } cases[] = {
+        {"a click", [&] { wxMouseEvent down(wxEVT_LEFT_DOWN); input(down); }, false},
+        {"Tab", [&] { wxKeyEvent tab(wxEVT_KEY_DOWN); tab.m_keyCode = WXK_TAB; input(tab); }, true},
+        {"another key", [&] { wxKeyEvent key(wxEVT_KEY_DOWN); key.m_keyCode = 'S'; input(key); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        CFocusMark::ClearMark();
+        c.give();
+        ASSERT_TRUE(handOn());
+        EXPECT_EQ(first->ShowsFocusMark(), c.marked);
+        EXPECT_EQ(CFocusMark::GetMarkedWindow() == first, c.marked);
+    }
+    CFocusMark::ClearMark();
+    panel->Destroy();
 }
 
 TEST_F(FrameFocus, EveryShortcutIsNamedByItsButtonsTooltipOrDropDownItem)

@@ -1,16 +1,20 @@
 // The markers of the focused sample dragged with the mouse on the page's
 // real waveform: where each may go, snapping of the loop to whole cycles,
 // one undo step per drag, a drag let go off the waveform (or one that loses
-// the mouse) called off, the click after a drag, and the sound at the card
-// following a drag while the sample plays.
+// the mouse) called off, the click after a drag, the sound at the card
+// following a drag while the sample plays, and the level envelope back once
+// an edited sample is rendered.
 #include "simple_fixture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "audio/audio_handler.h"
+#include "audio/stroke_cache.h"
 #include "audio_fixture.h"
+#include "panel/graph/plot_curve.h"
 #include "panel/graph/plot_events.h"
 #include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_graph.h"
@@ -140,6 +144,29 @@ protected:
             if (e->GetPhase() == CGraphMarkerEvent::RELEASE)
                 return {e->GetStart(), e->GetEnd()};
         return {-1, -1};
+    }
+    // The renderer's stroke job is not done yet.
+    bool Rendering(int strokeId)
+    {
+        const VAudio::SRenderJob* job = VAudio::CStrokeCache::GetInstance()->GetRenderer().FindJob(strokeId);
+        return job && job->IsUnfinished();
+    }
+    // The background renderer's timer ticks until every stroke is rendered.
+    void RenderAll()
+    {
+        const VAudio::CStrokeRenderer& renderer = VAudio::CStrokeCache::GetInstance()->GetRenderer();
+        for (int tick = 0; tick < 1000 && renderer.IsTimerRunning(); ++tick)
+            m_timers.FireRunning(VAudio::CStrokeRenderer::kTickMilliseconds);
+        ASSERT_FALSE(renderer.GetCurrentJob().IsUnfinished());
+        Pump();
+    }
+    // The waveform's level-envelope layer, or null.
+    const SPlotCurveSpec* Envelope()
+    {
+        for (const auto& curve : Plot().GetCurves())
+            if (curve->GetSpec().key == TabSimple::CGraphHandler::kEnvelopeLayer)
+                return &curve->GetSpec();
+        return nullptr;
     }
     std::pair<int, int> MarkerRange(int kind)
     {
@@ -486,6 +513,78 @@ TEST_F(SimpleDrags, TheSoundAtTheCardFollowsTheLoopDraggedWhileTheSamplePlays)
     const int high = crossings();
     EXPECT_NEAR(high, 176, 10);
     View().Stop();
+}
+
+} // namespace SimpleTest
+
+namespace SimpleTest {
+
+// With LEVEL ENVELOPE and the loop on, an edit that renders the sample again
+// (a marker drag, a command of the waveform's menu, a paste, a redo) takes
+// the envelope off until the stroke cache has rendered the sample; then it
+// comes back by itself, over the edited loop, without a zoom or a scroll.
+// The renderer runs tick by tick on its timer.
+TEST_F(SimpleDrags, TheLevelEnvelopeComesBackOnceTheEditedSampleIsRendered)
+{
+    Snap(false);
+    m_carriedOut = {wxXmlResource::GetXRCID("ID_MENUITEM_COPY_ZONE"), wxXmlResource::GetXRCID("ID_MENUITEM_PASTE_ZONE")};
+    // E4's loop, copied to paste onto C4.
+    const int source = AddSample("e4.wav", 64, 88200, 330.0)->GetGlobalId();
+    Loop(source, 30000, true);
+    Click("ID_TOOL_BUTTON_COPY");
+    const int id = AddSample("c4.wav", 60, 88200, 261.63)->GetGlobalId();
+    Loop(id, 60000, true);
+    RenderAll();
+    // LEVEL ENVELOPE turned on over the rendered sample.
+    if (Project().GetSystemParam(SysP::kLoopOut).AsBool())
+        Click("ID_CHECKBOX_LOOP_OUTLINE");
+    ASSERT_EQ(Envelope(), nullptr);
+    Click("ID_CHECKBOX_LOOP_OUTLINE");
+    ASSERT_TRUE(Project().GetSystemParam(SysP::kLoopOut).AsBool());
+    ASSERT_NE(Envelope(), nullptr);
+    EXPECT_EQ(Envelope()->mode, 2);
+
+    struct SCase {
+        const char* what;
+        std::function<void()> edit;
+        std::function<void()> before = [] {};
+    };
+    const SCase cases[] = {
+        {"a drag of the loop marker", [&] { DragBy(Plot::MARKER_LOOP_STOP, 0, -60); }},
+        {"the waveform menu's Loop Begin",
+         [&] {
+             const wxPoint at(X(50000), Plot().GetChannelRect(0).y + 40);
+             PlotMouse(wxEVT_RIGHT_DOWN, at);
+             PlotMouse(wxEVT_RIGHT_UP, at);
+             Pump();
+             Menu(CTabSimple::kGraphSetLoopBegin);
+         }},
+        {"a paste of E4's loop", [&] { Click("ID_TOOL_BUTTON_PASTE"); }},
+        {"a redo of the paste", [&] { Click("ID_TOOL_BUTTON_REDO"); },
+         [&] {
+             Undo();
+             RenderAll();
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const double loopBefore = StrokeValue(id, SP::kLoopStart);
+        c.edit();
+        ASSERT_EQ(Project().GetFocusedStroke()->GetGlobalId(), id);
+        ASSERT_NE(StrokeValue(id, SP::kLoopStart), loopBefore);
+        // Not rendered yet: the envelope of the old loop is gone.
+        EXPECT_TRUE(Rendering(id));
+        RenderAll();
+        const SPlotCurveSpec* envelope = Envelope();
+        if (!envelope) {
+            ADD_FAILURE() << "no level envelope";
+            continue;
+        }
+        const double start = StrokeValue(id, SP::kStart);
+        EXPECT_EQ(envelope->offset, -static_cast<int>(start));
+        EXPECT_EQ(envelope->startLimit, static_cast<int>(StrokeValue(id, SP::kLoopStart) - start));
+    }
 }
 
 } // namespace SimpleTest

@@ -45,12 +45,16 @@ namespace {
 namespace SP = Project::StrokeParam;
 
 // Counts the paints of every window of the frame but the excluded ones,
-// and leaves out those that only draw again what lies under the bar (a
-// window without a surface of its own is drawn by its parents).
+// and leaves out those that only draw again what lies under excluded windows
+// (a window without a surface of its own is drawn by its parents). Excluded
+// windows draw again at times of their own (the bar's animation, a text
+// field's caret blinking on its timer), and the toolkit draws the box around
+// all it was asked to draw in one go: a paint whose box lies within the box
+// of the excluded windows it touches is theirs.
 class CPaintCounter {
 public:
-    CPaintCounter(wxWindow* top, std::set<const wxWindow*> excluded, const wxWindow* bar)
-        : m_excluded(std::move(excluded)), m_bar(bar)
+    CPaintCounter(wxWindow* top, std::set<const wxWindow*> excluded)
+        : m_excluded(std::move(excluded))
     {
         Watch(top);
     }
@@ -78,16 +82,19 @@ private:
         auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (!w)
             return;
-        wxRegion outside = w->GetUpdateRegion();
-        const wxRect bar = m_bar->GetScreenRect();
-        outside.Subtract(wxRect(w->ScreenToClient(bar.GetPosition()), bar.GetSize()));
-        if (outside.IsEmpty())
+        const wxRect box = w->GetUpdateRegion().GetBox();
+        wxRect theirs;
+        for (const wxWindow* quiet : m_excluded) {
+            const wxRect area(w->ScreenToClient(quiet->GetScreenPosition()), quiet->GetSize());
+            if (quiet->IsShownOnScreen() && area.Intersects(box))
+                theirs.Union(area);
+        }
+        if (box.IsEmpty() || (!theirs.IsEmpty() && theirs.Contains(box)))
             return;
         ++count;
         painted.insert(wxString(w->GetClassInfo()->GetClassName()) + ":" + w->GetName());
     }
     std::set<const wxWindow*> m_excluded;
-    const wxWindow* m_bar;
     std::vector<wxWindow*> m_watched;
 };
 
@@ -155,7 +162,8 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
     auto* bar = dynamic_cast<Widget::CProgress*>(Window("ID_PROGRESS_SMOOTH"));
     ASSERT_NE(bar, nullptr);
     Report(Progress::kDownloading, "Transferring", 0);
-    // The caret of a text field blinks on its own: the field is not counted.
+    // The caret of a text field blinks on its own: the field (and what its
+    // parents draw again under it) is not counted.
     std::set<const wxWindow*> excluded{bar};
     std::function<void(wxWindow*)> caretWindows = [&](wxWindow* w) {
         if (dynamic_cast<wxTextCtrl*>(w) || dynamic_cast<CTextCtrl*>(w))
@@ -164,7 +172,7 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
             caretWindows(child);
     };
     caretWindows(m_frame);
-    CPaintCounter counter(m_frame, excluded, bar);
+    CPaintCounter counter(m_frame, excluded);
     DrawEverything(counter);
     ASSERT_GT(counter.count, 0) << "the page was drawn at least once";
 

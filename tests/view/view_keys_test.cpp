@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 
 #include "audio_fixture.h"
+#include "keyboard_clicks.h"
 #include "kestor/base/manual_timer.h"
 #include "kestor/usb/midix_protocol.h"
 #include "keyboard/engine.h"
@@ -396,18 +397,7 @@ TEST_F(ViewKeys, TheDrawnKeyboardInTheViewSendsItsEventsToTheView)
     EXPECT_TRUE(engine->GetActiveState().GetKeyState(65).inZone);
 
     // A press on a white key of E4's range (below the black keys).
-    const auto& points = panel->GetGeometry().GetKeyPoints(65);
-    const Kbd::SKeyMetrics& m = panel->GetGeometry().GetMetrics();
-    const wxPoint at(points[3].x + m.whiteKeyWidth / 2,
-                     m.headerHeight + m.zoneBandHeight + m.blackKeyHeight + 4);
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-        wxMouseEvent event(type);
-        event.SetPosition(at);
-        event.SetEventObject(panel);
-        event.m_leftDown = type == wxEVT_LEFT_DOWN;
-        panel->GetEventHandler()->ProcessEvent(event);
-        Pump();
-    }
+    VeskTest::ClickWhiteKey(*panel, 65);
     EXPECT_EQ(FocusedRoot(), 64);
 
     // Notes from the instrument show sounding; a reset silences all.

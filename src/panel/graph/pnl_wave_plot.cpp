@@ -1359,6 +1359,10 @@ void CPnlWavePlot::OnMouse(wxMouseEvent& event)
         m_mouseInside = true;
         if (m_dragMode == DRAG_NONE && event.LeftIsDown())
             Press(point, keys);
+        else if (m_dragMode == DRAG_NONE)
+            // The pointer may come in without moving (the window grew under
+            // it): the guide line and the hovered part follow where it is.
+            Hover(point, keys);
     }
 
     if (m_recordState == RECORD_NONE) {

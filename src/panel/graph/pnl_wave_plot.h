@@ -58,8 +58,9 @@ public:
                 const wxSize& size = wxDefaultSize, long style = 0) override;
     // Nothing while updates are suspended; otherwise a full repaint.
     void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
-    // Tab reaches the plot; it shows the focus mark around its picture.
-    void SetFocusFromKbd() override { TakeFocusFromKeyboard(); }
+    // The toolkit's navigation reaches the plot: the mark around its
+    // picture when Tab brought it there.
+    void SetFocusFromKbd() override { FocusFromToolkit(); }
     bool SetBackgroundColour(const wxColour& colour) override;
 
     // The timers of plots created from now on (tests inject manual ones);

@@ -3,6 +3,7 @@
 // OUTDIR/NAME.png of that part of the screen (taken from outside the program,
 // so the picture shows what the display shows, dialogs included); the line
 // "wrote NAME.png" follows on the standard output. Other lines pass through.
+// The pointer rests in the screen's top right corner.
 #include <cstdio>
 #include <iostream>
 #include <sstream>
@@ -21,6 +22,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vesk-screen-capture: no display\n");
         return 1;
     }
+    // The pointer out of the way: to the top right corner of the screen (the
+    // empty end of the toolbar when the window fills the screen), so that no
+    // picture shows what a pointer resting on the window would bring up.
+    const int screen = DefaultScreen(display);
+    XWarpPointer(display, None, RootWindow(display, screen), 0, 0, 0, 0, DisplayWidth(display, screen) - 1, 0);
+    XFlush(display);
     const std::string folder = argv[1];
     std::string line;
     while (std::getline(std::cin, line)) {
