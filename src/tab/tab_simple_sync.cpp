@@ -494,7 +494,15 @@ void CTabSimple::UpdateStatusLine(bool force)
         return;
     }
     last = line;
-    Freeze();
+    // The controls of the status line are frozen while they change, so that
+    // its icons and texts appear together, and repainted at once afterwards.
+    // Only they: thawing the whole page would redraw every control of it.
+    wxWindow* const controls[] = {m_lblStatus,        m_progress,          m_bmpStatusOk, m_bmpStatusInfo,
+                                  m_bmpStatusChanges, m_bmpStatusWarn,     m_bmpDummy,    m_bmpConnected,
+                                  m_bmpNotConnected,  m_lblAvailableSpace, m_lblConnected};
+    for (wxWindow* control : controls)
+        if (control)
+            control->Freeze();
     ShowStatusText(line.text);
     m_progress->SetPercent(line.percent);
     using Status::CStatusLine;
@@ -539,8 +547,11 @@ void CTabSimple::UpdateStatusLine(bool force)
         RelayoutContaining(m_bmpStatusOk);
         RelayoutContaining(m_bmpConnected);
     }
-    Thaw();
-    Refresh();
+    for (wxWindow* control : controls)
+        if (control) {
+            control->Thaw();
+            control->Refresh();
+        }
     Update();
 }
 

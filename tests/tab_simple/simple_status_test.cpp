@@ -2,8 +2,9 @@
 // samples: icons by the kind of the line, the free memory in kilobytes up
 // to 1000 and megabytes from there, the transfer button's captions, a page
 // at rest after a failed operation, long texts in smaller fonts or cut with
-// a tooltip, mixed values of the selected samples, and a percent step that
-// draws the bar and nothing else.
+// a tooltip, mixed values of the selected samples, a percent step that
+// draws the bar and nothing else, and a new line that draws the status line
+// and nothing else.
 #include "simple_fixture.h"
 
 #include <functional>
@@ -129,6 +130,20 @@ protected:
         Page().OnInstrumentReady(true);
         Pump();
     }
+    // The text fields of the frame: their carets blink on a timer of their
+    // own, drawing the field (and what its parents draw again under it).
+    std::set<const wxWindow*> CaretWindows()
+    {
+        std::set<const wxWindow*> found;
+        std::function<void(wxWindow*)> visit = [&](wxWindow* w) {
+            if (dynamic_cast<wxTextCtrl*>(w) || dynamic_cast<CTextCtrl*>(w))
+                found.insert(w);
+            for (wxWindow* child : w->GetChildren())
+                visit(child);
+        };
+        visit(m_frame);
+        return found;
+    }
     // Lets every pending paint happen: the frame is drawn until a round
     // passes without a paint (a redraw that comes late, on a loaded machine,
     // comes before the counting starts).
@@ -162,16 +177,9 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
     auto* bar = dynamic_cast<Widget::CProgress*>(Window("ID_PROGRESS_SMOOTH"));
     ASSERT_NE(bar, nullptr);
     Report(Progress::kDownloading, "Transferring", 0);
-    // The caret of a text field blinks on its own: the field (and what its
-    // parents draw again under it) is not counted.
-    std::set<const wxWindow*> excluded{bar};
-    std::function<void(wxWindow*)> caretWindows = [&](wxWindow* w) {
-        if (dynamic_cast<wxTextCtrl*>(w) || dynamic_cast<CTextCtrl*>(w))
-            excluded.insert(w);
-        for (wxWindow* child : w->GetChildren())
-            caretWindows(child);
-    };
-    caretWindows(m_frame);
+    // The caret of a text field blinks on its own: the field is not counted.
+    std::set<const wxWindow*> excluded = CaretWindows();
+    excluded.insert(bar);
     CPaintCounter counter(m_frame, excluded);
     DrawEverything(counter);
     ASSERT_GT(counter.count, 0) << "the page was drawn at least once";
@@ -195,6 +203,57 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
     wxTheApp->Yield(true);
     Pump();
     EXPECT_EQ(counter.count - before, 0);
+}
+
+// A new line (a new text, a new icon) draws the status line at once and no
+// other part of the page: the whole page (the graph, the sample controls,
+// the keyboard, the toolbar) was drawn again at every change of the line, a
+// project's open drawing it several times over.
+TEST_F(SimpleStatus, ANewLineDrawsTheStatusLineAndNoOtherPartOfThePage)
+{
+    AddSample("c4.wav", 60);
+    Report(Progress::kGenerating, "Buffering...", 10);
+    // Not counted: the panel that holds the status line, with everything in
+    // it (its icons and texts move together).
+    wxWindow* panel = Window("ID_TEXT_STATUS")->GetParent();
+    ASSERT_NE(panel, nullptr);
+    std::set<const wxWindow*> excluded = CaretWindows();
+    std::function<void(wxWindow*)> subtree = [&](wxWindow* w) {
+        excluded.insert(w);
+        for (wxWindow* child : w->GetChildren())
+            subtree(child);
+    };
+    subtree(panel);
+    wxWindow* bar = Window("ID_PROGRESS_SMOOTH");
+    ASSERT_TRUE(excluded.count(bar));
+    CPaintCounter counter(m_frame, excluded);
+    CPaintCounter barCounter(bar, {});
+    DrawEverything(counter);
+    ASSERT_GT(counter.count, 0) << "the page was drawn at least once";
+
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        const char* text;
+    } cases[] = {
+        {"a new text", [&] { Report(Progress::kDownloading, "Transferring", 20); }, "Transferring..."},
+        {"a new icon", [&] { Report(Progress::kError, "Download failed", -1); }, "Download failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = counter.count;
+        const int drawn = barCounter.count;
+        counter.painted.clear();
+        c.step();
+        EXPECT_EQ(Text("ID_TEXT_STATUS"), c.text);
+        // The line was drawn before anything else could run.
+        EXPECT_GT(barCounter.count, drawn);
+        for (int i = 0; i < 5; ++i) {
+            wxTheApp->Yield(true);
+            Pump();
+        }
+        EXPECT_EQ(counter.count - before, 0) << ::testing::PrintToString(counter.painted);
+    }
 }
 
 // The icon shows the kind of the line, the connection icon the instrument.
