@@ -560,6 +560,10 @@ private:
     // the next focus fills every one of them.
     bool m_zoneValuesBlank = true;
     bool m_toolbarEnabled = true;
+    // From a project's close until the page's first sync of the next one the
+    // page shows no project as it is: a new status line is not drawn at once
+    // (the sync draws the whole page anew).
+    bool m_betweenProjects = false;
     std::unique_ptr<Status::CAppState> m_appState;
     // The connected instrument as the status model reads it (null without one).
     std::unique_ptr<Status::CInstrumentStatus> m_instrumentStatus;

@@ -101,6 +101,7 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
     CWaveViewBase::OnSync(project, descriptor);
     if (!project || !m_lblFile)
         return;
+    m_betweenProjects = false;
     const bool recordActive = m_recordHandler && m_recordHandler->IsActive();
 
     if (descriptor.IsSystemParamChanged(SysP::kVolume))
@@ -552,7 +553,11 @@ void CTabSimple::UpdateStatusLine(bool force)
             control->Thaw();
             control->Refresh();
         }
-    Update();
+    // Drawn at once, as the GUI thread may go on working; but not between
+    // two projects: drawing now would draw the whole page in a state that
+    // nobody is to see (a project's open drew it three times over).
+    if (!m_betweenProjects)
+        Update();
 }
 
 // --- The instrument name ----------------------------------------------------------------------------
@@ -620,6 +625,7 @@ void CTabSimple::OnProjectOpened(Project::CProject* project)
 void CTabSimple::OnProjectClosed(Project::CProject* project)
 {
     CWaveViewBase::OnProjectClosed(project);
+    m_betweenProjects = true;
     m_mediaThumb.reset();
     m_mediaThumbId = -1;
     if (m_lblStatus)

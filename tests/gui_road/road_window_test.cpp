@@ -586,6 +586,37 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
     EXPECT_TRUE(Road::ReadBytes(projectPath) == saved);
 }
 
+// Reopening a project draws the page once, with the opened project: the
+// page was drawn whole at each step of the open, first without a project
+// (the waveform empty), then with the opened one before its controls were
+// filled, then for its status line.
+TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
+{
+    ImportSong(3);
+    ASSERT_FALSE(HasFailure());
+    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
+    ASSERT_TRUE(W().Save(projectPath));
+    ASSERT_FALSE(Plot().GetMarkers().empty());
+    // The markers the waveform shows at each of its paints.
+    struct SPaints {
+        CPnlWavePlot& plot;
+        std::vector<size_t> markers;
+        void OnPaint(wxPaintEvent& event)
+        {
+            event.Skip();
+            markers.push_back(plot.GetMarkers().size());
+        }
+    } paints{Plot(), {}};
+    Plot().Bind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
+    const bool opened = W().Open(projectPath);
+    Plot().Unbind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(Project().GetZoneCount(), 3);
+    ASSERT_FALSE(paints.markers.empty()) << "the waveform was not drawn";
+    for (size_t drawn : paints.markers)
+        EXPECT_EQ(drawn, Plot().GetMarkers().size()) << ::testing::PrintToString(paints.markers);
+}
+
 // Playing on from key to key, on the drawn keyboard or with the arrow keys,
 // to a sample whose audio file went: silence, and the status line says which
 // file is missing (no box per key); on to a sample that sounds, the line
