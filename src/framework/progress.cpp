@@ -159,6 +159,8 @@ void CProgress::Destroy()
     g_sink = nullptr;
 }
 
+CProgress::CProgress() = default;
+
 CProgress::~CProgress() = default;
 
 void CProgress::Post(CEventAppState& event)
@@ -172,8 +174,11 @@ void CProgress::ShowPercent(int percent)
     if (!m_panel)
         return;
     m_panel->SetPercent(percent);
-    if (m_panel->GetYield())
-        wxYieldIfNeeded();
+    if (!m_panel->GetYield())
+        return;
+    if (m_blockInput && !m_disabler)
+        m_disabler = std::make_unique<wxWindowDisabler>();
+    wxYieldIfNeeded();
 }
 
 void CProgress::SetState(int state, const wxString& text, int percent)
@@ -243,8 +248,11 @@ void CProgress::Cancel()
         m_panel->Cancel();
 }
 
-void CProgress::SetYield(bool yield)
+void CProgress::SetYield(bool yield, bool blockInput)
 {
+    m_blockInput = yield && blockInput;
+    if (!yield)
+        m_disabler.reset();
     if (m_panel)
         m_panel->SetYield(yield);
 }

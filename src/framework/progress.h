@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <wx/string.h>
 
@@ -17,6 +18,7 @@
 class wxButton;
 class wxGauge;
 class wxStaticText;
+class wxWindowDisabler;
 class CEventAppState;
 
 // The progress strip: built from the layout "ID_DIALOG_PROGRESS". Layouts
@@ -112,14 +114,18 @@ public:
     void SetConnectionText(const wxString& text);
     void BeginJob(bool cancelable);
     void Cancel();
-    void SetYield(bool yield);
+    // Yielding: the toolkit processes pending events at every percent
+    // update while a job runs on the GUI thread. With blockInput, the
+    // program's windows take no input while it does: they are disabled
+    // when the toolkit first runs, and enabled again when yielding ends (a
+    // job that never lets the toolkit run leaves them as they are, and
+    // costs no redraw of every window).
+    void SetYield(bool yield, bool blockInput = false);
     void ShowPanel(bool show);
 
-    // Lets the toolkit process pending events at every percent update while
-    // a job runs on the GUI thread.
     class CYieldScope {
     public:
-        CYieldScope() { CProgress::Get()->SetYield(true); }
+        explicit CYieldScope(bool blockInput = false) { CProgress::Get()->SetYield(true, blockInput); }
         ~CYieldScope() { CProgress::Get()->SetYield(false); }
         CYieldScope(const CYieldScope&) = delete;
         CYieldScope& operator=(const CYieldScope&) = delete;
@@ -128,7 +134,7 @@ public:
     ~CProgress() override;
 
 private:
-    CProgress() = default;
+    CProgress();
     void OnExit() override { Destroy(); }
     void Post(CEventAppState& event);
     void ShowPercent(int percent);
@@ -139,6 +145,8 @@ private:
     int m_state = 0;
     wxString m_text;
     bool m_posting = true;
+    bool m_blockInput = false;
+    std::unique_ptr<wxWindowDisabler> m_disabler; // while the toolkit runs inside a job
 };
 
 } // namespace Progress

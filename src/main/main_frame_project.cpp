@@ -4,7 +4,6 @@
 #include "main_frame.h"
 
 #include <wx/filename.h>
-#include <wx/utils.h>
 
 #include "app.h"
 #include "file_history.h"
@@ -31,8 +30,7 @@ public:
     CShowProgress() = default;
 
 private:
-    wxWindowDisabler m_disabler;
-    Progress::CProgress::CYieldScope m_yield;
+    Progress::CProgress::CYieldScope m_yield{true};
 };
 
 wxString SaveResultText(int result)

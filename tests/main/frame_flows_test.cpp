@@ -339,4 +339,31 @@ TEST_F(Flows, OpeningAProjectShowsItsProgressOnTheStrip)
     EXPECT_TRUE(Frame().IsEnabled());
 }
 
+// An open that never lets the toolkit run leaves the window as it is: the
+// window was disabled and enabled again around every open, which drew every
+// control of it again twice.
+TEST_F(Flows, AnOpenThatNeverLetsTheToolkitRunLeavesTheWindowEnabled)
+{
+    const wxString path = WriteProject("Kit");
+    ASSERT_TRUE(Frame().IsShown());
+    // Whether the window was enabled at each report of the open.
+    struct CListener : wxEvtHandler {
+        wxWindow* frame = nullptr;
+        std::vector<bool> enabled;
+        bool ProcessEvent(wxEvent& event) override
+        {
+            if (dynamic_cast<CEventAppState*>(&event))
+                enabled.push_back(frame->IsEnabled());
+            return true;
+        }
+    } listener;
+    listener.frame = &Frame();
+    Progress::CProgress::Get()->SetListener(true, &listener);
+    EXPECT_TRUE(Frame().OpenFile(path));
+    Progress::CProgress::Get()->SetListener(false, nullptr);
+    EXPECT_EQ(Manager().GetProjectPath(), path);
+    EXPECT_GT(listener.enabled.size(), 2u);
+    EXPECT_EQ(std::count(listener.enabled.begin(), listener.enabled.end(), false), 0);
+}
+
 } // namespace FrameTest

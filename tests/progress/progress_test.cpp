@@ -201,6 +201,36 @@ TEST_F(ProgressTest, YieldScopeAndPanelVisibility)
     EXPECT_EQ(m_panel->GetConnectionCtrl()->GetLabel(), "Not connected");
 }
 
+// A job that keeps the windows from taking input disables them when it
+// first lets the toolkit run, and enables them again at its end; before
+// that, and in a job that never lets the toolkit run, they stay as they are.
+TEST_F(ProgressTest, AYieldScopeThatBlocksInputDisablesTheWindowsOnlyWhileTheToolkitRuns)
+{
+    m_frame->Show();
+    {
+        CProgress::CYieldScope scope(true);
+        m_sink->SetText("Reading");
+        EXPECT_TRUE(m_frame->IsEnabled());
+        m_sink->SetPercent(5);
+        EXPECT_FALSE(m_frame->IsEnabled());
+        m_sink->SetPercent(6);
+        EXPECT_FALSE(m_frame->IsEnabled());
+    }
+    EXPECT_TRUE(m_frame->IsEnabled());
+    {
+        CProgress::CYieldScope scope(true);
+        m_sink->SetText("Reading");
+    }
+    EXPECT_TRUE(m_frame->IsEnabled());
+    {
+        // Input kept: the windows stay enabled while the toolkit runs.
+        CProgress::CYieldScope scope;
+        m_sink->SetPercent(7);
+        EXPECT_TRUE(m_frame->IsEnabled());
+    }
+    EXPECT_EQ(Gauge(), 7);
+}
+
 // Counts modal dialogs instead of showing them.
 class CDialogCounter : public wxModalDialogHook {
 public:
