@@ -26,7 +26,7 @@ CTooltip::CTooltip(PointerSource pointer)
 {
     m_previousProvider = wxHelpProvider::Set(m_provider.get());
     BuildTables();
-    m_lastPosition = Pointer().screen;
+    m_lastPosition = (m_pointer ? m_pointer() : LivePointer(false)).screen;
 }
 
 CTooltip::~CTooltip()
@@ -45,13 +45,15 @@ void CTooltip::SetHelpSources(IHelpText* keyboard, IHelpText* graph, std::functi
     m_recordState = std::move(recordState);
 }
 
-SPointerState CTooltip::LivePointer()
+SPointerState CTooltip::LivePointer(bool findWindow)
 {
     SPointerState state;
-    state.window = wxFindWindowAtPointer(state.screen);
     const wxMouseState mouse = wxGetMouseState();
+    state.screen = mouse.GetPosition();
     state.leftDown = mouse.LeftIsDown();
     state.ctrlDown = mouse.ControlDown();
+    if (findWindow)
+        state.window = wxFindWindowAtPoint(state.screen);
     return state;
 }
 
@@ -80,13 +82,20 @@ wxString CTooltip::GetHelpText(int32_t id) const
 
 bool CTooltip::UpdateHover(wxPoint& out)
 {
-    const SPointerState pointer = Pointer();
+    // The toolkit's pointer looks for its window only when the step needs
+    // it: the search asks the display where each window of the program
+    // lies, and a step runs ten times a second.
+    SPointerState pointer = m_pointer ? m_pointer() : LivePointer(false);
     out = pointer.screen;
     const bool moved = pointer.screen != m_lastPosition || m_listenersChanged;
     m_listenersChanged = false;
     if (pointer.leftDown)
         NotifyListeners();
-    if (!pointer.window || !moved || pointer.leftDown || pointer.ctrlDown)
+    if (!moved || pointer.leftDown || pointer.ctrlDown)
+        return false;
+    if (!m_pointer)
+        pointer.window = wxFindWindowAtPoint(pointer.screen);
+    if (!pointer.window)
         return false;
     m_lastPosition = pointer.screen;
 

@@ -131,8 +131,9 @@ public:
     // moved clear of the control (as ShowRichTip places it).
     static ETipKind PlaceTip(wxPoint& point, int thresholdY, int controlHeight, int viewWidth, double scale);
     static bool IsWarningId(int32_t id);
-    // The pointer as the toolkit sees it now.
-    static SPointerState LivePointer();
+    // The pointer as the toolkit sees it now; the window under it only with
+    // findWindow (the search asks the display where every window lies).
+    static SPointerState LivePointer(bool findWindow = true);
     // The pointer as this tooltip reads it (its source, else the toolkit).
     SPointerState Pointer() const { return m_pointer ? m_pointer() : LivePointer(); }
 

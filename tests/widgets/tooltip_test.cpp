@@ -8,6 +8,8 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <wx/xrc/xmlres.h>
@@ -256,6 +258,37 @@ TEST_F(TooltipTest, TheHoverStepFindsTheHelpOfWhatIsUnderThePointer)
     EXPECT_TRUE(Step());
     EXPECT_EQ(m_tooltip->GetTitle(), "Record (Ctrl + R)");
     m_tooltip->RemoveListener(&popup); // not there: nothing
+}
+
+// With the toolkit's own pointer the hover step finds the help of the
+// window under it once the pointer moved there, and nothing changes while
+// it rests (the window is looked for only after a move).
+TEST_F(TooltipTest, TheToolkitsPointerFindsTheHelpOfTheWindowUnderIt)
+{
+    m_tooltip.reset();
+    CTooltip live;
+    const auto pointAt = [](wxWindow* window) {
+        const wxPoint target = window->ClientToScreen(wxPoint(5, 5));
+        wxUIActionSimulator().MouseMove(target);
+        for (int i = 0; i < 1000 && wxGetMousePosition() != target; ++i) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+        return wxGetMousePosition() == target;
+    };
+    const auto step = [&live] {
+        wxPoint out;
+        return live.UpdateHover(out);
+    };
+    ASSERT_TRUE(pointAt(m_record));
+    EXPECT_TRUE(step());
+    EXPECT_EQ(live.GetTitle(), "Record (Ctrl + R)");
+    EXPECT_EQ(live.GetControlRect(), wxRect(m_record->GetScreenPosition(), m_record->GetSize()));
+    EXPECT_FALSE(step());
+    ASSERT_TRUE(pointAt(m_play));
+    EXPECT_TRUE(step());
+    EXPECT_EQ(live.GetCurrentHelpId(), Xrc("ID_BUTTON_PLAYSIMPLE"));
+    EXPECT_FALSE(step());
 }
 
 TEST_F(TooltipTest, TheRichTipSitsBesideItsControlAndClosesWhenTold)
