@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <wx/gdicmn.h>
@@ -143,7 +144,9 @@ private:
     // The label of the focused zone (its root key lies in the focused zone).
     const SZoneLabel* FocusedLabel(const CVisualState& state) const;
 
-    void PaintKey(wxDC& dc, int key, const CVisualState& state, int penWidth, const wxFont& markerFont) const;
+    // countSizes: the sizes of the root markers' counts in markerFont, filled as they are measured.
+    void PaintKey(wxDC& dc, int key, const CVisualState& state, int penWidth, const wxFont& markerFont,
+                  std::map<int, wxSize>& countSizes) const;
     void PaintLeftEdge(wxDC& dc, int key) const;
     void PaintZoneOutlines(wxDC& dc, const CVisualState& state) const;
     void PaintZoneBand(wxDC& dc, const CVisualState& state) const;

@@ -2,6 +2,7 @@
 #include "keyboard/key_geometry.h"
 
 #include <algorithm>
+#include <map>
 
 #include <wx/dc.h>
 
@@ -31,11 +32,13 @@ wxFont FontOfPixelHeight(int slot, int pixels)
     return font;
 }
 
-void DrawCentredText(wxDC& dc, const wxString& text, const wxRect& rect)
+// The text centred in the rectangle; extent: the text's size in the DC's
+// font (measured here when not given).
+void DrawCentredText(wxDC& dc, const wxString& text, const wxRect& rect, wxSize extent = wxDefaultSize)
 {
-    wxCoord w = 0, h = 0;
-    dc.GetTextExtent(text, &w, &h);
-    dc.DrawText(text, rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2);
+    if (extent == wxDefaultSize)
+        extent = dc.GetTextExtent(text);
+    dc.DrawText(text, rect.x + (rect.width - extent.x) / 2, rect.y + (rect.height - extent.y) / 2);
 }
 
 // A plus or a minus sign of the drag badge at (x, y): the outer bars in the
@@ -76,11 +79,15 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     const int ownHeight = markerFont.GetPixelSize().y;
     markerFont.SetPixelSize(wxSize(0, ownHeight > 0 ? std::min(ownHeight, m_metrics.fontSize) : m_metrics.fontSize));
 
+    // The sizes of the markers' counts in their font, each measured once
+    // (a paint of a full keyboard measured the same "1" 88 times).
+    std::map<int, wxSize> countSizes;
+
     // White keys, each C with its octave name; then the black keys over them.
     for (int key = m_layout.lowestKey; key <= m_layout.highestKey; ++key) {
         if (!m_layout.IsInRange(key) || m_layout.IsBlack(key))
             continue;
-        PaintKey(dc, key, state, u, markerFont);
+        PaintKey(dc, key, state, u, markerFont, countSizes);
         if (key % 12 == 0) {
             dc.SetFont(octaveFont);
             dc.SetTextForeground(Role(33));
@@ -93,7 +100,7 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     }
     for (int key = m_layout.lowestKey; key <= m_layout.highestKey; ++key)
         if (m_layout.IsInRange(key) && m_layout.IsBlack(key))
-            PaintKey(dc, key, state, u, markerFont);
+            PaintKey(dc, key, state, u, markerFont, countSizes);
 
     PaintZoneOutlines(dc, state);
     PaintZoneBand(dc, state);
@@ -106,7 +113,8 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     }
 }
 
-void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u, const wxFont& markerFont) const
+void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u, const wxFont& markerFont,
+                            std::map<int, wxSize>& countSizes) const
 {
     const SKeyPaint& paint = state.GetKeyPaint(key);
     const KeyPoints& k = m_points[key];
@@ -145,9 +153,11 @@ void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u,
     const int c2 = (r < 9) + (r < 8) + (r < 6) - (r > 6) - (r > 4);
     const int c1 = ((r <= 6 && count == 2) || (r < 5 && count == 3)) ? 1 : 0;
     const wxString text = wxString::Format("%d", count);
-    wxCoord tw = 0, th = 0;
-    dc.GetTextExtent(text, &tw, &th);
-    dc.DrawText(text, c.x + c1 - tw / 2, c.y + r + c2 - 2 - th);
+    const auto [size, fresh] = countSizes.try_emplace(count);
+    if (fresh)
+        size->second = dc.GetTextExtent(text);
+    const wxSize& extent = size->second;
+    dc.DrawText(text, c.x + c1 - extent.x / 2, c.y + r + c2 - 2 - extent.y);
 }
 
 void CKeyGeometry::PaintLeftEdge(wxDC& dc, int key) const
@@ -259,15 +269,15 @@ void CKeyGeometry::PaintZoneBand(wxDC& dc, const CVisualState& state) const
         }
         dc.SetFont(StyleFont(r.height < 20 ? 1 : 2));
         dc.SetTextForeground(Role(33));
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label.name, &tw, &th);
+        const wxSize extent = dc.GetTextExtent(label.name);
+        const int tw = extent.x;
         if (tw > r.width - 2 * kInset - keepLeft - keepRight)
             continue;
         wxRect area = r;
         const int centredLeft = r.x + (r.width - tw) / 2;
         if (centredLeft < r.x + keepLeft || centredLeft + tw > r.GetRight() + 1 - keepRight)
             area = wxRect(r.x + keepLeft, r.y, r.width - keepLeft - keepRight, r.height);
-        DrawCentredText(dc, label.name, area);
+        DrawCentredText(dc, label.name, area, extent);
     }
     if (focused && selected == 1) {
         const wxRect r = GetZoneRect(focused->bottomKey, focused->topKey);
