@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a test executable on a virtual display server of its own, so that tests
 # which press keys, hold modifiers or move the pointer never reach the windows
-# of tests running beside them. Xvfb picks a free display number itself.
+# of tests running beside them. Xvfb picks a free display number itself. The
+# test also gets a data folder of its own: the toolkit writes its list of
+# recently used files there, not into the user's.
 #   own_display.sh EXECUTABLE [ARGUMENTS...]
 set -u
 dir=$(mktemp -d) || exit 1
@@ -25,7 +27,8 @@ if [ ! -s "$dir/display" ]; then
   cleanup
   exit 1
 fi
-DISPLAY=":$(cat "$dir/display")" "$@" &
+mkdir -p "$dir/data"
+DISPLAY=":$(cat "$dir/display")" XDG_DATA_HOME="$dir/data" "$@" &
 child=$!
 wait "$child"
 rc=$?
