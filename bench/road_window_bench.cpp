@@ -101,7 +101,9 @@ std::string WindowRound(const std::vector<Road::SRecording>& recordings, Seconds
     fs::create_directories(folder);
     Road::WriteRecordings(folder, recordings);
     const fs::path project = dir.path / "Grand.vsmpproj";
-    WindowRoad::CWindow w(dir.path);
+    // The window at the size the program gives its frame on a first start,
+    // as a musician sees it.
+    WindowRoad::CWindow w(dir.path, CApp::ScaledFrameSize(1.0));
     w.settings->SetOutputCodec(2); // the instrument's format, also before it is plugged in
     if (!w.RunToRest())
         return "the window did not come to rest";

@@ -136,6 +136,33 @@ public:
     // Paints the picture over the whole panel; scale is the display's content scale.
     void Paint(wxDC& dc, int width, int height, const CVisualState& state, double scale);
 
+    // Everything a paint draws from besides the program's colours and fonts
+    // (fixed for the program's life): a paint from equal inputs draws the
+    // same picture.
+    struct SPaintInputs {
+        wxSize size;
+        double scale = 0;
+        bool applied = false;
+        SKeyMetrics metrics;
+        SKeyLayout layout;
+        std::array<KeyPoints, kKeyCount> points;
+        int markerRadius = 0;
+        int bandTotal = 0;
+        int borderHighlight = kNoBorder;
+        int hoverZoneKey = kNoKey;
+        int highlightedKey = kNoKey;
+        int hoverBlock = kNoBlock;
+        bool blockPressed = false;
+        bool rubberBandShown = false;
+        wxRect rubberBand;
+        int badgeKind = 0;
+        wxPoint badgePoint;
+        CVisualState state;
+
+        bool operator==(const SPaintInputs&) const = default;
+    };
+    SPaintInputs GetPaintInputs(int width, int height, const CVisualState& state, double scale) const;
+
 private:
     bool FindKey(const wxPoint& point, int& key, bool nearest) const;
     bool KeyContains(int key, const wxPoint& point, bool nearest) const;

@@ -61,6 +61,29 @@ void DrawSign(wxDC& dc, int x, int y, double s, bool plus)
 
 } // namespace
 
+CKeyGeometry::SPaintInputs CKeyGeometry::GetPaintInputs(int width, int height, const CVisualState& state,
+                                                         double scale) const
+{
+    return SPaintInputs{wxSize(width, height),
+                        scale,
+                        m_applied,
+                        m_metrics,
+                        m_layout,
+                        m_points,
+                        m_markerRadius,
+                        m_bandTotal,
+                        m_borderHighlight,
+                        m_hoverZoneKey,
+                        m_highlightedKey,
+                        m_hoverBlock,
+                        m_blockPressed,
+                        m_rubberBandShown,
+                        m_rubberBand,
+                        m_badgeKind,
+                        m_badgePoint,
+                        state};
+}
+
 void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& state, double scale)
 {
     m_panelSize = wxSize(width, height);

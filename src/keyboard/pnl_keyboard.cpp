@@ -127,7 +127,6 @@ bool CPnlKeyboard::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, c
 
 void CPnlKeyboard::Invalidate()
 {
-    m_dirty = true;
     if (IsShownOnScreen())
         Refresh(false);
 }
@@ -152,15 +151,21 @@ const wxBitmap& CPnlKeyboard::RenderBuffer()
     if (!m_buffer.IsOk() || m_buffer.GetLogicalWidth() < width || m_buffer.GetLogicalHeight() < height) {
         m_buffer = wxBitmap();
         m_buffer.CreateWithDIPSize(wxSize(width, height), GetContentScaleFactor());
-        m_dirty = true;
+        m_drawn.reset();
     }
-    if (m_dirty) {
-        m_dirty = false;
+    // The buffer is drawn again only when what it shows changed: a refresh
+    // of the same picture (a project closed and opened again, a page shown
+    // again) copies the buffer as it is.
+    const double scale = GetAppContentScaleFactor();
+    SDrawn drawn{GetGeometry().GetPaintInputs(width, height, GetActiveState(), scale), ShowsFocusMark()};
+    if (!m_drawn || !(*m_drawn == drawn)) {
         wxMemoryDC memory(m_buffer);
         wxGCDC dc(memory);
         Paint(dc, width, height);
-        if (ShowsFocusMark())
-            CFocusMark::DrawMark(dc, wxRect(0, 0, width, height), GetAppContentScaleFactor(), 0);
+        if (drawn.focusMark)
+            CFocusMark::DrawMark(dc, wxRect(0, 0, width, height), scale, 0);
+        m_drawn = std::move(drawn);
+        ++m_renders;
     }
     return m_buffer;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <wx/bitmap.h>
 
@@ -120,9 +121,12 @@ public:
     // Ends a drag in progress without its drop, undoing what it changed.
     void CancelDrag();
 
-    // Draws the picture into the back buffer at the client size, when it is
-    // out of date, and returns it (the paint copies it to the window).
+    // Draws the picture into the back buffer at the client size, when what
+    // it shows differs from what the buffer holds, and returns it (the paint
+    // copies it to the window).
     const wxBitmap& RenderBuffer();
+    // How often the buffer was drawn.
+    int GetRenderCount() const { return m_renders; }
     // The toolkit's navigation reaches the keyboard: the mark around the
     // keys when Tab brought it there.
     void SetFocusFromKbd() override { FocusFromToolkit(); }
@@ -172,8 +176,15 @@ private:
     Kbd::SDragDropHit m_hit;
     Kbd::SDragDropFeedback m_feedback;
     std::unique_ptr<CCursor> m_cursor;
+    // What the buffer shows: the picture's inputs and the focus mark.
+    struct SDrawn {
+        Kbd::CKeyGeometry::SPaintInputs picture;
+        bool focusMark = false;
+        bool operator==(const SDrawn&) const = default;
+    };
     wxBitmap m_buffer;
-    bool m_dirty = true;
+    std::optional<SDrawn> m_drawn;
+    int m_renders = 0;
     bool m_dragging = false;
     wxWindow* m_escapeWatch = nullptr;
 

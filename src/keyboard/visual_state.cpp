@@ -74,6 +74,13 @@ void CVisualState::Reset()
     m_inactiveLabels.clear();
 }
 
+bool CVisualState::operator==(const CVisualState& other) const
+{
+    return m_focusKey == other.m_focusKey && m_states == other.m_states && m_sounding == other.m_sounding &&
+           m_playing == other.m_playing && m_paints == other.m_paints && m_zoneLabels == other.m_zoneLabels &&
+           m_inactiveLabels == other.m_inactiveLabels;
+}
+
 const SKeyState& CVisualState::GetKeyState(int key) const
 {
     return IsKeyIndex(key) ? m_states[key] : EmptyKeyState();

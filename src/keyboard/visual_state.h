@@ -32,6 +32,8 @@ inline bool IsKeyIndex(int key)
 struct SKeyLayoutEntry {
     int32_t black = 0;
     int32_t position = 0;
+
+    bool operator==(const SKeyLayoutEntry&) const = default;
 };
 
 struct SKeyLayout {
@@ -43,6 +45,8 @@ struct SKeyLayout {
     bool IsBlack(int key) const { return IsKeyIndex(key) && keys[key].black != 0; }
     // The number of white keys of the range.
     int GetWhiteKeyCount() const;
+
+    bool operator==(const SKeyLayout&) const = default;
 };
 
 // The black flag of a pitch class (key mod 12).
@@ -62,6 +66,8 @@ struct SKeyState {
     bool inSelectedZone = false;
     int32_t strokeCount = 0;         // of the covering playable zone
     int32_t inactiveStrokeCount = 0; // of the zone that is not playable, rooted here
+
+    bool operator==(const SKeyState&) const = default;
 };
 
 // How one key is drawn; derived from its state.
@@ -73,6 +79,8 @@ struct SKeyPaint {
     wxPen markerPen;
     bool hasRootMarker = false;
     wxColour labelColour;
+
+    bool operator==(const SKeyPaint&) const = default;
 };
 
 // Flags of a sample block.
@@ -85,6 +93,8 @@ enum EBlockFlags : int32_t {
 struct SSampleBlock {
     int32_t strokeId = -1;
     int32_t flags = 0;
+
+    bool operator==(const SSampleBlock&) const = default;
 };
 
 struct SZoneLabel {
@@ -93,6 +103,8 @@ struct SZoneLabel {
     int32_t rootKey = 0;
     wxString name; // the root's note name, "C4"; empty for a zone that is not playable
     std::vector<SSampleBlock> blocks;
+
+    bool operator==(const SZoneLabel&) const = default;
 };
 
 // "C4", "C#4", ...: the letter name of key mod 12 and the octave key / 12 - 1.
@@ -142,6 +154,10 @@ public:
     }
     // The label whose root key lies in the focused zone, or null.
     const SZoneLabel* GetFocusedZoneLabel() const;
+
+    // The same picture: every key's state and paint, the note flags, the
+    // focus key and the labels (whichever engine the pictures belong to).
+    bool operator==(const CVisualState& other) const;
 
 private:
     const IVisualState* m_engine;

@@ -8,6 +8,7 @@
 #include <wx/memconf.h>
 #include <wx/xrc/xmlres.h>
 
+#include "app.h"
 #include "app_settings.h"
 #include "audio/thumb_file_list.h"
 #include "framework/app_state_event.h"
@@ -80,6 +81,9 @@ CWindow::CWindow(const fs::path& scratch, const wxSize& size)
     m_previousImport = SetImportWindows(&importChoices);
     m_frame = new CMainFrame("Vesk Sample Editor", m_projectSettings.get(), &ui);
     m_frame->InitAfterCreate();
+    // The smallest size the program gives its frame: without it the frame
+    // keeps the whole width its layout asks for (as wide as the display).
+    m_frame->SetMinSize(CApp::ScaledFrameSize(1.0));
     m_frame->SetSize(size);
     m_frame->Show();
     VeskTest::PumpPendingEvents();

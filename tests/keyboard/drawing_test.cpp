@@ -5,8 +5,11 @@
 #include "keyboard_fixture.h"
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include "widgets/gui_style.h"
 
@@ -42,6 +45,11 @@ protected:
         return n;
     }
     static wxColour Role(int role) { return CGuiStyle::GetColour(role); }
+    static std::vector<unsigned char> Pixels(const wxImage& image)
+    {
+        const unsigned char* data = image.GetData();
+        return std::vector<unsigned char>(data, data + 3 * image.GetWidth() * image.GetHeight());
+    }
 
     wxImage m_image;
 };
@@ -117,4 +125,58 @@ TEST_F(DrawingTest, SampleBlocksHandlesBadgeAndRubberBand)
     Render("keyboard_badge_band");
     EXPECT_GT(Count(wxRect(205, 45, 30, 40), Role(35)), 20);
     EXPECT_GT(Count(wxRect(310, 84, 100, 3), *wxWHITE), 20); // the band's lower edge, dashed
+}
+
+// The back buffer is drawn again for every change of what it shows, and
+// only then: a refresh of the same picture (the project synced again, the
+// window repainted) copies the buffer as it is.
+TEST_F(DrawingTest, TheBufferIsDrawnAgainExactlyWhenThePictureChanges)
+{
+    Zone(40, 2, 38, 42);
+    Zone(60, 3, 57, 64);
+    Sync();
+    FocusKey(40);
+    Render("keyboard_buffer_start");
+    struct SCase {
+        const char* change;
+        std::function<void()> apply;
+    };
+    const SCase cases[] = {
+        {"a new zone", [&] { Zone(80, 1, 78, 84); Sync(); }},
+        {"the focus", [&] { FocusKey(60); }},
+        {"a key sounding on the instrument", [&] { engine->SetKeyNoteOn(41, true); }},
+        {"a key played", [&] { engine->SetKeyPlaying(70, true); }},
+        {"the selection",
+         [&] {
+             P().AddToSelection(0, P().GetZoneByRootKey(40)->GetId());
+             Pump();
+         }},
+        {"a key under the mouse", [&] { Hover(KeyPoint(90)); }},
+        {"the drag badge", [&] { panel->GetGeometry().SetDragBadge(2, wxPoint(200, 60)); }},
+        {"the size", [&] { panel->SetSize(panel->GetSize() + wxSize(40, 0)); }},
+        {"the focus mark",
+         [&] {
+             frame->Raise();
+             panel->TakeFocusFromKeyboard();
+             for (int i = 0; i < 200 && !panel->ShowsFocusMark(); ++i) {
+                 Pump();
+                 wxMilliSleep(10);
+             }
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        const wxImage before = m_image;
+        const int renders = panel->GetRenderCount();
+        c.apply();
+        Render("keyboard_buffer_change");
+        EXPECT_EQ(panel->GetRenderCount(), renders + 1);
+        EXPECT_NE(Pixels(m_image), Pixels(before));
+        // The same picture asked for again: the buffer is kept.
+        Sync();
+        Pump();
+        Render("keyboard_buffer_same");
+        EXPECT_EQ(panel->GetRenderCount(), renders + 1);
+    }
+    EXPECT_TRUE(panel->ShowsFocusMark());
 }
