@@ -38,8 +38,9 @@
 //     workers' CPU spread over n threads, and (encode) writing the library's
 //     bytes alone, whoever writes them: the file takes one write at a time.
 //     "allows" is the one-thread run's path over the n-thread run's.
-// Beside the encode, the disk's floor: the same bytes written and synced
-// alone, in the same folder.
+// Beside the encode, the disk: the same bytes written and synced alone, in
+// the same folder (an encode whose writing cannot overlap its coding takes
+// at least as long; the runs overlap them, so they may end sooner).
 //
 // LIBRARY_THREADS (e.g. "1,8") picks the thread counts, LIBRARY_FLAC=0 leaves
 // libFLAC out (a profile of ours alone, e.g. under callgrind), LIBRARY_TRACE=1
@@ -635,8 +636,9 @@ void PrintPhases(const char* title, const SFigures& f, const std::vector<int>& c
 
 // Writing a file of the library's size into the folder and syncing it, as
 // the encode does (CSafeFileWriter: temporary file, write-back started every
-// 16 MiB, flush, fsync, rename): the floor of any encode run into that
-// folder. The write alone is one thread's work however the run shares it.
+// 16 MiB, flush, fsync, rename): what writing the library costs in that
+// folder when nothing overlaps it. The write alone is one thread's work
+// however the run shares it.
 struct SFloor {
     std::vector<double> write, sync; // wall s
     std::vector<double> writeCpu;    // CPU s of the writing
@@ -787,9 +789,9 @@ int main(int argc, char** argv)
     PrintTable("encode run: inputs in memory to the synced file", encode, counts, audio);
     const double floorSeconds = Median(floor.write) + Median(floor.sync);
     std::printf(
-        "the disk's floor: the library's %.1f MB written alone in the work folder take %s s (%.3f s CPU), "
-        "the sync after them %s s; no encode into that folder ends sooner than their sum, %.3f s (the "
-        "%d-thread median is %.2fx it)\n",
+        "the disk: the library's %.1f MB written alone in the work folder take %s s (%.3f s CPU), "
+        "the sync after them %s s: together %.3f s, what an encode into that folder takes at the least "
+        "when its writing cannot overlap its coding (the %d-thread median is %.2fx it)\n",
         library.size() / 1e6, Spread(floor.write).c_str(), Median(floor.writeCpu), Spread(floor.sync).c_str(),
         floorSeconds, counts.back(), MedianOf(encode.ours.at(counts.back()), WallOf) / floorSeconds);
     PrintPhases("encode run", encode, counts, Median(floor.writeCpu));
