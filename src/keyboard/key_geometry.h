@@ -102,39 +102,54 @@ public:
     void LayoutBlocks(const SZoneLabel& label, std::vector<wxRect>& rects) const;
 
     // Feedback shown by the next paint.
-    void SetBorderHighlight(int side) { m_borderHighlight = side; }
-    void SetHoverZoneKey(int key) { m_hoverZoneKey = key; }
-    void SetHighlightedKey(int key) { m_highlightedKey = key; }
+    void SetBorderHighlight(int side) { m_feedback.borderHighlight = side; }
+    void SetHoverZoneKey(int key) { m_feedback.hoverZoneKey = key; }
+    void SetHighlightedKey(int key) { m_feedback.highlightedKey = key; }
     void SetHoverBlock(int block, bool pressed)
     {
-        m_hoverBlock = block;
-        m_blockPressed = pressed;
+        m_feedback.hoverBlock = block;
+        m_feedback.blockPressed = pressed;
     }
     void SetRubberBand(bool shown, const wxRect& rect)
     {
-        m_rubberBandShown = shown;
-        m_rubberBand = rect;
+        m_feedback.rubberBandShown = shown;
+        m_feedback.rubberBand = rect;
     }
     void SetDragBadge(int kind, const wxPoint& point)
     {
-        m_badgeKind = kind;
-        m_badgePoint = point;
+        m_feedback.badgeKind = kind;
+        m_feedback.badgePoint = point;
     }
     void SetKeyboardOption(SKeyboardFlag flag) { m_option = flag; }
-    int GetBorderHighlight() const { return m_borderHighlight; }
-    int GetHoverZoneKey() const { return m_hoverZoneKey; }
-    int GetHighlightedKey() const { return m_highlightedKey; }
-    int GetHoverBlock() const { return m_hoverBlock; }
-    bool IsBlockPressed() const { return m_blockPressed; }
-    bool IsRubberBandShown() const { return m_rubberBandShown; }
-    const wxRect& GetRubberBand() const { return m_rubberBand; }
-    int GetDragBadgeKind() const { return m_badgeKind; }
-    const wxPoint& GetDragBadgePoint() const { return m_badgePoint; }
+    int GetBorderHighlight() const { return m_feedback.borderHighlight; }
+    int GetHoverZoneKey() const { return m_feedback.hoverZoneKey; }
+    int GetHighlightedKey() const { return m_feedback.highlightedKey; }
+    int GetHoverBlock() const { return m_feedback.hoverBlock; }
+    bool IsBlockPressed() const { return m_feedback.blockPressed; }
+    bool IsRubberBandShown() const { return m_feedback.rubberBandShown; }
+    const wxRect& GetRubberBand() const { return m_feedback.rubberBand; }
+    int GetDragBadgeKind() const { return m_feedback.badgeKind; }
+    const wxPoint& GetDragBadgePoint() const { return m_feedback.badgePoint; }
     SKeyboardFlag GetKeyboardOption() const { return m_option; }
     const wxSize& GetPanelSize() const { return m_panelSize; }
 
     // Paints the picture over the whole panel; scale is the display's content scale.
     void Paint(wxDC& dc, int width, int height, const CVisualState& state, double scale);
+
+    // The mouse and drag feedback the next paint shows.
+    struct SFeedback {
+        int borderHighlight = kNoBorder;
+        int hoverZoneKey = kNoKey;
+        int highlightedKey = kNoKey;
+        int hoverBlock = kNoBlock;
+        bool blockPressed = false;
+        bool rubberBandShown = false;
+        wxRect rubberBand;
+        int badgeKind = 0;
+        wxPoint badgePoint;
+
+        bool operator==(const SFeedback&) const = default;
+    };
 
     // Everything a paint draws from besides the program's colours and fonts
     // (fixed for the program's life): a paint from equal inputs draws the
@@ -148,15 +163,7 @@ public:
         std::array<KeyPoints, kKeyCount> points;
         int markerRadius = 0;
         int bandTotal = 0;
-        int borderHighlight = kNoBorder;
-        int hoverZoneKey = kNoKey;
-        int highlightedKey = kNoKey;
-        int hoverBlock = kNoBlock;
-        bool blockPressed = false;
-        bool rubberBandShown = false;
-        wxRect rubberBand;
-        int badgeKind = 0;
-        wxPoint badgePoint;
+        SFeedback feedback;
         CVisualState state;
 
         bool operator==(const SPaintInputs&) const = default;
@@ -186,15 +193,7 @@ private:
     SKeyMetrics m_metrics;
     bool m_applied = false;
     int m_markerRadius = 0;
-    int m_borderHighlight = kNoBorder;
-    int m_hoverZoneKey = kNoKey;
-    int m_highlightedKey = kNoKey;
-    int m_hoverBlock = kNoBlock;
-    bool m_blockPressed = false;
-    bool m_rubberBandShown = false;
-    wxRect m_rubberBand;
-    int m_badgeKind = 0;
-    wxPoint m_badgePoint;
+    SFeedback m_feedback;
     std::array<int, 2> m_bandPair{0, 0};
     wxSize m_panelSize{0, 0};
     int m_bandTotal = 20;

@@ -72,15 +72,7 @@ CKeyGeometry::SPaintInputs CKeyGeometry::GetPaintInputs(int width, int height, c
                         m_points,
                         m_markerRadius,
                         m_bandTotal,
-                        m_borderHighlight,
-                        m_hoverZoneKey,
-                        m_highlightedKey,
-                        m_hoverBlock,
-                        m_blockPressed,
-                        m_rubberBandShown,
-                        m_rubberBand,
-                        m_badgeKind,
-                        m_badgePoint,
+                        m_feedback,
                         state};
 }
 
@@ -129,10 +121,10 @@ void CKeyGeometry::Paint(wxDC& dc, int width, int height, const CVisualState& st
     PaintZoneBand(dc, state);
     PaintBlocks(dc, state);
     PaintBadge(dc, height, scale);
-    if (m_rubberBandShown) {
+    if (m_feedback.rubberBandShown) {
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.SetPen(wxPen(*wxWHITE, 1, wxPENSTYLE_SHORT_DASH));
-        dc.DrawRoundedRectangle(m_rubberBand, 3 * scale);
+        dc.DrawRoundedRectangle(m_feedback.rubberBand, 3 * scale);
     }
 }
 
@@ -144,7 +136,7 @@ void CKeyGeometry::PaintKey(wxDC& dc, int key, const CVisualState& state, int u,
     wxColour colour = paint.fill.GetColour();
     if (state.IsSounding(key))
         colour = ScaleColourDarker(colour, 0.8f);
-    else if (key == m_highlightedKey || state.IsPlaying(key))
+    else if (key == m_feedback.highlightedKey || state.IsPlaying(key))
         colour = ScaleColourBrighter(colour, key == state.GetFocusKey() ? 1.3f : 1.2f);
     const wxPen pen(paint.outline.GetColour(), u, wxPENSTYLE_SOLID);
     const wxRect box(k[3].x, k[0].y, k[4].x - k[3].x, k[4].y - k[0].y);
@@ -232,7 +224,7 @@ void CKeyGeometry::PaintBorderHandle(wxDC& dc, int x, int y, int side) const
     if (side == kLowerBorder)
         x -= g;
     const wxColour fill =
-        m_borderHighlight == side ? ScaleColourBrighter(Role(28), 1.2f) : wxColour(Role(28));
+        m_feedback.borderHighlight == side ? ScaleColourBrighter(Role(28), 1.2f) : wxColour(Role(28));
     dc.SetPen(wxPen(Role(29)));
     dc.SetBrush(wxBrush(fill));
     dc.DrawRoundedRectangle(x, y, g, g, 4);
@@ -276,7 +268,7 @@ void CKeyGeometry::PaintZoneBand(wxDC& dc, const CVisualState& state) const
         if (r.width <= 0)
             continue;
         wxColour fill = state.GetKeyPaint(label.rootKey).labelColour;
-        if (m_hoverZoneKey >= label.bottomKey && m_hoverZoneKey <= label.topKey)
+        if (m_feedback.hoverZoneKey >= label.bottomKey && m_feedback.hoverZoneKey <= label.topKey)
             fill = ScaleColourBrighter(fill, 1.2f);
         dc.SetPen(wxPen(Role(34)));
         dc.SetBrush(wxBrush(fill));
@@ -322,8 +314,8 @@ void CKeyGeometry::PaintBlocks(wxDC& dc, const CVisualState& state) const
     for (size_t i = 0; i < rects.size(); ++i) {
         const wxRect& r = rects[i];
         const int flags = label->blocks[i].flags;
-        const bool hovered = static_cast<int>(i) == m_hoverBlock;
-        const bool pressed = hovered && m_blockPressed;
+        const bool hovered = static_cast<int>(i) == m_feedback.hoverBlock;
+        const bool pressed = hovered && m_feedback.blockPressed;
         wxColour fill;
         int text;
         if (flags & (kBlockFocused | kBlockSelected)) {
@@ -367,14 +359,14 @@ void CKeyGeometry::PaintBlocks(wxDC& dc, const CVisualState& state) const
 
 void CKeyGeometry::PaintBadge(wxDC& dc, int height, double s) const
 {
-    if (m_badgeKind != 1 && m_badgeKind != 2)
+    if (m_feedback.badgeKind != 1 && m_feedback.badgeKind != 2)
         return;
     const int k = static_cast<int>(2 * (2 * s - 1) + s + 1);
-    const int x = m_badgePoint.x + static_cast<int>(12 * s);
-    int y = m_badgePoint.y - static_cast<int>(2 * s);
+    const int x = m_feedback.badgePoint.x + static_cast<int>(12 * s);
+    int y = m_feedback.badgePoint.y - static_cast<int>(2 * s);
     if (y < k)
         y = k;
-    if (m_badgeKind == 1) {
+    if (m_feedback.badgeKind == 1) {
         y = std::min(y, height - k - 1);
         DrawSign(dc, x, y, s, true);
         return;
