@@ -8,6 +8,7 @@
 
 #include <wx/filename.h>
 
+#include "audio/min_max.h"
 #include "kestor/audiofile/audio_file_reader.h"
 
 namespace VAudio {
@@ -328,12 +329,7 @@ void CMediaBuffer::MinMax(int first, int end, float* mins, float* maxs) const
     for (int64_t f = first; f < end;) {
         const int n = static_cast<int>(std::min<int64_t>(kPart, end - f));
         ReadStereo(static_cast<int>(f), n, pairs);
-        for (int i = 0; i < n; ++i)
-            for (int ch = 0; ch < c; ++ch) {
-                const float v = pairs[2 * i + ch];
-                mins[ch] = std::min(mins[ch], v);
-                maxs[ch] = std::max(maxs[ch], v);
-            }
+        FoldMinMax(pairs, n, 2, std::min(c, 2), mins, maxs);
         f += n;
     }
 }
@@ -369,11 +365,7 @@ float CMediaBuffer::PeakOfSamples(int64_t from, int64_t to) const
             i += run;
             continue;
         }
-        const float* page = base + inPage;
-        for (int64_t k = 0; k < run; ++k) {
-            lo = std::min(lo, page[k]);
-            hi = std::max(hi, page[k]);
-        }
+        FoldMinMax(base + inPage, run, 1, 1, &lo, &hi);
         i += run;
     }
     return std::max(std::abs(lo), std::abs(hi));
@@ -730,14 +722,8 @@ void ScanMinMax(CMediaBuffer* buffer, int first, int end, float* mins, float* ma
         mins[ch] = outside ? 0.0f : 2.0f;
         maxs[ch] = outside ? 0.0f : -2.0f;
     }
-    CMediaBufferPool::Get().Scan(buffer, first, end, [&](const float* s, int64_t, int64_t frames) {
-        for (int64_t i = 0; i < frames; ++i)
-            for (int ch = 0; ch < c; ++ch) {
-                const float v = s[i * c + ch];
-                mins[ch] = std::min(mins[ch], v);
-                maxs[ch] = std::max(maxs[ch], v);
-            }
-    });
+    CMediaBufferPool::Get().Scan(buffer, first, end,
+                                 [&](const float* s, int64_t, int64_t frames) { FoldMinMax(s, frames, c, c, mins, maxs); });
 }
 
 float ScanPeak(CMediaBuffer* buffer, int64_t from, int64_t to)
@@ -757,10 +743,7 @@ float ScanPeak(CMediaBuffer* buffer, int64_t from, int64_t to)
     CMediaBufferPool::Get().Scan(buffer, firstFrame, endFrame, [&](const float* s, int64_t frame, int64_t frames) {
         const int64_t a = std::max(from, frame * c);
         const int64_t b = std::min(to, (frame + frames) * c);
-        for (int64_t i = a; i < b; ++i) {
-            lo = std::min(lo, s[i - frame * c]);
-            hi = std::max(hi, s[i - frame * c]);
-        }
+        FoldMinMax(s + (a - frame * c), b - a, 1, 1, &lo, &hi);
     });
     return std::max(std::abs(lo), std::abs(hi));
 }

@@ -1,5 +1,7 @@
 #include "audio/thumbnails.h"
 
+#include "audio/min_max.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -158,24 +160,14 @@ bool CAThumbFile::ComputePoints(CMediaBuffer* buffer, int frames, SBuilt& out,
     const int64_t end = std::min<int64_t>(frames, fileFrames);
     unsigned open = 0; // the first point not yet seen to its last frame
     auto visit = [&](const float* s, int64_t first, int64_t n) {
-        for (int64_t k = 0; k < n; ++k)
-            for (int ch = 0; ch < c; ++ch) {
-                const float v = s[k * c + ch];
-                lo[ch] = std::min(lo[ch], v);
-                hi[ch] = std::max(hi[ch], v);
-            }
+        FoldMinMax(s, n, c, c, lo, hi);
         const int64_t last = first + n;
         // Points begin and end in index order; neighbours may share a frame or two.
         for (unsigned i = open; i < plan.count && plan.From(i) < last; ++i) {
             SPoint& p = out.points[i];
             const int64_t a = std::max<int64_t>(plan.From(i), first);
             const int64_t b = std::min<int64_t>(plan.To(i), last);
-            for (int64_t f = a; f < b; ++f)
-                for (int ch = 0; ch < c; ++ch) {
-                    const float v = s[(f - first) * c + ch];
-                    p.mins[ch] = std::min(p.mins[ch], v);
-                    p.maxs[ch] = std::max(p.maxs[ch], v);
-                }
+            FoldMinMax(s + (a - first) * c, b - a, c, c, p.mins, p.maxs);
         }
         while (open < plan.count && plan.To(open) <= last)
             out.points[open++].computed = true;
