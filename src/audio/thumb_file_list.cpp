@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
 #include "audio/thumbnails.h"
@@ -14,7 +16,8 @@ namespace VAudio {
 
 // The queue's mutex guards the states of the builds and the list of those waiting.
 struct CThumbFileList::SWork {
-    SWork(CMediaBuffer* source, int frameCount) : buffer(source), frames(frameCount)
+    SWork(CMediaBuffer* source, int frameCount, std::string filePath, const SFileStamp& fileStamp, bool stamped)
+        : buffer(source), frames(frameCount), path(std::move(filePath)), stamp(fileStamp), keep(stamped)
     {
         source->AddRef(); // the reference buffer releases
     }
@@ -23,6 +26,11 @@ struct CThumbFileList::SWork {
 
     const CMediaBufferRef buffer;
     const int frames;
+    // The file as it was when the build was asked for; its points are kept
+    // only when that state could be read.
+    const std::string path;
+    const SFileStamp stamp;
+    const bool keep;
     EState state = kWaiting;
     Kestor::Thread::CThreadBase* job = nullptr; // the worker, while taken
     CAThumbFile::SBuilt result;                 // once ended
@@ -142,8 +150,13 @@ std::shared_ptr<CAThumbFile> CThumbFileList::GetThumb(const Project::CMediaFile&
         thumb->BuildPoints();
         return thumb;
     }
+    const std::string path(media.GetFullName().utf8_str());
+    SFileStamp stamp;
+    const bool stamped = SFileStamp::Read(path, stamp);
+    if (stamped && AdoptKept(*thumb, path, stamp))
+        return thumb;
     thumb->SetAwaitingPoints(true);
-    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame());
+    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame(), path, stamp, stamped);
     {
         std::lock_guard<std::mutex> lock(m_queue->mutex);
         m_queue->waiting.push_back(work);
@@ -207,8 +220,75 @@ void CThumbFileList::AdoptEnded()
     m_builds.erase(std::remove_if(m_builds.begin(), m_builds.end(), [](const SBuild& b) { return !b.thumb; }),
                    m_builds.end());
     // An ended build is no worker's any more: its result is read without the lock.
-    for (SBuild& build : ended)
+    for (SBuild& build : ended) {
+        Keep(*build.work);
         build.thumb->Adopt(std::move(build.work->result));
+    }
+}
+
+bool CThumbFileList::SFileStamp::Read(const std::string& path, SFileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.changedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.changedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    return true;
+}
+
+bool CThumbFileList::AdoptKept(CAThumbFile& thumb, const std::string& path, const SFileStamp& stamp)
+{
+    const auto it = m_kept.find(path);
+    if (it == m_kept.end())
+        return false;
+    SKept& kept = it->second;
+    if (!(kept.stamp == stamp) || kept.frames != thumb.GetEndFrame()) {
+        // The file changed: what was kept of it is of no use any more.
+        m_keptBytes -= kept.points.size() * sizeof(CAThumbBase::SPoint);
+        m_kept.erase(it);
+        return false;
+    }
+    kept.lastUse = ++m_useClock;
+    CAThumbFile::SBuilt built;
+    built.points = kept.points;
+    built.fpp = kept.fpp;
+    built.peak = kept.peak;
+    built.complete = true;
+    thumb.Adopt(std::move(built));
+    return true;
+}
+
+void CThumbFileList::Keep(const SWork& work)
+{
+    const CAThumbFile::SBuilt& result = work.result;
+    const uint64_t bytes = result.points.size() * sizeof(CAThumbBase::SPoint);
+    // A build that could not read its whole file is done again next time.
+    if (!work.keep || !result.complete || bytes > m_keptLimit)
+        return;
+    if (const auto it = m_kept.find(work.path); it != m_kept.end()) {
+        m_keptBytes -= it->second.points.size() * sizeof(CAThumbBase::SPoint);
+        m_kept.erase(it);
+    }
+    // The least recently used go first.
+    while (m_keptBytes + bytes > m_keptLimit && !m_kept.empty()) {
+        auto oldest = m_kept.begin();
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        m_keptBytes -= oldest->second.points.size() * sizeof(CAThumbBase::SPoint);
+        m_kept.erase(oldest);
+    }
+    SKept& kept = m_kept[work.path];
+    kept.stamp = work.stamp;
+    kept.frames = work.frames;
+    kept.points = result.points;
+    kept.fpp = result.fpp;
+    kept.peak = result.peak;
+    kept.lastUse = ++m_useClock;
+    m_keptBytes += bytes;
 }
 
 void CThumbFileList::CancelBuild(const CAThumbFile* thumb)

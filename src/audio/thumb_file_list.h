@@ -16,8 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "audio/thumbnails.h"
 #include "kestor/base/thread_pool.h"
 
 namespace Project {
@@ -28,14 +31,20 @@ class CSyncDescriptor;
 
 namespace VAudio {
 
-class CAThumbFile;
 
 class CThumbFileList : private Kestor::Thread::IThreadHandler {
 public:
     // Builds at once: each reads a whole file from the disk, so a few at a time.
     static constexpr int kBuildThreads = 2;
 
-    // The one instance; it is emptied with the other audio caches.
+    // The points of files built before are kept, up to this many bytes, and
+    // a thumbnail of a file unchanged since (the same file, size and time of
+    // its last change) takes them at once: reopening a project, or opening
+    // another of the same recordings, reads no file again.
+    static constexpr uint64_t kKeptPointBytes = uint64_t{32} << 20;
+
+    // The one instance; it is emptied with the other audio caches (the kept
+    // points stay: they are of files, not of a project).
     CThumbFileList();
     // Stops the builds that run and waits for them (each stops within a part of its file).
     ~CThumbFileList() override;
@@ -57,6 +66,11 @@ public:
     int GetBuildsPending() const { return static_cast<int>(m_builds.size()); }
     // Jobs on the worker threads, those whose thumbnails were dropped included.
     int GetJobsRunning() const;
+    // Files whose points are kept, and their bytes.
+    size_t GetKeptCount() const { return m_kept.size(); }
+    uint64_t GetKeptBytes() const { return m_keptBytes; }
+    // For tests: the bound of the kept points (kKeptPointBytes by default).
+    void SetKeptPointBytesForTests(uint64_t bytes) { m_keptLimit = bytes; }
 
     // For tests: runs on the worker thread before each part of the file a
     // build reads, given the job (to see its stop request). Taken by the
@@ -76,6 +90,26 @@ private:
         CAThumbFile* thumb; // in m_thumbs
         std::shared_ptr<SWork> work;
     };
+    // What tells one state of a file from another.
+    struct SFileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t changedSeconds = 0;
+        int64_t changedNanoseconds = 0;
+        bool operator==(const SFileStamp&) const = default;
+        // False when the file cannot be asked.
+        static bool Read(const std::string& path, SFileStamp& stamp);
+    };
+    // The points of a file as it was when its build began.
+    struct SKept {
+        SFileStamp stamp;
+        int frames = 0;
+        std::vector<CAThumbBase::SPoint> points;
+        float fpp = 0.0f;
+        float peak = 0.0f;
+        uint64_t lastUse = 0;
+    };
 
     // Starts workers while files wait for one and the pool has room.
     void StartBuilds();
@@ -84,6 +118,9 @@ private:
     // Forgets the build of a thumbnail that leaves the list: its file leaves
     // the queue, or the worker reading it is asked to stop.
     void CancelBuild(const CAThumbFile* thumb);
+    // The kept points of the file when it is as it was, else false.
+    bool AdoptKept(CAThumbFile& thumb, const std::string& path, const SFileStamp& stamp);
+    void Keep(const SWork& work);
     void OnThreadDone(int result, Kestor::Thread::CThreadBase* thread) override;
     void OnThreadsStopped() override {}
 
@@ -92,6 +129,10 @@ private:
     std::shared_ptr<SQueue> m_queue;
     PartHook m_partHook;
     std::unique_ptr<Kestor::Thread::CThreadHandler> m_pool;
+    std::unordered_map<std::string, SKept> m_kept; // by the file's path
+    uint64_t m_keptBytes = 0;
+    uint64_t m_keptLimit = kKeptPointBytes;
+    uint64_t m_useClock = 0;
 };
 
 } // namespace VAudio

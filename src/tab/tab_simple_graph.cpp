@@ -108,7 +108,8 @@ void CGraphHandler::EndBatch()
     if (m_batchGraph) {
         m_batchGraph->EndUpdate();
         m_batchGraph->Refresh();
-        m_batchGraph->Update();
+        if (m_drawAtOnce)
+            m_batchGraph->Update();
     }
     m_batchGraph = nullptr;
 }
@@ -130,12 +131,18 @@ void CGraphHandler::ResetState()
     m_splitChannels = false;
     m_visibleMarkers = 0;
     m_viewMediaId = -1;
+    m_drawAtOnce = false;
 }
 
 // --- Sync ---------------------------------------------------------------------------------------
 
 void CGraphHandler::OnSync(Project::CStroke& focused, const Project::CSyncDescriptor& d)
 {
+    // From the end of this sync on, a batch's end draws the graph at once.
+    struct SSynced {
+        bool& drawAtOnce;
+        ~SSynced() { drawAtOnce = true; }
+    } synced{m_drawAtOnce};
     Project::CProject* project = GraphProject();
     if (!project || !m_graph)
         return;

@@ -158,6 +158,10 @@ private:
     bool m_splitChannels = false;
     int m_batchDepth = 0;
     CPnlWaveGraph* m_batchGraph = nullptr;
+    // A batch's end draws the graph at once, as the GUI thread may go on
+    // working; but not from a project's opening to the end of its first
+    // sync, which draws the whole page anew.
+    bool m_drawAtOnce = false;
     uint8_t m_rebuild = 0;
     bool m_dragging = false;
     bool m_dragEnded = false;

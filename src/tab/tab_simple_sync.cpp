@@ -101,7 +101,11 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
     CWaveViewBase::OnSync(project, descriptor);
     if (!project || !m_lblFile)
         return;
-    m_betweenProjects = false;
+    // The first sync of a project draws the whole page once, when it ends.
+    struct SSynced {
+        bool& betweenProjects;
+        ~SSynced() { betweenProjects = false; }
+    } synced{m_betweenProjects};
     const bool recordActive = m_recordHandler && m_recordHandler->IsActive();
 
     if (descriptor.IsSystemParamChanged(SysP::kVolume))

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -240,4 +242,113 @@ TEST_F(ThumbFileListTest, ThumbnailsDroppedDuringTheirBuildsTakeNothingFromThem)
     EXPECT_EQ(CThumbFileList::GetInstance(), nullptr);
     VeskTest::PumpPendingEvents();
     EXPECT_FALSE(last->IsBuilt());
+}
+
+// The points of a file outlive the list's clear (a project closed and
+// opened again): a file unchanged since takes them at once, reading nothing;
+// a file that changed in any way the file system tells is read again.
+TEST_F(ThumbFileListTest, AnUnchangedFileTakesItsKeptPointsAndAChangedOneIsReadAgain)
+{
+    namespace fs = std::filesystem;
+    SGate gate; // outlives the list, whose jobs it holds
+    CThumbFileList list;
+    list.SetPartHookForTests(gate.Hook());
+    gate.Set(true);
+    const Project::CMediaFile& media = Media("kept.wav", 60000);
+    const fs::path path = File("kept.wav");
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(path, stamp);
+    auto build = [&] {
+        const auto thumb = list.GetThumb(media);
+        EXPECT_TRUE(PumpUntil([&] { return thumb->IsBuilt() && list.GetJobsRunning() == 0; }));
+        return thumb;
+    };
+    build();
+    EXPECT_EQ(list.GetKeptCount(), 1u);
+    EXPECT_GT(list.GetKeptBytes(), 0u);
+
+    struct SCase {
+        const char* change;
+        std::function<void()> apply;
+        bool readAgain;
+    };
+    const SCase cases[] = {
+        {"none", [] {}, false},
+        {"the same bytes written again, the time of change kept",
+         [&] {
+             WriteWav(path.string(), 44100, 2, Sine(60000, 2, 44100, 441));
+             fs::last_write_time(path, stamp);
+         },
+         false},
+        {"other samples of the same length, a later time of change",
+         [&] {
+             WriteWav(path.string(), 44100, 2, Sine(60000, 2, 44100, 1234, 0.9));
+             fs::last_write_time(path, stamp + std::chrono::seconds(1));
+         },
+         true},
+        {"a longer file, its time of change put back",
+         [&] {
+             WriteWav(path.string(), 44100, 2, Sine(70000, 2, 44100, 300, 0.7));
+             fs::last_write_time(path, stamp + std::chrono::seconds(1));
+         },
+         true},
+        {"another file moved in its place, of the same length and time of change",
+         [&] {
+             const fs::path other = File("other.wav");
+             WriteWav(other.string(), 44100, 2, Sine(70000, 2, 44100, 880, 0.3));
+             fs::last_write_time(other, stamp + std::chrono::seconds(1));
+             fs::rename(other, path);
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        ClearAudioCaches(); // as a project's open does
+        const int before = gate.Arrivals();
+        const auto thumb = list.GetThumb(media);
+        if (c.readAgain) {
+            EXPECT_FALSE(thumb->IsBuilt());
+            EXPECT_EQ(list.GetBuildsPending(), 1);
+            ASSERT_TRUE(PumpUntil([&] { return thumb->IsBuilt() && list.GetJobsRunning() == 0; }));
+            EXPECT_GT(gate.Arrivals(), before);
+        } else {
+            EXPECT_TRUE(thumb->IsBuilt());
+            EXPECT_EQ(list.GetBuildsPending(), 0);
+            EXPECT_EQ(list.GetJobsRunning(), 0);
+            EXPECT_EQ(gate.Arrivals(), before); // no part of the file was read
+        }
+        ExpectAsBuiltOnTheSpot(*thumb, media);
+        EXPECT_EQ(list.GetKeptCount(), 1u);
+    }
+}
+
+// Kept points never pass their bound: the least recently used go first.
+TEST_F(ThumbFileListTest, KeptPointsStayWithinTheirBoundDroppingTheLeastRecentlyUsed)
+{
+    CThumbFileList list;
+    constexpr int kFrames = 300000; // 3000 points
+    const uint64_t each = 3000 * sizeof(CAThumbBase::SPoint);
+    list.SetKeptPointBytesForTests(3 * each + each / 2);
+    std::vector<const Project::CMediaFile*> media;
+    for (int i = 0; i < 5; ++i) {
+        media.push_back(&Media("file" + std::to_string(i) + ".wav", kFrames, 1));
+        const auto thumb = list.GetThumb(*media.back());
+        ASSERT_TRUE(PumpUntil([&] { return thumb->IsBuilt() && list.GetJobsRunning() == 0; }));
+        if (i == 2) {
+            // The first is used again: the second and then the third are the least recently used.
+            ClearAudioCaches();
+            ASSERT_TRUE(list.GetThumb(*media[0])->IsBuilt());
+        }
+        EXPECT_LE(list.GetKeptBytes(), 3 * each + each / 2);
+    }
+    EXPECT_EQ(list.GetKeptCount(), 3u);
+    ClearAudioCaches();
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const auto thumb = list.GetThumb(*media[static_cast<size_t>(i)]);
+        // Kept: the first (used again), the fourth and the fifth.
+        EXPECT_EQ(thumb->IsBuilt(), i == 0 || i >= 3);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return list.GetBuildsPending() == 0 && list.GetJobsRunning() == 0; }));
 }
