@@ -33,16 +33,22 @@ Bytes Pattern(size_t size)
     return b;
 }
 
-// The read calls this process has made so far; -1 where the system does not tell.
-int64_t ReadCalls()
+// A count of this process's reads so far ("syscr:" calls, "rchar:" bytes);
+// -1 where the system does not tell.
+int64_t ReadCount(const char* what)
 {
     std::ifstream io("/proc/self/io");
     std::string key;
     int64_t value = 0;
     while (io >> key >> value)
-        if (key == "syscr:")
+        if (key == what)
             return value;
     return -1;
+}
+
+int64_t ReadCalls()
+{
+    return ReadCount("syscr:");
 }
 
 } // namespace
@@ -138,4 +144,25 @@ TEST(FileByteSource, SmallPiecesInTurnCostFewSystemCalls)
     // One call per megabyte and a few while the block grows; without the
     // block, 2300 calls of 4 KB.
     EXPECT_LE(calls, 32) << calls << " read calls";
+}
+
+// A reader that looks only at a header and at the chunk heads after a long
+// chunk (an audio file opened to learn its format) reads a few kilobytes,
+// not a block of tens of kilobytes at each place.
+TEST(FileByteSource, AHeaderReaderReadsLittle)
+{
+    if (ReadCount("rchar:") < 0)
+        GTEST_SKIP() << "the system does not count bytes read";
+    VeskTest::CScratchDir dir;
+    WriteFile(dir / "data.bin", Pattern(300000));
+    CFileByteSource source(wxString::FromUTF8((dir / "data.bin").string()), "rb");
+    ASSERT_TRUE(source.IsOpen());
+    std::vector<uint8_t> head(44);
+    const int64_t before = ReadCount("rchar:");
+    ASSERT_EQ(source.ReadAt(0, head.data(), 12), 12u);
+    ASSERT_EQ(source.ReadAt(12, head.data(), 32), 32u);
+    ASSERT_EQ(source.ReadAt(290000, head.data(), 8), 8u);
+    // Two blocks of 8 KB, and the count's own read of the system's figures.
+    const int64_t read = ReadCount("rchar:") - before;
+    EXPECT_LE(read, 2 * 8192 + 1024) << read << " bytes read";
 }

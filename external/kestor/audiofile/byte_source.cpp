@@ -54,7 +54,7 @@ bool CFileByteSource::MoveTo(int64_t position)
 }
 
 namespace {
-constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kFirstBlock = 8 * 1024;
 constexpr size_t kLargestBlock = 1024 * 1024;
 } // namespace
 

@@ -62,7 +62,7 @@ private:
     bool m_lastWasWrite = false;
     wxString m_openError;
     // Reads smaller than a megabyte are served from a block read ahead of
-    // them: 64 KB at first, twice as much each time a read goes on where
+    // them: 8 KB at first, twice as much each time a read goes on where
     // the last block ended, up to a megabyte, so that a file read through
     // in small pieces costs one system call per megabyte, while a reader
     // that only looks at a header reads little. Writes drop the block.
