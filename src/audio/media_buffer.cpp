@@ -440,16 +440,32 @@ CMediaBuffer* CMediaBufferPool::Create(const wxString& path, uint32_t key)
 
 CMediaBuffer* CMediaBufferPool::GetMediaBuffer(const wxString& path, const int range[2])
 {
+    const uint32_t key = MediaKeyOf(path);
+    // Keys can collide: a buffer serves only its own path.
+    auto listed = [&] {
+        for (auto it = m_buffers.rbegin(); it != m_buffers.rend(); ++it)
+            if ((*it)->GetKey() == key && (*it)->GetPath() == path)
+                return *it;
+        return static_cast<CMediaBuffer*>(nullptr);
+    };
     CMediaBuffer* found = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        const uint32_t key = MediaKeyOf(path);
-        // Keys can collide: a buffer serves only its own path.
-        for (auto it = m_buffers.rbegin(); it != m_buffers.rend() && !found; ++it)
-            if ((*it)->GetKey() == key && (*it)->GetPath() == path)
-                found = *it;
-        if (!found) {
-            found = Create(path, key);
+        found = listed();
+        if (found)
+            found->AddRef();
+    }
+    if (!found) {
+        // A new buffer reads its file's header without the pool: the loads
+        // and scans of other files go on meanwhile. Another thread may have
+        // listed one for the path in the meantime: that one serves.
+        CMediaBuffer* made = Create(path, key);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        found = listed();
+        if (found) {
+            delete made;
+        } else {
+            found = made;
             found->m_listed = true;
             m_buffers.push_back(found);
             m_live.push_back(found);

@@ -248,3 +248,45 @@ TEST_F(RenderThreadsTest, WorkersRenderTheirFramesWhileThePoolDropsPages)
     pool.SetByteLimit(cap);
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// Threads asking for the buffers of the same new files at once (a project's
+// thumbnails, strokes and encoder opening its recordings): each file gets one
+// buffer, the one every thread holds, though each reads the file's header
+// without the pool.
+TEST_F(RenderThreadsTest, ThreadsAskingForANewFileAtOnceShareOneBuffer)
+{
+    constexpr int kFiles = 24;
+    constexpr int kThreads = 4;
+    std::vector<wxString> paths;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = "same" + std::to_string(i) + ".wav";
+        WriteWav(File(name), 44100, 1 + i % 2, Ramp(2000 + 100 * i, 1 + i % 2));
+        paths.push_back(wxString::FromUTF8(File(name)));
+    }
+    ClearMediaBuffers();
+    std::vector<std::vector<CMediaBuffer*>> got(kThreads, std::vector<CMediaBuffer*>(kFiles));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) {
+            }
+            const int none[2] = {0, 0};
+            for (int i = 0; i < kFiles; ++i)
+                got[static_cast<size_t>(t)][static_cast<size_t>(i)] = GetMediaBuffer(paths[static_cast<size_t>(i)], none);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(CMediaBufferPool::Get().GetBufferCount(), kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        CMediaBuffer* first = got[0][static_cast<size_t>(i)];
+        EXPECT_EQ(first->GetStatus(), kMediaUsable);
+        EXPECT_EQ(first->GetChannels(), 1 + i % 2);
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(got[static_cast<size_t>(t)][static_cast<size_t>(i)], first);
+            ReleaseMediaBuffer(got[static_cast<size_t>(t)][static_cast<size_t>(i)]);
+        }
+    }
+}
