@@ -438,8 +438,12 @@ CMediaBuffer* CMediaBufferPool::Create(const wxString& path, uint32_t key)
     return new CWavFileBuffer(path, key);
 }
 
-CMediaBuffer* CMediaBufferPool::GetMediaBuffer(const wxString& path, const int range[2])
+CMediaBuffer* CMediaBufferPool::GetMediaBuffer(const wxString& shared, const int range[2])
 {
+    // A copy of the path, taken without converting it: the toolkit's text
+    // conversions of one string on two threads at once would race, and the
+    // key and the header below are read outside the pool.
+    const wxString path(shared.wc_str());
     const uint32_t key = MediaKeyOf(path);
     // Keys can collide: a buffer serves only its own path.
     auto listed = [&] {
