@@ -542,8 +542,21 @@ void CTabInstrument::FillSubCategories()
         m_subCategoryCombo->Append(Kestor::Product::SubcategoryName(category, i));
 }
 
+void CTabInstrument::OnActivate(bool active)
+{
+    if (!active || !m_monitorDue)
+        return;
+    if (Project::CProject* project = CurrentProject())
+        UpdateNameMonitor(*project);
+}
+
 void CTabInstrument::UpdateNameMonitor(Project::CProject& project)
 {
+    if (m_rename)
+        m_rename->Enable(m_namesChanged);
+    m_monitorDue = !IsActive();
+    if (m_monitorDue)
+        return;
     Kestor::Product::SInstrumentNameParts parts;
     parts.main = m_mainName;
     parts.sub = m_subName;
@@ -556,17 +569,24 @@ void CTabInstrument::UpdateNameMonitor(Project::CProject& project)
     const std::pair<wxStaticText*, const Kestor::Product::SNameFit*> rows[] = {
         {m_lcdRow1, &row1}, {m_lcdRow2, &row2}, {m_oledRow, &oled}};
     Kestor::Product::FitInstrumentName(2, parts, oled);
-    for (const auto& [text, fit] : rows)
-        if (text) {
-            text->SetLabel(fit->text);
-            text->SetForegroundColour(Colour(fit->status));
-            text->Refresh();
-        }
-    if (m_projectName)
-        m_projectName->SetLabel(
-            Kestor::Product::FormatInstrumentName(FormatGeneration(), m_mainName, m_subName, m_auxName, m_revision));
-    if (m_rename)
-        m_rename->Enable(m_namesChanged);
+    // Only what changed is set: a native caption measures its text again
+    // and restyles itself for a new colour even when it stays the same.
+    for (const auto& [text, fit] : rows) {
+        if (!text)
+            continue;
+        const wxColour colour = Colour(fit->status);
+        if (text->GetLabel() == fit->text && text->GetForegroundColour() == colour)
+            continue;
+        text->SetLabel(fit->text);
+        text->SetForegroundColour(colour);
+        text->Refresh();
+    }
+    if (m_projectName) {
+        const wxString name =
+            Kestor::Product::FormatInstrumentName(FormatGeneration(), m_mainName, m_subName, m_auxName, m_revision);
+        if (m_projectName->GetLabel() != name)
+            m_projectName->SetLabel(name);
+    }
 }
 
 void CTabInstrument::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
@@ -680,9 +700,9 @@ void CTabInstrument::OnProjectOpened(Project::CProject* project)
         const wxString& text;
     } fields[] = {{m_mainField, m_mainName}, {m_subField, m_subName}, {m_auxField, m_auxName}};
     for (const auto& f : fields)
-        if (f.field)
+        if (f.field && f.field->GetValue() != f.text)
             f.field->ChangeValue(f.text);
-    if (m_formatField)
+    if (m_formatField && m_formatField->GetValue() != m_format.Strip(wxString::both))
         m_formatField->ChangeValue(m_format.Strip(wxString::both));
     if (m_revisionSpin)
         m_revisionSpin->SetValue(m_revision);
