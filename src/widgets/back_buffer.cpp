@@ -26,8 +26,13 @@ const wxBitmap& RenderBackBuffer(wxWindow* window, wxBitmap& buffer,
     return buffer;
 }
 
-void PaintBackBuffer(wxWindow* window, wxBitmap& buffer, const std::function<void(wxDC&, int, int)>& draw)
+void PaintBuffer(wxWindow* window, const wxBitmap& buffer)
 {
     wxPaintDC paint(window);
-    paint.DrawBitmap(RenderBackBuffer(window, buffer, draw), 0, 0, false);
+    paint.DrawBitmap(buffer, 0, 0, false);
+}
+
+void PaintBackBuffer(wxWindow* window, wxBitmap& buffer, const std::function<void(wxDC&, int, int)>& draw)
+{
+    PaintBuffer(window, RenderBackBuffer(window, buffer, draw));
 }

@@ -15,5 +15,8 @@ class wxWindow;
 const wxBitmap& RenderBackBuffer(wxWindow* window, wxBitmap& buffer,
                                  const std::function<void(wxDC&, int, int)>& draw);
 
+// The paint handler's part for a picture drawn before: copies it to the window.
+void PaintBuffer(wxWindow* window, const wxBitmap& buffer);
+
 // The paint handler's part: renders and copies the buffer to the window.
 void PaintBackBuffer(wxWindow* window, wxBitmap& buffer, const std::function<void(wxDC&, int, int)>& draw);

@@ -28,6 +28,7 @@ void CBitmap::SetBitmap(const wxBitmap& bitmap, const wxColour& colour)
     SetMinSize(size);
     m_colour = colour;
     m_background = GetBackgroundColour();
+    Refresh();
 }
 
 void CBitmap::Draw(wxDC& dc, int w, int h, const ColourSet&)
@@ -48,12 +49,14 @@ void CButtonBitmap::SetBitmaps(const wxBitmap& first, const wxBitmap& second, co
     SetMinSize(size);
     m_colour = colour;
     m_background = GetBackgroundColour();
+    Refresh();
 }
 
 void CButtonBitmap::ReplaceBitmaps(const wxBitmap& first, const wxBitmap& second)
 {
     m_first = first;
     m_second = second;
+    Refresh();
 }
 
 void CButtonBitmap::Draw(wxDC& dc, int w, int h, const ColourSet&)

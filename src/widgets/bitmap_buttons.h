@@ -19,7 +19,11 @@ public:
     // Stores the picture and sizes the widget (also its smallest size) to it.
     void SetBitmap(const wxBitmap& bitmap, const wxColour& colour);
     // Stores the picture only.
-    void ReplaceBitmap(const wxBitmap& bitmap) { m_bitmap = bitmap; }
+    void ReplaceBitmap(const wxBitmap& bitmap)
+    {
+        m_bitmap = bitmap;
+        Refresh();
+    }
     const wxBitmap& GetBitmap() const { return m_bitmap; }
 
 protected:
@@ -46,7 +50,11 @@ public:
     void SetBitmaps(const wxBitmap& first, const wxBitmap& second, const wxColour& colour);
     void ReplaceBitmaps(const wxBitmap& first, const wxBitmap& second);
     // No repaint: the caller repaints.
-    void SetHighlighted(bool highlighted) { m_highlighted = highlighted; }
+    void SetHighlighted(bool highlighted)
+    {
+        m_highlighted = highlighted;
+        Refresh();
+    }
     bool IsHighlighted() const { return m_highlighted; }
 
 protected:

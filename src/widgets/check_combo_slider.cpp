@@ -128,6 +128,7 @@ wxEND_EVENT_TABLE()
 void CCombo::Append(const wxString& text, wxClientData* data)
 {
     m_items.push_back({text, std::unique_ptr<wxClientData>(data)});
+    MarkPictureStale();
 }
 
 void CCombo::Set(const wxArrayString& texts)
@@ -142,6 +143,7 @@ void CCombo::Clear()
 {
     m_items.clear();
     m_selection = 0;
+    Refresh();
 }
 
 wxArrayString CCombo::GetStrings() const
@@ -387,6 +389,7 @@ void CSlider::OnMouseWheel(wxMouseEvent& event)
     const int value = event.GetWheelRotation() > 0 ? m_value + steps : m_value - steps;
     m_value = std::clamp(value, 0, m_max);
     PostValue(m_value);
+    Refresh();
 }
 
 void CSlider::Draw(wxDC& dc, int w, int h, const ColourSet& stateColours)

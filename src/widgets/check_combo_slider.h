@@ -62,7 +62,8 @@ public:
     }
     ~CCombo() override;
 
-    // Takes ownership of the client object (null allowed); no repaint.
+    // Takes ownership of the client object (null allowed); no repaint, the
+    // item shows at the next paint.
     void Append(const wxString& text, wxClientData* data = nullptr);
     // Replaces all items by texts without client data; keeps the selection.
     void Set(const wxArrayString& texts);

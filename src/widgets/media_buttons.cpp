@@ -149,6 +149,7 @@ void CButtonVolume::OnMouseWheel(wxMouseEvent& event)
     const int volume = event.GetWheelRotation() > 0 ? m_volume + 5 * steps : m_volume - 5 * steps;
     m_volume = std::clamp(volume, 0, 100);
     PostVolume(m_volume);
+    Refresh();
 }
 
 void CButtonVolume::Draw(wxDC& dc, int w, int h, const ColourSet& colours)

@@ -97,8 +97,12 @@ public:
         : CButton(parent, id, pos, size, style)
     {
     }
-    // No repaint.
-    void SetState(int kind) { m_icon = kind; }
+    // No repaint: the icon shows at the next paint.
+    void SetState(int kind)
+    {
+        m_icon = kind;
+        MarkPictureStale();
+    }
     int GetIconState() const { return m_icon; }
     void DrawIcon(wxDC& dc, const wxRect& rect, const ColourSet& colours);
 
@@ -122,7 +126,11 @@ public:
     // Repaints when the flag changes.
     void SetSelected(bool selected);
     bool IsSelected() const { return m_selected; }
-    void SetIndex(int index) { m_index = index; }
+    void SetIndex(int index)
+    {
+        m_index = index;
+        Refresh();
+    }
     int GetIndex() const { return m_index; }
 
 protected:

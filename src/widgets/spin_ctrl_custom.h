@@ -44,7 +44,11 @@ typedef void (wxEvtHandler::*CSpinCtrlCustomEventFunction)(CSpinCtrlCustomEvent&
 class CButtonSegment2 : public CButton {
 public:
     CButtonSegment2();
-    void SetSegmentPosition(int position) { m_position = position; }
+    void SetSegmentPosition(int position)
+    {
+        m_position = position;
+        Refresh();
+    }
     int GetSegmentPosition() const { return m_position; }
 
 protected:

@@ -17,8 +17,13 @@ public:
     CButtonSymbol();
     CButtonSymbol(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxDefaultSize, long style = 0);
-    // No repaint: set before the button is shown.
-    void SetSymbol(int kind) { m_symbol = kind; }
+    // No repaint (set before the button is shown): the symbol shows at the
+    // next paint.
+    void SetSymbol(int kind)
+    {
+        m_symbol = kind;
+        MarkPictureStale();
+    }
     int GetSymbol() const { return m_symbol; }
 
 protected:
@@ -111,7 +116,11 @@ public:
 
     bool GetValue() const { return m_value; }
     void SetValue(bool value);
-    void SetSymbol(int kind) { m_symbol = kind; }
+    void SetSymbol(int kind)
+    {
+        m_symbol = kind;
+        Refresh();
+    }
 
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;

@@ -127,6 +127,7 @@ void CTextCtrl::SetCaret(int index)
 {
     m_caret = std::clamp(index, 0, static_cast<int>(m_text.length()));
     m_caretX = PositionOfIndex(m_caret);
+    MarkPictureStale();
 }
 
 void CTextCtrl::SetText(const wxString& text)
@@ -165,6 +166,7 @@ void CTextCtrl::ClearSelection()
     m_selActive = false;
     m_selStart = m_selEnd = 0;
     m_selStartX = m_selEndX = 0;
+    MarkPictureStale();
 }
 
 void CTextCtrl::Select(int a, int b)
@@ -178,6 +180,7 @@ void CTextCtrl::Select(int a, int b)
     m_selStartX = PositionOfIndex(a);
     m_selEndX = PositionOfIndex(b);
     m_selActive = true;
+    MarkPictureStale();
 }
 
 bool CTextCtrl::DeleteSelection()
@@ -220,6 +223,7 @@ void CTextCtrl::Paste()
 void CTextCtrl::RestartBlink()
 {
     m_caretVisible = true;
+    MarkPictureStale();
     m_blink.Start(kBlinkMs);
 }
 

@@ -76,6 +76,12 @@ void CWidgetBase::SetColour(const wxColour& colour)
     Refresh();
 }
 
+void CWidgetBase::Refresh(bool eraseBackground, const wxRect* rect)
+{
+    m_pictureStale = true;
+    wxWindow::Refresh(eraseBackground, rect);
+}
+
 void CWidgetBase::SetCursorSlot(int slot)
 {
     if (CGuiStyle::Get())
@@ -186,12 +192,14 @@ bool CWidgetBase::SetBackgroundColour(const wxColour& colour)
 {
     for (auto& set : m_colours)
         set[0] = colour;
+    MarkPictureStale();
     return wxWindow::SetBackgroundColour(colour);
 }
 
 bool CWidgetBase::SetFont(const wxFont& font)
 {
     m_font = font;
+    MarkPictureStale();
     return wxWindow::SetFont(font);
 }
 
@@ -200,6 +208,10 @@ void CWidgetBase::OnEraseBackground(wxEraseEvent&) {}
 void CWidgetBase::DrawWhole(wxDC& dc, int width, int height)
 {
     const ColourSet& colours = m_colours[GetState()];
+    // The picture does not depend on the one drawn before: the anti-aliased
+    // edges of the background blend with the cleared buffer.
+    dc.SetBackground(wxBrush(colours[0], wxBRUSHSTYLE_SOLID));
+    dc.Clear();
     DrawBackground(dc, width, height, colours);
     Draw(dc, width, height, colours);
     if (ShowsFocusMark())
@@ -211,14 +223,38 @@ void CWidgetBase::DrawFocusMark(wxDC& dc, int width, int height)
     CFocusMark::DrawMark(dc, wxRect(0, 0, width, height), GetScale(), GetCornerRadius());
 }
 
+CWidgetBase::SPictureKey CWidgetBase::CurrentPictureKey() const
+{
+    SPictureKey key;
+    key.state = GetState();
+    key.hover = m_hover;
+    key.pressed = m_pressed;
+    key.focusMark = ShowsFocusMark();
+    key.focused = HasFocus();
+    key.size = GetClientSize();
+    key.contentScale = GetContentScaleFactor();
+    key.appScale = GetScale();
+    return key;
+}
+
 const wxBitmap& CWidgetBase::RenderBuffer()
 {
+    m_drawnFor = CurrentPictureKey();
+    m_pictureStale = false;
+    ++m_renderCount;
     return RenderBackBuffer(this, m_buffer, [this](wxDC& dc, int w, int h) { DrawWhole(dc, w, h); });
+}
+
+const wxBitmap& CWidgetBase::PaintedPicture()
+{
+    if (m_pictureStale || !m_buffer.IsOk() || CurrentPictureKey() != m_drawnFor)
+        return RenderBuffer();
+    return m_buffer;
 }
 
 void CWidgetBase::OnPaint(wxPaintEvent&)
 {
-    PaintBackBuffer(this, m_buffer, [this](wxDC& dc, int w, int h) { DrawWhole(dc, w, h); });
+    PaintBuffer(this, PaintedPicture());
 }
 
 void CWidgetBase::DrawBackground(wxDC& dc, int width, int height, const ColourSet& colours)

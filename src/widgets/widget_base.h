@@ -60,9 +60,17 @@ public:
     // Runs ClickAction and, when it agrees, sends the button-click event.
     void SendClick();
 
-    // Draws the whole widget into the back buffer as a paint would and
-    // returns the buffer (the paint copies it to the screen).
+    // Draws the whole widget into the back buffer, always, and returns the
+    // buffer.
     const wxBitmap& RenderBuffer();
+    // The picture a paint copies to the screen: the kept buffer while nothing
+    // it was drawn for changed (the state, the focus mark, the keyboard focus,
+    // the client size and the content scale), else drawn anew.
+    const wxBitmap& PaintedPicture();
+    // How many times the picture was drawn.
+    int GetRenderCount() const { return m_renderCount; }
+    // Every repaint request makes the kept picture out of date.
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
     // The timers, for callers that drive them by hand.
     const wxTimer& GetRepeatTimer() const { return m_repeatTimer; }
@@ -109,6 +117,9 @@ protected:
     virtual void OnDrag(const wxPoint& pressPoint, const wxPoint& current) {}
 
     wxPoint GetPressPoint() const { return m_pressPoint; }
+    // The kept picture is out of date, without a repaint: for a change that
+    // shows at the next paint.
+    void MarkPictureStale() { m_pictureStale = true; }
     // Whole notches of a wheel event, without sign (a turn below one notch
     // gives 0).
     static int WheelSteps(const wxMouseEvent& event);
@@ -122,7 +133,25 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void StopPress();
 
+    // What a picture depends on besides the widget's own data, whose
+    // setters mark it stale.
+    struct SPictureKey {
+        int state = -1;
+        bool hover = false;
+        bool pressed = false;
+        bool focusMark = false;
+        bool focused = false;
+        wxSize size;
+        double contentScale = 0;
+        double appScale = 0;
+        bool operator==(const SPictureKey&) const = default;
+    };
+    SPictureKey CurrentPictureKey() const;
+
     wxBitmap m_buffer;
+    SPictureKey m_drawnFor;
+    bool m_pictureStale = true;
+    int m_renderCount = 0;
     bool m_hover = false;
     bool m_pressed = false;
     bool m_savedHover = false;
