@@ -399,6 +399,38 @@ TEST_F(InstrumentPage, OpeningAProjectReadsTheNamePartsFromItsFileName)
     }
 }
 
+// A project opened while another page is shown: the name display rows and
+// the project name show its name when the page is shown.
+TEST_F(InstrumentPage, ANameChangedWhileThePageIsNotShownIsOnItsDisplayRowsWhenShown)
+{
+    ShowPage(CTabBase::kPageSimple);
+    ASSERT_FALSE(m_page->IsActive());
+    Project().SetPath("/p/Strings_Warm 3.15.vsmpproj");
+    m_page->OnProjectOpened(&Project());
+    Show();
+    Kestor::Product::SInstrumentNameParts parts;
+    parts.main = "Strings";
+    parts.aux = "Warm";
+    parts.version = 15;
+    parts.category = Project().GetCategory();
+    parts.subcategory = static_cast<uint8_t>(Project().GetSubCategory());
+    Kestor::Product::SNameFit lcd1, lcd2, one;
+    Kestor::Product::FitInstrumentName(1, parts, lcd1, &lcd2);
+    Kestor::Product::FitInstrumentName(2, parts, one);
+    const std::pair<const char*, const Kestor::Product::SNameFit*> rows[] = {
+        {"ID_TEXT_LCD_ROW1", &lcd1}, {"ID_TEXT_LCD_ROW2", &lcd2}, {"ID_TEXT_OLED_ROW1", &one}};
+    for (const auto& [id, fit] : rows) {
+        SCOPED_TRACE(id);
+        const auto* text = Control<wxStaticText>(m_page, id);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(fit->text, text->GetLabel());
+        const Kestor::Product::SRgb rgb = Kestor::Product::NameStatusColour(fit->status);
+        EXPECT_EQ(wxColour(rgb.red, rgb.green, rgb.blue), text->GetForegroundColour());
+    }
+    EXPECT_EQ("Strings_Warm 3.15", Control<wxStaticText>(m_page, "ID_TEXT_PROJECT_NAME")->GetLabel());
+    EXPECT_TRUE(Control<wxButton>(m_page, "ID_BUTTON_RENAME_PROJECT")->IsEnabled());
+}
+
 TEST_F(InstrumentPage, ItHostsTheKeyboardTheMapViewAndTheGainGraphInLineWithTheKeys)
 {
     Tone(60, 0.5);
