@@ -18,6 +18,8 @@ CButton::CButton(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
 
 void CButton::SetLabel(const wxString& label)
 {
+    if (label == m_label)
+        return;
     m_label = label;
     Refresh();
 }

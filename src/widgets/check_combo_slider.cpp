@@ -24,6 +24,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(CCheckBox, CWidgetBase);
 
 void CCheckBox::SetValue(bool value)
 {
+    if (value == m_value && !m_undetermined)
+        return;
     m_value = value;
     m_undetermined = false;
     Refresh();
@@ -163,6 +165,8 @@ wxClientData* CCombo::GetClientObject(int index) const
 
 void CCombo::SetSelection(int index)
 {
+    if (index == m_selection)
+        return;
     m_selection = index;
     Refresh();
 }

@@ -58,6 +58,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(CButtonToggle, CWidgetBase);
 
 void CButtonToggle::SetValue(bool value)
 {
+    if (value == m_value && !m_mixed)
+        return;
     m_value = value;
     m_mixed = false;
     Refresh();

@@ -132,6 +132,8 @@ void CTextCtrl::SetCaret(int index)
 
 void CTextCtrl::SetText(const wxString& text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
     // A shorter text pulls caret and selection back inside it, so a later
     // delete or copy never reaches past the end.

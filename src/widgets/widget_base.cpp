@@ -184,8 +184,11 @@ void CWidgetBase::StopPress()
 
 bool CWidgetBase::Enable(bool enable)
 {
+    // Enabled as it was: nothing to draw anew.
+    if (!wxWindow::Enable(enable))
+        return false;
     Refresh();
-    return wxWindow::Enable(enable);
+    return true;
 }
 
 bool CWidgetBase::SetBackgroundColour(const wxColour& colour)
