@@ -255,3 +255,41 @@ TEST_F(KeptPictureTest, AfterEverySetterAPaintShowsTheFreshPicture)
         widget->Destroy();
     }
 }
+
+// A setter given what the widget already shows leaves the kept picture as
+// it is: a project's sync sets every control of a page, most to what they
+// show already, and only those that change are drawn again.
+TEST_F(KeptPictureTest, ASetterGivenWhatTheWidgetShowsKeepsThePicture)
+{
+    const SSetterCase cases[] = {
+        Setter<CButton>(
+            "button label", [](CButton& w) { w.SetLabel("Same"); }, [](CButton& w) { w.SetLabel("Same"); }),
+        Setter<CCheckBox>(
+            "check box value", [](CCheckBox& w) { w.SetValue(true); }, [](CCheckBox& w) { w.SetValue(true); }),
+        Setter<CButtonFadeIn>(
+            "toggle value", [](CButtonFadeIn& w) { w.SetValue(true); }, [](CButtonFadeIn& w) { w.SetValue(true); }),
+        Setter<CCombo>(
+            "combo selection",
+            [](CCombo& w) {
+                w.Append("A");
+                w.SetSelection(0);
+            },
+            [](CCombo& w) { w.SetSelection(0); }),
+        Setter<CTextCtrl>(
+            "text", [](CTextCtrl& w) { w.SetText("Typed"); }, [](CTextCtrl& w) { w.SetText("Typed"); }),
+        Setter<CButton>("enabled", nullptr, [](CButton& w) { w.Enable(true); }),
+        Setter<CButton>(
+            "disabled", [](CButton& w) { w.Enable(false); }, [](CButton& w) { w.Enable(false); }),
+    };
+    for (const SSetterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWidgetBase* widget = c.make(m_frame);
+        const std::string before = Pixels(widget->PaintedPicture());
+        const int renders = widget->GetRenderCount();
+        c.change(*widget);
+        EXPECT_TRUE(Pixels(widget->PaintedPicture()) == before);
+        EXPECT_EQ(widget->GetRenderCount(), renders) << "drawn again with nothing changed";
+        EXPECT_TRUE(Pixels(widget->RenderBuffer()) == before) << "the kept picture is not the widget's";
+        widget->Destroy();
+    }
+}
