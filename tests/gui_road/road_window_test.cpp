@@ -589,7 +589,8 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
 // Reopening a project draws the page once, with the opened project: the
 // page was drawn whole at each step of the open, first without a project
 // (the waveform empty), then with the opened one before its controls were
-// filled, then for its status line.
+// filled, then for its status line; and the waveform was drawn on its own
+// in the middle of the opened project's first sync.
 TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
 {
     ImportSong(3);
@@ -597,24 +598,35 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
     ASSERT_TRUE(W().Save(projectPath));
     ASSERT_FALSE(Plot().GetMarkers().empty());
-    // The markers the waveform shows at each of its paints.
+    // The markers the waveform shows at each of its paints, and the paints
+    // made while the open's handlers and the opened project's first sync
+    // ran, before the page around the waveform was filled.
     struct SPaints {
         CPnlWavePlot& plot;
         std::vector<size_t> markers;
+        bool handlersRunning = false;
+        int duringHandlers = 0;
         void OnPaint(wxPaintEvent& event)
         {
             event.Skip();
             markers.push_back(plot.GetMarkers().size());
+            duringHandlers += handlersRunning ? 1 : 0;
         }
     } paints{Plot(), {}};
     Plot().Bind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
-    const bool opened = W().Open(projectPath);
+    // OPEN as CWindow::Open does it, the handlers apart from the rest.
+    W().ui.files.push_back(Road::Wx(projectPath));
+    paints.handlersRunning = true;
+    const bool clicked = W().Click("ID_TOOL_BUTTON_OPEN");
+    paints.handlersRunning = false;
+    const bool opened = clicked && W().RunToRest();
     Plot().Unbind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
     ASSERT_TRUE(opened);
     ASSERT_EQ(Project().GetZoneCount(), 3);
     ASSERT_FALSE(paints.markers.empty()) << "the waveform was not drawn";
     for (size_t drawn : paints.markers)
         EXPECT_EQ(drawn, Plot().GetMarkers().size()) << ::testing::PrintToString(paints.markers);
+    EXPECT_EQ(paints.duringHandlers, 0) << "the waveform was drawn before the page around it was filled";
 }
 
 // Playing on from key to key, on the drawn keyboard or with the arrow keys,
