@@ -247,18 +247,19 @@ bool CThumbFileList::AdoptKept(CAThumbFile& thumb, const std::string& path, cons
     SKept& kept = it->second;
     if (!(kept.stamp == stamp) || kept.frames != thumb.GetEndFrame()) {
         // The file changed: what was kept of it is of no use any more.
-        m_keptBytes -= kept.points.size() * sizeof(CAThumbBase::SPoint);
-        m_kept.erase(it);
+        Forget(it);
         return false;
     }
     kept.lastUse = ++m_useClock;
-    CAThumbFile::SBuilt built;
-    built.points = kept.points;
-    built.fpp = kept.fpp;
-    built.peak = kept.peak;
-    built.complete = true;
-    thumb.Adopt(std::move(built));
+    CAThumbFile::SBuilt copy = kept.built;
+    thumb.Adopt(std::move(copy));
     return true;
+}
+
+void CThumbFileList::Forget(std::unordered_map<std::string, SKept>::iterator kept)
+{
+    m_keptBytes -= kept->second.built.points.size() * sizeof(CAThumbBase::SPoint);
+    m_kept.erase(kept);
 }
 
 void CThumbFileList::Keep(const SWork& work)
@@ -268,25 +269,20 @@ void CThumbFileList::Keep(const SWork& work)
     // A build that could not read its whole file is done again next time.
     if (!work.keep || !result.complete || bytes > m_keptLimit)
         return;
-    if (const auto it = m_kept.find(work.path); it != m_kept.end()) {
-        m_keptBytes -= it->second.points.size() * sizeof(CAThumbBase::SPoint);
-        m_kept.erase(it);
-    }
+    if (const auto it = m_kept.find(work.path); it != m_kept.end())
+        Forget(it);
     // The least recently used go first.
     while (m_keptBytes + bytes > m_keptLimit && !m_kept.empty()) {
         auto oldest = m_kept.begin();
         for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
             if (it->second.lastUse < oldest->second.lastUse)
                 oldest = it;
-        m_keptBytes -= oldest->second.points.size() * sizeof(CAThumbBase::SPoint);
-        m_kept.erase(oldest);
+        Forget(oldest);
     }
     SKept& kept = m_kept[work.path];
     kept.stamp = work.stamp;
     kept.frames = work.frames;
-    kept.points = result.points;
-    kept.fpp = result.fpp;
-    kept.peak = result.peak;
+    kept.built = result;
     kept.lastUse = ++m_useClock;
     m_keptBytes += bytes;
 }

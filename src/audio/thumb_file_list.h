@@ -105,9 +105,7 @@ private:
     struct SKept {
         SFileStamp stamp;
         int frames = 0;
-        std::vector<CAThumbBase::SPoint> points;
-        float fpp = 0.0f;
-        float peak = 0.0f;
+        CAThumbFile::SBuilt built;
         uint64_t lastUse = 0;
     };
 
@@ -121,6 +119,8 @@ private:
     // The kept points of the file when it is as it was, else false.
     bool AdoptKept(CAThumbFile& thumb, const std::string& path, const SFileStamp& stamp);
     void Keep(const SWork& work);
+    // Drops what is kept of one file.
+    void Forget(std::unordered_map<std::string, SKept>::iterator kept);
     void OnThreadDone(int result, Kestor::Thread::CThreadBase* thread) override;
     void OnThreadsStopped() override {}
 

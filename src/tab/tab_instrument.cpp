@@ -542,20 +542,11 @@ void CTabInstrument::FillSubCategories()
         m_subCategoryCombo->Append(Kestor::Product::SubcategoryName(category, i));
 }
 
-void CTabInstrument::OnActivate(bool active)
-{
-    if (!active || !m_monitorDue)
-        return;
-    if (Project::CProject* project = CurrentProject())
-        UpdateNameMonitor(*project);
-}
-
 void CTabInstrument::UpdateNameMonitor(Project::CProject& project)
 {
     if (m_rename)
         m_rename->Enable(m_namesChanged);
-    m_monitorDue = !IsActive();
-    if (m_monitorDue)
+    if (!IsActive())
         return;
     Kestor::Product::SInstrumentNameParts parts;
     parts.main = m_mainName;

@@ -77,8 +77,8 @@ public:
     void SetFocusedZoneTopNote(Project::CZone* zone, int key);
 
     // The name's display rows and the project name. A page that is not
-    // shown only notes that they are due and fills them when it is shown:
-    // native captions measure and restyle themselves at every change.
+    // shown leaves them (native captions measure and restyle themselves at
+    // every change): the sync that comes with showing it fills them.
     void UpdateNameMonitor(Project::CProject& project);
     void UpdateCategoryControls(Project::CProject& project);
     void FillSubCategories();
@@ -95,9 +95,6 @@ public:
     CTopPanel* GetTopPanel() const { return m_topPanel; }
     CPnlMapView* GetMapView() const { return m_mapView; }
     CPnlNoteAttrGraph* GetNoteGraph() const { return m_noteGraph; }
-
-protected:
-    void OnActivate(bool active) override;
 
 private:
     void HideContainingSizer(const char* layoutId);
@@ -167,7 +164,6 @@ private:
     wxStaticText* m_projectName = nullptr;
     wxButton* m_rename = nullptr;
     bool m_namesChanged = false;
-    bool m_monitorDue = false;
     CTopPanel* m_topPanel = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(CTabInstrument);
