@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include <wx/filename.h>
 
+#include "audio/file_stamp.h"
 #include "audio/min_max.h"
 #include "kestor/audiofile/audio_file_reader.h"
 
@@ -27,6 +31,55 @@ constexpr int kScanPartFrames = 8 * kFramesPerPage;
 constexpr size_t kSparePages = 16;
 
 uint32_t (*g_keyFunction)(const wxString&) = nullptr;
+
+// The formats of files read before, by path: a buffer of a file whose stamp
+// is the same as when its format was read takes it without opening the file,
+// so a project opened again (the pool emptied in between) reads no header.
+// Buffers are made on several threads at once.
+class CKeptFormats {
+public:
+    struct SFormat {
+        SFileStamp stamp;
+        int channels = 0;
+        int bits = 0;
+        uint32_t rate = 0;
+        int64_t frames = 0;
+    };
+
+    bool Find(const std::string& path, const SFileStamp& stamp, SFormat& format)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_formats.find(path);
+        if (it == m_formats.end())
+            return false;
+        if (!(it->second.stamp == stamp)) {
+            m_formats.erase(it);
+            return false;
+        }
+        format = it->second;
+        return true;
+    }
+
+    void Keep(const std::string& path, const SFormat& format)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A few hundred bytes a file; past the bound the table starts again.
+        if (m_formats.size() >= kKeptFormats && !m_formats.count(path))
+            m_formats.clear();
+        m_formats[path] = format;
+    }
+
+private:
+    static constexpr size_t kKeptFormats = 8192;
+    std::mutex m_mutex;
+    std::unordered_map<std::string, SFormat> m_formats;
+};
+
+CKeptFormats& KeptFormats()
+{
+    static CKeptFormats kept;
+    return kept;
+}
 
 } // namespace
 
@@ -379,19 +432,29 @@ CWavFileBuffer::CWavFileBuffer(const wxString& path, uint32_t key) : CMediaBuffe
         m_status = kMediaNoName;
         return;
     }
-    if (!wxFileName::FileExists(path)) {
+    const wxCharBuffer name = path.fn_str();
+    const std::string file(name.data() ? name.data() : "");
+    CKeptFormats::SFormat format;
+    if (!SFileStamp::Read(file, format.stamp) || !format.stamp.regular) {
         m_status = kMediaMissing;
         return;
     }
-    CAudioFileReader reader(path);
-    if (!reader.IsValid() || reader.GetChannels() <= 0) {
-        m_status = kMediaUnreadable;
-        return;
+    if (!KeptFormats().Find(file, format.stamp, format)) {
+        CAudioFileReader reader(path);
+        if (!reader.IsValid() || reader.GetChannels() <= 0) {
+            m_status = kMediaUnreadable;
+            return;
+        }
+        format.channels = reader.GetChannels();
+        format.bits = reader.GetBitsPerSample();
+        format.rate = static_cast<uint32_t>(std::max(reader.GetSampleRate(), 0));
+        format.frames = reader.GetFrameCount();
+        KeptFormats().Keep(file, format);
     }
-    SetGeometry(reader.GetChannels());
-    m_bits = reader.GetBitsPerSample();
-    m_rate = static_cast<uint32_t>(std::max(reader.GetSampleRate(), 0));
-    SetFileFrames(reader.GetFrameCount());
+    SetGeometry(format.channels);
+    m_bits = format.bits;
+    m_rate = format.rate;
+    SetFileFrames(format.frames);
 }
 
 CWavFileBuffer::~CWavFileBuffer() = default;

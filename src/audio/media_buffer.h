@@ -169,7 +169,8 @@ private:
 // A readable audio file.
 class CWavFileBuffer : public CMediaBuffer {
 public:
-    // Opens the file for its format; the status tells whether it can be read.
+    // Learns the file's format (from the file, or as it was read before while
+    // the file is unchanged); the status tells whether it can be read.
     CWavFileBuffer(const wxString& path, uint32_t key);
     ~CWavFileBuffer() override;
 

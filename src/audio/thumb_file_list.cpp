@@ -4,8 +4,6 @@
 #include <deque>
 #include <mutex>
 
-#include <sys/stat.h>
-
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
 #include "audio/thumbnails.h"
@@ -224,19 +222,6 @@ void CThumbFileList::AdoptEnded()
         Keep(*build.work);
         build.thumb->Adopt(std::move(build.work->result));
     }
-}
-
-bool CThumbFileList::SFileStamp::Read(const std::string& path, SFileStamp& stamp)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    stamp.device = static_cast<uint64_t>(st.st_dev);
-    stamp.inode = static_cast<uint64_t>(st.st_ino);
-    stamp.size = static_cast<int64_t>(st.st_size);
-    stamp.changedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    stamp.changedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    return true;
 }
 
 bool CThumbFileList::AdoptKept(CAThumbFile& thumb, const std::string& path, const SFileStamp& stamp)

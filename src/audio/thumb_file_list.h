@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/file_stamp.h"
 #include "audio/thumbnails.h"
 #include "kestor/base/thread_pool.h"
 
@@ -89,17 +90,6 @@ private:
     struct SBuild {
         CAThumbFile* thumb; // in m_thumbs
         std::shared_ptr<SWork> work;
-    };
-    // What tells one state of a file from another.
-    struct SFileStamp {
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        int64_t size = -1;
-        int64_t changedSeconds = 0;
-        int64_t changedNanoseconds = 0;
-        bool operator==(const SFileStamp&) const = default;
-        // False when the file cannot be asked.
-        static bool Read(const std::string& path, SFileStamp& stamp);
     };
     // The points of a file as it was when its build began.
     struct SKept {

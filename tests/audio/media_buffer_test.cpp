@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <tuple>
 #include <vector>
 
 #include "audio/audio_file.h"
@@ -107,6 +111,68 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
         file.Begin(-1, 0);
         EXPECT_EQ(file.Read(10, out.data()), -1);
         EXPECT_EQ(out[0], 0.0f);
+    }
+}
+
+// The format of a file outlives the pool's clear (a project closed and
+// opened again): a file unchanged since is not opened to learn it again; a
+// file that changed in any way the file system tells is read again.
+TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
+{
+    namespace fs = std::filesystem;
+    using Format = std::tuple<int, uint32_t, int, int64_t>; // status, rate, channels, frames
+    const fs::path path = File("kept.wav");
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto write = [&](int rate, int channels, int frames, fs::file_time_type time) {
+        WriteWav(path.string(), rate, channels, Ramp(frames, channels));
+        fs::last_write_time(path, time);
+    };
+    auto format = [&] {
+        ClearMediaBuffers(); // as a project's open does
+        const int range[2] = {0, 0};
+        CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(path.string()), range));
+        return Format(buffer->GetStatus(), buffer->GetRate(), buffer->GetChannels(), buffer->GetFileFrames());
+    };
+    write(44100, 2, 1000, stamp);
+    ASSERT_EQ(format(), Format(0, 44100, 2, 1000));
+
+    struct SCase {
+        const char* change;
+        std::function<void()> apply;
+        Format expected;
+    };
+    const SCase cases[] = {
+        {"none", [] {}, {0, 44100, 2, 1000}},
+        // What a read of the header would see otherwise: the file is not opened.
+        {"its rate rewritten in place, the size and the time of change kept",
+         [&] {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             const char rate[4] = {static_cast<char>(0x80), static_cast<char>(0xBB), 0, 0}; // 48000
+             file.seekp(24);
+             file.write(rate, 4);
+             file.close();
+             fs::last_write_time(path, stamp);
+         },
+         {0, 44100, 2, 1000}},
+        {"the same length at another rate, a later time of change",
+         [&] { write(48000, 2, 1000, stamp + std::chrono::seconds(1)); }, {0, 48000, 2, 1000}},
+        {"a longer mono file, its time of change put back",
+         [&] { write(22050, 1, 3000, stamp + std::chrono::seconds(1)); }, {0, 22050, 1, 3000}},
+        {"another file moved in its place, of the same length and time of change",
+         [&] {
+             const fs::path other = File("other.wav");
+             WriteWav(other.string(), 32000, 2, Ramp(1500, 2));
+             fs::last_write_time(other, stamp + std::chrono::seconds(1));
+             fs::rename(other, path);
+         },
+         {0, 32000, 2, 1500}},
+        {"the file removed", [&] { fs::remove(path); }, {2, 0, 0, 0}},
+        {"a folder in its place", [&] { fs::create_directory(path); }, {2, 0, 0, 0}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        EXPECT_EQ(format(), c.expected);
     }
 }
 
