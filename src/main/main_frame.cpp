@@ -143,6 +143,11 @@ int CMainFrame::MessageBox(const wxString& text, const wxString& caption, long s
 
 CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings, IProjectUI* ui) : m_appName(appName)
 {
+    // None of the program's windows handles idle or update-UI events: the
+    // toolkit sends them only to windows that ask for them, instead of to
+    // each of the window's several hundred controls after every event.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     // 1, 2: the progress sink and the editing limits.
     m_progress = Progress::CProgress::Create();
     Kestor::Product::CLimits::Create();

@@ -366,4 +366,34 @@ TEST_F(Flows, AnOpenThatNeverLetsTheToolkitRunLeavesTheWindowEnabled)
     EXPECT_EQ(std::count(listener.enabled.begin(), listener.enabled.end(), false), 0);
 }
 
+// After every event the toolkit's idle pass visits each of the window's
+// several hundred controls; none of them handles idle or update-UI events,
+// so those go only to a window that asks for them.
+TEST_F(Flows, TheIdlePassSendsItsEventsOnlyToWindowsThatAskForThem)
+{
+    int idle = 0;
+    int update = 0;
+    const auto onIdle = [&](wxIdleEvent& event) {
+        ++idle;
+        event.Skip();
+    };
+    const auto onUpdate = [&](wxUpdateUIEvent& event) {
+        ++update;
+        event.Skip();
+    };
+    Frame().Bind(wxEVT_IDLE, onIdle);
+    Frame().Bind(wxEVT_UPDATE_UI, onUpdate);
+    const long style = Frame().GetExtraStyle();
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(idle, 0);
+    EXPECT_EQ(update, 0);
+    Frame().SetExtraStyle(style | wxWS_EX_PROCESS_IDLE | wxWS_EX_PROCESS_UI_UPDATES);
+    wxTheApp->ProcessIdle();
+    EXPECT_GT(idle, 0);
+    EXPECT_GT(update, 0);
+    Frame().SetExtraStyle(style);
+    Frame().Unbind(wxEVT_IDLE, onIdle);
+    Frame().Unbind(wxEVT_UPDATE_UI, onUpdate);
+}
+
 } // namespace FrameTest
