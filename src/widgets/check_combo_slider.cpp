@@ -135,6 +135,11 @@ void CCombo::Append(const wxString& text, wxClientData* data)
 
 void CCombo::Set(const wxArrayString& texts)
 {
+    // The same texts without data: the list is as it was, nothing to draw.
+    if (texts.size() == m_items.size() &&
+        std::equal(m_items.begin(), m_items.end(), texts.begin(),
+                   [](const SItem& item, const wxString& text) { return !item.data && item.text == text; }))
+        return;
     m_items.clear();
     for (const wxString& text : texts)
         m_items.push_back({text, nullptr});

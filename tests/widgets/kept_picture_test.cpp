@@ -256,6 +256,16 @@ TEST_F(KeptPictureTest, AfterEverySetterAPaintShowsTheFreshPicture)
     }
 }
 
+namespace {
+wxArrayString TwoTexts()
+{
+    wxArrayString texts;
+    texts.Add("A");
+    texts.Add("B");
+    return texts;
+}
+} // namespace
+
 // A setter given what the widget already shows leaves the kept picture as
 // it is: a project's sync sets every control of a page, most to what they
 // show already, and only those that change are drawn again.
@@ -275,6 +285,13 @@ TEST_F(KeptPictureTest, ASetterGivenWhatTheWidgetShowsKeepsThePicture)
                 w.SetSelection(0);
             },
             [](CCombo& w) { w.SetSelection(0); }),
+        Setter<CCombo>(
+            "combo texts",
+            [](CCombo& w) {
+                w.Set(TwoTexts());
+                w.SetSelection(1);
+            },
+            [](CCombo& w) { w.Set(TwoTexts()); }),
         Setter<CTextCtrl>(
             "text", [](CTextCtrl& w) { w.SetText("Typed"); }, [](CTextCtrl& w) { w.SetText("Typed"); }),
         Setter<CButton>("enabled", nullptr, [](CButton& w) { w.Enable(true); }),
