@@ -50,7 +50,10 @@ wxString ZoneLabelName(int key)
     static const char* const kLetters[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     if (key < 0)
         return wxString();
-    return wxString::Format("%s%d", kLetters[key % 12], key / 12 - 1);
+    // Built, not formatted: every zone of the keyboard is named at each rebuild.
+    wxString name(kLetters[key % 12]);
+    name << key / 12 - 1;
+    return name;
 }
 
 SKeyPaint::SKeyPaint()

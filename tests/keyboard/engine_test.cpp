@@ -56,6 +56,10 @@ TEST(KeyLayout, PositionsInHalfWhiteKeyStepsForEveryModelRange)
     EXPECT_EQ(Kbd::ZoneLabelName(60), "C4");
     EXPECT_EQ(Kbd::ZoneLabelName(61), "C#4");
     EXPECT_EQ(Kbd::ZoneLabelName(17), "F0");
+    EXPECT_EQ(Kbd::ZoneLabelName(0), "C-1");
+    EXPECT_EQ(Kbd::ZoneLabelName(11), "B-1");
+    EXPECT_EQ(Kbd::ZoneLabelName(127), "G9");
+    EXPECT_EQ(Kbd::ZoneLabelName(-1), "");
 }
 
 TEST_F(KeyboardTest, EngineStartsEmptyAndAnEmptyProjectIsHatched)
