@@ -405,6 +405,50 @@ TEST_F(WaveGraphTest, SettingsRecordsSetUpThePlotAndTheControls)
     EXPECT_TRUE(graph->GetYButton(0)->GetValue());
 }
 
+// Settings already in force leave the panels' layout alone (a control moved
+// by hand stays where it is); a change of the zoom buttons lays them out.
+TEST_F(WaveGraphTest, SettingsAlreadyInForceLayNothingOutAgain)
+{
+    CPnlWaveGraph* graph = MakeShownGraph();
+    SWaveGraphSettings settings;
+    settings.xZoomButtonsShown = false;
+    settings.xControlsEnabled = true;
+    settings.xZoomMode = 10;
+    graph->ApplySettings(settings);
+    wxScrollBar* bar = graph->GetXScrollBar();
+    const wxPoint laidOut = bar->GetPosition();
+    const wxPoint moved = laidOut + wxPoint(7, 3);
+    bar->Move(moved);
+    wxWindow* content = graph->GetPlot()->GetParent();
+    ASSERT_NE(content, graph);
+    const wxPoint contentAt = content->GetPosition();
+    content->Move(contentAt + wxPoint(5, 5));
+    graph->ApplySettings(settings);
+    EXPECT_EQ(bar->GetPosition(), moved);
+    EXPECT_EQ(content->GetPosition(), contentAt + wxPoint(5, 5));
+    EXPECT_TRUE(graph->GetXButton(9)->GetValue());
+    EXPECT_FALSE(graph->GetXButton(9)->IsShown());
+
+    // The view changes on the way (anchor, then mode): the controls show the last one.
+    settings.xZoomButtonsShown = true;
+    settings.anchor = SPlotAnchor{44100, 0.5};
+    settings.xZoomMode = 9;
+    graph->ApplySettings(settings);
+    EXPECT_EQ(bar->GetPosition(), laidOut);
+    EXPECT_EQ(content->GetPosition(), contentAt);
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_TRUE(graph->GetXButton(i)->IsShown()) << i;
+        EXPECT_EQ(graph->GetXButton(i)->GetValue(), i == 8) << i;
+    }
+    int lo = 0;
+    int hi = 0;
+    graph->GetVisibleRange(lo, hi);
+    EXPECT_EQ(std::pair(lo, hi), std::pair(44100 - 4410, 44100 + 4410)); // 0.2 s around frame 44100
+    EXPECT_EQ(bar->GetThumbPosition(), lo);
+    EXPECT_EQ(bar->GetThumbSize(), hi - lo);
+    EXPECT_EQ(graph->GetLastScrollPosition(), lo);
+}
+
 TEST_F(WaveGraphTest, AxisControlsScrollAndZoomTheView)
 {
     CPnlWaveGraph* graph = MakeShownGraph();

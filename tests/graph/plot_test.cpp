@@ -4,7 +4,10 @@
 #include "graph_fixture.h"
 
 #include "audio/thumbnails.h"
+#include "panel/graph/plot_text.h"
 #include "test_support.h"
+
+#include <wx/dcmemory.h>
 
 #include <climits>
 #include <thread>
@@ -527,6 +530,93 @@ TEST_F(PlotTest, PaintShowsTheWaveformBrightBetweenStartAndStopAndGreyOutsideThe
     const wxBitmap& recording = plot->RenderClean();
     EXPECT_EQ(CountColour(recording, wxRect(750, c.y, 100, c.height), wxColour(234, 136, 54)), 0);
     EXPECT_GT(CountColour(recording, wxRect(750, c.y, 100, c.height), wxColour(172, 183, 192)), 100);
+}
+
+// The texts of a paint (flags, axis labels, level labels, curve-marker
+// labels) are measured once: painting again measures nothing and gives the
+// same pixels.
+TEST_F(PlotTest, RepaintingMeasuresNoTextAgainAndDrawsTheSamePixels)
+{
+    CPnlWavePlot* plot = MakeShownPlot(-5000, 5000);
+    plot->AddMarker(Plot::MARKER_START_STOP, 2000, 4000);
+    Plot::SCurveMarkerStyle style;
+    style.brush = wxBrush(wxColour(60, 70, 80));
+    style.pen = wxPen(wxColour(60, 70, 80));
+    style.labelA = wxColour(200, 200, 200);
+    style.labelB = wxColour(230, 230, 230);
+    style.labelBackground = wxColour(20, 20, 20);
+    Plot::SCurveMarkerLabels labels;
+    // Texts of this run alone, so that the first paint has to measure them.
+    static int run = 0;
+    labels.textA = wxString::Format("C%d", ++run);
+    labels.textB = "Velocity 64 to 127";
+    plot->AddCurveMarker(-1000, 3000, style, labels, 0);
+    plot->ShowXLabels(true);
+    for (int frame : {-4000, -2000, 0, 2000, 4000})
+        plot->AddXLabel(frame, wxString::Format("%d smp", frame));
+    for (float level : {-0.5f, 0.0f, 0.5f})
+        plot->AddYLabel(level, wxString::Format("%.1f", level));
+    plot->FitYLabelLane();
+    const long before = Plot::MeasuredTextExtents();
+    const wxImage first = plot->RenderClean().ConvertToImage();
+    const long measured = Plot::MeasuredTextExtents();
+    EXPECT_GT(measured, before);
+    plot->FitYLabelLane();
+    plot->RemoveMarkers(Plot::MARKER_START_STOP);
+    plot->AddMarker(Plot::MARKER_START_STOP, 2000, 4000); // set up anew: its flag texts are known
+    const wxImage second = plot->RenderClean().ConvertToImage();
+    EXPECT_EQ(Plot::MeasuredTextExtents(), measured);
+    // The corner pixels are left to what the background's outline blends
+    // over (the bitmap's earlier contents): the rest must be equal.
+    ASSERT_EQ(first.GetSize(), second.GetSize());
+    const wxRect inside(1, 1, first.GetWidth() - 2, first.GetHeight() - 2);
+    const wxImage a = first.GetSubImage(inside);
+    const wxImage b = second.GetSubImage(inside);
+    const size_t bytes = static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3;
+    EXPECT_TRUE(std::equal(a.GetData(), a.GetData() + bytes, b.GetData()));
+}
+
+// A remembered extent belongs to its font, kind of device context and
+// scale: a new font or scale is measured again, and every answer is what the
+// device context itself measures.
+TEST_F(PlotTest, TextExtentsFollowTheFontAndTheScale)
+{
+    const wxFont small = CGuiStyle::Get()->GetSmallFont();
+    const wxFont large = small.Scaled(2.0f);
+    wxFont bold = small;
+    bold.MakeBold();
+    struct SCase {
+        const wxFont* font;
+        double scale;
+    };
+    const SCase cases[] = {{&small, 1.0}, {&large, 1.0}, {&bold, 1.0}, {&small, 2.0}, {&small, 1.0}};
+    const wxString text = "LOOP 1:23.4";
+    std::vector<int> widths;
+    for (const SCase& c : cases) {
+        wxBitmap bitmap;
+        bitmap.CreateWithDIPSize(wxSize(4, 4), c.scale);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(*c.font);
+        wxCoord w = 0;
+        wxCoord h = 0;
+        dc.GetTextExtent(text, &w, &h);
+        EXPECT_EQ(Plot::TextExtent(dc, text), wxSize(w, h)) << c.font->GetNativeFontInfoDesc() << " at " << c.scale;
+        EXPECT_EQ(Plot::TextExtent(dc, text), wxSize(w, h));
+        widths.push_back(w);
+    }
+    EXPECT_GT(widths[1], widths[0]);
+    EXPECT_EQ(widths[4], widths[0]);
+
+    // A marker's flag text follows its part's font.
+    Plot::CMarker marker(Plot::MARKER_START_FLAG, nullptr, 0, 0);
+    const wxSize before = marker.GetPart(0).textExtent;
+    marker.GetPart(0).font = large;
+    marker.SetLabel(0, 0, 0, 3, "START");
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    dc.SetFont(large);
+    EXPECT_EQ(marker.GetPart(0).textExtent, dc.GetTextExtent("START"));
+    EXPECT_GT(marker.GetPart(0).textExtent.x, before.x);
 }
 
 // The hover guide stands where the pointer is, also when the pointer came

@@ -1,6 +1,7 @@
 #include "panel/graph/plot_curve.h"
 
 #include "audio/thumbnails.h"
+#include "panel/graph/plot_text.h"
 #include "widgets/gui_style.h"
 
 #include <wx/dc.h>
@@ -560,7 +561,7 @@ void CPlotXLabel::Draw(wxDC& dc, const wxRect& strip, double scale) const
     dc.SetPen(wxPen(Plot::Colour::kFrame));
     dc.SetTextForeground(Plot::Colour::kFrame);
     if (CGuiStyle* style = CGuiStyle::Get())
-        dc.SetFont(style->GetSmallFont());
+        Plot::UseFont(dc, style->GetSmallFont());
     dc.DrawText(m_text, m_x + Plot::Scaled(5, scale), strip.y + Plot::Scaled(3, scale));
     dc.DrawLine(m_x, strip.y + strip.height - strip.height / 2 - 1, m_x, strip.y + strip.height - 1);
 }
@@ -584,10 +585,10 @@ wxRect CPlotYLabel::GetTextRect(wxDC& dc, const wxRect& laneRect) const
     if (m_text.empty())
         return wxRect();
     if (CGuiStyle* style = CGuiStyle::Get())
-        dc.SetFont(style->GetSmallFont());
-    wxCoord w = 0;
-    wxCoord h = 0;
-    dc.GetTextExtent(m_text, &w, &h);
+        Plot::UseFont(dc, style->GetSmallFont());
+    const wxSize extent = Plot::TextExtent(dc, m_text);
+    const int w = extent.x;
+    const int h = extent.y;
     // Right-aligned left of the lane; a lane at the window's left edge has
     // no room there, so the text goes just inside it.
     int x = laneRect.x - w - 5;
@@ -599,7 +600,7 @@ wxRect CPlotYLabel::GetTextRect(wxDC& dc, const wxRect& laneRect) const
 void CPlotYLabel::DrawText(wxDC& dc, const wxRect& textRect) const
 {
     if (CGuiStyle* style = CGuiStyle::Get())
-        dc.SetFont(style->GetSmallFont());
+        Plot::UseFont(dc, style->GetSmallFont());
     dc.SetTextForeground(Plot::Colour::kFrame);
     dc.DrawText(m_text, textRect.x, textRect.y);
 }

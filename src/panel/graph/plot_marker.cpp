@@ -1,5 +1,7 @@
 #include "panel/graph/plot_marker.h"
 
+#include "panel/graph/plot_text.h"
+
 #include "widgets/gui_style.h"
 
 #include <wx/dc.h>
@@ -31,13 +33,15 @@ wxSize MeasureText(const wxFont& font, const wxString& text)
 {
     if (text.empty())
         return wxSize(0, 0);
-    wxBitmap bitmap(1, 1);
-    wxMemoryDC dc(bitmap);
-    dc.SetFont(font);
-    wxCoord w = 0;
-    wxCoord h = 0;
-    dc.GetTextExtent(text, &w, &h);
-    return wxSize(w, h);
+    return CachedTextExtent(font, text, typeid(wxMemoryDC), 1.0, [&] {
+        wxBitmap bitmap(1, 1);
+        wxMemoryDC dc(bitmap);
+        dc.SetFont(font);
+        wxCoord w = 0;
+        wxCoord h = 0;
+        dc.GetTextExtent(text, &w, &h);
+        return wxSize(w, h);
+    });
 }
 
 wxColour Brighter(const wxColour& colour, float factor)

@@ -744,6 +744,9 @@ void CPnlWaveGraph::SetGuideLineVisible(bool on)
 void CPnlWaveGraph::ApplySettings(const SWaveGraphSettings& r)
 {
     BeginUpdate();
+    // The view may change several times on the way to the settings' one:
+    // the controls follow only the last.
+    m_holdRefreshes = true;
     if (r.negativeStartAllowed != m_negativeStartAllowed) {
         m_negativeStartAllowed = r.negativeStartAllowed;
         RefreshX();
@@ -781,6 +784,7 @@ void CPnlWaveGraph::ApplySettings(const SWaveGraphSettings& r)
     SetHoverGuideLine(r.hoverGuideLine);
     SetPlainDragSelects(r.plainDragSelects);
     SetWelcomeOverlay(r.welcomeOverlay);
+    ReleaseRefreshes();
     EndUpdate();
 }
 

@@ -251,6 +251,11 @@ private:
     void RefreshYControls();
     void RefreshYButtons();
     void RefreshYSlider();
+    // While held (ApplySettings), a control's refresh only notes that it is
+    // due; the release refreshes each noted control once, in its final state.
+    enum { kHeldScrollBar = 1, kHeldXButtons = 2, kHeldXSlider = 4, kHeldYButtons = 8, kHeldYSlider = 16 };
+    bool HoldRefresh(int control);
+    void ReleaseRefreshes();
     void RebuildXLabels();
     void RebuildYLabels();
     void SetSourceAndSpec(std::shared_ptr<VAudio::CAData> source, const SPlotCurveSpec& spec);
@@ -308,6 +313,8 @@ private:
     int m_scrollOrigin = -1;
     int m_lastXSliderValue = -1;
     int m_lastYSliderValue = -1;
+    bool m_holdRefreshes = false;
+    int m_heldRefreshes = 0;
 
     wxDECLARE_DYNAMIC_CLASS(CPnlWaveGraph);
     wxDECLARE_EVENT_TABLE();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -255,11 +256,15 @@ void CPnlWaveGraph::SetAllButtonEnabled(bool on)
 void CPnlWaveGraph::SetXZoomButtonsShown(bool shown)
 {
     m_xZoomButtonsShown = shown;
+    // Showing what is shown already would lay the panels out for nothing.
+    bool changed = false;
     for (wxToggleButton* button : m_xButtons)
         if (button)
-            button->Show(shown);
+            changed = button->Show(shown) || changed;
     if (m_unitText)
-        m_unitText->Show(shown);
+        changed = m_unitText->Show(shown) || changed;
+    if (!changed)
+        return;
     if (m_xPanel)
         m_xPanel->Layout();
     Layout();
@@ -267,6 +272,30 @@ void CPnlWaveGraph::SetXZoomButtonsShown(bool shown)
 
 // ---------------------------------------------------------------------------
 // Keeping the controls in step
+
+bool CPnlWaveGraph::HoldRefresh(int control)
+{
+    if (!m_holdRefreshes)
+        return false;
+    m_heldRefreshes |= control;
+    return true;
+}
+
+void CPnlWaveGraph::ReleaseRefreshes()
+{
+    m_holdRefreshes = false;
+    const int held = std::exchange(m_heldRefreshes, 0);
+    if (held & kHeldScrollBar)
+        RefreshScrollBar();
+    if (held & kHeldXButtons)
+        RefreshXButtons();
+    if (held & kHeldXSlider)
+        RefreshXSlider();
+    if (held & kHeldYButtons)
+        RefreshYButtons();
+    if (held & kHeldYSlider)
+        RefreshYSlider();
+}
 
 void CPnlWaveGraph::RefreshXControls()
 {
@@ -277,7 +306,7 @@ void CPnlWaveGraph::RefreshXControls()
 
 void CPnlWaveGraph::RefreshScrollBar()
 {
-    if (!m_xBound || !m_xScroll)
+    if (!m_xBound || !m_xScroll || HoldRefresh(kHeldScrollBar))
         return;
     const bool enabled = m_xControlsEnabled && m_scrollBarShown && m_xZoomMode != 1;
     m_xScroll->Enable(enabled);
@@ -293,13 +322,18 @@ void CPnlWaveGraph::RefreshScrollBar()
     m_scrollOrigin = position;
     m_lastScrollPosition = position;
     const int page = static_cast<int>(std::clamp<double>(std::trunc(m_tickSpacing), 1, INT_MAX));
+    // Setting the bar costs the toolkit a round of signals even when
+    // nothing changes: only a bar that shows something else is set.
+    if (m_xScroll->GetThumbPosition() == position && m_xScroll->GetThumbSize() == thumb &&
+        m_xScroll->GetRange() == range && m_xScroll->GetPageSize() == page)
+        return;
     m_xScroll->SetScrollbar(position, thumb, range, page);
     m_xScroll->Refresh();
 }
 
 void CPnlWaveGraph::RefreshXButtons()
 {
-    if (!m_xBound)
+    if (!m_xBound || HoldRefresh(kHeldXButtons))
         return;
     for (int i = 0; i < 14; ++i) {
         wxToggleButton* button = m_xButtons[i];
@@ -312,7 +346,7 @@ void CPnlWaveGraph::RefreshXButtons()
 
 void CPnlWaveGraph::RefreshXSlider()
 {
-    if (!m_xBound || !m_xSlider)
+    if (!m_xBound || !m_xSlider || HoldRefresh(kHeldXSlider))
         return;
     const double w = GetModeWidth();
     // Widths below 20 frames have no slider position of their own: the lowest.
@@ -329,7 +363,7 @@ void CPnlWaveGraph::RefreshYControls()
 
 void CPnlWaveGraph::RefreshYButtons()
 {
-    if (!m_yBound)
+    if (!m_yBound || HoldRefresh(kHeldYButtons))
         return;
     for (int i = 0; i < 5; ++i) {
         wxToggleButton* button = m_yButtons[i];
@@ -342,7 +376,7 @@ void CPnlWaveGraph::RefreshYButtons()
 
 void CPnlWaveGraph::RefreshYSlider()
 {
-    if (!m_yBound || !m_ySlider)
+    if (!m_yBound || !m_ySlider || HoldRefresh(kHeldYSlider))
         return;
     const double value = std::trunc((GetYSpan() - 0.01) / 0.0219);
     m_ySlider->SetValue(static_cast<int>(std::clamp<double>(value, m_ySlider->GetMin(), m_ySlider->GetMax())));

@@ -3,6 +3,7 @@
 #include "audio/audio_data.h"
 #include "kestor/product/note_names.h"
 #include "panel/graph/plot_source.h"
+#include "panel/graph/plot_text.h"
 #include "widgets/gui_style.h"
 
 #include <wx/dcclient.h>
@@ -503,12 +504,16 @@ void CPnlWavePlot::FitYLabelLane()
     // Measured in the font the labels are drawn in (the style's small font,
     // else a device context's own).
     int widest = 0;
-    wxScreenDC dc;
-    if (const CGuiStyle* style = CGuiStyle::Get())
-        dc.SetFont(style->GetSmallFont());
-    for (const auto& label : m_yLabels)
-        if (!label->GetText().empty())
-            widest = std::max(widest, dc.GetTextExtent(label->GetText()).x);
+    const bool texts = std::any_of(m_yLabels.begin(), m_yLabels.end(),
+                                   [](const auto& label) { return !label->GetText().empty(); });
+    if (texts) {
+        wxScreenDC dc;
+        if (const CGuiStyle* style = CGuiStyle::Get())
+            dc.SetFont(style->GetSmallFont());
+        for (const auto& label : m_yLabels)
+            if (!label->GetText().empty())
+                widest = std::max(widest, Plot::TextExtent(dc, label->GetText()).x);
+    }
     // The text ends 5 pixels left of the channel (as a label draws it), with
     // as much room again before it.
     const int lane = widest > 0 ? widest + 2 * Plot::Scaled(5, GetHandle() ? GetScale() : GetAppContentScaleFactor())
@@ -1085,7 +1090,7 @@ void CPnlWavePlot::DrawCurveMarkerLabels(wxDC& dc, int i, bool lower)
     const double s = GetScale();
     const int s2 = Plot::Scaled(2, s);
     if (CGuiStyle* style = CGuiStyle::Get())
-        dc.SetFont(style->GetFont(1));
+        Plot::UseFont(dc, style->GetFont(1));
     std::vector<wxRect> drawn;
     auto overlaps = [&](const wxRect& r) {
         return std::any_of(drawn.begin(), drawn.end(), [&](const wxRect& d) { return d.Intersects(r); });
@@ -1110,23 +1115,19 @@ void CPnlWavePlot::DrawCurveMarkerLabels(wxDC& dc, int i, bool lower)
             box();
             dc.SetTextForeground(marker->GetLabelColourB());
             wxString text = marker->GetLabels().textB;
-            wxCoord tw = 0;
-            wxCoord th = 0;
-            dc.GetTextExtent(text, &tw, &th);
+            int tw = Plot::TextExtent(dc, text).x;
             if (tw < boxWidth - 2 * s2) {
                 dc.DrawText(text, rect.x + s2 + 1, rect.y + s2 + 1);
                 continue;
             }
             box();
             text = text.BeforeFirst(' ');
-            dc.GetTextExtent(text, &tw, &th);
+            tw = Plot::TextExtent(dc, text).x;
             if (tw < boxWidth - 2 * s2)
                 dc.DrawText(text, rect.x + s2 + 1, rect.y + s2 + 1);
         } else {
             const wxString& text = marker->GetLabels().textA;
-            wxCoord tw = 0;
-            wxCoord th = 0;
-            dc.GetTextExtent(text, &tw, &th);
+            const int tw = Plot::TextExtent(dc, text).x;
             const int width = Plot::Scaled(2 * s + tw + 1, 1.0);
             const int x = std::max(left, 0) + s2;
             if (!(width < std::min(right, c.width) + s2 - x))
@@ -1172,9 +1173,7 @@ void CPnlWavePlot::DrawLegend(wxDC& dc)
         dc.SetBrush(wxBrush(colour));
         dc.DrawEllipse(rowX - 2, rowY + (t - 8) / 2, 8, 8);
         const wxString text = mode == 4 ? "Left" : "Right";
-        wxCoord tw = 0;
-        wxCoord th = 0;
-        dc.GetTextExtent(text, &tw, &th);
+        const int th = Plot::TextExtent(dc, text).y;
         dc.DrawText(text, rowX + 12, rowY + (t - th) / 2);
     }
 }
@@ -1228,9 +1227,9 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
     int block = 0;
     for (const SLine& line : lines) {
         dc.SetFont(style ? style->GetFont(line.font) : *wxNORMAL_FONT);
-        wxCoord w = 0;
-        wxCoord h = 0;
-        dc.GetTextExtent(line.text.empty() ? wxString(" ") : line.text, &w, &h);
+        const wxSize extent = Plot::TextExtent(dc, line.text.empty() ? wxString(" ") : line.text);
+        int w = extent.x;
+        const int h = extent.y;
         if (line.text.empty())
             w = 0;
         sizes.emplace_back(w, h);
