@@ -600,7 +600,8 @@ TEST_F(PlotTest, TextExtentsFollowTheFontAndTheScale)
         wxCoord w = 0;
         wxCoord h = 0;
         dc.GetTextExtent(text, &w, &h);
-        EXPECT_EQ(Plot::TextExtent(dc, text), wxSize(w, h)) << c.font->GetNativeFontInfoDesc() << " at " << c.scale;
+        EXPECT_EQ(Plot::TextExtent(dc, text), wxSize(w, h))
+            << c.font->GetNativeFontInfoDesc() << " at " << c.scale;
         EXPECT_EQ(Plot::TextExtent(dc, text), wxSize(w, h));
         widths.push_back(w);
     }

@@ -562,7 +562,7 @@ void CPlotXLabel::Draw(wxDC& dc, const wxRect& strip, double scale) const
     dc.SetTextForeground(Plot::Colour::kFrame);
     if (CGuiStyle* style = CGuiStyle::Get())
         Plot::UseFont(dc, style->GetSmallFont());
-    dc.DrawText(m_text, m_x + Plot::Scaled(5, scale), strip.y + Plot::Scaled(3, scale));
+    Plot::DrawText(dc, m_text, m_x + Plot::Scaled(5, scale), strip.y + Plot::Scaled(3, scale));
     dc.DrawLine(m_x, strip.y + strip.height - strip.height / 2 - 1, m_x, strip.y + strip.height - 1);
 }
 
@@ -602,5 +602,5 @@ void CPlotYLabel::DrawText(wxDC& dc, const wxRect& textRect) const
     if (CGuiStyle* style = CGuiStyle::Get())
         Plot::UseFont(dc, style->GetSmallFont());
     dc.SetTextForeground(Plot::Colour::kFrame);
-    dc.DrawText(m_text, textRect.x, textRect.y);
+    Plot::DrawText(dc, m_text, textRect.x, textRect.y);
 }

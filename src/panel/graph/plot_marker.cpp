@@ -551,7 +551,8 @@ void CMarker::DrawEdge(wxDC& dc, CMarkerPart& part, const wxRect& a, double s)
         if (part.flagShape == 3) {
             dc.SetFont(part.font);
             dc.SetTextForeground(*wxBLACK);
-            dc.DrawText(part.label, x + (w - part.textExtent.x) / 2 - 1, line.y + (h - part.textExtent.y) / 2);
+            Plot::DrawText(dc, part.label, x + (w - part.textExtent.x) / 2 - 1,
+                           line.y + (h - part.textExtent.y) / 2);
         }
         break;
     }

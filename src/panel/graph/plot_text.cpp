@@ -1,6 +1,7 @@
 #include "panel/graph/plot_text.h"
 
 #include <wx/dc.h>
+#include <wx/graphics.h>
 
 #include <typeindex>
 #include <unordered_map>
@@ -87,6 +88,19 @@ void UseFont(wxDC& dc, const wxFont& font)
 {
     if (!dc.GetFont().IsSameAs(font))
         dc.SetFont(font);
+}
+
+void DrawText(wxDC& dc, const wxString& text, int x, int y)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    const bool plain = gc && dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT &&
+                       dc.GetLogicalFunction() == wxCOPY && text.find('\n') == wxString::npos;
+    if (!plain) {
+        dc.DrawText(text, x, y);
+        return;
+    }
+    if (!text.empty())
+        gc->DrawText(text, x, y);
 }
 
 long MeasuredTextExtents()

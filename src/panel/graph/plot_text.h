@@ -30,6 +30,12 @@ wxSize CachedTextExtent(const wxFont& font, const wxString& text, const std::typ
 // (each font set is built anew in the toolkit, label after label).
 void UseFont(wxDC& dc, const wxFont& font);
 
+// Draws a one-line text as the device context's DrawText does, without the
+// extent it measures after drawing for its bounding box (the plot never asks
+// for that box): on a device context over a graphics context the text is
+// drawn there directly; anything else goes through DrawText.
+void DrawText(wxDC& dc, const wxString& text, int x, int y);
+
 // How many extents were measured (not found remembered) so far, for the tests.
 long MeasuredTextExtents();
 

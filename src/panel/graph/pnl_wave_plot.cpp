@@ -1117,14 +1117,14 @@ void CPnlWavePlot::DrawCurveMarkerLabels(wxDC& dc, int i, bool lower)
             wxString text = marker->GetLabels().textB;
             int tw = Plot::TextExtent(dc, text).x;
             if (tw < boxWidth - 2 * s2) {
-                dc.DrawText(text, rect.x + s2 + 1, rect.y + s2 + 1);
+                Plot::DrawText(dc, text, rect.x + s2 + 1, rect.y + s2 + 1);
                 continue;
             }
             box();
             text = text.BeforeFirst(' ');
             tw = Plot::TextExtent(dc, text).x;
             if (tw < boxWidth - 2 * s2)
-                dc.DrawText(text, rect.x + s2 + 1, rect.y + s2 + 1);
+                Plot::DrawText(dc, text, rect.x + s2 + 1, rect.y + s2 + 1);
         } else {
             const wxString& text = marker->GetLabels().textA;
             const int tw = Plot::TextExtent(dc, text).x;
@@ -1138,7 +1138,7 @@ void CPnlWavePlot::DrawCurveMarkerLabels(wxDC& dc, int i, bool lower)
             drawn.push_back(rect);
             if (tw < std::max(width, 2) - s2) {
                 dc.SetTextForeground(marker->GetLabelColourA());
-                dc.DrawText(text, x + s2, rect.y);
+                Plot::DrawText(dc, text, x + s2, rect.y);
             }
         }
     }
@@ -1174,7 +1174,7 @@ void CPnlWavePlot::DrawLegend(wxDC& dc)
         dc.DrawEllipse(rowX - 2, rowY + (t - 8) / 2, 8, 8);
         const wxString text = mode == 4 ? "Left" : "Right";
         const int th = Plot::TextExtent(dc, text).y;
-        dc.DrawText(text, rowX + 12, rowY + (t - th) / 2);
+        Plot::DrawText(dc, text, rowX + 12, rowY + (t - th) / 2);
     }
 }
 
@@ -1258,7 +1258,7 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
             dc.DrawRoundedRectangle(x - 5, y - 1, sizes[k].x + 10, sizes[k].y + 2, 2);
         }
         if (!lines[k].text.empty())
-            dc.DrawText(lines[k].text, x, y);
+            Plot::DrawText(dc, lines[k].text, x, y);
         y += sizes[k].y + 8;
     }
 }
