@@ -123,7 +123,13 @@ void CFileHistory::AddFileToHistory(const wxString& path)
     // An empty newest entry would end the stored list at the next start.
     if (path.empty())
         return;
-    m_history->AddFileToHistory(Normalised(path));
+    const wxString normalised = Normalised(path);
+    // The newest entry already: the list and its menus stay as they are
+    // (the toolkit's history would take the entry out, put it back and
+    // renumber every menu item for nothing, at every save and open).
+    if (m_history->GetCount() > 0 && m_history->GetHistoryFile(0) == normalised)
+        return;
+    m_history->AddFileToHistory(normalised);
     Relabel();
 }
 

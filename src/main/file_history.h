@@ -42,7 +42,8 @@ public:
     // Writes the group.
     void Save();
     // The path becomes the newest entry (an equal one moves to the top; the
-    // oldest drops beyond the maximum). Empty paths are ignored.
+    // oldest drops beyond the maximum). Empty paths are ignored; the newest
+    // entry added again changes nothing (not even the menus' items).
     void AddFileToHistory(const wxString& path);
     // Drops entries whose files are gone and renews the menus.
     void Refresh();

@@ -177,4 +177,58 @@ TEST_F(FileHistory, MenuItemsCarryTheLabelsAndTheFullPaths)
     EXPECT_EQ(items(other), (Items{{"&1 Piano.vsmpproj", fresh}}));
 }
 
+// The newest entry added again (each save and open of the project adds it)
+// leaves the list and every menu as they are: the same items, labels and
+// help texts, in the same menus. The toolkit's list took the entry out and
+// put it back, making new items of every menu.
+TEST_F(FileHistory, AddingTheNewestEntryAgainChangesNothing)
+{
+    fs::create_directories(scratch / "Old");
+    const wxString old = Make("Old/Piano.vsmpproj");
+    const wxString piano = Make("Piano.vsmpproj");
+    const wxString strings = Make("Strings.vsmpproj");
+    CFileHistory* history = CFileHistory::Create(CFileHistory::kMaxFiles);
+    wxMenu other;
+    other.Append(wxID_OPEN, "Open");
+    history->UseMenu(&other);
+    for (const wxString& path : {strings, old, piano})
+        history->AddFileToHistory(path);
+    struct SItem {
+        const wxMenuItem* item;
+        wxString label;
+        wxString help;
+        bool operator==(const SItem&) const = default;
+    };
+    auto items = [](const wxMenu& menu) {
+        std::vector<SItem> shown;
+        for (const wxMenuItem* item : menu.GetMenuItems())
+            shown.push_back({item, item->GetItemLabel(), item->GetHelp()});
+        return shown;
+    };
+    const std::vector<SItem> own = items(*history->GetMenu());
+    const std::vector<SItem> others = items(other);
+    ASSERT_EQ(own.size(), 3u);
+    ASSERT_EQ(others.size(), 5u); // "Open", a separator and the entries
+    const std::vector<wxString> labels = CFileHistory::MakeLabels({piano, old, strings});
+    for (size_t i = 0; i < own.size(); ++i) {
+        EXPECT_EQ(own[i].label, labels[i]);
+        EXPECT_EQ(others[i + 2].label, labels[i]);
+    }
+    for (const wxString& again : {piano, wxString::FromUTF8((scratch / "x" / ".." / "Piano.vsmpproj").string())}) {
+        SCOPED_TRACE(again);
+        history->AddFileToHistory(again);
+        ASSERT_EQ(history->GetCount(), 3u);
+        EXPECT_EQ(history->GetHistoryFile(0), piano);
+        EXPECT_EQ(history->GetHistoryFile(1), old);
+        EXPECT_EQ(history->GetHistoryFile(2), strings);
+        EXPECT_TRUE(items(*history->GetMenu()) == own);
+        EXPECT_TRUE(items(other) == others);
+    }
+    // What another entry changes still shows.
+    history->AddFileToHistory(strings);
+    EXPECT_EQ(history->GetHistoryFile(0), strings);
+    EXPECT_EQ(items(*history->GetMenu())[0].label, "&1 Strings.vsmpproj");
+    EXPECT_EQ(items(other)[2].help, strings);
+}
+
 } // namespace
