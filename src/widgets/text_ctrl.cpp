@@ -105,9 +105,24 @@ bool CTextCtrl::IsAllowed(int code)
 
 int CTextCtrl::PositionOfIndex(int index) const
 {
-    wxMemoryDC dc;
-    dc.SetFont(GetWidgetFont());
-    return kTextMargin + dc.GetTextExtent(m_text.Left(index)).x;
+    // The positions are kept for the text and font they were measured in (a
+    // DC costs as much to make as the measuring); any other text or font
+    // measures afresh.
+    if (m_text != m_positionsText || !(GetWidgetFont() == m_positionsFont)) {
+        m_positionsText = m_text;
+        m_positionsFont = GetWidgetFont();
+        m_positions.assign(m_text.length() + 1, -1);
+    }
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(m_text.length())));
+    if (at != static_cast<size_t>(index) || m_positions[at] < 0) {
+        wxMemoryDC dc;
+        dc.SetFont(GetWidgetFont());
+        const int x = kTextMargin + dc.GetTextExtent(m_text.Left(index)).x;
+        if (at != static_cast<size_t>(index))
+            return x;
+        m_positions[at] = x;
+    }
+    return m_positions[at];
 }
 
 int CTextCtrl::IndexAtX(int x) const

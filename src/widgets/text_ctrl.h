@@ -100,6 +100,10 @@ private:
     bool m_dragging = false;
     bool m_doubleClicked = false;
     wxPoint m_lastMouse;
+    // The positions of the indexes of the text last measured, in its font (-1: not yet measured).
+    mutable wxString m_positionsText;
+    mutable wxFont m_positionsFont;
+    mutable std::vector<int> m_positions;
 
     wxDECLARE_DYNAMIC_CLASS(CTextCtrl);
     wxDECLARE_EVENT_TABLE();

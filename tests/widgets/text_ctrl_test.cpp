@@ -3,6 +3,8 @@
 #include "test_support.h"
 #include "widgets/text_ctrl.h"
 
+#include <wx/dcmemory.h>
+
 namespace {
 class CFakeClipboard : public ITextClipboard {
 public:
@@ -277,6 +279,39 @@ TEST_F(TextCtrlTest, MousePlacesCaretDragSelectsDoubleClickSelectsAll)
     m_ctrl->Disable();
     Click(m_ctrl, wxPoint(x3, 12));
     EXPECT_EQ(0, Count(wxEVT_BUTTON));
+}
+
+// The caret and the index positions are those of the text shown, in the
+// font it is shown in, however often they are asked for and whatever
+// changed in between (a new text, the same text again, another font).
+TEST_F(TextCtrlTest, PositionsFollowTheTextAndTheFont)
+{
+    auto measured = [&](int index) {
+        wxMemoryDC dc;
+        dc.SetFont(m_ctrl->GetWidgetFont());
+        return CTextCtrl::kTextMargin + dc.GetTextExtent(m_ctrl->GetText().Left(index)).x;
+    };
+    const wxFont normal = m_ctrl->GetWidgetFont();
+    const wxFont large = normal.Scaled(2.0f);
+    const struct {
+        const char* text;
+        const wxFont* font;
+    } cases[] = {{"Grand Piano", &normal}, {"Grand Piano", &normal}, {"Grand Pianos", &normal},
+                 {"Grand Piano", &large},  {"ii", &large},           {"WWWWWW", &normal}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        m_ctrl->SetFont(*c.font);
+        m_ctrl->SetText(c.text);
+        m_ctrl->MoveCaretToEnd();
+        const int length = static_cast<int>(m_ctrl->GetText().length());
+        EXPECT_EQ(m_ctrl->GetCaret(), length);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i <= length; ++i)
+                EXPECT_EQ(m_ctrl->PositionOfIndex(i), measured(i)) << i;
+        EXPECT_EQ(m_ctrl->IndexAtX(measured(length) + 1), length);
+        EXPECT_EQ(m_ctrl->IndexAtX(measured(2)), 2);
+    }
+    EXPECT_GT(m_ctrl->PositionOfIndex(6), measured(0));
 }
 
 TEST_F(TextCtrlTest, CharacterEventsReachTheKeyHandling)
