@@ -27,6 +27,7 @@
 #include "tab/page_interfaces.h"
 #include "tab/tab_simple_graph.h"
 #include "tab/tab_simple_record.h"
+#include "tab/text_widths.h"
 #include "tab/wave_view_base.h"
 
 class CBitmap;
@@ -235,7 +236,16 @@ public:
     void UpdateInstrumentLoopDecay();
 
     // Sync, status line and width classes.
+    // The status line as the status model has it: unforced, nothing when it
+    // is shown already, only the bar for a step of the percentage, and
+    // between a project's close and the first sync of the next nothing (that
+    // sync lays out the line it has then).
     void UpdateStatusLine(bool force);
+    // How many times the status line was laid out anew (texts measured,
+    // icons and captions set), for the tests.
+    int GetStatusLineLayouts() const { return m_statusLineLayouts; }
+    // The texts the page measures, for the tests.
+    const TabSimple::CTextWidths& GetTextWidths() const { return m_textWidths; }
     // The status text in the largest font in which it fits the label, else
     // cut at a word with the whole text in the label's tooltip.
     void ShowStatusText(const wxString& text);
@@ -295,6 +305,10 @@ protected:
     void OnActivate(bool active) override;
 
 private:
+    void RefreshStatusLine(bool force, bool keepForSync);
+    // The text's width in the window's font.
+    int TextWidth(wxWindow* window, const wxString& text);
+
     // Building (tab_simple_controls.cpp).
     void CreateControls();
     template <class T> T* FindPanelCtrl(const char* id, int kind, const char* className);
@@ -564,6 +578,12 @@ private:
     // page shows no project as it is: a new status line is not drawn at once
     // (the sync draws the whole page anew).
     bool m_betweenProjects = false;
+    // A new status line waits for that sync.
+    bool m_statusLinePending = false;
+    int m_statusLineLayouts = 0;
+    TabSimple::CTextWidths m_textWidths;
+    // The picture the keyboard-play button shows: 1 on, 0 off, -1 none set yet.
+    int m_kbdPlayShown = -1;
     std::unique_ptr<Status::CAppState> m_appState;
     // The connected instrument as the status model reads it (null without one).
     std::unique_ptr<Status::CInstrumentStatus> m_instrumentStatus;

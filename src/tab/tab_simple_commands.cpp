@@ -1202,12 +1202,6 @@ void CTabSimple::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
-void CTabSimple::OnAppState(CEventAppState& event)
-{
-    m_appState->OnProgressEvent(event);
-    UpdateStatusLine(false);
-}
-
 void CTabSimple::OnPlayerMonitorData(CPlayerMonitorDataEvent& event)
 {
     m_vuMeter->PushLevels(event.GetLevel0(), event.GetLevel1(), event.GetLevel2(), event.GetLevel3());

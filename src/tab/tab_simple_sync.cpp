@@ -15,7 +15,9 @@
 
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "framework/app_state_event.h"
 #include "framework/instrument_status.h"
+#include "framework/progress.h"
 #include "framework/status.h"
 #include "keyboard/top_panel.h"
 #include "kestor/base/file_system.h"
@@ -52,13 +54,6 @@ namespace SysP = Project::SystemParam;
 namespace {
 
 const wxString kBlankCaption(20, ' ');
-
-int TextWidth(wxWindow* window, const wxString& text)
-{
-    wxClientDC dc(window);
-    dc.SetFont(window->GetFont());
-    return dc.GetTextExtent(text).x;
-}
 
 // Shows or hides a window; true when that changed its visibility.
 bool ShowIfChanged(wxWindow* window, bool show)
@@ -111,8 +106,13 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
     if (descriptor.IsSystemParamChanged(SysP::kVolume))
         m_sliderVolume->SetValue(static_cast<int>(project->GetSystemParam(SysP::kVolume).AsDouble() * 100 + 0.5));
     if (descriptor.IsSystemParamChanged(SysP::kPlayKbd)) {
-        m_btnKbdPlay->SetBitmap(project->GetSystemParam(SysP::kPlayKbd).AsBool() ? m_bmpKbdOn : m_bmpKbdOff);
-        m_btnKbdPlay->SetBitmapPosition(wxLEFT);
+        // Set again only when it changes (every open marks it changed).
+        const int on = project->GetSystemParam(SysP::kPlayKbd).AsBool() ? 1 : 0;
+        if (on != m_kbdPlayShown) {
+            m_kbdPlayShown = on;
+            m_btnKbdPlay->SetBitmap(on ? m_bmpKbdOn : m_bmpKbdOff);
+            m_btnKbdPlay->SetBitmapPosition(wxLEFT);
+        }
     }
     if (descriptor.IsSystemParamChanged(SysP::kLoopQuant))
         m_chkLoopQuantize->SetValue(project->GetSystemParam(SysP::kLoopQuant).AsBool());
@@ -192,10 +192,13 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
             m_graphHandler->Clear();
         m_mediaThumb.reset();
     }
-    if (m_appState->OnProjectSync(project, descriptor)) {
-        UpdateStatusLine(false);
+    const bool statusChanged = m_appState->OnProjectSync(project, descriptor);
+    // The first sync of a project also lays out the status line kept since
+    // the close of the last one (not drawn at once either: see above).
+    if (statusChanged || m_statusLinePending)
+        RefreshStatusLine(false, false);
+    if (statusChanged)
         UpdateTransferCaption();
-    }
 }
 
 void CTabSimple::UpdateTransferCaption()
@@ -423,16 +426,10 @@ Status::CStatusLine& LastShownLine()
 // the small one and the smaller one.
 constexpr int kStatusFonts[] = {2, 1, 0};
 
-int TextWidthIn(wxWindow* window, const wxFont& font, const wxString& text)
-{
-    wxClientDC dc(window);
-    dc.SetFont(font);
-    return dc.GetTextExtent(text).x;
-}
-
 // The longest beginning of the text, cut after a whole word, that fits the
 // width with "..." after it; the first word cut hard when it alone is too wide.
-wxString CutAtWord(wxWindow* window, const wxFont& font, const wxString& text, int width)
+wxString CutAtWord(TabSimple::CTextWidths& widths, wxWindow& window, const wxFont& font, const wxString& text,
+                   int width)
 {
     const wxString ellipsis = "...";
     wxString best;
@@ -440,7 +437,7 @@ wxString CutAtWord(wxWindow* window, const wxFont& font, const wxString& text, i
     while (true) {
         const size_t blank = text.find(' ', end);
         const wxString head = text.substr(0, blank).Strip(wxString::trailing);
-        if (TextWidthIn(window, font, head + ellipsis) > width)
+        if (widths.Width(window, font, head + ellipsis) > width)
             break;
         best = head;
         if (blank == wxString::npos)
@@ -449,7 +446,7 @@ wxString CutAtWord(wxWindow* window, const wxFont& font, const wxString& text, i
     }
     if (best.empty()) {
         best = text;
-        while (!best.empty() && TextWidthIn(window, font, best + ellipsis) > width)
+        while (!best.empty() && widths.Width(window, font, best + ellipsis) > width)
             best.RemoveLast();
     }
     return best + ellipsis;
@@ -466,13 +463,13 @@ void CTabSimple::ShowStatusText(const wxString& text)
     for (int entry : kStatusFonts) {
         if (style)
             font = style->GetFont(entry);
-        if (TextWidthIn(m_lblStatus, font, text) <= width) {
+        if (m_textWidths.Width(*m_lblStatus, font, text) <= width) {
             fits = true;
             break;
         }
     }
     if (!fits)
-        shown = CutAtWord(m_lblStatus, font, text, width);
+        shown = CutAtWord(m_textWidths, *m_lblStatus, font, text, width);
     if (m_lblStatus->GetFont() != font)
         m_lblStatus->SetFont(font);
     if (m_lblStatus->GetLabel() != shown)
@@ -484,10 +481,30 @@ void CTabSimple::ShowStatusText(const wxString& text)
         m_lblStatus->SetToolTip(text);
 }
 
+int CTabSimple::TextWidth(wxWindow* window, const wxString& text)
+{
+    return m_textWidths.Width(*window, window->GetFont(), text);
+}
+
 void CTabSimple::UpdateStatusLine(bool force)
+{
+    RefreshStatusLine(force, true);
+}
+
+void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
 {
     if (!m_lblStatus)
         return;
+    // Between two projects nothing is drawn until the first sync of the
+    // next, and the line changes several times on the way (the close, the
+    // open, its end): a new line is kept, and laid out once, whole, as it is
+    // at that sync (or at a step of a job that lets the toolkit draw).
+    const bool keep = !force && keepForSync && m_betweenProjects;
+    if (m_statusLinePending) {
+        if (keep)
+            return;
+        force = true;
+    }
     const Status::CStatusLine& line = m_appState->GetStatusLine();
     Status::CStatusLine& last = LastShownLine();
     if (!force && line == last)
@@ -498,6 +515,12 @@ void CTabSimple::UpdateStatusLine(bool force)
         m_progress->SetPercent(line.percent);
         return;
     }
+    if (keep) {
+        m_statusLinePending = true;
+        return;
+    }
+    m_statusLinePending = false;
+    ++m_statusLineLayouts;
     last = line;
     // The controls of the status line are frozen while they change, so that
     // its icons and texts appear together, and repainted at once afterwards.
@@ -624,6 +647,16 @@ void CTabSimple::OnProjectOpened(Project::CProject* project)
     UpdateInstrumentLoopDecay();
     if (project->HasFocus())
         UpdateStrokeLoopDecay(*project->GetFocusedStroke());
+}
+
+void CTabSimple::OnAppState(CEventAppState& event)
+{
+    m_appState->OnProgressEvent(event);
+    // A step of a job that lets the toolkit run while it works on the GUI
+    // thread (a long open) draws what changed: the line is shown as it is.
+    const Progress::CProgress* sink = Progress::CProgress::Get();
+    const bool toolkitRuns = event.HasPercent() && sink && sink->GetPanel() && sink->GetPanel()->GetYield();
+    RefreshStatusLine(false, !toolkitRuns);
 }
 
 void CTabSimple::OnProjectClosed(Project::CProject* project)

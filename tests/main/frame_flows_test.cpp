@@ -12,6 +12,7 @@
 #include <wx/config.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/xrc/xmlres.h>
 
 #include <algorithm>
 #include <fstream>
@@ -19,12 +20,15 @@
 #include "file_history.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
+#include "framework/status.h"
 #include "main_frame.h"
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project_ui.h"
+#include "tab/tab_simple.h"
+#include "widgets/progress.h"
 
 namespace FrameTest {
 
@@ -394,6 +398,76 @@ TEST_F(Flows, TheIdlePassSendsItsEventsOnlyToWindowsThatAskForThem)
     Frame().SetExtraStyle(style);
     Frame().Unbind(wxEVT_IDLE, onIdle);
     Frame().Unbind(wxEVT_UPDATE_UI, onUpdate);
+}
+
+// An open lays the simple page's status line out once, as it ends: it was
+// laid out (its text measured in up to three fonts, its icons shown or
+// hidden, its captions measured) at the close of the project, at the open
+// and at its end, while none of that was drawn. What it shows at the end is
+// the status model's line as a fresh layout shows it, with the bar at its
+// percentage, after an open, a failed open (its message shown after) and a
+// cancelled one alike. An open that lets the toolkit run at its steps (and
+// so draw) shows the line at its first step.
+TEST_F(Flows, AnOpenLaysTheStatusLineOutOnceAsItEnds)
+{
+    auto* page = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+    ASSERT_NE(page, nullptr);
+    auto label = [&](const char* id) {
+        auto* text = dynamic_cast<wxStaticText*>(page->FindWindow(wxXmlResource::GetXRCID(id)));
+        return text ? text->GetLabel() : wxString("(none)");
+    };
+    auto* bar = dynamic_cast<Widget::CProgress*>(page->FindWindow(wxXmlResource::GetXRCID("ID_PROGRESS_SMOOTH")));
+    ASSERT_NE(bar, nullptr);
+    // What the status line shows: its texts, its icons, the bar.
+    auto shown = [&] {
+        std::vector<wxString> parts{label("ID_TEXT_STATUS"), label("ID_TEXT_AVAILABLE_SPACE"),
+                                    label("ID_TEXT_CONNECTED"), wxString::Format("%d", bar->GetTarget())};
+        for (const char* icon : {"ID_BITMAP_STATUS_OK", "ID_BITMAP_STATUS_INFO", "ID_BITMAP_STATUS_CHANGES",
+                                 "ID_BITMAP_STATUS_WARN", "ID_BITMAP_CONNECTED", "ID_BITMAP_NOT_CONNECTED"}) {
+            wxWindow* w = page->FindWindow(wxXmlResource::GetXRCID(icon));
+            parts.push_back(wxString(icon) + (w && w->IsShown() ? " shown" : " hidden"));
+        }
+        return parts;
+    };
+    const wxString kit = WriteProject("Kit");
+    const wxString broken = Path("Broken.vsmpproj");
+    std::ofstream(std::string(broken.utf8_str())) << "no project in here";
+    // Each open lets the toolkit run at its steps as the program's does.
+    auto stepping = [&](const wxString& path) {
+        m_ui.onProgress = [](int percent) { Progress::CProgress::Get()->SetPercent(percent); };
+        const bool opened = Frame().OpenFile(path);
+        m_ui.onProgress = nullptr;
+        return opened;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> open;
+        const char* status;
+        int layouts;
+    } cases[] = {
+        {"an open", [&] { EXPECT_TRUE(Frame().OpenFile(kit)); }, "Project opened successfully.", 1},
+        {"the same again", [&] { EXPECT_TRUE(Frame().OpenFile(kit)); }, "Project opened successfully.", 1},
+        {"a failed open", [&] { EXPECT_FALSE(Frame().OpenFile(broken)); }, "Project open failed.", 1},
+        {"a cancelled open", [&] { Send("ID_MENUITEM_OPEN_PROJECT"); }, "Project open cancelled.", 0},
+        {"an open that lets the toolkit run", [&] { EXPECT_TRUE(stepping(kit)); }, "Project opened successfully.", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Change();
+        VeskTest::PumpPendingEvents();
+        const size_t messages = m_ui.messages.size();
+        const int before = page->GetStatusLineLayouts();
+        c.open();
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(StatusText(), c.status);
+        EXPECT_EQ(m_ui.messages.size() - messages, c.status == wxString("Project open failed.") ? 1u : 0u);
+        EXPECT_EQ(page->GetStatusLineLayouts() - before, c.layouts);
+        EXPECT_EQ(label("ID_TEXT_STATUS"), page->GetAppState().GetStatusLine().text);
+        EXPECT_EQ(bar->GetTarget(), page->GetAppState().GetStatusLine().percent);
+        const std::vector<wxString> atEnd = shown();
+        page->UpdateStatusLine(true);
+        EXPECT_EQ(atEnd, shown());
+    }
 }
 
 } // namespace FrameTest

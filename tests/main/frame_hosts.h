@@ -32,7 +32,12 @@ public:
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
     void SetTitle(const wxString& text) override { title = text; }
     void EnableUI(bool enabled) override { enableCalls.push_back(enabled); }
-    void SetProgress(int percent) override { progress.push_back(percent); }
+    void SetProgress(int percent) override
+    {
+        progress.push_back(percent);
+        if (onProgress)
+            onProgress(percent);
+    }
 
     std::deque<EAnswer> answers;
     std::deque<wxString> files; // the paths the file dialogs choose
@@ -42,6 +47,8 @@ public:
     std::vector<wxString> fileNames; // the file names they offered
     std::vector<bool> enableCalls;
     std::vector<int> progress;
+    // Runs at each percentage (none: the percentages are only noted).
+    std::function<void(int)> onProgress;
     wxString title;
 };
 

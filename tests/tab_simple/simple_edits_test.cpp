@@ -5,6 +5,10 @@
 #include "simple_fixture.h"
 
 #include <cmath>
+#include <vector>
+
+#include <wx/bmpbuttn.h>
+#include <wx/image.h>
 
 #include "kestor/product/categories.h"
 #include "kestor/product/limits.h"
@@ -515,9 +519,30 @@ TEST_F(SimpleEdits, SettingsOfThePageGoToTheSystemParameters)
     Click("ID_CHECKBOX_LOOP_OUTLINE");
     EXPECT_EQ(Project().GetSystemParam(SysP::kLoopOut).AsBool(),
               Control<CCheckBox>("ID_CHECKBOX_LOOP_OUTLINE")->GetValue());
+    // The keyboard-play button shows its picture for the setting, set anew
+    // only when the setting changes.
+    auto* kbdPlay = Control<wxBitmapButton>("ID_BUTTON_KBD_PLAY");
+    ASSERT_NE(kbdPlay, nullptr);
+    auto picture = [&] {
+        Pump();
+        const wxImage image = kbdPlay->GetBitmapLabel().ConvertToImage();
+        std::vector<unsigned char> pixels(image.GetData(), image.GetData() + image.GetWidth() * image.GetHeight() * 3);
+        if (image.HasAlpha())
+            pixels.insert(pixels.end(), image.GetAlpha(), image.GetAlpha() + image.GetWidth() * image.GetHeight());
+        return pixels;
+    };
     const bool keyboard = Project().GetSystemParam(SysP::kPlayKbd).AsBool();
+    const std::vector<unsigned char> first = picture();
+    ASSERT_FALSE(first.empty());
     Click("ID_BUTTON_KBD_PLAY");
     EXPECT_NE(Project().GetSystemParam(SysP::kPlayKbd).AsBool(), keyboard);
+    const std::vector<unsigned char> second = picture();
+    EXPECT_NE(second, first);
+    Project().RefreshAll(); // everything marked changed, the setting the same
+    EXPECT_EQ(picture(), second);
+    Click("ID_BUTTON_KBD_PLAY");
+    EXPECT_EQ(Project().GetSystemParam(SysP::kPlayKbd).AsBool(), keyboard);
+    EXPECT_EQ(picture(), first);
     auto* volume = Control<CSlider>("ID_SLIDER_VOLUME");
     wxCommandEvent slide(wxEVT_SLIDER, volume->GetId());
     slide.SetEventObject(volume);
