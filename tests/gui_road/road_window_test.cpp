@@ -590,7 +590,9 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
 // page was drawn whole at each step of the open, first without a project
 // (the waveform empty), then with the opened one before its controls were
 // filled, then for its status line; and the waveform was drawn on its own
-// in the middle of the opened project's first sync.
+// in the middle of the opened project's first sync. The waveform's axis
+// controls stay enabled throughout (they were disabled as the project
+// opened and enabled again by its first sync).
 TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
 {
     ImportSong(3);
@@ -614,6 +616,8 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
         }
     } paints{Plot(), {}};
     Plot().Bind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
+    ASSERT_TRUE(Page().GetGraph(0)->AreXControlsEnabled());
+    const int controlChanges = Page().GetGraph(0)->GetControlStateChanges();
     // OPEN as CWindow::Open does it, the handlers apart from the rest.
     W().ui.files.push_back(Road::Wx(projectPath));
     paints.handlersRunning = true;
@@ -627,6 +631,9 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     for (size_t drawn : paints.markers)
         EXPECT_EQ(drawn, Plot().GetMarkers().size()) << ::testing::PrintToString(paints.markers);
     EXPECT_EQ(paints.duringHandlers, 0) << "the waveform was drawn before the page around it was filled";
+    EXPECT_TRUE(Page().GetGraph(0)->AreXControlsEnabled());
+    EXPECT_TRUE(Page().GetGraph(0)->AreYControlsEnabled());
+    EXPECT_EQ(Page().GetGraph(0)->GetControlStateChanges(), controlChanges);
 }
 
 // Playing on from key to key, on the drawn keyboard or with the arrow keys,

@@ -767,11 +767,13 @@ void CPnlWaveGraph::ApplySettings(const SWaveGraphSettings& r)
     }
     if (r.xControlsEnabled != m_xControlsEnabled) {
         m_xControlsEnabled = r.xControlsEnabled;
+        ++m_controlStateChanges;
         RefreshXButtons();
         RefreshScrollBar();
     }
     if (r.yControlsEnabled != m_yControlsEnabled) {
         m_yControlsEnabled = r.yControlsEnabled;
+        ++m_controlStateChanges;
         RefreshYSlider();
         RefreshYButtons();
     }

@@ -211,6 +211,8 @@ public:
     bool IsCursorSet() const { return m_cursorSet; }
     bool AreXControlsEnabled() const { return m_xControlsEnabled; }
     bool AreYControlsEnabled() const { return m_yControlsEnabled; }
+    // How many times the axis controls were enabled or disabled, for the tests.
+    int GetControlStateChanges() const { return m_controlStateChanges; }
     bool IsScrollBarShown() const { return m_scrollBarShown; }
     bool IsAllButtonEnabled() const { return m_allButtonEnabled; }
     bool AreXZoomButtonsShown() const { return m_xZoomButtonsShown; }
@@ -308,6 +310,7 @@ private:
     bool m_scrollBarShown = true;
     bool m_allButtonEnabled = true;
     bool m_yControlsEnabled = true;
+    int m_controlStateChanges = 0;
     bool m_xZoomButtonsShown = true;
     int m_lastScrollPosition = -1;
     int m_scrollOrigin = -1;

@@ -224,6 +224,7 @@ void CPnlWaveGraph::EnableXControls(bool on)
     if (on == m_xControlsEnabled)
         return;
     m_xControlsEnabled = on;
+    ++m_controlStateChanges;
     RefreshXButtons();
     RefreshScrollBar();
 }
@@ -233,6 +234,7 @@ void CPnlWaveGraph::EnableYControls(bool on)
     if (on == m_yControlsEnabled)
         return;
     m_yControlsEnabled = on;
+    ++m_controlStateChanges;
     RefreshYSlider();
     RefreshYButtons();
 }
