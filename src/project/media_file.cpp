@@ -40,8 +40,11 @@ wxString CMediaFile::GetDisplayName() const
     // Projects made on other systems may carry either separator.
     const size_t cut = full.find_last_of("/\\");
     const wxString last = cut == wxString::npos ? full : full.substr(cut + 1);
-    const wxFileName name(last, wxPATH_UNIX);
-    return name.GetExt().empty() ? name.GetName() : name.GetName() + "." + name.GetExt();
+    // The file's name and extension joined again: the name itself, but for
+    // a dot at its end, which goes (a lone "." stays).
+    if (last.length() > 1 && last.Last() == '.')
+        return last.substr(0, last.length() - 1);
+    return last;
 }
 
 int CMediaFile::GetSampleRate()

@@ -61,7 +61,10 @@ TEST(MediaFile, DisplayNamesAndModification)
         const char* display;
     };
     for (SCase c : {SCase{L"C:\\Audio\\Take 01.wav", "Take 01.wav"}, SCase{L"/home/u/a.b.aif", "a.b.aif"},
-                    SCase{L"", "Name Unknown"}, SCase{L"noext", "noext"}}) {
+                    SCase{L"", "Name Unknown"}, SCase{L"noext", "noext"}, SCase{L"/a/.hidden", ".hidden"},
+                    SCase{L"/a/.hidden.wav", ".hidden.wav"}, SCase{L"/a/file.", "file"}, SCase{L"/a/a..", "a."},
+                    SCase{L"/a/.", "."}, SCase{L"/a/..", "."}, SCase{L"/a/", ""}, SCase{L"x.WAV", "x.WAV"},
+                    SCase{L"/a/b c/ .wav", " .wav"}}) {
         CMediaFile m(c.path, 44100);
         EXPECT_EQ(m.GetDisplayName(), c.display) << c.display;
     }
