@@ -165,7 +165,11 @@ void CTextCtrl::SetText(const wxString& text)
 
 void CTextCtrl::MoveCaretToEnd()
 {
-    SetCaret(static_cast<int>(m_text.length()));
+    // At the end already (where the text shows it): nothing to draw anew.
+    const int end = static_cast<int>(m_text.length());
+    if (m_caret == end && m_caretX == PositionOfIndex(end))
+        return;
+    SetCaret(end);
     Refresh();
 }
 

@@ -294,6 +294,13 @@ TEST_F(KeptPictureTest, ASetterGivenWhatTheWidgetShowsKeepsThePicture)
             [](CCombo& w) { w.Set(TwoTexts()); }),
         Setter<CTextCtrl>(
             "text", [](CTextCtrl& w) { w.SetText("Typed"); }, [](CTextCtrl& w) { w.SetText("Typed"); }),
+        Setter<CTextCtrl>(
+            "caret at the end",
+            [](CTextCtrl& w) {
+                w.SetText("Typed");
+                w.MoveCaretToEnd();
+            },
+            [](CTextCtrl& w) { w.MoveCaretToEnd(); }),
         Setter<CButton>("enabled", nullptr, [](CButton& w) { w.Enable(true); }),
         Setter<CButton>(
             "disabled", [](CButton& w) { w.Enable(false); }, [](CButton& w) { w.Enable(false); }),
