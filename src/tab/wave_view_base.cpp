@@ -170,11 +170,11 @@ void CWaveViewBase::OnProjectOpened(Project::CProject* project)
     for (int index = 0; index < m_graphCount; ++index)
         if (CPnlWaveGraph* graph = GetGraph(index)) {
             SWaveGraphSettings settings = GetGraphSettings(index);
-            // The first sync enables the first graph's axis controls when a
-            // sample has the focus (see OnSync): they are enabled here at
-            // once, not disabled and enabled again, each of which lays out
-            // the focus order of the whole window anew.
-            if (graph == m_graph && project && project->HasFocus())
+            // The first sync of a shown page enables the first graph's axis
+            // controls when a sample has the focus (see OnSync): they are
+            // enabled here at once, not disabled and enabled again, each of
+            // which lays out the focus order of the whole window anew.
+            if (graph == m_graph && IsActive() && project && project->HasFocus())
                 settings.xControlsEnabled = settings.yControlsEnabled = true;
             graph->ApplySettings(settings);
             graph->ResetCursor();
