@@ -306,6 +306,8 @@ protected:
 
 private:
     void RefreshStatusLine(bool force, bool keepForSync);
+    // Holds or releases the waveform's axis controls (see OnProjectOpened).
+    void HoldGraphControls(bool hold);
     // The text's width in the window's font.
     int TextWidth(wxWindow* window, const wxString& text);
 
@@ -578,6 +580,7 @@ private:
     // page shows no project as it is: a new status line is not drawn at once
     // (the sync draws the whole page anew).
     bool m_betweenProjects = false;
+    bool m_graphControlsHeld = false;
     // A new status line waits for that sync.
     bool m_statusLinePending = false;
     int m_statusLineLayouts = 0;

@@ -93,6 +93,12 @@ void CTabSimple::SetCaptionColour(wxStaticText* caption, bool enabled)
 
 void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
+    // The waveform's axis controls, held since the project opened, show the
+    // view this sync ends on.
+    struct SControlsShown {
+        CTabSimple& page;
+        ~SControlsShown() { page.HoldGraphControls(false); }
+    } controlsShown{*this};
     CWaveViewBase::OnSync(project, descriptor);
     if (!project || !m_lblFile)
         return;
@@ -630,8 +636,22 @@ void CTabSimple::ShowNameMonitor(uint32_t status)
 
 // --- Project opened and closed ------------------------------------------------------------------------
 
+void CTabSimple::HoldGraphControls(bool hold)
+{
+    if (hold == m_graphControlsHeld)
+        return;
+    m_graphControlsHeld = hold;
+    if (CPnlWaveGraph* graph = GetGraph(0))
+        hold ? graph->HoldControls() : graph->ReleaseControls();
+}
+
 void CTabSimple::OnProjectOpened(Project::CProject* project)
 {
+    // The opening's settings set a view of the waveform that the first sync
+    // changes: its axis controls (scroll bar, zoom buttons, slider) are set
+    // once, when that sync ends, not to the opening's view first.
+    if (IsActive())
+        HoldGraphControls(true);
     CWaveViewBase::OnProjectOpened(project);
     if (!project || !m_txtName)
         return;
@@ -661,6 +681,7 @@ void CTabSimple::OnAppState(CEventAppState& event)
 
 void CTabSimple::OnProjectClosed(Project::CProject* project)
 {
+    HoldGraphControls(false);
     CWaveViewBase::OnProjectClosed(project);
     m_betweenProjects = true;
     m_mediaThumb.reset();

@@ -592,7 +592,8 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
 // filled, then for its status line; and the waveform was drawn on its own
 // in the middle of the opened project's first sync. The waveform's axis
 // controls stay enabled throughout (they were disabled as the project
-// opened and enabled again by its first sync).
+// opened and enabled again by its first sync), and each is set once, to the
+// view the first sync ends on.
 TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
 {
     ImportSong(3);
@@ -618,6 +619,7 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     Plot().Bind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
     ASSERT_TRUE(Page().GetGraph(0)->AreXControlsEnabled());
     const int controlChanges = Page().GetGraph(0)->GetControlStateChanges();
+    const int controlRefreshes = Page().GetGraph(0)->GetControlRefreshes();
     // OPEN as CWindow::Open does it, the handlers apart from the rest.
     W().ui.files.push_back(Road::Wx(projectPath));
     paints.handlersRunning = true;
@@ -634,6 +636,9 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     EXPECT_TRUE(Page().GetGraph(0)->AreXControlsEnabled());
     EXPECT_TRUE(Page().GetGraph(0)->AreYControlsEnabled());
     EXPECT_EQ(Page().GetGraph(0)->GetControlStateChanges(), controlChanges);
+    // Each of the five axis controls (scroll bar, zoom buttons, zoom slider,
+    // level buttons, level slider) is set at most once, to the opened view.
+    EXPECT_LE(Page().GetGraph(0)->GetControlRefreshes() - controlRefreshes, 5);
 }
 
 // Playing on from key to key, on the drawn keyboard or with the arrow keys,

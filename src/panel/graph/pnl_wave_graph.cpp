@@ -746,7 +746,7 @@ void CPnlWaveGraph::ApplySettings(const SWaveGraphSettings& r)
     BeginUpdate();
     // The view may change several times on the way to the settings' one:
     // the controls follow only the last.
-    m_holdRefreshes = true;
+    HoldControls();
     if (r.negativeStartAllowed != m_negativeStartAllowed) {
         m_negativeStartAllowed = r.negativeStartAllowed;
         RefreshX();
@@ -786,7 +786,7 @@ void CPnlWaveGraph::ApplySettings(const SWaveGraphSettings& r)
     SetHoverGuideLine(r.hoverGuideLine);
     SetPlainDragSelects(r.plainDragSelects);
     SetWelcomeOverlay(r.welcomeOverlay);
-    ReleaseRefreshes();
+    ReleaseControls();
     EndUpdate();
 }
 

@@ -213,6 +213,14 @@ public:
     bool AreYControlsEnabled() const { return m_yControlsEnabled; }
     // How many times the axis controls were enabled or disabled, for the tests.
     int GetControlStateChanges() const { return m_controlStateChanges; }
+    // While held (nested), the axis controls (scroll bar, zoom buttons,
+    // sliders) are not set: the last release sets each control that was due
+    // once, in its final state. A page holds them from a project's opening
+    // to its first sync, which changes the view the opening's settings set.
+    void HoldControls() { ++m_holdRefreshes; }
+    void ReleaseControls();
+    // How many times a control was set, for the tests.
+    int GetControlRefreshes() const { return m_controlRefreshes; }
     bool IsScrollBarShown() const { return m_scrollBarShown; }
     bool IsAllButtonEnabled() const { return m_allButtonEnabled; }
     bool AreXZoomButtonsShown() const { return m_xZoomButtonsShown; }
@@ -253,11 +261,10 @@ private:
     void RefreshYControls();
     void RefreshYButtons();
     void RefreshYSlider();
-    // While held (ApplySettings), a control's refresh only notes that it is
-    // due; the release refreshes each noted control once, in its final state.
+    // While held (HoldControls), a control's refresh only notes that it is
+    // due; the last release refreshes each noted control once.
     enum { kHeldScrollBar = 1, kHeldXButtons = 2, kHeldXSlider = 4, kHeldYButtons = 8, kHeldYSlider = 16 };
     bool HoldRefresh(int control);
-    void ReleaseRefreshes();
     void RebuildXLabels();
     void RebuildYLabels();
     void SetSourceAndSpec(std::shared_ptr<VAudio::CAData> source, const SPlotCurveSpec& spec);
@@ -316,8 +323,9 @@ private:
     int m_scrollOrigin = -1;
     int m_lastXSliderValue = -1;
     int m_lastYSliderValue = -1;
-    bool m_holdRefreshes = false;
+    int m_holdRefreshes = 0;
     int m_heldRefreshes = 0;
+    int m_controlRefreshes = 0;
 
     wxDECLARE_DYNAMIC_CLASS(CPnlWaveGraph);
     wxDECLARE_EVENT_TABLE();

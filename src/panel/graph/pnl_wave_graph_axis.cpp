@@ -277,15 +277,18 @@ void CPnlWaveGraph::SetXZoomButtonsShown(bool shown)
 
 bool CPnlWaveGraph::HoldRefresh(int control)
 {
-    if (!m_holdRefreshes)
+    if (m_holdRefreshes == 0) {
+        ++m_controlRefreshes;
         return false;
+    }
     m_heldRefreshes |= control;
     return true;
 }
 
-void CPnlWaveGraph::ReleaseRefreshes()
+void CPnlWaveGraph::ReleaseControls()
 {
-    m_holdRefreshes = false;
+    if (m_holdRefreshes == 0 || --m_holdRefreshes > 0)
+        return;
     const int held = std::exchange(m_heldRefreshes, 0);
     if (held & kHeldScrollBar)
         RefreshScrollBar();
