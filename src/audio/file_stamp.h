@@ -17,7 +17,8 @@ struct SFileStamp {
     int64_t changedNanoseconds = 0;
     bool regular = false; // a file, not a folder or a device
     bool operator==(const SFileStamp&) const = default;
-    // False when the file cannot be asked (it does not exist, for one).
+    // The path in the file system's encoding (Kestor::FileSystem::ToNative);
+    // false when the file cannot be asked (it does not exist, for one).
     static bool Read(const std::string& path, SFileStamp& stamp);
 };
 

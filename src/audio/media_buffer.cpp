@@ -14,6 +14,7 @@
 #include "audio/file_stamp.h"
 #include "audio/min_max.h"
 #include "kestor/audiofile/audio_file_reader.h"
+#include "kestor/base/file_system.h"
 
 namespace VAudio {
 
@@ -432,8 +433,7 @@ CWavFileBuffer::CWavFileBuffer(const wxString& path, uint32_t key) : CMediaBuffe
         m_status = kMediaNoName;
         return;
     }
-    const wxCharBuffer name = path.fn_str();
-    const std::string file(name.data() ? name.data() : "");
+    const std::string file = Kestor::FileSystem::ToNative(path);
     CKeptFormats::SFormat format;
     if (!SFileStamp::Read(file, format.stamp) || !format.stamp.regular) {
         m_status = kMediaMissing;

@@ -7,6 +7,7 @@
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
 #include "audio/thumbnails.h"
+#include "kestor/base/file_system.h"
 #include "project/media_file.h"
 #include "project/sync_descriptor.h"
 
@@ -148,7 +149,7 @@ std::shared_ptr<CAThumbFile> CThumbFileList::GetThumb(const Project::CMediaFile&
         thumb->BuildPoints();
         return thumb;
     }
-    const std::string path(media.GetFullName().utf8_str());
+    const std::string path = Kestor::FileSystem::ToNative(media.GetFullName());
     SFileStamp stamp;
     const bool stamped = SFileStamp::Read(path, stamp);
     if (stamped && AdoptKept(*thumb, path, stamp))

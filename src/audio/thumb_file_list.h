@@ -32,7 +32,6 @@ class CSyncDescriptor;
 
 namespace VAudio {
 
-
 class CThumbFileList : private Kestor::Thread::IThreadHandler {
 public:
     // Builds at once: each reads a whole file from the disk, so a few at a time.

@@ -27,7 +27,6 @@
 #include "tab/page_interfaces.h"
 #include "tab/tab_simple_graph.h"
 #include "tab/tab_simple_record.h"
-#include "tab/text_widths.h"
 #include "tab/wave_view_base.h"
 
 class CBitmap;
@@ -244,8 +243,6 @@ public:
     // How many times the status line was laid out anew (texts measured,
     // icons and captions set), for the tests.
     int GetStatusLineLayouts() const { return m_statusLineLayouts; }
-    // The texts the page measures, for the tests.
-    const TabSimple::CTextWidths& GetTextWidths() const { return m_textWidths; }
     // The status text in the largest font in which it fits the label, else
     // cut at a word with the whole text in the label's tooltip.
     void ShowStatusText(const wxString& text);
@@ -308,8 +305,6 @@ private:
     void RefreshStatusLine(bool force, bool keepForSync);
     // Holds or releases the waveform's axis controls (see OnProjectOpened).
     void HoldGraphControls(bool hold);
-    // The text's width in the window's font.
-    int TextWidth(wxWindow* window, const wxString& text);
 
     // Building (tab_simple_controls.cpp).
     void CreateControls();
@@ -584,7 +579,6 @@ private:
     // A new status line waits for that sync.
     bool m_statusLinePending = false;
     int m_statusLineLayouts = 0;
-    TabSimple::CTextWidths m_textWidths;
     // The picture the keyboard-play button shows: 1 on, 0 off, -1 none set yet.
     int m_kbdPlayShown = -1;
     std::unique_ptr<Status::CAppState> m_appState;

@@ -43,6 +43,7 @@
 #include "widgets/spin_ctrl_custom.h"
 #include "widgets/symbol_buttons.h"
 #include "widgets/text_ctrl.h"
+#include "widgets/text_extents.h"
 #include "widgets/vu_meter.h"
 
 namespace SP = Project::StrokeParam;
@@ -54,6 +55,24 @@ namespace SysP = Project::SystemParam;
 namespace {
 
 const wxString kBlankCaption(20, ' ');
+
+// The text's width in the font as the window's client DC measures it (once
+// per font and text: the status line measures the same few texts again at
+// every change).
+int TextWidthIn(wxWindow& window, const wxFont& font, const wxString& text)
+{
+    return CachedTextExtent(font, text, typeid(wxClientDC), window.GetContentScaleFactor(), [&] {
+               wxClientDC dc(&window);
+               dc.SetFont(font);
+               return dc.GetTextExtent(text);
+           }).x;
+}
+
+// The text's width in the window's own font.
+int TextWidth(wxWindow* window, const wxString& text)
+{
+    return TextWidthIn(*window, window->GetFont(), text);
+}
 
 // Shows or hides a window; true when that changed its visibility.
 bool ShowIfChanged(wxWindow* window, bool show)
@@ -434,8 +453,7 @@ constexpr int kStatusFonts[] = {2, 1, 0};
 
 // The longest beginning of the text, cut after a whole word, that fits the
 // width with "..." after it; the first word cut hard when it alone is too wide.
-wxString CutAtWord(TabSimple::CTextWidths& widths, wxWindow& window, const wxFont& font, const wxString& text,
-                   int width)
+wxString CutAtWord(wxWindow& window, const wxFont& font, const wxString& text, int width)
 {
     const wxString ellipsis = "...";
     wxString best;
@@ -443,7 +461,7 @@ wxString CutAtWord(TabSimple::CTextWidths& widths, wxWindow& window, const wxFon
     while (true) {
         const size_t blank = text.find(' ', end);
         const wxString head = text.substr(0, blank).Strip(wxString::trailing);
-        if (widths.Width(window, font, head + ellipsis) > width)
+        if (TextWidthIn(window, font, head + ellipsis) > width)
             break;
         best = head;
         if (blank == wxString::npos)
@@ -452,7 +470,7 @@ wxString CutAtWord(TabSimple::CTextWidths& widths, wxWindow& window, const wxFon
     }
     if (best.empty()) {
         best = text;
-        while (!best.empty() && widths.Width(window, font, best + ellipsis) > width)
+        while (!best.empty() && TextWidthIn(window, font, best + ellipsis) > width)
             best.RemoveLast();
     }
     return best + ellipsis;
@@ -469,13 +487,13 @@ void CTabSimple::ShowStatusText(const wxString& text)
     for (int entry : kStatusFonts) {
         if (style)
             font = style->GetFont(entry);
-        if (m_textWidths.Width(*m_lblStatus, font, text) <= width) {
+        if (TextWidthIn(*m_lblStatus, font, text) <= width) {
             fits = true;
             break;
         }
     }
     if (!fits)
-        shown = CutAtWord(m_textWidths, *m_lblStatus, font, text, width);
+        shown = CutAtWord(*m_lblStatus, font, text, width);
     if (m_lblStatus->GetFont() != font)
         m_lblStatus->SetFont(font);
     if (m_lblStatus->GetLabel() != shown)
@@ -485,11 +503,6 @@ void CTabSimple::ShowStatusText(const wxString& text)
         m_lblStatus->UnsetToolTip();
     else if (!m_lblStatus->GetToolTip() || m_lblStatus->GetToolTipText() != text)
         m_lblStatus->SetToolTip(text);
-}
-
-int CTabSimple::TextWidth(wxWindow* window, const wxString& text)
-{
-    return m_textWidths.Width(*window, window->GetFont(), text);
 }
 
 void CTabSimple::UpdateStatusLine(bool force)

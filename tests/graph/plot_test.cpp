@@ -5,6 +5,7 @@
 
 #include "audio/thumbnails.h"
 #include "panel/graph/plot_text.h"
+#include "widgets/text_extents.h"
 #include "test_support.h"
 
 #include <wx/dcmemory.h>
@@ -557,15 +558,15 @@ TEST_F(PlotTest, RepaintingMeasuresNoTextAgainAndDrawsTheSamePixels)
     for (float level : {-0.5f, 0.0f, 0.5f})
         plot->AddYLabel(level, wxString::Format("%.1f", level));
     plot->FitYLabelLane();
-    const long before = Plot::MeasuredTextExtents();
+    const long before = MeasuredTextExtents();
     const wxImage first = plot->RenderClean().ConvertToImage();
-    const long measured = Plot::MeasuredTextExtents();
+    const long measured = MeasuredTextExtents();
     EXPECT_GT(measured, before);
     plot->FitYLabelLane();
     plot->RemoveMarkers(Plot::MARKER_START_STOP);
     plot->AddMarker(Plot::MARKER_START_STOP, 2000, 4000); // set up anew: its flag texts are known
     const wxImage second = plot->RenderClean().ConvertToImage();
-    EXPECT_EQ(Plot::MeasuredTextExtents(), measured);
+    EXPECT_EQ(MeasuredTextExtents(), measured);
     // The corner pixels are left to what the background's outline blends
     // over (the bitmap's earlier contents): the rest must be equal.
     ASSERT_EQ(first.GetSize(), second.GetSize());

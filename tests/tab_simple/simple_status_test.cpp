@@ -38,6 +38,7 @@
 #include "widgets/spin_ctrl_custom.h"
 #include "widgets/symbol_buttons.h"
 #include "widgets/text_ctrl.h"
+#include "widgets/text_extents.h"
 
 namespace SimpleTest {
 
@@ -440,13 +441,13 @@ TEST_F(SimpleStatus, ALongTextTakesASmallerFontThenIsCutWithTheWholeTextInItsToo
     EXPECT_EQ(label->GetToolTipText(), longer);
     // Laid out again, the line shows alike and measures no text again (each
     // measure made a DC of its own, dozens for a cut text).
-    const size_t measured = Page().GetTextWidths().GetMeasuredCount();
-    ASSERT_GT(measured, 0u);
+    const long measured = MeasuredTextExtents();
+    ASSERT_GT(measured, 0);
     Page().UpdateStatusLine(true);
     EXPECT_EQ(label->GetLabel(), shown);
     EXPECT_EQ(label->GetFont(), smallest);
     EXPECT_EQ(label->GetToolTipText(), longer);
-    EXPECT_EQ(Page().GetTextWidths().GetMeasuredCount(), measured);
+    EXPECT_EQ(MeasuredTextExtents(), measured);
     // A picture of the instrument row for review, with an instrument connected.
     Connect(1000 * 1024);
     EXPECT_TRUE(SavePicture(Window("ID_PANEL_INSTR"), "status_line_cut"));

@@ -18,12 +18,14 @@
 
 namespace Kestor::FileSystem {
 
-namespace {
-
 std::string ToNative(const wxString& path)
 {
-    return std::string(path.fn_str());
+    // A path the file system's encoding cannot hold names no file.
+    const wxCharBuffer bytes = path.fn_str();
+    return bytes.data() ? std::string(bytes.data()) : std::string();
 }
+
+namespace {
 
 // Absolute path with "." and ".." resolved textually and no trailing
 // separator (except for the root); symbolic links are not resolved.

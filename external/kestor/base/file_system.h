@@ -3,6 +3,8 @@
 // standard folders. Paths are POSIX paths; failures are results, never throws.
 #pragma once
 
+#include <string>
+
 #include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/string.h>
@@ -26,6 +28,9 @@ private:
     wxArrayString* m_folders;
 };
 
+// The path in the file system's encoding, as the system calls take it
+// (empty when the encoding cannot hold it).
+std::string ToNative(const wxString& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool CreateFolder(const wxString& path);
 // False for an empty path; a trailing separator makes no difference.

@@ -3,6 +3,7 @@
 #include "panel/graph/plot_text.h"
 
 #include "widgets/gui_style.h"
+#include "widgets/text_extents.h"
 
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
