@@ -4,6 +4,8 @@
 
 #include "test_support.h"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -11,6 +13,8 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/time.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +40,50 @@ int RunModal(CDlgMsg& dlg, std::function<void()> action)
 {
     dlg.CallAfter(action);
     return dlg.ShowModal();
+}
+
+// A label as the toolkit shows it: the size its text takes laid out at the
+// label's width, and the size the label has on the screen. The toolkit's
+// own functions, looked up where it loaded them. False when the label has
+// not been given its place on the screen within a generous bound.
+struct SLaidOut {
+    wxSize text;
+    wxSize shown;
+};
+bool LaidOut(wxWindow& label, SLaidOut& out)
+{
+    using Layout = void* (*)(void*);
+    using PixelSize = void (*)(void*, int*, int*);
+    using Allocated = int (*)(void*);
+    static const auto layout = reinterpret_cast<Layout>(dlsym(RTLD_DEFAULT, "gtk_label_get_layout"));
+    static const auto pixelSize =
+        reinterpret_cast<PixelSize>(dlsym(RTLD_DEFAULT, "pango_layout_get_pixel_size"));
+    static const auto width =
+        reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
+    static const auto height =
+        reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
+    if (!layout || !pixelSize || !width || !height)
+        return false;
+    void* widget = label.GetHandle();
+    const wxLongLong limit = wxGetLocalTimeMillis() + 60000;
+    for (;;) {
+        out.shown = wxSize(width(widget), height(widget));
+        if (out.shown == label.GetSize())
+            break;
+        if (wxGetLocalTimeMillis() >= limit)
+            return false;
+        wxYield();
+        wxMilliSleep(2);
+    }
+    pixelSize(layout(widget), &out.text.x, &out.text.y);
+    return true;
+}
+
+wxString WithoutBlanks(wxString text)
+{
+    text.Replace(" ", "");
+    text.Replace("\n", "");
+    return text;
 }
 
 } // namespace
@@ -80,6 +128,42 @@ TEST(DlgMsg, ButtonsIconsAndCloseResults)
         ASSERT_NE(nullptr, text);
         EXPECT_LE(text->GetSize().x, Kestor::Art::ScaleInt(350));
         EXPECT_GT(text->GetSize().y, text->GetCharHeight() * 2); // wrapped over several lines
+    }
+}
+
+// A question that names a path shows its whole text at every length of the
+// path: the label is as high as the lines the toolkit lays it out in, and
+// the buttons come below them.
+TEST(DlgMsg, TheWholeTextShowsAtEveryPathLength)
+{
+    wxString deep = "/home/someuser/Documents";
+    for (int i = 0; deep.length() < 600; ++i)
+        deep += wxString::Format("/Folder%d", i);
+    const wxString paths[] = {
+        "/tmp/Road Piano.vsmpproj",
+        "/home/someuser/Documents/VeskSampleEditor3Projects/Road Piano.vsmpproj",
+        "/home/someuser/Documents/VeskSampleEditor3Projects/Pianos/Recorded in the Hall/Road Piano.vsmpproj",
+        deep + "/Road Piano.vsmpproj",
+        "/media/someuser/" + wxString('x', 200) + "/Road Piano.vsmpproj",
+    };
+    for (const wxString& path : paths) {
+        SCOPED_TRACE(path);
+        const wxString message =
+            wxString::Format("The project %s has changed.\n\nDo you want to save the changes?", path);
+        CDlgMsg dlg(nullptr, message, "Save Changes", wxYES_NO | wxCANCEL | wxICON_QUESTION);
+        dlg.Show();
+        auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow("staticText"));
+        ASSERT_NE(nullptr, text);
+        SLaidOut laidOut;
+        ASSERT_TRUE(LaidOut(*text, laidOut));
+        EXPECT_LE(laidOut.text.y, laidOut.shown.y);
+        EXPECT_LE(laidOut.text.x, laidOut.shown.x);
+        EXPECT_LE(text->GetSize().x, Kestor::Art::ScaleInt(350));
+        // Only line breaks were added to the text.
+        EXPECT_EQ(WithoutBlanks(text->GetLabel()), WithoutBlanks(message));
+        EXPECT_TRUE(text->GetLabel().EndsWith("\n\nDo you want to save the changes?")) << text->GetLabel();
+        EXPECT_GT(dlg.GetButton(CDlgMsg::BUTTON_YES)->GetPosition().y, text->GetRect().GetBottom());
+        dlg.Hide();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "kestor/ui/art.h"
 
+#include <wx/arrstr.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -106,6 +107,59 @@ wxBEGIN_EVENT_TABLE(CDlgMsg, wxDialog) EVT_BUTTON(CDlgMsg::ID_BUTTON_OK, CDlgMsg
         return blocks;
     }
 
+    // The longest start of the text, one character at least, that is no
+    // wider than the width.
+    std::size_t FittingLength(const wxWindow& window, const wxString& text, int width)
+    {
+        std::size_t fits = 1;
+        std::size_t tooLong = text.length();
+        while (tooLong - fits > 1) {
+            const std::size_t middle = fits + (tooLong - fits) / 2;
+            if (window.GetTextExtent(text.Left(middle)).x <= width)
+                fits = middle;
+            else
+                tooLong = middle;
+        }
+        return fits;
+    }
+
+    // The text with a line break wherever a line, in the window's font, would
+    // be wider than the width: at the last blank that keeps it within, and
+    // inside a word that is wider on its own (a long path: after its last
+    // separator that fits, else where it has to). The toolkit then wraps
+    // nothing more, so the label's height holds every line.
+    wxString WrapToWidth(const wxWindow& window, const wxString& text, int width)
+    {
+        auto fits = [&](const wxString& line) { return window.GetTextExtent(line).x <= width; };
+        wxString wrapped;
+        const wxArrayString lines = wxSplit(text, '\n', '\0');
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            if (l > 0)
+                wrapped += '\n';
+            const wxArrayString words = wxSplit(lines[l], ' ', '\0');
+            wxString line;
+            for (std::size_t w = 0; w < words.size(); ++w) {
+                if (w > 0 && fits(line + ' ' + words[w])) {
+                    line += ' ' + words[w];
+                    continue;
+                }
+                if (w > 0)
+                    wrapped += line + '\n';
+                line = words[w];
+                while (!fits(line)) {
+                    std::size_t cut = FittingLength(window, line, width);
+                    const std::size_t separator = line.rfind('/', cut - 1);
+                    if (separator != wxString::npos && separator > 0)
+                        cut = separator + 1;
+                    wrapped += line.Left(cut) + '\n';
+                    line = line.Mid(cut);
+                }
+            }
+            wrapped += line;
+        }
+        return wrapped;
+    }
+
     wxArtID IconArt(long style)
     {
         if (style & wxICON_EXCLAMATION)
@@ -181,7 +235,7 @@ wxSizer* CDlgMsg::MakeText(const wxString& message, int width)
     };
     if (!message.Contains("\t")) {
         wxStaticText* plain = label(message, wxSize(width, -1));
-        plain->Wrap(width);
+        plain->SetLabel(WrapToWidth(*plain, plain->GetLabel(), width));
         text->Add(plain);
         return text;
     }
@@ -194,7 +248,7 @@ wxSizer* CDlgMsg::MakeText(const wxString& message, int width)
             for (std::size_t row = 1; row < block.rows.size(); ++row)
                 lines += "\n" + block.rows[row].front();
             wxStaticText* plain = label(lines);
-            plain->Wrap(width);
+            plain->SetLabel(WrapToWidth(*plain, plain->GetLabel(), width));
             text->Add(plain);
             continue;
         }
