@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <fstream>
 
+#include "audio_fixture.h"
+#include "demo_recordings.h"
 #include "file_history.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "framework/status.h"
 #include "main_frame.h"
+#include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
@@ -314,6 +317,103 @@ TEST_F(Flows, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
     EXPECT_TRUE(Manager().IsConsolidated());
     EXPECT_TRUE(fs::exists(m_scratch / "Media" / "kick.wav"));
     EXPECT_FALSE(openFileMenu());
+}
+
+// Every way to a project with a file, then a rename of the instrument and
+// Ctrl+W: the question names the file that Yes writes, the one named after
+// the instrument, beside the old file, which keeps its content.
+TEST_F(Flows, TheCloseQuestionNamesTheFileThatYesWritesOnEveryPath)
+{
+    AddEncodePage();
+    auto finishRun = [&](int runs) {
+        if (RunsStarted() > runs)
+            EndRun(0);
+    };
+    auto writeProject = [&](const wxString& path, const wxString& name) {
+        Project::CProject p(path);
+        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(name));
+        ASSERT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
+    };
+    auto addMedia = [&](const std::string& folder) {
+        const wxString wav = Path(folder + "/elsewhere.wav");
+        VeskTest::WriteDecayingTone(wav, 0.5, 440.0, 0.3);
+        AudioTest::CProjectBuilder::AddMediaTo(Project(), wav.ToStdString(), 48000);
+    };
+    struct {
+        const char* path;
+        std::function<void(const std::string& folder, const wxString& road)> reach;
+    } const rows[] = {
+        {"new and save",
+         [&](const std::string&, const wxString& road) {
+             Send(CMainFrame::ID_NEW);
+             m_ui.files = {road};
+             const int runs = RunsStarted();
+             Send(CMainFrame::ID_SAVE);
+             finishRun(runs);
+         }},
+        {"save as",
+         [&](const std::string& folder, const wxString& road) {
+             const wxString other = Path(folder + "/Other.vsmpproj");
+             writeProject(other, "Other");
+             ASSERT_TRUE(Frame().OpenFile(other));
+             m_ui.files = {road};
+             const int runs = RunsStarted();
+             Send(CMainFrame::ID_SAVE_AS);
+             finishRun(runs);
+         }},
+        {"consolidate",
+         [&](const std::string& folder, const wxString& road) {
+             Send(CMainFrame::ID_NEW);
+             addMedia(folder);
+             m_ui.files = {road};
+             const int runs = RunsStarted();
+             Send(CMainFrame::ID_CONSOLIDATE);
+             finishRun(runs);
+         }},
+        {"open",
+         [&](const std::string&, const wxString& road) {
+             writeProject(road, "Road Piano");
+             ASSERT_TRUE(Frame().OpenFile(road));
+         }},
+        {"recent list",
+         [&](const std::string&, const wxString& road) {
+             writeProject(road, "Road Piano");
+             CFileHistory::Get()->AddFileToHistory(road);
+             Send(wxID_FILE1);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string folder = std::string("paths/") + row.path;
+        fs::create_directories(m_scratch / folder);
+        const wxString road = Path(folder + "/Road Piano.vsmpproj");
+        const wxString mine = Path(folder + "/My Piano.vsmpproj");
+        row.reach(folder, road);
+        ASSERT_EQ(Manager().GetProjectPath(), road);
+        ASSERT_EQ(NameOf(Project()), "Road Piano");
+        ASSERT_FALSE(Project().IsModified());
+        std::ifstream in(std::string(road.utf8_str()), std::ios::binary);
+        const std::string roadBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+        Change("My Piano");
+        m_ui.answers = {EAnswer::kYes};
+        const size_t asked = m_ui.questionTexts.size();
+        const int runs = RunsStarted();
+        Send(CMainFrame::ID_NEW); // Ctrl+W
+        ASSERT_EQ(m_ui.questionTexts.size(), asked + 1);
+        EXPECT_EQ(m_ui.questionTexts.back(),
+                  "The project " + mine + " has changed.\n\nDo you want to save the changes?")
+            << m_ui.questionTexts.back();
+        Project::ProjectFileError error;
+        const auto written = Project::LoadProjectFile(mine, error);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(NameOf(*written), "My Piano");
+        std::ifstream again(std::string(road.utf8_str()), std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+                  roadBytes);
+        finishRun(runs);
+        EXPECT_EQ(Manager().GetProjectPath(), "Instrument"); // closed
+    }
 }
 
 TEST_F(Flows, OpeningAProjectShowsItsProgressOnTheStrip)

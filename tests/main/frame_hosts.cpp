@@ -15,9 +15,10 @@ void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMe
     messages.push_back(caption + ": " + text);
 }
 
-EAnswer CScriptedUI::Ask(const wxString& caption, const wxString&, bool)
+EAnswer CScriptedUI::Ask(const wxString& caption, const wxString& text, bool)
 {
     questions.push_back(caption);
+    questionTexts.push_back(text);
     if (answers.empty())
         return EAnswer::kNo;
     const EAnswer answer = answers.front();

@@ -41,7 +41,8 @@ public:
 
     std::deque<EAnswer> answers;
     std::deque<wxString> files; // the paths the file dialogs choose
-    std::vector<wxString> questions;
+    std::vector<wxString> questions;     // their captions
+    std::vector<wxString> questionTexts; // and their texts
     std::vector<wxString> messages; // "caption: text"
     std::vector<wxString> dialogs;  // captions of the file dialogs shown
     std::vector<wxString> fileNames; // the file names they offered

@@ -397,16 +397,12 @@ int CProjectManager::AskToSave(const wxString& folder)
         return kNotSaved;
     EAnswer answer;
     if (m_hasProjectFile) {
-        // Yes saves into the file named after the instrument (Save): the
-        // question names that file when it is another.
-        const wxString target = SaveTarget();
-        const wxString text =
-            target == GetProjectPath()
-                ? wxString::Format("The project %s has changed.\n\nDo you want to save the changes?",
-                                   GetProjectPath())
-                : wxString::Format("The project %s has changed.\n\nDo you want to save the changes as %s?",
-                                   GetProjectPath(), target);
-        answer = m_ui->Ask("Save Changes", text, true);
+        // Yes saves into the file named after the instrument (Save), a new
+        // file beside the old one after a rename: the question names it.
+        answer = m_ui->Ask(
+            "Save Changes",
+            wxString::Format("The project %s has changed.\n\nDo you want to save the changes?", SaveTarget()),
+            true);
     } else {
         const wxString name = tempOnly ? NameOf(GetProjectPath()) : InstrumentName();
         answer = m_ui->Ask(
