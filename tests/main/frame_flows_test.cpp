@@ -319,6 +319,65 @@ TEST_F(Flows, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
     EXPECT_FALSE(openFileMenu());
 }
 
+// A project opened with one of its audio files missing (Cancel at "Cannot
+// find file"), then consolidated: the file that is there is copied, the
+// save says which one is missing and where to find it, and the command stays
+// offered until the project is whole.
+TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
+{
+    Frame().GetView()->SetExpertMode(true);
+    wxMenuBar* bar = Frame().GetLayoutMenuBar();
+    ASSERT_TRUE(bar);
+    wxMenu* fileMenu = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
+    auto consolidateOffered = [&] {
+        wxMenuEvent opened(wxEVT_MENU_OPEN, 0, fileMenu);
+        Frame().GetEventHandler()->ProcessEvent(opened);
+        return bar->IsEnabled(CMainFrame::ID_CONSOLIDATE);
+    };
+    fs::create_directories(m_scratch / "elsewhere");
+    const wxString kick = Path("elsewhere/kick.wav");
+    const wxString snare = Path("gone/snare.wav");
+    VeskTest::WriteDecayingTone(kick, 0.5, 440.0, 0.3);
+    const wxString file = Path("Kit.vsmpproj");
+    {
+        Project::CProject p(file);
+        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Kit")));
+        int key = 60;
+        for (const wxString& media : {kick, snare})
+            AudioTest::CProjectBuilder::AddStrokeTo(
+                p, AudioTest::CProjectBuilder::AddMediaTo(p, media.ToStdString(), 48000), key++, 0, 14400, 0,
+                14400);
+        ASSERT_EQ(Project::SaveProjectFile(p, file), Project::ProjectFileError::kSuccess);
+    }
+    m_ui.files = {""}; // Cancel at "Cannot find file"
+    ASSERT_TRUE(Frame().OpenFile(file));
+    ASSERT_EQ(m_ui.dialogs.size(), 1u);
+    EXPECT_TRUE(consolidateOffered());
+
+    Send(CMainFrame::ID_CONSOLIDATE);
+    const wxString media = Path("Media");
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(m_ui.messages[0],
+              "Media not copied: The media file " + snare +
+                  " is missing, so it was not copied into the folder " + media +
+                  ".\n\nThe project still refers to it where it was: locate it (\"Locate "
+                  "Missing File...\" in the sample's menu), then consolidate the project again.");
+    EXPECT_TRUE(fs::exists(m_scratch / "Media" / "kick.wav"));
+    EXPECT_FALSE(Manager().IsConsolidated());
+    EXPECT_TRUE(consolidateOffered());
+
+    // Located from the sample's menu, then consolidated: whole, nothing to say.
+    fs::create_directories(m_scratch / "found");
+    VeskTest::WriteDecayingTone(Path("found/snare.wav"), 0.5, 220.0, 0.3);
+    m_ui.files = {Path("found/snare.wav")};
+    ASSERT_TRUE(Manager().LocateMedia(Project().GetMediaFiles()[1]->GetId()));
+    Send(CMainFrame::ID_CONSOLIDATE);
+    EXPECT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_TRUE(Manager().IsConsolidated());
+    EXPECT_TRUE(fs::exists(m_scratch / "Media" / "snare.wav"));
+    EXPECT_FALSE(consolidateOffered());
+}
+
 // Every way to a project with a file, then a rename of the instrument and
 // Ctrl+W: the question names the file that Yes writes, the one named after
 // the instrument, beside the old file, which keeps its content.

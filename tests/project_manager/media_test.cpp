@@ -198,6 +198,105 @@ TEST_F(MediaTest, AMissingSourceIsSkipped)
     EXPECT_EQ(MediaPath(0), W(dir / "a" / "gone.wav"));
 }
 
+// A consolidation that finds media files missing goes on with the others
+// and says, in the save's one box, which files stay where they were and how
+// to find them; the project is not consolidated until they are found.
+TEST_F(MediaTest, AConsolidationSaysWhichFilesAreMissing)
+{
+    WriteFile(dir / "a" / "kick.wav", "kick");
+    AddMedia(dir / "a" / "kick.wav");
+    AddMedia(dir / "gone" / "snare.wav");
+    AddMedia(dir / "gone" / "hat.wav");
+    SetName("Kit");
+    const fs::path media = dir / "projects" / "Media";
+    ui.dialogAnswers.push_back({W(dir / "projects" / "Kit.vsmpproj")});
+    EXPECT_EQ(manager->Consolidate(), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Media not copied");
+    EXPECT_EQ(ui.messages[0].text,
+              "These media files are missing, so they were not copied into the folder " + W(media) + ":\n\n" +
+                  W(dir / "gone" / "snare.wav") + "\n" + W(dir / "gone" / "hat.wav") +
+                  "\n\nThe project still refers to them where they were: locate them (\"Locate Missing "
+                  "File...\" in the sample's menu), then consolidate the project again.");
+    // The files that are there were copied; the saved file refers to the
+    // missing ones where they were.
+    EXPECT_EQ(MediaPath(0), W(media / "kick.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "gone" / "snare.wav"));
+    EXPECT_FALSE(manager->IsConsolidated());
+    EXPECT_FALSE(P().IsModified());
+    Project::ProjectFileError error;
+    auto reread = Project::LoadProjectFile(W(dir / "projects" / "Kit.vsmpproj"), error);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->GetMediaFiles()[2]->GetFullName(), W(dir / "gone" / "hat.wav"));
+
+    // One found again: the other is named alone.
+    WriteFile(dir / "gone" / "snare.wav", "snare");
+    EXPECT_EQ(manager->Consolidate(), 0);
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[1].text,
+              "The media file " + W(dir / "gone" / "hat.wav") +
+                  " is missing, so it was not copied into the folder " + W(media) +
+                  ".\n\nThe project still refers to it where it was: locate it (\"Locate "
+                  "Missing File...\" in the sample's menu), then consolidate the project "
+                  "again.");
+    EXPECT_FALSE(manager->IsConsolidated());
+
+    // All found: consolidated, nothing to say.
+    WriteFile(dir / "gone" / "hat.wav", "hat");
+    EXPECT_EQ(manager->Consolidate(), 0);
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_TRUE(manager->IsConsolidated());
+    EXPECT_EQ(ReadFile(media / "hat.wav"), "hat");
+}
+
+// Missing files share the save's one box with the files a copy failed for,
+// and with the failure of the save itself.
+TEST_F(MediaTest, MissingFilesAreToldInTheOneBoxOfTheSave)
+{
+    struct {
+        const char* what;
+        const char* projectFolder; // where the save goes ("Media" is made a file when not empty)
+        bool mediaBlocked;
+        int result;
+        const char* caption;
+        std::vector<const char*> texts;
+    } const rows[] = {
+        {"a copy fails too",
+         "p1",
+         true,
+         CProjectManager::kFailed,
+         "Media not copied",
+         {"Unable to copy the media file ", "The media file ", " is missing"}},
+        {"the save fails",
+         "locked/p2",
+         false,
+         CProjectManager::kFailed,
+         "Save project",
+         {"Unable to save project: ", "The media file ", " is missing"}},
+    };
+    WriteFile(dir / "locked", "a file where the folder should be");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.messages.clear();
+        manager->NewProject(1);
+        const fs::path folder = dir / row.projectFolder;
+        if (row.mediaBlocked)
+            WriteFile(folder / "Media", "not a folder");
+        WriteFile(dir / "a" / "kick.wav", "kick");
+        AddMedia(dir / "a" / "kick.wav");
+        AddMedia(dir / "gone" / "snare.wav");
+        SetName("Kit");
+        ui.dialogAnswers.push_back({W(folder / "Kit.vsmpproj")});
+        EXPECT_EQ(manager->Consolidate(), row.result);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, row.caption);
+        for (const char* part : row.texts)
+            EXPECT_TRUE(ui.messages[0].text.Contains(part)) << ui.messages[0].text;
+        EXPECT_TRUE(ui.messages[0].text.Contains(W(dir / "gone" / "snare.wav"))) << ui.messages[0].text;
+        EXPECT_TRUE(P().IsModified());
+    }
+}
+
 // A copy that fails (here: "Media" is a file, so the folder cannot be made;
 // a full disk does the same) reaches the user with the file's name; the
 // project, and the file written, keep the media where they are; the save

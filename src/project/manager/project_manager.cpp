@@ -353,8 +353,8 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     const wxString folder = FolderOf(path);
     const bool inTemp = IsInTempFolder(folder);
     // A project the file cannot hold is refused before any media file is copied.
-    // What could not be copied is told after the save, in one box with its
-    // failure when it fails too.
+    // What could not be copied (a copy that failed, a file that is missing)
+    // is told after the save, in one box with its failure when it fails too.
     bool mediaCopied = true;
     wxString notCopied;
     if (!inTemp && !Project::HoldsUnstorableText(*m_project))
@@ -366,7 +366,7 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         wxString text =
             wxString::Format("Unable to save project: %s\n\n%s.", Project::ProjectFileErrorText(code),
                              Project::ProjectFileErrorAdvice(code));
-        if (!mediaCopied)
+        if (!notCopied.empty())
             text += "\n\n" + notCopied;
         m_ui->ShowMessage("Save project", text, EMessageIcon::kError);
         return kFailed;
@@ -379,11 +379,13 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     m_settings->SetProjectFileDir(folder);
     if (!inTemp)
         m_settings->AddFileToHistory(path);
+    if (!notCopied.empty())
+        m_ui->ShowMessage("Media not copied", notCopied, EMessageIcon::kError);
     // The file refers to the media that could not be copied where they are;
     // the save is not what was asked, and the project stays changed, so
-    // closing it asks again.
+    // closing it asks again. A missing file leaves nothing to try again
+    // until it is located: that save stands.
     if (!mediaCopied) {
-        m_ui->ShowMessage("Media not copied", notCopied, EMessageIcon::kError);
         m_project->SetModified(true);
         return kFailed;
     }

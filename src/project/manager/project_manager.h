@@ -89,9 +89,9 @@ public:
     int Consolidate();
     // Copies the media files that take part into the "Media" folder of the
     // project folder. 0; 2 when a file to copy does not exist; 3 when a copy
-    // failed: the user has been told which files stay where they are (or,
-    // with notCopied, that text is left there for the caller to show), and
-    // the project still refers to them there.
+    // failed. With 2 or 3 the user has been told which files stay where they
+    // are and why (or, with notCopied, that text is left there for the
+    // caller to show), and the project still refers to them there.
     enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3 };
     int ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopied = nullptr);
     // Asks for each media file that is not where the project says; a Cancel

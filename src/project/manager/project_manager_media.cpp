@@ -103,6 +103,9 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     // made): the project keeps them where they are, and the user is told.
     wxArrayString notCopied;
     bool recordingNotCopied = false;
+    // Sources that are missing: the project keeps referring to them where
+    // they were, and the user is told to locate them.
+    std::vector<const Project::CMediaFile*> missing;
     auto copy = [&](Project::CMediaFile* file, const wxString& source, const wxString& target, bool overwrite) {
         if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite)) {
             file->SetFullName(target);
@@ -118,6 +121,7 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
         const bool takesPart = all || IsInTempFolder(source);
         if (takesPart && !Kestor::FileSystem::FileExists(source)) {
             result = kMediaMissing;
+            missing.push_back(file);
         } else if (takesPart) {
             if (!haveFolder) {
                 Kestor::FileSystem::CreateFolder(media);
@@ -171,24 +175,41 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     // view and every cached stroke go through the whole project each time).
     if (count > 0)
         m_project->RefreshAll();
-    if (notCopied.empty())
+    if (notCopied.empty() && missing.empty())
         return result;
-    wxString text =
-        notCopied.size() == 1
-            ? wxString::Format("Unable to copy the media file %s into the folder %s.\n\nThe project still uses "
-                               "the file where it is.",
-                               notCopied[0], media)
-            : wxString::Format("Unable to copy these media files into the folder %s:\n\n%s\n\nThe project "
-                               "still uses the files where they are.",
-                               media, wxJoin(notCopied, '\n', '\0'));
+    wxString text;
+    if (notCopied.size() == 1)
+        text =
+            wxString::Format("Unable to copy the media file %s into the folder %s.\n\nThe project still uses "
+                             "the file where it is.",
+                             notCopied[0], media);
+    else if (!notCopied.empty())
+        text = wxString::Format("Unable to copy these media files into the folder %s:\n\n%s\n\nThe project "
+                                "still uses the files where they are.",
+                                media, wxJoin(notCopied, '\n', '\0'));
     if (recordingNotCopied)
         text += "\n\nRecordings stay in the program's temporary folder only until the program ends: save the "
                 "project where there is room for them.";
+    if (!missing.empty()) {
+        const wxString again = all ? "consolidate the project" : "save the project";
+        if (!text.empty())
+            text += "\n\n";
+        text +=
+            missing.size() == 1
+                ? wxString::Format("The media file %s is missing, so it was not copied into the folder "
+                                   "%s.\n\nThe project still refers to it where it was: locate it (\"Locate "
+                                   "Missing File...\" in the sample's menu), then %s again.",
+                                   missing[0]->GetFullName(), media, again)
+                : wxString::Format("These media files are missing, so they were not copied into the folder "
+                                   "%s:\n\n%s\n\nThe project still refers to them where they were: locate "
+                                   "them (\"Locate Missing File...\" in the sample's menu), then %s again.",
+                                   media, ListMedia(missing), again);
+    }
     if (notCopiedText)
         *notCopiedText = text;
     else
         m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
-    return kMediaNotCopied;
+    return notCopied.empty() ? kMediaMissing : kMediaNotCopied;
 }
 
 namespace {
