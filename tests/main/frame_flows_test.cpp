@@ -46,6 +46,16 @@ bool Exists(const wxString& path)
 {
     return fs::exists(std::string(path.utf8_str()));
 }
+// Whether the frame's File menu (kept off the window while the simple page
+// is there) offers "Consolidate Project" as it opens.
+bool ConsolidateOffered(CMainFrame& frame)
+{
+    wxMenuBar* bar = frame.GetLayoutMenuBar();
+    wxMenu* file = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
+    wxMenuEvent opened(wxEVT_MENU_OPEN, 0, file);
+    frame.GetEventHandler()->ProcessEvent(opened);
+    return bar->IsEnabled(CMainFrame::ID_CONSOLIDATE);
+}
 } // namespace
 
 TEST_F(Flows, NewAsksOnlyAboutChangesAndACancelKeepsTheProject)
@@ -295,28 +305,20 @@ TEST_F(Flows, EveryOneOfTenStoredRecentProjectsOpens)
 TEST_F(Flows, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
 {
     Frame().GetView()->SetExpertMode(true);
-    // The frame's menu bar (kept off the window while the simple page is there).
-    wxMenuBar* bar = Frame().GetLayoutMenuBar();
-    ASSERT_TRUE(bar);
-    wxMenu* file = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
-    auto openFileMenu = [&] {
-        wxMenuEvent opened(wxEVT_MENU_OPEN, 0, file);
-        Frame().GetEventHandler()->ProcessEvent(opened);
-        return bar->IsEnabled(CMainFrame::ID_CONSOLIDATE);
-    };
-    EXPECT_FALSE(openFileMenu()); // no project file
+    ASSERT_TRUE(Frame().GetLayoutMenuBar());
+    EXPECT_FALSE(ConsolidateOffered(Frame())); // no project file
 
     fs::create_directories(m_scratch / "elsewhere");
     std::ofstream(m_scratch / "elsewhere" / "kick.wav", std::ios::binary) << "kick";
     Project().AddMediaFile(Project::CMediaFile(Path("elsewhere/kick.wav"), 44100));
     Change("Kit");
     ASSERT_EQ(Manager().SaveAsInstrumentName(), 0);
-    EXPECT_TRUE(openFileMenu());
+    EXPECT_TRUE(ConsolidateOffered(Frame()));
 
     Send(CMainFrame::ID_CONSOLIDATE);
     EXPECT_TRUE(Manager().IsConsolidated());
     EXPECT_TRUE(fs::exists(m_scratch / "Media" / "kick.wav"));
-    EXPECT_FALSE(openFileMenu());
+    EXPECT_FALSE(ConsolidateOffered(Frame()));
 }
 
 // A project opened with one of its audio files missing (Cancel at "Cannot
@@ -326,14 +328,7 @@ TEST_F(Flows, ConsolidateIsOfferedForAProjectFileWithMediaElsewhere)
 TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
 {
     Frame().GetView()->SetExpertMode(true);
-    wxMenuBar* bar = Frame().GetLayoutMenuBar();
-    ASSERT_TRUE(bar);
-    wxMenu* fileMenu = bar->GetMenu(static_cast<size_t>(bar->FindMenu("File")));
-    auto consolidateOffered = [&] {
-        wxMenuEvent opened(wxEVT_MENU_OPEN, 0, fileMenu);
-        Frame().GetEventHandler()->ProcessEvent(opened);
-        return bar->IsEnabled(CMainFrame::ID_CONSOLIDATE);
-    };
+    ASSERT_TRUE(Frame().GetLayoutMenuBar());
     fs::create_directories(m_scratch / "elsewhere");
     const wxString kick = Path("elsewhere/kick.wav");
     const wxString snare = Path("gone/snare.wav");
@@ -352,7 +347,7 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
     m_ui.files = {""}; // Cancel at "Cannot find file"
     ASSERT_TRUE(Frame().OpenFile(file));
     ASSERT_EQ(m_ui.dialogs.size(), 1u);
-    EXPECT_TRUE(consolidateOffered());
+    EXPECT_TRUE(ConsolidateOffered(Frame()));
 
     Send(CMainFrame::ID_CONSOLIDATE);
     const wxString media = Path("Media");
@@ -364,7 +359,7 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
                   "Missing File...\" in the sample's menu), then consolidate the project again.");
     EXPECT_TRUE(fs::exists(m_scratch / "Media" / "kick.wav"));
     EXPECT_FALSE(Manager().IsConsolidated());
-    EXPECT_TRUE(consolidateOffered());
+    EXPECT_TRUE(ConsolidateOffered(Frame()));
 
     // Located from the sample's menu, then consolidated: whole, nothing to say.
     fs::create_directories(m_scratch / "found");
@@ -375,7 +370,7 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
     EXPECT_EQ(m_ui.messages.size(), 1u);
     EXPECT_TRUE(Manager().IsConsolidated());
     EXPECT_TRUE(fs::exists(m_scratch / "Media" / "snare.wav"));
-    EXPECT_FALSE(consolidateOffered());
+    EXPECT_FALSE(ConsolidateOffered(Frame()));
 }
 
 // Every way to a project with a file, then a rename of the instrument and
@@ -393,6 +388,14 @@ TEST_F(Flows, TheCloseQuestionNamesTheFileThatYesWritesOnEveryPath)
         p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(name));
         ASSERT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
     };
+    // A command whose file dialog chooses the path; the library run that a
+    // save starts in simple mode ends.
+    auto saveThrough = [&](int command, const wxString& path) {
+        m_ui.files = {path};
+        const int runs = RunsStarted();
+        Send(command);
+        finishRun(runs);
+    };
     auto addMedia = [&](const std::string& folder) {
         const wxString wav = Path(folder + "/elsewhere.wav");
         VeskTest::WriteDecayingTone(wav, 0.5, 440.0, 0.3);
@@ -405,29 +408,20 @@ TEST_F(Flows, TheCloseQuestionNamesTheFileThatYesWritesOnEveryPath)
         {"new and save",
          [&](const std::string&, const wxString& road) {
              Send(CMainFrame::ID_NEW);
-             m_ui.files = {road};
-             const int runs = RunsStarted();
-             Send(CMainFrame::ID_SAVE);
-             finishRun(runs);
+             saveThrough(CMainFrame::ID_SAVE, road);
          }},
         {"save as",
          [&](const std::string& folder, const wxString& road) {
              const wxString other = Path(folder + "/Other.vsmpproj");
              writeProject(other, "Other");
              ASSERT_TRUE(Frame().OpenFile(other));
-             m_ui.files = {road};
-             const int runs = RunsStarted();
-             Send(CMainFrame::ID_SAVE_AS);
-             finishRun(runs);
+             saveThrough(CMainFrame::ID_SAVE_AS, road);
          }},
         {"consolidate",
          [&](const std::string& folder, const wxString& road) {
              Send(CMainFrame::ID_NEW);
              addMedia(folder);
-             m_ui.files = {road};
-             const int runs = RunsStarted();
-             Send(CMainFrame::ID_CONSOLIDATE);
-             finishRun(runs);
+             saveThrough(CMainFrame::ID_CONSOLIDATE, road);
          }},
         {"open",
          [&](const std::string&, const wxString& road) {

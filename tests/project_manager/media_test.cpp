@@ -30,6 +30,15 @@ protected:
         }
     }
     wxString MediaPath(int index) { return P().GetMediaFiles()[static_cast<size_t>(index)]->GetFullName(); }
+    // The path of a media file as the project file on disk holds it.
+    wxString SavedMediaPath(const fs::path& file, size_t index)
+    {
+        Project::ProjectFileError error;
+        const auto reread = Project::LoadProjectFile(W(file), error);
+        return reread && index < reread->GetMediaFiles().size()
+                   ? reread->GetMediaFiles()[index]->GetFullName()
+                   : wxString();
+    }
 };
 
 TEST_F(MediaTest, ConsolidationCopiesEveryMediaFileBesideTheProject)
@@ -224,10 +233,7 @@ TEST_F(MediaTest, AConsolidationSaysWhichFilesAreMissing)
     EXPECT_EQ(MediaPath(1), W(dir / "gone" / "snare.wav"));
     EXPECT_FALSE(manager->IsConsolidated());
     EXPECT_FALSE(P().IsModified());
-    Project::ProjectFileError error;
-    auto reread = Project::LoadProjectFile(W(dir / "projects" / "Kit.vsmpproj"), error);
-    ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->GetMediaFiles()[2]->GetFullName(), W(dir / "gone" / "hat.wav"));
+    EXPECT_EQ(SavedMediaPath(dir / "projects" / "Kit.vsmpproj", 2), W(dir / "gone" / "hat.wav"));
 
     // One found again: the other is named alone.
     WriteFile(dir / "gone" / "snare.wav", "snare");
