@@ -23,6 +23,7 @@
 #include "kestor/product/categories.h"
 #include "kestor/product/instrument_name.h"
 #include "kestor/product/limits.h"
+#include "kestor/ui/widgets.h"
 #include "loop_edit.h"
 #include "page_pictures.h"
 #include "panel/config_settings.h"
@@ -261,7 +262,7 @@ void CTabSimple::ShowPopup(std::unique_ptr<wxMenu> menu, const wxPoint& position
     if (g_popupHook) {
         g_popupHook(*m_lastMenu, position);
     } else {
-        PopupMenu(m_lastMenu.get(), position);
+        Kestor::Widget::ShowPopupMenu(*this, *m_lastMenu, position);
         CloseMenuTip();
     }
 }
