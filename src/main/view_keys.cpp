@@ -12,6 +12,7 @@
 #include "audio/audio_handler.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/note_names.h"
+#include "kestor/ui/widgets.h"
 #include "kestor/usb/midix_protocol.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
@@ -322,7 +323,7 @@ void CView::ShowZoneMenu(int area, int key, bool show)
     }
     m_zoneMenu = std::move(menu);
     if (show)
-        PopupMenu(m_zoneMenu.get());
+        Kestor::Widget::ShowPopupMenu(*this, *m_zoneMenu);
 }
 
 void CView::OnMenuCommand(wxCommandEvent& event)

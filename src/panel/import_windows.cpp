@@ -6,6 +6,7 @@
 #include <wx/window.h>
 
 #include "import/import_messages.h"
+#include "kestor/ui/widgets.h"
 #include "project/manager/shell_hooks.h"
 
 namespace {
@@ -48,7 +49,7 @@ public:
         return ui ? ui->RunModal(dialog) : wxID_CANCEL;
     }
 
-    void PopupMenu(wxWindow* window, wxMenu& menu) override { window->PopupMenu(&menu); }
+    void PopupMenu(wxWindow* window, wxMenu& menu) override { Kestor::Widget::ShowPopupMenu(*window, menu); }
 
     void DragFiles(wxWindow* source, wxFileDataObject& data) override
     {

@@ -96,7 +96,8 @@ class CTabSimple : public CWaveViewBase,
                    public IWaveGraphPage {
 public:
     // The menu ids of the page's own pop-up menus and of the commands that
-    // reach it (the waveform menu uses 30510 to 30523).
+    // reach it (the waveform menu uses 30510 to 30523, the open button's
+    // recent projects 30530 to 30539).
     enum EMenu : int {
         kMenuTransposeUp = 1,
         kMenuTransposeDown = 2,
@@ -120,6 +121,8 @@ public:
         kMenuZoomSelection = 20,
         kMenuLocateMissing = 21,
         kMenuRemoveMissing = 22,
+        kMenuRecentFirst = 30530,
+        kMenuRecentLast = 30539,
     };
     enum EGraphMenu : int {
         kGraphZoomAudioFile = 30510,
@@ -365,6 +368,7 @@ private:
     void OnToolNew(wxCommandEvent& event);
     void OnToolOpen(wxCommandEvent& event);
     void OnDropOpen(wxCommandEvent& event);
+    void OnMenuRecent(wxCommandEvent& event);
     void OnToolSave(wxCommandEvent& event);
     void OnDropSave(wxCommandEvent& event);
     void OnToolImport(wxCommandEvent& event);
@@ -600,6 +604,8 @@ private:
     int32_t m_selEnd = 0;
     bool m_monitorSynced = false;
     std::unique_ptr<wxMenu> m_lastMenu;
+    // The commands of the recent projects the open button's menu offers, by entry.
+    std::vector<int> m_recentCommands;
     // Where the last pop-up menu opened, and the tip of its item under the pointer.
     wxPoint m_lastMenuAt;
     Tooltip::CRichTip* m_menuTip = nullptr;

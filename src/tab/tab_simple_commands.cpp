@@ -23,6 +23,7 @@
 #include "kestor/product/categories.h"
 #include "kestor/product/instrument_name.h"
 #include "kestor/product/limits.h"
+#include "kestor/ui/widgets.h"
 #include "loop_edit.h"
 #include "page_pictures.h"
 #include "panel/config_settings.h"
@@ -134,6 +135,7 @@ wxBEGIN_EVENT_TABLE(CTabSimple, CWaveViewBase)
     EVT_MENU(CTabSimple::kMenuOnlineHelp, CTabSimple::OnMenuOnlineHelp)
     EVT_MENU(CTabSimple::kMenuTooltips, CTabSimple::OnMenuTooltips)
     EVT_MENU(CTabSimple::kMenuAbout, CTabSimple::OnMenuAbout)
+    EVT_MENU_RANGE(CTabSimple::kMenuRecentFirst, CTabSimple::kMenuRecentLast, CTabSimple::OnMenuRecent)
     EVT_MENU_RANGE(CTabSimple::kGraphZoomAudioFile, CTabSimple::kGraphSplitSample, CTabSimple::OnMenuGraph)
     EVT_MENU(XRCID("ID_MENUITEM_LOOP_COPY_ALL"), CTabSimple::OnMenuLoopCopyAll)
     EVT_MENU_CLOSE(CTabSimple::OnMenuClose)
@@ -261,7 +263,7 @@ void CTabSimple::ShowPopup(std::unique_ptr<wxMenu> menu, const wxPoint& position
     if (g_popupHook) {
         g_popupHook(*m_lastMenu, position);
     } else {
-        PopupMenu(m_lastMenu.get(), position);
+        Kestor::Widget::ShowPopupMenu(*this, *m_lastMenu, position);
         CloseMenuTip();
     }
 }
@@ -309,13 +311,26 @@ void CTabSimple::OnDropOpen(wxCommandEvent&)
     const wxMenu* recent = g_recentProjects();
     if (!recent)
         return;
+    // The entries carry the page's ids; a chosen one sends its project's command.
     auto menu = std::make_unique<wxMenu>();
-    for (const wxMenuItem* item : recent->GetMenuItems())
-        if (!item->IsSeparator())
-            menu->Append(item->GetId(), item->GetItemLabel(), item->GetHelp());
+    m_recentCommands.clear();
+    for (const wxMenuItem* item : recent->GetMenuItems()) {
+        if (item->IsSeparator() || kMenuRecentFirst + static_cast<int>(m_recentCommands.size()) > kMenuRecentLast)
+            continue;
+        menu->Append(kMenuRecentFirst + static_cast<int>(m_recentCommands.size()), item->GetItemLabel(),
+                     item->GetHelp());
+        m_recentCommands.push_back(item->GetId());
+    }
     if (menu->GetMenuItemCount() == 0)
         menu->Append(wxID_ANY, "No Recent Projects")->Enable(false);
     ShowPopup(std::move(menu), BelowToolbar(m_toolOpen));
+}
+
+void CTabSimple::OnMenuRecent(wxCommandEvent& event)
+{
+    const size_t entry = static_cast<size_t>(event.GetId() - kMenuRecentFirst);
+    if (entry < m_recentCommands.size())
+        RaiseCommand(m_recentCommands[entry]);
 }
 
 void CTabSimple::OnDropSave(wxCommandEvent&)

@@ -2,6 +2,8 @@
 
 #include "widgets/gui_style.h"
 
+#include "kestor/ui/widgets.h"
+
 #include <wx/clntdata.h>
 #include <wx/dc.h>
 #include <wx/dcclient.h>
@@ -197,7 +199,7 @@ std::unique_ptr<wxMenu> CCombo::BuildMenu() const
 
 void CCombo::ShowPopup(wxMenu& menu, const wxPoint& pos)
 {
-    PopupMenu(&menu, pos);
+    Kestor::Widget::ShowPopupMenu(*this, menu, pos);
 }
 
 bool CCombo::ClickAction()

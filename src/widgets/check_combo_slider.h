@@ -52,7 +52,10 @@ private:
 
 class CCombo : public CWidgetBase {
 public:
-    static constexpr int kFirstMenuId = 5000;
+    // The menu id of the first item; the others follow. Above the toolkit's
+    // stock ids, whose accelerators the desktop would draw beside the items
+    // and whose commands the window has.
+    static constexpr int kFirstMenuId = wxID_HIGHEST + 1;
 
     CCombo() = default;
     CCombo(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,

@@ -3,6 +3,7 @@
 #include "widgets/gui_style.h"
 
 #include "kestor/product/note_names.h"
+#include "kestor/ui/widgets.h"
 #include "project/manager/undo_history.h"
 
 #include <wx/dc.h>
@@ -336,7 +337,7 @@ std::vector<std::pair<int, wxString>> CSpinCtrlCustom::GetMenuEntries() const
 
 void CSpinCtrlCustom::ShowContextMenu(wxMenu& menu, const wxPoint& pos)
 {
-    PopupMenu(&menu, pos);
+    Kestor::Widget::ShowPopupMenu(*this, menu, pos);
 }
 
 void CSpinCtrlCustom::OnMinus(wxCommandEvent&)

@@ -51,29 +51,6 @@ protected:
             return m.StartsWith("Audio Device Error: Unable to open audio device");
         }));
     }
-    // Opens the dialog with Ctrl+, and lets `use` work it while it runs;
-    // the dialog's answer, or -1 when it did not open.
-    int Run(const std::function<void(CPnlConfigDialog&)>& use)
-    {
-        int answer = -1;
-        m_host.onModal = [&](wxDialog& dialog) {
-            auto* config = dynamic_cast<CPnlConfigDialog*>(&dialog);
-            EXPECT_NE(config, nullptr);
-            if (config)
-                dialog.CallAfter([&dialog, config, &use] {
-                    if (WaitFor([&] { return dialog.IsShownOnScreen(); }))
-                        use(*config);
-                    // A step that failed leaves the dialog open: the test goes on.
-                    if (dialog.IsModal())
-                        dialog.EndModal(wxID_ABORT);
-                });
-            answer = dialog.ShowModal();
-            return answer;
-        };
-        const bool opened = PressKey(Frame(), wxPoint(200, 200), ',', wxMOD_CONTROL, [&] { return answer != -1; });
-        m_host.onModal = nullptr;
-        return opened ? answer : -1;
-    }
     // A key pressed in the dialog, with the pointer over its path text.
     static bool Key(CPnlConfigDialog& dialog, int key)
     {
@@ -86,24 +63,27 @@ TEST_F(ConfigKeys, EscapeCancelsAndReturnConfirmsWithoutTryingTheMissingDeviceAg
     ASSERT_TRUE(WaitFor([&] { return DeviceErrors() == 1; })) << "the start reports the missing device";
 
     // Escape, as soon as the dialog shows.
-    EXPECT_EQ(Run([](CPnlConfigDialog& dialog) { EXPECT_TRUE(Key(dialog, WXK_ESCAPE)); }), wxID_CANCEL);
+    EXPECT_EQ(RunConfigDialog([](CPnlConfigDialog& dialog) { EXPECT_TRUE(Key(dialog, WXK_ESCAPE)); }),
+              wxID_CANCEL);
     EXPECT_EQ(DeviceErrors(), 1) << "Cancel tried the missing device again";
 
     // Return after a click inside: on the folder button, whose chooser is
     // dismissed, so the choice is as it was.
     CPnlConfigDialog::SetFolderChooser(&DismissFolderChooser);
-    EXPECT_EQ(Run([&](CPnlConfigDialog& dialog) {
+    EXPECT_EQ(RunConfigDialog([&](CPnlConfigDialog& dialog) {
                   const int asked = s_folderAsked;
-                  ASSERT_TRUE(ClickAt(*dialog.GetFolderButton(), wxPoint(5, 5), [&] { return s_folderAsked > asked; }));
+                  ASSERT_TRUE(ClickAt(*dialog.GetFolderButton(), wxPoint(5, 5),
+                                      [&] { return s_folderAsked > asked; }));
                   EXPECT_TRUE(Key(dialog, WXK_RETURN));
               }),
               wxID_OK);
     EXPECT_EQ(DeviceErrors(), 1) << "an OK that changed nothing tried the missing device again";
 
     // Escape after a click.
-    EXPECT_EQ(Run([&](CPnlConfigDialog& dialog) {
+    EXPECT_EQ(RunConfigDialog([&](CPnlConfigDialog& dialog) {
                   const int asked = s_folderAsked;
-                  ASSERT_TRUE(ClickAt(*dialog.GetFolderButton(), wxPoint(5, 5), [&] { return s_folderAsked > asked; }));
+                  ASSERT_TRUE(ClickAt(*dialog.GetFolderButton(), wxPoint(5, 5),
+                                      [&] { return s_folderAsked > asked; }));
                   EXPECT_TRUE(Key(dialog, WXK_ESCAPE));
               }),
               wxID_CANCEL);
@@ -113,7 +93,7 @@ TEST_F(ConfigKeys, EscapeCancelsAndReturnConfirmsWithoutTryingTheMissingDeviceAg
 
 TEST_F(ConfigKeys, TabReachesTheButtonsWithTheMarkAndReturnPressesTheOneReached)
 {
-    EXPECT_EQ(Run([](CPnlConfigDialog& dialog) {
+    EXPECT_EQ(RunConfigDialog([](CPnlConfigDialog& dialog) {
                   auto* cancel = dynamic_cast<CButton*>(dialog.FindWindow(wxID_CANCEL));
                   ASSERT_NE(cancel, nullptr);
                   // The dialog's controls in their order, the last two OK and Cancel.

@@ -54,12 +54,14 @@ inline bool PressKey(wxWindow& over, const wxPoint& at, int key, int modifiers,
     return false;
 }
 
-// A left click at a point of the window, made until `arrived` holds.
-inline bool ClickAt(wxWindow& window, const wxPoint& at, const std::function<bool()>& arrived)
+// A click (the left button unless told otherwise) at a point of the window,
+// made until `arrived` holds.
+inline bool ClickAt(wxWindow& window, const wxPoint& at, const std::function<bool()>& arrived,
+                    int button = wxMOUSE_BTN_LEFT)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
         PointAt(window, at);
-        wxUIActionSimulator().MouseClick();
+        wxUIActionSimulator().MouseClick(button);
         if (WaitFor(arrived))
             return true;
     }

@@ -9,12 +9,14 @@
 
 #include "audio_fixture.h"
 #include "demo_recordings.h"
+#include "display_input.h"
 
 #include "app_settings.h"
 #include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
 #include "framework/progress.h"
 #include "main_frame.h"
+#include "panel/pnl_config_dialog.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
@@ -160,6 +162,28 @@ bool CFrameTest::Send(int id, bool checked)
     const bool handled = m_frame->GetEventHandler()->ProcessEvent(command);
     VeskTest::PumpPendingEvents();
     return handled;
+}
+
+int CFrameTest::RunConfigDialog(const std::function<void(CPnlConfigDialog&)>& use)
+{
+    int answer = -1;
+    m_host.onModal = [&](wxDialog& dialog) {
+        auto* config = dynamic_cast<CPnlConfigDialog*>(&dialog);
+        EXPECT_NE(config, nullptr);
+        if (config)
+            dialog.CallAfter([&dialog, config, &use] {
+                if (WaitFor([&] { return dialog.IsShownOnScreen(); }))
+                    use(*config);
+                // A step that failed leaves the dialog open: the test goes on.
+                if (dialog.IsModal())
+                    dialog.EndModal(wxID_ABORT);
+            });
+        answer = dialog.ShowModal();
+        return answer;
+    };
+    const bool opened = PressKey(Frame(), wxPoint(200, 200), ',', wxMOD_CONTROL, [&] { return answer != -1; });
+    m_host.onModal = nullptr;
+    return opened ? answer : -1;
 }
 
 wxString CFrameTest::StatusText() const

@@ -27,6 +27,7 @@
 
 class CAppSettings;
 class CMainFrame;
+class CPnlConfigDialog;
 class CProjectManager;
 class CProjectSettings;
 namespace Project {
@@ -62,6 +63,11 @@ protected:
     void AddTones(std::initializer_list<int> keys);
     // Sends a command as a menu, a button or an accelerator would.
     bool Send(int id, bool checked = false);
+    // Opens the configuration dialog with Ctrl+, (the pointer over the
+    // window) and lets `use` work it once it is on the screen; the dialog's
+    // answer, or -1 when it did not open. A dialog that `use` leaves open
+    // ends with wxID_ABORT.
+    int RunConfigDialog(const std::function<void(CPnlConfigDialog&)>& use);
     bool Send(const char* name) { return Send(wxXmlResource::GetXRCID(name)); }
     wxString StatusText() const;
     // The view's encode page: a run starts and waits for EndRun.

@@ -227,7 +227,9 @@ TEST_F(Texts, RecentProjectsReadAlikeAndTellProjectsOfOneNameApart)
     EXPECT_TRUE(tips().empty());
 
     // An entry chosen opens its project.
-    Send(m_menu->FindItemByPosition(2)->GetId());
+    wxCommandEvent choose(wxEVT_MENU, m_menu->FindItemByPosition(2)->GetId());
+    Page().GetEventHandler()->ProcessEvent(choose);
+    VeskTest::PumpPendingEvents();
     EXPECT_EQ(Manager().GetProjectPath(), paths[0]);
 }
 

@@ -116,9 +116,10 @@ TEST_F(SimpleMenus, OpenMenuListsTheRecentProjects)
     recent.Append(wxID_FILE2, "&2 /music/piano.vsp");
     Click("ID_BITMAP_BUTTON_OPEN_DROPDOWN");
     EXPECT_EQ(LastMenu(), (Texts{"1 /music/strings.vsp", "2 /music/piano.vsp"}));
-    // An entry chosen goes to the main frame, which opens the project.
+    // An entry chosen (the pop-up's own id) sends its project's command to
+    // the main frame, which opens the project.
     m_raised.clear();
-    Menu(wxID_FILE2);
+    Menu(Page().GetLastPopupMenu()->FindItemByPosition(1)->GetId());
     EXPECT_EQ(m_raised, (std::vector<SRaised>{{wxEVT_MENU, wxID_FILE2}}));
 }
 

@@ -121,9 +121,10 @@ TEST_F(WidgetTest, ComboPopsUpItemsAndQueuesTheChoice)
     combo->Append("Three", new CCountedData(&alive));
     EXPECT_EQ(2, alive);
     combo->SetSelection(1);
-    combo->pickId = 5002;
+    const int first = CCombo::kFirstMenuId;
+    combo->pickId = first + 2;
     Click(combo);
-    const std::vector<std::pair<int, bool>> expected = {{5000, false}, {5001, true}, {5002, false}};
+    const std::vector<std::pair<int, bool>> expected = {{first, false}, {first + 1, true}, {first + 2, false}};
     EXPECT_EQ(expected, combo->shown);
     EXPECT_EQ(2, combo->GetSelection());
     EXPECT_EQ("Three", combo->GetShownText());
@@ -154,9 +155,9 @@ TEST_F(WidgetTest, ComboIndexOutOfRangeIsHarmless)
         EXPECT_EQ(nullptr, combo->GetClientObject(index)) << index;
         combo->RenderBuffer(); // draws an empty text
     }
-    // A menu id outside the items picks nothing.
+    // A menu id outside the items picks nothing (a stock id neither).
     combo->SetSelection(0);
-    for (int id : {4999, 5001, 6000}) {
+    for (int id : {CCombo::kFirstMenuId - 1, CCombo::kFirstMenuId + 1, static_cast<int>(wxID_OPEN)}) {
         combo->pickId = id;
         Click(combo);
     }

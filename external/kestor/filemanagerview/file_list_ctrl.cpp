@@ -9,6 +9,7 @@
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/ui/art.h"
+#include "kestor/ui/widgets.h"
 #include "widgets/gui_style.h"
 
 #include <wx/datetime.h>
@@ -1194,7 +1195,7 @@ void CFileListCtrl::ShowContextMenu()
     if (MenuPopupHook())
         MenuPopupHook()(*this, *menu);
     else
-        PopupMenu(menu.get());
+        Kestor::Widget::ShowPopupMenu(*this, *menu);
 }
 
 void CFileListCtrl::OnContextMenu(wxContextMenuEvent& event)

@@ -2,6 +2,7 @@
 
 #include <wx/filename.h>
 #include <wx/font.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 
 namespace Kestor::Widget {
@@ -30,6 +31,29 @@ void SetFontBold(wxWindow* window, bool bold)
     wxFont font = window->GetFont();
     font.SetNumericWeight(bold ? 700 : 400);
     window->SetFont(font);
+}
+
+namespace {
+
+PopupMenuHook& PopupHook()
+{
+    static PopupMenuHook hook;
+    return hook;
+}
+
+} // namespace
+
+void ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& at)
+{
+    if (PopupHook())
+        PopupHook()(window, menu);
+    else
+        window.PopupMenu(&menu, at);
+}
+
+void SetPopupMenuHook(PopupMenuHook hook)
+{
+    PopupHook() = std::move(hook);
 }
 
 } // namespace Kestor::Widget

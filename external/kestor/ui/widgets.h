@@ -1,12 +1,15 @@
 // Small items of the framework's widget layer: the static text class the
 // layouts name for their labels, the file dialog with its filter record and
-// save-path rule, and two font helpers.
+// save-path rule, two font helpers and the one place pop-up menus are shown.
 #pragma once
 
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 
+#include <functional>
 #include <vector>
+
+class wxMenu;
 
 namespace Kestor::Widget {
 
@@ -23,6 +26,16 @@ private:
 // Adds points to the window's font size.
 void AddFontSize(wxWindow* window, int points);
 void SetFontBold(wxWindow* window, bool bold);
+
+// Pops the menu up at a point of the window (client coordinates; the default
+// is the pointer's place) and returns when it closes; a chosen item arrives
+// at the window as a menu command before then. Every pop-up menu of the
+// program is shown here.
+void ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& at = wxDefaultPosition);
+// Tests are handed each menu instead, which is then not shown (null: the
+// menus show again).
+using PopupMenuHook = std::function<void(wxWindow& window, wxMenu& menu)>;
+void SetPopupMenuHook(PopupMenuHook hook);
 
 } // namespace Kestor::Widget
 
