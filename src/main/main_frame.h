@@ -154,7 +154,10 @@ public:
     static std::vector<wxAcceleratorEntry> ControlAccelerators();
     void BindKeyHandlers(wxWindow* window, const wxAcceleratorTable& controlTable);
     const std::vector<wxWindow*>& GetTextControls() const { return m_textControls; }
-    bool IsFocusInTextControl() const;
+    bool IsFocusInTextControl() const { return FocusedTextControl() != nullptr; }
+    // The text control that has the keyboard focus or holds the window that
+    // has it, or null.
+    wxWindow* FocusedTextControl() const;
 
     // The instrument link: the protocol manager (null without one) and its
     // reports (Kestor::ProtocolManager::ICallback).
@@ -249,6 +252,7 @@ private:
     void OnMenuOpen(wxMenuEvent& event);
     void OnMonitorRequest(wxCommandEvent& event);
     void OnRecordRequest(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnPartitionSelectionChanged(wxCommandEvent& event);

@@ -1,6 +1,7 @@
 // The main frame's keyboard: the accelerator table of the frame, the larger
 // table with the arrow keys on push buttons, check boxes and radio buttons,
-// and the key handlers on every other window of the frame's tree.
+// the key handlers on every other window of the frame's tree, and the hook
+// that sees every key first and leaves a text field its editing keys.
 #include "main_frame.h"
 
 #include <wx/button.h>
@@ -104,6 +105,7 @@ void CMainFrame::SetupKeyboard()
 {
     const std::vector<wxAcceleratorEntry> frame = FrameAccelerators();
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(frame.size()), frame.data()));
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
     const std::vector<wxAcceleratorEntry> controls = ControlAccelerators();
     BindKeyHandlers(this, wxAcceleratorTable(static_cast<int>(controls.size()), controls.data()));
 }
@@ -122,15 +124,31 @@ void CMainFrame::BindKeyHandlers(wxWindow* window, const wxAcceleratorTable& con
         BindKeyHandlers(child, controlTable);
 }
 
-bool CMainFrame::IsFocusInTextControl() const
+wxWindow* CMainFrame::FocusedTextControl() const
 {
-    const wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* focus = wxWindow::FindFocus();
     if (!focus)
-        return false;
-    for (const wxWindow* text : m_textControls)
-        if (text == focus || text->IsDescendant(const_cast<wxWindow*>(focus)))
-            return true;
-    return false;
+        return nullptr;
+    for (wxWindow* text : m_textControls)
+        if (text == focus || text->IsDescendant(focus))
+            return text;
+    return nullptr;
+}
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    // Every key comes here before the accelerators. A text field being
+    // edited owns the keys of text editing, also where the frame's table
+    // gives one a command: Ctrl+A selects the field's text, not the zones.
+    wxWindow* text = FocusedTextControl();
+    if (text && event.GetModifiers() == wxMOD_CONTROL && event.GetKeyCode() == 'A') {
+        if (auto* drawn = dynamic_cast<CTextCtrl*>(text))
+            drawn->HandleKey('A', true, false);
+        else if (auto* entry = dynamic_cast<wxTextEntry*>(text))
+            entry->SelectAll();
+        return;
+    }
+    event.Skip();
 }
 
 void CMainFrame::OnKeyDown(wxKeyEvent& event)

@@ -241,6 +241,43 @@ void CTextCtrl::Paste()
     }
 }
 
+void CTextCtrl::MoveCaret(int target, bool extend)
+{
+    if (target < 0 || target > static_cast<int>(m_text.length())) {
+        if (!extend)
+            ClearSelection();
+        return;
+    }
+    // Shift moves the selection's end from where it stands, or starts one at
+    // the caret.
+    if (extend)
+        Select(m_selActive ? m_selStart : m_caret, target);
+    else
+        ClearSelection();
+    SetCaret(target);
+}
+
+int CTextCtrl::WordEdge(int direction) const
+{
+    // A word is a run of letters and digits: to the right the caret goes to
+    // the end of the next word, to the left to the start of the previous one.
+    const int length = static_cast<int>(m_text.length());
+    auto inWord = [&](int index) { return wxIsalnum(m_text[static_cast<size_t>(index)]); };
+    int at = m_caret;
+    if (direction > 0) {
+        while (at < length && !inWord(at))
+            ++at;
+        while (at < length && inWord(at))
+            ++at;
+    } else {
+        while (at > 0 && !inWord(at - 1))
+            --at;
+        while (at > 0 && inWord(at - 1))
+            --at;
+    }
+    return at;
+}
+
 void CTextCtrl::RestartBlink()
 {
     m_caretVisible = true;
@@ -293,22 +330,15 @@ bool CTextCtrl::ProcessKey(int code, bool ctrl, bool shift)
         return false;
     case WXK_LEFT:
     case WXK_RIGHT: {
-        const int target = m_caret + (code == WXK_LEFT ? -1 : 1);
-        if (shift) {
-            if (target >= 0 && target <= length) {
-                if (m_selActive)
-                    Select(m_selStart, target);
-                else
-                    Select(m_caret, target);
-                SetCaret(target);
-            }
-        } else {
-            ClearSelection();
-            if (target >= 0 && target <= length)
-                SetCaret(target);
-        }
+        // Control moves by words, as the toolkit's own text fields do.
+        const int direction = code == WXK_LEFT ? -1 : 1;
+        MoveCaret(ctrl ? WordEdge(direction) : m_caret + direction, shift);
         return false;
     }
+    case WXK_HOME:
+    case WXK_END:
+        MoveCaret(code == WXK_HOME ? 0 : length, shift);
+        return false;
     default:
         break;
     }

@@ -1,7 +1,9 @@
 // A drawn single-line text editor for short names: a fixed set of allowed
-// characters, at most 128 of them, a caret, a selection, clipboard copy, cut
-// and paste, and a queued text-changed event after every change. It does
-// not scroll: text wider than the control is cut off at its right edge.
+// characters, at most 128 of them, a caret that Home, End and Ctrl+Left/Right
+// (by words) move as well as the arrows (Shift: selecting), a selection,
+// clipboard copy, cut and paste, and a queued text-changed event after every
+// change. It does not scroll: text wider than the control is cut off at its
+// right edge.
 #pragma once
 
 #include "widgets/widget_base.h"
@@ -85,6 +87,11 @@ private:
     bool Copy();
     void Paste();
     void SetCaret(int index);
+    // Moves the caret to the index, extending the selection to it (extend)
+    // or clearing it; an index outside the text moves nothing.
+    void MoveCaret(int target, bool extend);
+    // The index a word move from the caret reaches (direction -1 or 1).
+    int WordEdge(int direction) const;
     void RestartBlink();
 
     wxString m_text;

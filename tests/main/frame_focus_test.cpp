@@ -4,15 +4,21 @@
 // along its edges, the control left behind no longer); Space and Return press
 // the marked button, while Space with the focus the mouse gave still plays;
 // every shortcut of the window is named by the tooltip of its button or by
-// its drop-down item; Ctrl+T without an instrument says that none is there.
+// its drop-down item; Ctrl+T without an instrument says that none is there;
+// the instrument's name field, clicked into, takes the keys of a text field
+// (Ctrl+A, Ctrl+C and Ctrl+V among them, which act on the zones elsewhere).
 #include "frame_fixture.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "app.h"
 #include "app_settings.h"
@@ -21,9 +27,13 @@
 #include "keyboard/pnl_keyboard.h"
 #include "main_frame.h"
 #include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/undo_history.h"
+#include "project/manager/zone_clipboard.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke.h"
+#include "project/sync_scope.h"
+#include "project/zone.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 #include "widgets/bitmap_buttons.h"
@@ -31,6 +41,7 @@
 #include "widgets/check_combo_slider.h"
 #include "widgets/focus_mark.h"
 #include "widgets/spin_ctrl_custom.h"
+#include "widgets/text_ctrl.h"
 #include "widgets/tooltip.h"
 
 namespace FrameTest {
@@ -96,9 +107,81 @@ protected:
     }
     Project::CStroke& Focused() { return *Project().GetFocusedStroke(); }
     bool StrokeFlag(int param) { return Focused().GetParam(param).AsBool(); }
+    CTextCtrl* NameField() const { return dynamic_cast<CTextCtrl*>(Control("ID_TEXT_CTRL_CUSTOM")); }
+    wxString Name() { return Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
+    // Presses the key and waits until its release has come through: the
+    // press has been handled by then, whatever it did.
+    bool Key(int key, int modifiers = wxMOD_NONE)
+    {
+        const int before = m_keyUps.count;
+        return Press(key, modifiers, [&] { return m_keyUps.count > before; });
+    }
+    // A click into the name field, which takes the keyboard focus.
+    bool ClickIntoName()
+    {
+        CTextCtrl* field = NameField();
+        const wxSize size = field->GetClientSize();
+        return ClickAt(*field, wxPoint(size.x - 8, size.y / 2),
+                       [&] { return wxWindow::FindFocus() == field; });
+    }
 
+    // Counts the releases of keys other than the modifiers, wherever they go.
+    struct SKeyUps : wxEventFilter {
+        SKeyUps() { wxEvtHandler::AddFilter(this); }
+        ~SKeyUps() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_KEY_UP) {
+                const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
+                if (code != WXK_SHIFT && code != WXK_CONTROL && code != WXK_ALT)
+                    ++count;
+            }
+            return Event_Skip;
+        }
+        int count = 0;
+    } m_keyUps;
     CTabSimple* m_simple = nullptr;
 };
+
+// The clipboard of the name field's text, in place of the system's.
+class CTextClipboard : public ITextClipboard {
+public:
+    CTextClipboard() { CTextCtrl::SetClipboard(this); }
+    ~CTextClipboard() override { CTextCtrl::SetClipboard(nullptr); }
+    bool ReadText(wxString& out) override
+    {
+        out = text;
+        return !text.empty();
+    }
+    bool WriteText(const wxString& in) override
+    {
+        text = in;
+        return true;
+    }
+    wxString text;
+};
+
+struct SPress {
+    int key;
+    int modifiers = wxMOD_NONE;
+};
+
+// The presses that type the text.
+std::vector<SPress> Typed(const std::string& text)
+{
+    std::vector<SPress> presses;
+    for (char c : text)
+        presses.push_back(std::isupper(static_cast<unsigned char>(c))
+                              ? SPress{std::tolower(static_cast<unsigned char>(c)), wxMOD_SHIFT}
+                              : SPress{static_cast<unsigned char>(c)});
+    return presses;
+}
+
+std::vector<SPress> operator+(std::vector<SPress> a, const std::vector<SPress>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 int RowOf(wxWindow* window, wxWindow* page)
 {
@@ -282,6 +365,170 @@ TEST_F(FrameFocus, EveryShortcutIsNamedByItsButtonsTooltipOrDropDownItem)
         const int help = place->helpId ? place->helpId : XRCID(place->shownBy);
         EXPECT_TRUE(compact(tips->GetHelpText(help)).Contains(keys)) << keys << " in " << tips->GetHelpText(help);
     }
+}
+
+// Keys against the text and the caret of the name field, pressed on the
+// display's keyboard after a click into the field: where the caret and the
+// selection end up, and the instrument takes the name the field shows.
+TEST_F(FrameFocus, TheNameFieldTakesTheKeysOfATextField)
+{
+    const SPress home{WXK_HOME}, end{WXK_END}, del{WXK_DELETE}, back{WXK_BACK};
+    const SPress selectAll{'a', wxMOD_CONTROL}, shiftEnd{WXK_END, wxMOD_SHIFT},
+        shiftHome{WXK_HOME, wxMOD_SHIFT};
+    const SPress wordLeft{WXK_LEFT, wxMOD_CONTROL}, wordRight{WXK_RIGHT, wxMOD_CONTROL};
+    const std::vector<SPress> backs(12, back);
+    const struct {
+        const char* what;
+        const char* start;
+        int caret;
+        std::vector<SPress> keys;
+        const char* text;
+        int caretAfter;
+        int selectedFrom; // -1: no selection
+        int selectedTo;
+    } cases[] = {
+        {"End, then a letter", "Piano", 2, std::vector<SPress>{end} + Typed("e"), "Pianoe", 6, -1, -1},
+        {"Home, then a letter", "Piano", 3, std::vector<SPress>{home} + Typed("x"), "xPiano", 1, -1, -1},
+        {"Home, Delete", "Piano", 3, {home, del}, "iano", 0, -1, -1},
+        {"Shift+End", "Grand Piano", 6, {shiftEnd}, "Grand Piano", 11, 6, 11},
+        {"Shift+End, Shift+Home", "Grand Piano", 6, {shiftEnd, shiftHome}, "Grand Piano", 0, 0, 6},
+        {"Shift+Home, then a letter", "Grand Piano", 5, std::vector<SPress>{shiftHome} + Typed("B"),
+         "B Piano", 1, -1, -1},
+        {"Ctrl+A", "Grand Piano", 3, {selectAll}, "Grand Piano", 3, 0, 11},
+        {"Ctrl+A, then typing", "Grand Piano", 3, std::vector<SPress>{selectAll} + Typed("My"), "My", 2, -1,
+         -1},
+        {"Ctrl+A, Delete", "Grand Piano", 3, {selectAll, del}, "", 0, -1, -1},
+        {"Ctrl+A, Backspace", "Grand Piano", 3, {selectAll, back}, "", 0, -1, -1},
+        {"Ctrl+Right twice", "My Grand Piano", 0, {wordRight, wordRight}, "My Grand Piano", 8, -1, -1},
+        {"Ctrl+Left twice", "My Grand Piano", 14, {wordLeft, wordLeft}, "My Grand Piano", 3, -1, -1},
+        {"Ctrl+Shift+Left, then typing", "My Grand Piano", 14,
+         std::vector<SPress>{{WXK_LEFT, wxMOD_CONTROL | wxMOD_SHIFT}} + Typed("Oboe"), "My Grand Oboe", 13,
+         -1, -1},
+        {"End, Backspace 12 times, then typing", "Piano", 3,
+         std::vector<SPress>{end} + backs + Typed("My Piano"), "My Piano", 8, -1, -1},
+    };
+    CTextCtrl* field = NameField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(ClickIntoName());
+    const int zonesSelected = static_cast<int>(Project().GetSelection(0).size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The instrument's name shows in the field with the caret at its end
+        // (no selection); the caret goes back to its place.
+        Change(c.start);
+        ASSERT_EQ(field->GetText(), c.start);
+        field->MoveCaretToEnd();
+        field->HandleKey(WXK_RIGHT, false, false);
+        while (field->GetCaret() > c.caret)
+            field->HandleKey(WXK_LEFT, false, false);
+        ASSERT_EQ(wxWindow::FindFocus(), field);
+
+        for (const SPress& press : c.keys)
+            ASSERT_TRUE(Key(press.key, press.modifiers));
+        EXPECT_TRUE(WaitFor([&] { return Name() == c.text; })) << Name();
+        EXPECT_EQ(field->GetText().ToStdString(), c.text);
+        EXPECT_EQ(field->GetCaret(), c.caretAfter);
+        EXPECT_EQ(field->HasSelection(), c.selectedFrom >= 0);
+        if (field->HasSelection()) {
+            EXPECT_EQ(std::min(field->GetSelectionStart(), field->GetSelectionEnd()), c.selectedFrom);
+            EXPECT_EQ(std::max(field->GetSelectionStart(), field->GetSelectionEnd()), c.selectedTo);
+        }
+        EXPECT_EQ(wxWindow::FindFocus(), field);
+        EXPECT_EQ(static_cast<int>(Project().GetSelection(0).size()), zonesSelected);
+    }
+
+    // Click, Ctrl+A, type: one step of the undo history renames the
+    // instrument, and one undo gives the old name back.
+    Change("Grand Piano");
+    CUndoHistory* history = CUndoHistory::Get();
+    ASSERT_NE(history, nullptr);
+    history->Clear();
+    history->Snapshot();
+    ASSERT_TRUE(Key('a', wxMOD_CONTROL));
+    ASSERT_TRUE(Key('z', wxMOD_SHIFT));
+    ASSERT_TRUE(WaitFor([&] { return Name() == "Z"; })) << Name();
+    EXPECT_EQ(history->GetUndoCount(), 2);
+    ASSERT_TRUE(Key('z', wxMOD_CONTROL));
+    EXPECT_TRUE(WaitFor([&] { return Name() == "Grand Piano"; })) << Name();
+    EXPECT_EQ(field->GetText().ToStdString(), "Grand Piano");
+}
+
+// Ctrl+A, Ctrl+C and Ctrl+V are the zones' while the focus is elsewhere and
+// the text's while a text field is being edited; neither touches the
+// other's selection or clipboard.
+TEST_F(FrameFocus, CtrlACAndVActOnTheTextBeingEditedAndOnTheZonesOtherwise)
+{
+    using Project::StrokeParam::kGain;
+    CTextClipboard texts;
+    CZoneClipboard* zones = CZoneClipboard::Get();
+    ASSERT_NE(zones, nullptr);
+    Project::CProject& project = Project();
+    Project::CStroke* low = project.GetZoneByRootKey(60)->GetStrokeAt(0);
+    Project::CStroke* high = project.GetZoneByRootKey(64)->GetStrokeAt(0);
+    auto gain = [](Project::CStroke* stroke) { return stroke->GetParam(kGain).AsDouble(); };
+    {
+        Project::CSyncScope scope(&project);
+        project.SetStrokeParamAs(low, kGain, Project::ParamValue::Double(0.5), 0);
+        project.SetStrokeParamAs(high, kGain, Project::ParamValue::Double(0.25), 0);
+    }
+    Change("Oboe");
+    const int zonesSelected = static_cast<int>(project.GetSelection(0).size());
+    ASSERT_LT(zonesSelected, 2);
+
+    // In the name field: its text is selected and copied.
+    CTextCtrl* field = NameField();
+    ASSERT_TRUE(ClickIntoName());
+    ASSERT_TRUE(Key('a', wxMOD_CONTROL));
+    EXPECT_EQ(field->GetSelectedText().ToStdString(), "Oboe");
+    ASSERT_TRUE(Key('c', wxMOD_CONTROL));
+    EXPECT_EQ(texts.text.ToStdString(), "Oboe");
+    EXPECT_FALSE(zones->HasContent());
+    EXPECT_EQ(static_cast<int>(project.GetSelection(0).size()), zonesSelected);
+    EXPECT_EQ(wxWindow::FindFocus(), field);
+
+    // On the page: every zone is selected, the focused zone copied (the
+    // sample on 64) and pasted onto the other one.
+    Frame().FocusSimplePage();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_simple; }));
+    ASSERT_TRUE(Key('a', wxMOD_CONTROL));
+    EXPECT_EQ(project.GetSelection(0).size(), 2u);
+    ASSERT_TRUE(Key('c', wxMOD_CONTROL));
+    EXPECT_TRUE(zones->HasContent());
+    {
+        Project::CSyncScope scope(&project);
+        project.FocusStroke(low->GetGlobalId(), false);
+        project.ResetSelectionToFocus();
+    }
+    VeskTest::PumpPendingEvents();
+    ASSERT_TRUE(Key('v', wxMOD_CONTROL));
+    EXPECT_TRUE(WaitFor([&] { return gain(low) == 0.25; })) << gain(low);
+    EXPECT_EQ(field->GetText().ToStdString(), "Oboe");
+    EXPECT_EQ(texts.text.ToStdString(), "Oboe");
+
+    // Back in the field: the text is pasted, the zone keeps its gain.
+    {
+        Project::CSyncScope scope(&project);
+        project.SetStrokeParamAs(low, kGain, Project::ParamValue::Double(0.5), 0);
+    }
+    VeskTest::PumpPendingEvents();
+    const int selectedNow = static_cast<int>(project.GetSelection(0).size());
+    ASSERT_TRUE(ClickIntoName());
+    ASSERT_TRUE(Key(WXK_END));
+    ASSERT_TRUE(Key('v', wxMOD_CONTROL));
+    EXPECT_TRUE(WaitFor([&] { return Name() == "OboeOboe"; })) << Name();
+    EXPECT_EQ(gain(low), 0.5);
+    EXPECT_EQ(static_cast<int>(project.GetSelection(0).size()), selectedNow);
+
+    // A text field of the toolkit's own takes Ctrl+A too.
+    auto* panel = new wxPanel(m_simple, wxID_ANY, wxPoint(0, 0), wxSize(200, 40));
+    auto* entry = new wxTextCtrl(panel, wxID_ANY, "12", wxPoint(4, 4), wxSize(120, 30));
+    const std::vector<wxAcceleratorEntry> table = CMainFrame::ControlAccelerators();
+    Frame().BindKeyHandlers(panel, wxAcceleratorTable(static_cast<int>(table.size()), table.data()));
+    entry->SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == entry; }));
+    ASSERT_TRUE(Key('a', wxMOD_CONTROL));
+    EXPECT_EQ(entry->GetStringSelection().ToStdString(), "12");
+    EXPECT_EQ(static_cast<int>(project.GetSelection(0).size()), selectedNow);
 }
 
 TEST_F(FrameFocus, CtrlTWithoutAnInstrumentSaysThatNoneIsConnected)
