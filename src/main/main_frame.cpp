@@ -322,6 +322,20 @@ void CMainFrame::FocusSimplePage()
         m_view->FocusSimplePage();
 }
 
+bool CMainFrame::Enable(bool enable)
+{
+    if (!wxFrame::Enable(enable))
+        return false;
+    // The display takes the keyboard focus from a window that is disabled
+    // and gives it to none when the window is enabled again; the focus
+    // given meanwhile (at the end of an open, when the window became
+    // active) did not take. Until it is given again no key reaches the
+    // window's commands, not even its shortcuts.
+    if (enable)
+        FocusSimplePage();
+    return true;
+}
+
 bool CMainFrame::IsSimpleMode() const
 {
     return m_view && !m_view->IsExpertMode();

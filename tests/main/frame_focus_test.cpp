@@ -6,7 +6,9 @@
 // every shortcut of the window is named by the tooltip of its button or by
 // its drop-down item; Ctrl+T without an instrument says that none is there;
 // the instrument's name field, clicked into, takes the keys of a text field
-// (Ctrl+A, Ctrl+C and Ctrl+V among them, which act on the zones elsewhere).
+// (Ctrl+A, Ctrl+C and Ctrl+V among them, which act on the zones elsewhere);
+// after an open, by any road, and after a dialog the next key reaches its
+// command.
 #include "frame_fixture.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -24,9 +27,12 @@
 #include "app_settings.h"
 #include "audio/audio_handler.h"
 #include "display_input.h"
+#include "file_history.h"
+#include "framework/progress.h"
 #include "keyboard/pnl_keyboard.h"
 #include "main_frame.h"
 #include "panel/graph/pnl_wave_plot.h"
+#include "project/file/project_file.h"
 #include "project/manager/undo_history.h"
 #include "project/manager/zone_clipboard.h"
 #include "project/param_tables.h"
@@ -79,6 +85,7 @@ protected:
     void TearDown() override
     {
         CTabSimple::SetPopupHook(nullptr);
+        CTabSimple::SetRecentProjectsSource(nullptr);
         CFrameTest::TearDown();
     }
     wxWindow* Control(const char* id) const { return m_simple->wxWindow::FindWindow(XRCID(id)); }
@@ -529,6 +536,105 @@ TEST_F(FrameFocus, CtrlACAndVActOnTheTextBeingEditedAndOnTheZonesOtherwise)
     ASSERT_TRUE(Key('a', wxMOD_CONTROL));
     EXPECT_EQ(entry->GetStringSelection().ToStdString(), "12");
     EXPECT_EQ(static_cast<int>(project.GetSelection(0).size()), selectedNow);
+}
+
+// After a project opens, by each road the program has, and after a dialog
+// ends, the next key reaches its command at once: the keyboard focus is on a
+// control of the main window. An open keeps the windows from taking input
+// while it lets the toolkit run, and the display takes the focus from a
+// window that is disabled.
+TEST_F(FrameFocus, AfterAnOpenOrADialogTheNextKeyReachesItsCommand)
+{
+    const wxString path = Path("Tones.vsmpproj");
+    ASSERT_EQ(Project::SaveProjectFile(Project(), path), Project::ProjectFileError::kSuccess);
+    // As the program has them: the opens let the toolkit run at their steps,
+    // a dropped file goes to the frame, the open button lists the recent
+    // projects.
+    m_ui.onProgress = [](int percent) { Progress::CProgress::Get()->SetPercent(percent); };
+    m_host.onOpenFile = [&](const wxString& file) { Frame().OpenFile(file); };
+    CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
+        CFileHistory* history = CFileHistory::Get();
+        return history ? history->GetMenu() : nullptr;
+    });
+    wxMenu* popup = nullptr;
+    CTabSimple::SetPopupHook([&](wxMenu& menu, const wxPoint&) { popup = &menu; });
+    auto opened = [&] { return StatusText() == "Project opened successfully."; };
+
+    const struct {
+        const char* road;
+        std::function<bool()> open;
+    } cases[] = {
+        {"the open dialog, by Ctrl+O",
+         [&] {
+             m_ui.files = {path};
+             return Press('o', wxMOD_CONTROL, opened);
+         }},
+        {"the open button's recent list",
+         [&] {
+             wxWindow* drop = Control("ID_BITMAP_BUTTON_OPEN_DROPDOWN");
+             wxCommandEvent click(wxEVT_BUTTON, drop->GetId());
+             click.SetEventObject(drop);
+             popup = nullptr;
+             drop->GetEventHandler()->ProcessEvent(click);
+             if (!popup || popup->GetMenuItemCount() == 0)
+                 return false;
+             // The first entry chosen: the menu tells the window that showed it.
+             wxCommandEvent choose(wxEVT_MENU, popup->FindItemByPosition(0)->GetId());
+             choose.SetEventObject(popup);
+             m_simple->GetEventHandler()->ProcessEvent(choose);
+             return opened();
+         }},
+        {"the command line, before the window shows",
+         [&] {
+             Frame().Hide();
+             Frame().OpenFile(path);
+             Frame().Show();
+             Frame().Raise();
+             return WaitFor([&] { return m_simple->IsShownOnScreen(); }) && opened();
+         }},
+        {"a project file dropped on the window",
+         [&] {
+             wxArrayString files;
+             files.Add(path);
+             Frame().GetView()->DropFiles(files);
+             return opened();
+         }},
+        {"the configuration dialog, shown and closed",
+         [&] {
+             bool ended = false;
+             m_host.onModal = [&](wxDialog& dialog) {
+                 dialog.CallAfter([&dialog] {
+                     WaitFor([&] { return dialog.IsShownOnScreen(); });
+                     dialog.EndModal(wxID_CANCEL);
+                 });
+                 const int answer = dialog.ShowModal();
+                 ended = true;
+                 return answer;
+             };
+             const bool pressed = Press(',', wxMOD_CONTROL, [&] { return ended; });
+             m_host.onModal = nullptr;
+             return pressed;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.road);
+        CFocusMark::ClearMark();
+        Progress::CProgress::Get()->SetText("");
+        ASSERT_TRUE(c.open());
+        EXPECT_TRUE(WaitFor([&] {
+            wxWindow* focus = wxWindow::FindFocus();
+            return focus && Frame().GetView()->IsDescendant(focus);
+        })) << "the focus is not on a control of the window";
+        // Ctrl+, opens the configuration dialog (which the test's host
+        // answers at once), and Tab marks a control.
+        const size_t dialogs = m_host.dialogs.size();
+        EXPECT_TRUE(Press(',', wxMOD_CONTROL, [&] { return m_host.dialogs.size() > dialogs; }))
+            << "Ctrl+, did not reach its command";
+        EXPECT_TRUE(Press(WXK_TAB, wxMOD_NONE, [] { return CFocusMark::GetMarkedWindow() != nullptr; }))
+            << "Tab marked nothing";
+    }
+    m_ui.onProgress = nullptr;
+    m_host.onOpenFile = nullptr;
 }
 
 TEST_F(FrameFocus, CtrlTWithoutAnInstrumentSaysThatNoneIsConnected)

@@ -63,7 +63,14 @@ public:
     bool IsUIEnabled() override { return true; }
     void UpdateUI() override {}
     void EnableMenuItem(const wxString&, const wxString&, bool) override {}
-    void OpenFile(const wxString& path) override { opened.push_back(path); }
+    // Notes the path; with onOpenFile set, hands it on (to the frame, as the
+    // program's application does).
+    void OpenFile(const wxString& path) override
+    {
+        opened.push_back(path);
+        if (onOpenFile)
+            onOpenFile(path);
+    }
     void RaiseMainFrame() override {}
     int Ask(const wxString& caption, const wxString&, long) override;
     void ShowMessage(const wxString& caption, const wxString& text, long) override;
@@ -74,6 +81,7 @@ public:
     // dialog itself).
     int ShowModal(wxDialog& dialog) override;
     std::function<int(wxDialog&)> onModal;
+    std::function<void(const wxString&)> onOpenFile;
     void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
 
     CAppSettings* settings = nullptr;
