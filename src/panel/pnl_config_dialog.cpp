@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <wx/arrstr.h>
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/dirdlg.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -41,6 +44,40 @@ const struct {
 int ClampChannels(int channels)
 {
     return std::clamp(channels, 1, 2);
+}
+
+// The path as it fits in a width of the window's font: whole; else with the
+// folders of its middle given as "..." (its first folder and as many of its
+// last ones as fit kept whole, so that every name shown reads whole); a last
+// folder too wide on its own is shortened in its middle.
+wxString FitPathInWidth(const wxWindow& window, const wxString& path, int width)
+{
+    auto fits = [&](const wxString& text) { return window.GetTextExtent(text).x <= width; };
+    if (fits(path))
+        return path;
+    const wxString dots = "...";
+    const wxArrayString parts = wxSplit(path, '/', '\0');
+    const size_t n = parts.size();
+    auto tail = [&](size_t count) {
+        wxString text;
+        for (size_t i = n - count; i < n; ++i)
+            text += "/" + parts[i];
+        return text;
+    };
+    // The head: the first folder with what comes before it ("/home").
+    const size_t headParts = 2;
+    if (n > headParts + 1) {
+        const wxString head = parts[0] + "/" + parts[1];
+        for (size_t count = n - headParts - 1; count >= 1; --count)
+            if (fits(head + "/" + dots + tail(count)))
+                return head + "/" + dots + tail(count);
+    }
+    for (size_t count = n >= 2 ? n - 2 : 0; count >= 1; --count)
+        if (fits(dots + tail(count)))
+            return dots + tail(count);
+    wxClientDC dc(const_cast<wxWindow*>(&window));
+    dc.SetFont(window.GetFont());
+    return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width);
 }
 
 // A control of the layout, or one made by class name when the layout lacks it.
@@ -172,10 +209,29 @@ void CPnlConfigDialog::CreateControls()
         m_okButton->SetLabel("OK");
     if (m_cancelButton)
         m_cancelButton->SetLabel("Cancel");
-    if (IConfigSettings* settings = Settings(); settings && m_pathText) {
-        m_pathText->SetLabel(settings->GetDefaultProjectDir());
-        m_pathText->SetToolTip(settings->GetDefaultProjectDir());
-    }
+    if (m_pathText)
+        m_pathText->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            FitFolder();
+            event.Skip();
+        });
+    if (IConfigSettings* settings = Settings(); settings && m_pathText)
+        ShowFolder(settings->GetDefaultProjectDir());
+}
+
+void CPnlConfigDialog::ShowFolder(const wxString& folder)
+{
+    m_folder = folder;
+    m_pathText->SetToolTip(folder);
+    FitFolder();
+}
+
+void CPnlConfigDialog::FitFolder()
+{
+    if (!m_pathText)
+        return;
+    const wxString shown = FitPathInWidth(*m_pathText, m_folder, m_pathText->GetClientSize().x);
+    if (shown != m_pathText->GetLabelText())
+        m_pathText->SetLabelText(shown);
 }
 
 void CPnlConfigDialog::InitControls()
@@ -293,10 +349,8 @@ void CPnlConfigDialog::OnSetWorkingFolder(wxCommandEvent&)
     if (!g_folderChooser(this, "Set Working Dir...", settings ? settings->GetDefaultProjectDir() : wxString(),
                          folder))
         return;
-    if (m_pathText) {
-        m_pathText->SetLabel(folder);
-        m_pathText->SetToolTip(folder);
-    }
+    if (m_pathText)
+        ShowFolder(folder);
     if (settings)
         settings->SetDefaultProjectDir(folder);
 }

@@ -99,6 +99,10 @@ private:
     void FillDevices(int api);
     void UpdateMonoBox();
     IConfigSettings* Settings() const;
+    // The path text shows the folder as it fits its width (the whole path
+    // in its tooltip), again whenever its width changes.
+    void ShowFolder(const wxString& folder);
+    void FitFolder();
 
     void OnOutputDeviceChanged(wxCommandEvent& event);
     void OnInputDeviceChanged(wxCommandEvent& event);
@@ -124,6 +128,7 @@ private:
     CButton* m_okButton = nullptr;
     CButton* m_cancelButton = nullptr;
     wxStaticText* m_pathText = nullptr;
+    wxString m_folder;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -32,19 +32,38 @@ wxString CMediaFile::GetFullName() const
     return m_params.Value(AudioFileParam::kFullName).GetText();
 }
 
+namespace {
+
+// Where the last path element begins, less one: the last separator.
+// Projects made on other systems may carry either separator.
+size_t LastSeparator(const wxString& path)
+{
+    return path.find_last_of("/\\");
+}
+
+} // namespace
+
 wxString CMediaFile::GetDisplayName() const
 {
     const wxString full = GetFullName();
     if (full.empty())
         return "Name Unknown";
-    // Projects made on other systems may carry either separator.
-    const size_t cut = full.find_last_of("/\\");
+    const size_t cut = LastSeparator(full);
     const wxString last = cut == wxString::npos ? full : full.substr(cut + 1);
     // The file's name and extension joined again: the name itself, but for
     // a dot at its end, which goes (a lone "." stays).
     if (last.length() > 1 && last.Last() == '.')
         return last.substr(0, last.length() - 1);
     return last;
+}
+
+wxString CMediaFile::GetFolder() const
+{
+    const wxString full = GetFullName();
+    const size_t cut = LastSeparator(full);
+    if (cut == wxString::npos)
+        return wxString();
+    return full.substr(0, cut == 0 ? 1 : cut);
 }
 
 int CMediaFile::GetSampleRate()

@@ -26,6 +26,9 @@ public:
     wxString GetFullName() const;
     // The last path element (either separator counts); "Name Unknown" for an empty path.
     wxString GetDisplayName() const;
+    // The path before the last path element ("/" for a file at the root);
+    // empty for a path of one element.
+    wxString GetFolder() const;
     wxString GetSizeText() const { return "0 KB"; }
     // The rate in Hz; read from the file first while it is still unknown (-1).
     int GetSampleRate();

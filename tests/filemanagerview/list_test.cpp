@@ -201,6 +201,32 @@ TEST_F(ListCells, TextsAndColoursPerFileState)
     EXPECT_TRUE(broken.HasStatusText());
 }
 
+// Every column whose cells hold texts stands under a header that names it:
+// the files' error texts under "Status".
+TEST_F(ListCells, EveryColumnWithTextsHasAHeader)
+{
+    Start(Content(), FileStates);
+    View().RefreshList();
+    const long rows = static_cast<long>(List().GetRowCount());
+    ASSERT_GE(rows, 5);
+    EXPECT_EQ(Cell(List(), 1, CFileListCtrl::COL_STATUS), "Broken - Invalid checksum");
+    for (int column = 0; column < List().GetColumnCount(); ++column) {
+        wxListItem header;
+        header.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(List().GetColumn(column, header));
+        for (long row = 0; row < rows; ++row) {
+            const std::string text = Cell(List(), row, column);
+            if (text.empty())
+                continue;
+            EXPECT_FALSE(header.GetText().empty())
+                << "column " << column << " shows \"" << text << "\" under no header";
+            break;
+        }
+        if (column == CFileListCtrl::COL_STATUS)
+            EXPECT_EQ(header.GetText(), "Status");
+    }
+}
+
 TEST_F(ListCells, ShortenedCellsShowTheirWholeTextUnderThePointer)
 {
     Start(Content(), FileStates);

@@ -460,8 +460,11 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     const wxString& refused = W().ui.messages[0];
     EXPECT_TRUE(refused.StartsWith("Generate Failed: Unable to generate: these audio files are missing:"))
         << refused;
+    // The folder once, and each file by its name.
+    EXPECT_EQ(refused.Freq('/'), Road::Wx(folder).Freq('/')) << refused;
+    EXPECT_TRUE(refused.Contains("\n\nIn " + Road::Wx(folder) + ":\n")) << refused;
     for (const Road::SRecording& r : recordings)
-        EXPECT_TRUE(refused.Contains(Road::Wx(folder / r.name))) << refused;
+        EXPECT_TRUE(refused.Contains("\n" + wxString(r.name) + "\n")) << refused;
     EXPECT_EQ(Project().GetStrokeCount(), 0);
     // Every sample and its settings as saved; only the library's checksum
     // is forgotten, the project having changed since the library was made.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/arrstr.h>
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
@@ -165,6 +166,76 @@ TEST_F(ConfigDialog, FormatMonoAndFolderStayAfterCancel)
     EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
     EXPECT_EQ(settings.codec, 1);
     EXPECT_TRUE(settings.mono);
+}
+
+// The path text shows the path shortened by whole folders: its first
+// folders, "..." and its last folders, at least one of each kept whole.
+::testing::AssertionResult ShortenedByWholeFolders(const wxString& shown, const wxString& path)
+{
+    const wxArrayString s = wxSplit(shown, '/', '\0');
+    const wxArrayString p = wxSplit(path, '/', '\0');
+    const int dots = s.Index("...");
+    if (dots == wxNOT_FOUND)
+        return ::testing::AssertionFailure() << "no \"...\" in \"" << shown << "\"";
+    const size_t head = static_cast<size_t>(dots);
+    const size_t tail = s.size() - head - 1;
+    if (tail < 1 || head + tail >= p.size())
+        return ::testing::AssertionFailure() << "\"" << shown << "\" leaves out no whole folder";
+    for (size_t i = 0; i < head; ++i)
+        if (s[i] != p[i])
+            return ::testing::AssertionFailure() << "\"" << shown << "\" begins with a cut folder";
+    for (size_t i = 0; i < tail; ++i)
+        if (s[head + 1 + i] != p[p.size() - tail + i])
+            return ::testing::AssertionFailure() << "\"" << shown << "\" ends with a cut folder";
+    return ::testing::AssertionSuccess();
+}
+
+// The working folder in the shown dialog: whole when it fits; a longer path
+// is shortened by whole folders (never cut inside a name), fits its text,
+// and its tooltip holds it whole; so too for a folder chosen with the button.
+TEST_F(ConfigDialog, TheFolderShowsWholeOrShortenedByWholeFoldersWithTheWholePathInItsTooltip)
+{
+    struct SCase {
+        const char* folder;
+        bool whole;
+    };
+    const SCase cases[] = {
+        {"/home/user/Projects", true},
+        {"/tmp/tmp.6QP4Ca3Yq0/Documents/VeskSampleEditor3Projects", false},
+        {"/home/someone/Music/Recordings/2024/Sessions/Studio B/Piano Samples/Takes", false},
+        {"/media/user/External Drive/VeskSampleEditor3Projects", false},
+    };
+    auto check = [](CPnlConfigDialog& dialog, const SCase& c) {
+        SCOPED_TRACE(c.folder);
+        wxStaticText* text = dialog.GetPathText();
+        const wxString shown = text->GetLabelText();
+        EXPECT_LE(text->GetTextExtent(shown).x, text->GetClientSize().x) << shown;
+        EXPECT_EQ(text->GetToolTipText(), c.folder);
+        if (c.whole)
+            EXPECT_EQ(shown, c.folder);
+        else
+            EXPECT_TRUE(ShortenedByWholeFolders(shown, c.folder));
+    };
+    for (const SCase& c : cases) {
+        settings.folder = c.folder;
+        auto dialog = Make();
+        dialog->Show();
+        ASSERT_TRUE(VeskTest::PumpUntil([&] { return dialog->GetPathText()->IsShownOnScreen(); }));
+        ASSERT_GE(dialog->GetPathText()->GetClientSize().x, 200);
+        check(*dialog, c);
+        // The same folders chosen with the button, in a dialog that showed another.
+        settings.folder = "/home/user/Projects";
+        auto chooser = Make();
+        chooser->Show();
+        ASSERT_TRUE(VeskTest::PumpUntil([&] { return chooser->GetPathText()->IsShownOnScreen(); }));
+        g_chosenFolder = c.folder;
+        CPnlConfigDialog::SetFolderChooser([](wxWindow*, const wxString&, const wxString&, wxString& chosen) {
+            chosen = g_chosenFolder;
+            return true;
+        });
+        chooser->GetFolderButton()->SendClick();
+        check(*chooser, c);
+    }
 }
 
 TEST_F(ConfigDialog, AOneChannelInputTicksAndLocksMono)

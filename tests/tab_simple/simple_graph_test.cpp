@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "audio_fixture.h"
+#include "main_frame.h"
 #include "panel/graph/plot_curve.h"
+#include "panel/graph/plot_host.h"
+#include "panel/graph/plot_text.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "project/param_tables.h"
@@ -20,6 +25,7 @@
 #include "project/sync_scope.h"
 #include "project/zone.h"
 #include "tab/tab_simple_graph.h"
+#include "widgets/gui_style.h"
 
 namespace SimpleTest {
 
@@ -352,6 +358,75 @@ TEST_F(SimpleGraphMouse, HoldingMShowsTwoHundredMillisecondsAboutThePointerAndLe
     EXPECT_EQ(Visible(), narrow);
     key(wxEVT_KEY_UP);
     EXPECT_EQ(Visible(), narrow);
+}
+
+// The time labels over the waveform of a short sample, its whole file in
+// view: the last one stands near the window's right edge. Each label's text
+// shows whole or not at all, never cut at the edge ("1000 m" for "1000 ms"),
+// and every text that fits shows; at several window widths.
+class SimpleGraphLabels : public CSimpleTest {};
+
+TEST_F(SimpleGraphLabels, EveryTimeLabelShowsWholeOrNotAtAll)
+{
+    struct SLabel {
+        int x;
+        wxString text;
+    };
+    wxBitmap scratch(8, 8);
+    wxMemoryDC measure(scratch);
+    Plot::UseFont(measure, CGuiStyle::Get()->GetSmallFont());
+    int key = 48;
+    int beyondTheEdge = 0;
+    for (const int width : {1024, 1100, 1280}) {
+        ASSERT_TRUE(ResizeFromOutside(m_frame, wxSize(width, 800))) << width;
+        Pump();
+        // 0.5, 1, 1.2 and 2 seconds.
+        for (const int frames : {22050, 44100, 52920, 88200}) {
+            SCOPED_TRACE(testing::Message() << "window " << width << ", " << frames << " frames");
+            AddSample("s" + std::to_string(key) + ".wav", key, frames);
+            ++key;
+            CSimpleTest::Click("ID_TOGGLEBUTTON_ALL_X");
+            CPnlWavePlot& plot = Plot();
+            const wxImage shown = plot.RenderClean().ConvertToImage();
+            std::vector<SLabel> labels;
+            for (const auto& label : plot.GetXLabels())
+                labels.push_back({label->GetX(), label->GetText()});
+            ASSERT_GE(labels.size(), 3u);
+            // The same picture without the labels: what differs is theirs.
+            plot.ClearXLabels();
+            const wxImage bare = plot.RenderClean().ConvertToImage();
+            ASSERT_EQ(shown.GetSize(), bare.GetSize());
+            const double s = plot.GetScale();
+            const wxRect lane = plot.GetChannelRect(plot.GetChannelCount() - 1);
+            const int stripHeight = Plot::Scaled(20, s);
+            const wxRect strip(lane.x - 1, lane.y - 1 - stripHeight, lane.width + 2, stripHeight);
+            const wxRect window(shown.GetSize());
+            auto isTick = [&](int x) {
+                return std::any_of(labels.begin(), labels.end(), [x](const SLabel& l) { return l.x == x; });
+            };
+            for (const SLabel& label : labels) {
+                const wxSize extent = Plot::TextExtent(measure, label.text);
+                const wxRect text(label.x + Plot::Scaled(5, s), strip.y + Plot::Scaled(3, s), extent.x,
+                                  extent.y);
+                const bool whole = text.x >= window.x && text.GetRight() <= window.GetRight();
+                beyondTheEdge += whole ? 0 : 1;
+                const wxRect area = text.Intersect(strip).Intersect(window);
+                int drawn = 0;
+                for (int y = area.y; y <= area.GetBottom(); ++y)
+                    for (int x = area.x; x <= area.GetRight(); ++x)
+                        if (!isTick(x) && (shown.GetRed(x, y) != bare.GetRed(x, y) ||
+                                           shown.GetGreen(x, y) != bare.GetGreen(x, y) ||
+                                           shown.GetBlue(x, y) != bare.GetBlue(x, y)))
+                            ++drawn;
+                if (whole)
+                    EXPECT_GT(drawn, 0) << "\"" << label.text << "\" at " << label.x << " is not shown";
+                else
+                    EXPECT_EQ(drawn, 0) << "\"" << label.text << "\" at " << label.x << " is cut at the edge";
+            }
+        }
+    }
+    // The cases reach the edge: some label had no room for its text.
+    EXPECT_GT(beyondTheEdge, 0);
 }
 
 } // namespace SimpleTest

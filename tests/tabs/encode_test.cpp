@@ -204,6 +204,30 @@ TEST_F(EncodePage, AnOutputThatCannotBeOpenedIsReportedWithThePathAndTheFileName
     EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
 }
 
+// Samples whose audio files went (two folders of recordings): nothing is
+// generated, and the box names each missing file by its name under its
+// folder, each folder once, instead of a full path per file.
+TEST_F(EncodePage, MissingFilesAreNamedUnderTheirFolderEachFolderOnce)
+{
+    fs::create_directories(m_scratch / "Other Take");
+    AddRecording("Other Take/d.wav", 69);
+    AddRecording("Other Take/e.wav", 71);
+    for (const char* gone : {"a.wav", "b.wav", "Other Take/d.wav", "Other Take/e.wav"})
+        ASSERT_TRUE(fs::remove(m_scratch / gone)) << gone;
+    EXPECT_FALSE(Start());
+    ASSERT_EQ(1u, m_ui.messages.size());
+    const std::string first = m_scratch.Path().string();
+    const std::string second = (m_scratch / "Other Take").string();
+    EXPECT_EQ(
+        "Generate Failed: Unable to generate: these audio files are missing:\n\nIn " + first +
+            ":\na.wav\nb.wav\n\nIn " + second +
+            ":\nd.wav\ne.wav\n\nLocate them (\"Locate Missing File...\" in the sample's menu) or remove "
+            "their samples, then generate again.",
+        m_ui.messages[0].utf8_string());
+    EXPECT_TRUE(m_log.HasText("Generate failed: 4 audio files are missing"));
+    EXPECT_EQ(FilesIn(File("out")), std::vector<std::string>{});
+}
+
 TEST_F(EncodePage, ASecondGenerateReplacesARunThatEncodesAndIsRefusedWhileTheFirstConverts)
 {
     // While the first run encodes, a second one stops it and takes its place:

@@ -429,7 +429,7 @@ void CLibrarianCtrl::RefreshList(bool columnsOnly)
         titles = {"No valid datatype"};
     else
         titles = {"Bank", abilities.ffsid ? "FFSID" : "Location", "Name", "Info", "Version", "Category",
-                  "Size", "Date", ""};
+                  "Size", "Date", "Status"};
     if (m_partitionIndex == -1 || columnsOnly) {
         m_fileList->SetColumns(titles);
         Layout();

@@ -562,7 +562,11 @@ void CPlotXLabel::Draw(wxDC& dc, const wxRect& strip, double scale) const
     dc.SetTextForeground(Plot::Colour::kFrame);
     if (CGuiStyle* style = CGuiStyle::Get())
         Plot::UseFont(dc, style->GetSmallFont());
-    Plot::DrawText(dc, m_text, m_x + Plot::Scaled(5, scale), strip.y + Plot::Scaled(3, scale));
+    // A text that would be cut at the strip's end (the last label of a short
+    // view, near the right edge) is left out: only whole texts are drawn.
+    const int textX = m_x + Plot::Scaled(5, scale);
+    if (textX >= strip.x && textX + Plot::TextExtent(dc, m_text).x <= strip.x + strip.width)
+        Plot::DrawText(dc, m_text, textX, strip.y + Plot::Scaled(3, scale));
     dc.DrawLine(m_x, strip.y + strip.height - strip.height / 2 - 1, m_x, strip.y + strip.height - 1);
 }
 

@@ -136,6 +136,7 @@ public:
     CPlotXLabel(int frame, const wxString& text) : m_frame(frame), m_text(text) {}
     void UpdatePosition(const Plot::IHost& host) { m_x = host.SampleToX(m_frame); }
     void DrawGridLine(wxDC& dc, const wxRect& laneRect) const;
+    // The tick in the strip, and the text right of it when it fits whole.
     void Draw(wxDC& dc, const wxRect& strip, double scale) const;
 
     int GetFrame() const { return m_frame; }

@@ -995,8 +995,13 @@ void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
     }
     DrawCurveMarkerLabels(dc, i, true);
     if (last) {
+        // The strip reaches a pixel past the window on each side; the texts
+        // keep to the part the window shows.
+        wxRect shown = stripRect;
+        shown.SetLeft(std::max(stripRect.GetLeft(), 0));
+        shown.SetRight(std::min(stripRect.GetRight(), std::max(m_clientWidth, 1) - 1));
         for (const auto& label : m_xLabels)
-            label->Draw(dc, stripRect, s);
+            label->Draw(dc, shown, s);
     }
     drawLabels();
     DrawCurves(dc, i);

@@ -105,7 +105,8 @@ public:
     // The media files whose file does not exist, in project order; with
     // playableOnly, only those that a playable sample uses.
     std::vector<const Project::CMediaFile*> GetMissingMedia(bool playableOnly = false) const;
-    // Their paths, one a line; past the tenth, how many more.
+    // Their names, one a line, under their folder ("In <folder>:"), each
+    // folder once; past the tenth file, how many more.
     static wxString ListMedia(const std::vector<const Project::CMediaFile*>& files);
     // Removes the missing media files with their samples, as the user asked;
     // says how many. The number removed.

@@ -1,5 +1,6 @@
 // The project manager: the "Media" folder, consolidation and the repairs that
 // follow reading a project file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -308,10 +309,26 @@ std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool pl
 
 wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*>& files)
 {
+    // Each folder once, in the order the folders first come, followed by
+    // the names of its files (full paths would each fill a line or two).
     constexpr size_t kListed = 10;
+    std::vector<std::pair<wxString, wxString>> folders; // folder, its names
+    for (size_t i = 0; i < files.size() && i < kListed; ++i) {
+        const wxString folder = files[i]->GetFolder();
+        auto it =
+            std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (it == folders.end())
+            it = folders.insert(folders.end(), {folder, wxString()});
+        it->second += (it->second.empty() ? "" : "\n") + files[i]->GetDisplayName();
+    }
     wxString text;
-    for (size_t i = 0; i < files.size() && i < kListed; ++i)
-        text += (i > 0 ? "\n" : "") + files[i]->GetFullName();
+    for (const auto& [folder, names] : folders) {
+        if (!text.empty())
+            text += "\n\n";
+        if (!folder.empty())
+            text += "In " + folder + ":\n";
+        text += names;
+    }
     if (files.size() > kListed)
         text += wxString::Format("\n(and %d more)", static_cast<int>(files.size() - kListed));
     return text;
