@@ -1,21 +1,60 @@
 #include "audio/file_stamp.h"
 
+#include <atomic>
+
 #include <sys/stat.h>
 
 namespace VAudio {
+
+namespace {
+
+std::atomic<SFileStamp::Clock> g_clock{nullptr};
+
+// Whether the time (seconds, nanoseconds since the epoch) lies at least the
+// file system's time resolution before now.
+bool SettledBy(int64_t seconds, int64_t nanoseconds, std::chrono::system_clock::time_point now)
+{
+    const auto sinceEpoch = now.time_since_epoch();
+    const auto nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(sinceEpoch);
+    const int64_t nowNanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - nowSeconds).count();
+    const int64_t latest = nowSeconds.count() - SFileStamp::kTimeResolution.count();
+    return seconds < latest || (seconds == latest && nanoseconds <= nowNanoseconds);
+}
+
+} // namespace
+
+bool SFileStamp::operator==(const SFileStamp& other) const
+{
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds &&
+           statusChangedSeconds == other.statusChangedSeconds &&
+           statusChangedNanoseconds == other.statusChangedNanoseconds && regular == other.regular;
+}
 
 bool SFileStamp::Read(const std::string& path, SFileStamp& stamp)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return false;
+    const Clock clock = g_clock.load();
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
     stamp.device = static_cast<uint64_t>(st.st_dev);
     stamp.inode = static_cast<uint64_t>(st.st_ino);
     stamp.size = static_cast<int64_t>(st.st_size);
-    stamp.changedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    stamp.changedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    stamp.statusChangedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+    stamp.statusChangedNanoseconds = static_cast<int64_t>(st.st_ctim.tv_nsec);
     stamp.regular = S_ISREG(st.st_mode);
+    stamp.settled = SettledBy(stamp.modifiedSeconds, stamp.modifiedNanoseconds, now) &&
+                    SettledBy(stamp.statusChangedSeconds, stamp.statusChangedNanoseconds, now);
     return true;
+}
+
+void SFileStamp::SetClockForTests(Clock now)
+{
+    g_clock.store(now);
 }
 
 } // namespace VAudio

@@ -61,13 +61,23 @@ public:
         return true;
     }
 
+    // A format read while the file's stamp was not settled is not kept: the
+    // file may have changed again since without its stamp showing it.
     void Keep(const std::string& path, const SFormat& format)
     {
+        if (!format.stamp.settled)
+            return;
         std::lock_guard<std::mutex> lock(m_mutex);
         // A few hundred bytes a file; past the bound the table starts again.
         if (m_formats.size() >= kKeptFormats && !m_formats.count(path))
             m_formats.clear();
         m_formats[path] = format;
+    }
+
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_formats.size();
     }
 
 private:
@@ -108,6 +118,11 @@ uint32_t MediaKeyOf(const wxString& path)
 void SetMediaKeyFunctionForTests(uint32_t (*function)(const wxString&))
 {
     g_keyFunction = function;
+}
+
+size_t CountKeptMediaFormatsForTests()
+{
+    return KeptFormats().Count();
 }
 
 // ---------------------------------------------------------------------------

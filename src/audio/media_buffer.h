@@ -196,6 +196,8 @@ protected:
 uint32_t MediaKeyOf(const wxString& path);
 // Replaces the hash (null: the built-in one), so that tests can make keys collide.
 void SetMediaKeyFunctionForTests(uint32_t (*function)(const wxString&));
+// For tests: the files whose formats are kept (they outlive the pool's clear).
+size_t CountKeptMediaFormatsForTests();
 
 // The process-wide pool.
 class CMediaBufferPool {

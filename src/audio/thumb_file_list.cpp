@@ -15,8 +15,9 @@ namespace VAudio {
 
 // The queue's mutex guards the states of the builds and the list of those waiting.
 struct CThumbFileList::SWork {
-    SWork(CMediaBuffer* source, int frameCount, std::string filePath, const SFileStamp& fileStamp, bool stamped)
-        : buffer(source), frames(frameCount), path(std::move(filePath)), stamp(fileStamp), keep(stamped)
+    SWork(CMediaBuffer* source, int frameCount, std::string filePath, const SFileStamp& fileStamp,
+          bool keepable)
+        : buffer(source), frames(frameCount), path(std::move(filePath)), stamp(fileStamp), keep(keepable)
     {
         source->AddRef(); // the reference buffer releases
     }
@@ -26,7 +27,7 @@ struct CThumbFileList::SWork {
     const CMediaBufferRef buffer;
     const int frames;
     // The file as it was when the build was asked for; its points are kept
-    // only when that state could be read.
+    // only when that state could be read and was settled.
     const std::string path;
     const SFileStamp stamp;
     const bool keep;
@@ -155,7 +156,8 @@ std::shared_ptr<CAThumbFile> CThumbFileList::GetThumb(const Project::CMediaFile&
     if (stamped && AdoptKept(*thumb, path, stamp))
         return thumb;
     thumb->SetAwaitingPoints(true);
-    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame(), path, stamp, stamped);
+    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame(), path, stamp,
+                                        stamped && stamp.settled);
     {
         std::lock_guard<std::mutex> lock(m_queue->mutex);
         m_queue->waiting.push_back(work);

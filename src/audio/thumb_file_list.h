@@ -38,9 +38,9 @@ public:
     static constexpr int kBuildThreads = 2;
 
     // The points of files built before are kept, up to this many bytes, and
-    // a thumbnail of a file unchanged since (the same file, size and time of
-    // its last change) takes them at once: reopening a project, or opening
-    // another of the same recordings, reads no file again.
+    // a thumbnail of a file unchanged since (the same stamp: file, size and
+    // times of its last changes) takes them at once: reopening a project, or
+    // opening another of the same recordings, reads no file again.
     static constexpr uint64_t kKeptPointBytes = uint64_t{32} << 20;
 
     // The one instance; it is emptied with the other audio caches (the kept

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "audio/audio_data.h"
@@ -72,6 +73,21 @@ double CurrentLoopLength(const Project::CStroke& stroke)
 }
 
 } // namespace
+
+int XFadePercent(double xfadeFrames, double loopLength)
+{
+    if (!(loopLength > 0) || !(xfadeFrames > 0))
+        return 0;
+    return static_cast<int>(std::floor(std::min(xfadeFrames / loopLength * 100.0 + 0.5,
+                                                static_cast<double>(std::numeric_limits<int>::max()))));
+}
+
+int XFadePercentOf(const Project::CStroke& stroke)
+{
+    if (Value(stroke, SP::kShortLoopEnabled) != 0)
+        return stroke.GetParam(SP::kLoopXFadeShort).AsInt();
+    return XFadePercent(Value(stroke, SP::kLoopXFadeLengthLong), Value(stroke, SP::kLoopLengthLong));
+}
 
 SLoopValues::SLoopValues(const Project::CStroke& stroke)
     : m_start(Value(stroke, SP::kStart)), m_loopEnabled(Value(stroke, SP::kLoopEnabled) != 0),
@@ -247,7 +263,7 @@ void CLoopEdit::Commit()
     if (loopStart + a > v)
         v = std::min(frames, loopStart + a);
     const double xfade = std::max(0.0, std::min(m_values.m_xfadePercent / 100.0 * a, loopStart - w));
-    const double percent = a > 0 ? std::trunc(xfade / a * 100.0) : 0.0;
+    const int percent = XFadePercent(xfade, a);
     const double secondStart = std::max((loopStart + w) / 2, w + distance);
 
     // 13, 14. One change of the project.

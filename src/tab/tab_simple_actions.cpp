@@ -78,17 +78,6 @@ bool PresetOf(int category, int subcategory, SCategoryPreset& preset)
     }
 }
 
-// The cross-fade of a stroke's loop in percent of its length.
-int XFadePercentOf(const Project::CStroke& stroke)
-{
-    if (stroke.GetParam(SP::kShortLoopEnabled).AsBool())
-        return stroke.GetParam(SP::kLoopXFadeShort).AsInt();
-    const double length = stroke.GetParam(SP::kLoopLengthLong).GetNumber();
-    if (!(length > 0))
-        return 0;
-    return static_cast<int>(std::trunc(stroke.GetParam(SP::kLoopXFadeLengthLong).GetNumber() / length * 100.0));
-}
-
 } // namespace
 
 void CTabSimple::SetMessageHook(MessageHook hook)
@@ -108,7 +97,7 @@ void CTabSimple::ShowMessage(const wxString& text, const wxString& caption)
 
 void CTabSimple::LoadLoopXFadeFromStroke(const Project::CStroke& stroke)
 {
-    Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), XFadePercentOf(stroke));
+    Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), TabSimple::XFadePercentOf(stroke));
 }
 
 // --- The sample buttons --------------------------------------------------------------------

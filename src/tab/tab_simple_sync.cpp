@@ -27,6 +27,7 @@
 #include "kestor/product/output_formats.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
+#include "loop_edit.h"
 #include "panel/config_settings.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
@@ -81,15 +82,6 @@ bool ShowIfChanged(wxWindow* window, bool show)
         return false;
     window->Show(show);
     return true;
-}
-
-// The cross-fade percentage of a stroke's loop.
-int StrokeXFadePercent(const Project::CStroke& stroke)
-{
-    if (stroke.GetParam(SP::kShortLoopEnabled).AsBool())
-        return stroke.GetParam(SP::kLoopXFadeShort).AsInt();
-    const double length = stroke.GetParam(SP::kLoopLengthLong).GetNumber();
-    return length > 0 ? static_cast<int>(std::trunc(stroke.GetParam(SP::kLoopXFadeLengthLong).GetNumber() / length * 100.0)) : 0;
 }
 
 } // namespace
@@ -335,7 +327,7 @@ void CTabSimple::UpdateZoneAndSampleControls(Project::CProject& project, const P
                 const Project::CStroke* stroke = project.GetStroke(id);
                 if (!stroke)
                     continue;
-                const int percent = StrokeXFadePercent(*stroke);
+                const int percent = TabSimple::XFadePercentOf(*stroke);
                 if (!firstSeen) {
                     first = percent;
                     firstSeen = true;

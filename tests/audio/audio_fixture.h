@@ -3,6 +3,8 @@
 // parameters and report the change as the project's sync would.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/audio_stroke.h"
+#include "audio/file_stamp.h"
 #include "audio/media_buffer.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -195,6 +198,39 @@ inline std::vector<float> ReadStereo(VAudio::CAData& data, int first, int count,
         *result = r;
     return out;
 }
+
+// The clock that settles file stamps, for the life of the object (then the
+// system's again): what is learnt of a file is kept only with a stamp taken
+// some time after the file's last change, so a test that writes its files
+// and wants them kept sets the clock later, and one that wants to see what
+// happens just after a change sets it there.
+class CStampClock {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    explicit CStampClock(TimePoint now)
+    {
+        Set(now);
+        VAudio::SFileStamp::SetClockForTests(&Now);
+    }
+    ~CStampClock() { VAudio::SFileStamp::SetClockForTests(nullptr); }
+    CStampClock(const CStampClock&) = delete;
+    CStampClock& operator=(const CStampClock&) = delete;
+    // The clock an hour ahead: every file the test writes is settled.
+    static TimePoint Later() { return std::chrono::system_clock::now() + std::chrono::hours(1); }
+    // The file's last status change (a file just written: its last change).
+    static TimePoint StatusChangeOf(const std::string& path)
+    {
+        VAudio::SFileStamp stamp;
+        EXPECT_TRUE(VAudio::SFileStamp::Read(path, stamp)) << path;
+        return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::seconds(stamp.statusChangedSeconds) + std::chrono::nanoseconds(stamp.statusChangedNanoseconds)));
+    }
+    void Set(TimePoint now) { s_now.store(now.time_since_epoch().count()); }
+
+private:
+    static TimePoint Now() { return TimePoint(TimePoint::duration(s_now.load())); }
+    static inline std::atomic<TimePoint::rep> s_now{0};
+};
 
 // Test base: a scratch folder, an empty pool with its own cap before and after.
 class CAudioTest : public ::testing::Test {

@@ -116,11 +116,13 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
 
 // The format of a file outlives the pool's clear (a project closed and
 // opened again): a file unchanged since is not opened to learn it again; a
-// file that changed in any way the file system tells is read again.
+// file that changed in any way the file system tells is read again, also
+// when its time of modification was put back.
 TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
 {
     namespace fs = std::filesystem;
     using Format = std::tuple<int, uint32_t, int, int64_t>; // status, rate, channels, frames
+    const CStampClock clock(CStampClock::Later());
     const fs::path path = File("kept.wav");
     const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
     auto write = [&](int rate, int channels, int frames, fs::file_time_type time) {
@@ -134,7 +136,9 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
         return Format(buffer->GetStatus(), buffer->GetRate(), buffer->GetChannels(), buffer->GetFileFrames());
     };
     write(44100, 2, 1000, stamp);
+    const size_t keptBefore = CountKeptMediaFormatsForTests();
     ASSERT_EQ(format(), Format(0, 44100, 2, 1000));
+    EXPECT_EQ(CountKeptMediaFormatsForTests(), keptBefore + 1);
 
     struct SCase {
         const char* change;
@@ -143,8 +147,8 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
     };
     const SCase cases[] = {
         {"none", [] {}, {0, 44100, 2, 1000}},
-        // What a read of the header would see otherwise: the file is not opened.
-        {"its rate rewritten in place, the size and the time of change kept",
+        // As cp -p, rsync -t --inplace or touch -r leave it.
+        {"its rate rewritten in place, the size and the time of modification kept",
          [&] {
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              const char rate[4] = {static_cast<char>(0x80), static_cast<char>(0xBB), 0, 0}; // 48000
@@ -153,11 +157,13 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
              file.close();
              fs::last_write_time(path, stamp);
          },
-         {0, 44100, 2, 1000}},
+         {0, 48000, 2, 1000}},
         {"the same length at another rate, a later time of change",
-         [&] { write(48000, 2, 1000, stamp + std::chrono::seconds(1)); }, {0, 48000, 2, 1000}},
+         [&] { write(48000, 2, 1000, stamp + std::chrono::seconds(1)); },
+         {0, 48000, 2, 1000}},
         {"a longer mono file, its time of change put back",
-         [&] { write(22050, 1, 3000, stamp + std::chrono::seconds(1)); }, {0, 22050, 1, 3000}},
+         [&] { write(22050, 1, 3000, stamp + std::chrono::seconds(1)); },
+         {0, 22050, 1, 3000}},
         {"another file moved in its place, of the same length and time of change",
          [&] {
              const fs::path other = File("other.wav");
@@ -174,6 +180,45 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
         c.apply();
         EXPECT_EQ(format(), c.expected);
     }
+}
+
+// A format read within the file system's time resolution of the file's
+// last change is not kept: a second change within the same tick would not
+// show in the file's stamp. The file is read again next time, and its format
+// is kept once its stamp is settled.
+TEST_F(MediaBufferTest, AFormatReadJustAfterTheFilesLastChangeIsReadAgainNextTime)
+{
+    const wxString path = Write("fresh.wav", 1000, 2);
+    const CStampClock::TimePoint changed = CStampClock::StatusChangeOf(File("fresh.wav"));
+    CStampClock clock(changed);
+    const size_t kept = CountKeptMediaFormatsForTests();
+    auto rate = [&] {
+        ClearMediaBuffers();
+        const int range[2] = {0, 0};
+        CMediaBufferRef buffer(GetMediaBuffer(path, range));
+        return buffer->GetRate();
+    };
+    for (const auto after : {std::chrono::nanoseconds(0), std::chrono::nanoseconds(1999999999)}) {
+        SCOPED_TRACE(after.count());
+        clock.Set(changed + std::chrono::duration_cast<CStampClock::TimePoint::duration>(after));
+        EXPECT_EQ(rate(), 44100u);
+        EXPECT_EQ(CountKeptMediaFormatsForTests(), kept);
+    }
+    clock.Set(changed + std::chrono::seconds(2));
+    EXPECT_EQ(rate(), 44100u);
+    EXPECT_EQ(CountKeptMediaFormatsForTests(), kept + 1);
+
+    // A time of modification later than the status change (FAT reports the
+    // time of creation there) counts as the last change too.
+    namespace fs = std::filesystem;
+    const auto modified = fs::file_time_type::clock::now() + std::chrono::minutes(10);
+    fs::last_write_time(File("fresh.wav"), modified);
+    clock.Set(CStampClock::Later() - std::chrono::minutes(55)); // settled, by the status change
+    EXPECT_EQ(rate(), 44100u);
+    EXPECT_EQ(CountKeptMediaFormatsForTests(), kept); // the old format went, the new one is not kept
+    clock.Set(CStampClock::Later());
+    EXPECT_EQ(rate(), 44100u);
+    EXPECT_EQ(CountKeptMediaFormatsForTests(), kept + 1);
 }
 
 TEST_F(MediaBufferTest, CollidingKeysNeverShareABuffer)

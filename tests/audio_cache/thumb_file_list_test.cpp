@@ -246,10 +246,12 @@ TEST_F(ThumbFileListTest, ThumbnailsDroppedDuringTheirBuildsTakeNothingFromThem)
 
 // The points of a file outlive the list's clear (a project closed and
 // opened again): a file unchanged since takes them at once, reading nothing;
-// a file that changed in any way the file system tells is read again.
+// a file that changed in any way the file system tells is read again, also
+// when its time of modification was put back.
 TEST_F(ThumbFileListTest, AnUnchangedFileTakesItsKeptPointsAndAChangedOneIsReadAgain)
 {
     namespace fs = std::filesystem;
+    const CStampClock clock(CStampClock::Later());
     SGate gate; // outlives the list, whose jobs it holds
     CThumbFileList list;
     list.SetPartHookForTests(gate.Hook());
@@ -274,12 +276,13 @@ TEST_F(ThumbFileListTest, AnUnchangedFileTakesItsKeptPointsAndAChangedOneIsReadA
     };
     const SCase cases[] = {
         {"none", [] {}, false},
-        {"the same bytes written again, the time of change kept",
+        // As cp -p, rsync -t --inplace or touch -r leave it.
+        {"other samples of the same length, the time of modification kept",
          [&] {
-             WriteWav(path.string(), 44100, 2, Sine(60000, 2, 44100, 441));
+             WriteWav(path.string(), 44100, 2, Sine(60000, 2, 44100, 2345, 0.8));
              fs::last_write_time(path, stamp);
          },
-         false},
+         true},
         {"other samples of the same length, a later time of change",
          [&] {
              WriteWav(path.string(), 44100, 2, Sine(60000, 2, 44100, 1234, 0.9));
@@ -323,9 +326,35 @@ TEST_F(ThumbFileListTest, AnUnchangedFileTakesItsKeptPointsAndAChangedOneIsReadA
     }
 }
 
+// Points built from a file just after its last change are not kept: a
+// second change within the file system's time resolution would not show in
+// the file's stamp. The file is read again next time, and its points are
+// kept once its stamp is settled.
+TEST_F(ThumbFileListTest, PointsOfAFileJustChangedAreReadAgainNextTime)
+{
+    CThumbFileList list;
+    const Project::CMediaFile& media = Media("fresh.wav", 60000);
+    const CStampClock::TimePoint changed = CStampClock::StatusChangeOf(File("fresh.wav"));
+    CStampClock clock(changed + std::chrono::seconds(1));
+    for (int settled = 0; settled < 2; ++settled) {
+        SCOPED_TRACE(settled);
+        if (settled)
+            clock.Set(changed + std::chrono::seconds(2));
+        ClearAudioCaches(); // as a project's open does
+        const auto thumb = list.GetThumb(media);
+        EXPECT_FALSE(thumb->IsBuilt()); // read again
+        ASSERT_TRUE(PumpUntil([&] { return thumb->IsBuilt() && list.GetJobsRunning() == 0; }));
+        ExpectAsBuiltOnTheSpot(*thumb, media);
+        EXPECT_EQ(list.GetKeptCount(), settled ? 1u : 0u);
+    }
+    ClearAudioCaches();
+    EXPECT_TRUE(list.GetThumb(media)->IsBuilt()); // kept
+}
+
 // Kept points never pass their bound: the least recently used go first.
 TEST_F(ThumbFileListTest, KeptPointsStayWithinTheirBoundDroppingTheLeastRecentlyUsed)
 {
+    const CStampClock clock(CStampClock::Later());
     CThumbFileList list;
     constexpr int kFrames = 300000; // 3000 points
     const uint64_t each = 3000 * sizeof(CAThumbBase::SPoint);

@@ -293,6 +293,16 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
          "The archive entries \"Bank A\" and \"BANK A\" differ only in letter case"},
         {"a folder entry and a folder of a file", {ok, {"Samp Lib/", ""}, {"samp lib/Bank A/Piano.vsmp4", "x"}},
          "The archive entries \"Samp Lib\" and \"samp lib\" differ only in letter case"},
+        {"a folder entry and a file of one name", {ok, {"Bank A/", ""}, {"Bank A", "x"}},
+         "The archive holds a file and a folder named \"Bank A\""},
+        {"a file and a folder entry of one name", {ok, {"Bank A", "x"}, {"Bank A/", ""}},
+         "The archive holds a file and a folder named \"Bank A\""},
+        {"a file and the folder of another file", {ok, {"Bank A", "x"}, {"Bank A/Piano.vsmp4", "y"}},
+         "The archive holds a file and a folder named \"Bank A\""},
+        {"the folder of a file and a file", {ok, {"Bank A/Piano.vsmp4", "y"}, {"Bank A", "x"}},
+         "The archive holds a file and a folder named \"Bank A\""},
+        {"a file and a folder whose names differ only in case", {ok, {"bank a", "x"}, {"Bank A/Piano.vsmp4", "y"}},
+         "The archive entries \"bank a\" and \"Bank A\" differ only in letter case"},
         {"a local header that names another entry", {ok, renamed},
          "The archive entry \"Bank A/Piano.vsmp4\" is named \"Bank A/Organ.vsmp4\" in its local header"},
         {"an encrypted entry", {ok, encrypted},
@@ -329,6 +339,48 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
                                         "Samp Lib/Bank A/", "Samp Lib/Bank A/Grand Piano 1.vsmp4", "Samp Lib/Bank B/",
                                         "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4"}),
               Tree(scratch / "back"));
+}
+
+// An archive whose central directory is damaged is told as damaged, however
+// many good entries come before the damage, and nothing is written.
+TEST_F(ZipTest, ADamagedDirectoryIsToldAsDamagedBeforeAnythingIsWritten)
+{
+    const std::string good = BuildRawZip({{"ok.txt", "fine"}, {"Bank A/Piano.vsmp4", "piano"}});
+    const size_t end = good.size() - 22; // the end record (no comment)
+    const size_t directoryAt = end - (46 + 6) - (46 + 18);
+    auto with16 = [&](size_t at, std::uint32_t value) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+        return bytes;
+    };
+    // The directory's size in the end record (below 65536), shorter by so many bytes.
+    auto cutShort = [&](size_t bytes) { return with16(end + 12, static_cast<std::uint32_t>(end - directoryAt - bytes)); };
+    struct SCase {
+        const char* what;
+        std::string bytes;
+    };
+    std::string brokenSignature = good;
+    brokenSignature[directoryAt + 46 + 6] ^= 0x01; // the second entry's
+    const std::vector<SCase> cases = {
+        {"an end record that counts one entry more", with16(end + 10, 3)},
+        {"a directory cut short in its last name", cutShort(5)},
+        {"a directory cut short in its last entry's fixed part", cutShort(18 + 20)},
+        {"a directory whose second entry is no entry", brokenSignature},
+    };
+    for (const SCase& c : cases) {
+        const fs::path archive = scratch / "damaged.zip";
+        WriteRawFile(archive, c.bytes);
+        const fs::path target = scratch / "box" / "target";
+        fs::remove_all(scratch / "box");
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Extract(Wx(target))) << c.what;
+        EXPECT_EQ(zip.GetErrorText().utf8_string(), "The archive " + archive.string() + " is damaged") << c.what;
+        EXPECT_EQ(std::vector<std::string>{}, Tree(scratch / "box")) << c.what;
+    }
+    // The archive as built unpacks.
+    WriteRawFile(scratch / "good.zip", good);
+    EXPECT_EQ(CArchive::RESULT_SUCCESS, CArchive(Wx(scratch / "good.zip"), nullptr).Extract(Wx(scratch / "t")));
 }
 
 TEST_F(ZipTest, ExtractNeverWritesThroughALinkInTheTarget)

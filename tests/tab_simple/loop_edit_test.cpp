@@ -121,7 +121,8 @@ protected:
                 EXPECT_EQ(StrokeValue(id, SP::kShortLoopEnabled), r.shortLoop);
                 if (r.shortLoop == 1)
                     EXPECT_EQ(StrokeValue(id, SP::kLoopXFadeShort),
-                              std::trunc(StrokeValue(id, SP::kLoopXFadeLengthLong) / now.GetLoopLength() * 100));
+                              TabSimple::XFadePercent(StrokeValue(id, SP::kLoopXFadeLengthLong),
+                                                      now.GetLoopLength()));
             }
             check(r.xfade, StrokeValue(id, SP::kLoopXFadeLengthLong), "cross-fade");
             // Always: the region kept around the sample lies inside the media,

@@ -121,9 +121,11 @@ wxArrayString NameParts(const wxString& name)
 }
 
 // The names of the archive's entries, as they would be unpacked: two entries
-// of one name, or folders whose names differ only in letter case, are two
-// on some systems and one on others. (Files whose names differ only in case
-// are the instrument's: it tells "Piano" from "piano", and so do its backups.)
+// of one name, folders whose names differ only in letter case, or a name
+// that is a file in one entry and a folder in another (in any letter case),
+// are two on some systems and one on others, or cannot be unpacked at all.
+// (Files whose names differ only in case are the instrument's: it tells
+// "Piano" from "piano", and so do its backups.)
 class CNameTable {
 public:
     // Empty when the name fits beside the names added before, else why not.
@@ -135,19 +137,38 @@ public:
             path += (i ? "/" : "") + parts[i];
             if (i + 1 == parts.size() && !folder)
                 break;
+            if (const auto file = m_fileSpellings.find(path.Lower()); file != m_fileSpellings.end())
+                return FileAndFolder(file->second, path);
             const auto [at, added] = m_spellings.emplace(path.Lower(), path);
             if (!added && at->second != path)
-                return "The archive entries \"" + CArchive::ShowName(at->second) + "\" and \"" +
-                       CArchive::ShowName(path) + "\" differ only in letter case";
+                return DifferInCase(at->second, path);
         }
-        if (!folder && !m_files.insert(path).second)
+        if (folder)
+            return wxString();
+        if (const auto at = m_spellings.find(path.Lower()); at != m_spellings.end())
+            return FileAndFolder(path, at->second);
+        if (!m_files.insert(path).second)
             return "The archive holds two entries named \"" + CArchive::ShowName(path) + "\"";
+        m_fileSpellings.emplace(path.Lower(), path);
         return wxString();
     }
 
 private:
-    std::map<wxString, wxString> m_spellings; // lower case -> as written
-    std::set<wxString> m_files;
+    static wxString DifferInCase(const wxString& one, const wxString& other)
+    {
+        return "The archive entries \"" + CArchive::ShowName(one) + "\" and \"" + CArchive::ShowName(other) +
+               "\" differ only in letter case";
+    }
+    static wxString FileAndFolder(const wxString& file, const wxString& folder)
+    {
+        if (file != folder)
+            return DifferInCase(file, folder);
+        return "The archive holds a file and a folder named \"" + CArchive::ShowName(file) + "\"";
+    }
+
+    std::map<wxString, wxString> m_spellings;     // folders: lower case -> as written
+    std::set<wxString> m_files;                   // as written
+    std::map<wxString, wxString> m_fileSpellings; // files: lower case -> as first written
 };
 
 // Where the entry's local header lies: the directory's offset, or the zip64
@@ -281,9 +302,10 @@ bool ScanCentralDirectory(const wxString& path, wxString& problem)
                       "\" in its local header";
             return false;
         }
-        problem = names.Add(name, name.EndsWith("/"));
-        if (!problem.empty())
+        if (const wxString clash = names.Add(name, name.EndsWith("/")); !clash.empty()) {
+            problem = clash;
             return false;
+        }
         at = next;
     }
     problem.clear();

@@ -12,9 +12,10 @@
 // device names, control characters), are links or other special files, are
 // encrypted, or whose names mean different files on different systems
 // (backslashes, file names that end in a dot, two entries of one name,
-// folders whose names differ only in letter case, a local header that names
-// another entry than the directory); a damaged or truncated archive (bad
-// checksum, missing bytes) fails. Messages show control characters of names
+// folders whose names differ only in letter case, a name that is a file in
+// one entry and a folder in another, a local header that names another
+// entry than the directory); a damaged or truncated archive (bad checksum,
+// missing bytes) fails. Messages show control characters of names
 // escaped.
 #pragma once
 
