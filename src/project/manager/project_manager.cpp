@@ -125,7 +125,12 @@ bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
 
 void CProjectManager::UpdateTitle()
 {
-    m_ui->SetTitle(wxString::Format("%s - %s", NameOf(GetProjectPath()), kAppTitle));
+    m_ui->SetTitle(wxString::Format("%s - %s", DisplayName(), kAppTitle));
+}
+
+wxString CProjectManager::DisplayName() const
+{
+    return m_savedToFile ? NameOf(GetProjectPath()) : InstrumentName();
 }
 
 wxString CProjectManager::InstrumentName() const
@@ -408,10 +413,10 @@ int CProjectManager::AskToSave(const wxString& folder)
                                    GetProjectPath(), target);
         answer = m_ui->Ask("Save Changes", text, true);
     } else {
-        const wxString name = tempOnly ? NameOf(GetProjectPath()) : InstrumentName();
         answer = m_ui->Ask(
             "Save Project",
-            wxString::Format("The project %s has not been saved yet.\n\nDo you want to save?", name), true);
+            wxString::Format("The project %s has not been saved yet.\n\nDo you want to save?", DisplayName()),
+            true);
     }
     if (answer == EAnswer::kYes)
         return Save(folder, true);
@@ -437,7 +442,12 @@ int CProjectManager::SaveAsInstrumentName()
 
 void CProjectManager::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
-    if (project == m_project.get() && m_view)
+    if (project != m_project.get())
+        return;
+    // A project without a file is called by its instrument's name.
+    if (descriptor.IsInstrumentParamChanged(Project::InstrumentParam::kName))
+        UpdateTitle();
+    if (m_view)
         m_view->OnSync(project, descriptor);
 }
 
