@@ -2,7 +2,8 @@
 // the instrument's name after an import of files named by their notes (and
 // the window's title with it), the size of the library beside the transfer
 // button, the zone controls after New, and the recent projects of the open
-// button's menu with the full path of each in a tip.
+// button's menu with the full path of each in a tip; and the waveform of a
+// sample whose missing file was located.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -16,16 +17,22 @@
 #include <vector>
 
 #include "app_settings.h"
+#include "audio/stroke_cache.h"
+#include "audio/thumb_file_list.h"
 #include "demo_recordings.h"
 #include "keyboard/top_panel.h"
 #include "file_history.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
+#include "panel/graph/plot_curve.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "panel/import_windows.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_scope.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 #include "widgets/button.h"
@@ -136,6 +143,45 @@ protected:
     wxMenu* m_menu = nullptr;
 };
 
+// The waveform's plot looks again for audio that is still arriving only when
+// the test fires its timer.
+class Waveform : public Texts {
+protected:
+    void SetUp() override
+    {
+        CPnlWavePlot::SetTimerFactory(m_plotTimers.Factory());
+        Texts::SetUp();
+    }
+    void TearDown() override
+    {
+        Texts::TearDown();
+        CPnlWavePlot::SetTimerFactory({});
+    }
+    CPnlWavePlot& Plot() { return *Page().GetGraph(0)->GetPlot(); }
+    // The plot's looks for arriving audio, while it looks.
+    void LetThePlotLook()
+    {
+        auto* poll = dynamic_cast<Kestor::CManualTimer*>(Plot().GetDataTimer());
+        for (int i = 0; i < 10 && poll && poll->IsRunning(); ++i) {
+            poll->Fire();
+            VeskTest::PumpPendingEvents();
+        }
+    }
+    // The height of the waveform's first curve, in pixels: 0 while it shows nothing.
+    int WaveHeight()
+    {
+        if (Plot().GetCurves().empty())
+            return 0;
+        const CPlotCurve& curve = *Plot().GetCurves().front();
+        int height = 0;
+        for (int i = 0; i + 1 < curve.GetCount(); ++i)
+            height = std::max(height, std::abs(curve.GetPoint(0, i).y - curve.GetPoint(0, i + 1).y));
+        return height;
+    }
+
+    Kestor::CManualTimers m_plotTimers;
+};
+
 const char* const kZoneSpins[] = {"ID_SPIN_FADEOUT", "ID_SPIN_SAMPLE_GAIN", "ID_SPIN_SIMPLE_DETUNE",
                                   "ID_SPIN_LOOP_XFADE", "ID_SPIN_ROOT_KEY"};
 
@@ -236,6 +282,54 @@ TEST_F(Texts, TheLibrarysSizeIsThatOfTheProjectAsItIs)
     Send(CMainFrame::ID_OPEN);
     ASSERT_EQ(Manager().GetProjectPath(), path);
     EXPECT_TRUE(ShowsSize(again)) << "opened";
+}
+
+// A project whose recordings went is opened and "Cannot find file"
+// cancelled; the sample's "Locate Missing File..." points to the file. Its
+// waveform shows as soon as the file's audio is read, whatever comes first:
+// the waveform's points or the sample's level envelope over its loop.
+TEST_F(Waveform, ALocatedFilesWaveformShowsOnceItsAudioIsRead)
+{
+    Import(Recordings({{"Bell C5", 523.25}}));
+    {
+        Project::CSyncScope scope(&Project());
+        Project().SetStrokeParam(Project().GetFocusedStroke(), Project::StrokeParam::kLoopEnabled,
+                                 Project::ParamValue::Bool(true));
+        Project().SetSystemParam(Project::SystemParam::kLoopOut, Project::ParamValue::Bool(true));
+    }
+    const wxString path = Path("Bells.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    fs::rename(m_scratch / "Recordings", m_scratch / "Moved");
+    m_ui.files = {path, wxString()};
+    Send(CMainFrame::ID_OPEN);
+    ASSERT_EQ(Manager().GetProjectPath(), path);
+    ASSERT_FALSE(Plot().GetMissingFile().empty());
+
+    // The sample's audio is rendered only after the points of its file are
+    // there: the level envelope comes last.
+    VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance();
+    ASSERT_NE(cache, nullptr);
+    cache->EnableRendering(false);
+    Page().ShowSampleMenu(0);
+    ASSERT_NE(m_menu, nullptr);
+    const int locate = m_menu->FindItem("Locate Missing File...");
+    ASSERT_NE(locate, wxNOT_FOUND);
+    m_ui.files = {wxString::FromUTF8((m_scratch / "Moved" / "Bell C5.wav").string())};
+    wxCommandEvent choose(wxEVT_MENU, locate);
+    Page().GetEventHandler()->ProcessEvent(choose);
+    VeskTest::PumpPendingEvents();
+    EXPECT_TRUE(Plot().GetMissingFile().empty());
+    ASSERT_TRUE(VeskTest::PumpUntil([] { return VAudio::CThumbFileList::GetInstance()->GetBuildsPending() == 0; }));
+    for (int step = 0; step < 100 && Plot().GetCurves().size() < 2; ++step) {
+        cache->GetRenderer().RenderStep();
+        VeskTest::PumpPendingEvents();
+    }
+    ASSERT_EQ(Plot().GetCurves().size(), 2u) << "no level envelope";
+    LetThePlotLook();
+    EXPECT_GT(WaveHeight(), 10);
+    cache->EnableRendering(true);
 }
 
 // After New the zone and sample controls are disabled and show no values
