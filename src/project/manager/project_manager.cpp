@@ -232,10 +232,10 @@ int CProjectManager::Open(const wxString& path)
         CFixAllZoneStrokes(m_project.get(), 0);
         ValidateSamplePointers({m_ui, 93, 94});
         ApplyHighKeyHiCut();
-        UpdateTitle();
         m_settings->SetProjectFileDir(FolderOf(path));
         m_savedToFile = true;
         m_hasProjectFile = true;
+        UpdateTitle();
     }
 
     m_ui->EnableUI(true);
@@ -377,10 +377,10 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         return kFailed;
     }
     m_project->SetPath(path);
-    UpdateTitle();
     m_savedToFile = true;
     if (!inTemp)
         m_hasProjectFile = true;
+    UpdateTitle();
     m_settings->SetProjectFileDir(folder);
     if (!inTemp)
         m_settings->AddFileToHistory(path);
