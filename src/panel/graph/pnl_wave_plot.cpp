@@ -297,17 +297,23 @@ void CPnlWavePlot::RefreshCurves()
 
 namespace {
 
-// The source holds more of its audio than the curve's points show.
-bool ShowsLessThanItsSource(const CPlotCurve& curve)
+// More of the source's audio has arrived since the curve's points were computed.
+bool AudioArrivedSince(const CPlotCurve& curve)
 {
     return curve.IsComputed() && Plot::ReadSourceState(*curve.GetSource()).signature != curve.GetDataSignature();
+}
+
+// The curve lacked audio when its points were computed, and more has arrived.
+bool ShowsLessThanItsSource(const CPlotCurve& curve)
+{
+    return curve.HadMissingData() && AudioArrivedSince(curve);
 }
 
 } // namespace
 
 bool CPnlWavePlot::UpdateCurve(CPlotCurve& curve)
 {
-    const bool arrived = ShowsLessThanItsSource(curve);
+    const bool arrived = AudioArrivedSince(curve);
     const wxRect& c = m_channelRects[0];
     curve.SetSize(c.width, c.height);
     curve.SetRange(m_rangeStart, m_rangeEnd, m_yMin, m_yMax);
@@ -326,9 +332,10 @@ void CPnlWavePlot::UpdateCurves()
 
 void CPnlWavePlot::UpdateAddedCurves(const std::vector<CPlotCurve*>& added)
 {
-    // Each curve shows what its source holds: one that audio reached since
-    // it was computed is computed again with the new ones (that its data
-    // arrived is no reason to stop looking for more).
+    // Each curve shows what its source holds: one that lacked audio, and
+    // that more reached since it was computed, is computed again with the
+    // new ones (that its audio arrived meanwhile is no reason to stop
+    // looking for more).
     bool arrived = false;
     for (auto& curve : m_curves)
         if (std::find(added.begin(), added.end(), curve.get()) != added.end() || ShowsLessThanItsSource(*curve))
@@ -348,11 +355,9 @@ void CPnlWavePlot::TellDataArrived(bool arrived)
 void CPnlWavePlot::StartDataPollIfNeeded()
 {
     bool waiting = false;
-    for (const auto& curve : m_curves) {
-        const Plot::SSourceState state = Plot::ReadSourceState(*curve->GetSource());
-        waiting = waiting || (curve->HadMissingData() && !state.complete) ||
-                  state.signature != curve->GetDataSignature();
-    }
+    for (const auto& curve : m_curves)
+        waiting = waiting || (curve->HadMissingData() && !Plot::ReadSourceState(*curve->GetSource()).complete) ||
+                  ShowsLessThanItsSource(*curve);
     if (m_dataTimer) {
         if (waiting) {
             if (!m_dataTimer->IsRunning())
