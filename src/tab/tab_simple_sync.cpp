@@ -75,6 +75,16 @@ int TextWidth(wxWindow* window, const wxString& text)
     return TextWidthIn(*window, window->GetFont(), text);
 }
 
+// The width a text of the status line has to fit in: the one its width
+// class gives the label (held as its minimum size), else its size. Its size
+// of the moment lags behind a change of class and shrinks to the text set
+// last, so that a short text chosen once would stay chosen.
+int RoomOf(wxWindow* label)
+{
+    const int planned = label->GetMinSize().x;
+    return planned > 0 ? planned : label->GetSize().x;
+}
+
 // Shows or hides a window; true when that changed its visibility.
 bool ShowIfChanged(wxWindow* window, bool show)
 {
@@ -565,19 +575,19 @@ void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
             unit = "MB";
         }
         wxString free = wxString::Format("Free %.1f %s", amount, unit);
-        if (TextWidth(m_lblAvailableSpace, free) > m_lblAvailableSpace->GetSize().x)
+        if (TextWidth(m_lblAvailableSpace, free) > RoomOf(m_lblAvailableSpace))
             free = wxString::Format("%.1f %s", amount, unit);
         m_lblAvailableSpace->SetLabel(free);
         Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
         const wxString name = model ? model->GetName() : wxString();
         wxString connected = "Connected to " + name;
-        if (TextWidth(m_lblConnected, connected) > m_lblConnected->GetSize().x)
+        if (TextWidth(m_lblConnected, connected) > RoomOf(m_lblConnected))
             connected = name;
         m_lblConnected->SetLabel(connected);
     } else {
         // Narrow windows leave out the caption here too.
         wxString free = "Free n/a";
-        if (TextWidth(m_lblAvailableSpace, free) > m_lblAvailableSpace->GetSize().x)
+        if (TextWidth(m_lblAvailableSpace, free) > RoomOf(m_lblAvailableSpace))
             free = "n/a";
         m_lblAvailableSpace->SetLabel(free);
         m_lblConnected->SetLabel("No Vesk Connected");
@@ -618,7 +628,7 @@ void CTabSimple::UpdateSizeText()
         return;
     const uint32_t size = project->GetSystemParam(SysP::kVsmpSize).AsUInt();
     wxString text = CTopPanel::FormatSizeText(size, false);
-    if (TextWidth(m_lblInstrSize, text) > m_lblInstrSize->GetSize().x)
+    if (TextWidth(m_lblInstrSize, text) > RoomOf(m_lblInstrSize))
         text = CTopPanel::FormatSizeText(size, true);
     m_lblInstrSize->SetLabel(text);
 }

@@ -752,6 +752,38 @@ TEST_F(PlotTest, SizeChangesRecomputeTheCurvesAndSettleAfterATimer)
     EXPECT_EQ(sizes.size(), before + 1);
 }
 
+// Points that arrive before the plot looks again are drawn when another
+// curve joins it, in a batch or on its own: the plot never stops looking
+// while a curve shows less of its audio than has arrived.
+TEST_F(PlotTest, ACurveThatJoinsLeavesNoOtherBehindItsAudio)
+{
+    VeskTest::CScratchDir dir;
+    for (const bool batched : {true, false}) {
+        auto thumb = WriteSineFile((dir / (batched ? "a.wav" : "b.wav")).string(), 200000);
+        CPnlWavePlot* plot = MakePlot(1000, 300);
+        plot->SetYRange(-1.05f, 1.05f);
+        plot->SetXRange(0, 200000);
+        plot->AddCurve(thumb, SPlotCurveSpec());
+        ASSERT_EQ(plot->GetCurves().front()->GetCount(), 0);
+        thumb->BuildPoints();
+        auto layer = WriteSineFile((dir / (batched ? "c.wav" : "d.wav")).string(), 200000);
+        layer->BuildPoints();
+        if (batched)
+            plot->BeginUpdate();
+        plot->AddCurve(layer, SPlotCurveSpec(1, 5, 2, 0));
+        if (batched)
+            plot->EndUpdate();
+        ASSERT_EQ(plot->GetCurves().size(), 2u);
+        auto* poll = dynamic_cast<Kestor::CManualTimer*>(plot->GetDataTimer());
+        ASSERT_TRUE(poll);
+        if (poll->IsRunning())
+            poll->Fire();
+        EXPECT_EQ(plot->GetCurves().front()->GetCount(), 2000) << batched;
+        EXPECT_EQ(plot->GetCurves().back()->GetCount(), 2000) << batched;
+        EXPECT_FALSE(poll->IsRunning()) << batched;
+    }
+}
+
 TEST_F(PlotTest, ThumbnailsStillBeingComputedAreDrawnWhenTheirPointsArrive)
 {
     VeskTest::CScratchDir dir;

@@ -1,7 +1,9 @@
 // The texts the simple page shows in the real frame after the user's steps:
-// the instrument's name after an import of files named by their notes, the
-// zone controls after New, and the recent projects of the open button's
-// menu with the full path of each in a tip.
+// the instrument's name after an import of files named by their notes (and
+// the window's title with it), the size of the library beside the transfer
+// button, the zone controls after New, and the recent projects of the open
+// button's menu with the full path of each in a tip; and the waveform of a
+// sample whose missing file was located.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -10,19 +12,28 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app_settings.h"
+#include "audio/stroke_cache.h"
+#include "audio/thumb_file_list.h"
 #include "demo_recordings.h"
+#include "keyboard/top_panel.h"
 #include "file_history.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
+#include "panel/graph/plot_curve.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "panel/import_windows.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_scope.h"
+#include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 #include "widgets/button.h"
 #include "widgets/spin_ctrl_custom.h"
@@ -109,9 +120,66 @@ protected:
         Send("ID_MENUITEM_IMPORT_SMART");
     }
     wxString Name() { return Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
+    // The size of the library beside the transfer button: its value and its
+    // text (with or without the word, as the label's width class has room).
+    uint32_t LibrarySize() { return Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt(); }
+    ::testing::AssertionResult ShowsSize(uint32_t bytes)
+    {
+        const wxString shown = Control<wxStaticText>("ID_TEXT_INSTR_SIZE")->GetLabel();
+        if (LibrarySize() == bytes &&
+            (shown == CTopPanel::FormatSizeText(bytes, false) || shown == CTopPanel::FormatSizeText(bytes, true)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "size " << LibrarySize() << " shown as \"" << shown << "\", not "
+                                             << bytes;
+    }
+    // Waits for the library run that a save in the simple page starts.
+    bool GenerateEnds()
+    {
+        auto* encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
+        return encode && VeskTest::PumpUntil([&] { return encode->GetRunState() == CTabEncode::kIdle; });
+    }
 
     CChosenFiles m_chooser;
     wxMenu* m_menu = nullptr;
+};
+
+// The waveform's plot looks again for audio that is still arriving only when
+// the test fires its timer.
+class Waveform : public Texts {
+protected:
+    void SetUp() override
+    {
+        CPnlWavePlot::SetTimerFactory(m_plotTimers.Factory());
+        Texts::SetUp();
+    }
+    void TearDown() override
+    {
+        Texts::TearDown();
+        CPnlWavePlot::SetTimerFactory({});
+    }
+    CPnlWavePlot& Plot() { return *Page().GetGraph(0)->GetPlot(); }
+    // The plot's looks for arriving audio, while it looks.
+    void LetThePlotLook()
+    {
+        auto* poll = dynamic_cast<Kestor::CManualTimer*>(Plot().GetDataTimer());
+        for (int i = 0; i < 10 && poll && poll->IsRunning(); ++i) {
+            poll->Fire();
+            VeskTest::PumpPendingEvents();
+        }
+    }
+    // The height of the waveform's first curve, in pixels: 0 while it shows nothing.
+    int WaveHeight()
+    {
+        if (Plot().GetCurves().empty())
+            return 0;
+        const CPlotCurve& curve = *Plot().GetCurves().front();
+        int height = 0;
+        for (int i = 0; i + 1 < curve.GetCount(); ++i)
+            height = std::max(height, std::abs(curve.GetPoint(0, i).y - curve.GetPoint(0, i + 1).y));
+        return height;
+    }
+
+    Kestor::CManualTimers m_plotTimers;
 };
 
 const char* const kZoneSpins[] = {"ID_SPIN_FADEOUT", "ID_SPIN_SAMPLE_GAIN", "ID_SPIN_SIMPLE_DETUNE",
@@ -139,6 +207,129 @@ TEST_F(Texts, AnImportOfNoteNamedFilesNamesTheInstrumentAfterTheFirstFileItAdds)
     Send(CMainFrame::ID_SAVE_AS);
     ASSERT_EQ(m_ui.fileNames.size(), 1u);
     EXPECT_EQ(m_ui.fileNames[0], "Piano A#4." + CProjectManager::GetProjectFileExtension());
+}
+
+// The instrument takes the name of the first file of every import into a
+// project that was never saved, the first after the program starts as well
+// as one after New; the window's title names the project as the close
+// question does, by that name, until the project has a file of its own.
+TEST_F(Texts, EveryImportIntoANewProjectNamesTheInstrumentAndTheTitleFollows)
+{
+    const struct {
+        const char* step;
+        std::vector<std::pair<std::string, double>> files; // none: New
+        const char* name;
+    } steps[] = {
+        {"at the start", {}, "Instrument"},
+        {"the first import", {{"Piano A#4", 466.16}, {"Piano C4", 261.63}}, "Piano A#4"},
+        {"New", {}, "Instrument"},
+        {"an import after New", {{"Bell D5", 587.33}, {"Bell C5", 523.25}}, "Bell C5"},
+    };
+    for (const auto& step : steps) {
+        if (step.files.empty() && std::string(step.step) == "New") {
+            m_ui.answers = {EAnswer::kNo};
+            Send(CMainFrame::ID_NEW);
+            EXPECT_EQ(m_ui.questions, std::vector<wxString>{"Save Project"}) << step.step;
+        } else if (!step.files.empty()) {
+            Import(Recordings(step.files));
+        }
+        EXPECT_EQ(Name(), step.name) << step.step;
+        EXPECT_EQ(Control<CTextCtrl>("ID_TEXT_CTRL_CUSTOM")->GetText(), step.name) << step.step;
+        EXPECT_EQ(m_ui.title, wxString(step.name) + " - Vesk Sample Editor") << step.step;
+    }
+    // Renamed by the user: the title follows at once.
+    Change("My Bells");
+    EXPECT_EQ(m_ui.title, "My Bells - Vesk Sample Editor");
+}
+
+// The size beside the transfer button is that of the library generated from
+// the project as it is: a new project has none (whatever library of another
+// project lies where its own would go), an import or any other change leaves
+// none, and each save, which generates the library in the simple page, shows
+// the size of the new one at once, as the open of the project does.
+TEST_F(Texts, TheLibrarysSizeIsThatOfTheProjectAsItIs)
+{
+    IConfigSettings::SetApplicationSettings(m_settings.get());
+    m_settings->SetMediaFilesDir(Path("Libraries"));
+    fs::create_directories(m_scratch / "Libraries");
+    {
+        std::ofstream other((m_scratch / "Libraries" / "Instrument.vsmp3").string(), std::ios::binary);
+        other << std::string(10220, 'x');
+    }
+    Send(CMainFrame::ID_NEW);
+    EXPECT_TRUE(ShowsSize(0)) << "a new project";
+    Import(Recordings({{"Piano C4", 261.63}, {"Piano D4", 293.66}, {"Piano E4", 329.63}}));
+    EXPECT_TRUE(ShowsSize(0)) << "imported";
+
+    const wxString path = Path("Road Piano.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    const fs::path library = m_scratch / "Road Piano.vsmp3";
+    ASSERT_TRUE(fs::exists(library));
+    const auto bytes = static_cast<uint32_t>(fs::file_size(library));
+    EXPECT_TRUE(ShowsSize(bytes)) << "saved";
+
+    Send("ID_MENUITEM_TRANS_SEM_UP");
+    ASSERT_TRUE(Project().IsModified());
+    EXPECT_TRUE(ShowsSize(0)) << "changed";
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    const auto again = static_cast<uint32_t>(fs::file_size(library));
+    EXPECT_TRUE(ShowsSize(again)) << "saved again";
+
+    m_ui.files = {path};
+    Send(CMainFrame::ID_OPEN);
+    ASSERT_EQ(Manager().GetProjectPath(), path);
+    EXPECT_TRUE(ShowsSize(again)) << "opened";
+}
+
+// A project whose recordings went is opened and "Cannot find file"
+// cancelled; the sample's "Locate Missing File..." points to the file. Its
+// waveform shows as soon as the file's audio is read, whatever comes first:
+// the waveform's points or the sample's level envelope over its loop.
+TEST_F(Waveform, ALocatedFilesWaveformShowsOnceItsAudioIsRead)
+{
+    Import(Recordings({{"Bell C5", 523.25}}));
+    {
+        Project::CSyncScope scope(&Project());
+        Project().SetStrokeParam(Project().GetFocusedStroke(), Project::StrokeParam::kLoopEnabled,
+                                 Project::ParamValue::Bool(true));
+        Project().SetSystemParam(Project::SystemParam::kLoopOut, Project::ParamValue::Bool(true));
+    }
+    const wxString path = Path("Bells.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    fs::rename(m_scratch / "Recordings", m_scratch / "Moved");
+    m_ui.files = {path, wxString()};
+    Send(CMainFrame::ID_OPEN);
+    ASSERT_EQ(Manager().GetProjectPath(), path);
+    ASSERT_FALSE(Plot().GetMissingFile().empty());
+
+    // The sample's audio is rendered only after the points of its file are
+    // there: the level envelope comes last.
+    VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance();
+    ASSERT_NE(cache, nullptr);
+    cache->EnableRendering(false);
+    Page().ShowSampleMenu(0);
+    ASSERT_NE(m_menu, nullptr);
+    const int locate = m_menu->FindItem("Locate Missing File...");
+    ASSERT_NE(locate, wxNOT_FOUND);
+    m_ui.files = {wxString::FromUTF8((m_scratch / "Moved" / "Bell C5.wav").string())};
+    wxCommandEvent choose(wxEVT_MENU, locate);
+    Page().GetEventHandler()->ProcessEvent(choose);
+    VeskTest::PumpPendingEvents();
+    EXPECT_TRUE(Plot().GetMissingFile().empty());
+    ASSERT_TRUE(VeskTest::PumpUntil([] { return VAudio::CThumbFileList::GetInstance()->GetBuildsPending() == 0; }));
+    for (int step = 0; step < 100 && Plot().GetCurves().size() < 2; ++step) {
+        cache->GetRenderer().RenderStep();
+        VeskTest::PumpPendingEvents();
+    }
+    ASSERT_EQ(Plot().GetCurves().size(), 2u) << "no level envelope";
+    LetThePlotLook();
+    EXPECT_GT(WaveHeight(), 10);
+    cache->EnableRendering(true);
 }
 
 // After New the zone and sample controls are disabled and show no values

@@ -197,6 +197,34 @@ TEST_F(SimpleWidth, EveryCaptionShowsWholeAtEverySizeTheWindowTakes)
     }
 }
 
+// The texts of the status line beside the transfer and manager buttons take
+// their word ("Size ", "Free ") whenever it fits the width their class gives
+// them, whichever size the window had before: in the medium and wide
+// classes always.
+TEST_F(SimpleWidth, TheSizeAndFreeTextsTakeTheirWordsByTheirClassAlone)
+{
+    AddSample("c4.wav", 60);
+    m_frame->SetMinSize(wxSize(1024, 720));
+    const struct {
+        const char* id;
+        wxString word;
+    } texts[] = {{"ID_TEXT_INSTR_SIZE", "Size "}, {"ID_TEXT_AVAILABLE_SPACE", "Free "}};
+    for (const int width : {1024, 1290, 1600, 1920, 1290, 1024, 1920, 1600}) {
+        ASSERT_TRUE(ResizeFromOutside(m_frame, wxSize(width, 800))) << width;
+        Pump();
+        const int widthClass = Page().GetWidthClass();
+        for (const auto& text : texts) {
+            auto* label = Control<wxStaticText>(text.id);
+            const wxString shown = label->GetLabel();
+            const wxString bare = shown.StartsWith(text.word) ? shown.Mid(text.word.length()) : shown;
+            const bool fits = label->GetTextExtent(text.word + bare).x <= MinOf(text.id).x;
+            EXPECT_EQ(shown, fits ? text.word + bare : bare) << width << " " << text.id;
+            if (widthClass > 0)
+                EXPECT_TRUE(shown.StartsWith(text.word)) << width << " " << text.id << " \"" << shown << "\"";
+        }
+    }
+}
+
 // The frame made at a size, as the program opens it with a stored size.
 class SimplePictures : public CSimpleTest, public ::testing::WithParamInterface<std::pair<wxSize, int>> {
 protected:

@@ -1,6 +1,7 @@
 #include "panel/graph/plot_curve.h"
 
 #include "audio/thumbnails.h"
+#include "panel/graph/plot_source.h"
 #include "panel/graph/plot_text.h"
 #include "widgets/gui_style.h"
 
@@ -142,6 +143,10 @@ void CPlotCurve::ComputePoints()
     m_count = 0;
     m_missing = false;
     m_columnPairs = false;
+    // Read first: audio that arrives while the points are computed makes
+    // them count as computed from less than the source holds.
+    m_computed = true;
+    m_dataSignature = m_source ? Plot::ReadSourceState(*m_source).signature : 0;
     m_noAudio1 = wxRect();
     m_noAudio2 = wxRect();
     if (m_width <= 0)

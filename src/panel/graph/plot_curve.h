@@ -10,6 +10,7 @@
 #include <wx/pen.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,11 @@ public:
     size_t GetPointBytes() const { return (m_points.capacity() + m_scratch.capacity()) * sizeof(wxPoint); }
     // Some columns had no data yet when the points were computed.
     bool HadMissingData() const { return m_missing; }
+    // How far the source's audio had arrived when the points were computed
+    // (Plot::ReadSourceState); the points show less than the source holds
+    // when that has changed since.
+    bool IsComputed() const { return m_computed; }
+    uint64_t GetDataSignature() const { return m_dataSignature; }
 
 private:
     void SampleWaveform(double spp);
@@ -123,6 +129,8 @@ private:
     mutable std::vector<wxPoint> m_scratch;
     std::vector<SSpan> m_regions;
     bool m_missing = false;
+    bool m_computed = false;
+    uint64_t m_dataSignature = 0;
     // The points are minimum/maximum pairs per column (zoomed out).
     bool m_columnPairs = false;
     // Per column, the rows a polyline covers (scratch of FillPolyline).

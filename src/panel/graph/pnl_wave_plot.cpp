@@ -238,7 +238,6 @@ void CPnlWavePlot::Clear()
     m_empty = true;
     m_curves.clear();
     m_addedCurves.clear();
-    m_dataSignatures.clear();
     if (m_dataTimer)
         m_dataTimer->Stop();
     m_markers.clear();
@@ -267,8 +266,7 @@ void CPnlWavePlot::AddCurve(std::shared_ptr<VAudio::CAData> source, SPlotCurveSp
         m_addedCurves.push_back(&added);
         return;
     }
-    UpdateCurve(added);
-    StartDataPollIfNeeded();
+    UpdateAddedCurves({&added});
     Repaint();
 }
 
@@ -276,7 +274,6 @@ void CPnlWavePlot::RemoveAllCurves()
 {
     m_curves.clear();
     m_addedCurves.clear();
-    m_dataSignatures.clear();
 }
 
 void CPnlWavePlot::RemoveCurves(int key)
@@ -298,31 +295,69 @@ void CPnlWavePlot::RefreshCurves()
     Repaint();
 }
 
-void CPnlWavePlot::UpdateCurve(CPlotCurve& curve)
+namespace {
+
+// More of the source's audio has arrived since the curve's points were computed.
+bool AudioArrivedSince(const CPlotCurve& curve)
 {
+    return curve.IsComputed() && Plot::ReadSourceState(*curve.GetSource()).signature != curve.GetDataSignature();
+}
+
+// The curve lacked audio when its points were computed, and more has arrived.
+bool ShowsLessThanItsSource(const CPlotCurve& curve)
+{
+    return curve.HadMissingData() && AudioArrivedSince(curve);
+}
+
+} // namespace
+
+bool CPnlWavePlot::UpdateCurve(CPlotCurve& curve)
+{
+    const bool arrived = AudioArrivedSince(curve);
     const wxRect& c = m_channelRects[0];
     curve.SetSize(c.width, c.height);
     curve.SetRange(m_rangeStart, m_rangeEnd, m_yMin, m_yMax);
     curve.ComputePoints();
+    return arrived;
 }
 
 void CPnlWavePlot::UpdateCurves()
 {
+    bool arrived = false;
     for (auto& curve : m_curves)
-        UpdateCurve(*curve);
+        arrived = UpdateCurve(*curve) || arrived;
     StartDataPollIfNeeded();
+    TellDataArrived(arrived);
+}
+
+void CPnlWavePlot::UpdateAddedCurves(const std::vector<CPlotCurve*>& added)
+{
+    // Each curve shows what its source holds: one that lacked audio, and
+    // that more reached since it was computed, is computed again with the
+    // new ones (that its audio arrived meanwhile is no reason to stop
+    // looking for more).
+    bool arrived = false;
+    for (auto& curve : m_curves)
+        if (std::find(added.begin(), added.end(), curve.get()) != added.end() || ShowsLessThanItsSource(*curve))
+            arrived = UpdateCurve(*curve) || arrived;
+    StartDataPollIfNeeded();
+    TellDataArrived(arrived);
+}
+
+void CPnlWavePlot::TellDataArrived(bool arrived)
+{
+    // Curves computed again over audio that arrived since they were computed
+    // last (whoever computed them now: the timer, a resize, a new range).
+    if (arrived && m_decorator)
+        m_decorator->OnDataArrived();
 }
 
 void CPnlWavePlot::StartDataPollIfNeeded()
 {
-    const std::vector<uint64_t> before = std::move(m_dataSignatures);
-    m_dataSignatures.clear();
     bool waiting = false;
-    for (const auto& curve : m_curves) {
-        const Plot::SSourceState state = Plot::ReadSourceState(*curve->GetSource());
-        m_dataSignatures.push_back(state.signature);
-        waiting = waiting || (curve->HadMissingData() && !state.complete);
-    }
+    for (const auto& curve : m_curves)
+        waiting = waiting || (curve->HadMissingData() && !Plot::ReadSourceState(*curve->GetSource()).complete) ||
+                  ShowsLessThanItsSource(*curve);
     if (m_dataTimer) {
         if (waiting) {
             if (!m_dataTimer->IsRunning())
@@ -331,18 +366,12 @@ void CPnlWavePlot::StartDataPollIfNeeded()
             m_dataTimer->Stop();
         }
     }
-    // The same curves over data that has changed since they were last
-    // computed (whoever computed them now: the timer, a resize, a new range).
-    if (m_decorator && before.size() == m_dataSignatures.size() && before != m_dataSignatures)
-        m_decorator->OnDataArrived();
 }
 
 void CPnlWavePlot::PollData()
 {
-    bool changed = m_dataSignatures.size() != m_curves.size();
-    for (size_t i = 0; i < m_curves.size() && !changed; ++i)
-        changed = Plot::ReadSourceState(*m_curves[i]->GetSource()).signature != m_dataSignatures[i];
-    if (changed)
+    if (std::any_of(m_curves.begin(), m_curves.end(),
+                    [](const auto& curve) { return ShowsLessThanItsSource(*curve); }))
         RefreshCurves();
     else
         StartDataPollIfNeeded();
@@ -362,13 +391,10 @@ void CPnlWavePlot::EndUpdate()
         return;
     if (--m_updateDepth > 0)
         return;
-    if (m_pendingCurves) {
+    if (m_pendingCurves)
         UpdateCurves();
-    } else if (!m_addedCurves.empty()) {
-        for (CPlotCurve* curve : m_addedCurves)
-            UpdateCurve(*curve);
-        StartDataPollIfNeeded();
-    }
+    else if (!m_addedCurves.empty())
+        UpdateAddedCurves(m_addedCurves);
     m_addedCurves.clear();
     if (m_pendingMarkers)
         UpdateMarkers();

@@ -209,7 +209,13 @@ private:
     void RequestPlayLineRepaint();
     void LayoutChannels();
     void UpdateCurves();
-    void UpdateCurve(CPlotCurve& curve);
+    // Computes the curve's points; true when its source's audio had arrived
+    // further since they were computed last.
+    bool UpdateCurve(CPlotCurve& curve);
+    // Computes the curves added in a batch, and every other one whose source
+    // holds more than its points show.
+    void UpdateAddedCurves(const std::vector<CPlotCurve*>& added);
+    void TellDataArrived(bool arrived);
     void UpdateMarkers();
     void UpdateXLabels();
     void UpdateYLabels();
@@ -330,7 +336,6 @@ private:
     IPlotDecorator* m_decorator = nullptr;
     std::unique_ptr<Kestor::ITimer> m_sizeTimer;
     std::unique_ptr<Kestor::ITimer> m_dataTimer;
-    std::vector<uint64_t> m_dataSignatures;
 
     wxDECLARE_DYNAMIC_CLASS(CPnlWavePlot);
     wxDECLARE_EVENT_TABLE();

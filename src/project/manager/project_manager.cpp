@@ -125,7 +125,12 @@ bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
 
 void CProjectManager::UpdateTitle()
 {
-    m_ui->SetTitle(wxString::Format("%s - %s", NameOf(GetProjectPath()), kAppTitle));
+    m_ui->SetTitle(wxString::Format("%s - %s", DisplayName(), kAppTitle));
+}
+
+wxString CProjectManager::DisplayName() const
+{
+    return m_savedToFile ? NameOf(GetProjectPath()) : InstrumentName();
 }
 
 wxString CProjectManager::InstrumentName() const
@@ -227,10 +232,10 @@ int CProjectManager::Open(const wxString& path)
         CFixAllZoneStrokes(m_project.get(), 0);
         ValidateSamplePointers({m_ui, 93, 94});
         ApplyHighKeyHiCut();
-        UpdateTitle();
         m_settings->SetProjectFileDir(FolderOf(path));
         m_savedToFile = true;
         m_hasProjectFile = true;
+        UpdateTitle();
     }
 
     m_ui->EnableUI(true);
@@ -372,10 +377,10 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         return kFailed;
     }
     m_project->SetPath(path);
-    UpdateTitle();
     m_savedToFile = true;
     if (!inTemp)
         m_hasProjectFile = true;
+    UpdateTitle();
     m_settings->SetProjectFileDir(folder);
     if (!inTemp)
         m_settings->AddFileToHistory(path);
@@ -406,10 +411,10 @@ int CProjectManager::AskToSave(const wxString& folder)
             wxString::Format("The project %s has changed.\n\nDo you want to save the changes?", SaveTarget()),
             true);
     } else {
-        const wxString name = tempOnly ? NameOf(GetProjectPath()) : InstrumentName();
         answer = m_ui->Ask(
             "Save Project",
-            wxString::Format("The project %s has not been saved yet.\n\nDo you want to save?", name), true);
+            wxString::Format("The project %s has not been saved yet.\n\nDo you want to save?", DisplayName()),
+            true);
     }
     if (answer == EAnswer::kYes)
         return Save(folder, true);
@@ -435,7 +440,12 @@ int CProjectManager::SaveAsInstrumentName()
 
 void CProjectManager::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
-    if (project == m_project.get() && m_view)
+    if (project != m_project.get())
+        return;
+    // A project without a file is called by its instrument's name.
+    if (descriptor.IsInstrumentParamChanged(Project::InstrumentParam::kName))
+        UpdateTitle();
+    if (m_view)
         m_view->OnSync(project, descriptor);
 }
 

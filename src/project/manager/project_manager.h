@@ -139,6 +139,10 @@ private:
     void ClearCaches();
     wxString InstrumentName() const;
     wxString InstrumentFileName() const;
+    // The name the window and the close question give the project: that of
+    // the file it was last read from or written to; before it has one, that
+    // of the instrument, after which its first save is named.
+    wxString DisplayName() const;
     int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
     // The file Save writes while the project has a file of its own.
     wxString SaveTarget() const;
