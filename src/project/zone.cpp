@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "kestor/product/limits.h"
 #include "project/id_maps.h"
@@ -253,6 +254,23 @@ void CZone::SortStrokes()
         return CStroke::LessByFileAndStart(a.get(), b.get());
     });
 
+    // A stroke whose derived values end as they were has not changed, and
+    // keeps its modified flag and date: sorting a sorted zone again (every
+    // open and many edits do) takes values down to the scaled strengths and
+    // back up to the distinct ones.
+    struct SBefore {
+        int relStrength;
+        int relStrengthTop;
+        bool modified;
+        int64_t modifyDate;
+    };
+    std::vector<SBefore> before;
+    before.reserve(m_strokes.size());
+    for (const auto& s : m_strokes)
+        before.push_back({s->GetParam(StrokeParam::kRelStrength).AsInt(),
+                          s->GetParam(StrokeParam::kRelStrengthTop).AsInt(), s->IsModified(),
+                          s->GetModifyDate()});
+
     int lowest = 16777215;
     int highest = -16777215;
     for (const auto& s : m_strokes) {
@@ -281,6 +299,15 @@ void CZone::SortStrokes()
     }
 
     MakeRelativeStrengthsDistinct(m_strokes);
+
+    for (size_t i = 0; i < m_strokes.size(); ++i) {
+        CStroke& s = *m_strokes[i];
+        if (s.GetParam(StrokeParam::kRelStrength).AsInt() == before[i].relStrength &&
+            s.GetParam(StrokeParam::kRelStrengthTop).AsInt() == before[i].relStrengthTop) {
+            s.SetModified(before[i].modified);
+            s.SetModifyDate(before[i].modifyDate);
+        }
+    }
 }
 
 } // namespace Project

@@ -2,15 +2,33 @@
 // into the lists, as the file reader and the edits do.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "project/modifiable.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
 namespace ProjectTest {
+
+// Modification dates come from a clock the test sets (milliseconds since
+// 1970) while the guard lives, from the system clock again after it.
+struct SClockGuard {
+    explicit SClockGuard(int64_t ms)
+    {
+        Set(ms);
+        Project::CModifiable::SetClock(&Now);
+    }
+    ~SClockGuard() { Project::CModifiable::SetClock(nullptr); }
+    SClockGuard(const SClockGuard&) = delete;
+    SClockGuard& operator=(const SClockGuard&) = delete;
+    static void Set(int64_t ms) { s_millis = ms; }
+    static int64_t Now() { return s_millis; }
+    inline static int64_t s_millis = 0;
+};
 
 // A zone on rootKey covering bottom .. top, enabled, with strokes of the media file.
 inline Project::CZone* AddZone(Project::CProject& p, int rootKey, int strokes, int mediaId = 1,

@@ -121,6 +121,7 @@ TEST(RelativeStrengths, MatchTheStraightforwardComputation)
         const int strokes = trial % 50 == 49 ? maker.Pick(100, 160) : maker.Pick(1, 24);
         std::unique_ptr<CZone> zone = maker.Make(strokes);
         const CZone reference(*zone);
+        const CZone before(*zone);
         zone->SortStrokes();
         const std::vector<CStroke*> expected = ReferenceSortStrokes(reference);
         ASSERT_EQ(zone->GetStrokes().size(), expected.size());
@@ -134,7 +135,16 @@ TEST(RelativeStrengths, MatchTheStraightforwardComputation)
                       expected[i]->GetParam(StrokeParam::kRelStrength).GetNumber());
             EXPECT_EQ(got.GetParam(StrokeParam::kRelStrengthTop).GetNumber(),
                       expected[i]->GetParam(StrokeParam::kRelStrengthTop).GetNumber());
-            EXPECT_EQ(got.IsModified(), expected[i]->IsModified());
+            // Marked modified when its values end other than they were, not
+            // when they only passed through other values.
+            const auto& unsorted = reference.GetStrokes();
+            const auto at = std::find_if(unsorted.begin(), unsorted.end(),
+                                         [&](const auto& s) { return s.get() == expected[i]; });
+            const CStroke& was = *before.GetStrokes()[static_cast<size_t>(at - unsorted.begin())];
+            const bool changed =
+                was.GetParam(StrokeParam::kRelStrength) != got.GetParam(StrokeParam::kRelStrength) ||
+                was.GetParam(StrokeParam::kRelStrengthTop) != got.GetParam(StrokeParam::kRelStrengthTop);
+            EXPECT_EQ(got.IsModified(), changed);
         }
         if (::testing::Test::HasFailure())
             return;

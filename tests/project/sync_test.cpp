@@ -9,31 +9,14 @@
 #include "project/project.h"
 #include "project/sync_event.h"
 #include "project/sync_scope.h"
+#include "project_fixture.h"
 #include "test_support.h"
 #include "test_view.h"
 
 using namespace Project;
 using ProjectTest::CRecordingView;
+using ProjectTest::SClockGuard;
 using Records = std::vector<CChangeRecord>;
-
-namespace {
-
-int64_t g_fakeMillis = 0;
-int64_t FakeClock()
-{
-    return g_fakeMillis;
-}
-
-struct SClockGuard {
-    explicit SClockGuard(int64_t ms)
-    {
-        g_fakeMillis = ms;
-        CModifiable::SetClock(&FakeClock);
-    }
-    ~SClockGuard() { CModifiable::SetClock(nullptr); }
-};
-
-} // namespace
 
 TEST(Modifiable, StampsTheDateOnlyWhenSet)
 {
@@ -46,7 +29,7 @@ TEST(Modifiable, StampsTheDateOnlyWhenSet)
     m.SetModified(true);
     EXPECT_TRUE(m.IsModified());
     EXPECT_EQ(m.GetModifyDate(), 1'700'000'123);
-    g_fakeMillis = 5'000;
+    clock.Set(5'000);
     m.SetModified(false);
     EXPECT_FALSE(m.IsModified());
     EXPECT_EQ(m.GetModifyDate(), 1'700'000'123);
@@ -58,7 +41,7 @@ TEST(Modifiable, StampsTheDateOnlyWhenSet)
     };
     for (SCase c : {SCase{-1, -1}, SCase{0, 0}, SCase{999, 0}, SCase{2147483646999LL, 2147483646},
                     SCase{2147483647000LL, -1}}) {
-        g_fakeMillis = c.ms;
+        clock.Set(c.ms);
         m.SetModified(true);
         EXPECT_EQ(m.GetModifyDate(), c.date) << c.ms;
     }

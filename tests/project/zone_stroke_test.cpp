@@ -297,6 +297,45 @@ TEST(Zone, SortStrokesOrdersByFileAndStartAndRespectsHandEdits)
     EXPECT_EQ(z.GetStrokeAt(2)->GetParam(StrokeParam::kRelStrength).AsInt(), 1);
 }
 
+// A sort stamps the strokes whose derived values it changes, and only
+// those: sorting a sorted zone again takes some values down to the scaled
+// strength and back up to the distinct one, which changes nothing.
+TEST(Zone, SortStrokesStampsOnlyTheStrokesItChanges)
+{
+    ProjectTest::SClockGuard clock(1'000'000);
+    CZone z(60);
+    for (int id = 1; id <= 3; ++id)
+        z.AdoptStroke(std::make_unique<CStroke>(id));
+    z.SortStrokes();
+    z.SetModified(false); // as a project file is read
+    struct {
+        const char* name;
+        int64_t ms;
+        int strengthOfLast;
+        int64_t dates[3];
+        bool modified[3];
+    } const rows[] = {
+        // The values stay 2, 3, 1 (the first two pass through 1).
+        {"sorted again", 2'000'000, 0, {1'000, 1'000, 1'000}, {false, false, false}},
+        // The last stroke's strength stamps it; the sort takes the values to
+        // 2, 1, 32767 (the first passing through 1 again).
+        {"one strength changed", 3'000'000, 10, {1'000, 3'000, 3'000}, {false, true, true}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        clock.Set(r.ms);
+        z.GetStrokeAt(2)->SetParam(StrokeParam::kStrength, ParamValue::Int32(r.strengthOfLast));
+        z.SortStrokes();
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(z.GetStrokeAt(i)->GetModifyDate(), r.dates[i]) << i;
+            EXPECT_EQ(z.GetStrokeAt(i)->IsModified(), r.modified[i]) << i;
+        }
+    }
+    EXPECT_EQ(z.GetStrokeAt(0)->GetParam(StrokeParam::kRelStrength).AsInt(), 2);
+    EXPECT_EQ(z.GetStrokeAt(1)->GetParam(StrokeParam::kRelStrength).AsInt(), 1);
+    EXPECT_EQ(z.GetStrokeAt(2)->GetParam(StrokeParam::kRelStrength).AsInt(), 32767);
+}
+
 TEST(Zone, SortStrokesEndsWhenValuesCannotBeSeparated)
 {
     CZone z(60);

@@ -420,57 +420,72 @@ TEST_F(RepairTest, ACancelKeepsEveryMissingFileWithItsSamples)
 }
 
 // Whatever the open found missing is written back as it was read: a save
-// of the project writes the same bytes.
+// of the project writes the same bytes, every modification date as it was
+// read although the save falls in a later second, and the open leaves the
+// project unchanged. A project whose media are there reopens the same way.
 TEST_F(RepairTest, AProjectSavedWithMissingMediaWritesTheirSettingsBackUnchanged)
 {
     using namespace Project;
-    const fs::path file = dir / "projects" / "Keys.vsmpproj";
-    {
-        CProject p(W(file));
-        p.SetInstrumentParam(InstrumentParam::kName, ParamValue(wxString("Keys")));
-        int key = 48;
-        for (const char* name : {"c3.wav", "e3.wav", "g3.wav"}) {
-            auto* media = ProjectTest::AddMedia(p, W(dir / "Media" / name).wc_str());
-            CZone* zone = ProjectTest::AddZone(p, key, 2, media->GetId(), key - 2, key + 1);
-            key += 4;
-            for (int i = 0; i < zone->GetStrokeCount(); ++i) {
-                CStroke* stroke = zone->GetStrokeAt(i);
-                const std::pair<int, double> values[] = {{StrokeParam::kBegin, 10 + i},
-                                                         {StrokeParam::kStart, 500.5},
-                                                         {StrokeParam::kStartSecondary, 2000},
-                                                         {StrokeParam::kLoopStart, 30000 + key},
-                                                         {StrokeParam::kLoopLengthLong, 12345.25},
-                                                         {StrokeParam::kStop, 90000},
-                                                         {StrokeParam::kEnd, 123456},
-                                                         {StrokeParam::kGain, 0.7071},
-                                                         {StrokeParam::kDetune, -13},
-                                                         {StrokeParam::kVelocityMin, 20 * i}};
-                for (const auto& [id, value] : values)
-                    stroke->StoreParam(id, ParamValue::Double(value));
-                stroke->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+    struct {
+        const char* name;
+        bool mediaGone;
+    } const rows[] = {{"media missing", true}, {"media present", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ProjectTest::SClockGuard clock(1'600'000'000'000);
+        const fs::path file = dir / "projects" / "Keys.vsmpproj";
+        {
+            CProject p(W(file));
+            p.SetInstrumentParam(InstrumentParam::kName, ParamValue(wxString("Keys")));
+            int key = 48;
+            for (const char* name : {"c3.wav", "e3.wav", "g3.wav"}) {
+                auto* media = ProjectTest::AddMedia(p, W(dir / "Media" / name).wc_str());
+                CZone* zone = ProjectTest::AddZone(p, key, 2, media->GetId(), key - 2, key + 1);
+                key += 4;
+                for (int i = 0; i < zone->GetStrokeCount(); ++i) {
+                    CStroke* stroke = zone->GetStrokeAt(i);
+                    const std::pair<int, double> values[] = {{StrokeParam::kBegin, 10 + i},
+                                                             {StrokeParam::kStart, 500.5},
+                                                             {StrokeParam::kStartSecondary, 2000},
+                                                             {StrokeParam::kLoopStart, 30000 + key},
+                                                             {StrokeParam::kLoopLengthLong, 12345.25},
+                                                             {StrokeParam::kStop, 90000},
+                                                             {StrokeParam::kEnd, 123456},
+                                                             {StrokeParam::kGain, 0.7071},
+                                                             {StrokeParam::kDetune, -13},
+                                                             {StrokeParam::kVelocityMin, 20 * i}};
+                    for (const auto& [id, value] : values)
+                        stroke->StoreParam(id, ParamValue::Double(value));
+                    stroke->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+                }
             }
+            fs::create_directories(file.parent_path());
+            ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
         }
-        fs::create_directories(file.parent_path());
-        ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
-    }
-    // The file as the program writes it while its media are there.
-    for (const char* name : {"c3.wav", "e3.wav", "g3.wav"})
-        WriteFile(dir / "Media" / name, name);
-    ASSERT_EQ(manager->Open(W(file)), 0);
-    P().SetModified(true);
-    ASSERT_EQ(manager->Save(settings.projectFileDir, true), 0);
-    const std::string bytes = ReadFile(file);
+        // The file as the program writes it while its media are there.
+        for (const char* name : {"c3.wav", "e3.wav", "g3.wav"})
+            WriteFile(dir / "Media" / name, name);
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        P().SetModified(true);
+        ASSERT_EQ(manager->Save(settings.projectFileDir, true), 0);
+        const std::string bytes = ReadFile(file);
 
-    fs::remove_all(dir / "Media");
-    ui.dialogAnswers.push_back({}); // the "Media" folder went: Cancel
-    ASSERT_EQ(manager->Open(W(file)), 0);
-    EXPECT_EQ(P().GetStrokeCount(), 6);
-    EXPECT_EQ(manager->GetMissingMedia().size(), 3u);
-    EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
-    EXPECT_EQ(manager->GetProjectPath(), W(file));
-    EXPECT_EQ(ReadFile(file), bytes);
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_FALSE(fs::exists(dir / "projects" / "Media"));
+        clock.Set(1'700'000'000'000);
+        if (r.mediaGone) {
+            fs::remove_all(dir / "Media");
+            ui.dialogAnswers.push_back({}); // the "Media" folder went: Cancel
+        }
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        EXPECT_FALSE(P().IsModified());
+        EXPECT_EQ(P().GetStrokeCount(), 6);
+        EXPECT_EQ(manager->GetMissingMedia().size(), r.mediaGone ? 3u : 0u);
+        EXPECT_EQ(manager->Save(settings.projectFileDir, true), 0);
+        EXPECT_EQ(manager->GetProjectPath(), W(file));
+        EXPECT_EQ(ReadFile(file), bytes);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(fs::exists(dir / "projects" / "Media"));
+        EXPECT_TRUE(ui.dialogAnswers.empty());
+    }
 }
 
 // The sample's menu asks for one missing file; the others missing from the
