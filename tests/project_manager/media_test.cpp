@@ -223,8 +223,8 @@ TEST_F(MediaTest, AConsolidationSaysWhichFilesAreMissing)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Media not copied");
     EXPECT_EQ(ui.messages[0].text,
-              "These media files are missing, so they were not copied into the folder " + W(media) + ":\n\n" +
-                  W(dir / "gone" / "snare.wav") + "\n" + W(dir / "gone" / "hat.wav") +
+              "These media files are missing, so they were not copied into the folder " + W(media) +
+                  ":\n\nIn " + W(dir / "gone") + ":\nsnare.wav\nhat.wav" +
                   "\n\nThe project still refers to them where they were: locate them (\"Locate Missing "
                   "File...\" in the sample's menu), then consolidate the project again.");
     // The files that are there were copied; the saved file refers to the
