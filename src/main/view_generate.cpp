@@ -101,7 +101,7 @@ void CView::GenerateAndTransfer(bool transfer)
         settings ? settings->GetProjectFileDir() : wxFileName(manager->GetProjectPath()).GetPath();
     const wxString name = project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
     const Kestor::Codec::SFormat& format = FormatOfEntry(index);
-    const ::Codec::EncodeOutputFiles output(format, folder + wxFileName::GetPathSeparator() + name);
+    const ::Codec::EncodeOutputFiles output(format, ::Codec::EncodeOutputFiles::LibraryIn(folder, name));
     const wxString path = output.GetOutputPath();
 
     // A library at the path that this project did not generate (now or in an

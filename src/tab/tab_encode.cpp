@@ -168,6 +168,16 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
             m_listener->OnEncodeDone(1, wxString());
         return false;
     }
+    // Without a folder for the library (a project never saved and no media
+    // folder set) nothing is written anywhere.
+    if (output.GetOutputPath().empty()) {
+        sink->SetState(kStateError, "Generate failed: the library has no folder");
+        ShowErrorBox("Unable to generate: the sample library has no folder to go to.\n\nSave the project, then "
+                     "generate again.");
+        if (m_listener)
+            m_listener->OnEncodeDone(1, wxString());
+        return false;
+    }
     m_transfer = transfer;
     // The lock is free while idle and while a transfer runs (the transfer
     // gave it back): the new run takes it, so nothing edits the project

@@ -278,6 +278,34 @@ TEST(ProjectInput, OutputNames)
     EXPECT_EQ(::Codec::GetGenerateFormats()[::Codec::DEFAULT_GENERATE_FORMAT].format, (SFormat{3, 1, 2, 12}));
 }
 
+// The library of a generate lies beside the project file, or for a project
+// never saved in the folder given; a folder that is empty (a setting never
+// made), relative or the root is no place for one: the run gets no path.
+TEST(ProjectInput, TheLibraryGoesBesideTheProjectOrIntoTheGivenFolderOnly)
+{
+    const SFormat v3{3, 1, 2, 12};
+    struct SCase {
+        const wchar_t* folder;
+        bool saved;
+        const wchar_t* project;
+        const wchar_t* library;
+    };
+    for (const SCase& c : {SCase{L"/media", true, L"/songs/Bells.vproj", L"/songs/Bells.vsmp3"},
+                           SCase{L"", true, L"/songs/Bells.vproj", L"/songs/Bells.vsmp3"},
+                           SCase{L"/media", false, L"Instrument", L"/media/Instrument.vsmp3"},
+                           SCase{L"/media/", false, L"Instrument", L"/media/Instrument.vsmp3"},
+                           SCase{L"", false, L"Instrument", L""},
+                           SCase{L"Libraries", false, L"Instrument", L""},
+                           SCase{L"/", false, L"Instrument", L""},
+                           SCase{L"/media", true, L"Bells.vproj", L""},
+                           SCase{L"/media", true, L"/Bells.vproj", L""}}) {
+        SCOPED_TRACE(testing::Message() << "folder '" << wxString(c.folder) << "', saved " << c.saved << " as "
+                                        << wxString(c.project));
+        const ::Codec::EncodeOutputFiles output(v3, c.folder, c.saved, c.project, L"vproj");
+        EXPECT_EQ(output.GetOutputPath().utf8_string(), wxString(c.library).utf8_string());
+    }
+}
+
 // The formats offered for generating are the program's one output-format
 // list, each with the extension of its generation; the copy outlives the list.
 TEST(ProjectInput, GenerateFormatsAreTheOutputFormatList)

@@ -65,6 +65,7 @@ CWindow::CWindow(const fs::path& scratch, const wxSize& size)
     m_use = std::make_unique<Kestor::Audio::CScopedAudioBackend>(backend);
     settings = std::make_unique<CAppSettings>(wxConfigBase::Get());
     settings->SetProjectFileDir(Wx(folder));
+    settings->SetMediaFilesDir(Wx(folder));
     m_projectSettings = std::make_unique<CProjectSettings>(*settings, wxString());
     host.settings = settings.get();
     host.workFolder = Wx(folder);

@@ -60,6 +60,8 @@ void CFrameTest::SetUp()
     m_use = std::make_unique<Kestor::Audio::CScopedAudioBackend>(m_backend);
     m_settings = std::make_unique<CAppSettings>(wxConfigBase::Get());
     m_settings->SetProjectFileDir(Path(""));
+    // The plain generate names its library in the media folder: the test's own.
+    m_settings->SetMediaFilesDir(Path(""));
     m_projectSettings = std::make_unique<CProjectSettings>(*m_settings, wxString());
     m_host.settings = m_settings.get();
     m_host.workFolder = Path("");

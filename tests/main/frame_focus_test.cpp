@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <wx/dialog.h>
+#include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -649,6 +650,9 @@ TEST_F(FrameFocus, CtrlTWithoutAnInstrumentSaysThatNoneIsConnected)
     auto* encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
     ASSERT_NE(encode, nullptr);
     EXPECT_TRUE(WaitFor([&] { return encode->GetRunState() == CTabEncode::kIdle; }));
+    // Named after the project never saved, in the media folder.
+    EXPECT_EQ(encode->GetOutputPath().utf8_string(), Path("Instrument.vsmp3").utf8_string());
+    EXPECT_TRUE(wxFileExists(Path("Instrument.vsmp3")));
 }
 
 } // namespace FrameTest

@@ -109,6 +109,7 @@ void CSimpleTest::SetUp()
     VAudio::SetTimerFactory(m_timers.Factory());
     m_settings = std::make_unique<CAppSettings>(wxConfigBase::Get());
     m_settings->SetProjectFileDir(wxString::FromUTF8(m_scratch.Path().string()));
+    m_settings->SetMediaFilesDir(wxString::FromUTF8(m_scratch.Path().string()));
     IConfigSettings::SetApplicationSettings(m_settings.get());
     m_projectSettings = std::make_unique<CProjectSettings>(*m_settings, wxString());
     m_host = std::make_unique<CSimpleHost>(*m_settings, wxString::FromUTF8(m_scratch.Path().string()), m_timers);

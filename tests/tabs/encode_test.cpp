@@ -133,6 +133,61 @@ TEST_F(EncodePage, TheViewsGenerateCommandRunsOnThePageAndTheWindowStaysUsable)
     EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
 }
 
+// The plain command's library: for a project never saved, in the media
+// folder; without a real one (a setting never made, a relative folder, the
+// root) the run writes nothing anywhere and says so; a saved project's lies
+// beside its file, whatever the media folder.
+TEST_F(EncodePage, ThePlainGenerateWritesIntoTheMediaFolderOrBesideTheProjectOnly)
+{
+    // Every encode run made writes into the test's folder, wherever it was asked to.
+    std::vector<std::string> asked;
+    m_page->SetRunFactory([&](const Kestor::Codec::SFormat& format, const wxString& path,
+                              Kestor::Codec::Util::IProgress* progress, Kestor::Codec::Util::INotifyEncode* notify) {
+        asked.push_back(path.utf8_string());
+        return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, wxString::FromUTF8(File("out/asked")),
+                                                                    progress, notify);
+    });
+    for (const char* folder : {"", "Libraries", "/"}) {
+        SCOPED_TRACE(folder);
+        m_settings->SetMediaFilesDir(folder);
+        m_ui.messages.clear();
+        m_ui.enables.clear();
+        View().GenerateNoTransfer();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(asked, std::vector<std::string>()) << "no run was made";
+        EXPECT_EQ(m_page->GetOutputPath().utf8_string(), "");
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_EQ(m_ui.messages[0].utf8_string(), "Generate Failed: Unable to generate: the sample library has no "
+                                                  "folder to go to.\n\nSave the project, then generate again.");
+        ASSERT_NE(m_log.LastWithState(), nullptr);
+        EXPECT_EQ(Progress::kError, m_log.LastWithState()->state);
+        EXPECT_EQ("Generate failed: the library has no folder", m_log.LastWithState()->text);
+        EXPECT_TRUE(m_ui.enables.empty()) << "the window was never locked";
+        EXPECT_FALSE(Manager().IsSavedToFile()) << "nor the project saved";
+    }
+    // A real media folder takes the library of the project never saved.
+    m_settings->SetMediaFilesDir(wxString::FromUTF8(File("out")));
+    View().GenerateNoTransfer();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(asked, std::vector<std::string>{File("out/Instrument.vsmp3")});
+
+    // Saved, the project has its library beside its file.
+    m_page->SetRunFactory(nullptr);
+    fs::create_directories(m_scratch / "songs");
+    Project().SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(wxString("Bells")));
+    Pump();
+    ASSERT_EQ(CProjectManager::kDone, Manager().SaveProject(wxString::FromUTF8(File("songs/Bells.vsmpproj")), true));
+    for (const char* folder : {"", "Libraries"}) {
+        SCOPED_TRACE(folder);
+        m_settings->SetMediaFilesDir(folder);
+        fs::remove(File("songs/Bells.vsmp3"));
+        View().GenerateNoTransfer();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(m_page->GetOutputPath().utf8_string(), File("songs/Bells.vsmp3"));
+        EXPECT_EQ(FilesIn(File("songs")), (std::vector<std::string>{"Bells.vsmp3", "Bells.vsmpproj"}));
+    }
+}
+
 TEST_F(EncodePage, WithoutAnEnabledZoneNothingIsMadeAndTheListenerHearsThat)
 {
     for (auto it = Project().ZonesBegin(); it != Project().ZonesEnd(); ++it)

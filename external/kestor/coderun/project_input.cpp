@@ -129,22 +129,30 @@ EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& fold
                                      const wxString& projectPath, const wxString& projectExtension)
     : m_format(format)
 {
+    // Beside the project file; a project never saved is named in the folder.
+    const wxFileName project = savedToFile ? wxFileName(projectPath)
+                                           : wxFileName(folder, projectPath + "." + projectExtension);
+    SetPath(LibraryIn(project.GetPath(), project.GetName()));
+}
+
+wxString EncodeOutputFiles::LibraryIn(const wxString& folder, const wxString& name)
+{
     const wxString sep(wxFileName::GetPathSeparator());
-    wxString base;
-    if (savedToFile) {
-        const wxFileName project(projectPath);
-        base = project.GetPath() + sep + project.GetName();
-    } else {
-        const wxFileName provisional(folder + sep + projectPath + "." + projectExtension);
-        base = provisional.GetPath() + sep + provisional.GetName();
-    }
-    SetPath(base);
+    if (!wxIsAbsolutePath(folder) || wxFileName::DirName(folder).GetDirCount() == 0)
+        return wxString();
+    return folder.EndsWith(sep) ? folder + name : folder + sep + name;
 }
 
 void EncodeOutputFiles::SetPath(const wxString& fileName)
 {
     m_major = 0;
     m_minor = 0;
+    m_nameMain.clear();
+    m_nameSub.clear();
+    m_nameAux.clear();
+    m_outputPath.clear();
+    if (fileName.empty())
+        return;
     const int sep = fileName.Find(wxFileName::GetPathSeparator(), true);
     const wxString name = sep == wxNOT_FOUND ? fileName : fileName.Mid(static_cast<std::size_t>(sep) + 1);
     SplitSampleFileName(name, m_nameMain, m_nameSub, m_nameAux, m_major, m_minor);

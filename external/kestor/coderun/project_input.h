@@ -87,6 +87,13 @@ public:
     EncodeOutputFiles(const Kestor::Codec::SFormat& format, const wxString& folder, bool savedToFile,
                       const wxString& projectPath, const wxString& projectExtension);
 
+    // The path, without extension, of a library of that name in the folder;
+    // empty when the folder is no place for it: an empty or relative folder
+    // (a setting never made, a project without a folder) or the root folder.
+    static wxString LibraryIn(const wxString& folder, const wxString& name);
+
+    // An empty file name leaves the record without an output path: no run
+    // writes anything for it.
     void SetPath(const wxString& fileName);
 
     wxString GetOutputPath() const { return m_outputPath; }
