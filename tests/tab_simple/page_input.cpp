@@ -4,7 +4,9 @@
 
 #include <wx/window.h>
 
+#include "panel/graph/plot_curve.h"
 #include "panel/graph/plot_marker.h"
+#include "panel/graph/plot_source.h"
 #include "widgets/bitmap_buttons.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "widgets/widget_base.h"
@@ -17,6 +19,14 @@ bool IsOnScreen(const wxWindow& window)
     static const auto viewable = reinterpret_cast<Viewable>(dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
     GdkWindow* drawn = window.GTKGetDrawingWindow();
     return drawn && (!viewable || viewable(drawn));
+}
+
+bool ShowsAllItsAudio(const CPnlWavePlot& plot)
+{
+    for (const auto& curve : plot.GetCurves())
+        if (curve->GetSource() && !Plot::ReadSourceState(*curve->GetSource()).complete)
+            return false;
+    return !plot.GetDataTimer() || !plot.GetDataTimer()->IsRunning();
 }
 
 void SendClick(wxWindow& control)

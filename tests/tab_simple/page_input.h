@@ -17,6 +17,11 @@ namespace SimpleTest {
 // made its drawing surface and seen the display server show it. Only then
 // can a press on it grab the mouse.
 bool IsOnScreen(const wxWindow& window);
+// The waveform shows all of its audio: the data of every curve has come (a
+// thumbnail is built on a worker thread) and the plot has taken it up (its
+// poll for data still on the way has ended), so it asks for no redraw of
+// its own any more.
+bool ShowsAllItsAudio(const CPnlWavePlot& plot);
 // The event a click on the control sends: the drawn buttons' own click, else
 // a button event from the control.
 void SendClick(wxWindow& control);

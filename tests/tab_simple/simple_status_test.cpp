@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -28,10 +29,12 @@
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "main_frame.h"
+#include "page_input.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
+#include "redraw_requests.h"
 #include "widgets/button.h"
 #include "widgets/gui_style.h"
 #include "widgets/progress.h"
@@ -45,60 +48,6 @@ namespace SimpleTest {
 namespace {
 
 namespace SP = Project::StrokeParam;
-
-// Counts the paints of every window of the frame but the excluded ones,
-// and leaves out those that only draw again what lies under excluded windows
-// (a window without a surface of its own is drawn by its parents). Excluded
-// windows draw again at times of their own (the bar's animation, a text
-// field's caret blinking on its timer), and the toolkit draws the box around
-// all it was asked to draw in one go: a paint whose box lies within the box
-// of the excluded windows it touches is theirs.
-class CPaintCounter {
-public:
-    CPaintCounter(wxWindow* top, std::set<const wxWindow*> excluded)
-        : m_excluded(std::move(excluded))
-    {
-        Watch(top);
-    }
-    ~CPaintCounter()
-    {
-        for (wxWindow* w : m_watched)
-            w->Unbind(wxEVT_PAINT, &CPaintCounter::OnPaint, this);
-    }
-    int count = 0;
-    std::set<wxString> painted; // the class names of the windows painted
-
-private:
-    void Watch(wxWindow* window)
-    {
-        if (m_excluded.count(window))
-            return;
-        window->Bind(wxEVT_PAINT, &CPaintCounter::OnPaint, this);
-        m_watched.push_back(window);
-        for (wxWindow* child : window->GetChildren())
-            Watch(child);
-    }
-    void OnPaint(wxPaintEvent& event)
-    {
-        event.Skip();
-        auto* w = dynamic_cast<wxWindow*>(event.GetEventObject());
-        if (!w)
-            return;
-        const wxRect box = w->GetUpdateRegion().GetBox();
-        wxRect theirs;
-        for (const wxWindow* quiet : m_excluded) {
-            const wxRect area(w->ScreenToClient(quiet->GetScreenPosition()), quiet->GetSize());
-            if (quiet->IsShownOnScreen() && area.Intersects(box))
-                theirs.Union(area);
-        }
-        if (box.IsEmpty() || (!theirs.IsEmpty() && theirs.Contains(box)))
-            return;
-        ++count;
-        painted.insert(wxString(w->GetClassInfo()->GetClassName()) + ":" + w->GetName());
-    }
-    std::set<const wxWindow*> m_excluded;
-    std::vector<wxWindow*> m_watched;
-};
 
 class SimpleStatus : public CSimpleTest {
 protected:
@@ -145,23 +94,29 @@ protected:
         visit(m_frame);
         return found;
     }
-    // Lets every pending paint happen: the frame is drawn until a round
-    // passes without a paint (a redraw that comes late, on a loaded machine,
-    // comes before the counting starts).
-    void DrawEverything(CPaintCounter& counter)
+    // The page at rest before a step is measured: the waveform has taken up
+    // all of its audio (it comes from worker threads, late on a busy
+    // machine, and the waveform is drawn again then), the toolkit has nothing
+    // left to run, and what was asked before is drawn.
+    bool ComeToRest()
     {
-        m_frame->Refresh();
+        const bool atRest = VeskTest::PumpUntil([&] {
+            wxTheApp->Yield(true);
+            return ShowsAllItsAudio(Plot()) && !wxTheApp->Pending();
+        });
         m_frame->Update();
-        for (int round = 0; round < 100; ++round) {
-            const int before = counter.count;
-            for (int i = 0; i < 5; ++i) {
-                wxTheApp->Yield(true);
-                Pump();
-                wxMilliSleep(2);
-            }
-            if (counter.count == before)
-                return;
-        }
+        return atRest;
+    }
+    // Watches what the program asks to draw again in the frame; a redraw of
+    // the frame asked for is seen.
+    std::unique_ptr<VeskTest::CRedrawRequests> WatchRedraws()
+    {
+        auto asked = std::make_unique<VeskTest::CRedrawRequests>(*m_frame);
+        m_frame->Refresh();
+        EXPECT_EQ(asked->Asked().GetBox(), wxRect(m_frame->GetClientSize())) << "the requests are not seen";
+        m_frame->Update();
+        asked->Clear();
+        return asked;
     }
 
     StatusFakes::CFakeInstrument m_instrument;
@@ -178,15 +133,13 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
     auto* bar = dynamic_cast<Widget::CProgress*>(Window("ID_PROGRESS_SMOOTH"));
     ASSERT_NE(bar, nullptr);
     Report(Progress::kDownloading, "Transferring", 0);
-    // The caret of a text field blinks on its own: the field is not counted.
-    std::set<const wxWindow*> excluded = CaretWindows();
-    excluded.insert(bar);
-    CPaintCounter counter(m_frame, excluded);
-    DrawEverything(counter);
-    ASSERT_GT(counter.count, 0) << "the page was drawn at least once";
+    ASSERT_TRUE(ComeToRest());
+    // The bar moves on its own timer, and the caret of a text field blinks
+    // on its own: what they ask is theirs.
+    std::set<const wxWindow*> theirs = CaretWindows();
+    theirs.insert(bar);
+    const auto asked = WatchRedraws();
 
-    const int before = counter.count;
-    counter.painted.clear();
     for (int percent = 2; percent <= 98; percent += 2) {
         Report(Progress::kDownloading, Progress::CProgress::kNoMessage, percent);
         wxTheApp->Yield(true);
@@ -195,7 +148,8 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
         wxTheApp->Yield(true);
         Pump();
     }
-    EXPECT_EQ(counter.count - before, 0) << ::testing::PrintToString(counter.painted);
+    const wxRegion page = asked->AskedOutside(theirs);
+    EXPECT_TRUE(page.IsEmpty()) << ::testing::PrintToString(asked->WindowsIn(page));
     EXPECT_EQ(bar->GetTarget(), Page().GetAppState().GetStatusLine().percent);
     EXPECT_GT(bar->GetTarget(), 50);
 
@@ -203,7 +157,7 @@ TEST_F(SimpleStatus, AProgressStepDrawsOnlyTheBar)
     Page().UpdateStatusLine(false);
     wxTheApp->Yield(true);
     Pump();
-    EXPECT_EQ(counter.count - before, 0);
+    EXPECT_TRUE(asked->AskedOutside(theirs).IsEmpty());
 }
 
 // A new line (a new text, a new icon) draws the status line at once and no
@@ -214,23 +168,22 @@ TEST_F(SimpleStatus, ANewLineDrawsTheStatusLineAndNoOtherPartOfThePage)
 {
     AddSample("c4.wav", 60);
     Report(Progress::kGenerating, "Buffering...", 10);
-    // Not counted: the panel that holds the status line, with everything in
-    // it (its icons and texts move together).
+    ASSERT_TRUE(ComeToRest());
+    // The panel that holds the status line may be drawn whole (its icons
+    // and texts move together), and the carets blink.
     wxWindow* panel = Window("ID_TEXT_STATUS")->GetParent();
     ASSERT_NE(panel, nullptr);
-    std::set<const wxWindow*> excluded = CaretWindows();
-    std::function<void(wxWindow*)> subtree = [&](wxWindow* w) {
-        excluded.insert(w);
-        for (wxWindow* child : w->GetChildren())
-            subtree(child);
-    };
-    subtree(panel);
     wxWindow* bar = Window("ID_PROGRESS_SMOOTH");
-    ASSERT_TRUE(excluded.count(bar));
-    CPaintCounter counter(m_frame, excluded);
-    CPaintCounter barCounter(bar, {});
-    DrawEverything(counter);
-    ASSERT_GT(counter.count, 0) << "the page was drawn at least once";
+    ASSERT_TRUE(bar && panel->IsDescendant(bar));
+    std::set<const wxWindow*> theirs = CaretWindows();
+    theirs.insert(panel);
+    // (the bar's paints are counted while the frame lives, past the test)
+    const auto barPaints = std::make_shared<int>(0);
+    bar->Bind(wxEVT_PAINT, [barPaints](wxPaintEvent& event) {
+        ++*barPaints;
+        event.Skip();
+    });
+    const auto asked = WatchRedraws();
 
     const struct {
         const char* what;
@@ -242,18 +195,18 @@ TEST_F(SimpleStatus, ANewLineDrawsTheStatusLineAndNoOtherPartOfThePage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int before = counter.count;
-        const int drawn = barCounter.count;
-        counter.painted.clear();
+        asked->Clear();
+        const int drawn = *barPaints;
         c.step();
         EXPECT_EQ(Text("ID_TEXT_STATUS"), c.text);
         // The line was drawn before anything else could run.
-        EXPECT_GT(barCounter.count, drawn);
+        EXPECT_GT(*barPaints, drawn);
         for (int i = 0; i < 5; ++i) {
             wxTheApp->Yield(true);
             Pump();
         }
-        EXPECT_EQ(counter.count - before, 0) << ::testing::PrintToString(counter.painted);
+        const wxRegion page = asked->AskedOutside(theirs);
+        EXPECT_TRUE(page.IsEmpty()) << ::testing::PrintToString(asked->WindowsIn(page));
     }
 }
 
