@@ -103,9 +103,16 @@ endfunction()
 # is compiled without optimisation: most of a test file is GoogleTest macros
 # and fixtures, whose optimised and sanitized code costs twice the compile
 # time while the time the tests run is spent in the libraries (optimised as
-# the build type says) and in starting processes. Sanitizers and debug
-# information are the same as everywhere else.
-set(VESK_TEST_COMPILE_OPTIONS "-O0" CACHE STRING "Compile options of test code, after the build type's")
+# the build type says) and in starting processes. Debug information is the
+# same as everywhere else. In the sanitized build, test code keeps
+# AddressSanitizer but leaves out the undefined-behaviour checks, a fifth of
+# its compile time: the code under test, every library, keeps them all, and
+# the executables link both runtimes.
+set(_test_options "-O0")
+if(VESK_SANITIZE)
+  list(APPEND _test_options "-fno-sanitize=undefined,float-cast-overflow")
+endif()
+set(VESK_TEST_COMPILE_OPTIONS "${_test_options}" CACHE STRING "Compile options of test code, after the build type's")
 function(vesk_test_code target)
   target_compile_options(${target} PRIVATE ${VESK_TEST_COMPILE_OPTIONS})
 endfunction()
@@ -184,7 +191,7 @@ endfunction()
 # stand alone gets the source property SKIP_UNITY_BUILD_INCLUSION.
 function(vesk_unity target)
   if(VESK_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   endif()
 endfunction()
 

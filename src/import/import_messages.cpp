@@ -22,9 +22,7 @@ IProjectUI* GetImportUI()
 {
     if (g_importUI)
         return g_importUI;
-    if (CProjectManager* manager = CProjectManager::Get())
-        return manager->GetUI();
-    return nullptr;
+    return CProjectManager::CurrentUI();
 }
 
 int GetImportMessageCount()

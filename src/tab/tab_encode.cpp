@@ -33,12 +33,6 @@ namespace {
 // The library of the plain generate commands and of the size check: "v3 B (vsmp3)".
 constexpr int kPlainFormat = 3;
 
-IProjectUI* ProjectUI()
-{
-    CProjectManager* manager = CProjectManager::Get();
-    return manager ? manager->GetUI() : nullptr;
-}
-
 } // namespace
 
 CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this)
@@ -46,14 +40,14 @@ CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this
     CGeneratedFileTransfer::SHooks hooks;
     hooks.enableUI = [this](bool enable) { EnableUI(enable); };
     hooks.showMessage = [](const wxString& caption, const wxString& text) {
-        if (IProjectUI* ui = ProjectUI())
+        if (IProjectUI* ui = CProjectManager::CurrentUI())
             ui->ShowMessage(caption, text, EMessageIcon::kError);
     };
     // The "Sample Memory Full" and "Browse Samples" dialog, run by the
     // shell's user interface (a shell without windows cancels it).
     hooks.chooseDeletes = [](Kestor::FileManager::ICommandEx& commands, uint32_t partition, int32_t missing,
                              bool browse, Kestor::FileManager::LocationList& chosen) {
-        IProjectUI* ui = ProjectUI();
+        IProjectUI* ui = CProjectManager::CurrentUI();
         if (!ui)
             return false;
         CDlgDelete dialog(&commands, partition, missing, browse);
@@ -93,13 +87,13 @@ void CTabEncode::CreateControls()
 
 void CTabEncode::EnableUI(bool enable)
 {
-    if (IProjectUI* ui = ProjectUI())
+    if (IProjectUI* ui = CProjectManager::CurrentUI())
         ui->EnableUI(enable);
 }
 
 void CTabEncode::ShowErrorBox(const wxString& text)
 {
-    if (IProjectUI* ui = ProjectUI())
+    if (IProjectUI* ui = CProjectManager::CurrentUI())
         ui->ShowMessage("Generate Failed", text, EMessageIcon::kError);
 }
 

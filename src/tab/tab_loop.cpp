@@ -135,12 +135,6 @@ bool Flag(const Project::CStroke& stroke, int id)
     return stroke.GetParam(id).GetNumber() != 0;
 }
 
-IProjectUI* ProjectUI()
-{
-    CProjectManager* manager = CProjectManager::Get();
-    return manager ? manager->GetUI() : nullptr;
-}
-
 int Span(const wxSlider* slider)
 {
     return slider ? slider->GetMax() - slider->GetMin() : 0;
@@ -705,7 +699,7 @@ template <class F> bool CTabLoop::Edit(F edit)
     if (!project || !project->HasFocus() || !preview)
         return false;
     Project::CSyncScope scope(project);
-    CStrokeEdit editor(project, preview, ProjectUI());
+    CStrokeEdit editor(project, preview, CProjectManager::CurrentUI());
     edit(editor);
     return true;
 }
@@ -737,7 +731,7 @@ bool CTabLoop::SnapShortLoop(Project::CProject* project, Project::CStroke* strok
 {
     if (!project || !stroke)
         return false;
-    IProjectUI* ui = showMessage ? ProjectUI() : nullptr;
+    IProjectUI* ui = showMessage ? CProjectManager::CurrentUI() : nullptr;
     const std::shared_ptr<VAudio::CAStroke>& preview = GetPreviewStroke();
     if (preview && preview->GetStrokeId() == stroke->GetGlobalId())
         return CStrokeEdit(project, preview, ui).SnapShortLoopToCycles(showMessage);
@@ -1437,7 +1431,7 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
         return;
     m_applying = true;
     Progress::CProgress* sink = GetProgressSink();
-    IProjectUI* ui = ProjectUI();
+    IProjectUI* ui = CProjectManager::CurrentUI();
     const int variation = m_variation ? std::clamp(m_variation->GetValue(), 0, 99) : 0;
     m_random.seed(static_cast<unsigned>(std::time(nullptr)));
 

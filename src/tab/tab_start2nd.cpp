@@ -250,8 +250,7 @@ void CTabStart2nd::OnApplyToAll()
 
 void CTabStart2nd::OnAllAtLoop()
 {
-    CProjectManager* manager = CProjectManager::Get();
-    IProjectUI* ui = manager ? manager->GetUI() : nullptr;
+    IProjectUI* ui = CProjectManager::CurrentUI();
     if (!ui || ui->Ask("Set Second Start At Loop", "Are You Sure?", false) != EAnswer::kYes)
         return;
     Project::CProject* project = CurrentProject();

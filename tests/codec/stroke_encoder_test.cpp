@@ -76,13 +76,13 @@ void CheckStroke(const SStroke& s, const SCoderProfile& profile, const std::stri
     EXPECT_EQ(coded.data.GetSize(), static_cast<std::uint32_t>(coded.stats.words * profile.bytesPerWord));
 }
 
-const SCoderProfile* const PROFILES[] = {&PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4};
+const SCoderProfile* const kEncoderProfiles[] = {&PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4};
 } // namespace
 
 TEST(StrokeEncoder, EverySignalRoundTripsUnderEveryProfile)
 {
     for (ESignal sig : {ESignal::Sine, ESignal::Noise, ESignal::Silence, ESignal::Pluck, ESignal::Square}) {
-        for (const SCoderProfile* profile : PROFILES) {
+        for (const SCoderProfile* profile : kEncoderProfiles) {
             for (int channels : {1, 2}) {
                 for (bool loop : {false, true}) {
                     const SStroke s = MakeStroke(MakeSignal(sig, 9000, channels), channels, 1500, 6001, loop);
@@ -111,7 +111,7 @@ TEST(StrokeEncoder, SegmentEdgeCases)
         {"loop from the very start", 0, 0, true},
     };
     for (const SCase& c : cases) {
-        for (const SCoderProfile* profile : PROFILES) {
+        for (const SCoderProfile* profile : kEncoderProfiles) {
             for (int channels : {1, 2}) {
                 const SStroke s = MakeStroke(MakeSignal(ESignal::Pluck, 5000, channels), channels, c.second,
                                              c.loopFrame, c.loop);
@@ -128,7 +128,7 @@ TEST(StrokeEncoder, SegmentEdgeCases)
 
 TEST(StrokeEncoder, SilenceAtASegmentStartIsNotTakenForTheEnd)
 {
-    for (const SCoderProfile* profile : PROFILES) {
+    for (const SCoderProfile* profile : kEncoderProfiles) {
         for (int channels : {1, 2}) {
             // Starts with silence.
             std::vector<std::int32_t> x = MakeSignal(ESignal::Sine, 6000, channels);
@@ -149,7 +149,7 @@ TEST(StrokeEncoder, ResolutionIsLoweredUntilTheRatioIsMet)
 {
     // Samples of 16 bits whose declared peak needs only 14: nothing is shifted at 14 bits,
     // the residuals need 16 bits and miss the ratio; 13 bits shift by 1, 12 bits by 2.
-    for (const SCoderProfile* profile : PROFILES) {
+    for (const SCoderProfile* profile : kEncoderProfiles) {
         SStroke s = MakeStroke(MakeSignal(ESignal::LoudNoise, 4000, 2), 2, 0, 0, false);
         s.declaredPeak = 8191;
         SCoded coded;

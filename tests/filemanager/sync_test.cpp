@@ -360,7 +360,7 @@ TEST_F(Sync, DisconnectingDropsTheQueueWithoutCompletions)
 
 // The client's clock, a second further at every look.
 std::int64_t g_now = 0;
-std::int64_t SteppingClock()
+std::int64_t SecondAtEveryLook()
 {
     return g_now += 1000;
 }
@@ -370,7 +370,7 @@ TEST_F(Sync, TheQueueReportsItsProgressAndAnEstimateOnceARateIsKnown)
     Plug(46);
     Connect();
     g_now = 0;
-    fm->GetClient().SetClock(&SteppingClock);
+    fm->GetClient().SetClock(&SecondAtEveryLook);
     const std::int32_t samples = Index("Samp Lib");
     CLocalFileCollection files;
     for (int i = 0; i < 3; ++i)

@@ -27,11 +27,6 @@ namespace {
 
 using Kestor::FileManager::CFile;
 
-const Kestor::Product::SPartition& Description(std::int32_t partition)
-{
-    return Kestor::Product::GetCurrentProduct()->GetPartitionByIndex(static_cast<std::uint32_t>(partition));
-}
-
 // Which of the list's colours a row has.
 std::string Colours(CFileListCtrl& list, long row)
 {
@@ -124,7 +119,7 @@ TEST_F(ListCells, TextsAndColoursPerFileState)
     settings.dateColumn = true;
     control->SetViewSettings(settings);
     View().RefreshList();
-    const Kestor::Product::SPartition& formatter = Description(samples);
+    const Kestor::Product::SPartition& formatter = Kestor::Product::GetCurrentPartition(samples);
     const wxString advice = "Please Substitute this file with a new one from www.vesk-instruments.com.";
     struct SRow {
         const char* name;
@@ -519,7 +514,7 @@ TEST_F(FileList, AFileOfFourLocationsShowsAsFourRowsSelectedTogether)
     control->SetOrganizeMode(true);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"-", "-", "Grand_Bright", "Grand_Bright", "Grand_Bright",
                                                 "Grand_Bright", "-", "-"}));
-    const Kestor::Product::SPartition& formatter = Description(samples);
+    const Kestor::Product::SPartition& formatter = Kestor::Product::GetCurrentPartition(samples);
     for (long row = 2; row <= 5; ++row) {
         const bool extra = row > 2;
         EXPECT_EQ(List().GetRowItem(row)->IsContinuation(), extra);

@@ -24,11 +24,6 @@ namespace {
 
 using Kestor::FileManager::CFile;
 
-const Kestor::Product::SPartition& Description(std::int32_t partition)
-{
-    return Kestor::Product::GetCurrentProduct()->GetPartitionByIndex(static_cast<std::uint32_t>(partition));
-}
-
 class SimpleList : public CLibrarianTest {
 protected:
     // Attaches the program partition too, so the samples' users are known.
@@ -224,7 +219,7 @@ TEST_F(SimpleList, WhatAProgramUsesAndWhatUsesASample)
     EXPECT_GE(VeskTest::ContrastRatio(warningText, list->GetItemBackgroundColour(0)), 4.5)
         << warningText.GetAsString(wxC2S_HTML_SYNTAX);
     // The sample is found: its place, its size in bytes as the partition shows sizes, its category.
-    const Kestor::Product::SPartition& samplesFormatter = Description(samples);
+    const Kestor::Product::SPartition& samplesFormatter = Kestor::Product::GetCurrentPartition(samples);
     EXPECT_EQ(Row(*list, 1), (std::vector<std::string>{"Synth A", "Bank A", " 1", "Sample 1", " 39 KB",
                                                        " " + samplesFormatter.FormatCategory(3).utf8_string(), ""}));
     EXPECT_NE(list->GetItemBackgroundColour(1), GetListColours().warningBackground);

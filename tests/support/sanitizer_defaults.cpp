@@ -2,9 +2,12 @@
 // so a test run by hand fails the same way as under CTest.
 extern "C" {
 
+// strspn and strcspn are left unchecked: no code of ours calls them, and the
+// toolkit's style-sheet parser calls them on the rest of each theme file at
+// every token, whose strict check would cost a second at every start.
 const char* __asan_default_options()
 {
-    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1";
+    return "detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_strspn=0";
 }
 
 const char* __ubsan_default_options()

@@ -9,14 +9,6 @@
 #include <wx/menu.h>
 
 namespace {
-void Wheel(wxWindow* window, int rotation, int delta = 120)
-{
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.m_wheelDelta = delta;
-    wheel.m_wheelRotation = rotation;
-    window->GetEventHandler()->ProcessEvent(wheel);
-}
-
 // A combo whose popup picks an entry instead of waiting for the user.
 class CScriptedCombo : public CCombo {
 public:

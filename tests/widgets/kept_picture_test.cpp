@@ -36,14 +36,6 @@ std::string Pixels(const wxBitmap& bitmap)
                        static_cast<size_t>(image.GetWidth()) * image.GetHeight() * 3);
 }
 
-void TurnWheel(wxWindow* window, int rotation)
-{
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.m_wheelDelta = 120;
-    wheel.m_wheelRotation = rotation;
-    window->GetEventHandler()->ProcessEvent(wheel);
-}
-
 // The value segment has no window-making constructor of its own.
 class CTestSegment2 : public CButtonSegment2 {
 public:
@@ -207,7 +199,7 @@ TEST_F(KeptPictureTest, AfterEverySetterAPaintShowsTheFreshPicture)
         Setter<CButtonRecord>("record lit", nullptr, [](CButtonRecord& w) { w.SetLit(); }),
         Setter<CButtonPlay>("playing", nullptr, [](CButtonPlay& w) { w.SetPlaying(true); }),
         Setter<CButtonVolume>("volume", nullptr, [](CButtonVolume& w) { w.SetValue(0); }),
-        Setter<CButtonVolume>("volume wheel", nullptr, [](CButtonVolume& w) { TurnWheel(&w, -120 * 10); }),
+        Setter<CButtonVolume>("volume wheel", nullptr, [](CButtonVolume& w) { Wheel(&w, -120 * 10); }),
         Setter<CButtonZoom>(
             "zoom icon", [](CButtonZoom& w) { w.SetLabel("Zoom"); },
             [](CButtonZoom& w) { w.SetState(CButtonZoom::ICON_FIT); }),
@@ -233,7 +225,7 @@ TEST_F(KeptPictureTest, AfterEverySetterAPaintShowsTheFreshPicture)
             "combo clear", [](CCombo& w) { w.Append("First"); }, [](CCombo& w) { w.Clear(); }),
         Setter<CLine>("line vertical", nullptr, [](CLine& w) { w.SetVertical(true); }),
         Setter<CSlider>("slider value", nullptr, [](CSlider& w) { w.SetValue(70); }),
-        Setter<CSlider>("slider wheel", nullptr, [](CSlider& w) { TurnWheel(&w, 120 * 40); }),
+        Setter<CSlider>("slider wheel", nullptr, [](CSlider& w) { Wheel(&w, 120 * 40); }),
         Setter<CTextCtrl>("text", nullptr, [](CTextCtrl& w) { w.SetText("Typed"); }),
         Setter<CTextCtrl>(
             "text selected", [](CTextCtrl& w) { w.SetText("Typed"); },

@@ -12,14 +12,6 @@
 #include <memory>
 
 namespace {
-void Wheel(wxWindow* window, int rotation)
-{
-    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-    wheel.m_wheelDelta = 120;
-    wheel.m_wheelRotation = rotation;
-    window->GetEventHandler()->ProcessEvent(wheel);
-}
-
 wxBitmap Solid(int w, int h, const wxColour& colour)
 {
     wxBitmap bitmap(w, h, 24);

@@ -41,6 +41,15 @@ protected:
         });
     }
 
+    // A turn of the mouse wheel over the window.
+    static void Wheel(wxWindow* window, int rotation, int delta = 120)
+    {
+        wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+        wheel.m_wheelDelta = delta;
+        wheel.m_wheelRotation = rotation;
+        window->GetEventHandler()->ProcessEvent(wheel);
+    }
+
     static void Mouse(wxWindow* window, wxEventType type, wxPoint pos = wxPoint(5, 5))
     {
         wxMouseEvent event(type);

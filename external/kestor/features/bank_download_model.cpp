@@ -15,15 +15,6 @@ const wchar_t* Plural(std::int64_t count)
     return count == 1 ? L"" : L"s";
 }
 
-// The model's description of the partition; the shared empty one when none.
-const Kestor::Product::SPartition& ModelOf(std::int32_t partition)
-{
-    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (!product || partition < 0)
-        return Kestor::Product::CProductBase::GetEmptyPartition();
-    return product->GetPartitionByIndex(static_cast<std::uint32_t>(partition));
-}
-
 } // namespace
 
 CBankDownloadModel::CBankDownloadModel(ICommandEx* command, std::int32_t partition, const wxString& itemNoun,
@@ -62,7 +53,7 @@ void CBankDownloadModel::FillBankChoice()
 {
     m_labels.clear();
     const CPartition* p = Partition();
-    const Kestor::Product::SPartition& model = ModelOf(m_partition);
+    const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(m_partition);
     for (std::int32_t i = 0; i < m_bankCount; ++i) {
         const std::int32_t b = model.GetBankByDisplayIndex(i);
         const bool valid = p && b >= 0 && b < m_bankCount;
@@ -85,7 +76,7 @@ void CBankDownloadModel::SelectBank(std::int32_t bank)
     if (bank == -2)
         SetSelection(m_bankCount);
     else if (bank >= 0 && bank < m_bankCount)
-        SetSelection(ModelOf(m_partition).GetDisplayIndexOfBank(bank));
+        SetSelection(Kestor::Product::GetCurrentPartition(m_partition).GetDisplayIndexOfBank(bank));
     else
         SetSelection(bank);
 }
@@ -94,7 +85,7 @@ std::int32_t CBankDownloadModel::GetBank() const
 {
     if (m_allBanks && m_position == m_bankCount)
         return -2;
-    return ModelOf(m_partition).GetBankByDisplayIndex(m_position);
+    return Kestor::Product::GetCurrentPartition(m_partition).GetBankByDisplayIndex(m_position);
 }
 
 void CBankDownloadModel::EnterAllBanks()

@@ -25,13 +25,6 @@ namespace {
 // The maker's librarian program, named in the messages about newer bundles.
 const wxString kLibrarian = "Vesk Sample Editor";
 
-Kestor::Product::SPartition& ModelPartition(std::int32_t index)
-{
-    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    return product && index >= 0 ? product->GetPartitionByIndex(static_cast<std::uint32_t>(index))
-                                 : Kestor::Product::CProductBase::GetEmptyPartition();
-}
-
 void WriteEntry(CBundleMetaWriter& writer, const SBundleEntry* entry, std::vector<const SBundleEntry*>& path)
 {
     if (std::find(path.begin(), path.end(), entry) != path.end())
@@ -122,7 +115,7 @@ void CBundle::Init(const CLocalFilePtr& bundle, std::int32_t mode, const SFileLo
 
 void CBundle::SetDescription()
 {
-    m_description = ModelPartition(m_target.partition).GetBundleDescription();
+    m_description = Kestor::Product::GetCurrentPartition(m_target.partition).GetBundleDescription();
 }
 
 void CBundle::Finish(const wxString& text)
@@ -441,7 +434,7 @@ std::uint32_t CBundle::Download(const CLocalFilePtr& bundle, const SFileLocation
     if (m_target.bank == -1 || m_target.bank == -2)
         dialog.location.bank = m_sourceBank;
     dialog.sourceBankPresent = m_sourceBank != -1 && m_sourceBank != -2;
-    const Kestor::Product::SPartition& model = ModelPartition(m_target.partition);
+    const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(m_target.partition);
     m_hasInner = m_contents->HasInnerEntries();
     dialog.bundlePath = bundle->GetFullPath();
     dialog.description = m_description;
@@ -885,7 +878,7 @@ bool CBundle::CheckDependencies(const SFileLocation& location, DependencyList& f
 
 int CBundle::AskMissingDependencies(const SFileLocation& location, std::int32_t count, wxString& text)
 {
-    const Kestor::Product::SPartition& model = ModelPartition(location.partition);
+    const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(location.partition);
     const CPartition* p = PartitionOf(location.partition);
     const CFile* file = p ? p->FindFile(location) : nullptr;
     text = wxString::Format("The %s \"%s\" cannot find %d of its %s, and will not be uploaded.", model.GetItemNoun(),
@@ -936,7 +929,7 @@ void CBundle::StartUploads()
     m_state = STATE_UPLOADING;
     if (!m_missing.empty()) {
         const SMissing& first = m_missing.front();
-        const Kestor::Product::SPartition& model = ModelPartition(first.location.partition);
+        const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(first.location.partition);
         const std::size_t count = m_missing.size();
         const int answer = GetUI().ShowMessage(
             wxString::Format("%zu %s%s cannot find %s used %s.\n\nDo you still wish to continue with the upload?",
@@ -1002,7 +995,7 @@ bool CBundle::GetBundlePath(const SFileLocation& location, wxString& path)
         return false;
     path = p->GetName() + NativeSeparator() + p->GetInfo().banks[location.bank].GetSafeName() + NativeSeparator() +
            file->meta.GetName() + "." +
-           ModelPartition(location.partition)
+           Kestor::Product::GetCurrentPartition(location.partition)
                .DescribeFileType(file->meta.GetTypeTag(), static_cast<std::uint32_t>(file->meta.GetVersion()));
     return true;
 }

@@ -133,14 +133,6 @@ void CExportCSV::CExportStreamCSV::EndRow()
 
 namespace {
 
-const Kestor::Product::SPartition& ModelOf(std::int32_t index)
-{
-    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (!product || index < 0)
-        return Kestor::Product::CProductBase::GetEmptyPartition();
-    return product->GetPartitionByIndex(static_cast<std::uint32_t>(index));
-}
-
 wxString StatusText(std::int32_t status)
 {
     switch (status) {
@@ -199,7 +191,7 @@ wxString InfoText(ICommandEx& command, const CPartition& partition, const Kestor
 CExport::CExport(ICommandEx* command, IFeature* host) : CFeatureBase(command, host)
 {
     for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i)
-        if (!ModelOf(static_cast<std::int32_t>(i)).m_hidden)
+        if (!Kestor::Product::GetCurrentPartition(static_cast<std::int32_t>(i)).m_hidden)
             GetCommand().Attach(static_cast<std::int32_t>(i), this);
 }
 
@@ -276,7 +268,7 @@ void CExport::WriteLists()
         m_format == FORMAT_CSV ? Export::CExportCSV::GetExtension() : Export::CExportHTML::GetExtension();
     std::vector<wxString> failedPaths, failedTexts;
     for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
-        const Kestor::Product::SPartition& model = ModelOf(static_cast<std::int32_t>(i));
+        const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(static_cast<std::int32_t>(i));
         const CPartition* partition = GetCommand().GetPartition(i);
         if (model.m_hidden || !partition)
             continue;
@@ -346,7 +338,7 @@ void CExport::End()
 
 std::uint32_t CExport::WriteTable(const SWriterContext& context, Export::CExportStreamBase& stream)
 {
-    const Kestor::Product::SPartition& model = context.model ? *context.model : ModelOf(context.partition);
+    const Kestor::Product::SPartition& model = context.model ? *context.model : Kestor::Product::GetCurrentPartition(context.partition);
     if (model.m_hidden || !context.command || context.partition < 0)
         return 0;
     ICommandEx& command = *context.command;
@@ -387,7 +379,7 @@ std::uint32_t CExport::WriteTable(const SWriterContext& context, Export::CExport
             stream.Cell(at.location >= 0 ? model.FormatLocation(static_cast<std::uint32_t>(at.location)) : wxString());
             stream.Cell(file.meta.GetName());
             if (categories)
-                stream.Cell(ModelOf(file.GetPartition() >= 0 ? file.GetPartition() : context.partition)
+                stream.Cell(Kestor::Product::GetCurrentPartition(file.GetPartition() >= 0 ? file.GetPartition() : context.partition)
                                 .FormatCategory(file.meta.GetCategory()));
             stream.Cell(VersionText(file.meta.GetVersion()));
             if (sizes) {

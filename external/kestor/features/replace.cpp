@@ -21,14 +21,6 @@ const wxString CReplace::RELINK = "Relink";
 
 namespace {
 
-const Kestor::Product::SPartition& ModelPartition(std::int32_t index)
-{
-    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (!product || index < 0)
-        return Kestor::Product::CProductBase::GetEmptyPartition();
-    return product->GetPartitionByIndex(static_cast<std::uint32_t>(index));
-}
-
 // The first instrument partition of each name, in the order of the names.
 std::vector<std::uint32_t> PartitionsNamed(ICommandEx& command, const std::vector<wxString>& names)
 {
@@ -49,7 +41,7 @@ std::vector<std::uint32_t> PartitionsNamed(ICommandEx& command, const std::vecto
 CReplace::CReplace(ICommandEx* command, IFeature* host) : CFeatureBase(command, host)
 {
     for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i)
-        if (!ModelPartition(static_cast<std::int32_t>(i)).m_hidden)
+        if (!Kestor::Product::GetCurrentPartition(static_cast<std::int32_t>(i)).m_hidden)
             GetCommand().Attach(static_cast<std::int32_t>(i), this);
 }
 
@@ -60,7 +52,7 @@ std::unique_ptr<CFeatureBase> CReplace::Make(const SFeatureContext& context)
 
 wxString CReplace::PartitionNoun(std::int32_t partition, bool users) const
 {
-    const Kestor::Product::SPartition& model = ModelPartition(partition);
+    const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(partition);
     return users ? model.GetNounA() : model.GetItemNoun();
 }
 
@@ -82,7 +74,7 @@ bool CReplace::GetFileName(const SFileLocation& location, wxString& name)
 void CReplace::Relink(const SFileLocation& location)
 {
     CBusyScope busy(*this);
-    const Kestor::Product::SPartition& model = ModelPartition(location.partition);
+    const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(location.partition);
     if (model.m_soundPartition) {
         Start(location, CLocalFile::Create(wxString()), MODE_RELINK);
         return;
@@ -107,7 +99,7 @@ void CReplace::Relink(const SFileLocation& location)
 void CReplace::SubstituteNone(const SFileLocation& sound)
 {
     CBusyScope busy(*this);
-    if (ModelPartition(sound.partition).m_soundPartition)
+    if (Kestor::Product::GetCurrentPartition(sound.partition).m_soundPartition)
         Start(sound, CLocalFile::Create(wxString()), MODE_SUBSTITUTE);
 }
 
@@ -411,7 +403,7 @@ void CReplace::RelinkTo(const LocationList& programs, std::int32_t dependency)
         return;
     }
     const SDepSpec current = first->GetDependencies()[static_cast<std::size_t>(dependency)];
-    const Kestor::Product::SPartition& programModel = ModelPartition(programs.front().partition);
+    const Kestor::Product::SPartition& programModel = Kestor::Product::GetCurrentPartition(programs.front().partition);
 
     SReplaceDialog dialog;
     dialog.command = &GetCommand();
@@ -696,7 +688,7 @@ wxString CReplace::DescribeBrokenLinks(bool finished) const
     if (names.empty())
         return wxString();
     // The words for the files that use the sound's partition ("program/synth preset").
-    const Kestor::Product::SPartition& sounds = ModelPartition(m_soundPartition);
+    const Kestor::Product::SPartition& sounds = Kestor::Product::GetCurrentPartition(m_soundPartition);
     const bool one = names.size() == 1;
     wxString users = one ? sounds.GetNounA() : sounds.GetNounC();
     if (users.empty())

@@ -49,6 +49,14 @@ CProductBase* GetCurrentProduct()
     return CProductRegistry::Get().GetCurrentProduct();
 }
 
+SPartition& GetCurrentPartition(int32_t index)
+{
+    CProductBase* product = GetCurrentProduct();
+    if (!product || index < 0)
+        return CProductBase::GetEmptyPartition();
+    return product->GetPartitionByIndex(static_cast<uint32_t>(index));
+}
+
 int32_t GetCurrentProductId()
 {
     return CProductRegistry::Get().GetCurrentProductId();

@@ -9,6 +9,7 @@
 namespace Kestor::Product {
 
 class CProductBase;
+class SPartition;
 struct SCaps;
 struct SProductFactoryRow;
 
@@ -66,6 +67,9 @@ private:
 // Free twins of the registry operations.
 CProductBase* GetCurrentProduct();
 int32_t GetCurrentProductId();
+// The current product's description of a partition: the shared empty one when
+// no product is chosen or the index is negative.
+SPartition& GetCurrentPartition(int32_t index);
 bool GetRelaxedChecks();
 void SetRelaxedChecks(bool on);
 bool GetAcceptOtherProducts();

@@ -45,6 +45,11 @@ CProjectManager* CProjectManager::Get()
     return g_manager;
 }
 
+IProjectUI* CProjectManager::CurrentUI()
+{
+    return g_manager ? g_manager->GetUI() : nullptr;
+}
+
 wxString CProjectManager::GetProjectPath() const
 {
     return m_project->GetPath();

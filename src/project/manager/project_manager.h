@@ -48,6 +48,8 @@ public:
     CProjectManager& operator=(const CProjectManager&) = delete;
 
     static CProjectManager* Get();
+    // The user interface of the running manager; null when none runs.
+    static IProjectUI* CurrentUI();
 
     Project::CProject* GetProject() const { return m_project.get(); }
     // The user interface the manager was given: its message boxes serve the
