@@ -32,7 +32,10 @@ double RatioToCents(double ratio)
     return ratio > 0 ? 1200.0 * std::log2(ratio) : 0.0;
 }
 
-CStrokeEdit::CStrokeEdit(CStroke* stroke) : CStrokeEdit(CurrentProject(), stroke, CProjectManager::CurrentUI()) {}
+CStrokeEdit::CStrokeEdit(CStroke* stroke)
+    : CStrokeEdit(CurrentProject(), stroke, CProjectManager::CurrentUI())
+{
+}
 
 CStrokeEdit::CStrokeEdit(std::shared_ptr<VAudio::CAStroke> handle)
     : CStrokeEdit(CurrentProject(), std::move(handle), CProjectManager::CurrentUI())

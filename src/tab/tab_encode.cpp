@@ -166,8 +166,9 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     // folder set) nothing is written anywhere.
     if (output.GetOutputPath().empty()) {
         sink->SetState(kStateError, "Generate failed: the library has no folder");
-        ShowErrorBox("Unable to generate: the sample library has no folder to go to.\n\nSave the project, then "
-                     "generate again.");
+        ShowErrorBox(
+            "Unable to generate: the sample library has no folder to go to.\n\nSave the project, then "
+            "generate again.");
         if (m_listener)
             m_listener->OnEncodeDone(1, wxString());
         return false;

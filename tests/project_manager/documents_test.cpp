@@ -116,7 +116,8 @@ TEST_F(DocumentsTest, VersionsOutsideTheReadRangeAreRefused)
 TEST_F(DocumentsTest, AFileWithoutAReadableHeaderIsAParseError)
 {
     const fs::path file = dir / "projects" / "damaged.vsmpproj";
-    for (const std::string& text : {std::string(), std::string("K"), std::string("KOVAEditorProject {\nnonsense\n")}) {
+    for (const std::string& text :
+         {std::string(), std::string("K"), std::string("KOVAEditorProject {\nnonsense\n")}) {
         SCOPED_TRACE(text.size());
         WriteFile(file, text);
         ui.messages.clear();

@@ -7,8 +7,8 @@
 #include "panel/graph/plot_curve.h"
 #include "panel/graph/plot_marker.h"
 #include "panel/graph/plot_source.h"
-#include "widgets/bitmap_buttons.h"
 #include "panel/graph/pnl_wave_plot.h"
+#include "widgets/bitmap_buttons.h"
 #include "widgets/widget_base.h"
 
 namespace SimpleTest {

@@ -22,9 +22,9 @@
 #include <wx/stattext.h>
 #include <wx/tooltip.h>
 
+#include "fake_instrument.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
-#include "fake_instrument.h"
 #include "framework/status.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"

@@ -142,10 +142,11 @@ TEST_F(EncodePage, ThePlainGenerateWritesIntoTheMediaFolderOrBesideTheProjectOnl
     // Every encode run made writes into the test's folder, wherever it was asked to.
     std::vector<std::string> asked;
     m_page->SetRunFactory([&](const Kestor::Codec::SFormat& format, const wxString& path,
-                              Kestor::Codec::Util::IProgress* progress, Kestor::Codec::Util::INotifyEncode* notify) {
+                              Kestor::Codec::Util::IProgress* progress,
+                              Kestor::Codec::Util::INotifyEncode* notify) {
         asked.push_back(path.utf8_string());
-        return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, wxString::FromUTF8(File("out/asked")),
-                                                                    progress, notify);
+        return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(
+            format, wxString::FromUTF8(File("out/asked")), progress, notify);
     });
     for (const char* folder : {"", "Libraries", "/"}) {
         SCOPED_TRACE(folder);
@@ -157,8 +158,9 @@ TEST_F(EncodePage, ThePlainGenerateWritesIntoTheMediaFolderOrBesideTheProjectOnl
         EXPECT_EQ(asked, std::vector<std::string>()) << "no run was made";
         EXPECT_EQ(m_page->GetOutputPath().utf8_string(), "");
         ASSERT_EQ(m_ui.messages.size(), 1u);
-        EXPECT_EQ(m_ui.messages[0].utf8_string(), "Generate Failed: Unable to generate: the sample library has no "
-                                                  "folder to go to.\n\nSave the project, then generate again.");
+        EXPECT_EQ(m_ui.messages[0].utf8_string(),
+                  "Generate Failed: Unable to generate: the sample library has no "
+                  "folder to go to.\n\nSave the project, then generate again.");
         ASSERT_NE(m_log.LastWithState(), nullptr);
         EXPECT_EQ(Progress::kError, m_log.LastWithState()->state);
         EXPECT_EQ("Generate failed: the library has no folder", m_log.LastWithState()->text);
@@ -174,9 +176,11 @@ TEST_F(EncodePage, ThePlainGenerateWritesIntoTheMediaFolderOrBesideTheProjectOnl
     // Saved, the project has its library beside its file.
     m_page->SetRunFactory(nullptr);
     fs::create_directories(m_scratch / "songs");
-    Project().SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(wxString("Bells")));
+    Project().SetInstrumentParamScoped(Project::InstrumentParam::kName,
+                                       Project::ParamValue(wxString("Bells")));
     Pump();
-    ASSERT_EQ(CProjectManager::kDone, Manager().SaveProject(wxString::FromUTF8(File("songs/Bells.vsmpproj")), true));
+    ASSERT_EQ(CProjectManager::kDone,
+              Manager().SaveProject(wxString::FromUTF8(File("songs/Bells.vsmpproj")), true));
     for (const char* folder : {"", "Libraries"}) {
         SCOPED_TRACE(folder);
         m_settings->SetMediaFilesDir(folder);

@@ -130,8 +130,8 @@ EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& fold
     : m_format(format)
 {
     // Beside the project file; a project never saved is named in the folder.
-    const wxFileName project = savedToFile ? wxFileName(projectPath)
-                                           : wxFileName(folder, projectPath + "." + projectExtension);
+    const wxFileName project =
+        savedToFile ? wxFileName(projectPath) : wxFileName(folder, projectPath + "." + projectExtension);
     SetPath(LibraryIn(project.GetPath(), project.GetName()));
 }
 

@@ -929,7 +929,8 @@ void CBundle::StartUploads()
     m_state = STATE_UPLOADING;
     if (!m_missing.empty()) {
         const SMissing& first = m_missing.front();
-        const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(first.location.partition);
+        const Kestor::Product::SPartition& model =
+            Kestor::Product::GetCurrentPartition(first.location.partition);
         const std::size_t count = m_missing.size();
         const int answer = GetUI().ShowMessage(
             wxString::Format("%zu %s%s cannot find %s used %s.\n\nDo you still wish to continue with the upload?",
@@ -993,10 +994,11 @@ bool CBundle::GetBundlePath(const SFileLocation& location, wxString& path)
     const CFile* file = p ? p->FindFile(location) : nullptr;
     if (!file || location.bank < 0 || location.bank >= 32)
         return false;
-    path = p->GetName() + NativeSeparator() + p->GetInfo().banks[location.bank].GetSafeName() + NativeSeparator() +
-           file->meta.GetName() + "." +
-           Kestor::Product::GetCurrentPartition(location.partition)
-               .DescribeFileType(file->meta.GetTypeTag(), static_cast<std::uint32_t>(file->meta.GetVersion()));
+    path =
+        p->GetName() + NativeSeparator() + p->GetInfo().banks[location.bank].GetSafeName() +
+        NativeSeparator() + file->meta.GetName() + "." +
+        Kestor::Product::GetCurrentPartition(location.partition)
+            .DescribeFileType(file->meta.GetTypeTag(), static_cast<std::uint32_t>(file->meta.GetVersion()));
     return true;
 }
 

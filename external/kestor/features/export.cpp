@@ -268,7 +268,8 @@ void CExport::WriteLists()
         m_format == FORMAT_CSV ? Export::CExportCSV::GetExtension() : Export::CExportHTML::GetExtension();
     std::vector<wxString> failedPaths, failedTexts;
     for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
-        const Kestor::Product::SPartition& model = Kestor::Product::GetCurrentPartition(static_cast<std::int32_t>(i));
+        const Kestor::Product::SPartition& model =
+            Kestor::Product::GetCurrentPartition(static_cast<std::int32_t>(i));
         const CPartition* partition = GetCommand().GetPartition(i);
         if (model.m_hidden || !partition)
             continue;
@@ -338,7 +339,8 @@ void CExport::End()
 
 std::uint32_t CExport::WriteTable(const SWriterContext& context, Export::CExportStreamBase& stream)
 {
-    const Kestor::Product::SPartition& model = context.model ? *context.model : Kestor::Product::GetCurrentPartition(context.partition);
+    const Kestor::Product::SPartition& model =
+        context.model ? *context.model : Kestor::Product::GetCurrentPartition(context.partition);
     if (model.m_hidden || !context.command || context.partition < 0)
         return 0;
     ICommandEx& command = *context.command;
@@ -379,7 +381,8 @@ std::uint32_t CExport::WriteTable(const SWriterContext& context, Export::CExport
             stream.Cell(at.location >= 0 ? model.FormatLocation(static_cast<std::uint32_t>(at.location)) : wxString());
             stream.Cell(file.meta.GetName());
             if (categories)
-                stream.Cell(Kestor::Product::GetCurrentPartition(file.GetPartition() >= 0 ? file.GetPartition() : context.partition)
+                stream.Cell(Kestor::Product::GetCurrentPartition(
+                                file.GetPartition() >= 0 ? file.GetPartition() : context.partition)
                                 .FormatCategory(file.meta.GetCategory()));
             stream.Cell(VersionText(file.meta.GetVersion()));
             if (sizes) {

@@ -403,7 +403,8 @@ void CReplace::RelinkTo(const LocationList& programs, std::int32_t dependency)
         return;
     }
     const SDepSpec current = first->GetDependencies()[static_cast<std::size_t>(dependency)];
-    const Kestor::Product::SPartition& programModel = Kestor::Product::GetCurrentPartition(programs.front().partition);
+    const Kestor::Product::SPartition& programModel =
+        Kestor::Product::GetCurrentPartition(programs.front().partition);
 
     SReplaceDialog dialog;
     dialog.command = &GetCommand();
