@@ -104,15 +104,12 @@ endfunction()
 # and fixtures, whose optimised and sanitized code costs twice the compile
 # time while the time the tests run is spent in the libraries (optimised as
 # the build type says) and in starting processes. Debug information is the
-# same as everywhere else. In the sanitized build, test code keeps
-# AddressSanitizer but leaves out the undefined-behaviour checks, a fifth of
-# its compile time: the code under test, every library, keeps them all, and
-# the executables link both runtimes.
-set(_test_options "-O0")
-if(VESK_SANITIZE)
-  list(APPEND _test_options "-fno-sanitize=undefined,float-cast-overflow")
-endif()
-set(VESK_TEST_COMPILE_OPTIONS "${_test_options}" CACHE STRING "Compile options of test code, after the build type's")
+# same as everywhere else. Sanitizers are never switched off for test code:
+# an inline function or template that a test and a library both call is
+# emitted in both objects and the linker keeps one copy, most often the
+# test's, so a check left out of test code is left out of the library too.
+# Compile options of test code, after the build type's.
+set(VESK_TEST_COMPILE_OPTIONS -O0)
 function(vesk_test_code target)
   target_compile_options(${target} PRIVATE ${VESK_TEST_COMPILE_OPTIONS})
 endfunction()
