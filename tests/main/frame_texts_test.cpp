@@ -22,6 +22,7 @@
 #include "demo_recordings.h"
 #include "keyboard/top_panel.h"
 #include "file_history.h"
+#include "kestor/ui/widgets.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
 #include "panel/graph/plot_curve.h"
@@ -76,7 +77,7 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        CTabSimple::SetPopupHook([this](wxMenu& menu, const wxPoint&) { m_menu = &menu; });
+        Kestor::Widget::SetPopupMenuHook([this](wxWindow&, wxMenu& menu) { m_menu = &menu; });
         // As the program's start-up installs it.
         CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
             CFileHistory* history = CFileHistory::Get();
@@ -87,7 +88,7 @@ protected:
     {
         IConfigSettings::SetApplicationSettings(nullptr);
         CFrameTest::TearDown();
-        CTabSimple::SetPopupHook(nullptr);
+        Kestor::Widget::SetPopupMenuHook(nullptr);
         CTabSimple::SetRecentProjectsSource(nullptr);
     }
 
