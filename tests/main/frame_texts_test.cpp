@@ -63,7 +63,6 @@ public:
     }
     bool ChooseFolder(wxWindow*, const wxString&, const wxString&, wxString&) override { return false; }
     int ShowModal(wxDialog&) override { return wxID_CANCEL; }
-    void PopupMenu(wxWindow*, wxMenu&) override {}
     void DragFiles(wxWindow*, wxFileDataObject&) override {}
 
     std::deque<std::vector<wxString>> files;
