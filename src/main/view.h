@@ -254,8 +254,8 @@ public:
     // sample-button index (17 none), modifiers (Ctrl 2, Shift 4, Alt 8), files.
     void HandleKeyboardEvent(int kind, int area, int key, int sample, int modifiers,
                              const wxArrayString& files);
-    // The zone context menu of a context-menu event; shows it unless told not to.
-    void ShowZoneMenu(int area, int key, bool show = true);
+    // The zone context menu of a context-menu event.
+    void ShowZoneMenu(int area, int key);
     // The menu the last ShowZoneMenu built (null when none); kept until the next.
     wxMenu* GetZoneMenu() const { return m_zoneMenu.get(); }
     void OnZoneMenuCommand(int id);

@@ -209,7 +209,7 @@ Project::CZone* CView::MenuZone(Project::CProject& project) const
     return project.GetZoneAtKey(m_key);
 }
 
-void CView::ShowZoneMenu(int area, int key, bool show)
+void CView::ShowZoneMenu(int area, int key)
 {
     Project::CProject* project = CurrentProject();
     if (!project)
@@ -322,8 +322,7 @@ void CView::ShowZoneMenu(int area, int key, bool show)
             enable(id, false);
     }
     m_zoneMenu = std::move(menu);
-    if (show)
-        Kestor::Widget::ShowPopupMenu(*this, *m_zoneMenu);
+    Kestor::Widget::ShowPopupMenu(*this, *m_zoneMenu);
 }
 
 void CView::OnMenuCommand(wxCommandEvent& event)

@@ -8,6 +8,7 @@
 #include <wx/time.h>
 #include <wx/utils.h>
 
+#include "kestor/ui/widgets.h"
 #include "panel/import_windows.h"
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
@@ -393,7 +394,7 @@ void CAudioFileList::OnColumnClick(wxListEvent& event)
 void CAudioFileList::OnRightClick(wxListEvent&)
 {
     if (std::unique_ptr<wxMenu> menu = BuildContextMenu())
-        GetImportWindows().PopupMenu(this, *menu);
+        Kestor::Widget::ShowPopupMenu(*this, *menu);
 }
 
 void CAudioFileList::OnMenuRemove(wxCommandEvent&)

@@ -2,18 +2,15 @@
 
 #include <wx/dialog.h>
 #include <wx/dnd.h>
-#include <wx/menu.h>
 #include <wx/window.h>
 
 #include "import/import_messages.h"
-#include "kestor/ui/widgets.h"
 #include "project/manager/shell_hooks.h"
 
 namespace {
 
 // The choosers and modal runs of the shell's user interface (the program's
-// own dialogs; a shell without windows cancels them), the toolkit's pop-up
-// menus and drags.
+// own dialogs; a shell without windows cancels them) and the toolkit's drags.
 class CShellImportWindows : public IImportWindows {
 public:
     bool ChooseFiles(wxWindow*, const wxString& message, const wxString& folder, const wxString& wildcard,
@@ -48,8 +45,6 @@ public:
         IProjectUI* ui = ShellUI();
         return ui ? ui->RunModal(dialog) : wxID_CANCEL;
     }
-
-    void PopupMenu(wxWindow* window, wxMenu& menu) override { Kestor::Widget::ShowPopupMenu(*window, menu); }
 
     void DragFiles(wxWindow* source, wxFileDataObject& data) override
     {

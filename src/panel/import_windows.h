@@ -1,8 +1,7 @@
 // The modal parts of the import windows (the import page, its list of audio
 // files and the manual import dialog): file and folder choosers, modal
-// dialogs, pop-up menus and dragging files out. The program uses the
-// toolkit's own; tests install scripted ones, so that nothing waits for a
-// person. GUI thread only.
+// dialogs and dragging files out. The program uses the toolkit's own; tests
+// install scripted ones, so that nothing waits for a person. GUI thread only.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -10,7 +9,6 @@
 
 class wxDialog;
 class wxFileDataObject;
-class wxMenu;
 class wxWindow;
 
 class IImportWindows {
@@ -25,9 +23,6 @@ public:
                               wxString& path) = 0;
     // Runs the dialog modally (the rest of the program disabled); its answer.
     virtual int ShowModal(wxDialog& dialog) = 0;
-    // Pops the menu up at the mouse; a chosen entry arrives at the window as
-    // a menu command before this returns.
-    virtual void PopupMenu(wxWindow* window, wxMenu& menu) = 0;
     // Drags the files out of the window (copy only) until the drag ends.
     virtual void DragFiles(wxWindow* source, wxFileDataObject& data) = 0;
 };

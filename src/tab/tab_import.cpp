@@ -25,6 +25,7 @@
 #include "keyboard/top_panel.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/note_names.h"
+#include "kestor/ui/widgets.h"
 #include "panel/audio_file_list.h"
 #include "panel/graph/plot_events.h"
 #include "panel/graph/pnl_graph_axis.h"
@@ -998,7 +999,7 @@ void CTabImport::OnGraphMouse(CGraphMouseEvent& event)
     switch (event.GetAction()) {
     case CGraphMouseEvent::RIGHT_DOWN:
         if (std::unique_ptr<wxMenu> menu = BuildGraphMenu(position))
-            GetImportWindows().PopupMenu(this, *menu);
+            Kestor::Widget::ShowPopupMenu(*this, *menu);
         break;
     case CGraphMouseEvent::LEFT_DOWN: {
         Project::CProject* project = CurrentProject();

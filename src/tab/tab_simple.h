@@ -286,9 +286,6 @@ public:
     int GetSelectionBegin() const { return m_selBegin; }
     int GetSelectionEnd() const { return m_selEnd; }
     double GetMenuPosition() const { return m_menuPos; }
-    // Pops menus up (the program's shows them; tests note them instead).
-    using PopupHook = std::function<void(wxMenu& menu, const wxPoint& position)>;
-    static void SetPopupHook(PopupHook hook);
     // Opens the online manual ("browser") or a folder ("folder") on the
     // desktop (the program's launches the default browser or file manager).
     using LaunchHook = std::function<void(const wxString& kind, const wxString& target)>;

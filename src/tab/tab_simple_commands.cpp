@@ -157,7 +157,6 @@ wxEND_EVENT_TABLE();
 
 namespace {
 
-CTabSimple::PopupHook g_popupHook;
 CTabSimple::RecentProjectsSource g_recentProjects;
 int g_lastXFade = 0;
 
@@ -222,11 +221,6 @@ void CTabSimple::SetLastXFade(int percent)
     g_lastXFade = percent;
 }
 
-void CTabSimple::SetPopupHook(PopupHook hook)
-{
-    g_popupHook = std::move(hook);
-}
-
 void CTabSimple::SetRecentProjectsSource(RecentProjectsSource source)
 {
     g_recentProjects = std::move(source);
@@ -260,12 +254,8 @@ void CTabSimple::ShowPopup(std::unique_ptr<wxMenu> menu, const wxPoint& position
     CloseMenuTip();
     m_lastMenu = std::move(menu);
     m_lastMenuAt = position;
-    if (g_popupHook) {
-        g_popupHook(*m_lastMenu, position);
-    } else {
-        Kestor::Widget::ShowPopupMenu(*this, *m_lastMenu, position);
-        CloseMenuTip();
-    }
+    Kestor::Widget::ShowPopupMenu(*this, *m_lastMenu, position);
+    CloseMenuTip();
 }
 
 void CTabSimple::OnMenuHighlight(wxMenuEvent& event)

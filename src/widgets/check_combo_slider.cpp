@@ -197,16 +197,11 @@ std::unique_ptr<wxMenu> CCombo::BuildMenu() const
     return menu;
 }
 
-void CCombo::ShowPopup(wxMenu& menu, const wxPoint& pos)
-{
-    Kestor::Widget::ShowPopupMenu(*this, menu, pos);
-}
-
 bool CCombo::ClickAction()
 {
     std::unique_ptr<wxMenu> menu = BuildMenu();
     const int h = GetClientSize().y;
-    ShowPopup(*menu, wxPoint(0, h + static_cast<int>(4 * GetScale())));
+    Kestor::Widget::ShowPopupMenu(*this, *menu, wxPoint(0, h + static_cast<int>(4 * GetScale())));
     return true;
 }
 

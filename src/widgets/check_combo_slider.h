@@ -90,8 +90,6 @@ public:
 protected:
     void Draw(wxDC& dc, int width, int height, const ColourSet& colours) override;
     bool ClickAction() override;
-    // Pops the menu up at a point of the combo; returns when it closes.
-    virtual void ShowPopup(wxMenu& menu, const wxPoint& pos);
 
 private:
     void OnMenu(wxCommandEvent& event);

@@ -335,11 +335,6 @@ std::vector<std::pair<int, wxString>> CSpinCtrlCustom::GetMenuEntries() const
     return entries;
 }
 
-void CSpinCtrlCustom::ShowContextMenu(wxMenu& menu, const wxPoint& pos)
-{
-    Kestor::Widget::ShowPopupMenu(*this, menu, pos);
-}
-
 void CSpinCtrlCustom::OnMinus(wxCommandEvent&)
 {
     StepDown();
@@ -395,7 +390,7 @@ void CSpinCtrlCustom::OnSegmentMouse(wxMouseEvent& event)
         wxMenu menu;
         for (const auto& [id, text] : entries)
             menu.Append(id, text, wxString());
-        ShowContextMenu(menu, m_valueSegment->GetPosition() + event.GetPosition());
+        Kestor::Widget::ShowPopupMenu(*this, menu, m_valueSegment->GetPosition() + event.GetPosition());
         event.Skip();
     } else if (type == wxEVT_LEFT_DCLICK) {
         if (!m_resetAllowed)

@@ -117,10 +117,6 @@ public:
     void OnWheel(wxMouseEvent& event);
     void OnSegmentMouse(wxMouseEvent& event);
 
-protected:
-    // Shows the context menu at a point of the control (modal).
-    virtual void ShowContextMenu(wxMenu& menu, const wxPoint& pos);
-
 private:
     void StepBy(double signedStep);
     void BeginDrag(const wxPoint& pos);

@@ -4,6 +4,7 @@
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
+#include "kestor/ui/widgets.h"
 #include "sim_content.h"
 
 #include <wx/app.h>
@@ -121,7 +122,7 @@ void CLibrarianTest::TearDown()
     CFileListCtrl::SetTimerFactory({});
     CFileListCtrl::SetKeyStateReader({});
     CFileListCtrl::SetDragLoop({});
-    CFileListCtrl::SetMenuPopup({});
+    Kestor::Widget::SetPopupMenuHook(nullptr);
 }
 
 void CLibrarianTest::Pump()

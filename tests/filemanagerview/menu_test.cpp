@@ -6,6 +6,8 @@
 
 #include <wx/menu.h>
 
+#include "kestor/ui/widgets.h"
+
 namespace LibTest {
 
 namespace {
@@ -24,11 +26,12 @@ protected:
     Entries RightClick(CFileListCtrl& list, wxPoint at, int choose = wxID_NONE)
     {
         Entries shown;
-        CFileListCtrl::SetMenuPopup([&](CFileListCtrl& l, wxMenu& menu) {
+        Kestor::Widget::SetPopupMenuHook([&](wxWindow& window, wxMenu& menu) {
+            EXPECT_EQ(&window, &list);
             shown = MenuEntries(menu);
             if (choose != wxID_NONE) {
                 wxCommandEvent chosen(wxEVT_MENU, choose);
-                l.GetEventHandler()->ProcessEvent(chosen);
+                window.GetEventHandler()->ProcessEvent(chosen);
             }
         });
         wxMouseEvent down(wxEVT_RIGHT_DOWN);

@@ -30,6 +30,7 @@
 #include "keyboard/pnl_keyboard.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/protocolmanager/manager.h"
+#include "kestor/ui/widgets.h"
 #include "main_frame.h"
 #include "page_input.h"
 #include "panel/graph/plot_marker.h"
@@ -487,7 +488,7 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     std::vector<wxString> menu;
     auto chooseFromSampleMenu = [&](const wxString& label) {
         menu.clear();
-        CTabSimple::SetPopupHook([&](wxMenu& popup, const wxPoint&) {
+        Kestor::Widget::SetPopupMenuHook([&](wxWindow&, wxMenu& popup) {
             for (const wxMenuItem* item : popup.GetMenuItems())
                 menu.push_back(item->GetItemLabelText());
             const int id = popup.FindItem(label);
@@ -497,7 +498,7 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
             }
         });
         Page().ShowSampleMenu(0);
-        CTabSimple::SetPopupHook(nullptr);
+        Kestor::Widget::SetPopupMenuHook(nullptr);
         EXPECT_TRUE(W().RunToRest());
     };
     chooseFromSampleMenu("Remove Samples Of Missing Files");

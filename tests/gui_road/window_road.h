@@ -54,7 +54,6 @@ public:
                      wxArrayString& paths) override;
     bool ChooseFolder(wxWindow*, const wxString&, const wxString&, wxString& path) override;
     int ShowModal(wxDialog&) override;
-    void PopupMenu(wxWindow*, wxMenu&) override {}
     void DragFiles(wxWindow*, wxFileDataObject&) override {}
 
     std::deque<wxArrayString> files;

@@ -30,6 +30,7 @@
 #include "display_input.h"
 #include "file_history.h"
 #include "framework/progress.h"
+#include "kestor/ui/widgets.h"
 #include "keyboard/pnl_keyboard.h"
 #include "main_frame.h"
 #include "panel/graph/pnl_wave_plot.h"
@@ -85,7 +86,7 @@ protected:
     }
     void TearDown() override
     {
-        CTabSimple::SetPopupHook(nullptr);
+        Kestor::Widget::SetPopupMenuHook(nullptr);
         CTabSimple::SetRecentProjectsSource(nullptr);
         CFrameTest::TearDown();
     }
@@ -340,7 +341,7 @@ TEST_F(FrameFocus, EveryShortcutIsNamedByItsButtonsTooltipOrDropDownItem)
     };
     // The save drop-down, opened from the keyboard: its Save As item.
     std::vector<wxString> items;
-    CTabSimple::SetPopupHook([&](wxMenu& menu, const wxPoint&) {
+    Kestor::Widget::SetPopupMenuHook([&](wxWindow&, wxMenu& menu) {
         for (wxMenuItem* item : menu.GetMenuItems())
             items.push_back(item->GetItemLabelText());
     });
@@ -558,7 +559,7 @@ TEST_F(FrameFocus, AfterAnOpenOrADialogTheNextKeyReachesItsCommand)
         return history ? history->GetMenu() : nullptr;
     });
     wxMenu* popup = nullptr;
-    CTabSimple::SetPopupHook([&](wxMenu& menu, const wxPoint&) { popup = &menu; });
+    Kestor::Widget::SetPopupMenuHook([&](wxWindow&, wxMenu& menu) { popup = &menu; });
     auto opened = [&] { return StatusText() == "Project opened successfully."; };
 
     const struct {

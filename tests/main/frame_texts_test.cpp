@@ -22,6 +22,7 @@
 #include "demo_recordings.h"
 #include "keyboard/top_panel.h"
 #include "file_history.h"
+#include "kestor/ui/widgets.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
 #include "panel/graph/plot_curve.h"
@@ -62,7 +63,6 @@ public:
     }
     bool ChooseFolder(wxWindow*, const wxString&, const wxString&, wxString&) override { return false; }
     int ShowModal(wxDialog&) override { return wxID_CANCEL; }
-    void PopupMenu(wxWindow*, wxMenu&) override {}
     void DragFiles(wxWindow*, wxFileDataObject&) override {}
 
     std::deque<std::vector<wxString>> files;
@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        CTabSimple::SetPopupHook([this](wxMenu& menu, const wxPoint&) { m_menu = &menu; });
+        Kestor::Widget::SetPopupMenuHook([this](wxWindow&, wxMenu& menu) { m_menu = &menu; });
         // As the program's start-up installs it.
         CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
             CFileHistory* history = CFileHistory::Get();
@@ -87,7 +87,7 @@ protected:
     {
         IConfigSettings::SetApplicationSettings(nullptr);
         CFrameTest::TearDown();
-        CTabSimple::SetPopupHook(nullptr);
+        Kestor::Widget::SetPopupMenuHook(nullptr);
         CTabSimple::SetRecentProjectsSource(nullptr);
     }
 

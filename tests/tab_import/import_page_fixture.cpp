@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "framework/progress.h"
+#include "kestor/ui/widgets.h"
 #include "panel/audio_file_list.h"
 #include "panel/config_settings.h"
 #include "panel/graph/plot_events.h"
@@ -52,7 +53,7 @@ int CScriptedWindows::ShowModal(wxDialog& dialog)
     return onModal ? onModal(dialog) : wxID_CANCEL;
 }
 
-void CScriptedWindows::PopupMenu(wxWindow* window, wxMenu& menu)
+void CScriptedWindows::AnswerMenu(wxWindow& window, wxMenu& menu)
 {
     std::vector<SMenuEntry> entries;
     for (wxMenuItem* item : menu.GetMenuItems())
@@ -69,7 +70,7 @@ void CScriptedWindows::PopupMenu(wxWindow* window, wxMenu& menu)
         return;
     wxCommandEvent chosen(wxEVT_MENU, pick);
     chosen.SetEventObject(&menu);
-    window->GetEventHandler()->ProcessEvent(chosen);
+    window.GetEventHandler()->ProcessEvent(chosen);
 }
 
 void CScriptedWindows::DragFiles(wxWindow*, wxFileDataObject& data)
@@ -122,6 +123,8 @@ void ImportPage::SetUp()
 {
     CViewTest::SetUp();
     m_previousWindows = SetImportWindows(&m_windows);
+    Kestor::Widget::SetPopupMenuHook(
+        [this](wxWindow& window, wxMenu& menu) { m_windows.AnswerMenu(window, menu); });
     IConfigSettings::SetApplicationSettings(m_settings.get());
     m_panel = new CProgressPnl(m_frame);
     Progress::CProgress::Get()->SetPanel(m_panel);
@@ -141,6 +144,7 @@ void ImportPage::TearDown()
     Progress::CProgress::Get()->SetListener(false, nullptr);
     Progress::CProgress::Get()->SetPanel(nullptr);
     IConfigSettings::SetApplicationSettings(nullptr);
+    Kestor::Widget::SetPopupMenuHook(nullptr);
     SetImportWindows(m_previousWindows);
     CViewTest::TearDown();
 }

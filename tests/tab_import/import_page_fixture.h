@@ -45,8 +45,10 @@ public:
                      bool multiple, wxArrayString& paths) override;
     bool ChooseFolder(wxWindow* parent, const wxString& message, const wxString& folder, wxString& path) override;
     int ShowModal(wxDialog& dialog) override;
-    void PopupMenu(wxWindow* window, wxMenu& menu) override;
     void DragFiles(wxWindow* source, wxFileDataObject& data) override;
+    // Answers a pop-up menu (the fixture hands it every one): notes its
+    // entries and chooses the next pick.
+    void AnswerMenu(wxWindow& window, wxMenu& menu);
 
     // Each file chooser takes the next list; none left: cancelled.
     std::deque<std::vector<wxString>> files;

@@ -15,6 +15,7 @@
 #include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
 #include "audio_fixture.h"
+#include "kestor/ui/widgets.h"
 #include "keyboard/pnl_keyboard.h"
 #include "main_frame.h"
 #include "panel/graph/plot_marker.h"
@@ -114,7 +115,7 @@ void CSimpleTest::SetUp()
     m_projectSettings = std::make_unique<CProjectSettings>(*m_settings, wxString());
     m_host = std::make_unique<CSimpleHost>(*m_settings, wxString::FromUTF8(m_scratch.Path().string()), m_timers);
     CView::SetDefaultHost(m_host.get());
-    CTabSimple::SetPopupHook([this](wxMenu& menu, const wxPoint&) { m_menus.push_back(MenuTexts(menu)); });
+    Kestor::Widget::SetPopupMenuHook([this](wxWindow&, wxMenu& menu) { m_menus.push_back(MenuTexts(menu)); });
     CTabSimple::SetLaunchHook([this](const wxString& kind, const wxString& target) {
         m_launches.emplace_back(kind, target);
     });
@@ -168,7 +169,7 @@ void CSimpleTest::TearDown()
     m_page = nullptr;
     Pump();
     wxTheApp->ProcessIdle();
-    CTabSimple::SetPopupHook(nullptr);
+    Kestor::Widget::SetPopupMenuHook(nullptr);
     CTabSimple::SetLaunchHook(nullptr);
     CTabSimple::SetMessageHook(nullptr);
     CView::SetDefaultHost(nullptr);

@@ -107,8 +107,8 @@ protected:
     // follows a command through the frame and the view sets them.
     std::set<int> m_carriedOut;
     bool m_recordsThroughFrame = false;
-    // The pop-up menus the page showed (their item texts, "-" for a
-    // separator, "[x]" before a disabled item; submenus as "Text>").
+    // The pop-up menus shown (their item texts, "-" for a separator, "[x]"
+    // before a disabled item; submenus as "Text>").
     std::vector<std::vector<std::string>> m_menus;
     std::vector<std::pair<wxString, wxString>> m_launches; // kind, target
     std::vector<std::pair<wxString, wxString>> m_messages; // text, caption

@@ -18,6 +18,7 @@
 #include "kestor/audio/audio_system.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/product_registry.h"
+#include "kestor/ui/widgets.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/manager/undo_history.h"
@@ -175,6 +176,21 @@ VAudio::CPlayerStroke* CViewTest::Player()
 {
     VAudio::CAudioHandler* handler = m_view->GetAudioHandler();
     return handler ? dynamic_cast<VAudio::CPlayerStroke*>(handler->GetPlayer(1)) : nullptr;
+}
+
+wxMenu* CViewTest::ZoneMenu(int area, int key)
+{
+    std::vector<const wxMenu*> shown;
+    Kestor::Widget::SetPopupMenuHook([&](wxWindow& window, wxMenu& menu) {
+        EXPECT_EQ(&window, m_view);
+        shown.push_back(&menu);
+    });
+    m_view->ShowZoneMenu(area, key);
+    Kestor::Widget::SetPopupMenuHook(nullptr);
+    // The view keeps the menu it showed.
+    wxMenu* menu = m_view->GetZoneMenu();
+    EXPECT_EQ(shown, menu ? std::vector<const wxMenu*>{menu} : std::vector<const wxMenu*>{});
+    return menu;
 }
 
 } // namespace ViewTest

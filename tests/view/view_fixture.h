@@ -159,6 +159,9 @@ protected:
     }
     // The stroke player the handler made (null before the device opens).
     VAudio::CPlayerStroke* Player();
+    // The zone menu of a context-menu event on the key (null: none), handed
+    // here instead of shown.
+    wxMenu* ZoneMenu(int area, int key);
 
     VeskTest::CScratchDir m_scratch;
     MainTest::CScratchHome m_home;

@@ -84,7 +84,7 @@ protected:
     }
     wxMenu* Menu(int area, int key)
     {
-        View().ShowZoneMenu(area, key, false);
+        ZoneMenu(area, key);
         Pump();
         return View().GetZoneMenu();
     }

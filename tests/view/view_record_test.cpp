@@ -188,8 +188,7 @@ TEST_F(ViewRecord, EscapeWhileWaitingForTheThresholdDiscardsAndRecordToKeyKeepsT
     const wxString first = Recorder()->GetPath();
     Feed(480);
     Feed(2400);
-    View().ShowZoneMenu(0, 64, false);
-    ASSERT_NE(View().GetZoneMenu(), nullptr);
+    ASSERT_NE(ZoneMenu(0, 64), nullptr);
     EXPECT_TRUE(View().GetZoneMenu()->IsEnabled(CView::kMenuRecordToKey));
     View().OnZoneMenuCommand(CView::kMenuRecordToKey);
     Pump();

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 
+#include "kestor/ui/widgets.h"
 #include "test_support.h"
 #include "widgets/check_combo_slider.h"
 
@@ -9,24 +10,29 @@
 #include <wx/menu.h>
 
 namespace {
-// A combo whose popup picks an entry instead of waiting for the user.
-class CScriptedCombo : public CCombo {
+// The combo's popups, while it lives: each picks an entry instead of waiting
+// for the user.
+class CScriptedPopups {
 public:
-    using CCombo::CCombo;
+    explicit CScriptedPopups(const CCombo& combo)
+    {
+        Kestor::Widget::SetPopupMenuHook([this, &combo](wxWindow& window, wxMenu& menu) {
+            EXPECT_EQ(&window, &combo);
+            shown.clear();
+            for (wxMenuItem* item : menu.GetMenuItems())
+                shown.push_back({item->GetId(), item->IsCheckable() && item->IsChecked()});
+            if (pickId != 0) {
+                wxCommandEvent pick(wxEVT_MENU, pickId);
+                window.GetEventHandler()->ProcessEvent(pick);
+            }
+        });
+    }
+    ~CScriptedPopups() { Kestor::Widget::SetPopupMenuHook(nullptr); }
+    CScriptedPopups(const CScriptedPopups&) = delete;
+    CScriptedPopups& operator=(const CScriptedPopups&) = delete;
+
     int pickId = 0;
     std::vector<std::pair<int, bool>> shown; // (menu id, checked)
-
-protected:
-    void ShowPopup(wxMenu& menu, const wxPoint&) override
-    {
-        shown.clear();
-        for (wxMenuItem* item : menu.GetMenuItems())
-            shown.push_back({item->GetId(), item->IsCheckable() && item->IsChecked()});
-        if (pickId != 0) {
-            wxCommandEvent pick(wxEVT_MENU, pickId);
-            GetEventHandler()->ProcessEvent(pick);
-        }
-    }
 };
 
 struct CCountedData : wxClientData {
@@ -106,7 +112,8 @@ TEST_F(WidgetTest, ComboPopsUpItemsAndQueuesTheChoice)
 {
     Record(wxEVT_BUTTON);
     Record(wxEVT_CHOICE);
-    auto* combo = new CScriptedCombo(m_frame, 22, wxPoint(0, 0), wxSize(150, 24));
+    auto* combo = new CCombo(m_frame, 22, wxPoint(0, 0), wxSize(150, 24));
+    CScriptedPopups popups(*combo);
     int alive = 0;
     combo->Append("One", new CCountedData(&alive));
     combo->Append("Two");
@@ -114,10 +121,10 @@ TEST_F(WidgetTest, ComboPopsUpItemsAndQueuesTheChoice)
     EXPECT_EQ(2, alive);
     combo->SetSelection(1);
     const int first = CCombo::kFirstMenuId;
-    combo->pickId = first + 2;
+    popups.pickId = first + 2;
     Click(combo);
     const std::vector<std::pair<int, bool>> expected = {{first, false}, {first + 1, true}, {first + 2, false}};
-    EXPECT_EQ(expected, combo->shown);
+    EXPECT_EQ(expected, popups.shown);
     EXPECT_EQ(2, combo->GetSelection());
     EXPECT_EQ("Three", combo->GetShownText());
     EXPECT_EQ(1, Count(wxEVT_BUTTON));
@@ -139,7 +146,8 @@ TEST_F(WidgetTest, ComboPopsUpItemsAndQueuesTheChoice)
 TEST_F(WidgetTest, ComboIndexOutOfRangeIsHarmless)
 {
     Record(wxEVT_CHOICE);
-    auto* combo = new CScriptedCombo(m_frame, 23, wxPoint(0, 0), wxSize(150, 24));
+    auto* combo = new CCombo(m_frame, 23, wxPoint(0, 0), wxSize(150, 24));
+    CScriptedPopups popups(*combo);
     combo->Append("Only");
     for (int index : {-1, 1, 5000}) {
         combo->SetSelection(index);
@@ -150,7 +158,7 @@ TEST_F(WidgetTest, ComboIndexOutOfRangeIsHarmless)
     // A menu id outside the items picks nothing (a stock id neither).
     combo->SetSelection(0);
     for (int id : {CCombo::kFirstMenuId - 1, CCombo::kFirstMenuId + 1, static_cast<int>(wxID_OPEN)}) {
-        combo->pickId = id;
+        popups.pickId = id;
         Click(combo);
     }
     VeskTest::PumpPendingEvents();

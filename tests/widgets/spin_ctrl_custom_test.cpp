@@ -1,5 +1,6 @@
 #include "widget_fixture.h"
 
+#include "kestor/ui/widgets.h"
 #include "widgets/spin_ctrl_custom.h"
 
 #include <wx/menu.h>
@@ -7,26 +8,6 @@
 #include <algorithm>
 #include <map>
 #include <string>
-
-namespace {
-
-// Records the context menus instead of showing them.
-class CMenuProbe : public CSpinCtrlCustom {
-public:
-    using CSpinCtrlCustom::CSpinCtrlCustom;
-    std::vector<std::vector<std::pair<int, wxString>>> menus;
-
-protected:
-    void ShowContextMenu(wxMenu& menu, const wxPoint&) override
-    {
-        std::vector<std::pair<int, wxString>> items;
-        for (const wxMenuItem* item : menu.GetMenuItems())
-            items.emplace_back(item->GetId(), item->GetItemLabelText());
-        menus.push_back(items);
-    }
-};
-
-} // namespace
 
 class CustomSpinTest : public WidgetTest {
 protected:
@@ -36,7 +17,20 @@ protected:
         m_frame->Bind(EVT_SPINCTRL_CUSTOM, [this](CSpinCtrlCustomEvent& event) {
             m_raised.push_back({event.GetValue(), event.GetAction(), event.GetId()});
         });
-        m_ctrl = new CMenuProbe(m_frame, 800, wxPoint(0, 0), wxSize(120, 30));
+        m_ctrl = new CSpinCtrlCustom(m_frame, 800, wxPoint(0, 0), wxSize(120, 30));
+        // The context menus are noted instead of shown.
+        Kestor::Widget::SetPopupMenuHook([this](wxWindow& window, wxMenu& menu) {
+            EXPECT_EQ(&window, m_ctrl);
+            std::vector<std::pair<int, wxString>> items;
+            for (const wxMenuItem* item : menu.GetMenuItems())
+                items.emplace_back(item->GetId(), item->GetItemLabelText());
+            m_menus.push_back(items);
+        });
+    }
+    void TearDown() override
+    {
+        Kestor::Widget::SetPopupMenuHook(nullptr);
+        WidgetTest::TearDown();
     }
 
     void Motion(wxPoint pos)
@@ -54,7 +48,8 @@ protected:
         int id;
     };
     std::vector<SRaised> m_raised;
-    CMenuProbe* m_ctrl = nullptr;
+    std::vector<std::vector<std::pair<int, wxString>>> m_menus;
+    CSpinCtrlCustom* m_ctrl = nullptr;
 };
 
 TEST_F(CustomSpinTest, ValueTextFollowsTheKind)
@@ -172,12 +167,12 @@ TEST_F(CustomSpinTest, ResetAndExtraEntriesComeFromDoubleClickAndMenu)
     m_ctrl->SetMenuItem(1, "Clear Warning", true);
     m_ctrl->SetMenuItem(2, "Ignored", true);
     Mouse(m_ctrl->GetValueSegment(), wxEVT_RIGHT_DOWN);
-    ASSERT_EQ(1u, m_ctrl->menus.size());
-    ASSERT_EQ(2u, m_ctrl->menus[0].size());
-    EXPECT_EQ(1, m_ctrl->menus[0][0].first);
-    EXPECT_EQ("Reset", m_ctrl->menus[0][0].second);
-    EXPECT_EQ(3, m_ctrl->menus[0][1].first);
-    EXPECT_EQ("Clear Warning", m_ctrl->menus[0][1].second);
+    ASSERT_EQ(1u, m_menus.size());
+    ASSERT_EQ(2u, m_menus[0].size());
+    EXPECT_EQ(1, m_menus[0][0].first);
+    EXPECT_EQ("Reset", m_menus[0][0].second);
+    EXPECT_EQ(3, m_menus[0][1].first);
+    EXPECT_EQ("Clear Warning", m_menus[0][1].second);
     wxCommandEvent choose(wxEVT_MENU, 3);
     m_ctrl->GetEventHandler()->ProcessEvent(choose);
     EXPECT_EQ(CSpinCtrlCustomEvent::ACTION_EXTRA2, m_raised.back().action);
@@ -193,7 +188,7 @@ TEST_F(CustomSpinTest, ResetAndExtraEntriesComeFromDoubleClickAndMenu)
     Mouse(m_ctrl->GetValueSegment(), wxEVT_LEFT_UP);
     Mouse(m_ctrl->GetValueSegment(), wxEVT_RIGHT_DOWN);
     EXPECT_TRUE(m_raised.empty());
-    EXPECT_EQ(1u, m_ctrl->menus.size());
+    EXPECT_EQ(1u, m_menus.size());
     m_ctrl->SetMenuItem(0, "Use All", true);
     ASSERT_EQ(1u, m_ctrl->GetMenuEntries().size());
     EXPECT_EQ(2, m_ctrl->GetMenuEntries()[0].first);

@@ -56,12 +56,6 @@ CFileListCtrl::DragLoop& DragLoopHook()
     return loop;
 }
 
-CFileListCtrl::MenuPopup& MenuPopupHook()
-{
-    static CFileListCtrl::MenuPopup popup;
-    return popup;
-}
-
 Kestor::TimerFactory& PauseTimers()
 {
     static Kestor::TimerFactory factory;
@@ -151,11 +145,6 @@ void CFileListCtrl::SetKeyStateReader(KeyStateReader reader)
 void CFileListCtrl::SetDragLoop(DragLoop loop)
 {
     DragLoopHook() = std::move(loop);
-}
-
-void CFileListCtrl::SetMenuPopup(MenuPopup popup)
-{
-    MenuPopupHook() = std::move(popup);
 }
 
 void CFileListCtrl::SetTimerFactory(Kestor::TimerFactory factory)
@@ -1192,10 +1181,7 @@ wxString CFileListCtrl::GetRelinkEntryText(const Kestor::Product::SPartition& pa
 void CFileListCtrl::ShowContextMenu()
 {
     std::unique_ptr<wxMenu> menu(BuildContextMenu());
-    if (MenuPopupHook())
-        MenuPopupHook()(*this, *menu);
-    else
-        Kestor::Widget::ShowPopupMenu(*this, *menu);
+    Kestor::Widget::ShowPopupMenu(*this, *menu);
 }
 
 void CFileListCtrl::OnContextMenu(wxContextMenuEvent& event)

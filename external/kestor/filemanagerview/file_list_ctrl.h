@@ -125,10 +125,6 @@ public:
     // with one that drops the data where they want.
     using DragLoop = std::function<wxDragResult(CFileListCtrl& source, IDListDataObject& data)>;
     static void SetDragLoop(DragLoop loop);
-    // Shows the context menu (modal until it closes; a chosen entry arrives
-    // as a menu event). Tests replace it to look at the menu and choose.
-    using MenuPopup = std::function<void(CFileListCtrl& list, wxMenu& menu)>;
-    static void SetMenuPopup(MenuPopup popup);
     // Timers of the load-mode pause (tests fire them by hand); empty: the toolkit's.
     static void SetTimerFactory(Kestor::TimerFactory factory);
 

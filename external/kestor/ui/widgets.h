@@ -32,8 +32,9 @@ void SetFontBold(wxWindow* window, bool bold);
 // at the window as a menu command before then. Every pop-up menu of the
 // program is shown here.
 void ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& at = wxDefaultPosition);
-// Tests are handed each menu instead, which is then not shown (null: the
-// menus show again).
+// Tests are handed each menu and its window instead; the menu is then not
+// shown, and a test chooses an item by sending its command to the window
+// (null: the menus show again).
 using PopupMenuHook = std::function<void(wxWindow& window, wxMenu& menu)>;
 void SetPopupMenuHook(PopupMenuHook hook);
 

@@ -8,6 +8,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "kestor/ui/widgets.h"
+
 namespace LibTest {
 
 namespace {
@@ -27,24 +29,24 @@ TEST_F(RightClick, ARealRightClickShowsOneMenu)
         }
     };
     settle();
-    int shown = 0;
-    CFileListCtrl::SetMenuPopup([&](CFileListCtrl&, wxMenu&) { ++shown; });
+    std::vector<wxWindow*> shown;
+    Kestor::Widget::SetPopupMenuHook([&](wxWindow& window, wxMenu&) { shown.push_back(&window); });
     wxUIActionSimulator mouse;
     // On a row: the toolkit's list reports the press twice; one menu shows.
     mouse.MouseMove(List().GetRowsWindow()->ClientToScreen(RowPoint(1) + wxPoint(30, 0)));
     settle();
     mouse.MouseClick(wxMOUSE_BTN_RIGHT);
     settle();
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, std::vector<wxWindow*>{&List()});
     EXPECT_EQ(List().GetSelectedRows(), std::vector<long>{1});
     // Beside the rows: the selection goes, one menu shows.
-    shown = 0;
+    shown.clear();
     const wxSize size = List().GetRowsWindow()->GetClientSize();
     mouse.MouseMove(List().GetRowsWindow()->ClientToScreen(wxPoint(30, size.y - 5)));
     settle();
     mouse.MouseClick(wxMOUSE_BTN_RIGHT);
     settle();
-    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(shown, std::vector<wxWindow*>{&List()});
     EXPECT_TRUE(List().GetSelectedRows().empty());
 }
 
