@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <new>
-#include <string>
-#include <unordered_map>
+#include <system_error>
 
 #include <wx/filename.h>
 
-#include "audio/file_stamp.h"
 #include "audio/min_max.h"
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/base/file_system.h"
@@ -32,65 +31,6 @@ constexpr int kScanPartFrames = 8 * kFramesPerPage;
 constexpr size_t kSparePages = 16;
 
 uint32_t (*g_keyFunction)(const wxString&) = nullptr;
-
-// The formats of files read before, by path: a buffer of a file whose stamp
-// is the same as when its format was read takes it without opening the file,
-// so a project opened again (the pool emptied in between) reads no header.
-// Buffers are made on several threads at once.
-class CKeptFormats {
-public:
-    struct SFormat {
-        SFileStamp stamp;
-        int channels = 0;
-        int bits = 0;
-        uint32_t rate = 0;
-        int64_t frames = 0;
-    };
-
-    bool Find(const std::string& path, const SFileStamp& stamp, SFormat& format)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto it = m_formats.find(path);
-        if (it == m_formats.end())
-            return false;
-        if (!(it->second.stamp == stamp)) {
-            m_formats.erase(it);
-            return false;
-        }
-        format = it->second;
-        return true;
-    }
-
-    // A format read while the file's stamp was not settled is not kept: the
-    // file may have changed again since without its stamp showing it.
-    void Keep(const std::string& path, const SFormat& format)
-    {
-        if (!format.stamp.settled)
-            return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        // A few hundred bytes a file; past the bound the table starts again.
-        if (m_formats.size() >= kKeptFormats && !m_formats.count(path))
-            m_formats.clear();
-        m_formats[path] = format;
-    }
-
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_formats.size();
-    }
-
-private:
-    static constexpr size_t kKeptFormats = 8192;
-    std::mutex m_mutex;
-    std::unordered_map<std::string, SFormat> m_formats;
-};
-
-CKeptFormats& KeptFormats()
-{
-    static CKeptFormats kept;
-    return kept;
-}
 
 } // namespace
 
@@ -118,11 +58,6 @@ uint32_t MediaKeyOf(const wxString& path)
 void SetMediaKeyFunctionForTests(uint32_t (*function)(const wxString&))
 {
     g_keyFunction = function;
-}
-
-size_t CountKeptMediaFormatsForTests()
-{
-    return KeptFormats().Count();
 }
 
 // ---------------------------------------------------------------------------
@@ -448,28 +383,25 @@ CWavFileBuffer::CWavFileBuffer(const wxString& path, uint32_t key) : CMediaBuffe
         m_status = kMediaNoName;
         return;
     }
-    const std::string file = Kestor::FileSystem::ToNative(path);
-    CKeptFormats::SFormat format;
-    if (!SFileStamp::Read(file, format.stamp) || !format.stamp.regular) {
+    // Only a file is opened: a folder or a device in its place counts as
+    // missing, and a pipe would keep the open waiting for a writer.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(Kestor::FileSystem::ToNative(path), error)) {
         m_status = kMediaMissing;
         return;
     }
-    if (!KeptFormats().Find(file, format.stamp, format)) {
-        CAudioFileReader reader(path);
-        if (!reader.IsValid() || reader.GetChannels() <= 0) {
-            m_status = kMediaUnreadable;
-            return;
-        }
-        format.channels = reader.GetChannels();
-        format.bits = reader.GetBitsPerSample();
-        format.rate = static_cast<uint32_t>(std::max(reader.GetSampleRate(), 0));
-        format.frames = reader.GetFrameCount();
-        KeptFormats().Keep(file, format);
+    // The format is read from the file each time, never taken from what was
+    // read before: a file rewritten with another format can keep its stamp.
+    CAudioFileReader reader(path);
+    if (!reader.IsValid() || reader.GetChannels() <= 0) {
+        m_status = kMediaUnreadable;
+        return;
     }
-    SetGeometry(format.channels);
-    m_bits = format.bits;
-    m_rate = format.rate;
-    SetFileFrames(format.frames);
+    m_stampReading = SStampReading::Take(reader.GetDescriptor());
+    SetGeometry(reader.GetChannels());
+    m_bits = reader.GetBitsPerSample();
+    m_rate = static_cast<uint32_t>(std::max(reader.GetSampleRate(), 0));
+    SetFileFrames(reader.GetFrameCount());
 }
 
 CWavFileBuffer::~CWavFileBuffer() = default;

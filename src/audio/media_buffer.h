@@ -32,6 +32,8 @@
 
 #include <wx/string.h>
 
+#include "audio/file_stamp.h"
+
 class CAudioFileReader;
 
 namespace VAudio {
@@ -66,6 +68,9 @@ public:
     // Frames the file holds (0 for a buffer that cannot be read).
     int64_t GetFileFrames() const { return m_fileFrames; }
     const wxString& GetPath() const { return m_path; }
+    // The file's stamp, taken from the open file when its format was read
+    // (the stamp of no file, not settled, for a buffer that cannot be read).
+    const SStampReading& GetStampReading() const { return m_stampReading; }
     uint32_t GetKey() const { return m_key; }
     int GetIndexMask() const { return m_mask; }
     int GetIndexShift() const { return m_shift; }
@@ -110,6 +115,7 @@ protected:
     int m_channels = 0;
     uint32_t m_rate = 0;
     int m_bits = 0;
+    SStampReading m_stampReading;
 
 private:
     friend class CMediaBufferPool;
@@ -169,8 +175,8 @@ private:
 // A readable audio file.
 class CWavFileBuffer : public CMediaBuffer {
 public:
-    // Learns the file's format (from the file, or as it was read before while
-    // the file is unchanged); the status tells whether it can be read.
+    // Reads the file's format from its header; the status tells whether the
+    // file can be read.
     CWavFileBuffer(const wxString& path, uint32_t key);
     ~CWavFileBuffer() override;
 
@@ -196,8 +202,6 @@ protected:
 uint32_t MediaKeyOf(const wxString& path);
 // Replaces the hash (null: the built-in one), so that tests can make keys collide.
 void SetMediaKeyFunctionForTests(uint32_t (*function)(const wxString&));
-// For tests: the files whose formats are kept (they outlive the pool's clear).
-size_t CountKeptMediaFormatsForTests();
 
 // The process-wide pool.
 class CMediaBufferPool {

@@ -15,9 +15,8 @@ namespace VAudio {
 
 // The queue's mutex guards the states of the builds and the list of those waiting.
 struct CThumbFileList::SWork {
-    SWork(CMediaBuffer* source, int frameCount, std::string filePath, const SFileStamp& fileStamp,
-          bool keepable)
-        : buffer(source), frames(frameCount), path(std::move(filePath)), stamp(fileStamp), keep(keepable)
+    SWork(CMediaBuffer* source, int frameCount, std::string filePath)
+        : buffer(source), frames(frameCount), path(std::move(filePath)), reading(source->GetStampReading())
     {
         source->AddRef(); // the reference buffer releases
     }
@@ -26,11 +25,10 @@ struct CThumbFileList::SWork {
 
     const CMediaBufferRef buffer;
     const int frames;
-    // The file as it was when the build was asked for; its points are kept
-    // only when that state could be read and was settled.
+    // The file as it was when its buffer read its format, before any of its
+    // points: they are kept only when that reading was settled.
     const std::string path;
-    const SFileStamp stamp;
-    const bool keep;
+    const SStampReading reading;
     EState state = kWaiting;
     Kestor::Thread::CThreadBase* job = nullptr; // the worker, while taken
     CAThumbFile::SBuilt result;                 // once ended
@@ -151,13 +149,10 @@ std::shared_ptr<CAThumbFile> CThumbFileList::GetThumb(const Project::CMediaFile&
         return thumb;
     }
     const std::string path = Kestor::FileSystem::ToNative(media.GetFullName());
-    SFileStamp stamp;
-    const bool stamped = SFileStamp::Read(path, stamp);
-    if (stamped && AdoptKept(*thumb, path, stamp))
+    if (AdoptKept(*thumb, path, thumb->GetBuffer()->GetStampReading().stamp))
         return thumb;
     thumb->SetAwaitingPoints(true);
-    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame(), path, stamp,
-                                        stamped && stamp.settled);
+    auto work = std::make_shared<SWork>(thumb->GetBuffer(), thumb->GetEndFrame(), path);
     {
         std::lock_guard<std::mutex> lock(m_queue->mutex);
         m_queue->waiting.push_back(work);
@@ -233,7 +228,7 @@ bool CThumbFileList::AdoptKept(CAThumbFile& thumb, const std::string& path, cons
     if (it == m_kept.end())
         return false;
     SKept& kept = it->second;
-    if (!(kept.stamp == stamp) || kept.frames != thumb.GetEndFrame()) {
+    if (kept.stamp != stamp || kept.frames != thumb.GetEndFrame()) {
         // The file changed: what was kept of it is of no use any more.
         Forget(it);
         return false;
@@ -255,7 +250,7 @@ void CThumbFileList::Keep(const SWork& work)
     const CAThumbFile::SBuilt& result = work.result;
     const uint64_t bytes = result.points.size() * sizeof(CAThumbBase::SPoint);
     // A build that could not read its whole file is done again next time.
-    if (!work.keep || !result.complete || bytes > m_keptLimit)
+    if (!work.reading.settled || !result.complete || bytes > m_keptLimit)
         return;
     if (const auto it = m_kept.find(work.path); it != m_kept.end())
         Forget(it);
@@ -268,7 +263,7 @@ void CThumbFileList::Keep(const SWork& work)
         Forget(oldest);
     }
     SKept& kept = m_kept[work.path];
-    kept.stamp = work.stamp;
+    kept.stamp = work.reading.stamp;
     kept.frames = work.frames;
     kept.built = result;
     kept.lastUse = ++m_useClock;

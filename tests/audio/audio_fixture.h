@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "audio/audio_stroke.h"
 #include "audio/file_stamp.h"
@@ -210,9 +211,9 @@ public:
     explicit CStampClock(TimePoint now)
     {
         Set(now);
-        VAudio::SFileStamp::SetClockForTests(&Now);
+        VAudio::SStampReading::SetClockForTests(&Now);
     }
-    ~CStampClock() { VAudio::SFileStamp::SetClockForTests(nullptr); }
+    ~CStampClock() { VAudio::SStampReading::SetClockForTests(nullptr); }
     CStampClock(const CStampClock&) = delete;
     CStampClock& operator=(const CStampClock&) = delete;
     // The clock an hour ahead: every file the test writes is settled.
@@ -220,10 +221,10 @@ public:
     // The file's last status change (a file just written: its last change).
     static TimePoint StatusChangeOf(const std::string& path)
     {
-        VAudio::SFileStamp stamp;
-        EXPECT_TRUE(VAudio::SFileStamp::Read(path, stamp)) << path;
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
         return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-            std::chrono::seconds(stamp.statusChangedSeconds) + std::chrono::nanoseconds(stamp.statusChangedNanoseconds)));
+            std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
     }
     void Set(TimePoint now) { s_now.store(now.time_since_epoch().count()); }
 

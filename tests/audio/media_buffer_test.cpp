@@ -114,15 +114,27 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
     }
 }
 
-// The format of a file outlives the pool's clear (a project closed and
-// opened again): a file unchanged since is not opened to learn it again; a
-// file that changed in any way the file system tells is read again, also
-// when its time of modification was put back.
-TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
+// For its life, file stamps read the status-change time as FAT and exFAT
+// give it: the time of modification. A rewrite there whose time of
+// modification is put back leaves the file's stamp as it was.
+class CFatTimes {
+public:
+    explicit CFatTimes(bool fat) { SStampReading::SetFatTimesForTests(fat); }
+    ~CFatTimes() { SStampReading::SetFatTimesForTests(false); }
+    CFatTimes(const CFatTimes&) = delete;
+    CFatTimes& operator=(const CFatTimes&) = delete;
+};
+
+// Every open of a file (after the pool's clear, as a project's open does)
+// reads its format from the file: a file that changed shows its new format,
+// also when its time of modification was put back, and on FAT also when
+// nothing its stamp holds changed (cp -p, touch -r or rsync -t --inplace of
+// a file of the same size onto a USB stick).
+TEST_F(MediaBufferTest, EachOpenReadsTheFormatOfTheFileAsItIsNow)
 {
     namespace fs = std::filesystem;
     using Format = std::tuple<int, uint32_t, int, int64_t>; // status, rate, channels, frames
-    const CStampClock clock(CStampClock::Later());
+    const CStampClock clock(CStampClock::Later());          // every stamp settled
     const fs::path path = File("kept.wav");
     const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
     auto write = [&](int rate, int channels, int frames, fs::file_time_type time) {
@@ -135,10 +147,6 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
         CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(path.string()), range));
         return Format(buffer->GetStatus(), buffer->GetRate(), buffer->GetChannels(), buffer->GetFileFrames());
     };
-    write(44100, 2, 1000, stamp);
-    const size_t keptBefore = CountKeptMediaFormatsForTests();
-    ASSERT_EQ(format(), Format(0, 44100, 2, 1000));
-    EXPECT_EQ(CountKeptMediaFormatsForTests(), keptBefore + 1);
 
     struct SCase {
         const char* change;
@@ -158,6 +166,10 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
              fs::last_write_time(path, stamp);
          },
          {0, 48000, 2, 1000}},
+        // 44 + 2000 x 1 x 4 bytes, as 44 + 1000 x 2 x 4 before.
+        {"another rate, channel count and length of the same size, the time of modification kept",
+         [&] { write(32000, 1, 2000, stamp); },
+         {0, 32000, 1, 2000}},
         {"the same length at another rate, a later time of change",
          [&] { write(48000, 2, 1000, stamp + std::chrono::seconds(1)); },
          {0, 48000, 2, 1000}},
@@ -175,38 +187,43 @@ TEST_F(MediaBufferTest, AnUnchangedFileKeepsItsFormatAndAChangedOneIsReadAgain)
         {"the file removed", [&] { fs::remove(path); }, {2, 0, 0, 0}},
         {"a folder in its place", [&] { fs::create_directory(path); }, {2, 0, 0, 0}},
     };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.change);
-        c.apply();
-        EXPECT_EQ(format(), c.expected);
+    for (const bool fat : {false, true}) {
+        SCOPED_TRACE(fat ? "times as FAT keeps them" : "times as the disk keeps them");
+        const CFatTimes times(fat);
+        fs::remove_all(path);
+        write(44100, 2, 1000, stamp);
+        ASSERT_EQ(format(), Format(0, 44100, 2, 1000));
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.change);
+            c.apply();
+            EXPECT_EQ(format(), c.expected);
+        }
     }
 }
 
-// A format read within the file system's time resolution of the file's
-// last change is not kept: a second change within the same tick would not
-// show in the file's stamp. The file is read again next time, and its format
-// is kept once its stamp is settled.
-TEST_F(MediaBufferTest, AFormatReadJustAfterTheFilesLastChangeIsReadAgainNextTime)
+// A buffer takes its file's stamp when it reads the format: a stamp taken
+// within the file system's time resolution of the file's last change is not
+// settled (a second change within the same tick would not show in it), one
+// taken later is.
+TEST_F(MediaBufferTest, TheStampOfAFileJustChangedIsNotSettled)
 {
     const wxString path = Write("fresh.wav", 1000, 2);
     const CStampClock::TimePoint changed = CStampClock::StatusChangeOf(File("fresh.wav"));
     CStampClock clock(changed);
-    const size_t kept = CountKeptMediaFormatsForTests();
-    auto rate = [&] {
+    auto settled = [&] {
         ClearMediaBuffers();
         const int range[2] = {0, 0};
         CMediaBufferRef buffer(GetMediaBuffer(path, range));
-        return buffer->GetRate();
+        EXPECT_EQ(buffer->GetRate(), 44100u);
+        return buffer->GetStampReading().settled;
     };
     for (const auto after : {std::chrono::nanoseconds(0), std::chrono::nanoseconds(1999999999)}) {
         SCOPED_TRACE(after.count());
         clock.Set(changed + std::chrono::duration_cast<CStampClock::TimePoint::duration>(after));
-        EXPECT_EQ(rate(), 44100u);
-        EXPECT_EQ(CountKeptMediaFormatsForTests(), kept);
+        EXPECT_FALSE(settled());
     }
     clock.Set(changed + std::chrono::seconds(2));
-    EXPECT_EQ(rate(), 44100u);
-    EXPECT_EQ(CountKeptMediaFormatsForTests(), kept + 1);
+    EXPECT_TRUE(settled());
 
     // A time of modification later than the status change (FAT reports the
     // time of creation there) counts as the last change too.
@@ -214,11 +231,9 @@ TEST_F(MediaBufferTest, AFormatReadJustAfterTheFilesLastChangeIsReadAgainNextTim
     const auto modified = fs::file_time_type::clock::now() + std::chrono::minutes(10);
     fs::last_write_time(File("fresh.wav"), modified);
     clock.Set(CStampClock::Later() - std::chrono::minutes(55)); // settled, by the status change
-    EXPECT_EQ(rate(), 44100u);
-    EXPECT_EQ(CountKeptMediaFormatsForTests(), kept); // the old format went, the new one is not kept
+    EXPECT_FALSE(settled());
     clock.Set(CStampClock::Later());
-    EXPECT_EQ(rate(), 44100u);
-    EXPECT_EQ(CountKeptMediaFormatsForTests(), kept + 1);
+    EXPECT_TRUE(settled());
 }
 
 TEST_F(MediaBufferTest, CollidingKeysNeverShareABuffer)

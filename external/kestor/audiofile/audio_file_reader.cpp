@@ -2,6 +2,7 @@
 
 #include "kestor/audiofile/aiff_file.h"
 #include "kestor/audiofile/audio_status.h"
+#include "kestor/audiofile/byte_source.h"
 #include "kestor/audiofile/wave_file.h"
 #include "kestor/base/file_collection.h"
 
@@ -73,6 +74,12 @@ bool CAudioFileReader::IsValid() const
 CSampleStream* CAudioFileReader::Samples() const
 {
     return IsValid() ? &File()->GetSamples() : nullptr;
+}
+
+int CAudioFileReader::GetDescriptor() const
+{
+    const CSampleFile* file = File();
+    return file && file->GetSource() ? file->GetSource()->GetDescriptor() : -1;
 }
 
 int32_t CAudioFileReader::GetSampleRate() const

@@ -61,6 +61,9 @@ public:
     int32_t GetBitsPerSample() const;
     int64_t GetFrameCount() const;
     const wxString& GetPath() const { return m_path; }
+    // The system's descriptor of the open file (to ask the system about the
+    // file read: fstat); -1 when no file is open.
+    int GetDescriptor() const;
 
     // The current frame; reads start there and advance it.
     int64_t GetPosition() const;

@@ -36,6 +36,11 @@ void CFileByteSource::SClose::operator()(std::FILE* file) const
     std::fclose(file);
 }
 
+int CFileByteSource::GetDescriptor() const
+{
+    return m_file ? ::fileno(m_file.get()) : -1;
+}
+
 bool CFileByteSource::IsOpen() const
 {
     return m_file != nullptr;

@@ -28,6 +28,9 @@ public:
     // Hands buffered writes to the system, so another reader of the file sees
     // them. True when nothing failed.
     virtual bool Flush() { return true; }
+    // The system's descriptor of the open file (to ask the system about the
+    // file read: fstat); -1 for a source that is no file.
+    virtual int GetDescriptor() const { return -1; }
 };
 
 class CFileByteSource : public IByteSource {
@@ -45,6 +48,7 @@ public:
     size_t ReadAt(int64_t position, void* buffer, size_t length) override;
     size_t WriteAt(int64_t position, const void* buffer, size_t length) override;
     bool Flush() override;
+    int GetDescriptor() const override;
 
 private:
     // Moves the file position unless it is there already: sequential reads
