@@ -65,8 +65,8 @@ private:
 };
 
 // A loop's cross-fade as a whole percent of the loop's length and in frames
-// of the stroke's media. A short loop keeps the percent and plays its frames;
-// a long loop keeps the frames, shown as the percent.
+// of the stroke's media: a short loop stores the percent, a long loop the
+// frames; every reader turns one into the other with these two.
 
 // The frames of a cross-fade of so many percent of a loop of that length
 // (0 for no percent or an empty loop).
