@@ -12,6 +12,7 @@
 #include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/stroke.h"
 #include "project/sync_scope.h"
 
 using namespace Project;
@@ -79,8 +80,8 @@ void CStrokeEdit::ReadFrames()
     m_shortLoopEnabled = Param(SP::kShortLoopEnabled) != 0;
     m_loopLengthShort = h.ToOutputLength(Param(SP::kLoopLengthShort));
     m_loopLengthLong = h.ToOutputLength(Param(SP::kLoopLengthLong));
-    m_loopXFadeShort = VAudio::ClampToInt(
-        std::trunc(std::trunc(Param(SP::kLoopXFadeShort)) * m_loopLengthShort / 100.0 + 0.5));
+    m_loopXFadeShort = h.ToOutputLength(
+        LoopXFadeFrames(VAudio::ClampToInt(Param(SP::kLoopXFadeShort)), Param(SP::kLoopLengthShort)));
     m_loopXFadeLong = h.ToOutputLength(Param(SP::kLoopXFadeLengthLong));
     m_fadeOutLength = h.ToOutputLength(Param(SP::kFadeOutLength));
     m_fadeInLength = h.ToOutputLength(Param(SP::kFadeInLength));

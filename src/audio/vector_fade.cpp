@@ -7,6 +7,7 @@
 #include "audio/vector_equalizer.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/stroke.h"
 
 namespace VAudio {
 
@@ -127,7 +128,7 @@ int CVectorFade::ReadParams(const CProject& project, const CSyncDescriptor& chan
     if (m_shortLoop) {
         m_loopLength = v(StrokeParam::kLoopLengthShort);
         m_xfadeMode = 0;
-        m_xfadeLength = (ClampToInt(v(StrokeParam::kLoopXFadeShort)) * m_loopLength + 0.5) / 100.0;
+        m_xfadeLength = LoopXFadeFrames(ClampToInt(v(StrokeParam::kLoopXFadeShort)), m_loopLength);
     } else {
         m_loopLength = v(StrokeParam::kLoopLengthLong);
         m_xfadeMode = ClampToInt(v(StrokeParam::kLoopXFModeLong));

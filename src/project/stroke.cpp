@@ -1,5 +1,9 @@
 #include "project/stroke.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "project/id_maps.h"
 #include "project/param_tables.h"
 
@@ -11,7 +15,29 @@ const int kPositionOrder[] = {StrokeParam::kBegin,           StrokeParam::kEnd, 
                               StrokeParam::kStartSecondary,  StrokeParam::kLoopStart,     StrokeParam::kStop,
                               StrokeParam::kLoopLengthShort, StrokeParam::kLoopLengthLong};
 
+// What a cross-fade may exceed the frames of its percent by and still stand
+// for that percent: more than a project file's six decimals move a
+// cross-fade and its loop length by, far less than a frame.
+constexpr double kXFadeSlack = 1e-5;
+
 } // namespace
+
+double LoopXFadeFrames(int percent, double loopLength)
+{
+    if (percent <= 0 || !(loopLength > 0))
+        return 0.0;
+    return percent * loopLength / 100.0;
+}
+
+int LoopXFadePercent(double xfadeFrames, double loopLength)
+{
+    if (!(loopLength > 0) || !(xfadeFrames > 0))
+        return 0;
+    const int nearest = static_cast<int>(std::floor(std::min(
+        xfadeFrames / loopLength * 100.0 + 0.5, static_cast<double>(std::numeric_limits<int>::max()))));
+    return nearest > 0 && LoopXFadeFrames(nearest, loopLength) > xfadeFrames + kXFadeSlack ? nearest - 1
+                                                                                           : nearest;
+}
 
 CStroke::CStroke() : m_params(StrokeParamTable()) {}
 

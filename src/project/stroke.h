@@ -64,4 +64,20 @@ private:
     bool m_pending = false;
 };
 
+// A loop's cross-fade as a whole percent of the loop's length and in frames
+// of the stroke's media: a short loop stores the percent, a long loop the
+// frames; every reader turns one into the other with these two.
+
+// The frames of a cross-fade of so many percent of a loop of that length
+// (0 for no percent or an empty loop).
+double LoopXFadeFrames(int percent, double loopLength);
+// The whole percent of a loop of that length that a cross-fade of so many
+// frames stands for: the largest whose frames are no more than the
+// cross-fade, give or take the little that the six decimals of a project
+// file move a cross-fade and its loop by (0 for an empty loop). A cross-fade
+// of a whole percent comes back as that percent, also after a save and a
+// reopen; one held shorter (to the way from the start to the loop) comes
+// back as the percent below, which never stands for more.
+int LoopXFadePercent(double xfadeFrames, double loopLength);
+
 } // namespace Project

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "audio/audio_data.h"
@@ -74,19 +73,12 @@ double CurrentLoopLength(const Project::CStroke& stroke)
 
 } // namespace
 
-int XFadePercent(double xfadeFrames, double loopLength)
-{
-    if (!(loopLength > 0) || !(xfadeFrames > 0))
-        return 0;
-    return static_cast<int>(std::floor(std::min(xfadeFrames / loopLength * 100.0 + 0.5,
-                                                static_cast<double>(std::numeric_limits<int>::max()))));
-}
-
 int XFadePercentOf(const Project::CStroke& stroke)
 {
     if (Value(stroke, SP::kShortLoopEnabled) != 0)
         return stroke.GetParam(SP::kLoopXFadeShort).AsInt();
-    return XFadePercent(Value(stroke, SP::kLoopXFadeLengthLong), Value(stroke, SP::kLoopLengthLong));
+    return Project::LoopXFadePercent(Value(stroke, SP::kLoopXFadeLengthLong),
+                                     Value(stroke, SP::kLoopLengthLong));
 }
 
 SLoopValues::SLoopValues(const Project::CStroke& stroke)
@@ -257,13 +249,16 @@ void CLoopEdit::Commit()
     // stop (the loop start moves earlier for them, never closer to the
     // start than the second start keeps it; a sample too short for that
     // stops later); the cross-fade no longer than the way from the start to
-    // the loop; the second start half way there.
+    // the loop (a short loop keeps it as a percent: one held shorter keeps
+    // the whole percent that does not reach further); the second start half
+    // way there.
     a = std::max(a, 2.0 * rate / VAudio::kInstrumentRate);
     const double loopStart = std::max(w + distance, std::min(b, v - a));
     if (loopStart + a > v)
         v = std::min(frames, loopStart + a);
-    const double xfade = std::max(0.0, std::min(m_values.m_xfadePercent / 100.0 * a, loopStart - w));
-    const int percent = XFadePercent(xfade, a);
+    const double xfade =
+        std::max(0.0, std::min(Project::LoopXFadeFrames(m_values.m_xfadePercent, a), loopStart - w));
+    const int percent = Project::LoopXFadePercent(xfade, a);
     const double secondStart = std::max((loopStart + w) / 2, w + distance);
 
     // 13, 14. One change of the project.

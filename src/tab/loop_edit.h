@@ -95,12 +95,6 @@ private:
     SLoopValues m_values;
 };
 
-// A cross-fade of so many frames in whole percent of a loop of that length,
-// the nearest (0 for an empty loop). A cross-fade set as a whole percent is
-// kept in frames; the arithmetic and the project file's six decimals bring
-// the ratio back a hair above or below that percent, never half a percent
-// away, so the nearest is the percent that was set.
-int XFadePercent(double xfadeFrames, double loopLength);
 // The cross-fade of a stroke's loop in whole percent of its length.
 int XFadePercentOf(const Project::CStroke& stroke);
 

@@ -23,6 +23,7 @@
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/stroke.h"
 #include "project/sync_descriptor.h"
 #include "project/sync_scope.h"
 #include "tab_simple.h"
@@ -202,10 +203,11 @@ void CGraphHandler::UpdateMarkers(const Project::CProject& project, const Projec
             m_graph->SetMarkerRange(Plot::MARKER_START_FLAG, start, start, 0, loopStart - kMinStartToLoop);
             m_graph->SetMarkerRange(Plot::MARKER_LOOP_STOP, loopStart, loopEnd, start + kMinStartToLoop, frames);
         }
-        const int xfade = stroke.GetParam(SP::kShortLoopEnabled).AsBool()
-                              ? ToInt(stroke.GetParam(SP::kLoopXFadeShort).AsInt() *
-                                      stroke.GetParam(SP::kLoopLengthShort).GetNumber() / 100.0)
-                              : ToInt(stroke.GetParam(SP::kLoopXFadeLengthLong).GetNumber());
+        const int xfade =
+            ToInt(stroke.GetParam(SP::kShortLoopEnabled).AsBool()
+                      ? Project::LoopXFadeFrames(stroke.GetParam(SP::kLoopXFadeShort).AsInt(),
+                                                 stroke.GetParam(SP::kLoopLengthShort).GetNumber())
+                      : stroke.GetParam(SP::kLoopXFadeLengthLong).GetNumber());
         if (xfade > 0) {
             m_graph->SetMarkerRange(Plot::MARKER_LOOP_START_XFADE, loopStart - xfade, loopStart, 0, frames);
             m_graph->SetMarkerRange(Plot::MARKER_LOOP_END_XFADE, loopEnd - xfade, loopEnd, 0, frames);

@@ -136,7 +136,8 @@ TEST_F(FadeTest, ShortLoopCrossFadeIsAShareOfTheLoop)
     CProjectBuilder::Set(stroke, SP::kLoopLengthShort, 1000);
     CProjectBuilder::Set(stroke, SP::kLoopXFadeShort, 10);
     CAStroke a(m_project.Get(), *stroke, "Test");
-    EXPECT_DOUBLE_EQ(a.GetFadeStage().GetCrossFadeSourceLength(), 100.005);
+    EXPECT_DOUBLE_EQ(a.GetFadeStage().GetCrossFadeSourceLength(), 100);
+    EXPECT_EQ(a.GetFadeStage().GetLoopXFadeFrames(), 100);
     EXPECT_EQ(a.GetFadeStage().GetCrossFadeMode(), 0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "project/param_tables.h"
@@ -160,6 +161,48 @@ TEST(Stroke, CopiesStartUnmodified)
     EXPECT_TRUE(ids.empty());
     copy.SetGlobalId(8);
     EXPECT_TRUE(copy.IsModified());
+}
+
+// A loop's cross-fade in whole percent and in frames, worked by hand: a whole
+// percent comes back, also from frames that a save moved by a hair; frames
+// between two percents come back as the lower, which never stands for more.
+TEST(Stroke, LoopCrossFadeInPercentAndFrames)
+{
+    struct SFrames {
+        int percent;
+        double length;
+        double frames;
+    };
+    const SFrames toFrames[] = {
+        {5, 2000, 100}, {4, 2000, 80}, {29, 12345.678, 3580.24662}, {0, 2000, 0}, {-3, 2000, 0}, {10, 0, 0},
+    };
+    for (const SFrames& r : toFrames)
+        EXPECT_NEAR(LoopXFadeFrames(r.percent, r.length), r.frames, 1e-9)
+            << r.percent << " % of " << r.length;
+
+    struct SPercent {
+        double frames;
+        double length;
+        int percent;
+    };
+    const SPercent toPercent[] = {
+        {100, 2000, 5},
+        {99.9999995, 2000, 5}, // 100 frames as a file's six decimals hold them
+        {100.0000005, 2000, 5},
+        {99.99, 2000, 4}, // 4.9995 %: 5 % would reach 0.01 frame further
+        {92, 2000, 4},    // 4.6 %
+        {92, 1840, 5},    // exactly
+        {92, 400, 23},    // exactly
+        {96, 1200, 8},
+        {92, 1200, 7}, // 7.67 %
+        {92, 5000, 1}, // 1.84 %
+        {3580.24662, 12345.678, 29},
+        {0, 2000, 0},
+        {10, 0, 0},
+        {std::nan(""), 2000, 0},
+    };
+    for (const SPercent& r : toPercent)
+        EXPECT_EQ(LoopXFadePercent(r.frames, r.length), r.percent) << r.frames << " frames of " << r.length;
 }
 
 TEST(Zone, ConstructionAndModification)

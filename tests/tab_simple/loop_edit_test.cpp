@@ -9,16 +9,25 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "audio/audio_stroke.h"
+#include "audio/stroke_edit.h"
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "audio/vector_fade.h"
+#include "audio/vector_resample.h"
 #include "audio_fixture.h"
 #include "framework/status.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke_editor.h"
 #include "tab/loop_edit.h"
+#include "widgets/spin_ctrl_custom.h"
 
 namespace SimpleTest {
 
@@ -53,6 +62,7 @@ struct SRow {
     double start, stop, loopStart, length;
     int shortLoop; // -1: not checked
     double xfade;  // frames
+    int percent = -1; // the cross-fade in percent as the page reads it; -1: not checked
 };
 
 class LoopEdit : public CSimpleTest {
@@ -117,14 +127,12 @@ protected:
             check(r.stop, StrokeValue(id, SP::kStop), "stop");
             check(r.loopStart, StrokeValue(id, SP::kLoopStart), "loop start");
             check(r.length, now.GetLoopLength(), "loop length");
-            if (r.shortLoop >= 0) {
+            if (r.shortLoop >= 0)
                 EXPECT_EQ(StrokeValue(id, SP::kShortLoopEnabled), r.shortLoop);
-                if (r.shortLoop == 1)
-                    EXPECT_EQ(StrokeValue(id, SP::kLoopXFadeShort),
-                              TabSimple::XFadePercent(StrokeValue(id, SP::kLoopXFadeLengthLong),
-                                                      now.GetLoopLength()));
-            }
             check(r.xfade, StrokeValue(id, SP::kLoopXFadeLengthLong), "cross-fade");
+            // A short loop keeps the percent itself, a long one its frames.
+            if (r.percent >= 0)
+                EXPECT_EQ(TabSimple::XFadePercentOf(*Stroke(id)), r.percent) << "cross-fade in percent";
             // Always: the region kept around the sample lies inside the media,
             // the second start half way from the start to the loop start, the
             // loop inside the sample.
@@ -252,6 +260,99 @@ TEST_F(LoopEdit, LoopsSnapToWholeCyclesOfTheSamplesPitch)
     }
     Pump();
     EXPECT_EQ(StrokeValue(id, SP::kLoopLengthLong), 20200);
+}
+
+// The cross-fade in whole percent of its loop, worked by hand: the percent
+// set comes back; one held to the 92 frames from the start to the loop comes
+// back as the whole percent below, which stands for no more than those.
+TEST_F(LoopEdit, ACrossFadeIsAWholePercentThatNeverReachesBeforeTheStart)
+{
+    // At 44100 Hz a loop shorter than 4410 frames is a short loop.
+    const int id = AddSample("a4.wav", 69, 88200, 440.0)->GetGlobalId();
+    // A loop 92 frames after the start, ending at the stop.
+    auto closeTo = [](double length) { return SLoop{1000, 1092 + length, true, 1092, length}; };
+    const SLoop odd{1000, 60000, true, 60000 - 12345.678, 12345.678};
+    const std::vector<SRow> rows = {
+        {"5 % of a short loop of 2000 is 100 frames: held to 92 (4.6 %), 4 % stands for 80", closeTo(2000), 5,
+         true, false, kNot, kNot, kNot, 0, 1000, 3092, 1092, 2000, 1, 92, 4},
+        {"4 % of it is 80 frames, which fit", closeTo(2000), 4, true, false, kNot, kNot, kNot, 0, 1000, 3092,
+         1092, 2000, 1, 80, 4},
+        {"5 % of 1840 is 92 frames, just what fits", closeTo(1840), 5, true, false, kNot, kNot, kNot, 0, 1000,
+         2932, 1092, 1840, 1, 92, 5},
+        {"8 % of 1200 is 96 frames: held to 92 (7.67 %), 7 % stands for 84", closeTo(1200), 8, true, false,
+         kNot, kNot, kNot, 0, 1000, 2292, 1092, 1200, 1, 92, 7},
+        {"50 % of 400 is 200 frames: held to 92, which is 23 % exactly", closeTo(400), 50, true, false, kNot,
+         kNot, kNot, 0, 1000, 1492, 1092, 400, 1, 92, 23},
+        {"5 % of a long loop of 5000 is 250 frames: held to 92 (1.84 %), read as 1 %", closeTo(5000), 5, true,
+         false, kNot, kNot, kNot, 0, 1000, 6092, 1092, 5000, 0, 92, 1},
+        {"29 % of a long loop of 12345.678 frames reads 29 %", odd, 29, true, false, kNot, kNot, kNot, 0,
+         1000, 60000, 60000 - 12345.678, 12345.678, 0, 3580.24662, 29},
+    };
+    Run(id, rows, 88200, 44100);
+}
+
+// A cross-fade held short by the start is rendered, marked on the waveform,
+// measured by the stroke's edit and shown on the page as the same whole
+// percent of the loop, and every frame of it mixes the loop's end with audio
+// at or after the start: on a flat signal it stays flat. The loops begin 92
+// frames after the start, at 35002 Hz (rendered frames are media frames).
+TEST_F(LoopEdit, ACappedCrossFadeRendersNothingFromBeforeTheStart)
+{
+    const int rate = 35002; // short loops up to 3500 frames
+    const int frames = 20000;
+    const int id = AddSampleOf("flat.wav", 60, std::vector<float>(frames, 0.5f), 1, rate)->GetGlobalId();
+    const double start = 5000;
+    const double loopStart = start + 92;
+    struct SCapped {
+        double length;
+        int set;     // percent
+        int percent; // kept
+        int xfade;   // frames of the kept percent
+    };
+    const SCapped rows[] = {
+        {2000, 5, 4, 80},  {1200, 8, 7, 84},  {2500, 4, 3, 75}, {3400, 3, 2, 68}, {2600, 4, 3, 78},
+        {3000, 10, 3, 90}, {400, 50, 23, 92}, {1840, 5, 5, 92}, {1300, 7, 7, 91},
+    };
+    for (const SCapped& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.set << " % of " << r.length);
+        Prepare(id, {start, loopStart + r.length, true, loopStart, r.length}, frames, rate);
+        Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), r.set);
+        CLoopEdit(&Project(), Stroke(id), MediaOf(id), true, false).Commit();
+        Pump();
+        ASSERT_EQ(StrokeValue(id, SP::kShortLoopEnabled), 1);
+        EXPECT_EQ(StrokeValue(id, SP::kLoopXFadeShort), r.percent);
+        EXPECT_EQ(Control<CSpinCtrlCustom>("ID_SPIN_LOOP_XFADE")->GetText().ToStdString(),
+                  std::to_string(r.percent) + " %");
+        const int loopFrame = static_cast<int>(loopStart);
+        const int endFrame = static_cast<int>(loopStart + r.length);
+        int first = -1;
+        int second = -1;
+        Plot().GetMarkerRange(Plot::MARKER_LOOP_START_XFADE, first, second);
+        EXPECT_EQ(std::make_pair(first, second), std::make_pair(loopFrame - r.xfade, loopFrame));
+        Plot().GetMarkerRange(Plot::MARKER_LOOP_END_XFADE, first, second);
+        EXPECT_EQ(std::make_pair(first, second), std::make_pair(endFrame - r.xfade, endFrame));
+        EXPECT_EQ(CStrokeEdit(&Project(), Stroke(id)).GetLoopXFadeShortFrames(), r.xfade);
+
+        // Rendered: frame 0 is the start, the loop begins at frame 92.
+        VAudio::CAStroke audio(Project(), *Stroke(id), "Test");
+        ASSERT_EQ(audio.GetResampleStage().GetRatio(), 1.0);
+        const VAudio::CVectorFade& fade = audio.GetFadeStage();
+        ASSERT_TRUE(fade.IsLoopActive());
+        ASSERT_TRUE(fade.IsCrossFadeActive());
+        EXPECT_EQ(fade.GetLoopStartFrame(), 92);
+        EXPECT_EQ(fade.GetLoopXFadeFrames(), r.xfade);
+        const int loopEnd = fade.GetLoopEndFrame();
+        ASSERT_EQ(loopEnd, 92 + static_cast<int>(r.length));
+        // The loop's last 150 frames, up to its end, the cross-fade among
+        // them: a frame whose partner would lie before the start has none and
+        // fades out alone.
+        const std::vector<float> v = AudioTest::ReadStereo(audio, loopEnd - 149, 150);
+        std::vector<int> uneven;
+        for (int i = 0; i < 150; ++i)
+            if (std::fabs(v[2 * i] - 0.5f) > 1e-6)
+                uneven.push_back(loopEnd - 149 + i);
+        EXPECT_EQ(uneven, std::vector<int>{});
+    }
 }
 
 TEST_F(LoopEdit, ARecordIsOneUndoStepOrNoneDuringADrag)
