@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 #include "app_settings.h"
@@ -97,11 +96,8 @@ void CView::GenerateAndTransfer(bool transfer)
         if (manager->SaveAsInstrumentName() != 0)
             return;
 
-    const wxString folder =
-        settings ? settings->GetProjectFileDir() : wxFileName(manager->GetProjectPath()).GetPath();
-    const wxString name = project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
     const Kestor::Codec::SFormat& format = FormatOfEntry(index);
-    const ::Codec::EncodeOutputFiles output(format, ::Codec::EncodeOutputFiles::LibraryIn(folder, name));
+    const ::Codec::EncodeOutputFiles output(format, *project);
     const wxString path = output.GetOutputPath();
 
     // A library at the path that this project did not generate (now or in an

@@ -246,6 +246,11 @@ CGenerate::CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& pr
 {
 }
 
+CGenerate::CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& project)
+    : m_format(format), m_output(format, project), m_conversion(format, project, this, m_renderer, {430, 7})
+{
+}
+
 CGenerate::~CGenerate() = default;
 
 int CGenerate::Render(int threads)
@@ -574,7 +579,6 @@ CTimedRoad::CTimedRoad(const std::vector<SRecording>& recordings, const fs::path
     : m_recordings(recordings), m_folder(folder)
 {
     fs::create_directories(m_folder / "Recordings");
-    fs::create_directories(m_folder / "Grand encoded");
     WriteRecordings(m_folder / "Recordings", m_recordings);
     // No frames kept: a whole keyboard's library passes through.
     m_rig = std::make_unique<CInstrumentRig>(0xC000, 1u << 16, false);
@@ -596,6 +600,7 @@ std::string CTimedRoad::Run(StageSeconds& seconds)
     };
     const wxString projectPath = Wx(m_folder / "Grand.vsmpproj");
     auto project = std::make_unique<Project::CProject>(projectPath);
+    project->SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Grand")));
     if (ImportFolder(m_folder / "Recordings", *project) != 0)
         return "import";
     next();
@@ -604,7 +609,7 @@ std::string CTimedRoad::Run(StageSeconds& seconds)
     if (!reopened)
         return "save_open";
     next();
-    CGenerate generate(m_format, *reopened, m_folder / "Grand encoded" / "Grand");
+    CGenerate generate(m_format, *reopened);
     if (generate.Render() != 0)
         return "render";
     next();

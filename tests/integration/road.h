@@ -99,6 +99,9 @@ void ApplyLoopPoint(Project::CProject& project, Project::CStroke& stroke, const 
 class CGenerate : public Kestor::Codec::Util::IProgress, public Kestor::Codec::Util::INotifyEncode {
 public:
     CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& project, const fs::path& target);
+    // Where the program puts the library of a saved project: beside its
+    // file, named after its instrument.
+    CGenerate(const Kestor::Codec::SFormat& format, Project::CProject& project);
     ~CGenerate() override;
 
     // Renders every stroke into codec input on the worker pool (0 threads:

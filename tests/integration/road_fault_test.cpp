@@ -111,7 +111,7 @@ TEST_F(RoadFaults, CancelledEncodeLeavesNoOutputFile)
     ASSERT_NO_FATAL_FAILURE(Import(TwelveRecordings()));
     ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
     const auto before = Snapshot(dir.Path());
-    generate = std::make_unique<CGenerate>(format, *reopened, dir / "Piano encoded" / "Piano");
+    generate = std::make_unique<CGenerate>(format, *reopened);
     ASSERT_EQ(0, generate->Render());
     CGenerate& run = *generate;
     int reports = 0;
@@ -123,7 +123,6 @@ TEST_F(RoadFaults, CancelledEncodeLeavesNoOutputFile)
     EXPECT_FALSE(fs::exists(LibraryPath()));
     // Not a temporary file either: the folders hold what they held.
     EXPECT_EQ(before, Snapshot(dir.Path()));
-    EXPECT_TRUE(fs::is_empty(dir / "Piano encoded"));
     ExpectProjectIntact();
 
     // The same run started again makes the library.

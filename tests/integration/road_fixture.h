@@ -8,6 +8,7 @@
 
 #include "audio/media_buffer.h"
 #include "project/file/project_file.h"
+#include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_descriptor.h"
 
@@ -40,7 +41,6 @@ protected:
         recordingFolder = dir / "Recordings";
         projectPath = dir / "Piano.vsmpproj";
         fs::create_directories(recordingFolder);
-        fs::create_directories(dir / "Piano encoded");
         ASSERT_TRUE(OutputFormatOfProduct(kProductId, format, extension));
     }
     void TearDown() override { VAudio::ClearMediaBuffers(); }
@@ -52,6 +52,8 @@ protected:
         recordings = list;
         WriteRecordings(recordingFolder, recordings);
         project = std::make_unique<Project::CProject>(Wx(projectPath));
+        // Named after its file, as the program names it in simple mode.
+        project->SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Piano")));
         ASSERT_EQ(0, ImportFolder(recordingFolder, *project, progress, settings));
     }
     // Saves the project and reads it back into `reopened`.
@@ -70,7 +72,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(Import(TwelveRecordings()));
         ApplyLoop();
         ASSERT_NO_FATAL_FAILURE(SaveAndReopen());
-        generate = std::make_unique<CGenerate>(format, *reopened, dir / "Piano encoded" / "Piano");
+        generate = std::make_unique<CGenerate>(format, *reopened);
         ASSERT_EQ(0, generate->Render());
         ASSERT_EQ(0, generate->Encode(0));
         library = ReadBytes(LibraryPath());

@@ -129,7 +129,8 @@ TEST_F(MainRoad, ImportedLoopsReopenToTheFilesPrecisionAndStayPut)
 TEST_F(MainRoad, LibraryGoesToTheInstrumentAndComesBackAsRendered)
 {
     ASSERT_NO_FATAL_FAILURE(BuildLibrary());
-    EXPECT_EQ(wxString("vsmp4"), wxFileName(generate->GetOutputPath()).GetExt());
+    // Beside the project file, named after the instrument.
+    EXPECT_EQ(dir / "Piano.vsmp4", LibraryPath());
     ASSERT_EQ(12u, generate->GetInputs().Size());
 
     CInstrumentRig rig;

@@ -63,7 +63,6 @@ TEST_F(MediaTest, ConsolidationCopiesEveryMediaFileBesideTheProject)
     EXPECT_TRUE(manager->IsConsolidated());
     EXPECT_TRUE(manager->IsInMediaFolder(W(media / "kick.wav")));
     EXPECT_FALSE(manager->IsInMediaFolder(W(media / "sub" / "kick.wav")));
-    EXPECT_EQ(manager->GetEncodedFolder(), W(dir / "projects") + "/Kit encoded/");
     ExpectNothingLost(before);
     EXPECT_TRUE(ui.questions.empty());
 

@@ -170,6 +170,21 @@ TEST_F(ViewGenerate, TheLibraryIsSavedUnderTheInstrumentsNameSentToTheInstrument
     EXPECT_EQ(listed->meta.GetCRC(), crc);
 }
 
+// The library goes beside the project's own file, whatever folder a project
+// was last opened from or saved to (a setting of the whole program).
+TEST_F(ViewGenerate, TheLibraryGoesBesideTheProjectFileNotIntoTheFolderLastUsed)
+{
+    m_writeFile = false;
+    View().GenerateAndTransfer(false);
+    ASSERT_EQ(Manager().GetProjectPath(), Beside("Bells.vsmpproj"));
+    m_settings->SetProjectFileDir(Beside("elsewhere"));
+    View().GenerateAndTransfer(false);
+    EXPECT_EQ(Manager().GetProjectPath(), Beside("Bells.vsmpproj")) << "not saved again";
+    ASSERT_EQ(m_encode->runs.size(), 2u);
+    EXPECT_EQ(m_encode->runs[0].path, Beside("Bells.vsmp3"));
+    EXPECT_EQ(m_encode->runs[1].path, Beside("Bells.vsmp3"));
+}
+
 TEST_F(ViewGenerate, TheOutputFormatFollowsTheSettingUnlessAReadyModelDecides)
 {
     struct SCase {

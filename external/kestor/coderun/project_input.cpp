@@ -135,6 +135,13 @@ EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& fold
     SetPath(LibraryIn(project.GetPath(), project.GetName()));
 }
 
+EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const Project::CProject& project)
+    : m_format(format)
+{
+    SetPath(LibraryIn(wxFileName(project.GetPath()).GetPath(),
+                      project.GetInstrumentParam(Project::InstrumentParam::kName).GetText()));
+}
+
 wxString EncodeOutputFiles::LibraryIn(const wxString& folder, const wxString& name)
 {
     const wxString sep(wxFileName::GetPathSeparator());

@@ -86,6 +86,9 @@ public:
                       const CProjectManager& manager);
     EncodeOutputFiles(const Kestor::Codec::SFormat& format, const wxString& folder, bool savedToFile,
                       const wxString& projectPath, const wxString& projectExtension);
+    // Beside the project's file and named after its instrument: the library
+    // of a saved project.
+    EncodeOutputFiles(const Kestor::Codec::SFormat& format, const Project::CProject& project);
 
     // The path, without extension, of a library of that name in the folder;
     // empty when the folder is no place for it: an empty or relative folder

@@ -84,8 +84,6 @@ public:
 
     // Media folder, consolidation and repair.
     static wxString GetMediaFolder(const wxString& folder);
-    static wxString GetEncodedSuffix() { return " encoded"; }
-    wxString GetEncodedFolder() const;
     bool IsInMediaFolder(const wxString& path) const;
     bool IsConsolidated() const;
     int Consolidate();

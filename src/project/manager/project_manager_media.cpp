@@ -64,14 +64,6 @@ wxString CProjectManager::GetMediaFolder(const wxString& folder)
     return Join(folder, kMediaFolderName);
 }
 
-wxString CProjectManager::GetEncodedFolder() const
-{
-    wxString folder = FolderOf(GetProjectPath());
-    if (!folder.empty() && folder.Last() != '/')
-        folder += '/';
-    return folder + NameOf(GetProjectPath()) + GetEncodedSuffix() + "/";
-}
-
 bool CProjectManager::IsInMediaFolder(const wxString& path) const
 {
     return FolderOf(path) == GetMediaFolder(FolderOf(GetProjectPath()));
