@@ -465,8 +465,6 @@ void CView::OnSync(Project::CProject* project, const Project::CSyncDescriptor& d
 {
     if (CUndoHistory* history = CUndoHistory::Get())
         history->OnProjectSync(project, descriptor);
-    if (project)
-        ForgetSizeOfNoLibrary(*project, descriptor);
     if (project) {
         if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())
             cache->ApplyProjectChanges(*project, descriptor);

@@ -279,9 +279,6 @@ public:
 private:
     Project::CProject* CurrentProject() const;
     void GeneratePlain(bool transfer);
-    // The size of the library is that of the one generated from the project
-    // as it is: while the project records none, it has none.
-    void ForgetSizeOfNoLibrary(Project::CProject& project, const Project::CSyncDescriptor& descriptor);
     // The encode page's run, or the progress sink's word that there is none.
     void StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
                         bool transfer);

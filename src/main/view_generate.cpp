@@ -176,21 +176,6 @@ void CView::StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::
         m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
 }
 
-void CView::ForgetSizeOfNoLibrary(Project::CProject& project, const Project::CSyncDescriptor& descriptor)
-{
-    // The checksum of the library is forgotten when the project changes
-    // after it was made (and a new project, or one saved without one, has
-    // none); its size goes with it, so that nothing shows the size of a
-    // library that holds another state of the project, or another project.
-    using Project::InstrumentParam::kCrc;
-    using Project::SystemParam::kVsmpSize;
-    if (!descriptor.IsInstrumentParamChanged(kCrc) && !descriptor.IsSystemParamChanged(kVsmpSize))
-        return;
-    if (project.GetInstrumentParam(kCrc).AsUInt() == kGenerateNoCrc &&
-        project.GetSystemParam(kVsmpSize).AsUInt() != 0)
-        project.SetSystemParam(kVsmpSize, Project::ParamValue::UInt32(0));
-}
-
 void CView::OnEncodeStart()
 {
     if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())

@@ -117,6 +117,8 @@ enum : int {
     kCategoryDynamicsEnable = 36, // m_categoryDynamicsEnable
 };
 inline constexpr int kCount = 37;
+// m_crc and m_crcProj while they record no library.
+inline constexpr uint32_t kNoLibraryCrc = 0xFFFFFFFFu;
 } // namespace InstrumentParam
 
 // Parameter ids of the table "preset".

@@ -80,8 +80,11 @@ void CProject::EndChange(int deliverNow)
         m_deliverNow = 1;
     if (m_nesting > 0)
         return;
+    bool libraryChanged = false;
     // An unmatched close finds no open change: nothing to send.
     if (m_openDescriptor && (!m_openDescriptor->IsEmpty() || m_openDescriptor->GetLevel() != ESync::kNone)) {
+        libraryChanged = m_openDescriptor->IsInstrumentParamChanged(InstrumentParam::kCrc) ||
+                         m_openDescriptor->IsSystemParamChanged(SystemParam::kVsmpSize);
         CSyncEvent event(this, *m_openDescriptor);
         if (m_deliverNow == 1)
             ProcessEvent(event);
@@ -91,6 +94,20 @@ void CProject::EndChange(int deliverNow)
     m_nesting = 0;
     m_deliverNow = 0;
     m_openDescriptor.reset();
+    if (libraryChanged)
+        ForgetSizeOfNoLibrary();
+}
+
+void CProject::ForgetSizeOfNoLibrary()
+{
+    // The checksum is forgotten when the project changes after its library
+    // was made (a new project, or one saved without a library, has none);
+    // the size goes with it, in a change of its own, so that nothing shows
+    // the size of a library that holds another state of the project, or
+    // another project.
+    if (GetInstrumentParam(InstrumentParam::kCrc).AsUInt() == InstrumentParam::kNoLibraryCrc &&
+        GetSystemParam(SystemParam::kVsmpSize).AsUInt() != 0)
+        SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(0));
 }
 
 void CProject::Refresh(ESync level)

@@ -322,6 +322,10 @@ public:
 
 private:
     static int32_t NextId(int32_t& counter) { return counter < INT32_MAX ? ++counter : counter; }
+    // The size of the library (a system parameter) is that of the library
+    // generated from the project as it is: while the checksum records none,
+    // the size is 0.
+    void ForgetSizeOfNoLibrary();
 
     CNote m_placeholderNote;
     CZone m_placeholderZone;

@@ -116,6 +116,8 @@ TEST_F(TopPanelTest, FollowsTheFocusAndTheSystemSettings)
     Set(SystemParam::kVolume, ParamValue::Float(0.5f));
     EXPECT_EQ(top->GetVolumeSlider()->GetValue(), 50);
     EXPECT_EQ(top->GetVolumeSlider()->GetToolTipText(), "Audio level: 50%");
+    // The size of the library the project records a checksum of.
+    P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(1234));
     Set(SystemParam::kVsmpSize, ParamValue::UInt32(1536 * 1024));
     EXPECT_EQ(top->GetSizeText()->GetLabel(), "Size 1.5 MB");
     Set(SystemParam::kDownload, ParamValue::Bool(false));

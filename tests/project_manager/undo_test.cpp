@@ -238,6 +238,38 @@ TEST_F(UndoTest, StoredSnapshotsHaveNoLibraryChecksum)
     EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0xFFFFFFFFu);
 }
 
+// The size of the library (a system parameter) goes with the library's
+// checksum, in the project itself: here no main view looks at the syncs.
+// A snapshot loses its checksum without touching the size of the project
+// that is current.
+TEST_F(UndoTest, TheLibrarysSizeGoesWithItsChecksumWithoutAView)
+{
+    auto size = [&] { return P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(); };
+    P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(1234));
+    P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(5000));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(size(), 5000u) << "a library of the project as it is";
+    history->Snapshot();
+    Edit(3000);
+    EXPECT_EQ(size(), 5000u) << "snapshots taken";
+
+    // Undo restores a state whose checksum records no library.
+    Undo();
+    EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0xFFFFFFFFu);
+    EXPECT_EQ(size(), 0u) << "undone";
+
+    // Set directly, without the event loop running.
+    P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(99));
+    P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(7000));
+    EXPECT_EQ(size(), 7000u) << "a new library";
+    P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(0xFFFFFFFFu));
+    EXPECT_EQ(size(), 0u) << "checksum forgotten";
+    P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4096));
+    EXPECT_EQ(size(), 0u) << "a size without a checksum";
+    VeskTest::PumpPendingEvents();
+    P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(0));
+}
+
 } // namespace
 
 TEST_F(UndoTest, LookupsByIdFollowUndoAndRedo)

@@ -320,6 +320,9 @@ TEST_F(EncodePage, ATransferWithoutAnInstrumentEndsTheRunWithTheNotConnectedText
     EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
 }
 
+// A project that records the checksum of a library (it generated one) and
+// finds a library at least as new as itself notes its size; a project that
+// records none has no size whatever lies there.
 TEST_F(EncodePage, OpeningAProjectNotesTheSizeOfALibraryAtLeastAsNewAsTheProject)
 {
     // The plain library of a project never saved: the media folder, the project's name.
@@ -329,15 +332,20 @@ TEST_F(EncodePage, OpeningAProjectNotesTheSizeOfALibraryAtLeastAsNewAsTheProject
         std::ofstream library(path, std::ios::binary);
         library << std::string(1234, 'x');
     }
+    Project().SetInstrumentParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(0x5678));
     const int64_t projectDate = Project().GetModifyDate();
     struct SCase {
         const char* what;
         int64_t seconds;
+        uint32_t crc;
         uint32_t size;
     };
-    for (const SCase& c : {SCase{"newer", projectDate + 10, 1234u}, SCase{"same second", projectDate, 1234u},
-                           SCase{"older", projectDate - 10, 0u}}) {
+    for (const SCase& c : {SCase{"newer", projectDate + 10, 0x5678, 1234u},
+                           SCase{"same second", projectDate, 0x5678, 1234u},
+                           SCase{"older", projectDate - 10, 0x5678, 0u},
+                           SCase{"no checksum", projectDate + 1000, 0xFFFFFFFFu, 0u}}) {
         SCOPED_TRACE(c.what);
+        Project().GetInstrument()->SetParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(c.crc));
         const wxDateTime time(static_cast<time_t>(c.seconds));
         ASSERT_TRUE(wxFileName(wxString::FromUTF8(path)).SetTimes(&time, &time, nullptr));
         m_page->OnProjectOpened(&Project());

@@ -9,7 +9,7 @@
 
 namespace {
 CUndoHistory* g_history = nullptr;
-constexpr uint32_t kNoCrc = 0xFFFFFFFFu;
+constexpr uint32_t kNoCrc = Project::InstrumentParam::kNoLibraryCrc;
 } // namespace
 
 CUndoHistory::CUndoHistory()
@@ -141,7 +141,10 @@ void CUndoHistory::TakeSnapshot(const Project::CProject& project)
 
 void CUndoHistory::Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot)
 {
-    snapshot->SetInstrumentParamScoped(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(kNoCrc));
+    // On the snapshot's own instrument, as no change: the system state, such
+    // as the size of the library, is the current project's, not the
+    // snapshot's to change.
+    snapshot->GetInstrument()->SetParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(kNoCrc));
     if (static_cast<int>(stack.size()) >= kDepth)
         stack.erase(stack.begin());
     stack.push_back(std::move(snapshot));
