@@ -374,8 +374,9 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
 }
 
 // Every way to a project with a file, then a rename of the instrument and
-// Ctrl+W: the question names the file that Yes writes, the one named after
-// the instrument, beside the old file, which keeps its content.
+// Ctrl+W: the question names the open file, which changed, and the file that
+// Yes writes, the one named after the instrument, beside the old file, which
+// keeps its content.
 TEST_F(Flows, TheCloseQuestionNamesTheFileThatYesWritesOnEveryPath)
 {
     AddEncodePage();
@@ -455,7 +456,7 @@ TEST_F(Flows, TheCloseQuestionNamesTheFileThatYesWritesOnEveryPath)
         Send(CMainFrame::ID_NEW); // Ctrl+W
         ASSERT_EQ(m_ui.questionTexts.size(), asked + 1);
         EXPECT_EQ(m_ui.questionTexts.back(),
-                  "The project " + mine + " has changed.\n\nDo you want to save the changes?")
+                  "The project " + road + " has changed.\n\nDo you want to save the changes as " + mine + "?")
             << m_ui.questionTexts.back();
         Project::ProjectFileError error;
         const auto written = Project::LoadProjectFile(mine, error);

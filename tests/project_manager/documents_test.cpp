@@ -247,8 +247,9 @@ TEST_F(DocumentsTest, SaveFollowsTheInstrumentName)
 }
 
 // The close question names the file that Yes writes: the project's own file,
-// or the one named after the instrument when the instrument has another name
-// (a new file beside the old one, which keeps its content).
+// or, when the instrument has another name, the open file that changed and
+// the one named after the instrument that Yes writes (a new file beside the
+// open one, which keeps its content).
 TEST_F(DocumentsTest, TheCloseQuestionNamesTheFileThatYesWrites)
 {
     const fs::path noMedia = WriteProject(dir / "projects" / "NoMedia.vsmpproj", "My Piano");
@@ -260,8 +261,9 @@ TEST_F(DocumentsTest, TheCloseQuestionNamesTheFileThatYesWrites)
     const fs::path written = dir / "projects" / "My Piano.vsmpproj";
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_EQ(ui.questions[0].caption, "Save Changes");
-    EXPECT_EQ(ui.questions[0].text,
-              "The project " + W(written) + " has changed.\n\nDo you want to save the changes?");
+    EXPECT_EQ(ui.questions[0].text, "The project " + W(noMedia) +
+                                        " has changed.\n\nDo you want to save the changes as " + W(written) +
+                                        "?");
     EXPECT_TRUE(fs::exists(written));
     EXPECT_EQ(ReadFile(noMedia), bytes);
     EXPECT_EQ(manager->GetProjectPath(), W(written));

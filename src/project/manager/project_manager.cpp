@@ -409,12 +409,16 @@ int CProjectManager::AskToSave(const wxString& folder)
         return kNotSaved;
     EAnswer answer;
     if (m_hasProjectFile) {
-        // Yes saves into the file named after the instrument (Save), a new
-        // file beside the old one after a rename: the question names it.
-        answer = m_ui->Ask(
-            "Save Changes",
-            wxString::Format("The project %s has changed.\n\nDo you want to save the changes?", SaveTarget()),
-            true);
+        // Yes saves into the file named after the instrument (Save): after a
+        // rename that is a new file beside the open one, and the question
+        // names both.
+        const wxString target = SaveTarget();
+        const wxString as = target == GetProjectPath() ? wxString() : " as " + target;
+        answer =
+            m_ui->Ask("Save Changes",
+                      wxString::Format("The project %s has changed.\n\nDo you want to save the changes%s?",
+                                       GetProjectPath(), as),
+                      true);
     } else {
         answer = m_ui->Ask(
             "Save Project",
