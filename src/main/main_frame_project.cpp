@@ -76,7 +76,7 @@ void CMainFrame::NameInstrumentAfterProject(bool generate)
     const wxString name = wxFileName(m_manager->GetProjectPath()).GetName();
     project->SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(name));
     if (generate && m_view)
-        m_view->GenerateAndTransfer(false);
+        m_view->GenerateAndTransfer(false, true);
 }
 
 int CMainFrame::CloseProject(int mode, int commandId)
@@ -104,7 +104,7 @@ int CMainFrame::CloseProject(int mode, int commandId)
             // command comes again when that has ended.
             NameInstrumentAfterProject(false);
             m_view->SetPendingCommand(commandId);
-            m_view->GenerateAndTransfer(false);
+            m_view->GenerateAndTransfer(false, true);
             return kDeferred;
         }
     }

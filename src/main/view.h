@@ -192,7 +192,9 @@ public:
 
     // Generate and transfer (view_generate.cpp).
     int GetOutputFormat() const;
-    void GenerateAndTransfer(bool transfer);
+    // afterSave: the generate of a save, whose box has told the user which
+    // audio files are missing.
+    void GenerateAndTransfer(bool transfer, bool afterSave = false);
     void Generate();
     void GenerateNoTransfer();
     void SetPendingCommand(int id) { m_pendingCommand = id; }
@@ -201,6 +203,7 @@ public:
     // IEncode.
     void OnEncodeStart() override;
     void OnEncodeDone(int result, const wxString& file) override;
+    bool WasToldMissing(const std::vector<const Project::CMediaFile*>& files) override;
 
     // Instrument link notifications (from the main frame's protocol callbacks).
     void OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManager,
@@ -322,6 +325,8 @@ private:
     std::unique_ptr<VAudio::CAudioHandler> m_audio;
     std::unique_ptr<CAudioStartup> m_audioStart;
     bool m_expertMode = false;
+    // While a generate that follows a save starts its run.
+    bool m_runFollowsSave = false;
     // The keyboard focus was inside the notebook's hidden panel.
     bool m_moveFocusToSimple = false;
     // The instrument is ready (what the simple page's ready flag says,

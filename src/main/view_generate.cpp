@@ -77,7 +77,7 @@ int CView::GetOutputFormat() const
     return index;
 }
 
-void CView::GenerateAndTransfer(bool transfer)
+void CView::GenerateAndTransfer(bool transfer, bool afterSave)
 {
     CProjectManager* manager = CProjectManager::Get();
     Project::CProject* project = CurrentProject();
@@ -92,9 +92,11 @@ void CView::GenerateAndTransfer(bool transfer)
         settings->SetOutputCodec(index == 0 ? 1 : index == 4 ? 2 : 0);
 
     manager->EnsureInstrumentName();
-    if (!(manager->IsSavedToFile() && manager->IsInstrumentNamedAsProject()))
+    if (!(manager->IsSavedToFile() && manager->IsInstrumentNamedAsProject())) {
         if (manager->SaveAsInstrumentName() != 0)
             return;
+        afterSave = true;
+    }
 
     const Kestor::Codec::SFormat& format = FormatOfEntry(index);
     const ::Codec::EncodeOutputFiles output(format, *project);
@@ -121,11 +123,10 @@ void CView::GenerateAndTransfer(bool transfer)
         }
     }
     if (go) {
-        if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-            encode->Generate(format, output, transfer, this);
-        else if (m_progress)
-            m_progress->SetState(7,
-                                 "Generating needs the encode page, which this program does not have yet.");
+        // The run looks for missing audio files as it starts.
+        m_runFollowsSave = afterSave;
+        StartEncodeRun(format, output, transfer);
+        m_runFollowsSave = false;
     }
     if (CSampleWarnings* warnings = CSampleWarnings::Get())
         warnings->ClearAll();
@@ -174,6 +175,12 @@ void CView::StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::
         encode->Generate(format, output, transfer, this);
     else if (m_progress)
         m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
+}
+
+bool CView::WasToldMissing(const std::vector<const Project::CMediaFile*>& files)
+{
+    CProjectManager* manager = CProjectManager::Get();
+    return m_runFollowsSave && manager && manager->SaveToldMissing(files);
 }
 
 void CView::OnEncodeStart()

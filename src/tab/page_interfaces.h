@@ -7,6 +7,8 @@
 // operation runs on the GUI thread.
 #pragma once
 
+#include <vector>
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -23,8 +25,9 @@ namespace Kestor::ProtocolManager {
 class IProgress;
 }
 namespace Project {
+class CMediaFile;
 class CZone;
-}
+} // namespace Project
 namespace VAudio {
 class IRealTimeNotify;
 }
@@ -38,6 +41,10 @@ public:
     // The run has ended: result 0 is success; file is the library file the
     // run was to write (it may not exist after a failure).
     virtual void OnEncodeDone(int result, const wxString& file) = 0;
+    // True when the user has been told already that these audio files are
+    // missing (by the box of the save the run follows): the run that finds
+    // them says so on the status line only.
+    virtual bool WasToldMissing(const std::vector<const Project::CMediaFile*>& files) = 0;
 };
 
 // A page with a waveform graph: the graph's play-position interface, given to

@@ -143,7 +143,8 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         return false;
     }
     // Samples whose audio file went cannot be encoded: nothing is generated
-    // and the user is told which files.
+    // and the user is told which files, unless the save this run follows
+    // has told them.
     CProjectManager* manager = CProjectManager::Get();
     const std::vector<const Project::CMediaFile*> missing = manager && manager->GetProject() == project
                                                                 ? manager->GetMissingMedia(true)
@@ -153,11 +154,13 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         sink->SetState(kStateError,
                        count == 1 ? wxString("Generate failed: 1 audio file is missing")
                                   : wxString::Format("Generate failed: %d audio files are missing", count));
-        ShowErrorBox(wxString::Format(
-            "Unable to generate: %s missing:\n\n%s\n\nLocate %s (\"Locate Missing File...\" in "
-            "the sample's menu) or remove %s samples, then generate again.",
-            count == 1 ? "this audio file is" : "these audio files are", CProjectManager::ListMedia(missing),
-            count == 1 ? "it" : "them", count == 1 ? "its" : "their"));
+        if (!m_listener || !m_listener->WasToldMissing(missing))
+            ShowErrorBox(wxString::Format(
+                "Unable to generate: %s missing:\n\n%s\n\nLocate %s (\"Locate Missing File...\" in "
+                "the sample's menu) or remove %s samples, then generate again.",
+                count == 1 ? "this audio file is" : "these audio files are",
+                CProjectManager::ListMedia(missing), count == 1 ? "it" : "them",
+                count == 1 ? "its" : "their"));
         if (m_listener)
             m_listener->OnEncodeDone(1, wxString());
         return false;

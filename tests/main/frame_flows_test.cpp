@@ -31,6 +31,7 @@
 #include "project/project.h"
 #include "project_ui.h"
 #include "tab/tab_simple.h"
+#include "widgets/button.h"
 #include "widgets/progress.h"
 
 namespace FrameTest {
@@ -55,6 +56,26 @@ bool ConsolidateOffered(CMainFrame& frame)
     wxMenuEvent opened(wxEVT_MENU_OPEN, 0, file);
     frame.GetEventHandler()->ProcessEvent(opened);
     return bar->IsEnabled(CMainFrame::ID_CONSOLIDATE);
+}
+// The project Kit.vsmpproj in the folder, with a sample of each of two audio
+// files: elsewhere/kick.wav, which is there, and gone/snare.wav, which is
+// not. The path of the missing one.
+wxString WriteKitWithAMissingFile(const fs::path& folder)
+{
+    fs::create_directories(folder / "elsewhere");
+    const wxString kick = wxString::FromUTF8((folder / "elsewhere" / "kick.wav").string());
+    const wxString snare = wxString::FromUTF8((folder / "gone" / "snare.wav").string());
+    VeskTest::WriteDecayingTone(kick, 0.5, 440.0, 0.3);
+    const wxString file = wxString::FromUTF8((folder / "Kit.vsmpproj").string());
+    Project::CProject p(file);
+    p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Kit")));
+    int key = 60;
+    for (const wxString& media : {kick, snare})
+        AudioTest::CProjectBuilder::AddStrokeTo(
+            p, AudioTest::CProjectBuilder::AddMediaTo(p, media.ToStdString(), 48000), key++, 0, 14400, 0,
+            14400);
+    EXPECT_EQ(Project::SaveProjectFile(p, file), Project::ProjectFileError::kSuccess);
+    return snare;
 }
 } // namespace
 
@@ -329,23 +350,9 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
 {
     Frame().GetView()->SetExpertMode(true);
     ASSERT_TRUE(Frame().GetLayoutMenuBar());
-    fs::create_directories(m_scratch / "elsewhere");
-    const wxString kick = Path("elsewhere/kick.wav");
-    const wxString snare = Path("gone/snare.wav");
-    VeskTest::WriteDecayingTone(kick, 0.5, 440.0, 0.3);
-    const wxString file = Path("Kit.vsmpproj");
-    {
-        Project::CProject p(file);
-        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Kit")));
-        int key = 60;
-        for (const wxString& media : {kick, snare})
-            AudioTest::CProjectBuilder::AddStrokeTo(
-                p, AudioTest::CProjectBuilder::AddMediaTo(p, media.ToStdString(), 48000), key++, 0, 14400, 0,
-                14400);
-        ASSERT_EQ(Project::SaveProjectFile(p, file), Project::ProjectFileError::kSuccess);
-    }
+    const wxString snare = WriteKitWithAMissingFile(m_scratch.Path());
     m_ui.files = {""}; // Cancel at "Cannot find file"
-    ASSERT_TRUE(Frame().OpenFile(file));
+    ASSERT_TRUE(Frame().OpenFile(Path("Kit.vsmpproj")));
     ASSERT_EQ(m_ui.dialogs.size(), 1u);
     EXPECT_TRUE(ConsolidateOffered(Frame()));
 
@@ -371,6 +378,49 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
     EXPECT_TRUE(Manager().IsConsolidated());
     EXPECT_TRUE(fs::exists(m_scratch / "Media" / "snare.wav"));
     EXPECT_FALSE(ConsolidateOffered(Frame()));
+}
+
+// In simple mode a consolidation is followed by a generate. With an audio
+// file missing, the save's box says which one and how to locate it; the
+// generate that follows shows no second box about it, and the status line
+// says that the library was not made. A generate asked for later tells
+// again in a box of its own.
+TEST_F(Flows, InSimpleModeAConsolidationWithAMissingFileSaysSoInOneBox)
+{
+    ASSERT_FALSE(Frame().GetView()->IsExpertMode());
+    auto* page = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+    ASSERT_NE(page, nullptr);
+    auto statusLine = [&] {
+        auto* text = dynamic_cast<wxStaticText*>(page->FindWindow(wxXmlResource::GetXRCID("ID_TEXT_STATUS")));
+        return text ? text->GetLabel() : wxString("(none)");
+    };
+    const wxString snare = WriteKitWithAMissingFile(m_scratch.Path());
+    m_ui.files = {""}; // Cancel at "Cannot find file"
+    ASSERT_TRUE(Frame().OpenFile(Path("Kit.vsmpproj")));
+
+    Send(CMainFrame::ID_CONSOLIDATE);
+    VeskTest::PumpPendingEvents();
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_TRUE(m_ui.messages[0].StartsWith("Media not copied: The media file " + snare + " is missing"))
+        << m_ui.messages[0];
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(statusLine(), "Generate failed: 1 audio file is missing");
+    EXPECT_FALSE(fs::exists(m_scratch / "Kit.vsmp3"));
+    EXPECT_TRUE(fs::exists(m_scratch / "Media" / "kick.wav"));
+
+    // The transfer button, later: no save before it, so the generate says
+    // which file is missing itself.
+    auto* transfer =
+        dynamic_cast<CButton*>(page->FindWindow(wxXmlResource::GetXRCID("ID_BUTTON_SAMPLE_TRANSFER")));
+    ASSERT_TRUE(transfer && transfer->IsEnabled());
+    transfer->SendClick();
+    VeskTest::PumpPendingEvents();
+    ASSERT_EQ(m_ui.messages.size(), 2u);
+    EXPECT_TRUE(
+        m_ui.messages[1].StartsWith("Generate Failed: Unable to generate: this audio file is missing:"))
+        << m_ui.messages[1];
+    EXPECT_NE(m_ui.messages[1].Find("snare.wav"), wxNOT_FOUND);
+    EXPECT_EQ(statusLine(), "Generate failed: 1 audio file is missing");
 }
 
 // Every way to a project with a file, then a rename of the instrument and

@@ -367,6 +367,7 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // is told after the save, in one box with its failure when it fails too.
     bool mediaCopied = true;
     wxString notCopied;
+    m_missingToldBySave.clear();
     if (!inTemp && !Project::HoldsUnstorableText(*m_project))
         mediaCopied = ConsolidateMedia(folder, !ordinarySave, &notCopied) != kMediaNotCopied;
 

@@ -108,6 +108,9 @@ public:
     // Their names, one a line, under their folder ("In <folder>:"), each
     // folder once; past the tenth file, how many more.
     static wxString ListMedia(const std::vector<const Project::CMediaFile*>& files);
+    // Whether the box of the last save named each of these files as missing
+    // (false for none).
+    bool SaveToldMissing(const std::vector<const Project::CMediaFile*>& files) const;
     // Removes the missing media files with their samples, as the user asked;
     // says how many. The number removed.
     int RemoveMissingMedia();
@@ -159,4 +162,6 @@ private:
     bool m_hasProjectFile = false;
     int m_lastError = 0;
     bool m_viewsNotified = false;
+    // The paths of the media files the box of the last save named as missing.
+    std::vector<wxString> m_missingToldBySave;
 };

@@ -184,6 +184,8 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
         text += "\n\nRecordings stay in the program's temporary folder only until the program ends: save the "
                 "project where there is room for them.";
     if (!missing.empty()) {
+        for (const Project::CMediaFile* file : missing)
+            m_missingToldBySave.push_back(file->GetFullName());
         const wxString again = all ? "consolidate the project" : "save the project";
         if (!text.empty())
             text += "\n\n";
@@ -324,6 +326,15 @@ wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*
     if (files.size() > kListed)
         text += wxString::Format("\n(and %d more)", static_cast<int>(files.size() - kListed));
     return text;
+}
+
+bool CProjectManager::SaveToldMissing(const std::vector<const Project::CMediaFile*>& files) const
+{
+    auto told = [&](const Project::CMediaFile* file) {
+        return std::find(m_missingToldBySave.begin(), m_missingToldBySave.end(), file->GetFullName()) !=
+               m_missingToldBySave.end();
+    };
+    return !files.empty() && std::all_of(files.begin(), files.end(), told);
 }
 
 int CProjectManager::RemoveMissingMedia()
