@@ -223,7 +223,8 @@ public:
         VAudio::SFileStamp stamp;
         EXPECT_TRUE(VAudio::SFileStamp::Read(path, stamp)) << path;
         return TimePoint(std::chrono::duration_cast<TimePoint::duration>(
-            std::chrono::seconds(stamp.statusChangedSeconds) + std::chrono::nanoseconds(stamp.statusChangedNanoseconds)));
+            std::chrono::seconds(stamp.statusChangedSeconds) +
+            std::chrono::nanoseconds(stamp.statusChangedNanoseconds)));
     }
     void Set(TimePoint now) { s_now.store(now.time_since_epoch().count()); }
 

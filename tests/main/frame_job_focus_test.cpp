@@ -15,8 +15,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app.h"
-#include "app_settings.h"
 #include "display_input.h"
 #include "framework/progress.h"
 #include "main/notebook.h"
@@ -37,8 +35,6 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        // No tip opens under the pointer to take the keys.
-        m_settings->SetToolTipEnable(false);
         m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
         ASSERT_NE(m_simple, nullptr);
         AddTones({60, 64});
@@ -53,10 +49,7 @@ protected:
         };
         // A project file dropped on the view goes to the frame.
         m_host.onOpenFile = [this](const wxString& file) { Frame().OpenFile(file); };
-        Frame().SetSize(CApp::ScaledFrameSize(1.0));
-        Frame().Layout();
-        Frame().Raise();
-        ASSERT_TRUE(WaitFor([&] { return m_simple->IsShownOnScreen() && m_simple->GetSize().y > 500; }));
+        ASSERT_TRUE(ShowForInput());
         ASSERT_TRUE(FocusTheView());
     }
     void TearDown() override
