@@ -250,11 +250,32 @@ void CProgress::Cancel()
 
 void CProgress::SetYield(bool yield, bool blockInput)
 {
+    if (yield && blockInput && !m_blockInput) {
+        m_focusBefore = wxWindow::FindFocus();
+        m_giveBackFocus = true;
+    }
     m_blockInput = yield && blockInput;
     if (!yield)
         m_disabler.reset();
     if (m_panel)
         m_panel->SetYield(yield);
+    if (!yield && m_giveBackFocus)
+        GiveBackFocus();
+}
+
+void CProgress::GiveBackFocus()
+{
+    // The display takes the focus from a window that is disabled and gives
+    // it to none when the window is enabled again. The window that had it
+    // takes it itself (a panel would hand it on to a control of its own);
+    // one the job took away (a page rebuilt) or hid cannot have it back.
+    wxWindow* before = m_focusBefore;
+    m_focusBefore = nullptr;
+    m_giveBackFocus = false;
+    if (before && before->IsShownOnScreen() && before->IsEnabled())
+        before->wxWindow::SetFocus();
+    else if (m_focusHome)
+        m_focusHome->SetFocus();
 }
 
 void CProgress::ShowPanel(bool show)

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include <wx/string.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include "kestor/base/app_exit.h"
 #include "kestor/protocolmanager/progress.h"
@@ -119,8 +121,14 @@ public:
     // program's windows take no input while it does: they are disabled
     // when the toolkit first runs, and enabled again when yielding ends (a
     // job that never lets the toolkit run leaves them as they are, and
-    // costs no redraw of every window).
+    // costs no redraw of every window). Such a job keeps the keyboard focus
+    // where it was: the window that had it when yielding began gets it back
+    // at the end, when it still exists, shows and takes input; otherwise the
+    // focus home does.
     void SetYield(bool yield, bool blockInput = false);
+    // The window whose own SetFocus places the keyboard focus when the one
+    // that had it before a blocking job is gone (the main window's view).
+    void SetFocusHome(wxWindow* window) { m_focusHome = window; }
     void ShowPanel(bool show);
 
     class CYieldScope {
@@ -138,6 +146,7 @@ private:
     void OnExit() override { Destroy(); }
     void Post(CEventAppState& event);
     void ShowPercent(int percent);
+    void GiveBackFocus();
 
     CProgressPnl* m_panel = nullptr;
     wxEvtHandler* m_listener = nullptr;
@@ -147,6 +156,11 @@ private:
     bool m_posting = true;
     bool m_blockInput = false;
     std::unique_ptr<wxWindowDisabler> m_disabler; // while the toolkit runs inside a job
+    // The focus when a blocking job began, and where it goes when that
+    // window is gone; either may be destroyed meanwhile.
+    wxWeakRef<wxWindow> m_focusBefore;
+    bool m_giveBackFocus = false;
+    wxWeakRef<wxWindow> m_focusHome;
 };
 
 } // namespace Progress

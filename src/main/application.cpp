@@ -280,11 +280,8 @@ void CApp::OnLeftDown(wxMouseEvent& event)
     wxObject* clicked = event.GetEventObject();
     const bool control = dynamic_cast<wxControl*>(clicked) != nullptr;
     const bool label = dynamic_cast<wxStaticText*>(clicked) != nullptr;
-    if (!control || label) {
-        if (m_mainFrame)
-            m_mainFrame->FocusSimplePage();
-        return; // consumed
-    }
+    if (!control || label)
+        return; // consumed: the focus stays where it is
     event.Skip();
 }
 
@@ -292,7 +289,5 @@ void CApp::OnActivate(wxActivateEvent& event)
 {
     if (m_exiting)
         return;
-    if (event.GetActive() && m_mainFrame)
-        m_mainFrame->FocusSimplePage();
     event.Skip();
 }

@@ -233,6 +233,9 @@ void CMainFrame::CreateControls(const wxString& appName)
             GetSizer()->Add(m_progressPanel, 0, wxGROW);
     }
     m_progress->SetPanel(m_progressPanel);
+    // After a job that kept the windows from taking input, the view places
+    // the keyboard focus when the window that had it is gone.
+    m_progress->SetFocusHome(m_view);
 
     // No instrument yet: the manager's commands wait for one.
     m_layoutMenuBar = GetMenuBar();
@@ -310,30 +313,12 @@ void CMainFrame::EnableUI(bool enabled)
     if (enabled != m_uiEnabled)
         ::wxSetCursor(enabled ? wxNullCursor : *wxHOURGLASS_CURSOR);
     m_uiEnabled = enabled;
-    if (CApp* app = CApp::Get())
-        app->UpdateUI();
-    else
-        FocusSimplePage();
 }
 
 void CMainFrame::FocusSimplePage()
 {
     if (m_view)
         m_view->FocusSimplePage();
-}
-
-bool CMainFrame::Enable(bool enable)
-{
-    if (!wxFrame::Enable(enable))
-        return false;
-    // The display takes the keyboard focus from a window that is disabled
-    // and gives it to none when the window is enabled again; the focus
-    // given meanwhile (at the end of an open, when the window became
-    // active) did not take. Until it is given again no key reaches the
-    // window's commands, not even its shortcuts.
-    if (enable)
-        FocusSimplePage();
-    return true;
 }
 
 bool CMainFrame::IsSimpleMode() const

@@ -114,9 +114,6 @@ public:
     void SetRecording(bool recording) { m_recording = recording; }
     bool IsRecording() const { return m_recording; }
     void FocusSimplePage();
-    // Enabled again (a job that kept the windows from taking input has
-    // ended): the keyboard focus goes back to the page.
-    bool Enable(bool enable = true) override;
 
     // Menu operations on the attached menu bar; false when it has no such
     // menu or item. Items are named by their whole menu text ("&Undo\tCTRL+Z").

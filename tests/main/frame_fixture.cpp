@@ -11,6 +11,7 @@
 #include "demo_recordings.h"
 #include "display_input.h"
 
+#include "app.h"
 #include "app_settings.h"
 #include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
@@ -154,6 +155,16 @@ void CFrameTest::Change(const wxString& name)
 {
     Project().SetInstrumentParamScoped(Project::InstrumentParam::kName, Project::ParamValue(name));
     VeskTest::PumpPendingEvents();
+}
+
+bool CFrameTest::ShowForInput()
+{
+    m_settings->SetToolTipEnable(false);
+    m_frame->SetSize(CApp::ScaledFrameSize(1.0));
+    m_frame->Layout();
+    m_frame->Raise();
+    wxWindow* page = m_frame->GetView()->GetPage(CTabBase::kPageSimple);
+    return page && WaitFor([&] { return page->IsShownOnScreen() && page->GetSize().y > 500; });
 }
 
 bool CFrameTest::Send(int id, bool checked)

@@ -61,6 +61,10 @@ protected:
     // A recording of a decaying tone of the key's pitch for each key, each a
     // sample on its key in the open project; the last one has the focus.
     void AddTones(std::initializer_list<int> keys);
+    // The window at the size the program gives it, raised, with no tip
+    // opening under the pointer to take the keys; whether the simple page
+    // shows on the screen at that size.
+    bool ShowForInput();
     // Sends a command as a menu, a button or an accelerator would.
     bool Send(int id, bool checked = false);
     // Opens the configuration dialog with Ctrl+, (the pointer over the

@@ -24,8 +24,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app.h"
-#include "app_settings.h"
 #include "audio/audio_handler.h"
 #include "display_input.h"
 #include "file_history.h"
@@ -64,18 +62,12 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        // No tip opens under the pointer to take the keys.
-        m_settings->SetToolTipEnable(false);
         m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
         ASSERT_NE(m_simple, nullptr);
         AddTones({60, 64});
         Project().RefreshAll();
         Settle();
-        // The window at the size the program gives it.
-        Frame().SetSize(CApp::ScaledFrameSize(1.0));
-        Frame().Layout();
-        Frame().Raise();
-        ASSERT_TRUE(WaitFor([&] { return m_simple->IsShownOnScreen() && m_simple->GetSize().y > 500; }));
+        ASSERT_TRUE(ShowForInput());
         // The page takes the focus once the window is on the screen (the
         // display gives a new window's focus to its first control).
         ASSERT_TRUE(WaitFor([&] {

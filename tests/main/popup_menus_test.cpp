@@ -13,8 +13,6 @@
 #include <map>
 #include <string>
 
-#include "app.h"
-#include "app_settings.h"
 #include "display_input.h"
 #include "file_history.h"
 #include "kestor/audio/audio_backend.h"
@@ -100,7 +98,6 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        m_settings->SetToolTipEnable(false);
         // As the program's start-up installs it.
         CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
             CFileHistory* history = CFileHistory::Get();
@@ -115,10 +112,7 @@ protected:
         Settle();
         m_page = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
         ASSERT_NE(m_page, nullptr);
-        Frame().SetSize(CApp::ScaledFrameSize(1.0));
-        Frame().Layout();
-        Frame().Raise();
-        ASSERT_TRUE(WaitFor([&] { return m_page->IsShownOnScreen() && m_page->GetSize().y > 500; }));
+        ASSERT_TRUE(ShowForInput());
         Kestor::Widget::SetPopupMenuHook([this](wxWindow& window, wxMenu& menu) {
             std::vector<SMenuItem> items;
             CollectItems(menu, items);
