@@ -223,7 +223,7 @@ bool CApp::IsRecording() const
 void CApp::UpdateUI()
 {
     if (m_mainFrame)
-        m_mainFrame->FocusSimplePage();
+        m_mainFrame->FocusView();
 }
 
 void CApp::CheckMenuItem(const wxString& menu, const wxString& item, bool check)
@@ -277,11 +277,8 @@ void CApp::OnLeftDown(wxMouseEvent& event)
 {
     // The mouse took over from the keyboard: no control shows its focus mark.
     CFocusMark::ClearMark();
-    wxObject* clicked = event.GetEventObject();
-    const bool control = dynamic_cast<wxControl*>(clicked) != nullptr;
-    const bool label = dynamic_cast<wxStaticText*>(clicked) != nullptr;
-    if (!control || label)
-        return; // consumed: the focus stays where it is
+    if (CMainFrame::TakesClick(m_mainFrame, event.GetEventObject()))
+        return; // consumed
     event.Skip();
 }
 

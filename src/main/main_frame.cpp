@@ -1,10 +1,12 @@
 // The main frame: construction, the command table and the menu operations.
 #include "main_frame.h"
 
+#include <wx/control.h>
 #include <wx/filehistory.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 
 #include "app.h"
 #include "app_settings.h"
@@ -315,10 +317,21 @@ void CMainFrame::EnableUI(bool enabled)
     m_uiEnabled = enabled;
 }
 
-void CMainFrame::FocusSimplePage()
+void CMainFrame::FocusView()
 {
     if (m_view)
-        m_view->FocusSimplePage();
+        m_view->SetFocus();
+}
+
+bool CMainFrame::TakesClick(CMainFrame* frame, wxObject* clicked)
+{
+    const bool control = dynamic_cast<wxControl*>(clicked) != nullptr;
+    const bool label = dynamic_cast<wxStaticText*>(clicked) != nullptr;
+    if (control && !label)
+        return false;
+    if (frame)
+        frame->FocusView();
+    return true;
 }
 
 bool CMainFrame::IsSimpleMode() const

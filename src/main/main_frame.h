@@ -113,7 +113,14 @@ public:
     bool IsUIEnabled() const { return m_uiEnabled; }
     void SetRecording(bool recording) { m_recording = recording; }
     bool IsRecording() const { return m_recording; }
-    void FocusSimplePage();
+    // The keyboard focus to the view, which gives it to the page its mode
+    // shows (the simple page in simple mode).
+    void FocusView();
+    // A left click that no window took, on the object clicked: beside the
+    // controls or on a caption it leaves a field being edited, the view
+    // taking the keyboard focus (frame, when there is one), and is consumed
+    // (true); a click on a control goes on.
+    static bool TakesClick(CMainFrame* frame, wxObject* clicked);
 
     // Menu operations on the attached menu bar; false when it has no such
     // menu or item. Items are named by their whole menu text ("&Undo\tCTRL+Z").

@@ -185,7 +185,7 @@ void CScreenshotTour::BuildSteps()
                        }});
     m_steps.push_back({"", [this] {
                            CFocusMark::ClearMark();
-                           m_frame->FocusSimplePage();
+                           m_frame->FocusView();
                        }});
     m_steps.push_back({"dialog_configuration_focus",
                        [this] { PostCommand(m_frame, XRCID("ID_MENUITEM_SETTINGS")); }, true, wxID_OK});

@@ -929,12 +929,6 @@ void CView::ZoomOut()
     m_host->UpdateUI();
 }
 
-void CView::FocusSimplePage()
-{
-    if (wxWindow* simple = GetPage(CTabBase::kPageSimple))
-        FocusPageWindow(simple);
-}
-
 void CView::ShowAudioSettings()
 {
     // The device is closed while the dialog lists the devices; OK opens the

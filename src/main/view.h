@@ -242,7 +242,6 @@ public:
     void LoopEnableAll();
     void ZoomIn();
     void ZoomOut();
-    void FocusSimplePage();
     void ShowAudioSettings();
     // The transpose commands: every zone by the semitones, when all stay on the keyboard.
     void TransposeZones(int semitones);

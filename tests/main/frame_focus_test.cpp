@@ -72,7 +72,7 @@ protected:
         // display gives a new window's focus to its first control).
         ASSERT_TRUE(WaitFor([&] {
             if (wxWindow::FindFocus() != m_simple)
-                Frame().FocusSimplePage();
+                Frame().FocusView();
             return wxWindow::FindFocus() == m_simple;
         }));
     }
@@ -489,7 +489,7 @@ TEST_F(FrameFocus, CtrlACAndVActOnTheTextBeingEditedAndOnTheZonesOtherwise)
 
     // On the page: every zone is selected, the focused zone copied (the
     // sample on 64) and pasted onto the other one.
-    Frame().FocusSimplePage();
+    Frame().FocusView();
     ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_simple; }));
     ASSERT_TRUE(Key('a', wxMOD_CONTROL));
     EXPECT_EQ(project.GetSelection(0).size(), 2u);

@@ -309,4 +309,52 @@ TEST_F(JobFocus, AFocusedWindowTheJobDestroysLeavesTheFocusToTheView)
     }
 }
 
+// A click beside the controls, or on a caption, ends the editing of a field
+// (the program's application object hands such a click, which no window
+// took, to the frame): the view places the focus as its mode has it, on the
+// simple page in simple mode, never on that hidden page in expert mode, and
+// the keys reach their commands.
+TEST_F(JobFocus, AClickBesideTheControlsLeavesAFieldForTheViewInBothModes)
+{
+    auto* name = dynamic_cast<CTextCtrl*>(Control("ID_TEXT_CTRL_CUSTOM"));
+    ASSERT_NE(name, nullptr);
+    for (bool expert : {false, true}) {
+        SCOPED_TRACE(expert ? "expert mode" : "simple mode");
+        if (expert)
+            ToExpertMode();
+        wxWindow* page = expert ? View().GetNotebook()->GetCurrentPage() : m_simple;
+        ASSERT_NE(page, nullptr);
+        // A field of the page the view shows: the name field, or one made on
+        // the expert page for the test; and a caption of that page.
+        wxWindow* field = name;
+        if (expert)
+            field = new wxTextCtrl(page, wxID_ANY, "field", wxPoint(0, 0), wxSize(160, 30));
+        auto* caption = new wxStaticText(page, wxID_ANY, "Caption", wxPoint(0, 40));
+        ASSERT_TRUE(WaitFor([&] { return field->IsShownOnScreen() && caption->IsShownOnScreen(); }));
+        for (wxObject* clicked : {static_cast<wxObject*>(caption), static_cast<wxObject*>(page)}) {
+            SCOPED_TRACE(clicked == caption ? "a caption" : "the page beside its controls");
+            if (expert) {
+                field->SetFocus();
+            } else {
+                const wxSize size = field->GetClientSize();
+                ASSERT_TRUE(ClickAt(*field, wxPoint(size.x - 8, size.y / 2),
+                                    [&] { return wxWindow::FindFocus() == field; }));
+            }
+            ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == field; }));
+            EXPECT_TRUE(CMainFrame::TakesClick(&Frame(), clicked));
+            if (expert)
+                Settle();
+            else
+                EXPECT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_simple; }));
+            wxWindow* focus = wxWindow::FindFocus();
+            EXPECT_TRUE(Shown(focus)) << "the focus is on a hidden window";
+            EXPECT_FALSE(expert && (m_simple == focus || m_simple->IsDescendant(focus)));
+            ExpectKeysReachTheirCommands();
+        }
+        caption->Destroy();
+        if (expert)
+            field->Destroy();
+    }
+}
+
 } // namespace FrameTest
