@@ -280,31 +280,46 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
         std::string reason;
     };
     const std::vector<SCase> cases = {
-        {"a file name that ends in a dot", {ok, {"Bank A/Piano.vsmp4.", "x"}},
+        {"a file name that ends in a dot",
+         {ok, {"Bank A/Piano.vsmp4.", "x"}},
          "The archive entry \"Bank A/Piano.vsmp4.\" ends in a dot, which some systems drop"},
-        {"a file name that is all dots", {ok, {"Bank A/...", "x"}}, "The archive entry \"Bank A/...\" ends in a dot"},
-        {"a backslash", {ok, {"Bank A\\Piano.vsmp4", "x"}},
-         "The archive entry \"Bank A\\Piano.vsmp4\" holds a backslash, which separates folders on some systems and "
+        {"a file name that is all dots",
+         {ok, {"Bank A/...", "x"}},
+         "The archive entry \"Bank A/...\" ends in a dot"},
+        {"a backslash",
+         {ok, {"Bank A\\Piano.vsmp4", "x"}},
+         "The archive entry \"Bank A\\Piano.vsmp4\" holds a backslash, which separates folders on some "
+         "systems and "
          "not on others"},
-        {"two entries of one name", {ok, {"Bank A/Piano.vsmp4", "one"}, {"Bank A/Piano.vsmp4", "two"}},
+        {"two entries of one name",
+         {ok, {"Bank A/Piano.vsmp4", "one"}, {"Bank A/Piano.vsmp4", "two"}},
          "The archive holds two entries named \"Bank A/Piano.vsmp4\""},
-        {"one name written two ways", {ok, {"Bank A/Piano.vsmp4", "one"}, {"./Bank A//Piano.vsmp4", "two"}},
+        {"one name written two ways",
+         {ok, {"Bank A/Piano.vsmp4", "one"}, {"./Bank A//Piano.vsmp4", "two"}},
          "The archive holds two entries named \"Bank A/Piano.vsmp4\""},
-        {"a folder entry and a file of one name", {ok, {"Bank A/", ""}, {"Bank A", "x"}},
+        {"a folder entry and a file of one name",
+         {ok, {"Bank A/", ""}, {"Bank A", "x"}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"a file and a folder entry of one name", {ok, {"Bank A", "x"}, {"Bank A/", ""}},
+        {"a file and a folder entry of one name",
+         {ok, {"Bank A", "x"}, {"Bank A/", ""}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"a file and the folder of another file", {ok, {"Bank A", "x"}, {"Bank A/Piano.vsmp4", "y"}},
+        {"a file and the folder of another file",
+         {ok, {"Bank A", "x"}, {"Bank A/Piano.vsmp4", "y"}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"the folder of a file and a file", {ok, {"Bank A/Piano.vsmp4", "y"}, {"Bank A", "x"}},
+        {"the folder of a file and a file",
+         {ok, {"Bank A/Piano.vsmp4", "y"}, {"Bank A", "x"}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"a local header that names another entry", {ok, renamed},
+        {"a local header that names another entry",
+         {ok, renamed},
          "The archive entry \"Bank A/Piano.vsmp4\" is named \"Bank A/Organ.vsmp4\" in its local header"},
-        {"an encrypted entry", {ok, encrypted},
+        {"an encrypted entry",
+         {ok, encrypted},
          "The archive entry \"secret.vsmp4\" is encrypted: encrypted archives are not supported"},
-        {"a name with a null character", {ok, {std::string("bad\0name.vsmp4", 14), "x"}},
+        {"a name with a null character",
+         {ok, {std::string("bad\0name.vsmp4", 14), "x"}},
          "The archive entry \"bad\\x00name.vsmp4\" holds control characters"},
-        {"a name with other control characters", {ok, {"Bank\x1b[2J/\x7f.vsmp4", "x"}},
+        {"a name with other control characters",
+         {ok, {"Bank\x1b[2J/\x7f.vsmp4", "x"}},
          "The archive entry \"Bank\\x1B[2J/\\x7F.vsmp4\" holds control characters"},
     };
     for (const SCase& c : cases) {
@@ -332,10 +347,11 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
     const fs::path archive = scratch / "ours.zip";
     ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({a, b, c, d, e}), Wx(scratch / "src")));
     EXPECT_EQ(0, CArchive(Wx(archive), nullptr).Extract(Wx(scratch / "back")));
-    EXPECT_EQ((std::vector<std::string>{"Program/", "Program/Vol./", "Program/Vol./Strings..vb4p", "Samp Lib/",
-                                        "Samp Lib/Bank A/", "Samp Lib/Bank A/Grand Piano 1.vsmp4", "Samp Lib/Bank B/",
-                                        "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4",
-                                        "Samp Lib/bank a/", "Samp Lib/bank a/Grand Piano 1.vsmp4"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Program/", "Program/Vol./", "Program/Vol./Strings..vb4p", "Samp Lib/", "Samp Lib/Bank A/",
+                  "Samp Lib/Bank A/Grand Piano 1.vsmp4", "Samp Lib/Bank B/",
+                  "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4",
+                  "Samp Lib/bank a/", "Samp Lib/bank a/Grand Piano 1.vsmp4"}),
               Tree(scratch / "back"));
 }
 
@@ -354,21 +370,30 @@ TEST_F(ZipTest, NamesThatDifferOnlyInCaseAreRefusedOnlyWhereTheTargetCannotHoldB
         std::vector<std::string> names; // the first file of the source folder, then the second
         std::string reason;
     };
-    const std::string differ = " differ only in letter case, and the folder they are unpacked into does not tell "
-                               "case apart";
+    const std::string differ =
+        " differ only in letter case, and the folder they are unpacked into does not tell "
+        "case apart";
     const std::vector<SCase> cases = {
-        {"banks", {"Samp Lib/Bank A/Piano.vsmp4", "Samp Lib/BANK A/Organ.vsmp4"},
+        {"banks",
+         {"Samp Lib/Bank A/Piano.vsmp4", "Samp Lib/BANK A/Organ.vsmp4"},
          "The archive entries \"Samp Lib/Bank A\" and \"Samp Lib/BANK A\"" + differ},
-        {"partitions", {"Samp Lib/Bank A/Piano.vsmp4", "samp lib/Bank A/Organ.vsmp4"},
+        {"partitions",
+         {"Samp Lib/Bank A/Piano.vsmp4", "samp lib/Bank A/Organ.vsmp4"},
          "The archive entries \"Samp Lib\" and \"samp lib\"" + differ},
-        {"files", {"Bank A/Piano.vsmp4", "Bank A/piano.vsmp4"},
+        {"files",
+         {"Bank A/Piano.vsmp4", "Bank A/piano.vsmp4"},
          "The archive entries \"Bank A/Piano.vsmp4\" and \"Bank A/piano.vsmp4\"" + differ},
-        {"a file and a folder", {"bank a", "Bank A/Piano.vsmp4"},
+        {"a file and a folder",
+         {"bank a", "Bank A/Piano.vsmp4"},
          "The archive entries \"bank a\" and \"Bank A\"" + differ},
-        {"accented letters", {"\xC3\x89tude/a.vsmp4", "\xC3\xA9tude/b.vsmp4"},
+        {"accented letters",
+         {"\xC3\x89tude/a.vsmp4", "\xC3\xA9tude/b.vsmp4"},
          "The archive entries \"\xC3\x89tude\" and \"\xC3\xA9tude\"" + differ},
-        {"the letter i", {"Idee/a.vsmp4", "idee/b.vsmp4"}, "The archive entries \"Idee\" and \"idee\"" + differ},
-        {"a final sigma", {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3/a", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82/b"},
+        {"the letter i",
+         {"Idee/a.vsmp4", "idee/b.vsmp4"},
+         "The archive entries \"Idee\" and \"idee\"" + differ},
+        {"a final sigma",
+         {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3/a", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82/b"},
          "differ only in letter case"},
         {"the Kelvin sign", {"\xE2\x84\xAA/a", "k/b"}, "differ only in letter case"},
     };
@@ -393,10 +418,12 @@ TEST_F(ZipTest, NamesThatDifferOnlyInCaseAreRefusedOnlyWhereTheTargetCannotHoldB
             const fs::path first = Source(c.names[0], "first");
             const fs::path second = Source(c.names[1], "second");
             const fs::path archive = scratch / "case.zip";
-            ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({first, second}), Wx(scratch / "src"))) << what;
+            ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({first, second}), Wx(scratch / "src")))
+                << what;
             CArchive zip(Wx(archive), nullptr);
-            EXPECT_EQ(CArchive::RESULT_SUCCESS, zip.Extract(Wx(scratch / "back"))) << what << "\n"
-                                                                                  << zip.GetErrorText().utf8_string();
+            EXPECT_EQ(CArchive::RESULT_SUCCESS, zip.Extract(Wx(scratch / "back")))
+                << what << "\n"
+                << zip.GetErrorText().utf8_string();
             EXPECT_EQ("first", ReadRawFile(scratch / "back" / c.names[0])) << what;
             EXPECT_EQ("second", ReadRawFile(scratch / "back" / c.names[1])) << what;
         }

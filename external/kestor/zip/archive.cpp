@@ -1,8 +1,8 @@
 #include "kestor/zip/archive.h"
 
 #include "kestor/base/file_system.h"
-#include "kestor/zip/case_fold.h"
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/zip/case_fold.h"
 
 #include <wx/datetime.h>
 #include <wx/ffile.h>
@@ -164,7 +164,8 @@ private:
     static wxString DifferInCase(const wxString& one, const wxString& other)
     {
         return "The archive entries \"" + CArchive::ShowName(one) + "\" and \"" + CArchive::ShowName(other) +
-               "\" differ only in letter case, and the folder they are unpacked into does not tell case apart";
+               "\" differ only in letter case, and the folder they are unpacked into does not tell case "
+               "apart";
     }
     static wxString FileAndFolder(const wxString& file, const wxString& folder)
     {
@@ -337,7 +338,8 @@ bool CArchive::TellsCaseApart(const wxString& folder)
     const wxString base = at.GetPath(wxPATH_GET_SEPARATOR);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const wxString name = wxString::Format(".case-probe-%ld-%u", static_cast<long>(::getpid()), counter++);
+        const wxString name =
+            wxString::Format(".case-probe-%ld-%u", static_cast<long>(::getpid()), counter++);
         wxString other = name; // the other case, letter by letter (ASCII only)
         for (auto it = other.begin(); it != other.end(); ++it)
             if (*it >= 'a' && *it <= 'z')
@@ -350,9 +352,11 @@ bool CArchive::TellsCaseApart(const wxString& folder)
             return false; // not known: taken as one name
         }
         ::close(fd);
-        struct stat written {}, looked {};
-        const bool same = ::stat(probe.fn_str(), &written) == 0 && ::stat((base + other).fn_str(), &looked) == 0 &&
-                          written.st_dev == looked.st_dev && written.st_ino == looked.st_ino;
+        struct stat written {
+        }, looked{};
+        const bool same = ::stat(probe.fn_str(), &written) == 0 &&
+                          ::stat((base + other).fn_str(), &looked) == 0 && written.st_dev == looked.st_dev &&
+                          written.st_ino == looked.st_ino;
         ::unlink(probe.fn_str());
         return !same;
     }
