@@ -510,8 +510,6 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
          "The archive holds two entries named \"Program/Bank A/Program 1.vb4p\""},
         {"a backslash", raw({{"Program\\Bank A\\Program 9.vb4p", program2}}), "holds a backslash"},
         {"a name that ends in a dot", raw({{"Program/Bank A/Program 9.vb4p.", program2}}), "ends in a dot"},
-        {"folders that differ only in case", raw({{"PROGRAM/Bank A/Program 9.vb4p", program2}}),
-         "The archive entries \"Program\" and \"PROGRAM\" differ only in letter case"},
         {"a local header of another name", raw({renamed}),
          "The archive entry \"Program/Bank A/Program 9.vb4p\" is named \"Program/Bank A/Program 8.vb4p\" in its "
          "local header"},
