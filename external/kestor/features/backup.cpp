@@ -233,8 +233,8 @@ void CBackup::OnCommandCompleted(const SCommandResult& result)
     case STATE_BACKUP_RECHECK:
         break;
     case STATE_BACKUP_UPLOAD:
-        if ((result.kind == CMD_UPLOAD || result.kind == CMD_UPLOAD_CACHED) && result.outcome == OUTCOME_SUCCESS &&
-            !result.localPath.empty())
+        if ((result.kind == CMD_UPLOAD || result.kind == CMD_UPLOAD_CACHED) &&
+            result.outcome == OUTCOME_SUCCESS && !result.localPath.empty())
             m_received[result.location] = result.localPath;
         break;
     case STATE_RESTORE_QUEUED:
@@ -446,12 +446,14 @@ void CBackup::FinishBackup()
     if (code == RESULT_SUCCESS && !notKept.empty()) {
         // The archive holds everything else; it is no complete backup.
         GetHost().SetStatusText(
-            this, "Backup not completed: Some files are not in the backup archive as they are on the instrument.");
-        GetHost().ShowError(this,
-                            "The backup archive " + m_archiveName +
-                                " was written, but these files are not in it as they are on the instrument:\n\n" +
-                                notKept + "\nPlease rename them on the instrument and back up again.",
-                            "Backup Failed");
+            this,
+            "Backup not completed: Some files are not in the backup archive as they are on the instrument.");
+        GetHost().ShowError(
+            this,
+            "The backup archive " + m_archiveName +
+                " was written, but these files are not in it as they are on the instrument:\n\n" + notKept +
+                "\nPlease rename them on the instrument and back up again.",
+            "Backup Failed");
         code = RESULT_LOCAL_FILE_ERROR;
     } else if (code == RESULT_SUCCESS)
         GetHost().SetStatusText(this, "Backup completed successfully.");

@@ -146,7 +146,8 @@ private:
     std::uint32_t CleanPartitionFolder(std::uint32_t partition, bool whole);
     // The files to upload, by upload round; files kept from the old archive
     // are left out.
-    std::uint32_t BuildUploadList(std::uint32_t partition, bool whole, std::map<std::uint32_t, LocationList>& list);
+    std::uint32_t BuildUploadList(std::uint32_t partition, bool whole,
+                                  std::map<std::uint32_t, LocationList>& list);
     // Empties the working folder and unpacks and checks the archive into it,
     // the cancel button enabled meanwhile.
     std::uint32_t VerifyArchive(std::int32_t state);

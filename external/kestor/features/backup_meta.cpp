@@ -73,8 +73,8 @@ bool CBackupMeta::Load()
         SBankFolder folder;
         long bank = -1;
         if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == BANK_FOLDER_ELEMENT &&
-            child->GetAttribute("partition", &folder.partition) && child->GetAttribute("folder", &folder.folder) &&
-            ReadIntAttribute(child, "bank", bank)) {
+            child->GetAttribute("partition", &folder.partition) &&
+            child->GetAttribute("folder", &folder.folder) && ReadIntAttribute(child, "bank", bank)) {
             folder.bank = static_cast<std::int32_t>(bank);
             m_bankFolders.push_back(folder);
         }

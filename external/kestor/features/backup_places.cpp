@@ -40,7 +40,8 @@ std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& 
 {
     for (const CBackupMeta::SBankFolder& record : m_bankFolders)
         if (record.partition == partition.GetName() && record.folder == folder && record.bank >= 0 &&
-            static_cast<std::uint32_t>(record.bank) < std::min<std::uint32_t>(partition.GetInfo().bankCount, 32))
+            static_cast<std::uint32_t>(record.bank) <
+                std::min<std::uint32_t>(partition.GetInfo().bankCount, 32))
             return record.bank;
     return BankBySafeName(partition, folder);
 }
@@ -99,9 +100,9 @@ void CBackup::PlanPlaces()
             const wxString sub = GetCommand().GetSubFolderName(1, location.partition, location.bank);
             const wxString name = file->meta.GetName();
             const wxString extension = ExtensionOf(entry.index, *file);
-            const wxString fileName =
-                Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) + "." +
-                (extension.empty() ? wxString("bin") : extension);
+            const wxString fileName = Kestor::Protocol::FileTransfer::MakeFolderSafeName(
+                                          name.empty() ? wxString("Unnamed") : name) +
+                                      "." + (extension.empty() ? wxString("bin") : extension);
             const wxString upload = sub + separator + fileName;
             const int last = sub.Find(separator.Last(), true);
             const wxString partitionFolder = last == wxNOT_FOUND ? wxString() : sub.Left(last + 1);
@@ -139,15 +140,15 @@ wxString CBackup::PlaceFiles()
         const CFile* file = p ? p->FindFile(l) : nullptr;
         const wxString bank =
             p && l.bank >= 0 && l.bank < 32 ? p->GetInfo().banks[l.bank].GetName() : wxString("no bank");
-        told += "  \"" + (file ? file->meta.GetName() : wxString("?")) + "\" (" + PartitionName(l.partition) + ", " +
-                bank + "): " + what + "\n";
+        told += "  \"" + (file ? file->meta.GetName() : wxString("?")) + "\" (" + PartitionName(l.partition) +
+                ", " + bank + "): " + what + "\n";
     };
     // Where each file arrived; two files that arrived at one path left one.
     std::map<SFileLocation, wxString> sources;
     std::map<wxString, int> arrivals;
     for (const auto& [location, place] : m_places) {
         const auto received = m_received.find(location);
-        const wxString source = place.cached ? m_folder.GetPath() + separator + place.path
+        const wxString source = place.cached                   ? m_folder.GetPath() + separator + place.path
                                 : received != m_received.end() ? received->second
                                                                : wxString();
         sources[location] = source;
@@ -188,12 +189,14 @@ wxString CBackup::PlaceFiles()
         const CFile* file = p ? p->FindFile(location) : nullptr;
         const wxFileName target(m_places[location].path);
         const wxString stored = target.GetName();
-        if (!file || target.GetFullName().StartsWith(".") || Kestor::FileSystem::IsClutterFile(target.GetFullName())) {
+        if (!file || target.GetFullName().StartsWith(".") ||
+            Kestor::FileSystem::IsClutterFile(target.GetFullName())) {
             Kestor::FileSystem::RemoveFile(m_folder.GetPath() + separator + m_places[location].path);
             tell(location, "not kept: its name makes a hidden file");
             continue;
         }
-        const wxString restored = p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored);
+        const wxString restored =
+            p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored);
         if (restored == file->meta.GetName() && (!p->HasNameIndex() || stored.Find('#') == wxNOT_FOUND))
             names[location.partition].insert(restored);
         else
@@ -208,7 +211,8 @@ wxString CBackup::PlaceFiles()
             tell(location, "not kept: its name cannot be a file name");
             continue;
         }
-        tell(location, "kept as \"" + (p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored)) +
+        tell(location, "kept as \"" +
+                           (p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored)) +
                            "\", as its name cannot be a file name");
     }
     return told;
