@@ -39,6 +39,15 @@ protected:
         ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
         Settle();
     }
+    // The instrument wiped and the archive restored: it holds what is expected.
+    void ExpectRestored(const VeskSim::SInstrument& instrument, const wxString& archive, const FlashSnapshot& expected)
+    {
+        Wipe(instrument);
+        RunRestore(archive);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ(Describe(expected), Describe(Snapshot(instrument)));
+        EXPECT_TRUE(expected == Snapshot(instrument)) << "every file byte for byte";
+    }
     // The simulator's partition of that name.
     VeskSim::SSimPartition& SimPartition(const VeskSim::SInstrument& instrument, const std::string& name)
     {
@@ -377,11 +386,7 @@ TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
     const wxString archive = ArchivePath();
     RunBackup(archive);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    Wipe(instrument);
-    RunRestore(archive);
-    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
-    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
-    EXPECT_TRUE(before == Snapshot(instrument));
+    ExpectRestored(instrument, archive, before);
 }
 
 // Banks whose folder-safe names meet ("A/B" and "A_B") and files of one name
@@ -441,11 +446,7 @@ TEST_F(BackupTest, BanksAndFilesWhoseFolderNamesMeetAreAllKept)
         folders.push_back(Str(f.partition) + " / " + Str(f.folder) + " -> " + std::to_string(f.bank));
     EXPECT_EQ((std::vector<std::string>{"Program / A_B (3) -> 0", "Program / A_B (2) -> 1"}), folders);
 
-    Wipe(instrument);
-    RunRestore(archive);
-    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
-    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
-    EXPECT_TRUE(before == Snapshot(instrument));
+    ExpectRestored(instrument, archive, before);
 }
 
 // Banks whose names differ only in letter case are two folders of the
@@ -490,11 +491,8 @@ TEST_F(BackupTest, BanksWhoseNamesDifferOnlyInCaseAreBackedUpAndRestoredInEveryL
         const wxString archive = ArchivePath(std::string("Backup ") + name);
         RunBackup(archive);
         EXPECT_EQ("Backup completed successfully.", LastStatus()) << name << "\n" << ErrorsText();
-        Wipe(instrument);
-        RunRestore(archive);
-        EXPECT_EQ("Restore completed successfully.", LastStatus()) << name << "\n" << ErrorsText();
-        EXPECT_EQ(Describe(before), Describe(Snapshot(instrument))) << name;
-        EXPECT_TRUE(before == Snapshot(instrument)) << name;
+        SCOPED_TRACE(name);
+        ExpectRestored(instrument, archive, before);
     }
     std::setlocale(LC_ALL, locale.c_str());
     EXPECT_EQ(2, ran);
@@ -534,14 +532,10 @@ TEST_F(BackupTest, FilesWhoseNamesCannotComeBackAreToldAndTheBackupIsNotReported
         << ErrorsText();
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 
-    Wipe(instrument);
-    RunRestore(archive);
-    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
     auto& programs = expected["Program"];
     programs.erase("1:6");
     programs["1:7"].name = "Set_two";
-    EXPECT_EQ(Describe(expected), Describe(Snapshot(instrument)));
-    EXPECT_TRUE(expected == Snapshot(instrument));
+    ExpectRestored(instrument, archive, expected);
 }
 
 // A backup that fails or is cancelled leaves the older archive as it was, and
