@@ -40,7 +40,8 @@ protected:
         Settle();
     }
     // The instrument wiped and the archive restored: it holds what is expected.
-    void ExpectRestored(const VeskSim::SInstrument& instrument, const wxString& archive, const FlashSnapshot& expected)
+    void ExpectRestored(const VeskSim::SInstrument& instrument, const wxString& archive,
+                        const FlashSnapshot& expected)
     {
         Wipe(instrument);
         RunRestore(archive);
