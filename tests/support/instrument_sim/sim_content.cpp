@@ -148,14 +148,21 @@ void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec)
         return;
     auto& partitions = flash.Partitions();
     std::map<std::tuple<std::string, std::uint32_t, std::int32_t>, Bytes> made;
+    // The instrument reads a file's version from its bytes; these bytes
+    // hold no format, so the firmware is told which version they stand for.
     auto bytesOf = [&](const std::string& tag, std::int32_t bank, std::int32_t version, std::uint32_t size,
                        std::uint32_t seed) -> Bytes {
-        if (spec.uniqueFiles)
-            return MakeInstrumentContent(tag, bank, version, PatternBytes(size, seed));
+        if (spec.uniqueFiles) {
+            Bytes bytes = MakeInstrumentContent(tag, bank, version, PatternBytes(size, seed));
+            flash.NoteMadeContent(bytes, version);
+            return bytes;
+        }
         auto key = std::make_tuple(tag, size, version);
         auto it = made.find(key);
-        if (it == made.end())
+        if (it == made.end()) {
             it = made.emplace(key, MakeInstrumentContent(tag, 0, version, PatternBytes(size, seed))).first;
+            flash.NoteMadeContent(it->second, version);
+        }
         return it->second;
     };
     // First the partitions whose files are used by others, so that programs
