@@ -691,7 +691,8 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
          "Restore failed: Archive extraction error"},
         {"a sample of a type the partition does not take", repack([](const fs::path& f) {
              fs::create_directories(f / "Samp Lib" / "Bank B");
-             fs::copy_file(f / "Samp Lib" / "Bank A" / "Sample 1.vsmp4", f / "Samp Lib" / "Bank B" / "Sample 1.vsmp3");
+             fs::rename(f / "Samp Lib" / "Bank A" / "Sample 1.vsmp4",
+                        f / "Samp Lib" / "Bank B" / "Sample 1.vsmp3");
          }),
          "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for "
          "Restore.\n\nReason: "
