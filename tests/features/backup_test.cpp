@@ -167,6 +167,43 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
+// What a restore brings back is backed up and restored again just as well:
+// every file of every partition, those of the second bank too (samples,
+// pianos, programs, presets), comes back into its partition, bank and slot
+// with its bytes, and the instrument reads the same version from them.
+TEST_F(BackupTest, ARestoredInstrumentIsBackedUpAndRestoredAgainWithEveryFileInItsPlace)
+{
+    VeskSim::SPopulateSpec content;
+    content.slotsPerBank = 3;
+    content.filesPerPartition = 5; // three in bank 0, two in bank 1
+    const VeskSim::SInstrument instrument = ConnectFilled(46, content);
+    const FlashSnapshot before = Snapshot(instrument);
+    const std::string listing = Describe(before);
+    for (const char* line :
+         {"Samp Lib 1:0 Sample 4 (150000 bytes)\n", "Samp Lib 1:1 Sample 5 (150000 bytes)\n",
+          "Piano 1:0 Piano 4 (150125 bytes)\n", "Program 1:1 Program 5 (2000 bytes)\n"})
+        ASSERT_NE(std::string::npos, listing.find(line)) << line << listing;
+    auto versions = [&] {
+        std::map<std::string, std::int32_t> out;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            for (const VeskSim::SSimPartition& p : instrument.flash->Partitions())
+                for (const auto& [at, f] : p.files)
+                    out[p.name + " " + std::to_string(at.first) + ":" + std::to_string(at.second)] =
+                        f.version;
+        });
+        return out;
+    };
+    const std::map<std::string, std::int32_t> versionsBefore = versions();
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(std::string(round) + " backup and restore");
+        const wxString archive = ArchivePath(std::string("Backup ") + round);
+        RunBackup(archive);
+        ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        ExpectRestored(instrument, archive, before);
+        EXPECT_EQ(versionsBefore, versions());
+    }
+}
+
 TEST_F(BackupTest, RestoreOntoAnInstrumentWithOtherFilesPutsEveryFileWhereTheArchiveSays)
 {
     VeskSim::SInstrumentSpec spec;
