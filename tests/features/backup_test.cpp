@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,16 @@ protected:
         script.chosenPath = path;
         ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
         Settle();
+    }
+    // The instrument wiped and the archive restored: it holds what is expected.
+    void ExpectRestored(const VeskSim::SInstrument& instrument, const wxString& archive,
+                        const FlashSnapshot& expected)
+    {
+        Wipe(instrument);
+        RunRestore(archive);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ(Describe(expected), Describe(Snapshot(instrument)));
+        EXPECT_TRUE(expected == Snapshot(instrument)) << "every file byte for byte";
     }
     // The simulator's partition of that name.
     VeskSim::SSimPartition& SimPartition(const VeskSim::SInstrument& instrument, const std::string& name)
@@ -154,6 +165,43 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
     EXPECT_TRUE(before == Snapshot(instrument)) << "every file byte for byte";
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// What a restore brings back is backed up and restored again just as well:
+// every file of every partition, those of the second bank too (samples,
+// pianos, programs, presets), comes back into its partition, bank and slot
+// with its bytes, and the instrument reads the same version from them.
+TEST_F(BackupTest, ARestoredInstrumentIsBackedUpAndRestoredAgainWithEveryFileInItsPlace)
+{
+    VeskSim::SPopulateSpec content;
+    content.slotsPerBank = 3;
+    content.filesPerPartition = 5; // three in bank 0, two in bank 1
+    const VeskSim::SInstrument instrument = ConnectFilled(46, content);
+    const FlashSnapshot before = Snapshot(instrument);
+    const std::string listing = Describe(before);
+    for (const char* line :
+         {"Samp Lib 1:0 Sample 4 (150000 bytes)\n", "Samp Lib 1:1 Sample 5 (150000 bytes)\n",
+          "Piano 1:0 Piano 4 (150125 bytes)\n", "Program 1:1 Program 5 (2000 bytes)\n"})
+        ASSERT_NE(std::string::npos, listing.find(line)) << line << listing;
+    auto versions = [&] {
+        std::map<std::string, std::int32_t> out;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            for (const VeskSim::SSimPartition& p : instrument.flash->Partitions())
+                for (const auto& [at, f] : p.files)
+                    out[p.name + " " + std::to_string(at.first) + ":" + std::to_string(at.second)] =
+                        f.version;
+        });
+        return out;
+    };
+    const std::map<std::string, std::int32_t> versionsBefore = versions();
+    for (const char* round : {"first", "second"}) {
+        SCOPED_TRACE(std::string(round) + " backup and restore");
+        const wxString archive = ArchivePath(std::string("Backup ") + round);
+        RunBackup(archive);
+        ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        ExpectRestored(instrument, archive, before);
+        EXPECT_EQ(versionsBefore, versions());
+    }
 }
 
 TEST_F(BackupTest, RestoreOntoAnInstrumentWithOtherFilesPutsEveryFileWhereTheArchiveSays)
@@ -376,11 +424,156 @@ TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
     const wxString archive = ArchivePath();
     RunBackup(archive);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    Wipe(instrument);
-    RunRestore(archive);
-    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
-    EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
-    EXPECT_TRUE(before == Snapshot(instrument));
+    ExpectRestored(instrument, archive, before);
+}
+
+// Banks whose folder-safe names meet ("A/B" and "A_B") and files of one name
+// in one bank (where names may repeat) each get a folder of their own, which
+// "meta.xml" names: every file comes back into its bank.
+TEST_F(BackupTest, BanksAndFilesWhoseFolderNamesMeetAreAllKept)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, {});
+        auto& programs = i.flash->Partitions().at(
+            static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, "Program")));
+        VeskSim::SetFlagByte(programs, 7, true); // names may repeat
+        programs.banks[0].name = "A/B";
+        programs.banks[1].name = "A_B";
+        auto& files = programs.files;
+        const VeskSim::SSimFile model = files.at({0, 0});
+        files.clear();
+        int seed = 0;
+        auto put = [&](std::int32_t bank, std::int32_t slot, const std::string& name) {
+            VeskSim::SSimFile f = model;
+            f.name = name;
+            f.data[100] = static_cast<std::uint8_t>(++seed);
+            files[{bank, slot}] = f;
+        };
+        put(0, 0, "Other 1");
+        put(0, 1, "Same");
+        put(0, 2, "Same");
+        put(1, 0, "Other 2");
+        put(1, 1, "Same");
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+
+    namespace fs = std::filesystem;
+    const fs::path unpacked = scratch / "unpacked";
+    ASSERT_EQ(0, Kestor::Zip::CArchive(archive, nullptr).Extract(wxString(unpacked.string())));
+    std::vector<std::string> programs;
+    for (const auto& e : fs::recursive_directory_iterator(unpacked / "Program"))
+        if (e.is_regular_file())
+            programs.push_back(fs::relative(e.path(), unpacked / "Program").string());
+    std::sort(programs.begin(), programs.end());
+    // Bank 0 keeps the folder of its name; bank 1 takes the next free name,
+    // and the second "Same" of bank 0 the one after it.
+    EXPECT_EQ((std::vector<std::string>{"A_B (2)/Other 2.vb4p", "A_B (2)/Same.vb4p", "A_B (3)/Same.vb4p",
+                                        "A_B/Other 1.vb4p", "A_B/Same.vb4p"}),
+              programs);
+    CBackupMeta meta(wxString((unpacked / "meta.xml").string()), false);
+    ASSERT_TRUE(meta.Load());
+    std::vector<std::string> folders;
+    for (const CBackupMeta::SBankFolder& f : meta.GetBankFolders())
+        folders.push_back(Str(f.partition) + " / " + Str(f.folder) + " -> " + std::to_string(f.bank));
+    EXPECT_EQ((std::vector<std::string>{"Program / A_B (3) -> 0", "Program / A_B (2) -> 1"}), folders);
+
+    ExpectRestored(instrument, archive, before);
+}
+
+// Banks whose names differ only in letter case are two folders of the
+// archive, and the program's own restore takes them (this platform's folders
+// tell case apart), in every locale: the case is never folded by the
+// locale's rules.
+TEST_F(BackupTest, BanksWhoseNamesDifferOnlyInCaseAreBackedUpAndRestoredInEveryLocale)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, {});
+        auto partition = [&](const std::string& name) -> VeskSim::SSimPartition& {
+            return i.flash->Partitions().at(
+                static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, name)));
+        };
+        VeskSim::SSimPartition& programs = partition("Program");
+        programs.banks[1].name = "bank a";
+        programs.files[{1, 3}] = programs.files.at({0, 3});
+        programs.files.erase({0, 3});
+        // Latin-1 on the wire: "\u00C9tude" and "\u00E9tude".
+        VeskSim::SSimPartition& presets = partition("Synth Preset");
+        presets.banks[0].name = "\xC9tude";
+        presets.banks[1].name = "\xE9tude";
+        presets.files[{1, 3}] = presets.files.at({0, 3});
+        presets.files.erase({0, 3});
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot before = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const std::string locale = std::setlocale(LC_ALL, nullptr);
+    int ran = 0;
+    for (const char* name : {"C", "C.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, name))
+            continue;
+        ++ran;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = original; });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        const wxString archive = ArchivePath(std::string("Backup ") + name);
+        RunBackup(archive);
+        EXPECT_EQ("Backup completed successfully.", LastStatus()) << name << "\n" << ErrorsText();
+        SCOPED_TRACE(name);
+        ExpectRestored(instrument, archive, before);
+    }
+    std::setlocale(LC_ALL, locale.c_str());
+    EXPECT_EQ(2, ran);
+}
+
+// A file whose name cannot be a file name ("/" in it) is kept under the
+// name it can have, or left out where that name is another file's; the
+// backup says which and does not report success. Everything else restores.
+TEST_F(BackupTest, FilesWhoseNamesCannotComeBackAreToldAndTheBackupIsNotReportedComplete)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& programs = SimPartition(instrument, "Program").files;
+        VeskSim::SSimFile f = programs.at({0, 0});
+        int seed = 0;
+        for (const char* name : {"Set_one", "Set/one", "Set/two"}) {
+            f.name = name;
+            f.data[100] = static_cast<std::uint8_t>(++seed);
+            programs[{1, 4 + seed}] = f;
+        }
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    FlashSnapshot expected = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    EXPECT_EQ("Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+              LastStatus());
+    EXPECT_NE(std::string::npos,
+              ErrorsText().find(
+                  "[Backup Failed] The backup archive Backup 1." +
+                  Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()) +
+                  " was written, but these files are not in it as they are on the instrument:\n\n"
+                  "  \"Set/one\" (Program, Bank B): not kept: its name cannot be a file name\n"
+                  "  \"Set/two\" (Program, Bank B): kept as \"Set_two\", as its name cannot be a file "
+                  "name\n\nPlease rename them on the instrument and back up again."))
+        << ErrorsText();
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+    auto& programs = expected["Program"];
+    programs.erase("1:6");
+    programs["1:7"].name = "Set_two";
+    ExpectRestored(instrument, archive, expected);
 }
 
 // A backup that fails or is cancelled leaves the older archive as it was, and
@@ -503,17 +696,18 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
     };
     const std::vector<SCase> cases = {
         {"an encrypted entry", raw({encrypted}),
-         "The archive entry \"Program/Bank A/Program 9.vb4p\" is encrypted: encrypted archives are not supported"},
-        {"a name with a null character", raw({{std::string("Program/Bank A/Program\0 9.vb4p", 30), program2}}),
+         "The archive entry \"Program/Bank A/Program 9.vb4p\" is encrypted: encrypted archives are not "
+         "supported"},
+        {"a name with a null character",
+         raw({{std::string("Program/Bank A/Program\0 9.vb4p", 30), program2}}),
          "The archive entry \"Program/Bank A/Program\\x00 9.vb4p\" holds control characters"},
         {"two entries of one name", raw({{"Program/Bank A/Program 1.vb4p", program2}}),
          "The archive holds two entries named \"Program/Bank A/Program 1.vb4p\""},
         {"a backslash", raw({{"Program\\Bank A\\Program 9.vb4p", program2}}), "holds a backslash"},
         {"a name that ends in a dot", raw({{"Program/Bank A/Program 9.vb4p.", program2}}), "ends in a dot"},
-        {"folders that differ only in case", raw({{"PROGRAM/Bank A/Program 9.vb4p", program2}}),
-         "The archive entries \"Program\" and \"PROGRAM\" differ only in letter case"},
         {"a local header of another name", raw({renamed}),
-         "The archive entry \"Program/Bank A/Program 9.vb4p\" is named \"Program/Bank A/Program 8.vb4p\" in its "
+         "The archive entry \"Program/Bank A/Program 9.vb4p\" is named \"Program/Bank A/Program 8.vb4p\" in "
+         "its "
          "local header"},
         {"an entry outside the folder", raw({{"../evil.vsmp4", "x"}}), "[Archive Error]"},
         {"an absolute entry", raw({{"/tmp/evil.vsmp4", "x"}}), "[Archive Error]"},
@@ -529,18 +723,22 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
              WriteRawFile(f / "meta.xml", meta);
          }),
          "Restore failed: Archive extraction error"},
-        {"a meta file that is no XML", repack([](const fs::path& f) { WriteRawFile(f / "meta.xml", "<backup"); }),
+        {"a meta file that is no XML",
+         repack([](const fs::path& f) { WriteRawFile(f / "meta.xml", "<backup"); }),
          "Restore failed: Archive extraction error"},
         {"a sample of a type the partition does not take", repack([](const fs::path& f) {
              fs::create_directories(f / "Samp Lib" / "Bank B");
-             fs::copy_file(f / "Samp Lib" / "Bank A" / "Sample 1.vsmp4", f / "Samp Lib" / "Bank B" / "Sample 1.vsmp3");
+             fs::rename(f / "Samp Lib" / "Bank A" / "Sample 1.vsmp4",
+                        f / "Samp Lib" / "Bank B" / "Sample 1.vsmp3");
          }),
-         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for Restore.\n\nReason: "
+         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for "
+         "Restore.\n\nReason: "
          "File extension for \"Sample 1\" (vsmp3) is not supported"},
         {"two programs for one place", repack([](const fs::path& f) {
              fs::copy_file(f / "Program" / "Bank A" / "Program 1.vb4p", f / "Program" / "Bank A" / "Program 9.vb4p");
          }),
-         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for Restore.\n\nReason: Two "
+         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for "
+         "Restore.\n\nReason: Two "
          "Program files"},
         {"a file of another type", repack([](const fs::path& f) {
              fs::remove(f / "Program" / "Bank A" / "Program 4.vb4p");

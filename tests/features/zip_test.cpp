@@ -11,6 +11,7 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
+#include <clocale>
 #include <filesystem>
 #include <functional>
 
@@ -279,37 +280,46 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
         std::string reason;
     };
     const std::vector<SCase> cases = {
-        {"a file name that ends in a dot", {ok, {"Bank A/Piano.vsmp4.", "x"}},
+        {"a file name that ends in a dot",
+         {ok, {"Bank A/Piano.vsmp4.", "x"}},
          "The archive entry \"Bank A/Piano.vsmp4.\" ends in a dot, which some systems drop"},
-        {"a file name that is all dots", {ok, {"Bank A/...", "x"}}, "The archive entry \"Bank A/...\" ends in a dot"},
-        {"a backslash", {ok, {"Bank A\\Piano.vsmp4", "x"}},
-         "The archive entry \"Bank A\\Piano.vsmp4\" holds a backslash, which separates folders on some systems and "
+        {"a file name that is all dots",
+         {ok, {"Bank A/...", "x"}},
+         "The archive entry \"Bank A/...\" ends in a dot"},
+        {"a backslash",
+         {ok, {"Bank A\\Piano.vsmp4", "x"}},
+         "The archive entry \"Bank A\\Piano.vsmp4\" holds a backslash, which separates folders on some "
+         "systems and "
          "not on others"},
-        {"two entries of one name", {ok, {"Bank A/Piano.vsmp4", "one"}, {"Bank A/Piano.vsmp4", "two"}},
+        {"two entries of one name",
+         {ok, {"Bank A/Piano.vsmp4", "one"}, {"Bank A/Piano.vsmp4", "two"}},
          "The archive holds two entries named \"Bank A/Piano.vsmp4\""},
-        {"one name written two ways", {ok, {"Bank A/Piano.vsmp4", "one"}, {"./Bank A//Piano.vsmp4", "two"}},
+        {"one name written two ways",
+         {ok, {"Bank A/Piano.vsmp4", "one"}, {"./Bank A//Piano.vsmp4", "two"}},
          "The archive holds two entries named \"Bank A/Piano.vsmp4\""},
-        {"folder names that differ only in case", {ok, {"Bank A/Piano.vsmp4", "one"}, {"BANK A/Organ.vsmp4", "two"}},
-         "The archive entries \"Bank A\" and \"BANK A\" differ only in letter case"},
-        {"a folder entry and a folder of a file", {ok, {"Samp Lib/", ""}, {"samp lib/Bank A/Piano.vsmp4", "x"}},
-         "The archive entries \"Samp Lib\" and \"samp lib\" differ only in letter case"},
-        {"a folder entry and a file of one name", {ok, {"Bank A/", ""}, {"Bank A", "x"}},
+        {"a folder entry and a file of one name",
+         {ok, {"Bank A/", ""}, {"Bank A", "x"}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"a file and a folder entry of one name", {ok, {"Bank A", "x"}, {"Bank A/", ""}},
+        {"a file and a folder entry of one name",
+         {ok, {"Bank A", "x"}, {"Bank A/", ""}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"a file and the folder of another file", {ok, {"Bank A", "x"}, {"Bank A/Piano.vsmp4", "y"}},
+        {"a file and the folder of another file",
+         {ok, {"Bank A", "x"}, {"Bank A/Piano.vsmp4", "y"}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"the folder of a file and a file", {ok, {"Bank A/Piano.vsmp4", "y"}, {"Bank A", "x"}},
+        {"the folder of a file and a file",
+         {ok, {"Bank A/Piano.vsmp4", "y"}, {"Bank A", "x"}},
          "The archive holds a file and a folder named \"Bank A\""},
-        {"a file and a folder whose names differ only in case", {ok, {"bank a", "x"}, {"Bank A/Piano.vsmp4", "y"}},
-         "The archive entries \"bank a\" and \"Bank A\" differ only in letter case"},
-        {"a local header that names another entry", {ok, renamed},
+        {"a local header that names another entry",
+         {ok, renamed},
          "The archive entry \"Bank A/Piano.vsmp4\" is named \"Bank A/Organ.vsmp4\" in its local header"},
-        {"an encrypted entry", {ok, encrypted},
+        {"an encrypted entry",
+         {ok, encrypted},
          "The archive entry \"secret.vsmp4\" is encrypted: encrypted archives are not supported"},
-        {"a name with a null character", {ok, {std::string("bad\0name.vsmp4", 14), "x"}},
+        {"a name with a null character",
+         {ok, {std::string("bad\0name.vsmp4", 14), "x"}},
          "The archive entry \"bad\\x00name.vsmp4\" holds control characters"},
-        {"a name with other control characters", {ok, {"Bank\x1b[2J/\x7f.vsmp4", "x"}},
+        {"a name with other control characters",
+         {ok, {"Bank\x1b[2J/\x7f.vsmp4", "x"}},
          "The archive entry \"Bank\\x1B[2J/\\x7F.vsmp4\" holds control characters"},
     };
     for (const SCase& c : cases) {
@@ -326,19 +336,112 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
         EXPECT_EQ(std::vector<std::string>{}, Tree(scratch / "box")) << c.what;
     }
     // What this program writes is none of these: one name in several banks,
-    // files whose names differ only in case (the instrument tells them
-    // apart), a bank whose name ends in a dot, a file name that does.
+    // files and banks whose names differ only in case (the instrument tells
+    // them apart, and so does this platform), a bank whose name ends in a
+    // dot, a file name that does.
     const fs::path a = Source("Samp Lib/Bank A/Grand Piano 1.vsmp4", "a");
     const fs::path b = Source("Samp Lib/Bank B/Grand Piano 1.vsmp4", "b");
     const fs::path c = Source("Samp Lib/Bank B/grand piano 1.vsmp4", "c");
     const fs::path d = Source("Program/Vol./Strings..vb4p", "d");
+    const fs::path e = Source("Samp Lib/bank a/Grand Piano 1.vsmp4", "e");
     const fs::path archive = scratch / "ours.zip";
-    ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({a, b, c, d}), Wx(scratch / "src")));
+    ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({a, b, c, d, e}), Wx(scratch / "src")));
     EXPECT_EQ(0, CArchive(Wx(archive), nullptr).Extract(Wx(scratch / "back")));
-    EXPECT_EQ((std::vector<std::string>{"Program/", "Program/Vol./", "Program/Vol./Strings..vb4p", "Samp Lib/",
-                                        "Samp Lib/Bank A/", "Samp Lib/Bank A/Grand Piano 1.vsmp4", "Samp Lib/Bank B/",
-                                        "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Program/", "Program/Vol./", "Program/Vol./Strings..vb4p", "Samp Lib/", "Samp Lib/Bank A/",
+                  "Samp Lib/Bank A/Grand Piano 1.vsmp4", "Samp Lib/Bank B/",
+                  "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4",
+                  "Samp Lib/bank a/", "Samp Lib/bank a/Grand Piano 1.vsmp4"}),
               Tree(scratch / "back"));
+}
+
+// Names that differ only in letter case are different files and folders
+// where the target tells case apart (this platform's folders do, as the
+// instrument does): they unpack there, in every locale. Where the target
+// cannot hold both they are refused, the case folded by one fixed rule:
+// whatever the locale, "\u00C9tude" meets "\u00E9tude", "I" meets "i", a
+// final sigma meets a sigma and the Kelvin sign meets "k".
+TEST_F(ZipTest, NamesThatDifferOnlyInCaseAreRefusedOnlyWhereTheTargetCannotHoldBoth)
+{
+    ASSERT_TRUE(CArchive::TellsCaseApart(Wx(scratch / "not" / "made" / "yet")));
+    EXPECT_EQ(std::vector<std::string>{}, Tree(scratch.Path())) << "the probe leaves nothing behind";
+    struct SCase {
+        const char* what;
+        std::vector<std::string> names; // the first file of the source folder, then the second
+        std::string reason;
+    };
+    const std::string differ =
+        " differ only in letter case, and the folder they are unpacked into does not tell "
+        "case apart";
+    const std::vector<SCase> cases = {
+        {"banks",
+         {"Samp Lib/Bank A/Piano.vsmp4", "Samp Lib/BANK A/Organ.vsmp4"},
+         "The archive entries \"Samp Lib/Bank A\" and \"Samp Lib/BANK A\"" + differ},
+        {"partitions",
+         {"Samp Lib/Bank A/Piano.vsmp4", "samp lib/Bank A/Organ.vsmp4"},
+         "The archive entries \"Samp Lib\" and \"samp lib\"" + differ},
+        {"files",
+         {"Bank A/Piano.vsmp4", "Bank A/piano.vsmp4"},
+         "The archive entries \"Bank A/Piano.vsmp4\" and \"Bank A/piano.vsmp4\"" + differ},
+        {"a file and a folder",
+         {"bank a", "Bank A/Piano.vsmp4"},
+         "The archive entries \"bank a\" and \"Bank A\"" + differ},
+        {"accented letters",
+         {"\xC3\x89tude/a.vsmp4", "\xC3\xA9tude/b.vsmp4"},
+         "The archive entries \"\xC3\x89tude\" and \"\xC3\xA9tude\"" + differ},
+        {"the letter i",
+         {"Idee/a.vsmp4", "idee/b.vsmp4"},
+         "The archive entries \"Idee\" and \"idee\"" + differ},
+        {"a final sigma",
+         {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3/a", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82/b"},
+         "differ only in letter case"},
+        {"the Kelvin sign", {"\xE2\x84\xAA/a", "k/b"}, "differ only in letter case"},
+    };
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    int ran = 0;
+    for (const char* locale : {"C", "C.UTF-8", "tr_TR.UTF-8", "en_US.UTF-8"}) {
+        if (!std::setlocale(LC_ALL, locale))
+            continue;
+        ++ran;
+        for (const SCase& c : cases) {
+            const std::string what = std::string(c.what) + " in the locale " + locale;
+            wxArrayString names;
+            for (const std::string& name : c.names)
+                names.push_back(wxString::FromUTF8(name));
+            EXPECT_NE(std::string::npos, CArchive::FindNameClash(names, false).utf8_string().find(c.reason))
+                << what << ": " << CArchive::FindNameClash(names, false).utf8_string();
+            EXPECT_EQ("", CArchive::FindNameClash(names, true).utf8_string()) << what;
+            // The program's own archive of both files unpacks here, each file
+            // under its own name with its own bytes.
+            fs::remove_all(scratch / "src");
+            fs::remove_all(scratch / "back");
+            const fs::path first = Source(c.names[0], "first");
+            const fs::path second = Source(c.names[1], "second");
+            const fs::path archive = scratch / "case.zip";
+            ASSERT_EQ(0, CArchive(Wx(archive), nullptr).Create(List({first, second}), Wx(scratch / "src")))
+                << what;
+            CArchive zip(Wx(archive), nullptr);
+            EXPECT_EQ(CArchive::RESULT_SUCCESS, zip.Extract(Wx(scratch / "back")))
+                << what << "\n"
+                << zip.GetErrorText().utf8_string();
+            EXPECT_EQ("first", ReadRawFile(scratch / "back" / c.names[0])) << what;
+            EXPECT_EQ("second", ReadRawFile(scratch / "back" / c.names[1])) << what;
+        }
+    }
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_GE(ran, 2) << "at least \"C\" and \"C.UTF-8\"";
+    // Exactly one name stays one name wherever it is unpacked.
+    auto clash = [](std::initializer_list<const char*> names, bool tellsCase) {
+        wxArrayString list;
+        for (const char* name : names)
+            list.push_back(name);
+        return CArchive::FindNameClash(list, tellsCase).utf8_string();
+    };
+    for (bool tellsCase : {true, false}) {
+        EXPECT_NE("", clash({"Bank A/x", "Bank A/x"}, tellsCase));
+        EXPECT_NE("", clash({"Bank A", "Bank A/x"}, tellsCase));
+        EXPECT_EQ("", clash({"Bank A/x", "Bank B/x", "Bank A/", "Bank A/y"}, tellsCase));
+    }
 }
 
 // An archive whose central directory is damaged is told as damaged, however

@@ -218,10 +218,10 @@ TEST_F(SimpleList, WhatAProgramUsesAndWhatUsesASample)
     ASSERT_TRUE(warningText.IsOk());
     EXPECT_GE(VeskTest::ContrastRatio(warningText, list->GetItemBackgroundColour(0)), 4.5)
         << warningText.GetAsString(wxC2S_HTML_SYNTAX);
-    // The sample is found: its place, its size in bytes as the partition shows sizes, its category.
-    const Kestor::Product::SPartition& samplesFormatter = Kestor::Product::GetCurrentPartition(samples);
+    // The sample is found: its place, its size in bytes as the partition shows sizes, its category
+    // (the one of its bank, the first of the model's sample banks).
     EXPECT_EQ(Row(*list, 1), (std::vector<std::string>{"Synth A", "Bank A", " 1", "Sample 1", " 39 KB",
-                                                       " " + samplesFormatter.FormatCategory(3).utf8_string(), ""}));
+                                                       " Accordion/Harm", ""}));
     EXPECT_NE(list->GetItemBackgroundColour(1), GetListColours().warningBackground);
     // The slot column, titled by the partition, shows for this fill only.
     wxListItem column;

@@ -14,6 +14,8 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
+#include <algorithm>
+
 namespace Kestor::FileManager::Feature {
 
 CBackup::CBackup(ICommandEx* command, IFeature* host, const SBackupParams& params)
@@ -56,6 +58,7 @@ void CBackup::ResetStatus()
 
 void CBackup::FinishFolder()
 {
+    m_staging.Delete();
     if (m_folder.Recreate() != 0)
         GetHost().SetStatusText(this, "Unable to create folder " + m_folder.GetPath());
     m_state = STATE_IDLE;
@@ -228,7 +231,11 @@ void CBackup::OnCommandCompleted(const SCommandResult& result)
     case STATE_BACKUP_SYNC:
     case STATE_RESTORE_SYNC:
     case STATE_BACKUP_RECHECK:
+        break;
     case STATE_BACKUP_UPLOAD:
+        if ((result.kind == CMD_UPLOAD || result.kind == CMD_UPLOAD_CACHED) &&
+            result.outcome == OUTCOME_SUCCESS && !result.localPath.empty())
+            m_received[result.location] = result.localPath;
         break;
     case STATE_RESTORE_QUEUED:
         NoteRestoreResult(result);
@@ -350,15 +357,30 @@ std::uint32_t CBackup::StartBackup()
     }
     GetHost().SetStatusText(this, "Building file list...");
     PruneCache();
-    LocationList uploads;
     for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
         if (const std::uint32_t code = CleanPartitionFolder(entry.index, entry.whole != 0)) {
             GetHost().SetStatusText(this, "Unable to clean out local dir.");
             return code;
         }
+    }
+    PlanPlaces();
+    std::map<std::uint32_t, LocationList> uploads;
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions)
         if (const std::uint32_t code = BuildUploadList(entry.index, entry.whole != 0, uploads))
             return code;
+    // What the old archive held and is not kept (a file of another bank at
+    // the place of one that is kept, for one) goes.
+    wxArrayString cached;
+    Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), nullptr, &cached);
+    for (const wxString& path : cached) {
+        const bool kept = std::any_of(m_places.begin(), m_places.end(), [&](const auto& place) {
+            return place.second.cached && m_folder.GetPath() + NativeSeparator() + place.second.path == path;
+        });
+        if (!kept && !Kestor::FileSystem::RemoveFile(path))
+            return RESULT_LOCAL_FILE_ERROR;
     }
+    if (m_staging.Recreate() != 0)
+        return RESULT_LOCAL_FILE_ERROR;
     GetSteps().NextStep();
     ResetStatus();
     GetHost().SetStatusText(this, "Backing up...");
@@ -370,10 +392,18 @@ std::uint32_t CBackup::StartBackup()
         FinishBackup();
         return RESULT_SUCCESS;
     }
-    if (const std::uint32_t refused = GetCommand().Upload(uploads, 1, m_folder.GetPath())) {
-        GetHost().SetStatusText(this,
-                                wxString::Format("Unable to start backup: %s", GetCommand().GetResultText(refused)));
-        return RESULT_UNKNOWN;
+    // Files that would meet at one upload place arrive in staging folders of
+    // their own and are moved to their places at the end.
+    for (const auto& [round, locations] : uploads) {
+        const wxString folder = round == 0 ? m_folder.GetPath() : StagingFolder(round);
+        std::uint32_t refused = ICommand::LOCAL_FOLDER_ERROR;
+        if (Kestor::FileSystem::CreateFolder(folder))
+            refused = GetCommand().Upload(locations, 1, folder);
+        if (refused != 0) {
+            GetHost().SetStatusText(
+                this, wxString::Format("Unable to start backup: %s", GetCommand().GetResultText(refused)));
+            return RESULT_UNKNOWN;
+        }
     }
     m_state = STATE_BACKUP_UPLOAD;
     return RESULT_SUCCESS;
@@ -384,6 +414,7 @@ void CBackup::FinishBackup()
     GetHost().SetStatusText(this, "Finishing backup...");
     GetSteps().NextStep();
     std::uint32_t code = RESULT_SUCCESS;
+    const wxString notKept = PlaceFiles();
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     CBackupMeta meta(m_folder.GetPath() + NativeSeparator() + CBackupMeta::FILE_NAME, true);
     meta.SetValue(CBackupMeta::BACKUP_FORMAT_VERSION, 1);
@@ -393,6 +424,8 @@ void CBackup::FinishBackup()
     meta.SetValue(CBackupMeta::PRODUCT_CONTENT_VERSION, product ? static_cast<std::int32_t>(product->GetContentVersion()) : 0);
     meta.SetValue(CBackupMeta::MANAGER_VERSION, GetProgramVersion());
     meta.SetValue(CBackupMeta::MANAGER_BUILD, GetProgramBuild());
+    for (const CBackupMeta::SBankFolder& folder : m_bankFolders)
+        meta.AddBankFolder(folder);
     if (!meta.Save()) {
         code = RESULT_META_ERROR;
     } else {
@@ -410,7 +443,19 @@ void CBackup::FinishBackup()
                : zipped == Kestor::Zip::CArchive::RESULT_CANCELLED ? RESULT_CANCELLED
                                                                    : RESULT_UNKNOWN;
     }
-    if (code == RESULT_SUCCESS)
+    if (code == RESULT_SUCCESS && !notKept.empty()) {
+        // The archive holds everything else; it is no complete backup.
+        GetHost().SetStatusText(
+            this,
+            "Backup not completed: Some files are not in the backup archive as they are on the instrument.");
+        GetHost().ShowError(
+            this,
+            "The backup archive " + m_archiveName +
+                " was written, but these files are not in it as they are on the instrument:\n\n" + notKept +
+                "\nPlease rename them on the instrument and back up again.",
+            "Backup Failed");
+        code = RESULT_LOCAL_FILE_ERROR;
+    } else if (code == RESULT_SUCCESS)
         GetHost().SetStatusText(this, "Backup completed successfully.");
     else if (code == RESULT_META_ERROR)
         GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive meta data.");
@@ -492,16 +537,17 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
     return RESULT_SUCCESS;
 }
 
-std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole, LocationList& list)
+std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
+                                       std::map<std::uint32_t, LocationList>& list)
 {
     const CPartition* p = GetCommand().GetPartition(partition);
     if (!p)
         return RESULT_NOT_CONNECTED;
     for (const auto& [location, file] : p->GetFileMap()) {
-        if (m_update && !whole) {
-            const wxString cached = m_folder.GetPath() + NativeSeparator() +
-                                    GetCommand().GetSubFolderName(1, location.partition, location.bank) + NativeSeparator() +
-                                    file->meta.GetName() + "." + ExtensionOf(partition, *file);
+        SPlace& place = m_places[location];
+        // Only a file uploaded straight to its place may have been kept there.
+        if (m_update && !whole && place.round == 0) {
+            const wxString cached = m_folder.GetPath() + NativeSeparator() + place.path;
             if (Kestor::FileSystem::FileExists(cached)) {
                 SFileLocation header;
                 std::uint32_t size = 0;
@@ -510,10 +556,11 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole, Loca
                 if ((header.bank != location.bank || header.location != location.location) &&
                     Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location) != 0)
                     return RESULT_LOCAL_FILE_ERROR;
+                place.cached = true;
                 continue;
             }
         }
-        list.push_back(location);
+        list[place.round].push_back(location);
     }
     return RESULT_SUCCESS;
 }
@@ -551,6 +598,7 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
         return RESULT_UNKNOWN;
 
     m_contentVersion = 0;
+    m_bankFolders.clear();
     const wxString metaPath = folder + NativeSeparator() + CBackupMeta::FILE_NAME;
     if (Kestor::FileSystem::FileExists(metaPath)) {
         CBackupMeta meta(metaPath, false);
@@ -559,6 +607,7 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
         if (meta.GetValue(CBackupMeta::BACKUP_FORMAT_VERSION) != 1)
             return RESULT_ARCHIVE_ERROR;
         m_contentVersion = meta.GetValue(CBackupMeta::PRODUCT_CONTENT_VERSION);
+        m_bankFolders = meta.GetBankFolders();
     }
     for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
         const CPartition* p = GetCommand().GetPartition(i);

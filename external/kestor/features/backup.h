@@ -11,9 +11,18 @@
 // every partition) before anything on the instrument changes, plans moves
 // that put every file where the archive says whatever cycles they form, and
 // names the files it could not restore when it is interrupted.
+//
+// Every file of the instrument gets its own place in the archive: banks
+// whose folder-safe names meet (or differ only in letter case where the
+// working folder does not tell case apart), and files whose names meet in one
+// folder, go into further folders of their bank, which "meta.xml" names; the
+// restore puts the files of such a folder into that bank. A file whose name
+// cannot come back from a file name (a "/" in it, for one) is kept under
+// the name it can have, and the backup says so instead of reporting success.
 #pragma once
 
 #include "kestor/base/temp_folder.h"
+#include "kestor/features/backup_meta.h"
 #include "kestor/features/feature_base.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/filemanager/local_file.h"
@@ -135,7 +144,10 @@ private:
     void FinishBackup();
     void PruneCache();
     std::uint32_t CleanPartitionFolder(std::uint32_t partition, bool whole);
-    std::uint32_t BuildUploadList(std::uint32_t partition, bool whole, LocationList& list);
+    // The files to upload, by upload round; files kept from the old archive
+    // are left out.
+    std::uint32_t BuildUploadList(std::uint32_t partition, bool whole,
+                                  std::map<std::uint32_t, LocationList>& list);
     // Empties the working folder and unpacks and checks the archive into it,
     // the cancel button enabled meanwhile.
     std::uint32_t VerifyArchive(std::int32_t state);
@@ -143,6 +155,18 @@ private:
     std::uint32_t ReadLocalLocation(const CLocalFilePtr& file, std::uint32_t partition, SFileLocation& location,
                                     std::uint32_t& size);
     void TakeSnapshot(std::map<SFileLocation, SListed>& listing);
+    // Where every file of the listed partitions goes in the working folder,
+    // and through which upload round it gets there (0: straight to its place;
+    // n: into staging folder n, then moved).
+    void PlanPlaces();
+    wxString StagingFolder(std::uint32_t round) const;
+    // Moves the staged files to their places and checks that every file is
+    // where the archive keeps it under a name that comes back; what is not
+    // is told in lines for the user.
+    wxString PlaceFiles();
+    // The bank a folder of the working folder stands for: the one "meta.xml"
+    // names, else the first whose folder-safe name it is; -1 when none.
+    std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;
     wxString DescribeChanges();
 
     // Restore.
@@ -174,6 +198,20 @@ private:
 
     // The backup's view of the instrument when it started uploading.
     std::map<SFileLocation, SListed> m_listing;
+
+    // The backup's place of each file.
+    struct SPlace {
+        wxString path;           // relative to the working folder
+        std::uint32_t round = 0; // upload round
+        bool cached = false;     // kept from the old archive
+    };
+    std::map<SFileLocation, SPlace> m_places;
+    // Where each upload arrived.
+    std::map<SFileLocation, wxString> m_received;
+    // Bank folders that do not name their bank by its folder-safe name
+    // (written to and read from "meta.xml").
+    std::vector<CBackupMeta::SBankFolder> m_bankFolders;
+    Kestor::FileSystem::CTempFolder m_staging;
 
     // Restore plan, per partition index.
     // The archive's files of each partition, by the bank they go into (-1:

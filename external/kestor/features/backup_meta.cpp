@@ -9,6 +9,7 @@ namespace Kestor::FileManager::Feature {
 
 const wxString CBackupMeta::FILE_NAME = "meta.xml";
 const wxString CBackupMeta::ELEMENT_NAME = "backup";
+const wxString CBackupMeta::BANK_FOLDER_ELEMENT = "bank_folder";
 const std::array<wxString, CBackupMeta::VALUE_COUNT> CBackupMeta::ATTRIBUTES = {
     "file_version",    "backup_format_version",   "product_id",      "product_version",
     "product_build",   "product_content_version", "manager_version", "manager_build",
@@ -36,6 +37,18 @@ void CBackupMeta::SetValue(int index, std::int32_t value)
         SetIntAttribute(m_root, ATTRIBUTES[static_cast<size_t>(index)], value);
 }
 
+void CBackupMeta::AddBankFolder(const SBankFolder& folder)
+{
+    if (!m_root)
+        return;
+    auto* element = new wxXmlNode(wxXML_ELEMENT_NODE, BANK_FOLDER_ELEMENT);
+    element->AddAttribute("partition", folder.partition);
+    element->AddAttribute("folder", folder.folder);
+    SetIntAttribute(element, "bank", folder.bank);
+    m_root->AddChild(element);
+    m_bankFolders.push_back(folder);
+}
+
 std::int32_t CBackupMeta::GetValue(int index) const
 {
     return index >= 0 && index < VALUE_COUNT ? m_values[static_cast<size_t>(index)] : -1;
@@ -54,6 +67,17 @@ bool CBackupMeta::Load()
         if (!ReadIntAttribute(m_root, ATTRIBUTES[i], value))
             return false;
         m_values[i] = static_cast<std::int32_t>(value);
+    }
+    m_bankFolders.clear();
+    for (const wxXmlNode* child = m_root->GetChildren(); child; child = child->GetNext()) {
+        SBankFolder folder;
+        long bank = -1;
+        if (child->GetType() == wxXML_ELEMENT_NODE && child->GetName() == BANK_FOLDER_ELEMENT &&
+            child->GetAttribute("partition", &folder.partition) &&
+            child->GetAttribute("folder", &folder.folder) && ReadIntAttribute(child, "bank", bank)) {
+            folder.bank = static_cast<std::int32_t>(bank);
+            m_bankFolders.push_back(folder);
+        }
     }
     return m_values[FILE_VERSION] == 1;
 }

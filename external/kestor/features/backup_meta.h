@@ -1,6 +1,8 @@
 // "meta.xml" at the top of a backup archive: which archive layout it has, the
 // model, system and content version it was taken from, and the program that
-// wrote it. Eight integer attributes on one root element "backup".
+// wrote it. Eight integer attributes on one root element "backup", and a
+// child element "bank_folder" for every folder of the archive that does not
+// name its bank by the bank's folder-safe name.
 #pragma once
 
 #include <wx/string.h>
@@ -8,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class wxXmlDocument;
 class wxXmlNode;
@@ -32,6 +35,15 @@ public:
     // The attribute names, indexed as EValue.
     static const std::array<wxString, VALUE_COUNT> ATTRIBUTES;
 
+    // A folder of a partition's folder in the archive and the bank (by its
+    // number) whose files it holds.
+    struct SBankFolder {
+        wxString partition;
+        wxString folder;
+        std::int32_t bank = -1;
+    };
+    static const wxString BANK_FOLDER_ELEMENT; // "bank_folder"
+
     // forWriting: the root "backup" is made with "file_version" 1.
     CBackupMeta(const wxString& path, bool forWriting);
     ~CBackupMeta();
@@ -42,6 +54,10 @@ public:
     // in which they are set).
     void SetValue(int index, std::int32_t value);
     std::int32_t GetValue(int index) const;
+    // Appends a "bank_folder" element.
+    void AddBankFolder(const SBankFolder& folder);
+    // The "bank_folder" elements read by Load (those with all three attributes).
+    const std::vector<SBankFolder>& GetBankFolders() const { return m_bankFolders; }
     // True when the file is well-formed, its root is "backup" with all eight
     // attributes and "file_version" is 1.
     bool Load();
@@ -52,6 +68,7 @@ private:
     wxXmlNode* m_root = nullptr;
     wxString m_path;
     std::array<std::int32_t, VALUE_COUNT> m_values;
+    std::vector<SBankFolder> m_bankFolders;
 };
 
 } // namespace Kestor::FileManager::Feature

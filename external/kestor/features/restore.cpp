@@ -309,15 +309,11 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         }
     }
     // Each file goes into the bank its header names; a file whose header
-    // names no bank at all goes into the bank whose folder holds it.
+    // names no bank at all goes into the bank of the folder that holds it.
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
         std::int32_t bank = targets[i].bank;
-        if (bank < 0 && headerBanks[i] == -1) {
-            const wxString folderName = wxFileName(files.GetAt(i)->GetFullPath()).GetDirs().Last();
-            for (std::uint32_t b = 0; b < p->GetInfo().bankCount && b < 32 && bank < 0; ++b)
-                if (p->GetInfo().banks[b].GetSafeName() == folderName)
-                    bank = static_cast<std::int32_t>(b);
-        }
+        if (bank < 0 && headerBanks[i] == -1)
+            bank = BankOfFolder(*p, wxFileName(files.GetAt(i)->GetFullPath()).GetDirs().Last());
         m_archiveFiles[partition][bank].Add(files.GetAt(i));
     }
     return RESULT_SUCCESS;

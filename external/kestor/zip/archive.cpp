@@ -2,6 +2,7 @@
 
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/zip/case_fold.h"
 
 #include <wx/datetime.h>
 #include <wx/ffile.h>
@@ -11,6 +12,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -121,13 +123,15 @@ wxArrayString NameParts(const wxString& name)
 }
 
 // The names of the archive's entries, as they would be unpacked: two entries
-// of one name, folders whose names differ only in letter case, or a name
-// that is a file in one entry and a folder in another (in any letter case),
-// are two on some systems and one on others, or cannot be unpacked at all.
-// (Files whose names differ only in case are the instrument's: it tells
-// "Piano" from "piano", and so do its backups.)
+// of one name, or a name that is a file in one entry and a folder in
+// another, cannot be unpacked. Where the target does not tell letter case
+// apart, names that differ only in case are one name there too (folded by
+// one fixed rule, never by the locale); elsewhere they are different files
+// and folders, as the instrument's "Piano" and "piano" are.
 class CNameTable {
 public:
+    explicit CNameTable(bool tellsCaseApart) : m_tellsCaseApart(tellsCaseApart) {}
+
     // Empty when the name fits beside the names added before, else why not.
     wxString Add(const wxString& name, bool folder)
     {
@@ -137,27 +141,31 @@ public:
             path += (i ? "/" : "") + parts[i];
             if (i + 1 == parts.size() && !folder)
                 break;
-            if (const auto file = m_fileSpellings.find(path.Lower()); file != m_fileSpellings.end())
+            if (const auto file = m_files.find(Key(path)); file != m_files.end())
                 return FileAndFolder(file->second, path);
-            const auto [at, added] = m_spellings.emplace(path.Lower(), path);
+            const auto [at, added] = m_folders.emplace(Key(path), path);
             if (!added && at->second != path)
                 return DifferInCase(at->second, path);
         }
         if (folder)
             return wxString();
-        if (const auto at = m_spellings.find(path.Lower()); at != m_spellings.end())
+        if (const auto at = m_folders.find(Key(path)); at != m_folders.end())
             return FileAndFolder(path, at->second);
-        if (!m_files.insert(path).second)
-            return "The archive holds two entries named \"" + CArchive::ShowName(path) + "\"";
-        m_fileSpellings.emplace(path.Lower(), path);
-        return wxString();
+        const auto [at, added] = m_files.emplace(Key(path), path);
+        if (added)
+            return wxString();
+        if (at->second != path)
+            return DifferInCase(at->second, path);
+        return "The archive holds two entries named \"" + CArchive::ShowName(path) + "\"";
     }
 
 private:
+    wxString Key(const wxString& path) const { return m_tellsCaseApart ? path : FoldCase(path); }
     static wxString DifferInCase(const wxString& one, const wxString& other)
     {
         return "The archive entries \"" + CArchive::ShowName(one) + "\" and \"" + CArchive::ShowName(other) +
-               "\" differ only in letter case";
+               "\" differ only in letter case, and the folder they are unpacked into does not tell case "
+               "apart";
     }
     static wxString FileAndFolder(const wxString& file, const wxString& folder)
     {
@@ -166,9 +174,9 @@ private:
         return "The archive holds a file and a folder named \"" + CArchive::ShowName(file) + "\"";
     }
 
-    std::map<wxString, wxString> m_spellings;     // folders: lower case -> as written
-    std::set<wxString> m_files;                   // as written
-    std::map<wxString, wxString> m_fileSpellings; // files: lower case -> as first written
+    bool m_tellsCaseApart;
+    std::map<wxString, wxString> m_folders; // key -> as first written
+    std::map<wxString, wxString> m_files;   // key -> as first written
 };
 
 // Where the entry's local header lies: the directory's offset, or the zip64
@@ -204,7 +212,7 @@ bool LocalHeaderOffset(const unsigned char* rec, size_t extraAt, size_t extraLen
 // directory entry by entry. False when there is no readable directory or an
 // entry is anything but a plain, unencrypted file or folder whose name means
 // one place on every system (the reason in problem).
-bool ScanCentralDirectory(const wxString& path, wxString& problem)
+bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& problem)
 {
     wxFFile file(path, "rb");
     if (!file.IsOpened())
@@ -254,7 +262,7 @@ bool ScanCentralDirectory(const wxString& path, wxString& problem)
     std::vector<unsigned char> dir(static_cast<size_t>(size));
     if (!file.Seek(static_cast<wxFileOffset>(offset)) || file.Read(dir.data(), dir.size()) != dir.size())
         return false;
-    CNameTable names;
+    CNameTable names(tellsCaseApart);
     size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (at + 46 > dir.size() || Le32(&dir[at]) != 0x02014b50)
@@ -320,6 +328,49 @@ bool IsSameOrInside(const wxString& path, const wxString& folder)
 }
 
 } // namespace
+
+bool CArchive::TellsCaseApart(const wxString& folder)
+{
+    // The nearest folder that exists: the folders made below it are of its kind.
+    wxFileName at = wxFileName::DirName(folder);
+    while (at.GetDirCount() > 0 && !wxFileName::DirExists(at.GetPath()))
+        at.RemoveLastDir();
+    const wxString base = at.GetPath(wxPATH_GET_SEPARATOR);
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const wxString name =
+            wxString::Format(".case-probe-%ld-%u", static_cast<long>(::getpid()), counter++);
+        wxString other = name; // the other case, letter by letter (ASCII only)
+        for (auto it = other.begin(); it != other.end(); ++it)
+            if (*it >= 'a' && *it <= 'z')
+                *it = static_cast<wxUniChar>(static_cast<char>(*it - 'a' + 'A'));
+        const wxString probe = base + name;
+        const int fd = ::open(probe.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false; // not known: taken as one name
+        }
+        ::close(fd);
+        struct stat written {
+        }, looked{};
+        const bool same = ::stat(probe.fn_str(), &written) == 0 &&
+                          ::stat((base + other).fn_str(), &looked) == 0 && written.st_dev == looked.st_dev &&
+                          written.st_ino == looked.st_ino;
+        ::unlink(probe.fn_str());
+        return !same;
+    }
+    return false;
+}
+
+wxString CArchive::FindNameClash(const wxArrayString& names, bool tellsCaseApart)
+{
+    CNameTable table(tellsCaseApart);
+    for (const wxString& name : names)
+        if (const wxString clash = table.Add(name, name.EndsWith("/")); !clash.empty())
+            return clash;
+    return wxString();
+}
 
 wxString CArchive::EntryNameProblem(const wxString& name)
 {
@@ -491,7 +542,7 @@ int CArchive::Extract(const wxString& targetFolder)
     std::int64_t total = 0;
     {
         wxString problem;
-        if (!ScanCentralDirectory(m_path, problem))
+        if (!ScanCentralDirectory(m_path, TellsCaseApart(targetFolder), problem))
             return Fail(problem.empty() ? "Unable to open " + m_path : problem);
         wxFFileInputStream input(m_path);
         if (!input.IsOk())

@@ -11,12 +11,13 @@
 // outside the target folder (absolute names, ".." parts, drive letters,
 // device names, control characters), are links or other special files, are
 // encrypted, or whose names mean different files on different systems
-// (backslashes, file names that end in a dot, two entries of one name,
-// folders whose names differ only in letter case, a name that is a file in
-// one entry and a folder in another, a local header that names another
-// entry than the directory); a damaged or truncated archive (bad checksum,
-// missing bytes) fails. Messages show control characters of names
-// escaped.
+// (backslashes, file names that end in a dot, a local header that names
+// another entry than the directory), or cannot all be unpacked into the
+// target (two entries of one name, a name that is a file in one entry and a
+// folder in another, and, where the target's file system does not tell
+// letter case apart, names that differ only in case); a damaged or
+// truncated archive (bad checksum, missing bytes) fails. Messages show
+// control characters of names escaped.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -71,6 +72,14 @@ public:
     static wxString ShowName(const wxString& name);
     // Whether the entry is a plain file or folder (not a link, device or pipe).
     static bool IsPlainEntry(const wxZipEntry& entry);
+    // Whether the file system of the folder (or of its nearest existing
+    // parent) keeps two names that differ only in letter case apart, found
+    // by writing a probe file and looking for it under the other case.
+    static bool TellsCaseApart(const wxString& folder);
+    // Why entries of these names (internal form, folders ending in "/")
+    // cannot all be unpacked into a folder that does or does not tell letter
+    // case apart; empty when they can.
+    static wxString FindNameClash(const wxArrayString& names, bool tellsCaseApart);
     // The one-byte extra field of an entry written at that time: '1' when the
     // zip time (two-second steps) loses part of it, else '0'.
     static char TimeExtra(const wxDateTime& time);

@@ -4,6 +4,7 @@
 
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/meta_data.h"
+#include "kestor/product/categories.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_factory.h"
@@ -68,6 +69,47 @@ Bytes VBPPrefix(std::int32_t bank, std::int32_t version)
     return b;
 }
 
+// Piano files name a bank in the CVBP header their content begins with.
+bool CarriesBankCode(const std::string& tag)
+{
+    return tag == "vklt" || tag == "vbp";
+}
+
+// A file names its own bank to the model, which keeps it there: a piano by
+// the bank code in its header, a sample by its category (both read through
+// the model's converter). What a file made for that bank carries: the bank
+// as code and category 3 when the model reads them as that bank (or reads
+// no bank from them), else the first code (not 4, which marks a piano that
+// fills four slots) or category the model reads as that bank.
+struct SOwnBank {
+    std::int32_t code;
+    std::int32_t category;
+};
+
+SOwnBank OwnBank(Kestor::FileStream::IConvert& converter, const std::string& tag, std::int32_t bank)
+{
+    const Kestor::FileStream::CTag type(tag.c_str());
+    auto readsAs = [&](std::int32_t code, std::int32_t category) {
+        std::int32_t read = -1;
+        std::int32_t location = -1;
+        return converter.ConvertLocation(type, 1, category, code, 0, read, location) != 0 || read == bank;
+    };
+    constexpr std::int32_t defaultCategory = 3;
+    if (readsAs(bank, defaultCategory))
+        return {bank, defaultCategory};
+    if (CarriesBankCode(tag))
+        for (std::int32_t code = 0; code < 32; ++code)
+            if (code != 4 && readsAs(code, defaultCategory))
+                return {code, defaultCategory};
+    for (std::uint32_t category = 0; category < 32; ++category)
+        for (std::uint32_t sub = 0; sub < 8; ++sub) {
+            const auto key = static_cast<std::int32_t>(Kestor::Product::MakeCategoryKey(category, sub));
+            if (readsAs(bank, key))
+                return {bank, key};
+        }
+    return {bank, defaultCategory};
+}
+
 std::filesystem::path ScratchFile()
 {
     static std::atomic<unsigned> counter{0};
@@ -108,7 +150,7 @@ Bytes PatternBytes(std::size_t count, std::uint32_t seed)
 Bytes MakeInstrumentContent(const std::string& tag, std::int32_t bank, std::int32_t version,
                             const Bytes& payload)
 {
-    if (tag != "vklt" && tag != "vbp")
+    if (!CarriesBankCode(tag))
         return payload;
     Bytes content = VBPPrefix(bank, version);
     content.insert(content.end(), payload.begin(), payload.end());
@@ -147,15 +189,22 @@ void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec)
     if (!model)
         return;
     auto& partitions = flash.Partitions();
-    std::map<std::tuple<std::string, std::uint32_t, std::int32_t>, Bytes> made;
-    auto bytesOf = [&](const std::string& tag, std::int32_t bank, std::int32_t version, std::uint32_t size,
+    std::map<std::tuple<std::string, std::uint32_t, std::int32_t, std::int32_t>, Bytes> made;
+    // The instrument reads a file's version from its bytes; these bytes
+    // hold no format, so the firmware is told which version they stand for.
+    auto bytesOf = [&](const std::string& tag, std::int32_t code, std::int32_t version, std::uint32_t size,
                        std::uint32_t seed) -> Bytes {
-        if (spec.uniqueFiles)
-            return MakeInstrumentContent(tag, bank, version, PatternBytes(size, seed));
-        auto key = std::make_tuple(tag, size, version);
+        if (spec.uniqueFiles) {
+            Bytes bytes = MakeInstrumentContent(tag, code, version, PatternBytes(size, seed));
+            flash.NoteMadeContent(bytes, version);
+            return bytes;
+        }
+        auto key = std::make_tuple(tag, size, version, code);
         auto it = made.find(key);
-        if (it == made.end())
-            it = made.emplace(key, MakeInstrumentContent(tag, 0, version, PatternBytes(size, seed))).first;
+        if (it == made.end()) {
+            it = made.emplace(key, MakeInstrumentContent(tag, code, version, PatternBytes(size, seed))).first;
+            flash.NoteMadeContent(it->second, version);
+        }
         return it->second;
     };
     // First the partitions whose files are used by others, so that programs
@@ -196,17 +245,22 @@ void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec)
         const std::int32_t version = type.GetMinVersion() >= 0 ? type.GetMinVersion() : 100;
         const std::string noun = description.GetItemNoun().ToStdString();
         const auto capacity = static_cast<std::uint32_t>(p.banks.size()) * spec.slotsPerBank;
+        std::map<std::int32_t, SOwnBank> ownBanks;
         for (std::uint32_t n = 0; n < spec.filesPerPartition && n < capacity; ++n) {
             const auto bank = static_cast<std::int32_t>(n / spec.slotsPerBank);
             const auto slot = static_cast<std::int32_t>(n % spec.slotsPerBank);
+            auto own = ownBanks.find(bank);
+            if (own == ownBanks.end())
+                own = ownBanks.emplace(bank, OwnBank(model->GetConverter(), tag, bank)).first;
             SSimFile f;
             f.name = (noun.empty() ? std::string("File") : noun) + " " + std::to_string(n + 1);
             f.name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(f.name[0])));
             f.type = TagWord(tag);
             f.version = version;
-            f.category = 3;
+            f.category = own->second.category;
             f.date = 1700000000 + static_cast<std::int32_t>(n) * 60;
-            f.data = bytesOf(tag, bank, version, large ? spec.largePayload : spec.payload, seed++);
+            f.data =
+                bytesOf(tag, own->second.code, version, large ? spec.largePayload : spec.payload, seed++);
             f.size = static_cast<std::uint32_t>(f.data.size());
             if (dependent) {
                 // One file of every partition the program uses.

@@ -52,7 +52,9 @@ struct SPopulateSpec {
 // file types get files "<Type> <n>"; piano and sample-library partitions are
 // cached and compare checksums; partitions whose files use others (programs)
 // carry dependencies, each file naming one file of every partition it uses,
-// by name and location. Hidden partitions stay empty.
+// by name and location; every file names to the model the bank it lies in
+// (a piano by its bank code, a sample by its category), as the model keeps
+// pianos and samples in their own banks. Hidden partitions stay empty.
 void Populate(CFlashFamily& flash, int productId, const SPopulateSpec& spec = {});
 
 // The index of the first partition of that name, -1 when none.

@@ -110,6 +110,19 @@ std::uint32_t FileChecksum(const Bytes& data)
     return Crc32(data.data(), data.size());
 }
 
+std::int32_t CFlashFamily::ReadVersion(const Bytes& data) const
+{
+    if (data.size() >= 24 && std::equal(data.begin(), data.begin() + 4, "CBIN"))
+        return static_cast<std::int32_t>(Le32At(data, 20));
+    const auto made = m_madeVersions.find({data.size(), Crc32(data.data(), data.size())});
+    return made != m_madeVersions.end() ? made->second : 1;
+}
+
+void CFlashFamily::NoteMadeContent(const Bytes& data, std::int32_t version)
+{
+    m_madeVersions[{data.size(), Crc32(data.data(), data.size())}] = version;
+}
+
 std::uint32_t SSimPartition::BlocksOf(std::uint32_t size) const
 {
     const std::uint64_t n = static_cast<std::uint64_t>(size) + padding;
@@ -411,6 +424,7 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
             f->complete = true;
             f->checksum = FileChecksum(f->data);
             f->checksumKept = true;
+            f->version = ReadVersion(f->data);
             // A piano whose CVBP block says 4 is of the kind that fills four slots.
             if (f->data.size() > 24 && std::equal(f->data.begin(), f->data.begin() + 4, "CVBP") && f->data[24] == 4)
                 f->span = 4;

@@ -31,7 +31,7 @@ struct SSimFile {
     std::uint32_t type = 0;
     std::int32_t date = 0;
     std::int32_t category = -1;
-    std::int32_t version = 1;
+    std::int32_t version = 1; // the format version, which the instrument reads from the bytes
     std::int32_t span = 1;
     std::int32_t status = 0;
     Bytes data;
@@ -130,6 +130,13 @@ public:
                              const SSimFile& file);
     bool RemoveFileOnInstrument(CFirmware& fw, std::int32_t partition, std::int32_t bank, std::int32_t location);
 
+    // The format version the instrument reads from the bytes the host wrote:
+    // a CBIN container's version word; for contents the simulator made up
+    // (which stand for files of a version without holding their format) the
+    // version noted for them; else 1.
+    std::int32_t ReadVersion(const Bytes& data) const;
+    void NoteMadeContent(const Bytes& data, std::int32_t version);
+
     std::uint32_t contentVersion = 77;
     bool HasOpenFile() const { return m_open.first >= 0; }
     // The bank and location the host last selected (focused); -1, -1 before any.
@@ -149,6 +156,8 @@ private:
     std::set<std::int32_t> m_invalidateOn;
     int m_iterations = 0; // iterate answers since the fault was armed
     std::map<std::uint32_t, std::uint32_t> m_served; // requests of the refused code served so far
+    // The versions of the made-up contents, by size and CRC-32.
+    std::map<std::pair<std::size_t, std::uint32_t>, std::int32_t> m_madeVersions;
     // The running erase.
     bool m_erasing = false;
     bool m_format = false;

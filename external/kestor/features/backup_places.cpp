@@ -1,0 +1,221 @@
+// Where the backup keeps each file of the instrument in its working folder,
+// so that every file has a place of its own and comes back from it: the
+// file manager's uploads put a file at partition / bank folder-safe name /
+// folder-safe file name, where banks and files can meet; such files are
+// uploaded into staging folders first and then moved to further folders of
+// their bank, which "meta.xml" names for the restore.
+#include "kestor/features/backup.h"
+
+#include "kestor/base/file_collection.h"
+#include "kestor/base/file_system.h"
+#include "kestor/features/meta_xml.h"
+#include "kestor/filemanager/partition.h"
+#include "kestor/filestream/backup_tools.h"
+#include "kestor/zip/case_fold.h"
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <set>
+
+namespace Kestor::FileManager::Feature {
+
+namespace {
+
+// The first bank of the partition whose folder-safe name is the folder's
+// name (how the restore finds the bank of a folder that "meta.xml" does not
+// name); -1 when none.
+std::int32_t BankBySafeName(const CPartition& partition, const wxString& folder)
+{
+    const SPartitionInfo& info = partition.GetInfo();
+    for (std::uint32_t b = 0; b < info.bankCount && b < 32; ++b)
+        if (info.banks[b].GetSafeName() == folder)
+            return static_cast<std::int32_t>(b);
+    return -1;
+}
+
+} // namespace
+
+std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& folder) const
+{
+    for (const CBackupMeta::SBankFolder& record : m_bankFolders)
+        if (record.partition == partition.GetName() && record.folder == folder && record.bank >= 0 &&
+            static_cast<std::uint32_t>(record.bank) <
+                std::min<std::uint32_t>(partition.GetInfo().bankCount, 32))
+            return record.bank;
+    return BankBySafeName(partition, folder);
+}
+
+wxString CBackup::StagingFolder(std::uint32_t round) const
+{
+    return m_staging.GetPath() + NativeSeparator() + wxString::Format("%u", round);
+}
+
+void CBackup::PlanPlaces()
+{
+    m_places.clear();
+    m_received.clear();
+    m_bankFolders.clear();
+    // Where the working folder does not tell letter case apart, names that
+    // differ only in case meet.
+    const bool tellsCase = Kestor::Zip::CArchive::TellsCaseApart(m_folder.GetPath());
+    auto key = [&](const wxString& path) { return tellsCase ? path : Kestor::Zip::FoldCase(path); };
+    const wxString separator = NativeSeparator();
+    std::set<wxString> direct;                // uploads straight to their place, by upload path
+    std::map<wxString, std::uint32_t> staged; // uploads into staging folders, by upload path
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+        const CPartition* p = GetCommand().GetPartition(entry.index);
+        if (!p)
+            continue;
+        const SPartitionInfo& info = p->GetInfo();
+        const std::uint32_t banks = std::min<std::uint32_t>(info.bankCount, 32);
+        // Folder names taken in the partition, each bank's own first, so that
+        // no further folder takes the name of a bank.
+        std::set<wxString> taken;
+        for (std::uint32_t b = 0; b < banks; ++b)
+            taken.insert(key(info.banks[b].GetSafeName()));
+        auto furtherFolder = [&](const wxString& own) {
+            // Folders whose names begin with a dot are hidden and not packed.
+            const wxString base = own.StartsWith(".") ? "_" + own.Mid(1) : own;
+            wxString name = base;
+            for (int n = 2; name == own || taken.count(key(name)) != 0; ++n)
+                name = wxString::Format("%s (%d)", base, n);
+            taken.insert(key(name));
+            return name;
+        };
+        // The folders of each bank in the order they are used: its own
+        // folder when it is the first bank of that folder name.
+        std::map<std::int32_t, std::vector<wxString>> folders;
+        for (std::uint32_t b = 0; b < banks; ++b) {
+            const wxString own = info.banks[b].GetSafeName();
+            bool first = !own.StartsWith(".");
+            for (std::uint32_t other = 0; other < b && first; ++other)
+                first = key(info.banks[other].GetSafeName()) != key(own);
+            folders[static_cast<std::int32_t>(b)].push_back(first ? own : furtherFolder(own));
+        }
+        std::set<wxString> used;
+        std::set<std::pair<std::int32_t, wxString>> holding;
+        for (const auto& [location, file] : p->GetFileMap()) {
+            // The file manager's upload place (mode 1).
+            const wxString sub = GetCommand().GetSubFolderName(1, location.partition, location.bank);
+            const wxString name = file->meta.GetName();
+            const wxString extension = ExtensionOf(entry.index, *file);
+            const wxString fileName = Kestor::Protocol::FileTransfer::MakeFolderSafeName(
+                                          name.empty() ? wxString("Unnamed") : name) +
+                                      "." + (extension.empty() ? wxString("bin") : extension);
+            const wxString upload = sub + separator + fileName;
+            const int last = sub.Find(separator.Last(), true);
+            const wxString partitionFolder = last == wxNOT_FOUND ? wxString() : sub.Left(last + 1);
+            std::vector<wxString>& list = folders[location.bank];
+            if (list.empty())
+                list.push_back(sub.Mid(last == wxNOT_FOUND ? 0 : last + 1));
+            wxString path;
+            for (std::size_t i = 0;; ++i) {
+                if (i == list.size())
+                    list.push_back(furtherFolder(list.front()));
+                path = partitionFolder + list[i] + separator + fileName;
+                if (used.insert(key(path)).second) {
+                    holding.insert({location.bank, list[i]});
+                    break;
+                }
+            }
+            SPlace place;
+            place.path = path;
+            if (path != upload || !direct.insert(key(upload)).second)
+                place.round = ++staged[key(upload)];
+            m_places[location] = place;
+        }
+        for (const auto& [bank, folder] : holding)
+            if (bank >= 0 && static_cast<std::uint32_t>(bank) < banks && BankBySafeName(*p, folder) != bank)
+                m_bankFolders.push_back({p->GetName(), folder, bank});
+    }
+}
+
+wxString CBackup::PlaceFiles()
+{
+    const wxString separator = NativeSeparator();
+    wxString told;
+    auto tell = [&](const SFileLocation& l, const wxString& what) {
+        const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(l.partition));
+        const CFile* file = p ? p->FindFile(l) : nullptr;
+        const wxString bank =
+            p && l.bank >= 0 && l.bank < 32 ? p->GetInfo().banks[l.bank].GetName() : wxString("no bank");
+        told += "  \"" + (file ? file->meta.GetName() : wxString("?")) + "\" (" + PartitionName(l.partition) +
+                ", " + bank + "): " + what + "\n";
+    };
+    // Where each file arrived; two files that arrived at one path left one.
+    std::map<SFileLocation, wxString> sources;
+    std::map<wxString, int> arrivals;
+    for (const auto& [location, place] : m_places) {
+        const auto received = m_received.find(location);
+        const wxString source = place.cached                   ? m_folder.GetPath() + separator + place.path
+                                : received != m_received.end() ? received->second
+                                                               : wxString();
+        sources[location] = source;
+        if (!source.empty())
+            ++arrivals[source];
+    }
+    std::vector<SFileLocation> placed;
+    for (const auto& [location, place] : m_places) {
+        const wxString& source = sources[location];
+        if (source.empty() || !Kestor::FileSystem::FileExists(source)) {
+            tell(location, "not kept: it was not received");
+            continue;
+        }
+        if (arrivals[source] > 1) {
+            tell(location, "not kept: another file was received under the same name");
+            continue;
+        }
+        const wxString target = m_folder.GetPath() + separator + place.path;
+        if (source != target && (!Kestor::FileSystem::CreateFolder(wxFileName(target).GetPath()) ||
+                                 !Kestor::FileSystem::RenameFile(source, target))) {
+            tell(location, "not kept: it could not be moved to " + target);
+            continue;
+        }
+        placed.push_back(location);
+    }
+    for (const auto& [source, count] : arrivals)
+        if (count > 1)
+            Kestor::FileSystem::RemoveFile(source);
+
+    // The name each file comes back with: its file name, without the "#"
+    // part where names may repeat; where names are unique, a name with "#"
+    // is renamed when the archive is unpacked, and two files of one name
+    // cannot both be restored. Files whose names come back take theirs first.
+    std::map<std::int32_t, std::set<wxString>> names;
+    std::vector<SFileLocation> renamed;
+    for (const SFileLocation& location : placed) {
+        const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(location.partition));
+        const CFile* file = p ? p->FindFile(location) : nullptr;
+        const wxFileName target(m_places[location].path);
+        const wxString stored = target.GetName();
+        if (!file || target.GetFullName().StartsWith(".") ||
+            Kestor::FileSystem::IsClutterFile(target.GetFullName())) {
+            Kestor::FileSystem::RemoveFile(m_folder.GetPath() + separator + m_places[location].path);
+            tell(location, "not kept: its name makes a hidden file");
+            continue;
+        }
+        const wxString restored =
+            p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored);
+        if (restored == file->meta.GetName() && (!p->HasNameIndex() || stored.Find('#') == wxNOT_FOUND))
+            names[location.partition].insert(restored);
+        else
+            renamed.push_back(location);
+    }
+    for (const SFileLocation& location : renamed) {
+        const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(location.partition));
+        const wxString stored = wxFileName(m_places[location].path).GetName();
+        if (p->HasNameIndex() &&
+            (stored.Find('#') != wxNOT_FOUND || !names[location.partition].insert(stored).second)) {
+            Kestor::FileSystem::RemoveFile(m_folder.GetPath() + separator + m_places[location].path);
+            tell(location, "not kept: its name cannot be a file name");
+            continue;
+        }
+        tell(location, "kept as \"" +
+                           (p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored)) +
+                           "\", as its name cannot be a file name");
+    }
+    return told;
+}
+
+} // namespace Kestor::FileManager::Feature
