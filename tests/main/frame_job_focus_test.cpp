@@ -79,6 +79,15 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return View().GetNotebook()->IsShownOnScreen(); }));
         ASSERT_TRUE(FocusTheView());
     }
+    // The page the view shows, in expert mode when asked (the view stays in
+    // it).
+    wxWindow* PageInMode(bool expert)
+    {
+        if (!expert)
+            return m_simple;
+        ToExpertMode();
+        return View().GetNotebook()->GetCurrentPage();
+    }
     // Keys are pressed with the pointer on a text that takes no clicks: the
     // simple page's status, or the progress strip, which expert mode shows.
     wxWindow& KeySpot()
@@ -279,10 +288,8 @@ TEST_F(JobFocus, AFocusedWindowTheJobDestroysLeavesTheFocusToTheView)
 {
     for (bool expert : {false, true}) {
         SCOPED_TRACE(expert ? "expert mode" : "simple mode");
-        if (expert)
-            ToExpertMode();
         // A button of the page the view shows.
-        wxWindow* page = expert ? View().GetNotebook()->GetCurrentPage() : m_simple;
+        wxWindow* page = PageInMode(expert);
         ASSERT_NE(page, nullptr);
         auto* holder = new wxPanel(page, wxID_ANY, wxPoint(0, 0), wxSize(200, 40));
         auto* button = new CButton(holder, wxID_ANY, wxPoint(4, 4), wxSize(100, 26));
@@ -320,9 +327,7 @@ TEST_F(JobFocus, AClickBesideTheControlsLeavesAFieldForTheViewInBothModes)
     ASSERT_NE(name, nullptr);
     for (bool expert : {false, true}) {
         SCOPED_TRACE(expert ? "expert mode" : "simple mode");
-        if (expert)
-            ToExpertMode();
-        wxWindow* page = expert ? View().GetNotebook()->GetCurrentPage() : m_simple;
+        wxWindow* page = PageInMode(expert);
         ASSERT_NE(page, nullptr);
         // A field of the page the view shows: the name field, or one made on
         // the expert page for the test; and a caption of that page.
