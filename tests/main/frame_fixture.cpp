@@ -24,6 +24,7 @@
 #include "project/project.h"
 #include "project_ui.h"
 #include "tab/page_interfaces.h"
+#include "tab/tab_simple.h"
 
 namespace FrameTest {
 
@@ -137,6 +138,11 @@ wxString CFrameTest::WriteProject(const std::string& name)
     p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString::FromUTF8(name)));
     EXPECT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
     return path;
+}
+
+CTabSimple* CFrameTest::SimplePage()
+{
+    return dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
 }
 
 void CFrameTest::AddTones(std::initializer_list<int> keys)

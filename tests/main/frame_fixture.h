@@ -27,6 +27,7 @@
 
 class CAppSettings;
 class CMainFrame;
+class CTabSimple;
 class CPnlConfigDialog;
 class CProjectManager;
 class CProjectSettings;
@@ -53,6 +54,8 @@ protected:
     CMainFrame& Frame() { return *m_frame; }
     CProjectManager& Manager();
     Project::CProject& Project();
+    // The view's simple page.
+    CTabSimple* SimplePage();
     wxString Path(const std::string& name) const { return wxString::FromUTF8((m_scratch / name).string()); }
     // A project file of that instrument name in the scratch folder.
     wxString WriteProject(const std::string& name);

@@ -388,7 +388,7 @@ TEST_F(Flows, AConsolidationWithAMissingFileSaysSoAndStaysOffered)
 TEST_F(Flows, InSimpleModeAConsolidationWithAMissingFileSaysSoInOneBox)
 {
     ASSERT_FALSE(Frame().GetView()->IsExpertMode());
-    auto* page = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+    auto* page = SimplePage();
     ASSERT_NE(page, nullptr);
     auto statusLine = [&] {
         auto* text = dynamic_cast<wxStaticText*>(page->FindWindow(wxXmlResource::GetXRCID("ID_TEXT_STATUS")));
@@ -614,7 +614,7 @@ TEST_F(Flows, TheIdlePassSendsItsEventsOnlyToWindowsThatAskForThem)
 // so draw) shows the line at its first step.
 TEST_F(Flows, AnOpenLaysTheStatusLineOutOnceAsItEnds)
 {
-    auto* page = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+    auto* page = SimplePage();
     ASSERT_NE(page, nullptr);
     auto label = [&](const char* id) {
         auto* text = dynamic_cast<wxStaticText*>(page->FindWindow(wxXmlResource::GetXRCID(id)));

@@ -62,7 +62,7 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+        m_simple = SimplePage();
         ASSERT_NE(m_simple, nullptr);
         AddTones({60, 64});
         Project().RefreshAll();

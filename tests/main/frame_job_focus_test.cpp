@@ -35,10 +35,10 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
-        ASSERT_NE(m_simple, nullptr);
         AddTones({60, 64});
         m_path = Path("Tones.vsmpproj");
+        m_simple = SimplePage();
+        ASSERT_NE(m_simple, nullptr);
         ASSERT_EQ(Project::SaveProjectFile(Project(), m_path), Project::ProjectFileError::kSuccess);
         // As the program has it: an open lets the toolkit run at its steps,
         // with the windows disabled.

@@ -91,7 +91,7 @@ protected:
         CTabSimple::SetRecentProjectsSource(nullptr);
     }
 
-    CTabSimple& Page() { return *dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple)); }
+    CTabSimple& Page() { return *SimplePage(); }
     template <class T> T* Control(const char* id)
     {
         return dynamic_cast<T*>(Page().FindWindow(wxXmlResource::GetXRCID(id)));

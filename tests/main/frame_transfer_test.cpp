@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
-        m_simple = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+        m_simple = SimplePage();
         m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
         ASSERT_TRUE(m_simple && m_encode);
         // Two recordings on their keys, in a project saved under the instrument's name.

@@ -110,7 +110,7 @@ protected:
         AddTones({60, 64});
         Project().RefreshAll();
         Settle();
-        m_page = dynamic_cast<CTabSimple*>(Frame().GetView()->GetPage(CTabBase::kPageSimple));
+        m_page = SimplePage();
         ASSERT_NE(m_page, nullptr);
         ASSERT_TRUE(ShowForInput());
         Kestor::Widget::SetPopupMenuHook([this](wxWindow& window, wxMenu& menu) {
