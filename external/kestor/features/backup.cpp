@@ -74,15 +74,6 @@ wxString CBackup::PartitionName(std::int32_t partition) const
     return p ? p->GetName() : wxString();
 }
 
-wxString CBackup::ExtensionOf(std::uint32_t partition, const CFile& file) const
-{
-    Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (!product)
-        return wxString();
-    return product->GetPartitionByIndex(partition).DescribeFileType(file.meta.GetTypeTag(),
-                                                                     static_cast<std::uint32_t>(file.meta.GetVersion()));
-}
-
 // ---- the backup command -------------------------------------------------------------
 
 SFileChoice CBackup::ArchiveChoice(const wxString& caption, const wxString& name, bool save) const

@@ -184,7 +184,6 @@ private:
     // an archive was being read.
     bool Interrupted(std::int32_t state) const { return IsGone() || m_state != state; }
     wxString PartitionName(std::int32_t partition) const;
-    wxString ExtensionOf(std::uint32_t partition, const CFile& file) const;
 
     std::int32_t m_state = STATE_IDLE;
     Kestor::FileSystem::CTempFolder m_folder;

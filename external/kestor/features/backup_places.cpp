@@ -9,6 +9,7 @@
 #include "kestor/base/file_collection.h"
 #include "kestor/base/file_system.h"
 #include "kestor/features/meta_xml.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/filestream/backup_tools.h"
 #include "kestor/zip/case_fold.h"
@@ -98,11 +99,7 @@ void CBackup::PlanPlaces()
         for (const auto& [location, file] : p->GetFileMap()) {
             // The file manager's upload place (mode 1).
             const wxString sub = GetCommand().GetSubFolderName(1, location.partition, location.bank);
-            const wxString name = file->meta.GetName();
-            const wxString extension = ExtensionOf(entry.index, *file);
-            const wxString fileName = Kestor::Protocol::FileTransfer::MakeFolderSafeName(
-                                          name.empty() ? wxString("Unnamed") : name) +
-                                      "." + (extension.empty() ? wxString("bin") : extension);
+            const wxString fileName = Util::LocalFileName(static_cast<std::int32_t>(entry.index), *file);
             const wxString upload = sub + separator + fileName;
             const int last = sub.Find(separator.Last(), true);
             const wxString partitionFolder = last == wxNOT_FOUND ? wxString() : sub.Left(last + 1);

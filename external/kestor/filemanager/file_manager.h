@@ -283,10 +283,6 @@ private:
     bool IsKnownPartition(std::int32_t partition) const;
     // The entry of a new main queue, bound to the queue progress.
     std::unique_ptr<Queue::CQueue> MakeQueue() { return std::make_unique<Queue::CQueue>(m_progress.get()); }
-    // The extension of a remote file's type in its partition ("bin" when the model knows none).
-    wxString ExtensionOf(std::int32_t partition, const CFile& file) const;
-    // The name an uploaded file gets on the computer: one path component.
-    wxString LocalNameOf(std::int32_t partition, const CFile& file) const;
     // The cache takes files of cached partitions with a name index.
     bool IsCachedPartition(std::int32_t partition) const;
     bool TryUploadFromCache(Queue::CUploadTempFile& entry);

@@ -64,29 +64,6 @@ void CFileManager::SetStopwatchClock(std::int64_t (*clock)())
         g_fileStopwatch.clock = clock;
 }
 
-// ---- names ----------------------------------------------------------------------
-
-wxString CFileManager::ExtensionOf(std::int32_t partition, const CFile& file) const
-{
-    if (Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct()) {
-        const wxString ext =
-            product->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
-                .DescribeFileType(file.meta.GetTypeTag(), static_cast<std::uint32_t>(file.meta.GetVersion()));
-        if (!ext.empty())
-            return ext;
-    }
-    return "bin";
-}
-
-wxString CFileManager::LocalNameOf(std::int32_t partition, const CFile& file) const
-{
-    // The instrument names its files: what comes from it becomes one plain
-    // path component ("..", separators and control characters taken out).
-    const wxString name = file.meta.GetName();
-    return Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) +
-           "." + ExtensionOf(partition, file);
-}
-
 void CFileManager::ShowLargeFile(std::int32_t partition, CFile* file)
 {
     if (file && file->meta.GetSize() > LARGE_FILE)
@@ -560,7 +537,7 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
         temp->Close();
         const wxFileName tempName(temp->GetFullPath());
         const wxString folder = tempName.GetPath();
-        const wxString name = LocalNameOf(location.partition, *record);
+        const wxString name = Util::LocalFileName(location.partition, *record);
         path = tempName.GetPathWithSep() + name;
         const CPartition* p = GetPartition(static_cast<std::uint32_t>(location.partition));
         if (p && !p->HasNameIndex())
@@ -584,7 +561,7 @@ bool CFileManager::TryUploadFromCache(Queue::CUploadTempFile& entry)
     CFile* file = p ? p->FindFile(l) : nullptr;
     if (!file || !IsCachedPartition(l.partition))
         return false;
-    const CFileCache::SKey key(LocalNameOf(l.partition, *file), file->meta.GetCRC());
+    const CFileCache::SKey key(Util::LocalFileName(l.partition, *file), file->meta.GetCRC());
     bool cached = false;
     if (m_cache->IsCached(key, cached) != CFileCache::CACHE_OK || !cached)
         return false;

@@ -69,6 +69,27 @@ bool CNameCheck::IsNameTaken(const wxString& candidate)
     return false;
 }
 
+wxString FileTypeExtension(std::int32_t partition, const Kestor::Protocol::FileTransfer::CFile& file)
+{
+    if (Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct()) {
+        const wxString ext =
+            product->GetPartitionByIndex(static_cast<std::uint32_t>(partition))
+                .DescribeFileType(file.meta.GetTypeTag(), static_cast<std::uint32_t>(file.meta.GetVersion()));
+        if (!ext.empty())
+            return ext;
+    }
+    return "bin";
+}
+
+wxString LocalFileName(std::int32_t partition, const Kestor::Protocol::FileTransfer::CFile& file)
+{
+    // The instrument names its files: what comes from it becomes one plain
+    // path component ("..", separators and control characters taken out).
+    const wxString name = file.meta.GetName();
+    return Kestor::Protocol::FileTransfer::MakeFolderSafeName(name.empty() ? wxString("Unnamed") : name) +
+           "." + FileTypeExtension(partition, file);
+}
+
 wxString MakeUniquePath(const wxString& path)
 {
     wxString candidate = path;

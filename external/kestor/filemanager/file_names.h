@@ -41,6 +41,14 @@ private:
     const CLocalFileCollection& m_files;
 };
 
+// The extension of a remote file's type in its partition ("bin" when the
+// model knows none).
+wxString FileTypeExtension(std::int32_t partition, const Kestor::Protocol::FileTransfer::CFile& file);
+// The name an uploaded file gets on the computer: one path component, the
+// instrument's name made folder-safe ("Unnamed" for none) with the extension
+// of its type.
+wxString LocalFileName(std::int32_t partition, const Kestor::Protocol::FileTransfer::CFile& file);
+
 // The path itself when no file is there; else the name with "#1", "#2", ...
 // (or the number after its last "#" raised) until no file is there.
 wxString MakeUniquePath(const wxString& path);
