@@ -190,7 +190,8 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
         if (dirty) {
             // The generated file no longer matches the project.
             if (crc != kCrcNone)
-                project->SetInstrumentParamScoped(kCrc, Project::ParamValue::UInt32(0xFFFFFFFFu));
+                project->SetInstrumentParamScoped(
+                    kCrc, Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
             SetSinkIdle();
         }
     }

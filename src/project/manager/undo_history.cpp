@@ -9,7 +9,6 @@
 
 namespace {
 CUndoHistory* g_history = nullptr;
-constexpr uint32_t kNoCrc = Project::InstrumentParam::kNoLibraryCrc;
 } // namespace
 
 CUndoHistory::CUndoHistory()
@@ -50,7 +49,7 @@ void CUndoHistory::Changed()
 void CUndoHistory::NoteCrc(const Project::CProject& project)
 {
     const uint32_t crc = project.GetInstrumentParam(Project::InstrumentParam::kCrcProj).AsUInt();
-    if (crc == kNoCrc)
+    if (crc == Project::InstrumentParam::kNoLibraryCrc)
         return;
     if (!m_crcs.empty() && m_crcs.back() == crc)
         return;
@@ -144,7 +143,8 @@ void CUndoHistory::Push(Stack& stack, std::unique_ptr<Project::CProject> snapsho
     // On the snapshot's own instrument, as no change: the system state, such
     // as the size of the library, is the current project's, not the
     // snapshot's to change.
-    snapshot->GetInstrument()->SetParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(kNoCrc));
+    snapshot->GetInstrument()->SetParam(Project::InstrumentParam::kCrc,
+                                        Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
     if (static_cast<int>(stack.size()) >= kDepth)
         stack.erase(stack.begin());
     stack.push_back(std::move(snapshot));
