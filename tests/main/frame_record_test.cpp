@@ -3,6 +3,8 @@
 // card without input, a device that goes away while a take is armed or
 // starting, and a take whose file cannot be made. The record button and
 // Ctrl+R say so in one box and leave the project as it was.
+// And REMOVE SAMPLE takes away a sample whatever its file, even one that
+// names none.
 #include "frame_fixture.h"
 
 #include <wx/dir.h>
@@ -282,6 +284,88 @@ TEST_F(FrameRecordDeviceFails, RecordSaysInOneBoxThatItNeedsAnInputDeviceAndChan
 TEST_F(FrameRecordOutputOnly, RecordSaysInOneBoxThatItNeedsAnInputDeviceAndChangesNothing)
 {
     ExpectRecordNeedsAnInputDevice(true);
+}
+
+// REMOVE SAMPLE on a sample whatever its file: one whose
+// file went, and one that names no file at all (as a take that never
+// began left it before), focused by a click on its key or only focused (as
+// a take's sample and a played key focus it). Yes takes the sample away,
+// with a file that is missing: the project, the status line and the undo
+// history show it gone, and Ctrl+Z brings it back.
+class FrameRemoveSample : public FrameRecordBase {
+protected:
+    FrameRemoveSample() : FrameRecordBase(true) {}
+};
+
+TEST_F(FrameRemoveSample, RemovesASampleWhateverItsFile)
+{
+    enum EFocus { kKeyClicked, kFocusOnly, kMediaFocused };
+    const struct {
+        const char* what;
+        const char* file; // "": no name at all; else a file in the scratch folder
+        bool exists;
+        int key;
+        EFocus focus;
+    } cases[] = {
+        {"a file that went, its key clicked", "gone.wav", false, 64, kKeyClicked},
+        {"a file that went, focused only", "gone.wav", false, 64, kFocusOnly},
+        {"no file named, focused as a take focuses it", "", false, 126, kMediaFocused},
+        {"no file named, its key clicked", "", false, 126, kKeyClicked},
+        {"a file that is there, focused only", "there.wav", true, 64, kFocusOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Send("ID_MENUITEM_NEW_PROJECT"));
+        AddTones({60});
+        const wxString path = *c.file ? Path(c.file) : wxString();
+        if (c.exists)
+            VeskTest::WriteDecayingTone(path, 0.5, 440.0, 0.3);
+        const int media =
+            AudioTest::CProjectBuilder::AddMediaTo(Project(), path.utf8_string(), c.exists ? 48000 : -1);
+        const Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(
+            Project(), media, c.key, 0, c.exists ? 14400 : 0, 0, c.exists ? 14400 : 92);
+        const int strokeId = stroke->GetGlobalId();
+        Project().RefreshAll();
+        VeskTest::PumpPendingEvents();
+        switch (c.focus) {
+        case kKeyClicked:
+            Project().FocusKey(c.key, false);
+            break;
+        case kFocusOnly:
+            Project().FocusStroke(strokeId, true);
+            break;
+        case kMediaFocused:
+            Project().FocusMedia(media);
+            break;
+        }
+        VeskTest::PumpPendingEvents();
+        ASSERT_EQ(Project().GetFocusedStrokeId(), strokeId);
+        const int steps = CUndoHistory::Get()->GetUndoCount();
+
+        m_host.questions.clear();
+        m_host.answers = {wxYES};
+        wxWindow& button = *SimplePage()->FindWindow(XRCID("ID_BUTTON_REMOVE_ZONE"));
+        const wxSize size = button.GetClientSize();
+        ASSERT_TRUE(
+            ClickAt(button, wxPoint(size.x / 2, size.y / 2), [&] { return !m_host.questions.empty(); }));
+        VeskTest::PumpPendingEvents();
+        ASSERT_EQ(m_host.questions.size(), 1u);
+        EXPECT_EQ(Project().GetStroke(strokeId), nullptr);
+        EXPECT_EQ(Project().GetZoneByRootKey(c.key), nullptr);
+        ASSERT_NE(Project().GetZoneByRootKey(60), nullptr) << "the other sample stays";
+        EXPECT_EQ(Project().GetMedia(media) != nullptr, c.exists)
+            << "a missing file goes with its last sample";
+        EXPECT_TRUE(Manager().GetMissingMedia().empty());
+        EXPECT_EQ(Project().GetFocusedZone(), Project().GetZoneByRootKey(60));
+        EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+
+        ASSERT_TRUE(Send("ID_MENUITEM_UNDO"));
+        EXPECT_NE(Project().GetStroke(strokeId), nullptr);
+        EXPECT_NE(Project().GetMedia(media), nullptr);
+        ASSERT_TRUE(Send("ID_MENUITEM_REDO"));
+        EXPECT_EQ(Project().GetStroke(strokeId), nullptr);
+        EXPECT_NE(Project().GetZoneByRootKey(60), nullptr);
+    }
 }
 
 } // namespace

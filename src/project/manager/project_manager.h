@@ -114,6 +114,9 @@ public:
     // Removes the missing media files with their samples, as the user asked;
     // says how many. The number removed.
     int RemoveMissingMedia();
+    // Of the media files given, those that are missing and that no sample
+    // uses any more leave the project too (in the caller's change).
+    void RemoveUnusedMissingMedia(const std::vector<int>& mediaIds);
     void ValidateSamplePointers(const ProgressRange& range);
     void ApplyHighKeyHiCut();
 

@@ -357,6 +357,24 @@ int CProjectManager::RemoveMissingMedia()
     return removed;
 }
 
+void CProjectManager::RemoveUnusedMissingMedia(const std::vector<int>& mediaIds)
+{
+    // Nothing would show such a file but the status line, and every open
+    // would ask for it.
+    std::vector<int> unused;
+    for (const Project::CMediaFile* media : GetMissingMedia()) {
+        std::vector<int> users;
+        m_project->GetStrokesOfMedia(media->GetId(), users);
+        if (users.empty() && std::find(mediaIds.begin(), mediaIds.end(), media->GetId()) != mediaIds.end())
+            unused.push_back(media->GetId());
+    }
+    if (unused.empty())
+        return;
+    Project::CSyncScope scope(m_project.get());
+    for (int id : unused)
+        m_project->RemoveMediaFile(id);
+}
+
 void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
 {
     using namespace Project;
