@@ -4,7 +4,8 @@
 // starting, and a take whose file cannot be made. The record button and
 // Ctrl+R say so in one box and leave the project as it was.
 // And REMOVE SAMPLE takes away a sample whatever its file, even one that
-// names none.
+// names none; a project file that holds a sample without a file opens
+// without it and says so once.
 #include "frame_fixture.h"
 
 #include <wx/dir.h>
@@ -366,6 +367,60 @@ TEST_F(FrameRemoveSample, RemovesASampleWhateverItsFile)
         EXPECT_EQ(Project().GetStroke(strokeId), nullptr);
         EXPECT_NE(Project().GetZoneByRootKey(60), nullptr);
     }
+}
+
+// A project file saved with a sample that names no audio file (as a take
+// that never began left it: an audio_file with an empty m_fullName and
+// m_sampleRate -1, its stroke on key 126 stopping at 92 past its end 0)
+// opens with one box that says the sample was removed, asks for no file and
+// reports no bad pointers; the good samples are as they were, and the
+// project saved so opens again without a word.
+TEST_F(FrameRemoveSample, AProjectFileWithASampleWithoutAFileOpensWithoutItAndSaysSoOnce)
+{
+    const wxString path = Path("Phantom.vsmpproj");
+    {
+        Project::CProject p(path);
+        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Phantom")));
+        for (int key : {60, 62}) {
+            const wxString tone = Path("tone" + std::to_string(key) + ".wav");
+            VeskTest::WriteDecayingTone(tone, 0.5, 440.0, 0.3);
+            const int media = AudioTest::CProjectBuilder::AddMediaTo(p, tone.utf8_string(), 48000);
+            AudioTest::CProjectBuilder::AddStrokeTo(p, media, key, 0, 14400, 0, 14400 - key);
+        }
+        const int phantom = AudioTest::CProjectBuilder::AddMediaTo(p, "", -1);
+        AudioTest::CProjectBuilder::AddStrokeTo(p, phantom, 126, 0, 0, 0, 92);
+        ASSERT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
+    }
+
+    m_ui.files.push_back(path);
+    ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
+    EXPECT_EQ(m_ui.dialogs, std::vector<wxString>{"Open Project.."});
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_EQ(
+        m_ui.messages[0],
+        "Project repaired: The project held 1 sample without an audio file, left by a recording that never "
+        "received audio. It was removed; every other sample is as it was.\n\nSave the project to keep it "
+        "this way.");
+    EXPECT_EQ(Manager().GetProjectPath(), path);
+    EXPECT_EQ(Project().GetZoneCount(), 2);
+    EXPECT_EQ(Project().GetMediaCount(), 2);
+    EXPECT_EQ(Project().GetZoneByRootKey(126), nullptr);
+    for (int key : {60, 62}) {
+        const Project::CZone* zone = Project().GetZoneByRootKey(key);
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->GetStrokeAt(0)->GetParam(Project::StrokeParam::kStop).GetNumber(), 14400 - key);
+    }
+    EXPECT_TRUE(Project().IsModified()) << "the file still holds the sample";
+
+    ASSERT_TRUE(Send("ID_MENUITEM_SAVE_PROJECT"));
+    m_ui.messages.clear();
+    m_ui.dialogs.clear();
+    m_ui.files.push_back(path);
+    ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
+    EXPECT_EQ(m_ui.dialogs, std::vector<wxString>{"Open Project.."});
+    EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages[0];
+    EXPECT_EQ(Project().GetZoneCount(), 2);
+    EXPECT_EQ(Project().GetMediaCount(), 2);
 }
 
 } // namespace
