@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "kestor/ui/widgets.h"
 #include "widgets/gui_style.h"
 
 namespace {
@@ -208,9 +209,12 @@ void CFocusMark::OnFocusMarkEvent(wxFocusEvent& event)
         return;
     if (event.GetEventType() == wxEVT_KILL_FOCUS && g_marked == m_window) {
         // Another window of this one's frame took the focus: the keyboard's
-        // place moved with it. A dialog that opens keeps it for the return.
+        // place moved with it. A dialog that opens keeps it for the return,
+        // and so does a pop-up menu (the toolkit names the window that shows
+        // it as the one taking the focus).
         wxWindow* next = event.GetWindow();
-        if (next && wxGetTopLevelParent(next) == wxGetTopLevelParent(m_window))
+        if (next && next != Kestor::Widget::GetPopupMenuWindow() &&
+            wxGetTopLevelParent(next) == wxGetTopLevelParent(m_window))
             g_marked = nullptr;
     }
     RefreshFocusMark();
