@@ -4,7 +4,8 @@
 // simple mode and in expert mode, whether a click or Tab gave it and in
 // whichever of the program's windows it was; when the job took that window
 // away, the view places the focus as its mode has it. Either way the next key
-// reaches its command.
+// reaches its command. A toolbar drop-down opened by keys keeps the focus
+// and its mark through its menu, shown by the toolkit, and the job chosen.
 #include "frame_fixture.h"
 
 #include <functional>
@@ -19,9 +20,8 @@
 
 #include "display_input.h"
 #include "file_history.h"
-#include "kestor/ui/widgets.h"
-#include "widgets/gui_style.h"
 #include "framework/progress.h"
+#include "kestor/ui/widgets.h"
 #include "main/notebook.h"
 #include "main_frame.h"
 #include "project/file/project_file.h"
@@ -31,6 +31,7 @@
 #include "tab/tab_simple.h"
 #include "widgets/button.h"
 #include "widgets/focus_mark.h"
+#include "widgets/gui_style.h"
 #include "widgets/text_ctrl.h"
 
 namespace FrameTest {
@@ -62,6 +63,8 @@ protected:
     {
         m_ui.onProgress = nullptr;
         m_host.onOpenFile = nullptr;
+        SetAppUpdateUIHandler(nullptr);
+        CTabSimple::SetRecentProjectsSource(nullptr);
         CFrameTest::TearDown();
     }
     CView& View() { return *Frame().GetView(); }
@@ -431,7 +434,6 @@ TEST_F(JobFocus, AClickBesideTheControlsLeavesAFieldForTheViewInBothModes)
     }
 }
 
-
 // A toolbar drop-down reached by Tab and opened by Space: when its menu
 // closes, by Escape or by a choice, and when the job chosen has ended, the
 // arrow has the focus and the mark, and Space and Return open its menu again
@@ -471,8 +473,10 @@ TEST_F(JobFocus, ADropDownOpenedByKeysKeepsTheFocusAndTheMarkThroughItsMenuAndTh
         SCOPED_TRACE(c.what);
         wxWindow* arrow = Control(c.arrow);
         ASSERT_NE(arrow, nullptr);
+        // Tab from the page, as after a click beside the controls.
         CFocusMark::ClearMark();
-        ASSERT_TRUE(FocusTheView());
+        Frame().FocusView();
+        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_simple; }));
         for (size_t i = 0; i < 60 && CFocusMark::GetMarkedWindow() != arrow; ++i) {
             wxWindow* before = wxWindow::FindFocus();
             ASSERT_TRUE(Press(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() != before; }));
@@ -502,8 +506,6 @@ TEST_F(JobFocus, ADropDownOpenedByKeysKeepsTheFocusAndTheMarkThroughItsMenuAndTh
         }
     }
     EXPECT_EQ(menus.leftOpen, 0) << "a menu stayed up after its keys";
-    SetAppUpdateUIHandler(nullptr);
-    CTabSimple::SetRecentProjectsSource(nullptr);
 }
 
 } // namespace FrameTest
