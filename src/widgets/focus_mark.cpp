@@ -91,7 +91,9 @@ CFocusMark::~CFocusMark()
 
 bool CFocusMark::ShowsFocusMark() const
 {
-    return m_window && g_marked == m_window && m_window->HasFocus();
+    // While a pop-up menu is up the toolkit names the menu's window as the
+    // focused one: the window that opened it by the keyboard keeps its mark.
+    return m_window && g_marked == m_window && Kestor::Widget::FindFocus() == m_window;
 }
 
 void CFocusMark::TakeFocusFromKeyboard()

@@ -492,7 +492,7 @@ TEST_F(JobFocus, ADropDownOpenedByKeysKeepsTheFocusAndTheMarkThroughItsMenuAndTh
         EXPECT_TRUE(WaitFor([&] { return encode->GetRunState() == CTabEncode::kIdle; }));
         Settle();
         EXPECT_EQ(wxWindow::FindFocus(), arrow);
-        EXPECT_TRUE(MarkDrawn(arrow)) << "no mark on the arrow";
+        EXPECT_TRUE(WaitFor([&] { return MarkShown(arrow); })) << "the display shows no mark on the arrow";
         // Its keys open its menu again, answered by Escape, and it keeps
         // the focus and the mark.
         for (int key : {static_cast<int>(' '), static_cast<int>(WXK_RETURN)}) {
@@ -502,7 +502,7 @@ TEST_F(JobFocus, ADropDownOpenedByKeysKeepsTheFocusAndTheMarkThroughItsMenuAndTh
                 << "key " << key << " did not open the menu";
             Settle();
             EXPECT_EQ(wxWindow::FindFocus(), arrow);
-            EXPECT_TRUE(MarkDrawn(arrow));
+            EXPECT_TRUE(WaitFor([&] { return MarkShown(arrow); }));
         }
     }
     EXPECT_EQ(menus.leftOpen, 0) << "a menu stayed up after its keys";
