@@ -134,6 +134,9 @@ public:
     // differ (file_compare.h); false when no comparison was possible (the
     // match's text says why).
     bool GetFile(const CLocalFilePtr& file, SFileMatch& match) const;
+    // The same for a local file that stands for the instrument's file of that
+    // name (a name made safe for a folder is no longer the instrument's).
+    bool GetFile(const CLocalFilePtr& file, const wxString& name, SFileMatch& match) const;
 
     // With usage: each sets modified and clears state current (except ApplyEraseDone).
     // The blocks go to deleted when the partition keeps deleted space until a
