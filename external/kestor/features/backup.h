@@ -18,7 +18,12 @@
 // folder, go into further folders of their bank, which "meta.xml" names; the
 // restore puts the files of such a folder into that bank. A file whose name
 // cannot come back from a file name (a "/" in it, for one) is kept under
-// the name it can have, and the backup says so instead of reporting success.
+// the name it can have, and the backup says so instead of reporting success;
+// so it does for a file the archive cannot hold (its place fails the
+// unpacker's own check of names), a file the instrument lists beside another
+// of its name where names are unique, and a file of the working folder that
+// another was written over (where its file system takes two names for one,
+// whatever the case probe found: no file is ever moved over another).
 #pragma once
 
 #include "kestor/base/temp_folder.h"
