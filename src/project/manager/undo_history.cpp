@@ -125,12 +125,20 @@ void CUndoHistory::Snapshot()
 
 void CUndoHistory::TakeSnapshot(const Project::CProject& project)
 {
+    // A state that differs from the top only where the musician sees no
+    // edit (the focus, the selection, the checksums of a library) is no
+    // step of its own: it takes the top's place, so that an undo of the
+    // next edit leaves the focus where that edit was made.
     bool differs = true;
+    bool replaces = false;
     if (!m_undo.empty()) {
         Project::CSyncDescriptor d;
         m_undo.back()->Diff(project, d);
         differs = !d.IsEmpty();
+        replaces = differs && !HasEditRecords(d);
     }
+    if (replaces)
+        m_undo.pop_back();
     if (differs)
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(project)));
     if (!m_restoring)

@@ -56,8 +56,9 @@ private:
     void TakeSnapshot(const Project::CProject& project);
     static void Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot);
     void Restore(std::unique_ptr<Project::CProject> snapshot);
-    // The sync reports a change of the document (focus, run-time values and
-    // output checksums aside).
+    // The records hold a change of the document (focus, run-time values and
+    // output checksums aside): of a sync, or the difference between two
+    // states.
     static bool HasEditRecords(const Project::CSyncDescriptor& descriptor);
     void Changed();
 
