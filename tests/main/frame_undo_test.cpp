@@ -1,9 +1,10 @@
 // Undo and redo in the main window, driven by the keys and clicks of the
 // test's own display: every step of the history changes what the musician
 // sees. A click on a key, which only focuses its zone or note, is no step,
-// and an undo brings the focus back to where the undone edit was made; an
-// import and a split at the cursor each come back with one Ctrl+Z and go
-// again with one Ctrl+Y.
+// and an undo brings the focus back to where the undone edit was made; a
+// name typed in one go (until Return, leaving the field or a pause of a
+// second) is one step; an import, a split at the cursor and a rename each
+// come back with one Ctrl+Z and go again with one Ctrl+Y.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -30,6 +31,7 @@
 #include "project/stroke.h"
 #include "project/zone.h"
 #include "tab/tab_simple.h"
+#include "widgets/gui_style.h"
 #include "widgets/text_ctrl.h"
 
 namespace FrameTest {
@@ -68,6 +70,10 @@ protected:
     void SetUp() override
     {
         CFrameTest::SetUp();
+        CTabSimple::SetClock([this] { return m_now; });
+        // As the application installs it: Return in the name field gives the
+        // keyboard back to the page.
+        SetAppUpdateUIHandler([this] { Frame().FocusView(); });
         m_page = SimplePage();
         ASSERT_NE(m_page, nullptr);
         ASSERT_TRUE(ShowForInput());
@@ -80,6 +86,8 @@ protected:
     void TearDown() override
     {
         Kestor::Widget::SetPopupMenuHook(nullptr);
+        SetAppUpdateUIHandler(nullptr);
+        CTabSimple::SetClock(nullptr);
         CFrameTest::TearDown();
     }
     // The samples on 60 and 64 (the one on 64 focused), and a history whose
@@ -184,6 +192,7 @@ protected:
         }
         int count = 0;
     } m_keyUps;
+    int64_t m_now = 50000;
     CTabSimple* m_page = nullptr;
 };
 
@@ -221,6 +230,70 @@ TEST_F(FrameUndo, ClicksOnKeysBetweenEditsAreNoStepsAndUndoShowsTheSampleItChang
     EXPECT_TRUE(Redo([&] { return Looped(64); }));
     EXPECT_TRUE(Looped(60));
     EXPECT_FALSE(History().CanRedo());
+}
+
+// "Undo Me" typed over "Road Piano" in the name field, with the keys that end
+// a step of typing between the letters or not.
+TEST_F(FrameUndo, ANameTypedInOneGoIsOneStep)
+{
+    TwoSamples();
+    CTextCtrl* field = NameField();
+    ASSERT_NE(field, nullptr);
+    // "click": into the field (the caret at the end); "all": Ctrl+A;
+    // "return": Return, which leaves the field; "pause N": N ms pass.
+    const struct {
+        const char* what;
+        std::vector<std::string> steps;
+        std::vector<std::string> undone; // the name after each Ctrl+Z
+        std::vector<std::string> redone; // and after each Ctrl+Y
+    } cases[] = {
+        {"in one go, then Return",
+         {"click", "all", "Undo Me", "return"},
+         {"Road Piano"},
+         {"Undo Me"}},
+        {"in one go, undone in the field", {"click", "all", "Undo Me"}, {"Road Piano"}, {"Undo Me"}},
+        {"with a pause shorter than a second",
+         {"click", "all", "Undo", "pause 999", " Me", "return"},
+         {"Road Piano"},
+         {"Undo Me"}},
+        {"with a pause of a second",
+         {"click", "all", "Undo", "pause 1000", " Me", "return"},
+         {"Undo", "Road Piano"},
+         {"Undo", "Undo Me"}},
+        {"the field left and typed into again",
+         {"click", "all", "Undo", "return", "click", " Me", "return"},
+         {"Undo", "Road Piano"},
+         {"Undo", "Undo Me"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame().FocusView();
+        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_page; }));
+        Change("Road Piano");
+        ASSERT_EQ(field->GetText(), "Road Piano");
+        StartHistory();
+        for (const std::string& step : c.steps) {
+            if (step == "click")
+                ASSERT_TRUE(ClickIntoName());
+            else if (step == "all")
+                ASSERT_TRUE(Key('a', wxMOD_CONTROL));
+            else if (step == "return")
+                ASSERT_TRUE(Key(WXK_RETURN));
+            else if (step.rfind("pause ", 0) == 0)
+                m_now += std::stoi(step.substr(6));
+            else
+                ASSERT_TRUE(Type(step));
+        }
+        ASSERT_TRUE(WaitFor([&] { return Name() == "Undo Me"; })) << Name();
+        for (const std::string& name : c.undone)
+            EXPECT_TRUE(Undo([&] { return Name() == name; })) << name << ": " << Name();
+        EXPECT_FALSE(History().CanUndo());
+        EXPECT_EQ(field->GetText().utf8_string(), c.undone.back());
+        for (const std::string& name : c.redone)
+            EXPECT_TRUE(Redo([&] { return Name() == name; })) << name << ": " << Name();
+        EXPECT_FALSE(History().CanRedo());
+        EXPECT_EQ(field->GetText().utf8_string(), c.redone.back());
+    }
 }
 
 // The sample on 60 split at the cursor, a key clicked before and after: one

@@ -258,6 +258,55 @@ TEST_F(UndoTest, AStateThatDiffersOnlyInFocusOrChecksumsTakesTheTopsPlace)
     EXPECT_EQ(P().GetSelection(1).size(), 2u);
 }
 
+// Changes passed to JoinNextSync are one step until EndJoin, another step,
+// an undo or a redo.
+TEST_F(UndoTest, JoinedChangesAreOneStep)
+{
+    // j: a joined edit; e: EndJoin; p: an edit of its own; u: undo; r: redo.
+    const struct {
+        const char* ops;
+        int steps;          // on the undo stack above the first state
+        double afterUndo;   // the frequency one more undo gives
+    } rows[] = {
+        {"jjj", 1, 3000},
+        {"jjejj", 2, 3200},
+        {"jpj", 3, 3200},
+        {"jjuj", 1, 3000},
+        {"jjpurj", 3, 3300},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.ops);
+        Edit(3000);
+        history->Clear();
+        history->Snapshot();
+        double freq = 3000;
+        for (const char* op = r.ops; *op; ++op) {
+            switch (*op) {
+            case 'j':
+                freq += 100;
+                history->JoinNextSync();
+                {
+                    CSyncScope scope(&P(), 1);
+                    P().SetZoneParamAt(P().ZonesBegin(), ZoneParam::kEqHiCutFreq, ParamValue::Double(freq));
+                }
+                VeskTest::PumpPendingEvents();
+                break;
+            case 'p':
+                freq += 100;
+                Edit(freq);
+                break;
+            case 'e': history->EndJoin(); break;
+            case 'u': Undo(); break;
+            case 'r': Redo(); break;
+            default: break;
+            }
+        }
+        EXPECT_EQ(history->GetUndoCount(), 1 + r.steps);
+        Undo();
+        EXPECT_EQ(Freq(), r.afterUndo);
+    }
+}
+
 TEST_F(UndoTest, ProjectChecksumsAreNoted)
 {
     for (uint32_t crc : {5u, 5u, 7u, 0xFFFFFFFFu, 5u}) {
