@@ -77,11 +77,7 @@ protected:
         m_page = SimplePage();
         ASSERT_NE(m_page, nullptr);
         ASSERT_TRUE(ShowForInput());
-        ASSERT_TRUE(WaitFor([&] {
-            if (wxWindow::FindFocus() != m_page)
-                Frame().FocusView();
-            return wxWindow::FindFocus() == m_page;
-        }));
+        ASSERT_TRUE(FocusSimplePage());
     }
     void TearDown() override
     {
@@ -177,21 +173,7 @@ protected:
         return done;
     }
 
-    // Counts the releases of keys other than the modifiers, wherever they go.
-    struct SKeyUps : wxEventFilter {
-        SKeyUps() { wxEvtHandler::AddFilter(this); }
-        ~SKeyUps() override { wxEvtHandler::RemoveFilter(this); }
-        int FilterEvent(wxEvent& event) override
-        {
-            if (event.GetEventType() == wxEVT_KEY_UP) {
-                const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
-                if (code != WXK_SHIFT && code != WXK_CONTROL && code != WXK_ALT)
-                    ++count;
-            }
-            return Event_Skip;
-        }
-        int count = 0;
-    } m_keyUps;
+    SKeyReleases m_keyUps;
     int64_t m_now = 50000;
     CTabSimple* m_page = nullptr;
 };
@@ -267,8 +249,7 @@ TEST_F(FrameUndo, ANameTypedInOneGoIsOneStep)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Frame().FocusView();
-        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_page; }));
+        ASSERT_TRUE(FocusSimplePage());
         Change("Road Piano");
         ASSERT_EQ(field->GetText(), "Road Piano");
         StartHistory();
