@@ -145,6 +145,9 @@ public:
     static constexpr int kPollMs = 150;
     static constexpr int kQuietMs = 250;
     static constexpr int kTipTimeoutMs = 20000;
+    // A pause in typing the instrument's name that ends one step of the undo
+    // history.
+    static constexpr int64_t kNameTypingPauseMs = 1000;
     // The cross-fade a "Reset" of the cross-fade spin control gives.
     static constexpr int kResetXFadePercent = 15;
     // The zoom keys' factor.
@@ -297,6 +300,10 @@ public:
     // The page's message boxes (OK only); null: the program's.
     using MessageHook = std::function<void(const wxString& text, const wxString& caption)>;
     static void SetMessageHook(MessageHook hook);
+    // A monotonic clock in milliseconds (null: the system's), by which the
+    // name field tells a pause in typing.
+    using Clock = std::function<int64_t()>;
+    static void SetClock(Clock clock);
 
 protected:
     void OnActivate(bool active) override;
@@ -349,6 +356,7 @@ private:
     void OnSpinSampleGain(CSpinCtrlCustomEvent& event);
     void OnSpinDetune(CSpinCtrlCustomEvent& event);
     void OnTextName(wxCommandEvent& event);
+    void OnTextNameLeft(wxFocusEvent& event);
     void OnComboCategory(wxCommandEvent& event);
     void OnComboAudioFile(wxCommandEvent& event);
     void OnBtnShowFile(wxCommandEvent& event);
@@ -588,6 +596,8 @@ private:
     // The connected instrument as the status model reads it (null without one).
     std::unique_ptr<Status::CInstrumentStatus> m_instrumentStatus;
     std::unique_ptr<Kestor::ITimer> m_inputTimer;
+    // When the name field last changed the instrument's name.
+    int64_t m_nameTypedAt = 0;
     std::unique_ptr<Tooltip::CTooltip> m_tooltip;
     // The hover timers (the 150 ms poll and the 250 ms wait before a tip).
     std::unique_ptr<Tooltip::CHoverDriver> m_hover;

@@ -6,6 +6,7 @@
 #include "tab_simple.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <wx/filename.h>
@@ -32,6 +33,7 @@
 #include "param_number.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -469,6 +471,18 @@ void CTabSimple::OnSliderVolume(wxCommandEvent& event)
     project->SetSystemParam(SysP::kVolume, Pages::ClampedParam(Project::SystemParamTable(), SysP::kVolume, volume));
 }
 
+namespace {
+CTabSimple::Clock g_nameClock;
+
+int64_t NameClockNow()
+{
+    if (g_nameClock)
+        return g_nameClock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
 // --- Instrument fields ----------------------------------------------------------------------------
 
 void CTabSimple::OnChkDynamics(wxCommandEvent&)
@@ -515,8 +529,30 @@ void CTabSimple::OnTextName(wxCommandEvent&)
         return;
     if (project->GetInstrumentParam(IP::kName).GetText() == fit.text)
         return;
-    Project::CSyncScope scope(project);
+    // A name typed in one go is one step of the undo history: until the
+    // field is left (Return and Tab leave it too) or the typing pauses. The
+    // change is delivered at once, so that its own sync continues the step.
+    const int64_t now = NameClockNow();
+    if (CUndoHistory* history = CUndoHistory::Get()) {
+        if (now - m_nameTypedAt >= kNameTypingPauseMs)
+            history->EndJoin();
+        history->JoinNextSync();
+    }
+    m_nameTypedAt = now;
+    Project::CSyncScope scope(project, 1);
     project->SetInstrumentParam(IP::kName, Project::ParamValue(fit.text));
+}
+
+void CTabSimple::OnTextNameLeft(wxFocusEvent& event)
+{
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->EndJoin();
+    event.Skip();
+}
+
+void CTabSimple::SetClock(Clock clock)
+{
+    g_nameClock = std::move(clock);
 }
 
 // --- The audio file -------------------------------------------------------------------------------

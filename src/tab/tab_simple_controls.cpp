@@ -417,6 +417,7 @@ void CTabSimple::SetupInstrumentControls()
     m_txtName = FindPanelCtrl<CTextCtrl>("ID_TEXT_CTRL_CUSTOM", kInstrument, "CTextCtrl");
     if (const wxFont* font = StyleFont(3))
         m_txtName->SetFont(*font);
+    m_txtName->Bind(wxEVT_KILL_FOCUS, &CTabSimple::OnTextNameLeft, this);
     m_btnTransfer = FindControl<CButton>("ID_BUTTON_SAMPLE_TRANSFER", "CButton");
     m_btnTransfer->SetBackgroundColour(CGuiStyle::GetColour(PanelRole(kInstrument)));
     m_btnTransfer->SetLabel(kSave);

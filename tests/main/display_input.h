@@ -68,6 +68,23 @@ inline bool ClickAt(wxWindow& window, const wxPoint& at, const std::function<boo
     return false;
 }
 
+// Counts the releases of keys other than the modifiers, wherever they go:
+// a key has been handled, whatever it did, once its release came through.
+struct SKeyReleases : wxEventFilter {
+    SKeyReleases() { wxEvtHandler::AddFilter(this); }
+    ~SKeyReleases() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_KEY_UP) {
+            const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
+            if (code != WXK_SHIFT && code != WXK_CONTROL && code != WXK_ALT)
+                ++count;
+        }
+        return Event_Skip;
+    }
+    int count = 0;
+};
+
 // The picture the window shows now.
 inline wxImage Picture(wxWindow* window)
 {

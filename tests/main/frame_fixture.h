@@ -68,6 +68,10 @@ protected:
     // opening under the pointer to take the keys; whether the simple page
     // shows on the screen at that size.
     bool ShowForInput();
+    // The simple page takes the keyboard's focus once the window is on the
+    // screen (the display gives a new window's focus to its first control);
+    // whether it has it.
+    bool FocusSimplePage();
     // Sends a command as a menu, a button or an accelerator would.
     bool Send(int id, bool checked = false);
     // Opens the configuration dialog with Ctrl+, (the pointer over the

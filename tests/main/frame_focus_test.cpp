@@ -68,13 +68,7 @@ protected:
         Project().RefreshAll();
         Settle();
         ASSERT_TRUE(ShowForInput());
-        // The page takes the focus once the window is on the screen (the
-        // display gives a new window's focus to its first control).
-        ASSERT_TRUE(WaitFor([&] {
-            if (wxWindow::FindFocus() != m_simple)
-                Frame().FocusView();
-            return wxWindow::FindFocus() == m_simple;
-        }));
+        ASSERT_TRUE(FocusSimplePage());
     }
     void TearDown() override
     {
@@ -126,21 +120,7 @@ protected:
                        [&] { return wxWindow::FindFocus() == field; });
     }
 
-    // Counts the releases of keys other than the modifiers, wherever they go.
-    struct SKeyUps : wxEventFilter {
-        SKeyUps() { wxEvtHandler::AddFilter(this); }
-        ~SKeyUps() override { wxEvtHandler::RemoveFilter(this); }
-        int FilterEvent(wxEvent& event) override
-        {
-            if (event.GetEventType() == wxEVT_KEY_UP) {
-                const int code = static_cast<wxKeyEvent&>(event).GetKeyCode();
-                if (code != WXK_SHIFT && code != WXK_CONTROL && code != WXK_ALT)
-                    ++count;
-            }
-            return Event_Skip;
-        }
-        int count = 0;
-    } m_keyUps;
+    SKeyReleases m_keyUps;
     CTabSimple* m_simple = nullptr;
 };
 

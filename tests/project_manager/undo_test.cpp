@@ -1,6 +1,8 @@
 // Undo and redo from whole-project snapshots.
 #include "manager_fixture.h"
 
+#include <functional>
+
 #include "../project/project_fixture.h"
 #include "project/sync_scope.h"
 
@@ -213,6 +215,96 @@ TEST_F(UndoTest, AnEqualStateIsStoredOnceButStillClearsRedo)
     history->Snapshot(); // equal to the top
     EXPECT_EQ(history->GetUndoCount(), count);
     EXPECT_FALSE(history->CanRedo());
+}
+
+// A state that differs from the top only in the focus, the selection or the
+// checksums of a library is no step: it takes the top's place, so a redo
+// comes back to the last focus the edit had.
+TEST_F(UndoTest, AStateThatDiffersOnlyInFocusOrChecksumsTakesTheTopsPlace)
+{
+    history->Snapshot();
+    const int first = P().GetFocusedStrokeId();
+    const int second = P().GetZoneByRootKey(60)->GetStrokeAt(1)->GetGlobalId();
+    Edit(3000);
+    ASSERT_EQ(history->GetUndoCount(), 2);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"the other sample focused", [&] { P().FocusStroke(second, true); }},
+        {"both samples selected", [&] { P().AddToSelection(1, first); }},
+        {"a library's checksums with the focus",
+         [&] {
+             P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(77));
+             P().SetInstrumentParam(InstrumentParam::kCrcProj, ParamValue::UInt32(77));
+             P().FocusStroke(second, true);
+         }},
+    };
+    for (const auto& r : rows) {
+        {
+            CSyncScope scope(&P());
+            r.change();
+        }
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(history->GetUndoCount(), 2) << r.what;
+    }
+    Undo();
+    EXPECT_NE(Freq(), 3000);
+    EXPECT_EQ(P().GetFocusedStrokeId(), first);
+    EXPECT_FALSE(history->CanUndo());
+    Redo();
+    EXPECT_EQ(Freq(), 3000);
+    EXPECT_EQ(P().GetFocusedStrokeId(), second);
+    EXPECT_EQ(P().GetSelection(1).size(), 2u);
+}
+
+// Changes passed to JoinNextSync are one step until EndJoin, another step,
+// an undo or a redo.
+TEST_F(UndoTest, JoinedChangesAreOneStep)
+{
+    // j: a joined edit; e: EndJoin; p: an edit of its own; u: undo; r: redo.
+    const struct {
+        const char* ops;
+        int steps;          // on the undo stack above the first state
+        double afterUndo;   // the frequency one more undo gives
+    } rows[] = {
+        {"jjj", 1, 3000},
+        {"jjejj", 2, 3200},
+        {"jpj", 3, 3200},
+        {"jjuj", 1, 3000},
+        {"jjpurj", 3, 3300},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.ops);
+        Edit(3000);
+        history->Clear();
+        history->Snapshot();
+        double freq = 3000;
+        for (const char* op = r.ops; *op; ++op) {
+            switch (*op) {
+            case 'j':
+                freq += 100;
+                history->JoinNextSync();
+                {
+                    CSyncScope scope(&P(), 1);
+                    P().SetZoneParamAt(P().ZonesBegin(), ZoneParam::kEqHiCutFreq, ParamValue::Double(freq));
+                }
+                VeskTest::PumpPendingEvents();
+                break;
+            case 'p':
+                freq += 100;
+                Edit(freq);
+                break;
+            case 'e': history->EndJoin(); break;
+            case 'u': Undo(); break;
+            case 'r': Redo(); break;
+            default: break;
+            }
+        }
+        EXPECT_EQ(history->GetUndoCount(), 1 + r.steps);
+        Undo();
+        EXPECT_EQ(Freq(), r.afterUndo);
+    }
 }
 
 TEST_F(UndoTest, ProjectChecksumsAreNoted)

@@ -67,11 +67,22 @@ void CUndoHistory::SkipNextSync()
         m_skip = 1;
 }
 
+void CUndoHistory::JoinNextSync()
+{
+    m_joinNext = true;
+}
+
+void CUndoHistory::EndJoin()
+{
+    m_joinedTop = false;
+}
+
 void CUndoHistory::Clear()
 {
     m_undo.clear();
     m_redo.clear();
     m_crcs.clear();
+    m_joinedTop = false;
     m_restoring = false;
 }
 
@@ -79,6 +90,8 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
 {
     using namespace Project;
     NoteCrc(*project);
+    const bool join = m_joinNext;
+    m_joinNext = false;
     const size_t records = descriptor.GetRecords().size();
     bool take = false;
     if (m_skip > 0) {
@@ -108,7 +121,7 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
         take = true;
     }
     if (take)
-        TakeSnapshot(*project);
+        TakeSnapshot(*project, join);
     m_restoring = false;
 }
 
@@ -123,14 +136,25 @@ void CUndoHistory::Snapshot()
     m_restoring = false;
 }
 
-void CUndoHistory::TakeSnapshot(const Project::CProject& project)
+void CUndoHistory::TakeSnapshot(const Project::CProject& project, bool join)
 {
+    // A state that differs from the top only where the musician sees no
+    // edit (the focus, the selection, the checksums of a library) is no
+    // step of its own: it takes the top's place, so that an undo of the
+    // next edit leaves the focus where that edit was made. So does a change
+    // that continues the joined step on the top.
     bool differs = true;
+    bool replaces = false;
     if (!m_undo.empty()) {
         Project::CSyncDescriptor d;
         m_undo.back()->Diff(project, d);
         differs = !d.IsEmpty();
+        replaces = differs && (!HasEditRecords(d) || (join && m_joinedTop));
     }
+    if (replaces)
+        m_undo.pop_back();
+    else if (differs)
+        m_joinedTop = join;
     if (differs)
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(project)));
     if (!m_restoring)
@@ -168,6 +192,7 @@ bool CUndoHistory::HasEditRecords(const Project::CSyncDescriptor& descriptor)
 // request before then would pop past it and lose it, so it is ignored.
 void CUndoHistory::Undo()
 {
+    m_joinedTop = false;
     if (m_undo.size() > 1 && !m_restoring) {
         std::unique_ptr<Project::CProject> top = std::move(m_undo.back());
         m_undo.pop_back();
@@ -181,6 +206,7 @@ void CUndoHistory::Undo()
 
 void CUndoHistory::Redo()
 {
+    m_joinedTop = false;
     if (!m_redo.empty() && !m_restoring) {
         std::unique_ptr<Project::CProject> top = std::move(m_redo.back());
         m_redo.pop_back();

@@ -38,6 +38,14 @@ public:
     void OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor);
     void Snapshot();
     void SkipNextSync();
+    // The next change continues the step on the top of the undo stack when
+    // that step was made by changes passed here since the last EndJoin (a
+    // name typed letter by letter is one step): its snapshot takes the top's
+    // place. Else its snapshot goes on top and begins such a step. Its sync
+    // is to be the next one, so the change is delivered at once.
+    void JoinNextSync();
+    // The next change passed to JoinNextSync begins a step of its own.
+    void EndJoin();
     void Undo();
     void Redo();
     bool CanUndo() const { return m_undo.size() > 1; }
@@ -53,11 +61,13 @@ private:
     using Stack = std::vector<std::unique_ptr<Project::CProject>>;
 
     void NoteCrc(const Project::CProject& project);
-    void TakeSnapshot(const Project::CProject& project);
+    // join: the change continues the open joined step.
+    void TakeSnapshot(const Project::CProject& project, bool join = false);
     static void Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot);
     void Restore(std::unique_ptr<Project::CProject> snapshot);
-    // The sync reports a change of the document (focus, run-time values and
-    // output checksums aside).
+    // The records hold a change of the document (focus, run-time values and
+    // output checksums aside): of a sync, or the difference between two
+    // states.
     static bool HasEditRecords(const Project::CSyncDescriptor& descriptor);
     void Changed();
 
@@ -65,6 +75,9 @@ private:
     Stack m_undo;
     Stack m_redo;
     int m_skip = 0;
+    bool m_joinNext = false;
+    // The top of the undo stack is a joined step still open.
+    bool m_joinedTop = false;
     bool m_restoring = false;
     std::vector<uint32_t> m_crcs;
 };
