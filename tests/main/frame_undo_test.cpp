@@ -207,6 +207,9 @@ TEST_F(FrameUndo, ClicksOnKeysBetweenEditsAreNoStepsAndUndoShowsTheSampleItChang
     EXPECT_EQ(FocusedRoot(), 60);
     EXPECT_FALSE(History().CanUndo());
 
+    // A key clicked to listen between the undo and the redo keeps the redo.
+    ASSERT_TRUE(ClickKey(64));
+    EXPECT_TRUE(History().CanRedo());
     EXPECT_TRUE(Redo([&] { return Looped(60); }));
     EXPECT_FALSE(Looped(64));
     EXPECT_TRUE(Redo([&] { return Looped(64); }));

@@ -142,14 +142,18 @@ void CUndoHistory::TakeSnapshot(const Project::CProject& project, bool join)
     // edit (the focus, the selection, the checksums of a library) is no
     // step of its own: it takes the top's place, so that an undo of the
     // next edit leaves the focus where that edit was made. So does a change
-    // that continues the joined step on the top.
+    // that continues the joined step on the top. A state that differs only
+    // where nobody sees it keeps what could be redone, too: a key clicked to
+    // listen between Ctrl+Z and Ctrl+Y leaves the redo.
     bool differs = true;
+    bool focusOnly = false;
     bool replaces = false;
     if (!m_undo.empty()) {
         Project::CSyncDescriptor d;
         m_undo.back()->Diff(project, d);
         differs = !d.IsEmpty();
-        replaces = differs && (!HasEditRecords(d) || (join && m_joinedTop));
+        focusOnly = differs && !HasEditRecords(d);
+        replaces = focusOnly || (differs && join && m_joinedTop);
     }
     if (replaces)
         m_undo.pop_back();
@@ -157,7 +161,7 @@ void CUndoHistory::TakeSnapshot(const Project::CProject& project, bool join)
         m_joinedTop = join;
     if (differs)
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(project)));
-    if (!m_restoring)
+    if (!m_restoring && !focusOnly)
         m_redo.clear();
     Changed();
 }
