@@ -104,6 +104,9 @@ protected:
     Kestor::ProtocolManager::SManagerSetup m_protocolSetup;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CProjectSettings> m_projectSettings;
+    // The program's own scratch folder, as its start makes one; none unless
+    // a test sets it before SetUp.
+    wxString m_tempFolder;
     CScriptedUI m_ui;
     CFrameHost m_host;
     CMainFrame* m_frame = nullptr;

@@ -43,10 +43,15 @@ bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& 
     return ChooseFileToOpen(request, path);
 }
 
-int CFrameHost::Ask(const wxString& caption, const wxString&, long)
+int CFrameHost::Ask(const wxString& caption, const wxString& text, long)
 {
     questions.push_back(caption);
-    return wxNO;
+    questionTexts.push_back(text);
+    if (answers.empty())
+        return wxNO;
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
 void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long)

@@ -72,7 +72,9 @@ public:
             onOpenFile(path);
     }
     void RaiseMainFrame() override {}
-    int Ask(const wxString& caption, const wxString&, long) override;
+    // Notes the question and answers with the next of the list (No when it
+    // is empty).
+    int Ask(const wxString& caption, const wxString& text, long) override;
     void ShowMessage(const wxString& caption, const wxString& text, long) override;
     int64_t NowMicroseconds() override { return 0; }
     std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
@@ -87,7 +89,9 @@ public:
     CAppSettings* settings = nullptr;
     wxString workFolder;
     std::vector<wxString> opened;
-    std::vector<wxString> questions;
+    std::vector<wxString> questions;     // their captions
+    std::vector<wxString> questionTexts; // and their texts
+    std::deque<int> answers;             // wxYES or wxNO
     std::vector<wxString> messages;
     std::vector<wxString> dialogs;
     std::deque<int> dialogAnswers;
