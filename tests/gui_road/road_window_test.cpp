@@ -102,6 +102,26 @@ protected:
         EXPECT_EQ(Project().GetStrokeCount(), static_cast<int>(count));
         return recordings;
     }
+    // The same, saved as "Song/Song.vsmpproj".
+    std::vector<Road::SRecording> SaveSong(size_t count)
+    {
+        std::vector<Road::SRecording> recordings = ImportSong(count);
+        EXPECT_TRUE(W().Save(SongPath()));
+        return recordings;
+    }
+    fs::path SongPath() const { return m_scratch / "Song" / "Song.vsmpproj"; }
+    // PLAY pressed: the loudest of the card's left channel over the next
+    // 4800 frames; the play stopped after. -1 when it did not play.
+    int PlayedPeak()
+    {
+        VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+        if (!W().Click("ID_BUTTON_PLAYSIMPLE") || !audio->IsPlaying())
+            return -1;
+        const std::vector<int> heard = Left(4800);
+        W().View().Stop();
+        VeskTest::PumpPendingEvents();
+        return *std::max_element(heard.begin(), heard.end());
+    }
 
     // The left channel at the card's output over the next frames (pumped
     // in buffers of 256).
@@ -519,13 +539,7 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     EXPECT_TRUE(Plot().GetMissingFile().empty());
     EXPECT_NE(W().Label("ID_TEXT_STATUS"), "3 Audio Files Missing");
     Picture("missing_02_located");
-    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
-    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
-    ASSERT_TRUE(audio->IsPlaying());
-    const std::vector<int> heard = Left(4800);
-    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000);
-    W().View().Stop();
-    VeskTest::PumpPendingEvents();
+    EXPECT_GT(PlayedPeak(), 1000);
 }
 
 // A project whose loops were set on the waveform, saved and opened again,
@@ -652,13 +666,11 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
 TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
 {
     const fs::path folder = m_scratch / "Song" / "Media";
-    const std::vector<Road::SRecording> recordings = ImportSong(2);
+    const std::vector<Road::SRecording> recordings = SaveSong(2);
     ASSERT_FALSE(HasFailure());
-    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
-    ASSERT_TRUE(W().Save(projectPath));
     // The second recording goes; the chooser is cancelled.
     fs::rename(folder / recordings[1].name, m_scratch / recordings[1].name);
-    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_TRUE(W().Open(SongPath()));
     ASSERT_EQ(Project().GetStrokeCount(), 2);
     const wxString idle = "1 Audio File Missing";
     const wxString missing = "Unable to play: the audio file " + wxString(recordings[1].name) + " is missing.";
@@ -734,14 +746,11 @@ TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
 // file chosen brings the sample back, heard at the sound card.
 TEST_F(RoadWindow, TheWaveformsMenuOfAMissingSampleLocatesItsFile)
 {
-    const fs::path folder = m_scratch / "Song" / "Media";
-    const std::vector<Road::SRecording> recordings = ImportSong(1);
+    const std::vector<Road::SRecording> recordings = SaveSong(1);
     ASSERT_FALSE(HasFailure());
-    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
-    ASSERT_TRUE(W().Save(projectPath));
     const fs::path moved = m_scratch / "Song" / "Media (unmounted)";
-    fs::rename(folder, moved);
-    ASSERT_TRUE(W().Open(projectPath)); // "Cannot find file" cancelled
+    fs::rename(m_scratch / "Song" / "Media", moved);
+    ASSERT_TRUE(W().Open(SongPath())); // "Cannot find file" cancelled
     ASSERT_EQ(Project().GetStrokeCount(), 1);
     const wxString missing = Project().GetFocusedMedia()->GetFullName();
     ASSERT_EQ(Plot().GetMissingFile(), missing);
@@ -775,14 +784,7 @@ TEST_F(RoadWindow, TheWaveformsMenuOfAMissingSampleLocatesItsFile)
     EXPECT_EQ(Project().GetFocusedMedia()->GetFullName(), Road::Wx(moved / recordings[0].name));
     EXPECT_TRUE(Plot().GetMissingFile().empty());
     EXPECT_NE(W().Label("ID_TEXT_STATUS"), "1 Audio File Missing");
-
-    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
-    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
-    ASSERT_TRUE(audio->IsPlaying());
-    const std::vector<int> heard = Left(4800);
-    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000);
-    W().View().Stop();
-    VeskTest::PumpPendingEvents();
+    EXPECT_GT(PlayedPeak(), 1000);
 }
 
 } // namespace

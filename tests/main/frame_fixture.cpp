@@ -173,6 +173,16 @@ bool CFrameTest::ShowForInput()
     return page && WaitFor([&] { return page->IsShownOnScreen() && page->GetSize().y > 500; });
 }
 
+bool CFrameTest::ShowForKeys()
+{
+    CTabSimple* page = SimplePage();
+    return ShowForInput() && page && WaitFor([&] {
+               if (wxWindow::FindFocus() != page)
+                   m_frame->FocusView();
+               return wxWindow::FindFocus() == page;
+           });
+}
+
 bool CFrameTest::Send(int id, bool checked)
 {
     wxCommandEvent command(wxEVT_MENU, id);

@@ -68,6 +68,9 @@ protected:
     // opening under the pointer to take the keys; whether the simple page
     // shows on the screen at that size.
     bool ShowForInput();
+    // That, and the simple page takes the keyboard focus (the display gives
+    // a new window's focus to its first control); whether it did.
+    bool ShowForKeys();
     // Sends a command as a menu, a button or an accelerator would.
     bool Send(int id, bool checked = false);
     // Opens the configuration dialog with Ctrl+, (the pointer over the

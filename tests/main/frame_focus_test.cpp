@@ -67,14 +67,7 @@ protected:
         AddTones({60, 64});
         Project().RefreshAll();
         Settle();
-        ASSERT_TRUE(ShowForInput());
-        // The page takes the focus once the window is on the screen (the
-        // display gives a new window's focus to its first control).
-        ASSERT_TRUE(WaitFor([&] {
-            if (wxWindow::FindFocus() != m_simple)
-                Frame().FocusView();
-            return wxWindow::FindFocus() == m_simple;
-        }));
+        ASSERT_TRUE(ShowForKeys());
     }
     void TearDown() override
     {

@@ -68,12 +68,7 @@ protected:
         fs::create_directories(m_scratch / "B");
         VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 0.6);
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 0.3);
-        ASSERT_TRUE(ShowForInput());
-        ASSERT_TRUE(WaitFor([&] {
-            if (wxWindow::FindFocus() != m_simple)
-                Frame().FocusView();
-            return wxWindow::FindFocus() == m_simple;
-        }));
+        ASSERT_TRUE(ShowForKeys());
     }
     void TearDown() override
     {
