@@ -253,6 +253,12 @@ void CAudioHandler::DropRecorderUnlessBusy()
         m_recorder.reset();
 }
 
+bool CAudioHandler::HasRecordInput() const
+{
+    const KA::CStreamDuplex* stream = m_device->GetStream();
+    return stream && stream->GetChannels(KA::kDirInput) > 0 && stream->IsStopped() == 0;
+}
+
 void CAudioHandler::ArmRecording(const wxString& path)
 {
     if (!m_device->GetStream())

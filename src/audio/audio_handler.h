@@ -90,6 +90,9 @@ public:
     IPlayer* GetPlayer(int mode) const { return mode >= 0 && mode < 3 ? m_players[mode].get() : nullptr; }
 
     // Recording.
+    // Whether a take can be recorded: the open stream takes input from a
+    // device and runs (a device that went away stops it).
+    bool HasRecordInput() const;
     void ArmRecording(const wxString& path);
     void StartRecordingNow();
     void StopRecording(int notify);

@@ -65,7 +65,9 @@ void CVectorFade::ComputePositions()
     p.loopStart = ToFrame(m_loopStart);
     p.fullLoopLength = ToOutputLength(m_loopLength);
     p.loopLength = m_loopEnabled ? p.fullLoopLength : 127;
-    p.xfadeLength = ToOutputLength(m_xfadeLength);
+    // The audio faded in ends at the loop start and begins no earlier than
+    // the start (frame 0), whatever the stroke asks for.
+    p.xfadeLength = std::min(ToOutputLength(m_xfadeLength), std::max(0, p.loopStart));
     p.loopEnd = SumClamped(p.loopStart, p.loopLength);
     p.fullLoopEnd = SumClamped(p.loopStart, p.fullLoopLength);
     p.fadeOutStart = SumClamped(p.stop, -static_cast<int64_t>(ToOutputLength(m_fadeOutLength)));

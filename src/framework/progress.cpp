@@ -13,6 +13,7 @@
 
 #include "app_state_event.h"
 #include "kestor/base/constants.h"
+#include "kestor/ui/widgets.h"
 #include "widgets/progress.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, CPnlCustomBase);
@@ -251,7 +252,7 @@ void CProgress::Cancel()
 void CProgress::SetYield(bool yield, bool blockInput)
 {
     if (yield && blockInput && !m_blockInput) {
-        m_focusBefore = wxWindow::FindFocus();
+        m_focusBefore = Kestor::Widget::FindFocus();
         m_giveBackFocus = true;
     }
     m_blockInput = yield && blockInput;

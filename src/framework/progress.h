@@ -122,9 +122,10 @@ public:
     // when the toolkit first runs, and enabled again when yielding ends (a
     // job that never lets the toolkit run leaves them as they are, and
     // costs no redraw of every window). Such a job keeps the keyboard focus
-    // where it was: the window that had it when yielding began gets it back
-    // at the end, when it still exists, shows and takes input; otherwise the
-    // focus home does.
+    // where it was: the window that had it when yielding began (for a
+    // command chosen from a pop-up menu, the one that had it before the
+    // menu) gets it back at the end, when it still exists, shows and takes
+    // input; otherwise the focus home does.
     void SetYield(bool yield, bool blockInput = false);
     // The window whose own SetFocus places the keyboard focus when the one
     // that had it before a blocking job is gone (the main window's view).

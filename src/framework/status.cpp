@@ -53,7 +53,12 @@ const char* const CAppState::kSamplePartitionName = "Samp Lib";
 
 namespace {
 
-constexpr int kCrcNone = -1;
+// A checksum of a library as this status keeps it (signed, as the files of
+// the instrument report theirs) is the one that records no library.
+bool RecordsNoLibrary(int32_t crc)
+{
+    return static_cast<uint32_t>(crc) == Project::InstrumentParam::kNoLibraryCrc;
+}
 
 // Sync results of the comparison with the instrument.
 enum { kSame = 0, kDifferent = 1, kMissing = 2, kNotComparable = 3 };
@@ -182,14 +187,14 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
         changed = true;
         Evaluate();
     }
-    const bool dirty = project->IsModified() || crc == kCrcNone;
+    const bool dirty = project->IsModified() || RecordsNoLibrary(crc);
     if (dirty != m_dirty) {
         m_dirty = dirty;
         changed = true;
         Evaluate();
         if (dirty) {
             // The generated file no longer matches the project.
-            if (crc != kCrcNone)
+            if (!RecordsNoLibrary(crc))
                 project->SetInstrumentParamScoped(
                     kCrc, Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
             SetSinkIdle();
@@ -317,10 +322,10 @@ int CAppState::CompareWithInstrument() const
     bool acceptsVsmp = false;
     if (Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct())
         acceptsVsmp = product->FindPartition(kSamplePartitionName).CheckExtension("vsmp") == 0;
-    int32_t crc = kCrcNone;
+    int32_t crc = static_cast<int32_t>(Project::InstrumentParam::kNoLibraryCrc);
     if (!m_samplePartition->FindFileCrc(m_instrumentName, crc))
         return kMissing;
-    if (crc == m_generatedCrc || (acceptsVsmp && crc == kCrcNone))
+    if (crc == m_generatedCrc || (acceptsVsmp && RecordsNoLibrary(crc)))
         return kSame;
     return kDifferent;
 }

@@ -309,6 +309,9 @@ private:
     // folder) and the simple page hears of it.
     void EndRecording(const wxString& path, bool recording, bool armed, bool import);
     void EndFailedRecording(int reason);
+    // Says in one box that recording needs an input device; `cause` says
+    // what happened first (empty: none is open).
+    void SayRecordingNeedsInput(const wxString& caption, const wxString& cause);
     bool RecordFileInProjectFolder(const wxString& path) const;
     void OnMouseWheel(wxMouseEvent& event);
     void OnMenuOpen(wxMenuEvent& event);

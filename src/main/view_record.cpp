@@ -33,6 +33,11 @@ void SendRecordState(wxWindow* simple, int id, int value)
     simple->GetEventHandler()->ProcessEvent(event);
 }
 
+// Why a take ended by itself, and what is said when nothing came of it.
+const char* const kInputStopped = "The audio input stopped (the device is gone or failed)";
+const char* const kFileFull = "The recording file could not take more audio (the disk may be full)";
+const char* const kNothingRecorded = ", so nothing was recorded.";
+
 } // namespace
 
 wxString CView::MakeRecordPath() const
@@ -71,10 +76,20 @@ void CView::StartRecordTimer(int milliseconds)
     m_recordTimer->Start(milliseconds, true);
 }
 
+void CView::SayRecordingNeedsInput(const wxString& caption, const wxString& cause)
+{
+    wxString text = cause.empty() ? wxString("Recording needs an input device, and no sound card input is open.")
+                                  : cause;
+    text += "\n\nChoose an input device in \"Configuration...\" (Ctrl+,), then press Record again.";
+    m_host->ShowMessage(caption, text, wxICON_ERROR);
+}
+
 void CView::StartRecording(int key)
 {
-    if (!m_audio || !m_audio->IsDeviceOpen())
+    if (!m_audio || !m_audio->HasRecordInput()) {
+        SayRecordingNeedsInput("Recording", wxString());
         return;
+    }
     m_recordKey = key;
     const wxString path = MakeRecordPath();
     auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
@@ -84,50 +99,55 @@ void CView::StartRecording(int key)
     CAppSettings* settings = m_host->GetSettings();
     const int trig = settings ? settings->GetRecordTrig() : 0;
     m_audio->ArmRecording(path);
-    if (trig != 1) {
-        m_stopwatchStart = m_host->NowMicroseconds();
-        m_stopwatchPaused = -1;
-        m_audio->StartRecordingNow();
-        if (!m_audio->IsRecording()) {
-            // The file could not be made: say so and leave nothing armed.
-            StopRecording(false);
-            m_host->ShowMessage("Recording",
-                                wxString::Format("The recording file %s could not be created.", path),
-                                wxICON_ERROR);
-            return;
-        }
-        StartRecordTimer(kFirstRecordTickMs);
-    }
+    if (trig != 1)
+        StartRecordingNow();
 }
 
 void CView::StartRecordingNow()
 {
-    if (!m_audio)
+    // Only an armed take starts writing.
+    if (!m_audio || !m_audio->IsRecordArmed())
         return;
+    if (!m_audio->HasRecordInput()) {
+        // The device went away while the take waited: nothing was recorded.
+        StopRecording(false);
+        SayRecordingNeedsInput("Recording stopped", wxString(kInputStopped) + kNothingRecorded);
+        return;
+    }
+    const wxString path = m_audio->GetRecordFilePath();
     m_stopwatchStart = m_host->NowMicroseconds();
     m_stopwatchPaused = -1;
     m_audio->StartRecordingNow();
+    if (!m_audio->IsRecording()) {
+        // The file could not be made: say so and leave nothing armed.
+        StopRecording(false);
+        m_host->ShowMessage("Recording", wxString::Format("The recording file %s could not be created.", path),
+                            wxICON_ERROR);
+        return;
+    }
     StartRecordTimer(kFirstRecordTickMs);
 }
 
 void CView::OnRecordTimer()
 {
+    // Only a take being written shows on its key.
     Project::CProject* project = CurrentProject();
-    if (!project || !m_audio)
+    if (!project || !m_audio || !m_audio->IsRecording())
         return;
+    const wxString path = m_audio->GetRecordFilePath();
+    int64_t frames = -1;
     {
+        CAudioFileReader reader(path);
+        if (reader.IsValid())
+            frames = reader.GetFrameCount();
+    }
+    if (frames >= 0) {
         Project::CSyncScope scope(project);
-        const wxString path = m_audio->GetRecordFilePath();
         if (Project::CMediaFile* old = project->FindMediaByName(path))
             project->RemoveMediaFile(old->GetId());
         const int mediaId = project->AddMediaFile(Project::CMediaFile(path));
         if (CUndoHistory* history = CUndoHistory::Get())
             history->SkipNextSync();
-        int64_t frames = 0;
-        {
-            CAudioFileReader reader(path);
-            frames = reader.GetFrameCount();
-        }
         if (mediaId != -1) {
             const double end = static_cast<double>(frames);
             project->CreateStroke(mediaId, 1.0f, kRecordKey, 0, 0.0, end, 0.0, end, false, -1, -1, true, 0,
@@ -296,21 +316,27 @@ void CView::OnRecordFailed(int reason)
 
 void CView::EndFailedRecording(int reason)
 {
-    // The recorder has stopped writing; what it wrote is a complete WAV file.
-    // The take is kept as far as it goes, and the user is told why it ended.
+    // The recorder has stopped by itself; what it wrote is a complete WAV
+    // file. A take that holds audio is kept as far as it goes, one that holds
+    // none leaves nothing, and the user is told why it ended.
     if (!m_audio || m_audio->IsRecording() || !m_host->IsRecording())
         return;
     const wxString path = m_audio ? m_audio->GetRecordFilePath() : wxString();
-    const wxString cause = reason == Kestor::Audio::kRecordDeviceLost
-                               ? "The audio input stopped (the device is gone or failed)."
-                               : "The recording file could not take more audio (the disk may be full).";
+    const bool deviceLost = reason == Kestor::Audio::kRecordDeviceLost;
+    const wxString cause = deviceLost ? kInputStopped : kFileFull;
+    const bool written = Kestor::FileSystem::FileExists(path);
     int64_t frames = 0;
     {
         CAudioFileReader reader(path);
         frames = reader.IsValid() ? reader.GetFrameCount() : 0;
     }
-    EndRecording(path, true, false, frames > 0);
-    m_host->ShowMessage("Recording stopped",
-                        wxString::Format("%s\n\nWhat was recorded until then is kept in %s.", cause, path),
-                        wxICON_ERROR);
+    EndRecording(path, written, !written, frames > 0);
+    if (frames > 0)
+        m_host->ShowMessage("Recording stopped",
+                            wxString::Format("%s.\n\nWhat was recorded until then is kept in %s.", cause, path),
+                            wxICON_ERROR);
+    else if (deviceLost)
+        SayRecordingNeedsInput("Recording stopped", cause + kNothingRecorded);
+    else
+        m_host->ShowMessage("Recording stopped", cause + kNothingRecorded, wxICON_ERROR);
 }

@@ -22,11 +22,18 @@ constexpr double kXFadeSlack = 1e-5;
 
 } // namespace
 
-double LoopXFadeFrames(int percent, double loopLength)
+double LoopXFadeShare(int percent, double loopLength)
 {
     if (percent <= 0 || !(loopLength > 0))
         return 0.0;
     return percent * loopLength / 100.0;
+}
+
+double LoopXFadeFrames(int percent, double loopLength)
+{
+    if (percent <= 0 || !(loopLength > 0))
+        return 0.0;
+    return (percent * loopLength + 0.5) / 100.0;
 }
 
 int LoopXFadePercent(double xfadeFrames, double loopLength)
@@ -35,8 +42,8 @@ int LoopXFadePercent(double xfadeFrames, double loopLength)
         return 0;
     const int nearest = static_cast<int>(std::floor(std::min(
         xfadeFrames / loopLength * 100.0 + 0.5, static_cast<double>(std::numeric_limits<int>::max()))));
-    return nearest > 0 && LoopXFadeFrames(nearest, loopLength) > xfadeFrames + kXFadeSlack ? nearest - 1
-                                                                                           : nearest;
+    return nearest > 0 && LoopXFadeShare(nearest, loopLength) > xfadeFrames + kXFadeSlack ? nearest - 1
+                                                                                          : nearest;
 }
 
 CStroke::CStroke() : m_params(StrokeParamTable()) {}

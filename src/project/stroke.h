@@ -66,13 +66,17 @@ private:
 
 // A loop's cross-fade as a whole percent of the loop's length and in frames
 // of the stroke's media: a short loop stores the percent, a long loop the
-// frames; every reader turns one into the other with these two.
+// frames; every reader turns one into the other with these.
 
-// The frames of a cross-fade of so many percent of a loop of that length
-// (0 for no percent or an empty loop).
+// So many percent of a loop of that length, in frames: what a cross-fade set
+// in percent is held to (0 for no percent or an empty loop).
+double LoopXFadeShare(int percent, double loopLength);
+// The frames a short loop with a cross-fade of so many percent of its length
+// plays, (percent x length + 0.5) / 100: half a hundredth of a frame more
+// than its share (0 for no percent or an empty loop).
 double LoopXFadeFrames(int percent, double loopLength);
 // The whole percent of a loop of that length that a cross-fade of so many
-// frames stands for: the largest whose frames are no more than the
+// frames stands for: the largest whose share is no more than the
 // cross-fade, give or take the little that the six decimals of a project
 // file move a cross-fade and its loop by (0 for an empty loop). A cross-fade
 // of a whole percent comes back as that percent, also after a save and a

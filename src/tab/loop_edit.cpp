@@ -257,7 +257,7 @@ void CLoopEdit::Commit()
     if (loopStart + a > v)
         v = std::min(frames, loopStart + a);
     const double xfade =
-        std::max(0.0, std::min(Project::LoopXFadeFrames(m_values.m_xfadePercent, a), loopStart - w));
+        std::max(0.0, std::min(Project::LoopXFadeShare(m_values.m_xfadePercent, a), loopStart - w));
     const int percent = Project::LoopXFadePercent(xfade, a);
     const double secondStart = std::max((loopStart + w) / 2, w + distance);
 

@@ -441,6 +441,8 @@ private:
     void UpdateZoneAndSampleControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor);
     void UpdateFileCaptions(Project::CProject& project);
     void UpdateMediaSource(Project::CProject& project, const Project::CSyncDescriptor& descriptor);
+    // X-FADE as the selected samples hold it (undefined when they differ).
+    void ShowSelectedLoopXFade(const Project::CProject& project);
     void UpdateTransferCaption();
     void SetCaptionColour(wxStaticText* caption, bool enabled);
     void RelayoutContaining(wxWindow* window);

@@ -751,12 +751,19 @@ void CTabSimple::OnSpinLoopXFade(CSpinCtrlCustomEvent& event)
     Project::CProject* project = CurrentProject();
     if (!project || !project->HasFocus())
         return;
-    const int x = IsReset(event) ? kResetXFadePercent
-                                 : static_cast<int>(std::clamp(std::round(event.GetValue()), 0.0, 100.0));
-    g_lastXFade = x;
-    CXFadePercent action(x);
+    const int wanted = IsReset(event) ? kResetXFadePercent
+                                      : static_cast<int>(std::clamp(std::round(event.GetValue()), 0.0, 100.0));
+    CXFadePercent action(wanted);
     ApplyToSelectedStrokes(action);
+    // A loop holds its cross-fade shorter than asked when that would reach
+    // before the start: what the focused sample holds now is the value set,
+    // shown, stepped from next and used by later loop edits, so a step past
+    // that limit changes nothing.
+    const Project::CStroke* focused = project->GetFocusedStroke();
+    const int x = focused ? TabSimple::XFadePercentOf(*focused) : wanted;
+    g_lastXFade = x;
     Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), x);
+    ShowSelectedLoopXFade(*project);
 }
 
 void CTabSimple::OnSpinRootKey(CSpinCtrlCustomEvent& event)

@@ -315,42 +315,8 @@ void CTabSimple::UpdateZoneAndSampleControls(Project::CProject& project, const P
         SetCaptionColour(m_lblLoopAdjust, single && loopOn);
         SetCaptionColour(m_lblLoopXFade, loopOn);
     }
-    if (changed({SP::kLoopXFadeShort, SP::kLoopXFadeLengthLong, SP::kLoopLengthShort, SP::kLoopLengthLong})) {
-        const std::vector<int>& ids = project.GetSelection(1);
-        bool allShort = !ids.empty();
-        for (int id : ids)
-            if (const Project::CStroke* stroke = project.GetStroke(id))
-                allShort &= stroke->GetParam(SP::kShortLoopEnabled).AsBool();
-        if (ids.empty()) {
-            ShowLoopXFade(0);
-        } else if (allShort) {
-            Project::ParamValue xfade;
-            if (project.GetCommonStrokeParam(SP::kLoopXFadeShort, xfade))
-                ShowLoopXFade(xfade.AsInt());
-            else
-                m_spinLoopXFade->SetUndefined();
-        } else {
-            int first = -1;
-            bool close = true;
-            bool firstSeen = false;
-            for (int id : ids) {
-                const Project::CStroke* stroke = project.GetStroke(id);
-                if (!stroke)
-                    continue;
-                const int percent = TabSimple::XFadePercentOf(*stroke);
-                if (!firstSeen) {
-                    first = percent;
-                    firstSeen = true;
-                } else if (std::abs(percent - first) > 1) {
-                    close = false;
-                }
-            }
-            if (first != -1 && close)
-                ShowLoopXFade(first);
-            else
-                m_spinLoopXFade->SetUndefined();
-        }
-    }
+    if (changed({SP::kLoopXFadeShort, SP::kLoopXFadeLengthLong, SP::kLoopLengthShort, SP::kLoopLengthLong}))
+        ShowSelectedLoopXFade(project);
     if (changed({SP::kFadeInEnable})) {
         Project::ParamValue fadeIn;
         if (project.GetCommonStrokeParam(SP::kFadeInEnable, fadeIn))
@@ -781,4 +747,42 @@ void CTabSimple::OnInstrumentDisconnected()
     m_instrumentReady = false;
     m_btnManage->Disable();
     UpdateStatusLine(true);
+}
+
+void CTabSimple::ShowSelectedLoopXFade(const Project::CProject& project)
+{
+    const std::vector<int>& ids = project.GetSelection(1);
+    bool allShort = !ids.empty();
+    for (int id : ids)
+        if (const Project::CStroke* stroke = project.GetStroke(id))
+            allShort &= stroke->GetParam(SP::kShortLoopEnabled).AsBool();
+    if (ids.empty()) {
+        ShowLoopXFade(0);
+    } else if (allShort) {
+        Project::ParamValue xfade;
+        if (project.GetCommonStrokeParam(SP::kLoopXFadeShort, xfade))
+            ShowLoopXFade(xfade.AsInt());
+        else
+            m_spinLoopXFade->SetUndefined();
+    } else {
+        int first = -1;
+        bool close = true;
+        bool firstSeen = false;
+        for (int id : ids) {
+            const Project::CStroke* stroke = project.GetStroke(id);
+            if (!stroke)
+                continue;
+            const int percent = TabSimple::XFadePercentOf(*stroke);
+            if (!firstSeen) {
+                first = percent;
+                firstSeen = true;
+            } else if (std::abs(percent - first) > 1) {
+                close = false;
+            }
+        }
+        if (first != -1 && close)
+            ShowLoopXFade(first);
+        else
+            m_spinLoopXFade->SetUndefined();
+    }
 }

@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include "kestor/ui/widgets.h"
 #include "widgets/gui_style.h"
 
 namespace {
@@ -90,7 +91,9 @@ CFocusMark::~CFocusMark()
 
 bool CFocusMark::ShowsFocusMark() const
 {
-    return m_window && g_marked == m_window && m_window->HasFocus();
+    // While a pop-up menu is up the toolkit names the menu's window as the
+    // focused one: the window that opened it by the keyboard keeps its mark.
+    return m_window && g_marked == m_window && Kestor::Widget::FindFocus() == m_window;
 }
 
 void CFocusMark::TakeFocusFromKeyboard()
@@ -208,9 +211,12 @@ void CFocusMark::OnFocusMarkEvent(wxFocusEvent& event)
         return;
     if (event.GetEventType() == wxEVT_KILL_FOCUS && g_marked == m_window) {
         // Another window of this one's frame took the focus: the keyboard's
-        // place moved with it. A dialog that opens keeps it for the return.
+        // place moved with it. A dialog that opens keeps it for the return,
+        // and so does a pop-up menu (the toolkit names the window that shows
+        // it as the one taking the focus).
         wxWindow* next = event.GetWindow();
-        if (next && wxGetTopLevelParent(next) == wxGetTopLevelParent(m_window))
+        if (next && next != Kestor::Widget::GetPopupMenuWindow() &&
+            wxGetTopLevelParent(next) == wxGetTopLevelParent(m_window))
             g_marked = nullptr;
     }
     RefreshFocusMark();

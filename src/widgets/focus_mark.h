@@ -24,7 +24,9 @@ public:
     CFocusMark& operator=(const CFocusMark&) = delete;
     virtual ~CFocusMark();
 
-    // The window has the focus and got it from the keyboard.
+    // The window has the focus and got it from the keyboard; a pop-up menu
+    // it opened leaves it the mark while the menu is up, the command chosen
+    // runs and after the menu closes.
     bool ShowsFocusMark() const;
     // Gives the window the focus as Tab does, with the mark.
     void TakeFocusFromKeyboard();

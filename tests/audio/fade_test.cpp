@@ -136,9 +136,66 @@ TEST_F(FadeTest, ShortLoopCrossFadeIsAShareOfTheLoop)
     CProjectBuilder::Set(stroke, SP::kLoopLengthShort, 1000);
     CProjectBuilder::Set(stroke, SP::kLoopXFadeShort, 10);
     CAStroke a(m_project.Get(), *stroke, "Test");
-    EXPECT_DOUBLE_EQ(a.GetFadeStage().GetCrossFadeSourceLength(), 100);
+    EXPECT_DOUBLE_EQ(a.GetFadeStage().GetCrossFadeSourceLength(), 100.005);
     EXPECT_EQ(a.GetFadeStage().GetLoopXFadeFrames(), 100);
     EXPECT_EQ(a.GetFadeStage().GetCrossFadeMode(), 0);
+}
+
+// The frames of a loop's cross-fade as they are played, on a ramp (frame i of
+// the file holds (i mod 1000) / 1000 on the left): a short loop plays
+// (percent x length + 0.5) / 100 frames, rounded to whole output frames, and
+// no loop fades in audio from before the start, however long a cross-fade
+// it asks for. Worked by hand: the last frame before the cross-fade plays as
+// it is; the first mixes the frame with its partner one loop earlier, h = 1 /
+// frames of the partner.
+TEST_F(FadeTest, CrossFadeFramesAsPlayed)
+{
+    struct SCase {
+        const char* what;
+        bool shortLoop;
+        double start, loopStart, length;
+        double xfade; // percent of a short loop, frames of a long one
+        int frames;   // output frames of cross-fade
+        int plain;    // the last frame before it
+        float plainValue;
+        float firstValue; // of the frame after it
+    };
+    const SCase cases[] = {
+        // 100.503 frames; the loop is 1005 output frames long and ends at 5005.
+        {"10 % of a short loop of 1004.98 frames", true, 0, 4000, 1004.98, 10, 101, 4904, 0.904f,
+         (0.905f * 100 + 0.900f) / 101},
+        // 101.005 frames, held to the 92 from the start to the loop; the loop
+        // ends at 1102, the first frame mixes file frames 2011 and 1001.
+        {"10 % of a short loop of 1010 frames 92 after the start", true, 1000, 1092, 1010, 10, 92, 1010, 0.010f,
+         (0.011f * 91 + 0.001f) / 92},
+        // The loop ends at 2112; file frames 3021 and 1001.
+        {"150 frames of a long loop 92 after the start", false, 1000, 1092, 2020, 150, 92, 2020, 0.020f,
+         (0.021f * 91 + 0.001f) / 92},
+    };
+    int n = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project::CStroke* stroke =
+            MakeStroke("ramp" + std::to_string(++n) + ".wav", 35002, 2, Ramp(10000, 2), c.start);
+        CProjectBuilder::Set(stroke, SP::kLoopEnabled, 1);
+        CProjectBuilder::Set(stroke, SP::kShortLoopEnabled, c.shortLoop ? 1 : 0);
+        CProjectBuilder::Set(stroke, SP::kLoopStart, c.loopStart);
+        CProjectBuilder::Set(stroke, c.shortLoop ? SP::kLoopLengthShort : SP::kLoopLengthLong, c.length);
+        CProjectBuilder::Set(stroke, c.shortLoop ? SP::kLoopXFadeShort : SP::kLoopXFadeLengthLong, c.xfade);
+        CAStroke a(m_project.Get(), *stroke, "Test");
+        // A short loop untuned (not stretched to whole output frames): an
+        // output frame is a frame of the file.
+        SRenderSettings untuned;
+        untuned.noLoopTuning = 1;
+        a.SetRenderSettings(untuned);
+        const CVectorFade& f = a.GetFadeStage();
+        ASSERT_EQ(a.GetResampleStage().GetRatio(), 1.0);
+        ASSERT_TRUE(f.IsLoopActive());
+        EXPECT_EQ(f.GetLoopXFadeFrames(), c.frames);
+        const std::vector<float> v = Left(a, c.plain, 2);
+        EXPECT_NEAR(v[0], c.plainValue, 1e-6);
+        EXPECT_NEAR(v[1], c.firstValue, 1e-6);
+    }
 }
 
 TEST_F(FadeTest, LoopInactiveRenderSidesSilenceOneSide)

@@ -2,6 +2,7 @@
 // feature handler, against the simulated instrument.
 #include "feature_fixture.h"
 #include "raw_zip.h"
+#include "test_mounts.h"
 
 #include "kestor/features/backup_meta.h"
 #include "kestor/product/product_base.h"
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 
 namespace FeatureTest {
 namespace {
@@ -48,6 +51,34 @@ protected:
         EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
         EXPECT_EQ(Describe(expected), Describe(Snapshot(instrument)));
         EXPECT_TRUE(expected == Snapshot(instrument)) << "every file byte for byte";
+    }
+    // The instrument as it is now, backed up, wiped and restored: every file
+    // comes back.
+    void ExpectBackedUpWhole(const VeskSim::SInstrument& instrument)
+    {
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        const FlashSnapshot before = Snapshot(instrument);
+        const wxString archive = ArchivePath();
+        RunBackup(archive);
+        ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        ExpectRestored(instrument, archive, before);
+    }
+    // Programs of those names in the second bank from that slot on, each a
+    // copy of the first program with a byte of its own.
+    void AddPrograms(const VeskSim::SInstrument& instrument, std::initializer_list<const char*> names,
+                     std::int32_t slot)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& programs = SimPartition(instrument, "Program").files;
+            VeskSim::SSimFile f = programs.at({0, 0});
+            int seed = 0;
+            for (const char* name : names) {
+                f.name = name;
+                f.data[100] = static_cast<std::uint8_t>(++seed);
+                programs[{1, slot++}] = f;
+            }
+        });
     }
     // The simulator's partition of that name.
     VeskSim::SSimPartition& SimPartition(const VeskSim::SInstrument& instrument, const std::string& name)
@@ -418,13 +449,7 @@ TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
         twin.name = "sample 1";
         samples[{0, 4}] = twin;
     });
-    ASSERT_EQ(0u, manager->RefreshAll());
-    Settle();
-    const FlashSnapshot before = Snapshot(instrument);
-    const wxString archive = ArchivePath();
-    RunBackup(archive);
-    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    ExpectRestored(instrument, archive, before);
+    ExpectBackedUpWhole(instrument);
 }
 
 // Banks whose folder-safe names meet ("A/B" and "A_B") and files of one name
@@ -542,16 +567,7 @@ TEST_F(BackupTest, BanksWhoseNamesDifferOnlyInCaseAreBackedUpAndRestoredInEveryL
 TEST_F(BackupTest, FilesWhoseNamesCannotComeBackAreToldAndTheBackupIsNotReportedComplete)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        auto& programs = SimPartition(instrument, "Program").files;
-        VeskSim::SSimFile f = programs.at({0, 0});
-        int seed = 0;
-        for (const char* name : {"Set_one", "Set/one", "Set/two"}) {
-            f.name = name;
-            f.data[100] = static_cast<std::uint8_t>(++seed);
-            programs[{1, 4 + seed}] = f;
-        }
-    });
+    AddPrograms(instrument, {"Set_one", "Set/one", "Set/two"}, 5);
     ASSERT_EQ(0u, manager->RefreshAll());
     Settle();
     FlashSnapshot expected = Snapshot(instrument);
@@ -894,6 +910,270 @@ TEST_F(BackupTest, ACablePulledAtAnyStepOfARestoreNeverLeavesFilesUntold)
     script.onQuestion = nullptr;
     EXPECT_FALSE(script.contentsTree.empty());
     EXPECT_TRUE(changedSnapshot == Snapshot(instrument));
+}
+
+// "Aux" and "con" are names another system keeps for its devices; here they
+// are plain file names: the backup keeps them and its own restore takes them.
+TEST_F(BackupTest, FilesNamedLikeDevicesOfOtherSystemsAreBackedUpAndRestored)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    AddPrograms(instrument, {"Aux", "con"}, 1);
+    ExpectBackedUpWhole(instrument);
+}
+
+// The instrument may list two files of one name in a partition whose names
+// are unique, where the librarian keeps one file of a name: the backup names
+// the other and does not report success; the archive restores what it holds.
+TEST_F(BackupTest, AFileListedBesideAnotherOfItsNameIsToldAndTheBackupIsNotReportedComplete)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& presets = SimPartition(instrument, "Organ Preset").files;
+        VeskSim::SSimFile f = presets.at({0, 0});
+        f.name = "Same";
+        f.data[100] = 1;
+        presets[{0, 9}] = f;
+        f.data[100] = 2;
+        presets[{1, 9}] = f;
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    FlashSnapshot expected = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    EXPECT_EQ("Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+              LastStatus());
+    EXPECT_NE(
+        std::string::npos,
+        ErrorsText().find("[Backup Failed] The backup archive Backup 1." +
+                          Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()) +
+                          " was written, but these files are not in it as they are on the instrument:\n\n"
+                          "  \"Same\" (Organ Preset, Bank A): not kept: the instrument holds another file of "
+                          "this name in the partition\n\nPlease rename them on the instrument and back up "
+                          "again."))
+        << ErrorsText();
+    expected["Organ Preset"].erase("0:9");
+    ExpectRestored(instrument, archive, expected);
+}
+
+// A backup into a folder that cannot be written, and a backup or restore
+// whose working folder cannot be made: each names the folder and says that
+// it cannot be written, in the box of the job's failures, and changes
+// nothing.
+TEST_F(BackupTest, AFolderThatCannotBeWrittenIsNamedInTheBoxOfTheJobsFailures)
+{
+    const CReadOnlyFolder readOnly(scratch / "read-only");
+    if (!readOnly.IsReadOnly())
+        GTEST_SKIP() << readOnly.WhyNot();
+    const std::string folder = readOnly.Path().string();
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+
+    script.chosenPath = wxString((readOnly.Path() / ("New." + extension)).string());
+    EXPECT_EQ(CBackup::RESULT_LOCAL_FILE_ERROR, manager->Backup());
+    EXPECT_EQ("Backup not completed: The folder " + folder + " cannot be written.", LastStatus());
+    EXPECT_NE(std::string::npos, ErrorsText().find("[Backup Failed] The backup archive New." + extension +
+                                                   " cannot be made in the folder " + folder +
+                                                   ": that folder cannot be written."))
+        << ErrorsText();
+    EXPECT_FALSE(std::filesystem::exists(readOnly.Path() / ("New." + extension)));
+
+    // The working folders are made in the temporary folder when the
+    // instrument connects.
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    Unplug(instrument.path);
+    const VeskTest::CScopedEnv temporary("TMPDIR", folder.c_str());
+    sim.Plug(instrument.path);
+    Settle();
+    ASSERT_TRUE(manager->IsConnected());
+    script.boxes.clear();
+    progress.errors.clear();
+    callback.lines.clear();
+    const std::string working = "cannot be made in the folder " + folder + ": that folder cannot be written.";
+    script.chosenPath = ArchivePath("Other");
+    EXPECT_EQ(CBackup::RESULT_LOCAL_FILE_ERROR, manager->Backup());
+    EXPECT_NE(std::string::npos,
+              ErrorsText().find("[Backup Failed] The working folder of the backup " + working))
+        << ErrorsText();
+    Wipe(instrument);
+    const FlashSnapshot wiped = Snapshot(instrument);
+    RunRestore(archive);
+    EXPECT_NE(std::string::npos,
+              ErrorsText().find("[Restore Failed] The working folder of the restore " + working))
+        << ErrorsText();
+    EXPECT_EQ("Unable to create a working folder in " + folder, LastStatus());
+    EXPECT_TRUE(wiped == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    Unplug(instrument.path);
+}
+
+// A USB stick's file system (exFAT through FUSE) does not tell letter case
+// apart and gives the two spellings of one file two inode numbers. On it no
+// unpacking, backup or restore leaves a file out and reports success: names
+// that meet there are found by the case probe, and, whatever the probe
+// finds, no file written by a job is replaced by another of the same job.
+class UsbStickTest : public BackupTest {
+protected:
+    void SetUp() override
+    {
+        if (!stick.IsMounted())
+            GTEST_SKIP() << stick.WhyNot();
+    }
+    void TearDown() override
+    {
+        // The working folders on the stick go before it does.
+        if (manager && manager->IsConnected())
+            Unplug();
+    }
+    // A probe that never finds the other spelling: it takes the stick for
+    // one that tells case apart.
+    struct SBlindProbe {
+        SBlindProbe()
+        {
+            Kestor::Zip::CArchive::SetProbeLookup([](const char*, struct stat*) {
+                errno = ENOENT;
+                return -1;
+            });
+        }
+        ~SBlindProbe() { Kestor::Zip::CArchive::SetProbeLookup(nullptr); }
+    };
+    CExfatStick stick{scratch / "stick"};
+};
+
+TEST_F(UsbStickTest, NoJobLeavesAFileOutAndReportsSuccess)
+{
+    namespace fs = std::filesystem;
+    const wxString onStick = wxString(stick.Path().string());
+    EXPECT_FALSE(Kestor::Zip::CArchive::TellsCaseApart(onStick));
+
+    // The unpacker: the second "Same" is refused, by the probe or, without
+    // it, when it meets the first; the first keeps its bytes.
+    const fs::path twoBanks = scratch / "two banks.zip";
+    WriteRawFile(twoBanks, BuildRawZip({{"Organ Preset/Bank A/Same.vb4o", "bank A"},
+                                        {"Organ Preset/bank a/Same.vb4o", "bank a"}}));
+    {
+        Kestor::Zip::CArchive zip(wxString(twoBanks.string()), nullptr);
+        EXPECT_EQ(Kestor::Zip::CArchive::RESULT_ERROR, zip.Extract(onStick + "/probed"));
+        EXPECT_NE(std::string::npos, zip.GetErrorText().utf8_string().find("differ only in letter case"))
+            << zip.GetErrorText().utf8_string();
+    }
+    {
+        const SBlindProbe blind;
+        Kestor::Zip::CArchive zip(wxString(twoBanks.string()), nullptr);
+        EXPECT_EQ(Kestor::Zip::CArchive::RESULT_ERROR, zip.Extract(onStick + "/blind"));
+        EXPECT_EQ(
+            "The archive entries \"Organ Preset/Bank A/Same.vb4o\" and \"Organ Preset/bank a/Same.vb4o\" "
+            "are one file in the folder they are unpacked into",
+            zip.GetErrorText().utf8_string());
+        EXPECT_EQ("bank A", ReadRawFile(stick.Path() / "blind" / "Organ Preset" / "Bank A" / "Same.vb4o"));
+    }
+
+    // An instrument with "Same" in the banks "Bank A" and "bank a" (names
+    // may repeat in the partition), and "Twin" and "twin" in such banks of a
+    // partition whose names are unique, backed up where the working folder
+    // tells case apart: the archive holds each under its bank's name.
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, {});
+        auto& presets = i.flash->Partitions().at(
+            static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, "Organ Preset")));
+        VeskSim::SetFlagByte(presets, 7, true);
+        presets.banks[1].name = "bank a";
+        VeskSim::SSimFile f = presets.files.at({0, 0});
+        f.name = "Same";
+        f.data[100] = 1;
+        presets.files[{0, 9}] = f;
+        f.data[100] = 2;
+        presets.files[{1, 9}] = f;
+        // And where names are unique: "Twin" and "twin".
+        auto& programs = i.flash->Partitions().at(
+            static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, "Program")));
+        programs.banks[1].name = "bank a";
+        VeskSim::SSimFile g = programs.files.at({0, 0});
+        g.name = "Twin";
+        g.data[100] = 3;
+        programs.files[{0, 8}] = g;
+        g.name = "twin";
+        g.data[100] = 4;
+        programs.files[{1, 8}] = g;
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString madeElsewhere = ArchivePath("Made elsewhere");
+    RunBackup(madeElsewhere);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+
+    // From now on the working folders are on the stick.
+    Unplug(instrument.path);
+    const VeskTest::CScopedEnv temporary("TMPDIR", stick.Path().c_str());
+    sim.Plug(instrument.path);
+    Settle();
+    ASSERT_TRUE(manager->IsConnected());
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    ASSERT_TRUE(BackupFeature().GetWorkingFolder().StartsWith(onStick))
+        << Str(BackupFeature().GetWorkingFolder());
+
+    // That archive cannot be unpacked there: the restore says why and
+    // changes nothing, with the probe and without it.
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    Wipe(instrument);
+    const FlashSnapshot wiped = Snapshot(instrument);
+    for (const bool blind : {false, true}) {
+        SCOPED_TRACE(blind ? "a blind probe" : "the probe");
+        std::optional<SBlindProbe> probe;
+        if (blind)
+            probe.emplace();
+        script.boxes.clear();
+        progress.errors.clear();
+        RunRestore(madeElsewhere);
+        EXPECT_EQ("Restore failed: Archive extraction error", LastStatus()) << ErrorsText();
+        EXPECT_NE(std::string::npos,
+                  ErrorsText().find(blind ? "are one file in the folder they are unpacked into"
+                                          : "differ only in letter case"))
+            << ErrorsText();
+        EXPECT_TRUE(wiped == Snapshot(instrument));
+    }
+
+    // A backup there keeps both files, in folders of their own, and its
+    // restore brings back every file.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = original; });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    script.boxes.clear();
+    progress.errors.clear();
+    const wxString madeOnStick = ArchivePath("Made on the stick");
+    RunBackup(madeOnStick);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    ExpectRestored(instrument, madeOnStick, before);
+
+    // Whatever the probe finds, a file the backup wrote is never lost
+    // without a word: with a blind probe the uploads of both banks go to
+    // one folder.
+    {
+        const SBlindProbe blind;
+        script.boxes.clear();
+        progress.errors.clear();
+        RunBackup(ArchivePath("Blind"));
+        EXPECT_EQ(
+            "Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+            LastStatus());
+        // "Same" of bank a is not moved over the other; where names are
+        // unique the later upload went over the earlier one.
+        for (const char* line :
+             {"\"Same\" (Organ Preset, bank a): not kept: its place ",
+              "\"Twin\" (Program, Bank A): not kept: another file of the backup was written in its "
+              "place",
+              "\"twin\" (Program, bank a): not kept: another file of the backup was written in its "
+              "place"})
+            EXPECT_NE(std::string::npos, ErrorsText().find(line)) << line << "\n" << ErrorsText();
+    }
 }
 
 } // namespace

@@ -435,6 +435,74 @@ TEST_F(BundleTest, AnUpdateReusesTheSoundsTheBundleHolds)
     EXPECT_EQ(first, Meta(bundle));
 }
 
+// An update finds the sounds a bundle holds under the names their upload gave
+// them: a name that had to be made safe for a folder is reused, not uploaded
+// again, and a name that climbs out of folders is looked up inside the
+// bundle's own folder, never where it would lead (a copy of the sound planted
+// there is left alone).
+TEST_F(BundleTest, AnUpdateFindsSoundsWhoseNamesWereMadeSafe)
+{
+    namespace fs = std::filesystem;
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const std::int32_t piano = PartitionIndex("Piano");
+    // An update unpacks the bundle into the feature's working folder, which
+    // lies beside this test's folder: from the piano bank's folder there,
+    // three levels up and into this test's folder.
+    const fs::path work(BundleFeature().GetTempFolder().ToStdString());
+    const std::string here = scratch.Path().filename().string();
+    ASSERT_EQ(fs::relative(scratch.Path(), work / "Piano" / "Bank A").generic_string(), "../../../" + here);
+    struct SCase {
+        std::string name; // of the piano sound that Program 1 uses
+        std::string kept; // its place in the bundle
+    };
+    const SCase cases[] = {
+        {"Piano: 1/2", "Piano/Bank A/Piano_ 1_2.vklt"},
+        // "/" and ".." become "_" and "__".
+        {"../../../" + here + "/Escaped", "Piano/Bank A/_________" + here + "_Escaped.vklt"},
+    };
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& partitions = instrument.flash->Partitions();
+            partitions.at(static_cast<std::size_t>(piano)).files.at({0, 0}).name = c.name;
+            partitions.at(static_cast<std::size_t>(program)).files.at({0, 0}).deps.at(0).name = c.name;
+        });
+        manager->RefreshAll();
+        Settle();
+        const std::string name = "Safe names " + std::to_string(++round);
+        const wxString bundle = BundlePath(name);
+        script.chosenPath = bundle;
+        ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, name));
+        Settle();
+        ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+        const std::string first = Meta(bundle);
+        ASSERT_NE(std::string::npos, first.find("dep0=\"" + c.kept + "\"")) << first;
+        // The sound as the bundle holds it, also where the climbing name leads.
+        const fs::path unpacked = scratch / ("meta" + std::to_string(m_metas));
+        const std::string sound = ReadRawFile(unpacked / c.kept);
+        ASSERT_FALSE(sound.empty());
+        const fs::path planted = scratch / "Escaped.vklt";
+        WriteRawFile(planted, sound);
+
+        callback.lines.clear();
+        script.answers = {wxID_YES};
+        ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, name));
+        Settle();
+        EXPECT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+        EXPECT_TRUE(HasStatus("Uploading Program 1..."));
+        std::vector<std::string> told;
+        for (const std::string& line : callback.lines)
+            if (line.find(c.name) != std::string::npos)
+                told.push_back(line);
+        EXPECT_EQ(told, std::vector<std::string>{}) << "the sound is reused";
+        EXPECT_EQ(first, Meta(bundle));
+        EXPECT_EQ(sound, ReadRawFile(scratch / ("meta" + std::to_string(m_metas)) / c.kept));
+        EXPECT_EQ(sound, ReadRawFile(planted));
+    }
+}
+
 // A selection whose dependency points at an empty place: with one file the
 // upload ends; with two the user may leave that file out.
 TEST_F(BundleTest, MissingDependenciesOfAnUpload)

@@ -11,9 +11,11 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
+#include <cerrno>
 #include <clocale>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -223,9 +225,8 @@ TEST_F(ZipTest, HostileAndBrokenArchivesAreRefusedBeforeAnythingIsWritten)
         bool beforeAnything = false; // refused in the first pass: not even "ok.txt" is written
     };
     std::vector<SCase> cases;
-    for (const char* name : {"../evil.txt", "a/../../evil.txt", "/tmp/evil-abs.txt", "C:/evil.txt", "c:evil.txt",
-                             "CON", "sub/aux.txt", "nul.vsmp", "Com1.bin", "a\\..\\..\\evil.txt", "bad\x01name",
-                             "..", "./../evil.txt"})
+    for (const char* name : {"../evil.txt", "a/../../evil.txt", "/tmp/evil-abs.txt", "C:/evil.txt",
+                             "c:evil.txt", "a\\..\\..\\evil.txt", "bad\x01name", "..", "./../evil.txt"})
         cases.push_back({name, BuildRawZip({ok, {name, "evil"}}), true});
     cases.push_back({"symbolic link", BuildRawZip({ok, {"link", "/etc/passwd", 0120777}}), true});
     cases.push_back({"pipe", BuildRawZip({ok, {"pipe", "", 010644}}), true});
@@ -321,6 +322,20 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
         {"a name with other control characters",
          {ok, {"Bank\x1b[2J/\x7f.vsmp4", "x"}},
          "The archive entry \"Bank\\x1B[2J/\\x7F.vsmp4\" holds control characters"},
+        {"a colon",
+         {ok, {"Bank A/Piano:1.vsmp4", "x"}},
+         "The archive entry \"Bank A/Piano:1.vsmp4\" holds a colon, which names a drive or a stream of a "
+         "file on "
+         "some systems"},
+        {"a Latin-1 name",
+         {ok, {"Bank\xE9.vb4p", "x"}},
+         "The name of the archive entry \"Bank\\xE9.vb4p\" is not UTF-8"},
+        {"a lone continuation byte",
+         {ok, {"Bank A/\x80Piano.vsmp4", "x"}},
+         "The name of the archive entry \"Bank A/\\x80Piano.vsmp4\" is not UTF-8"},
+        {"a byte that UTF-8 never holds",
+         {ok, {"\xFF.vsmp4", "x"}},
+         "The name of the archive entry \"\\xFF.vsmp4\" is not UTF-8"},
     };
     for (const SCase& c : cases) {
         const fs::path archive = scratch / "ambiguous.zip";
@@ -358,9 +373,10 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
 // Names that differ only in letter case are different files and folders
 // where the target tells case apart (this platform's folders do, as the
 // instrument does): they unpack there, in every locale. Where the target
-// cannot hold both they are refused, the case folded by one fixed rule:
-// whatever the locale, "\u00C9tude" meets "\u00E9tude", "I" meets "i", a
-// final sigma meets a sigma and the Kelvin sign meets "k".
+// cannot hold both they are refused, the case folded and upper-cased by one
+// fixed rule: whatever the locale, "\u00C9tude" meets "\u00E9tude", "I" meets
+// "i", a final sigma meets a sigma, the Kelvin sign meets "k" and
+// "P\u0131ano" (dotless i) meets "PIANO".
 TEST_F(ZipTest, NamesThatDifferOnlyInCaseAreRefusedOnlyWhereTheTargetCannotHoldBoth)
 {
     ASSERT_TRUE(CArchive::TellsCaseApart(Wx(scratch / "not" / "made" / "yet")));
@@ -396,6 +412,14 @@ TEST_F(ZipTest, NamesThatDifferOnlyInCaseAreRefusedOnlyWhereTheTargetCannotHoldB
          {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3/a", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82/b"},
          "differ only in letter case"},
         {"the Kelvin sign", {"\xE2\x84\xAA/a", "k/b"}, "differ only in letter case"},
+        // Folding keeps the dotless i apart from "i"; upper-casing makes it "I".
+        {"a dotless i",
+         {"P\xC4\xB1"
+          "ano/a.vsmp4",
+          "PIANO/b.vsmp4"},
+         "The archive entries \"P\xC4\xB1"
+         "ano\" and \"PIANO\"" +
+             differ},
     };
     const std::string before = std::setlocale(LC_ALL, nullptr);
     int ran = 0;
@@ -502,11 +526,90 @@ TEST_F(ZipTest, ExtractNeverWritesThroughALinkInTheTarget)
     EXPECT_EQ("untouched", ReadRawFile(outside));
 }
 
+// Every file is made anew: an entry whose file is in the target already is
+// refused, and that file stays as it was.
+TEST_F(ZipTest, ExtractNeverReplacesAFileThatIsThere)
+{
+    const fs::path target = scratch / "t";
+    fs::create_directories(target / "Bank A");
+    WriteRawFile(target / "Bank A" / "Piano.vsmp4", "mine");
+    const fs::path archive = scratch / "a.zip";
+    WriteRawFile(archive, BuildRawZip({{"Bank A/Organ.vsmp4", "organ"}, {"Bank A/Piano.vsmp4", "theirs"}}));
+    CArchive zip(Wx(archive), nullptr);
+    EXPECT_EQ(CArchive::RESULT_ERROR, zip.Extract(Wx(target)));
+    EXPECT_EQ("The archive entry \"Bank A/Piano.vsmp4\" would replace " +
+                  (target / "Bank A" / "Piano.vsmp4").string() + ", which is there already",
+              zip.GetErrorText().utf8_string());
+    EXPECT_EQ("mine", ReadRawFile(target / "Bank A" / "Piano.vsmp4"));
+}
+
+// The case probe takes a folder where the other spelling of its file is
+// found at all as one that does not tell case apart, whatever inode number
+// the other spelling has (a file system through FUSE gives each spelling
+// its own): names that meet there are refused before anything is written.
+TEST_F(ZipTest, AFolderWhereTheProbesOtherSpellingIsFoundDoesNotTellCaseApart)
+{
+    struct SLookup {
+        explicit SLookup(CArchive::ProbeLookup lookup) { CArchive::SetProbeLookup(lookup); }
+        ~SLookup() { CArchive::SetProbeLookup(nullptr); }
+    };
+    const fs::path archive = scratch / "banks.zip";
+    WriteRawFile(archive, BuildRawZip({{"Organ Preset/Bank A/Same.vb4o", "bank A"},
+                                       {"Organ Preset/bank a/Same.vb4o", "bank a"}}));
+    {
+        // Found as another file: the root folder, which is no probe file.
+        SLookup another([](const char*, struct stat* status) { return ::stat("/", status); });
+        EXPECT_FALSE(CArchive::TellsCaseApart(Wx(scratch.Path())));
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Extract(Wx(scratch / "t")));
+        EXPECT_EQ(
+            "The archive entries \"Organ Preset/Bank A\" and \"Organ Preset/bank a\" differ only in letter "
+            "case, and the folder they are unpacked into does not tell case apart",
+            zip.GetErrorText().utf8_string());
+        EXPECT_FALSE(fs::exists(scratch / "t" / "Organ Preset"));
+    }
+    {
+        SLookup none([](const char*, struct stat*) {
+            errno = ENOENT;
+            return -1;
+        });
+        EXPECT_TRUE(CArchive::TellsCaseApart(Wx(scratch.Path())));
+    }
+    EXPECT_EQ((std::vector<std::string>{"banks.zip"}), Tree(scratch.Path()))
+        << "the probe leaves nothing behind";
+}
+
+// Names that another system keeps for its devices are plain names here: they
+// unpack like any other.
+TEST_F(ZipTest, NamesOfDevicesOfOtherSystemsArePlainNames)
+{
+    const std::vector<std::string> names = {"Program/Bank B/Aux.vb4p",
+                                            "Program/Bank B/con.vb4p",
+                                            "CON",
+                                            "sub/aux.txt",
+                                            "nul.vsmp",
+                                            "Com1.bin",
+                                            "a/LPT3.x",
+                                            "CONOUT$",
+                                            "con.d/file"};
+    std::vector<SRawEntry> entries;
+    for (const std::string& name : names)
+        entries.emplace_back(name, "bytes of " + name);
+    const fs::path archive = scratch / "devices.zip";
+    WriteRawFile(archive, BuildRawZip(entries));
+    CArchive zip(Wx(archive), nullptr);
+    EXPECT_EQ(CArchive::RESULT_SUCCESS, zip.Extract(Wx(scratch / "t"))) << zip.GetErrorText().utf8_string();
+    for (const std::string& name : names)
+        EXPECT_EQ("bytes of " + name, ReadRawFile(scratch / "t" / name)) << name;
+}
+
 TEST(ZipNames, SafeEntryNames)
 {
-    for (const char* name : {"a.txt", "Samp Lib/Bank A/x.vsmp", "./a.txt", "a/./b", "icon/file", "COM10", "LPTX"})
+    // Names another system keeps for its devices are plain names here.
+    for (const char* name : {"a.txt", "Samp Lib/Bank A/x.vsmp", "./a.txt", "a/./b", "icon/file", "COM10",
+                             "LPTX", "PRN.txt", "con.d/file", "a/LPT3.x", "CONOUT$"})
         EXPECT_TRUE(CArchive::IsSafeEntryName(name)) << name;
-    for (const char* name : {"", "/", "//x", "\\x", "a/..", "D:x", "PRN.txt", "con.d/file", "a/LPT3.x", "CONOUT$", "x\ty"})
+    for (const char* name : {"", "/", "//x", "\\x", "a/..", "D:x", "x\ty"})
         EXPECT_FALSE(CArchive::IsSafeEntryName(name)) << name;
     for (const char* name : {"a\\b.txt", "a/b.", "a/...", "a/b .", "x\x01y"})
         EXPECT_FALSE(CArchive::IsSafeEntryName(name)) << name;

@@ -80,6 +80,11 @@ inline wxImage Picture(wxWindow* window)
     return wxImage();
 }
 
+// What the display server shows of the window's client area now (read from
+// the server itself, so a picture the window drew but never put on the
+// screen does not count).
+wxImage ShownPicture(wxWindow* window);
+
 inline bool IsMarkColour(const wxImage& image, int x, int y)
 {
     const wxColour& mark = CFocusMark::GetMarkColour();
@@ -87,15 +92,26 @@ inline bool IsMarkColour(const wxImage& image, int x, int y)
            std::abs(image.GetBlue(x, y) - mark.Blue()) < 30;
 }
 
-// The mark runs along the left and the right edge of the window's picture.
-inline bool MarkDrawn(wxWindow* window)
+// The mark runs along the left and the right edge of a picture of the window.
+inline bool HasMark(const wxImage& image, wxWindow* window)
 {
-    const wxImage image = Picture(window);
     const wxSize size = window->GetClientSize();
-    if (!image.IsOk() || size.x < 4 || size.y < 4)
+    if (!image.IsOk() || size.x < 4 || size.y < 4 || image.GetWidth() < size.x || image.GetHeight() < size.y)
         return false;
     const int y = size.y / 2;
     return IsMarkColour(image, 1, y) && IsMarkColour(image, size.x - 2, y);
+}
+
+// The window's picture, as it draws it now, has the mark.
+inline bool MarkDrawn(wxWindow* window)
+{
+    return HasMark(Picture(window), window);
+}
+
+// The display shows the window with the mark.
+inline bool MarkShown(wxWindow* window)
+{
+    return HasMark(ShownPicture(window), window);
 }
 
 } // namespace FrameTest

@@ -82,6 +82,7 @@ void CFrameTest::SetUp()
         return answer;
     });
     m_frame = new CMainFrame("Vesk Sample Editor", m_projectSettings.get(), &m_ui);
+    m_host.frame = m_frame;
     m_frame->InitAfterCreate();
     m_frame->Show();
     VeskTest::PumpPendingEvents();
@@ -93,6 +94,7 @@ void CFrameTest::DestroyFrame()
         return;
     m_frame->Destroy();
     m_frame = nullptr;
+    m_host.frame = nullptr;
     m_encode = nullptr;
     VeskTest::PumpPendingEvents();
     wxTheApp->ProcessIdle();

@@ -6,6 +6,7 @@
 
 #include "audio/audio_handler.h"
 #include "audio/tick_timer.h"
+#include "main_frame.h"
 #include "test_support.h"
 
 namespace FrameTest {
@@ -59,8 +60,21 @@ void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long
     messages.push_back(caption + ": " + text);
 }
 
+bool CFrameHost::IsRecording()
+{
+    return frame && frame->IsRecording();
+}
+
+void CFrameHost::SetRecording(bool recording)
+{
+    if (frame)
+        frame->SetRecording(recording);
+}
+
 std::unique_ptr<Kestor::ITimer> CFrameHost::MakeTimer(std::function<void()> expired)
 {
+    if (timers)
+        return timers(std::move(expired));
     return VAudio::MakeTimer(std::move(expired));
 }
 

@@ -19,6 +19,7 @@
 #include "view.h"
 
 class CAppSettings;
+class CMainFrame;
 
 namespace FrameTest {
 
@@ -58,8 +59,10 @@ class CFrameHost : public IViewHost {
 public:
     CAppSettings* GetSettings() override { return settings; }
     wxString GetWorkFolder() override { return workFolder; }
-    bool IsRecording() override { return false; }
-    void SetRecording(bool) override {}
+    // The recording mark is the main frame's, as the program's application
+    // keeps it (without a frame: none).
+    bool IsRecording() override;
+    void SetRecording(bool recording) override;
     bool IsUIEnabled() override { return true; }
     void UpdateUI() override {}
     void EnableMenuItem(const wxString&, const wxString&, bool) override {}
@@ -87,11 +90,14 @@ public:
     void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
 
     CAppSettings* settings = nullptr;
+    CMainFrame* frame = nullptr;
+    // The view's timers (empty: the toolkit's).
+    Kestor::TimerFactory timers;
     wxString workFolder;
     std::vector<wxString> opened;
     std::vector<wxString> questions;     // their captions
     std::vector<wxString> questionTexts; // and their texts
-    std::deque<int> answers;             // wxYES or wxNO
+    std::deque<int> answers;             // of the questions (wxNO when it is empty)
     std::vector<wxString> messages;
     std::vector<wxString> dialogs;
     std::deque<int> dialogAnswers;

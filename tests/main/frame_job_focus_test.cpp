@@ -4,27 +4,34 @@
 // simple mode and in expert mode, whether a click or Tab gave it and in
 // whichever of the program's windows it was; when the job took that window
 // away, the view places the focus as its mode has it. Either way the next key
-// reaches its command.
+// reaches its command. A toolbar drop-down opened by keys keeps the focus
+// and its mark through its menu, shown by the toolkit, and the job chosen.
 #include "frame_fixture.h"
 
 #include <functional>
 
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 #include "display_input.h"
+#include "file_history.h"
 #include "framework/progress.h"
+#include "kestor/ui/widgets.h"
 #include "main/notebook.h"
 #include "main_frame.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/project.h"
+#include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 #include "widgets/button.h"
 #include "widgets/focus_mark.h"
+#include "widgets/gui_style.h"
 #include "widgets/text_ctrl.h"
 
 namespace FrameTest {
@@ -56,6 +63,8 @@ protected:
     {
         m_ui.onProgress = nullptr;
         m_host.onOpenFile = nullptr;
+        SetAppUpdateUIHandler(nullptr);
+        CTabSimple::SetRecentProjectsSource(nullptr);
         CFrameTest::TearDown();
     }
     CView& View() { return *Frame().GetView(); }
@@ -147,6 +156,69 @@ protected:
     wxString m_path;
     // Runs at each step of a job, before the toolkit does.
     std::function<void()> onStep;
+};
+
+// The program's pop-up menus shown as the program shows them, the toolkit's
+// own menu on the test's display, and answered by keys pressed on that
+// display while the menu is up: the toolkit's handling of the focus while a
+// menu is up and when it closes is the real one, which a menu only handed
+// to the test would leave out. Every menu is answered with the keys given
+// for it; a menu still up long after its keys is closed by Escape and noted.
+class CKeyedMenus : public wxEventFilter {
+public:
+    CKeyedMenus()
+    {
+        wxEvtHandler::AddFilter(this);
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        Kestor::Widget::SetPopupMenuHook([this](wxWindow& window, wxMenu& menu) {
+            m_open = false;
+            m_ticks = 0;
+            m_timer.Start(50);
+            window.PopupMenu(&menu);
+            m_timer.Stop();
+            ++closed;
+        });
+    }
+    ~CKeyedMenus() override
+    {
+        Kestor::Widget::SetPopupMenuHook(nullptr);
+        wxEvtHandler::RemoveFilter(this);
+    }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN)
+            m_open = true;
+        return Event_Skip;
+    }
+    // The keys that answer the next menu.
+    void Answer(std::vector<int> keys) { m_keys = std::move(keys); }
+
+    int closed = 0;
+    int leftOpen = 0;
+
+private:
+    // One key at each tick once the menu is on the display.
+    void Tick()
+    {
+        if (!m_open)
+            return;
+        ++m_ticks;
+        int key = 0;
+        if (!m_keys.empty()) {
+            key = m_keys.front();
+            m_keys.erase(m_keys.begin());
+        } else if (m_ticks > 100) {
+            key = WXK_ESCAPE;
+            ++leftOpen;
+        }
+        if (key)
+            wxUIActionSimulator().Char(key);
+    }
+
+    wxTimer m_timer;
+    std::vector<int> m_keys;
+    bool m_open = false;
+    int m_ticks = 0;
 };
 
 } // namespace
@@ -360,6 +432,80 @@ TEST_F(JobFocus, AClickBesideTheControlsLeavesAFieldForTheViewInBothModes)
         if (expert)
             field->Destroy();
     }
+}
+
+// A toolbar drop-down reached by Tab and opened by Space: when its menu
+// closes, by Escape or by a choice, and when the job chosen has ended, the
+// arrow has the focus and the mark, and Space and Return open its menu again
+// (they do not play).
+TEST_F(JobFocus, ADropDownOpenedByKeysKeepsTheFocusAndTheMarkThroughItsMenuAndTheJob)
+{
+    CKeyedMenus menus;
+    // As the program has them: the open arrow lists the recent projects, and
+    // after a command the focus goes back to the view.
+    CTabSimple::SetRecentProjectsSource([]() -> const wxMenu* {
+        CFileHistory* history = CFileHistory::Get();
+        return history ? history->GetMenu() : nullptr;
+    });
+    SetAppUpdateUIHandler([this] { Frame().FocusView(); });
+    ASSERT_NE(CFileHistory::Get(), nullptr);
+    CFileHistory::Get()->AddFileToHistory(m_path);
+    auto* encode = dynamic_cast<CTabEncode*>(View().GetPage(CTabBase::kPageEncode));
+    ASSERT_NE(encode, nullptr);
+    const Project::CProject* project = nullptr;
+    const wxString savedAs = Path("Saved As.vsmpproj");
+    const struct {
+        const char* what;
+        const char* arrow;
+        std::vector<int> keys;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Escape on the save drop-down", "ID_BITMAP_BUTTON_SAVE_DROPDOWN", {WXK_ESCAPE}, [] { return true; }},
+        {"Save As", "ID_BITMAP_BUTTON_SAVE_DROPDOWN", {WXK_DOWN, WXK_RETURN},
+         [&] { return Manager().GetProjectPath() == savedAs; }},
+        {"Consolidate Project", "ID_BITMAP_BUTTON_SAVE_DROPDOWN", {WXK_DOWN, WXK_DOWN, WXK_RETURN},
+         [&] { return Manager().IsConsolidated(); }},
+        {"a recent project", "ID_BITMAP_BUTTON_OPEN_DROPDOWN", {WXK_DOWN, WXK_RETURN},
+         [&] { return Manager().GetProject() != project && StatusText() == "Project opened successfully."; }},
+        {"Escape on the open drop-down", "ID_BITMAP_BUTTON_OPEN_DROPDOWN", {WXK_ESCAPE}, [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* arrow = Control(c.arrow);
+        ASSERT_NE(arrow, nullptr);
+        // Tab from the page, as after a click beside the controls.
+        CFocusMark::ClearMark();
+        Frame().FocusView();
+        ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == m_simple; }));
+        for (size_t i = 0; i < 60 && CFocusMark::GetMarkedWindow() != arrow; ++i) {
+            wxWindow* before = wxWindow::FindFocus();
+            ASSERT_TRUE(Press(WXK_TAB, wxMOD_NONE, [&] { return wxWindow::FindFocus() != before; }));
+        }
+        ASSERT_EQ(wxWindow::FindFocus(), arrow);
+        // Save As and a consolidation choose the file the project gets.
+        m_ui.files = {savedAs};
+        project = Manager().GetProject();
+        menus.Answer(c.keys);
+        const int closed = menus.closed;
+        ASSERT_TRUE(Press(' ', wxMOD_NONE, [&] { return menus.closed > closed && c.done(); }));
+        // The library that a save in simple mode makes.
+        EXPECT_TRUE(WaitFor([&] { return encode->GetRunState() == CTabEncode::kIdle; }));
+        Settle();
+        EXPECT_EQ(wxWindow::FindFocus(), arrow);
+        EXPECT_TRUE(WaitFor([&] { return MarkShown(arrow); })) << "the display shows no mark on the arrow";
+        // Its keys open its menu again, answered by Escape, and it keeps
+        // the focus and the mark.
+        for (int key : {static_cast<int>(' '), static_cast<int>(WXK_RETURN)}) {
+            menus.Answer({WXK_ESCAPE});
+            const int before = menus.closed;
+            EXPECT_TRUE(Press(key, wxMOD_NONE, [&] { return menus.closed > before; }))
+                << "key " << key << " did not open the menu";
+            Settle();
+            EXPECT_EQ(wxWindow::FindFocus(), arrow);
+            EXPECT_TRUE(WaitFor([&] { return MarkShown(arrow); }));
+        }
+    }
+    EXPECT_EQ(menus.leftOpen, 0) << "a menu stayed up after its keys";
 }
 
 } // namespace FrameTest

@@ -168,17 +168,28 @@ TEST(Stroke, CopiesStartUnmodified)
 // between two percents come back as the lower, which never stands for more.
 TEST(Stroke, LoopCrossFadeInPercentAndFrames)
 {
+    // The share of the loop, and what a short loop plays: half a hundredth
+    // of a frame more, (percent x length + 0.5) / 100.
     struct SFrames {
         int percent;
         double length;
+        double share;
         double frames;
     };
     const SFrames toFrames[] = {
-        {5, 2000, 100}, {4, 2000, 80}, {29, 12345.678, 3580.24662}, {0, 2000, 0}, {-3, 2000, 0}, {10, 0, 0},
+        {5, 2000, 100, 100.005},
+        {4, 2000, 80, 80.005},
+        {10, 1000, 100, 100.005},
+        {10, 1004.98, 100.498, 100.503},
+        {29, 12345.678, 3580.24662, 3580.25162},
+        {0, 2000, 0, 0},
+        {-3, 2000, 0, 0},
+        {10, 0, 0, 0},
     };
-    for (const SFrames& r : toFrames)
-        EXPECT_NEAR(LoopXFadeFrames(r.percent, r.length), r.frames, 1e-9)
-            << r.percent << " % of " << r.length;
+    for (const SFrames& r : toFrames) {
+        EXPECT_NEAR(LoopXFadeShare(r.percent, r.length), r.share, 1e-9) << r.percent << " % of " << r.length;
+        EXPECT_NEAR(LoopXFadeFrames(r.percent, r.length), r.frames, 1e-9) << r.percent << " % of " << r.length;
+    }
 
     struct SPercent {
         double frames;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 
 #include "kestor/audio/audio_stream.h"
 #include "kestor/audio/audio_system.h"
@@ -369,6 +370,36 @@ TEST_F(RecorderTest, AFullDiskOrALostDeviceEndsTheTakeAndKeepsWhatCameIn)
         expected.insert(expected.end(), input.begin(), input.end());
         EXPECT_EQ(ReadFile(path), expected);
         rec.Tick(); // nothing more happens
+        EXPECT_EQ(client.failed.size(), 1u);
+        recorder.reset();
+        stream.reset();
+    }
+}
+
+// An armed recorder whose device goes away, waiting for the threshold or for
+// a start by hand, stops waiting and says why: no take can start, and no
+// file is made.
+TEST_F(RecorderTest, AnArmedRecorderWhoseDeviceGoesStopsWaitingWithoutAFile)
+{
+    // The input pumped peaks near -35 dB: below the threshold of -20 dB.
+    for (const float threshold : {-20.0f, 0.0f}) {
+        SCOPED_TRACE(threshold != 0.0f ? "waiting for the threshold" : "waiting for a start by hand");
+        client = CClient();
+        Open();
+        const std::string path = Path(threshold != 0.0f ? "level.wav" : "manual.wav");
+        auto recorder = std::make_unique<KA::CRecorder>(stream.get(), &client);
+        recorder->Tick();
+        recorder->Arm(wxString::FromUTF8(path), threshold);
+        Pump(2400);
+        recorder->Tick();
+        ASSERT_TRUE(recorder->IsArmed());
+        ASSERT_TRUE(backend.LoseDevice());
+        recorder->Tick();
+        EXPECT_EQ(client.failed, std::vector<int>{KA::kRecordDeviceLost});
+        EXPECT_EQ(recorder->GetState(), KA::CRecorder::kIdle);
+        EXPECT_EQ(client.started, 0);
+        EXPECT_FALSE(wxFileExists(wxString::FromUTF8(path)));
+        recorder->Tick(); // nothing more happens
         EXPECT_EQ(client.failed.size(), 1u);
         recorder.reset();
         stream.reset();

@@ -5,6 +5,7 @@
 // following a drag while the sample plays, and the level envelope back once
 // an edited sample is rendered.
 #include "simple_fixture.h"
+#include "page_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "project/sync_scope.h"
 #include "tab/tab_simple_graph.h"
 #include "widgets/check_combo_slider.h"
+#include "widgets/spin_ctrl_custom.h"
 
 namespace SimpleTest {
 
@@ -465,6 +467,71 @@ TEST_F(SimpleDrags, FadeMarkersFollowTheDraggedLoopAndStopAndCannotBeGrabbed)
     EXPECT_EQ(MarkerRange(Plot::MARKER_FADE_OUT), std::make_pair(stop - 5000, stop));
     for (int part : {0, 1, 2})
         EXPECT_EQ(Grip(Plot::MARKER_FADE_OUT, part).x, -1) << "part " << part;
+}
+
+// X-FADE's + and - step from the value shown. Where the loop holds the
+// cross-fade short (it never reaches before the start), + changes nothing
+// (no value, no undo step), and a loop moved later shows no value that was
+// never shown. Worked by hand: a short loop of 650 frames begins 92 frames
+// after the start, which holds any cross-fade to 92 frames, 14 % (14.15).
+TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
+{
+    Snap(false);
+    const int id = AddSample("a4.wav", 69, 88200, 440.0)->GetGlobalId();
+    {
+        Project::CProject& p = Project();
+        Project::CSyncScope scope(&p);
+        p.SetStrokeParamAs(Stroke(id), SP::kStop, Project::ParamValue(Project::ParamType::kDouble, 40000), 0);
+    }
+    Loop(id, 39350, true);
+    CSpinCtrlCustom* spin = Control<CSpinCtrlCustom>("ID_SPIN_LOOP_XFADE");
+    ASSERT_NE(spin, nullptr);
+    auto press = [&](bool plus) {
+        SendClick(plus ? *spin->GetPlusSegment() : *spin->GetMinusSegment());
+        Pump();
+    };
+    // What the musician sees, what the sample holds (percent, frames) and
+    // the undo steps, after each step.
+    auto expect = [&](const std::string& text, int percent, double frames, int steps, const std::string& after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(spin->GetValueSegment()->GetLabel().ToStdString(), text) << "shown";
+        EXPECT_EQ(spin->GetValue(), percent) << "the value stepped from next";
+        EXPECT_EQ(StrokeValue(id, SP::kShortLoopEnabled), 1);
+        EXPECT_EQ(StrokeValue(id, SP::kLoopXFadeShort), percent);
+        EXPECT_NEAR(StrokeValue(id, SP::kLoopXFadeLengthLong), frames, 1e-6);
+        EXPECT_EQ(UndoSteps(), steps);
+    };
+    Spin("ID_SPIN_LOOP_XFADE", 20);
+    ASSERT_EQ(StrokeValue(id, SP::kLoopLengthShort), 650);
+    ASSERT_EQ(spin->GetValueSegment()->GetLabel(), "20 %");
+    DragTo(Plot::MARKER_START_FLAG, 0, 40000);
+    ASSERT_EQ(StrokeValue(id, SP::kStart), 39350 - 92);
+    const int steps = UndoSteps();
+    expect("14 %", 14, 92, steps, "the start dragged up to the loop");
+    for (int i = 1; i <= 4; ++i)
+        expect((press(true), "14 %"), 14, 92, steps, "+ " + std::to_string(i));
+    press(false);
+    expect("10 %", 10, 65, steps + 1, "-");
+    Undo();
+    expect("14 %", 14, 92, steps, "undo");
+    press(false);
+    expect("10 %", 10, 65, steps + 1, "- again");
+
+    // The loop's end dragged later: about 1700 frames long, 10 % would be
+    // about 170 frames; held to the 92, 5 % (for any length from 1534 to
+    // 1840 frames).
+    DragTo(Plot::MARKER_LOOP_STOP, 2, 41050);
+    const double length = StrokeValue(id, SP::kLoopLengthShort);
+    ASSERT_GT(length, 1534);
+    ASSERT_LE(length, 1840);
+    expect("5 %", 5, 92, steps + 2, "the loop made longer");
+    for (int i = 1; i <= 3; ++i)
+        expect((press(true), "5 %"), 5, 92, steps + 2, "+ " + std::to_string(i) + " on the longer loop");
+    // The start dragged far from the loop: room for any cross-fade, and the
+    // value shown last is the one kept.
+    DragTo(Plot::MARKER_START_FLAG, 0, 22050);
+    ASSERT_LT(StrokeValue(id, SP::kStart), 30000);
+    expect("5 %", 5, 0.05 * length, steps + 3, "the start dragged away");
 }
 
 TEST_F(SimpleDrags, TheSoundAtTheCardFollowsTheLoopDraggedWhileTheSamplePlays)

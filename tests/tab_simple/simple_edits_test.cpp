@@ -254,9 +254,11 @@ TEST_F(SimpleEdits, CrossFadeIsAPercentOfEachSelectedLoop)
     EXPECT_LT(StrokeValue(m_first, SP::kLoopXFadeLengthLong), thirty);
     Undo();
     EXPECT_DOUBLE_EQ(StrokeValue(m_first, SP::kLoopXFadeLengthLong), thirty);
-    // Typed beyond the range: 100 percent (as far as the loop allows).
+    // Typed beyond the range: 100 percent, as far as the loop allows, which
+    // is the value kept: the 20000 frames from the start to the loop of the
+    // focused sample, of its 24100, 82 % (82.99).
     Spin("ID_SPIN_LOOP_XFADE", 250);
-    EXPECT_EQ(CTabSimple::GetLastXFade(), 100);
+    EXPECT_EQ(CTabSimple::GetLastXFade(), 82);
     EXPECT_GE(StrokeValue(m_first, SP::kLoopXFadeLengthLong), thirty);
     Spin("ID_SPIN_LOOP_XFADE", 0, CSpinCtrlCustomEvent::ACTION_RESET);
     EXPECT_EQ(CTabSimple::GetLastXFade(), CTabSimple::kResetXFadePercent);

@@ -29,10 +29,11 @@ public:
     virtual void OnRecordInterrupted() = 0;
     // New input levels; the record is valid only during the call.
     virtual void OnRecordLevels(const SRecordLevels* levels) = 0;
-    // The recording could not go on (ERecordFailure): the recorder has
-    // stopped by itself; the file holds, as a complete WAV file, what was
-    // written before. Called from inside the recorder: the recorder must not
-    // be destroyed before the call has returned.
+    // The recording could not go on, or an armed one start (ERecordFailure):
+    // the recorder has stopped by itself; the file, when one was begun,
+    // holds, as a complete WAV file, what was written before. Called from
+    // inside the recorder: the recorder must not be destroyed before the
+    // call has returned.
     virtual void OnRecordFailed(int reason) {}
 };
 

@@ -152,10 +152,11 @@ void CRecorder::Tick()
 {
     if (m_stream)
         m_stream->DeliverInput();
-    // A stream that stopped by itself while recording has lost its device.
-    if (m_state == kRecording && m_stream && m_stream->IsStopped() != 0) {
+    // A stream that stopped by itself while armed or recording has lost its
+    // device: no take can start or go on.
+    if ((m_state == kArmed || m_state == kRecording) && m_stream && m_stream->IsStopped() != 0) {
         Process(false);
-        if (m_state == kRecording)
+        if (m_state != kIdle)
             Fail(kRecordDeviceLost);
         return;
     }

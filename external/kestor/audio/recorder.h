@@ -77,7 +77,8 @@ public:
     // One tick of the timer: takes the input that has come in, measures it,
     // starts at the threshold, keeps the pre-roll or appends to the file,
     // and restarts the timer. A file that takes no more, or a stream that
-    // stopped by itself, ends the recording (IRecordClient::OnRecordFailed).
+    // stopped by itself, ends the recording, or the wait of an armed one
+    // (IRecordClient::OnRecordFailed).
     // The timer calls it; tests may too.
     void Tick();
     // One block of input (the stream delivers it on the GUI thread).

@@ -56,11 +56,27 @@ void CBackup::ResetStatus()
     m_statusText = "Success";
 }
 
+bool CBackup::EmptyFolder(const wxString& caption)
+{
+    if (m_folder.Recreate() == 0)
+        return true;
+    const wxString where = Kestor::FileSystem::GetTempFolder();
+    GetHost().SetStatusText(this, caption + " not completed: Unable to create a working folder in " + where);
+    GetHost().ShowError(this,
+                        "The working folder of the " + caption.Lower() + " cannot be made in the folder " +
+                            where + ": that folder cannot be written.",
+                        caption + " Failed");
+    return false;
+}
+
 void CBackup::FinishFolder()
 {
     m_staging.Delete();
     if (m_folder.Recreate() != 0)
-        GetHost().SetStatusText(this, "Unable to create folder " + m_folder.GetPath());
+        GetHost().SetStatusText(this, m_folder.GetPath().empty()
+                                          ? "Unable to create a working folder in " +
+                                                Kestor::FileSystem::GetTempFolder()
+                                          : "Unable to create folder " + m_folder.GetPath());
     m_state = STATE_IDLE;
     GetHost().EnableCancel(this, false);
     GetHost().OnFinished(this);
@@ -126,13 +142,26 @@ std::uint32_t CBackup::StartSync(const wxString& archiveName, bool update)
     m_update = update;
     if (!GetCommand().IsConnected())
         return RESULT_NOT_CONNECTED;
-    if (m_folder.Recreate() != 0)
-        return RESULT_LOCAL_FILE_ERROR;
-    // An older archive is replaced only once the new one is complete; it
-    // must be replaceable now.
+    // The archive is written beside its place and renamed over an older one
+    // only once it is complete: its folder must take new files now.
     const wxFileName archive(m_archivePath);
-    if (!update && ((archive.FileExists() && !archive.IsFileWritable()) || !archive.IsDirWritable())) {
+    if (!archive.IsDirWritable()) {
+        GetHost().SetStatusText(this, "Backup not completed: The folder " + archive.GetPath() +
+                                          " cannot be written.");
+        GetHost().ShowError(this,
+                            "The backup archive " + archiveName + " cannot be made in the folder " +
+                                archive.GetPath() +
+                                ": that folder cannot be written.\n\nPlease choose another folder.",
+                            "Backup Failed");
+        m_archivePath.clear();
+        return RESULT_LOCAL_FILE_ERROR;
+    }
+    if (!update && archive.FileExists() && !archive.IsFileWritable()) {
         GetHost().SetStatusText(this, "Unable to remove " + m_archivePath);
+        m_archivePath.clear();
+        return RESULT_LOCAL_FILE_ERROR;
+    }
+    if (!EmptyFolder("Backup")) {
         m_archivePath.clear();
         return RESULT_LOCAL_FILE_ERROR;
     }
@@ -225,8 +254,10 @@ void CBackup::OnCommandCompleted(const SCommandResult& result)
         break;
     case STATE_BACKUP_UPLOAD:
         if ((result.kind == CMD_UPLOAD || result.kind == CMD_UPLOAD_CACHED) &&
-            result.outcome == OUTCOME_SUCCESS && !result.localPath.empty())
+            result.outcome == OUTCOME_SUCCESS && !result.localPath.empty()) {
             m_received[result.location] = result.localPath;
+            m_written[result.location] = IdentityOf(result.localPath);
+        }
         break;
     case STATE_RESTORE_QUEUED:
         NoteRestoreResult(result);
@@ -536,6 +567,8 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
         return RESULT_NOT_CONNECTED;
     for (const auto& [location, file] : p->GetFileMap()) {
         SPlace& place = m_places[location];
+        if (!place.refused.empty())
+            continue; // the archive cannot hold it: told at the end
         // Only a file uploaded straight to its place may have been kept there.
         if (m_update && !whole && place.round == 0) {
             const wxString cached = m_folder.GetPath() + NativeSeparator() + place.path;
@@ -548,6 +581,7 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                     Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location) != 0)
                     return RESULT_LOCAL_FILE_ERROR;
                 place.cached = true;
+                m_written[location] = IdentityOf(cached);
                 continue;
             }
         }
@@ -558,7 +592,7 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
 
 std::uint32_t CBackup::VerifyArchive(std::int32_t state)
 {
-    if (m_folder.Recreate() != 0)
+    if (!EmptyFolder(state == STATE_BACKUP_SYNC ? "Backup" : "Restore"))
         return RESULT_LOCAL_FILE_ERROR;
     GetHost().SetStatusText(this, "Verifying backup archive...");
     GetSteps().NextStep();

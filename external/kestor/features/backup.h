@@ -18,7 +18,12 @@
 // folder, go into further folders of their bank, which "meta.xml" names; the
 // restore puts the files of such a folder into that bank. A file whose name
 // cannot come back from a file name (a "/" in it, for one) is kept under
-// the name it can have, and the backup says so instead of reporting success.
+// the name it can have, and the backup says so instead of reporting success;
+// so it does for a file the archive cannot hold (its place fails the
+// unpacker's own check of names), a file the instrument lists beside another
+// of its name where names are unique, and a file of the working folder that
+// another was written over (where its file system takes two names for one,
+// whatever the case probe found: no file is ever moved over another).
 #pragma once
 
 #include "kestor/base/temp_folder.h"
@@ -161,9 +166,14 @@ private:
     void PlanPlaces();
     wxString StagingFolder(std::uint32_t round) const;
     // Moves the staged files to their places and checks that every file is
-    // where the archive keeps it under a name that comes back; what is not
-    // is told in lines for the user.
+    // where the archive keeps it, as it was written, under a name that comes
+    // back; what is not (a file another was written over, one the
+    // instrument listed beside another of its name) is told in lines for
+    // the user.
     wxString PlaceFiles();
+    // Empties the working folder; when it cannot be made, the user is told
+    // in a box of that caption, and false.
+    bool EmptyFolder(const wxString& caption);
     // The bank a folder of the working folder stands for: the one "meta.xml"
     // names, else the first whose folder-safe name it is; -1 when none.
     std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;
@@ -203,10 +213,28 @@ private:
         wxString path;           // relative to the working folder
         std::uint32_t round = 0; // upload round
         bool cached = false;     // kept from the old archive
+        wxString refused;        // why the archive cannot hold the file there
     };
     std::map<SFileLocation, SPlace> m_places;
     // Where each upload arrived.
     std::map<SFileLocation, wxString> m_received;
+    // What tells a file of the working folder from another wherever it lies
+    // (no inode number: file systems through FUSE do not keep them): its
+    // header's place, size and date (its name there is the file's name) and
+    // its length.
+    struct SIdentity {
+        bool header = false;
+        std::int32_t bank = -1;
+        std::int32_t location = -1;
+        std::uint32_t size = 0;
+        std::int64_t date = 0;
+        std::uint64_t length = 0;
+        bool operator==(const SIdentity&) const = default;
+    };
+    static SIdentity IdentityOf(const wxString& path);
+    // Each file as it was written into the working folder (received or kept
+    // from the old archive).
+    std::map<SFileLocation, SIdentity> m_written;
     // Bank folders that do not name their bank by its folder-safe name
     // (written to and read from "meta.xml").
     std::vector<CBackupMeta::SBankFolder> m_bankFolders;

@@ -57,10 +57,11 @@ void CBackup::PlanPlaces()
     m_places.clear();
     m_received.clear();
     m_bankFolders.clear();
+    m_written.clear();
     // Where the working folder does not tell letter case apart, names that
     // differ only in case meet.
     const bool tellsCase = Kestor::Zip::CArchive::TellsCaseApart(m_folder.GetPath());
-    auto key = [&](const wxString& path) { return tellsCase ? path : Kestor::Zip::FoldCase(path); };
+    auto key = [&](const wxString& path) { return tellsCase ? path : Kestor::Zip::CaseKey(path); };
     const wxString separator = NativeSeparator();
     std::set<wxString> direct;                // uploads straight to their place, by upload path
     std::map<wxString, std::uint32_t> staged; // uploads into staging folders, by upload path
@@ -118,7 +119,11 @@ void CBackup::PlanPlaces()
             }
             SPlace place;
             place.path = path;
-            if (path != upload || !direct.insert(key(upload)).second)
+            // The archive's entry must be one the restore unpacks.
+            wxString entryName = path;
+            entryName.Replace(separator, "/");
+            place.refused = Kestor::Zip::CArchive::EntryNameProblem(entryName);
+            if (place.refused.empty() && (path != upload || !direct.insert(key(upload)).second))
                 place.round = ++staged[key(upload)];
             m_places[location] = place;
         }
@@ -128,18 +133,44 @@ void CBackup::PlanPlaces()
     }
 }
 
+CBackup::SIdentity CBackup::IdentityOf(const wxString& path)
+{
+    SIdentity identity;
+    const wxULongLong length = wxFileName::GetSize(path);
+    identity.length = length == wxInvalidSize ? UINT64_MAX : length.GetValue();
+    std::int32_t error = 0;
+    const CLocalFilePtr file = CLocalFile::Create(path);
+    if (const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&error); meta && error == 0) {
+        identity.header = true;
+        identity.bank = meta->GetBank();
+        identity.location = meta->GetLocation();
+        identity.size = meta->GetSize();
+        identity.date = meta->GetDateTime();
+    }
+    return identity;
+}
+
 wxString CBackup::PlaceFiles()
 {
     const wxString separator = NativeSeparator();
     wxString told;
+    auto line = [&](const CPartition* p, const wxString& name, std::int32_t bank, const wxString& what) {
+        told += "  \"" + name + "\" (" + (p ? p->GetName() : wxString()) + ", " +
+                (p && bank >= 0 && bank < 32 ? p->GetInfo().banks[bank].GetName() : wxString("no bank")) +
+                "): " + what + "\n";
+    };
     auto tell = [&](const SFileLocation& l, const wxString& what) {
         const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(l.partition));
         const CFile* file = p ? p->FindFile(l) : nullptr;
-        const wxString bank =
-            p && l.bank >= 0 && l.bank < 32 ? p->GetInfo().banks[l.bank].GetName() : wxString("no bank");
-        told += "  \"" + (file ? file->meta.GetName() : wxString("?")) + "\" (" + PartitionName(l.partition) +
-                ", " + bank + "): " + what + "\n";
+        line(p, file ? file->meta.GetName() : wxString("?"), l.bank, what);
     };
+    // Files the instrument listed beside a later one of the same name: the
+    // file manager keeps one file of a name, so these were never uploaded.
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions)
+        if (const CPartition* p = GetCommand().GetPartition(entry.index))
+            for (const CFile& file : p->GetDroppedFiles())
+                line(p, file.meta.GetName(), file.meta.GetBank(),
+                     "not kept: the instrument holds another file of this name in the partition");
     // Where each file arrived; two files that arrived at one path left one.
     std::map<SFileLocation, wxString> sources;
     std::map<wxString, int> arrivals;
@@ -152,8 +183,15 @@ wxString CBackup::PlaceFiles()
         if (!source.empty())
             ++arrivals[source];
     }
-    std::vector<SFileLocation> placed;
+    std::vector<SFileLocation> moved;
     for (const auto& [location, place] : m_places) {
+        if (!place.refused.empty()) {
+            wxString entryName = place.path;
+            entryName.Replace(separator, "/");
+            tell(location, "not kept: its place in the archive, \"" +
+                               Kestor::Zip::CArchive::ShowName(entryName) + "\", " + place.refused);
+            continue;
+        }
         const wxString& source = sources[location];
         if (source.empty() || !Kestor::FileSystem::FileExists(source)) {
             tell(location, "not kept: it was not received");
@@ -164,16 +202,44 @@ wxString CBackup::PlaceFiles()
             continue;
         }
         const wxString target = m_folder.GetPath() + separator + place.path;
+        if (source != target && Kestor::FileSystem::FileExists(target)) {
+            // Never over a file of the backup: where the folder takes two
+            // names for one, the place is another file's.
+            tell(location, "not kept: its place " + target +
+                               " is another file's, as the folder takes their names for one");
+            Kestor::FileSystem::RemoveFile(source);
+            continue;
+        }
         if (source != target && (!Kestor::FileSystem::CreateFolder(wxFileName(target).GetPath()) ||
                                  !Kestor::FileSystem::RenameFile(source, target))) {
             tell(location, "not kept: it could not be moved to " + target);
             continue;
         }
-        placed.push_back(location);
+        moved.push_back(location);
     }
     for (const auto& [source, count] : arrivals)
         if (count > 1)
             Kestor::FileSystem::RemoveFile(source);
+    // Each file must still be the one written for it, under its own name:
+    // where the folder takes two names for one (whatever its probe found),
+    // a later upload replaces an earlier file. What lies there is the later
+    // file's, and stays. The folder's listing tells the names it keeps; the
+    // header, read again, which file it is (no inode number: file systems
+    // through FUSE give one file several).
+    wxArrayString files;
+    Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), nullptr, &files);
+    const std::set<wxString> listed(files.begin(), files.end());
+    std::vector<SFileLocation> placed;
+    for (const SFileLocation& location : moved) {
+        const wxString path = m_folder.GetPath() + separator + m_places[location].path;
+        const auto written = m_written.find(location);
+        if (!listed.count(path) || written == m_written.end() || !(IdentityOf(path) == written->second)) {
+            tell(location, "not kept: another file of the backup was written in its place, as the folder " +
+                               m_folder.GetPath() + " takes their names for one");
+            continue;
+        }
+        placed.push_back(location);
+    }
 
     // The name each file comes back with: its file name, without the "#"
     // part where names may repeat; where names are unique, a name with "#"

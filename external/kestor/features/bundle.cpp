@@ -7,6 +7,7 @@
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/dependencies.h"
 #include "kestor/filemanager/file_compare.h"
+#include "kestor/filemanager/file_names.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace Kestor::FileManager::Feature {
 
@@ -964,10 +966,14 @@ std::uint32_t CBundle::QueueUploads(const std::vector<SBundleEntry*>& entries)
         if (m_updateExisting && m_existing && entry && !entry->IsDone()) {
             wxString path;
             const CPartition* p = PartitionOf(location.partition);
-            if (p && GetBundlePath(location, path)) {
+            const CFile* own = p ? p->FindFile(location) : nullptr;
+            if (own && GetBundlePath(location, path)) {
+                // The bundle's copy, under its place's name, stands for the
+                // instrument's file of the instrument's name.
                 const CLocalFilePtr file = CLocalFile::Create(m_existing->GetFolder() + NativeSeparator() + path);
                 SFileMatch match;
-                if (file->Exists() && GetFile(*p, file, match) && match.flags == SFileMatch::FOUND) {
+                if (file->Exists() && p->GetFile(file, own->meta.GetName(), match) &&
+                    match.flags == SFileMatch::FOUND) {
                     entry->name = path;
                     entry->SetDone(true);
                 }
@@ -994,11 +1000,10 @@ bool CBundle::GetBundlePath(const SFileLocation& location, wxString& path)
     const CFile* file = p ? p->FindFile(location) : nullptr;
     if (!file || location.bank < 0 || location.bank >= 32)
         return false;
-    path =
-        p->GetName() + NativeSeparator() + p->GetInfo().banks[location.bank].GetSafeName() +
-        NativeSeparator() + file->meta.GetName() + "." +
-        Kestor::Product::GetCurrentPartition(location.partition)
-            .DescribeFileType(file->meta.GetTypeTag(), static_cast<std::uint32_t>(file->meta.GetVersion()));
+    // Where the upload puts it (mode 1): whatever the instrument names its
+    // files, the place stays one folder per partition and bank, one name.
+    path = GetCommand().GetSubFolderName(1, location.partition, location.bank) + NativeSeparator() +
+           Util::LocalFileName(location.partition, *file);
     return true;
 }
 
@@ -1006,18 +1011,21 @@ void CBundle::PruneExisting()
 {
     if (!m_existing)
         return;
+    // The places the files of this upload have in a bundle.
+    std::vector<SBundleEntry*> wanted;
+    m_contents->List(CBundleContents::ListAll, wanted);
+    std::set<wxString> places;
+    for (const SBundleEntry* entry : wanted) {
+        wxString place;
+        if (GetBundlePath(entry->location, place))
+            places.insert(place);
+    }
     std::vector<SBundleEntry*> all;
     m_existing->List(CBundleContents::ListAll, all);
     for (const SBundleEntry* entry : all) {
         const wxString path = m_existing->GetFolder() + NativeSeparator() + entry->name;
-        const CPartition& p = FindPartitionByName(GetCommand(), GetTopFolder(entry->name));
-        if (IsFileCounting(p)) {
-            Kestor::FileSystem::RemoveFile(path);
-            continue;
-        }
-        CFile* file = nullptr;
-        if (p.FindFileByName(wxFileName(entry->name).GetName(), file, false) != 0 || !file ||
-            !m_contents->FindByLocation(file->GetFileLocation()))
+        if (IsFileCounting(FindPartitionByName(GetCommand(), GetTopFolder(entry->name))) ||
+            places.count(entry->name) == 0)
             Kestor::FileSystem::RemoveFile(path);
     }
 }

@@ -47,6 +47,11 @@ public:
 
 bool CPartition::GetFile(const CLocalFilePtr& file, SFileMatch& match) const
 {
+    return GetFile(file, file->GetName(), match);
+}
+
+bool CPartition::GetFile(const CLocalFilePtr& file, const wxString& name, SFileMatch& match) const
+{
     if (!file->Exists()) {
         match.text = "Local file does not exist";
         return false;
@@ -56,7 +61,6 @@ bool CPartition::GetFile(const CLocalFilePtr& file, SFileMatch& match) const
     std::uint32_t crc = 0;
     if (early && !Util::GetLocalCRC(file, crc, match))
         return false;
-    const wxString name = file->GetName();
     if (!HasNameIndex()) {
         // Names may repeat: only the name together with the checksum finds a file.
         if (!early)

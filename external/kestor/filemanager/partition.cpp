@@ -8,7 +8,8 @@ namespace Kestor::FileManager {
 CPartition::CPartition(const CPartition& o)
     : m_valid(o.m_valid), m_modified(o.m_modified), m_stateCurrent(o.m_stateCurrent), m_active(o.m_active),
       m_stale(o.m_stale), m_locationBased(o.m_locationBased), m_invalidateEnabled(o.m_invalidateEnabled),
-      m_info(o.m_info), m_beginDepth(o.m_beginDepth), m_replaceSameName(o.m_replaceSameName), m_hook(o.m_hook)
+      m_info(o.m_info), m_dropped(o.m_dropped), m_beginDepth(o.m_beginDepth),
+      m_replaceSameName(o.m_replaceSameName), m_hook(o.m_hook)
 {
     for (const auto& [location, file] : o.m_files)
         AddFile(*file);
@@ -156,8 +157,13 @@ void CPartition::ClearFiles()
 void CPartition::SetFiles(const CFileMap& files)
 {
     ClearFiles();
-    for (const auto& [location, file] : files)
+    m_dropped.clear();
+    for (const auto& [location, file] : files) {
+        if (m_replaceSameName && HasNameIndex())
+            if (const auto it = m_names.find(file->meta.GetName()); it != m_names.end())
+                m_dropped.push_back(*it->second);
         AddFile(*file);
+    }
 }
 
 std::uint32_t CPartition::FindFile(const SFileLocation& location, CFile*& file) const

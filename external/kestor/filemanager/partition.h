@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace Kestor::FileManager {
 
@@ -111,7 +112,12 @@ public:
     // File list; results 0 success, 1 no file there (RemoveFile: 2).
     void AddFile(const CFile& file);
     void ClearFiles();
+    // The instrument's listing. Where a file replaces another of its name,
+    // a listing of two files of one name keeps the later one.
     void SetFiles(const CFileMap& files);
+    // The files of the last listing that the record does not keep, as they
+    // were listed (those a later file of the same name replaced).
+    const std::vector<CFile>& GetDroppedFiles() const { return m_dropped; }
     std::uint32_t FindFile(const SFileLocation& location, CFile*& file) const;
     CFile* FindFile(const SFileLocation& location) const { return m_files.Find(location); }
     // scan false: the name index; true: the first file of that name in location order.
@@ -134,6 +140,9 @@ public:
     // differ (file_compare.h); false when no comparison was possible (the
     // match's text says why).
     bool GetFile(const CLocalFilePtr& file, SFileMatch& match) const;
+    // The same for a local file that stands for the instrument's file of that
+    // name (a name made safe for a folder is no longer the instrument's).
+    bool GetFile(const CLocalFilePtr& file, const wxString& name, SFileMatch& match) const;
 
     // With usage: each sets modified and clears state current (except ApplyEraseDone).
     // The blocks go to deleted when the partition keeps deleted space until a
@@ -166,6 +175,7 @@ private:
     SPartitionInfo m_info;
     CFileMap m_files; // owns its files
     std::map<wxString, CFile*> m_names;
+    std::vector<CFile> m_dropped;
     std::uint32_t m_beginDepth = 0;
     bool m_replaceSameName = false;
     std::weak_ptr<IPostInfoHook> m_hook;

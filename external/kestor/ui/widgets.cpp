@@ -4,6 +4,8 @@
 #include <wx/font.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 namespace Kestor::Widget {
 
@@ -41,14 +43,59 @@ PopupMenuHook& PopupHook()
     return hook;
 }
 
+// The pop-up menu that is up: the window that shows it and the one that had
+// the keyboard focus before it; either may be destroyed meanwhile.
+struct SPopup {
+    wxWeakRef<wxWindow> window;
+    wxWeakRef<wxWindow> focusBefore;
+};
+
+SPopup& Popup()
+{
+    static SPopup popup;
+    return popup;
+}
+
+// A menu shown while another one's command runs puts the other one back
+// when it closes.
+class CPopupScope {
+public:
+    explicit CPopupScope(wxWindow& window) : m_outer(Popup())
+    {
+        wxWindow* focus = FindFocus();
+        Popup() = {&window, focus};
+    }
+    ~CPopupScope() { Popup() = m_outer; }
+    CPopupScope(const CPopupScope&) = delete;
+    CPopupScope& operator=(const CPopupScope&) = delete;
+
+private:
+    SPopup m_outer;
+};
+
 } // namespace
 
 void ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& at)
 {
+    CPopupScope popup(window);
     if (PopupHook())
         PopupHook()(window, menu);
     else
         window.PopupMenu(&menu, at);
+}
+
+wxWindow* GetPopupMenuWindow()
+{
+    return Popup().window;
+}
+
+wxWindow* FindFocus()
+{
+    wxWindow* focus = wxWindow::FindFocus();
+    const SPopup& popup = Popup();
+    if (focus && focus == popup.window && popup.focusBefore)
+        return popup.focusBefore;
+    return focus;
 }
 
 void SetPopupMenuHook(PopupMenuHook hook)

@@ -32,6 +32,15 @@ void SetFontBold(wxWindow* window, bool bold);
 // at the window as a menu command before then. Every pop-up menu of the
 // program is shown here.
 void ShowPopupMenu(wxWindow& window, wxMenu& menu, const wxPoint& at = wxDefaultPosition);
+// The window that shows the pop-up menu that is up, also while the command
+// chosen from it runs (null when none is). Meanwhile the toolkit names it as
+// the window that has the keyboard focus, and as the one that took the focus
+// from the window that had it; the display gives the focus back to that
+// window when the menu closes.
+wxWindow* GetPopupMenuWindow();
+// The window that has the keyboard focus, as the user sees it: while a
+// pop-up menu is up, the one that had it before the menu.
+wxWindow* FindFocus();
 // Tests are handed each menu and its window instead; the menu is then not
 // shown, and a test chooses an item by sending its command to the window
 // (null: the menus show again).

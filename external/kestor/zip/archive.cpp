@@ -63,21 +63,6 @@ private:
     Kestor::FileSystem::CSafeFileWriter& m_writer;
 };
 
-bool IsDeviceName(wxString component)
-{
-    // Windows reserves these names with any extension, in any letter case.
-    component = component.BeforeFirst('.').Upper();
-    component.Trim();
-    static const char* const names[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
-    for (const char* name : names)
-        if (component == name)
-            return true;
-    if (component.length() == 4 && (component.StartsWith("COM") || component.StartsWith("LPT")) &&
-        component[3] >= '0' && component[3] <= '9')
-        return true;
-    return false;
-}
-
 // The folder with symbolic links resolved; empty when it does not exist.
 wxString RealFolder(const wxString& path)
 {
@@ -110,6 +95,17 @@ wxString DecodeName(const unsigned char* bytes, size_t length)
     if (!utf8.empty() || length == 0)
         return utf8;
     return wxString::From8BitData(reinterpret_cast<const char*>(bytes), length);
+}
+
+// Bytes of a name that is not UTF-8, for messages: printable ASCII as it
+// is, every other byte as "\xNN".
+wxString ShowBytes(const unsigned char* bytes, size_t length)
+{
+    wxString out;
+    for (size_t i = 0; i < length; ++i)
+        out += bytes[i] >= 0x20 && bytes[i] < 0x7F ? wxString(static_cast<char>(bytes[i]))
+                                                   : wxString::Format("\\x%02X", bytes[i]);
+    return out;
 }
 
 // The name relative to the target folder: "." parts and empty parts left out.
@@ -160,7 +156,7 @@ public:
     }
 
 private:
-    wxString Key(const wxString& path) const { return m_tellsCaseApart ? path : FoldCase(path); }
+    wxString Key(const wxString& path) const { return m_tellsCaseApart ? path : CaseKey(path); }
     static wxString DifferInCase(const wxString& one, const wxString& other)
     {
         return "The archive entries \"" + CArchive::ShowName(one) + "\" and \"" + CArchive::ShowName(other) +
@@ -279,6 +275,12 @@ bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& p
         const std::uint32_t type = (attributes >> 16) & S_IFMT;
         // The name as stored: the toolkit drops a leading separator.
         const wxString raw = wxString::From8BitData(reinterpret_cast<const char*>(rec + 46), nameLength);
+        if (nameLength > 0 &&
+            wxString::FromUTF8(reinterpret_cast<const char*>(rec + 46), nameLength).empty()) {
+            problem =
+                "The name of the archive entry \"" + ShowBytes(rec + 46, nameLength) + "\" is not UTF-8";
+            return false;
+        }
         const wxString name = DecodeName(rec + 46, nameLength);
         const wxString shown = "The archive entry \"" + CArchive::ShowName(name) + "\"";
         if (const wxString why = CArchive::EntryNameProblem(raw); !why.empty()) {
@@ -320,6 +322,41 @@ bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& p
     return true;
 }
 
+// The files one unpacking wrote, by the key of their names and by their
+// device and inode numbers: which of them a name that is taken meets.
+class CWrittenFiles {
+public:
+    void Add(const wxString& name, int fd)
+    {
+        struct stat status {};
+        const bool known = ::fstat(fd, &status) == 0;
+        m_files.push_back({name, known ? status.st_dev : 0, known ? status.st_ino : 0, known});
+    }
+    // Why the entry cannot be written at the path, where a file is already.
+    wxString Meeting(const wxString& name, const wxString& path) const
+    {
+        const wxString key = CaseKey(name);
+        struct stat status {};
+        const bool known = ::lstat(path.fn_str(), &status) == 0;
+        for (const SFile& file : m_files)
+            if (CaseKey(file.name) == key ||
+                (known && file.known && file.device == status.st_dev && file.inode == status.st_ino))
+                return "The archive entries \"" + CArchive::ShowName(file.name) + "\" and \"" +
+                       CArchive::ShowName(name) + "\" are one file in the folder they are unpacked into";
+        return "The archive entry \"" + CArchive::ShowName(name) + "\" would replace " + path +
+               ", which is there already";
+    }
+
+private:
+    struct SFile {
+        wxString name;
+        dev_t device;
+        ino_t inode;
+        bool known;
+    };
+    std::vector<SFile> m_files;
+};
+
 bool IsSameOrInside(const wxString& path, const wxString& folder)
 {
     if (path.empty() || folder.empty())
@@ -328,6 +365,15 @@ bool IsSameOrInside(const wxString& path, const wxString& folder)
 }
 
 } // namespace
+
+namespace {
+CArchive::ProbeLookup s_probeLookup = nullptr;
+} // namespace
+
+void CArchive::SetProbeLookup(ProbeLookup lookup)
+{
+    s_probeLookup = lookup;
+}
 
 bool CArchive::TellsCaseApart(const wxString& folder)
 {
@@ -352,13 +398,12 @@ bool CArchive::TellsCaseApart(const wxString& folder)
             return false; // not known: taken as one name
         }
         ::close(fd);
-        struct stat written {
-        }, looked{};
-        const bool same = ::stat(probe.fn_str(), &written) == 0 &&
-                          ::stat((base + other).fn_str(), &looked) == 0 && written.st_dev == looked.st_dev &&
-                          written.st_ino == looked.st_ino;
+        // Whatever the other spelling is found as, it is found: a file
+        // system through FUSE gives it an inode number of its own.
+        struct stat looked {};
+        const bool found = (s_probeLookup ? s_probeLookup : &::stat)((base + other).fn_str(), &looked) == 0;
         ::unlink(probe.fn_str());
-        return !same;
+        return !found;
     }
     return false;
 }
@@ -375,7 +420,9 @@ wxString CArchive::FindNameClash(const wxArrayString& names, bool tellsCaseApart
 wxString CArchive::EntryNameProblem(const wxString& name)
 {
     const wxString outside = "would be unpacked outside the target folder";
-    if (name.empty() || name.StartsWith("/") || name.StartsWith("\\"))
+    if (name.empty())
+        return "has no name";
+    if (name.StartsWith("/") || name.StartsWith("\\"))
         return outside;
     // Backslashes are taken as separators first: whatever they mean, the
     // entry must stay inside the folder.
@@ -385,18 +432,20 @@ wxString CArchive::EntryNameProblem(const wxString& name)
     for (const wxString& part : wxSplit(normalized, '/', '\0')) {
         if (part.empty() || part == ".")
             continue;
-        if (part == ".." || IsDeviceName(part) || part.Find(':') != wxNOT_FOUND)
+        if (part == "..")
             return outside;
         parts.push_back(part);
     }
     if (parts.empty())
-        return outside;
+        return "names the target folder itself";
     for (const wxString& part : parts)
         for (wxUniChar c : part)
             if (c < 0x20 || c == 0x7F)
                 return "holds control characters";
     if (name.Find('\\') != wxNOT_FOUND)
         return "holds a backslash, which separates folders on some systems and not on others";
+    if (name.Find(':') != wxNOT_FOUND)
+        return "holds a colon, which names a drive or a stream of a file on some systems";
     // Folders keep theirs: this program names folders after the instrument's
     // banks, whatever their last character.
     if (!name.EndsWith("/") && parts.back().EndsWith("."))
@@ -578,13 +627,17 @@ int CArchive::Extract(const wxString& targetFolder)
     std::vector<char> buffer(EXTRACT_CHUNK);
     std::uint64_t done = 0;
     const wxString separator(wxFileName::GetPathSeparator());
+    CWrittenFiles written;
     for (std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry()); entry; entry.reset(zip.GetNextEntry())) {
         if (entry->IsDir())
             continue;
         // Checked again: the second reader may see another entry list.
         const wxString internal = entry->GetInternalName();
-        if (!IsSafeEntryName(internal) || !IsPlainEntry(*entry))
-            return Fail("The archive entry \"" + ShowName(internal) + "\" would be unpacked outside the target folder");
+        const wxString shown = "The archive entry \"" + ShowName(internal) + "\"";
+        if (const wxString why = EntryNameProblem(internal); !why.empty())
+            return Fail(shown + " " + why);
+        if (!IsPlainEntry(*entry))
+            return Fail(shown + " is not a plain file");
         wxString name = entry->GetName(wxPATH_NATIVE);
         name.Replace("\\", separator);
         const wxString path = targetFolder + separator + name;
@@ -595,10 +648,16 @@ int CArchive::Extract(const wxString& targetFolder)
         if (entry->GetExtraLen() == 1 ? entry->GetExtra()[0] == '1'
                                       : entry->GetLocalExtraLen() == 1 && entry->GetLocalExtra()[0] == '1')
             time += wxTimeSpan::Second();
-        // Never through a link planted at the entry's place.
-        const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Each file is made anew, never through a link planted at the
+        // entry's place and never over a file, least of all one unpacked
+        // before: where the folder does not tell two names apart (whatever
+        // the probe found), the second entry meets the first here.
+        const int fd = ::open(path.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            return Fail(written.Meeting(internal, path));
         if (fd < 0)
             return Fail("Unable to write " + path);
+        written.Add(internal, fd);
         std::uint64_t copied = 0;
         const std::int64_t expected = entry->GetSize();
         int result = RESULT_SUCCESS;

@@ -8,16 +8,20 @@
 // once it is complete, so a failed or cancelled packing leaves an older
 // archive of the same name as it was and never a partial one. Unpacking
 // refuses, before it writes anything, every archive whose entries would land
-// outside the target folder (absolute names, ".." parts, drive letters,
-// device names, control characters), are links or other special files, are
-// encrypted, or whose names mean different files on different systems
-// (backslashes, file names that end in a dot, a local header that names
-// another entry than the directory), or cannot all be unpacked into the
-// target (two entries of one name, a name that is a file in one entry and a
-// folder in another, and, where the target's file system does not tell
-// letter case apart, names that differ only in case); a damaged or
-// truncated archive (bad checksum, missing bytes) fails. Messages show
-// control characters of names escaped.
+// outside the target folder (absolute names, ".." parts) or have names the
+// target cannot hold (no name, names that are not UTF-8, control
+// characters), are links or other special files, are encrypted, or whose
+// names mean different files on different systems (backslashes, colons,
+// file names that end in a dot, a local header that names another entry than
+// the directory), or cannot all be unpacked into the target (two entries of
+// one name, a name that is a file in one entry and a folder in another, and,
+// where the target's file system does not tell letter case apart, names that
+// differ only in case); a damaged or truncated archive (bad checksum, missing
+// bytes) fails. Names such as "Aux" or "con", which one other system keeps
+// for its devices, are plain names here. Every file is created anew: an
+// entry that meets a file already there (one unpacked before it, where the
+// file system took two names for one) fails the unpacking instead of
+// replacing it. Messages show control characters of names escaped.
 #pragma once
 
 #include <wx/arrstr.h>
@@ -27,6 +31,7 @@
 
 class wxDateTime;
 class wxZipEntry;
+struct stat;
 
 namespace Kestor::Zip {
 
@@ -52,8 +57,9 @@ public:
     // error). The archive replaces an older one only when it is complete.
     int Create(const wxArrayString& files, const wxString& baseFolder);
     // Unpacks every file entry under the target folder (created when
-    // missing); an existing file of the same name is overwritten. Files
-    // unpacked before a failure or a cancel stay.
+    // missing); an entry whose file is there already (from before, or
+    // unpacked by this run under a name the folder takes for the same)
+    // fails. Files unpacked before a failure or a cancel stay.
     int Extract(const wxString& targetFolder);
 
     // What went wrong in the last operation, for messages; empty after success.
@@ -62,11 +68,12 @@ public:
 
     // Whether an entry name (internal form, "/" separators) may be unpacked:
     // relative, without ".." parts (backslashes counted as separators),
-    // drive letters, device names, control characters or backslashes, and
-    // not a file name that ends in a dot.
+    // control characters, backslashes or colons, and not a file name that
+    // ends in a dot. The backup plans the names of its archive's entries
+    // with the same check.
     static bool IsSafeEntryName(const wxString& name);
     // Why the entry name may not be unpacked ("would be unpacked outside the
-    // target folder", ...), empty when it may.
+    // target folder", "holds control characters", ...), empty when it may.
     static wxString EntryNameProblem(const wxString& name);
     // The name for messages: control characters shown as "\xNN".
     static wxString ShowName(const wxString& name);
@@ -74,8 +81,14 @@ public:
     static bool IsPlainEntry(const wxZipEntry& entry);
     // Whether the file system of the folder (or of its nearest existing
     // parent) keeps two names that differ only in letter case apart, found
-    // by writing a probe file and looking for it under the other case.
+    // by writing a probe file and looking for it under the other case: where
+    // the other spelling is found at all, whatever its inode number, case is
+    // not told apart.
     static bool TellsCaseApart(const wxString& folder);
+    // How the probe looks the other spelling up (stat when null): tests give
+    // it the answers of other file systems.
+    using ProbeLookup = int (*)(const char* path, struct stat* status);
+    static void SetProbeLookup(ProbeLookup lookup);
     // Why entries of these names (internal form, folders ending in "/")
     // cannot all be unpacked into a folder that does or does not tell letter
     // case apart; empty when they can.

@@ -100,6 +100,9 @@ public:
     // ends the search. Files still missing stay in the project with their
     // samples (silent until their files are found).
     void FindMissingMedia(const ProgressRange& range);
+    // Removes the media files that name no file at all, with their samples,
+    // and says so once: nothing could find or locate them.
+    void RemoveMediaWithoutName();
     // The chooser for one missing media file; the other missing files found
     // beside the chosen one are pointed there too. False when nothing was
     // found (the user cancelled, or the file is not missing).
@@ -116,6 +119,9 @@ public:
     // Removes the missing media files with their samples, as the user asked;
     // says how many. The number removed.
     int RemoveMissingMedia();
+    // Of the media files given, those that are missing and that no sample
+    // uses any more leave the project too (in the caller's change).
+    void RemoveUnusedMissingMedia(const std::vector<int>& mediaIds);
     void ValidateSamplePointers(const ProgressRange& range);
     void ApplyHighKeyHiCut();
 

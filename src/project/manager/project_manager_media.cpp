@@ -256,6 +256,38 @@ void CProjectManager::FindMissingMedia(const ProgressRange& range)
     }
 }
 
+void CProjectManager::RemoveMediaWithoutName()
+{
+    // Only a recording that never received audio left such an entry.
+    std::vector<int> ids;
+    size_t samples = 0;
+    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
+        if ((*it)->GetFullName().empty()) {
+            std::vector<int> users;
+            m_project->GetStrokesOfMedia((*it)->GetId(), users);
+            samples += users.size();
+            ids.push_back((*it)->GetId());
+        }
+    if (ids.empty())
+        return;
+    {
+        Project::CSyncScope scope(m_project.get());
+        for (int id : ids)
+            m_project->RemoveMediaFile(id);
+    }
+    // An entry no sample used was nothing the user could see.
+    if (samples == 0)
+        return;
+    const wxString what = samples == 1 ? wxString("1 sample")
+                                       : wxString::Format("%d samples", static_cast<int>(samples));
+    m_ui->ShowMessage("Project repaired",
+                      wxString::Format("The project held %s without an audio file, left by a recording that "
+                                       "never received audio. %s removed; every other sample is as it was.\n\n"
+                                       "Save the project to keep it this way.",
+                                       what, samples == 1 ? "It was" : "They were"),
+                      EMessageIcon::kInformation);
+}
+
 bool CProjectManager::LocateMedia(int mediaId)
 {
     const auto& files = m_project->GetMediaFiles();
@@ -355,6 +387,24 @@ int CProjectManager::RemoveMissingMedia()
                                        removed == 1 ? "file was" : "files were"),
                       EMessageIcon::kInformation);
     return removed;
+}
+
+void CProjectManager::RemoveUnusedMissingMedia(const std::vector<int>& mediaIds)
+{
+    // Nothing would show such a file but the status line, and every open
+    // would ask for it.
+    std::vector<int> unused;
+    for (const Project::CMediaFile* media : GetMissingMedia()) {
+        std::vector<int> users;
+        m_project->GetStrokesOfMedia(media->GetId(), users);
+        if (users.empty() && std::find(mediaIds.begin(), mediaIds.end(), media->GetId()) != mediaIds.end())
+            unused.push_back(media->GetId());
+    }
+    if (unused.empty())
+        return;
+    Project::CSyncScope scope(m_project.get());
+    for (int id : unused)
+        m_project->RemoveMediaFile(id);
 }
 
 void CProjectManager::ValidateSamplePointers(const ProgressRange& range)

@@ -13,21 +13,22 @@
 
 namespace ScreenCapture {
 
-// Saves the part of the display (clipped to the screen) as a PNG file.
-inline bool SaveDisplayPart(Display* display, wxRect rect, const wxString& path)
+// The part of the display (clipped to the screen); not ok when nothing of it
+// is on the screen or the server gives no picture.
+inline wxImage DisplayPart(Display* display, wxRect rect)
 {
     if (!display)
-        return false;
+        return wxImage();
     const int screen = DefaultScreen(display);
     rect.Intersect(wxRect(0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)));
     if (rect.IsEmpty())
-        return false;
+        return wxImage();
     XSync(display, False);
     XImage* shot = XGetImage(display, RootWindow(display, screen), rect.x, rect.y,
                              static_cast<unsigned>(rect.width), static_cast<unsigned>(rect.height), AllPlanes,
                              ZPixmap);
     if (!shot)
-        return false;
+        return wxImage();
     wxImage image(rect.width, rect.height);
     unsigned char* rgb = image.GetData();
     for (int y = 0; y < rect.height; ++y) {
@@ -39,6 +40,15 @@ inline bool SaveDisplayPart(Display* display, wxRect rect, const wxString& path)
         }
     }
     XDestroyImage(shot);
+    return image;
+}
+
+// Saves the part of the display (clipped to the screen) as a PNG file.
+inline bool SaveDisplayPart(Display* display, const wxRect& rect, const wxString& path)
+{
+    const wxImage image = DisplayPart(display, rect);
+    if (!image.IsOk())
+        return false;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     return image.SaveFile(path, wxBITMAP_TYPE_PNG);

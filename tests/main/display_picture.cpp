@@ -1,0 +1,20 @@
+// What the display server shows of a window (declared in display_input.h,
+// whose widget headers this file does without). Kept out of the unity build:
+// the Xlib headers define macros (Status, None, Bool) that clash with names
+// of the program.
+#include <wx/image.h>
+#include <wx/window.h>
+
+#include "x11_capture.h"
+
+namespace FrameTest {
+
+wxImage ShownPicture(wxWindow* window)
+{
+    if (!window)
+        return wxImage();
+    return ScreenCapture::DisplayPart(static_cast<Display*>(wxGetDisplay()),
+                                      wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+} // namespace FrameTest
