@@ -221,6 +221,11 @@ public:
     // Commands and actions of the page (also for the view and the tests).
     void ToggleStrokeSelection(int strokeId);
     bool GetButtonStrokeId(int index, int& strokeId) const;
+    // The index of the sample button of a stroke of the focused zone; -1 for
+    // another stroke.
+    int GetButtonIndex(int strokeId) const;
+    // The stroke's audio file is not where the project says.
+    bool IsFileMissing(const Project::CStroke& stroke) const;
     void EnableOnlyStroke(int strokeId);
     void TuneLoop(int step);
     void ReanalyzeRootKey();

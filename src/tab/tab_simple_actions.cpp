@@ -175,17 +175,23 @@ void CTabSimple::ShowSampleMenu(int index)
                  project->HasMultipleSelected(1) ? "Remove Selected Sample" : "Remove Sample");
     // Samples whose audio file went: found again, or removed, as the user chooses.
     const CProjectManager* manager = CProjectManager::Get();
-    const std::vector<const Project::CMediaFile*> missing =
-        manager ? manager->GetMissingMedia() : std::vector<const Project::CMediaFile*>();
-    if (!missing.empty()) {
-        const Project::CMediaFile* media =
-            stroke ? project->GetMedia(stroke->GetParam(SP::kFileID).AsInt()) : nullptr;
+    if (manager && !manager->GetMissingMedia().empty()) {
         menu->AppendSeparator();
-        menu->Append(kMenuLocateMissing, "Locate Missing File...")
-            ->Enable(std::find(missing.begin(), missing.end(), media) != missing.end());
+        menu->Append(kMenuLocateMissing, "Locate Missing File...")->Enable(stroke && IsFileMissing(*stroke));
         menu->Append(kMenuRemoveMissing, "Remove Samples Of Missing Files");
     }
     ShowPopup(std::move(menu), ScreenToClient(wxGetMousePosition()));
+}
+
+bool CTabSimple::IsFileMissing(const Project::CStroke& stroke) const
+{
+    Project::CProject* project = CurrentProject();
+    const CProjectManager* manager = CProjectManager::Get();
+    if (!project || !manager)
+        return false;
+    const Project::CMediaFile* media = project->GetMedia(stroke.GetParam(SP::kFileID).AsInt());
+    const std::vector<const Project::CMediaFile*> missing = manager->GetMissingMedia();
+    return media && std::find(missing.begin(), missing.end(), media) != missing.end();
 }
 
 // --- One action on every selected stroke ---------------------------------------------------

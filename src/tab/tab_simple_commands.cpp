@@ -1094,6 +1094,16 @@ bool CTabSimple::GetButtonStrokeId(int index, int& strokeId) const
     return true;
 }
 
+int CTabSimple::GetButtonIndex(int strokeId) const
+{
+    Project::CProject* project = CurrentProject();
+    const Project::CZone* zone = project && project->HasFocus() ? project->GetFocusedZone() : nullptr;
+    for (int index = 0; zone && index < zone->GetStrokeCount(); ++index)
+        if (zone->GetStrokeAt(static_cast<size_t>(index))->GetGlobalId() == strokeId)
+            return index;
+    return -1;
+}
+
 void CTabSimple::EnableOnlyStroke(int strokeId)
 {
     Project::CProject* project = CurrentProject();

@@ -890,6 +890,13 @@ void CTabSimple::GraphHandler_ShowContextMenu(double position)
     menu->AppendSeparator();
     menu->Append(kGraphEnableSample, "Enable Sample")->Enable(!stroke.GetParam(SP::kIsEnabled).AsBool());
     menu->Append(kGraphRemoveSample, "Remove Sample");
+    // The waveform of a sample whose audio file went sends the musician
+    // here: the sample button's command, for this sample.
+    if (IsFileMissing(stroke)) {
+        menu->AppendSeparator();
+        menu->Append(kMenuLocateMissing, "Locate Missing File...");
+        m_menuSampleIndex = GetButtonIndex(stroke.GetGlobalId());
+    }
     if (CPnlWaveGraph* graph = GetGraph(0))
         graph->SetGuideLineVisible(true);
     m_contextMenu = menu.get();

@@ -102,6 +102,26 @@ protected:
         EXPECT_EQ(Project().GetStrokeCount(), static_cast<int>(count));
         return recordings;
     }
+    // The same, saved as "Song/Song.vsmpproj".
+    std::vector<Road::SRecording> SaveSong(size_t count)
+    {
+        std::vector<Road::SRecording> recordings = ImportSong(count);
+        EXPECT_TRUE(W().Save(SongPath()));
+        return recordings;
+    }
+    fs::path SongPath() const { return m_scratch / "Song" / "Song.vsmpproj"; }
+    // PLAY pressed: the loudest of the card's left channel over the next
+    // 4800 frames; the play stopped after. -1 when it did not play.
+    int PlayedPeak()
+    {
+        VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
+        if (!W().Click("ID_BUTTON_PLAYSIMPLE") || !audio->IsPlaying())
+            return -1;
+        const std::vector<int> heard = Left(4800);
+        W().View().Stop();
+        VeskTest::PumpPendingEvents();
+        return *std::max_element(heard.begin(), heard.end());
+    }
 
     // The left channel at the card's output over the next frames (pumped
     // in buffers of 256).
@@ -519,13 +539,7 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     EXPECT_TRUE(Plot().GetMissingFile().empty());
     EXPECT_NE(W().Label("ID_TEXT_STATUS"), "3 Audio Files Missing");
     Picture("missing_02_located");
-    VAudio::CAudioHandler* audio = W().View().GetAudioHandler();
-    ASSERT_TRUE(W().Click("ID_BUTTON_PLAYSIMPLE"));
-    ASSERT_TRUE(audio->IsPlaying());
-    const std::vector<int> heard = Left(4800);
-    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 1000);
-    W().View().Stop();
-    VeskTest::PumpPendingEvents();
+    EXPECT_GT(PlayedPeak(), 1000);
 }
 
 // A project whose loops were set on the waveform, saved and opened again,
@@ -652,13 +666,11 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
 TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
 {
     const fs::path folder = m_scratch / "Song" / "Media";
-    const std::vector<Road::SRecording> recordings = ImportSong(2);
+    const std::vector<Road::SRecording> recordings = SaveSong(2);
     ASSERT_FALSE(HasFailure());
-    const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
-    ASSERT_TRUE(W().Save(projectPath));
     // The second recording goes; the chooser is cancelled.
     fs::rename(folder / recordings[1].name, m_scratch / recordings[1].name);
-    ASSERT_TRUE(W().Open(projectPath));
+    ASSERT_TRUE(W().Open(SongPath()));
     ASSERT_EQ(Project().GetStrokeCount(), 2);
     const wxString idle = "1 Audio File Missing";
     const wxString missing = "Unable to play: the audio file " + wxString(recordings[1].name) + " is missing.";
@@ -727,6 +739,52 @@ TEST_F(RoadWindow, PlayingOnToASampleWhoseFileWentSaysWhichFile)
     EXPECT_TRUE(W().boxes.empty()) << W().boxes.front();
     W().View().Stop();
     VeskTest::PumpPendingEvents();
+}
+
+// The waveform of a sample whose recording went says to right-click the
+// sample and choose "Locate Missing File...": its own menu offers it, and the
+// file chosen brings the sample back, heard at the sound card.
+TEST_F(RoadWindow, TheWaveformsMenuOfAMissingSampleLocatesItsFile)
+{
+    const std::vector<Road::SRecording> recordings = SaveSong(1);
+    ASSERT_FALSE(HasFailure());
+    const fs::path moved = m_scratch / "Song" / "Media (unmounted)";
+    fs::rename(m_scratch / "Song" / "Media", moved);
+    ASSERT_TRUE(W().Open(SongPath())); // "Cannot find file" cancelled
+    ASSERT_EQ(Project().GetStrokeCount(), 1);
+    const wxString missing = Project().GetFocusedMedia()->GetFullName();
+    ASSERT_EQ(Plot().GetMissingFile(), missing);
+
+    // A right-click on the waveform, in the middle of the sample; the item
+    // chosen, as the menu sends it to the page, and the file dialog
+    // answered with the recording where it is now.
+    std::vector<wxString> menu;
+    Kestor::Widget::SetPopupMenuHook([&](wxWindow&, wxMenu& popup) {
+        for (const wxMenuItem* item : popup.GetMenuItems())
+            menu.push_back(item->GetItemLabelText());
+        const int id = popup.FindItem("Locate Missing File...");
+        if (id != wxNOT_FOUND && popup.IsEnabled(id)) {
+            wxCommandEvent choose(wxEVT_MENU, id);
+            choose.SetEventObject(&popup);
+            Page().GetEventHandler()->ProcessEvent(choose);
+        }
+    });
+    W().ui.files = {Road::Wx(moved / recordings[0].name)};
+    const wxRect channel = Plot().GetChannelRect(0);
+    const wxPoint middle(channel.x + channel.width / 2, channel.y + channel.height / 2);
+    SimpleTest::SendPlotMouse(Plot(), wxEVT_RIGHT_DOWN, middle);
+    SimpleTest::SendPlotMouse(Plot(), wxEVT_RIGHT_UP, middle);
+    // The waveform hands the click on to the page after the event.
+    const bool rested = W().RunToRest();
+    Kestor::Widget::SetPopupMenuHook(nullptr);
+    ASSERT_TRUE(rested);
+    ASSERT_FALSE(menu.empty()) << "no menu";
+    EXPECT_EQ(menu.back(), "Locate Missing File...");
+    EXPECT_EQ(W().ui.dialogs.back(), "Cannot find file " + wxString(recordings[0].name) + ", please select it..");
+    EXPECT_EQ(Project().GetFocusedMedia()->GetFullName(), Road::Wx(moved / recordings[0].name));
+    EXPECT_TRUE(Plot().GetMissingFile().empty());
+    EXPECT_NE(W().Label("ID_TEXT_STATUS"), "1 Audio File Missing");
+    EXPECT_GT(PlayedPeak(), 1000);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ void CFrameTest::SetUp()
     m_settings->SetProjectFileDir(Path(""));
     // The plain generate names its library in the media folder: the test's own.
     m_settings->SetMediaFilesDir(Path(""));
-    m_projectSettings = std::make_unique<CProjectSettings>(*m_settings, wxString());
+    m_projectSettings = std::make_unique<CProjectSettings>(*m_settings, m_tempFolder);
     m_host.settings = m_settings.get();
     m_host.workFolder = Path("");
     CView::SetDefaultHost(&m_host);
@@ -183,6 +183,11 @@ bool CFrameTest::FocusSimplePage()
             m_frame->FocusView();
         return wxWindow::FindFocus() == page;
     });
+}
+
+bool CFrameTest::ShowForKeys()
+{
+    return ShowForInput() && FocusSimplePage();
 }
 
 bool CFrameTest::Send(int id, bool checked)

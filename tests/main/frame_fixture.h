@@ -72,6 +72,8 @@ protected:
     // screen (the display gives a new window's focus to its first control);
     // whether it has it.
     bool FocusSimplePage();
+    // Both: the window shown for input with the simple page focused.
+    bool ShowForKeys();
     // Sends a command as a menu, a button or an accelerator would.
     bool Send(int id, bool checked = false);
     // Opens the configuration dialog with Ctrl+, (the pointer over the
@@ -108,6 +110,9 @@ protected:
     Kestor::ProtocolManager::SManagerSetup m_protocolSetup;
     std::unique_ptr<CAppSettings> m_settings;
     std::unique_ptr<CProjectSettings> m_projectSettings;
+    // The program's own scratch folder, as its start makes one; none unless
+    // a test sets it before SetUp.
+    wxString m_tempFolder;
     CScriptedUI m_ui;
     CFrameHost m_host;
     CMainFrame* m_frame = nullptr;

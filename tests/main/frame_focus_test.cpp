@@ -67,8 +67,7 @@ protected:
         AddTones({60, 64});
         Project().RefreshAll();
         Settle();
-        ASSERT_TRUE(ShowForInput());
-        ASSERT_TRUE(FocusSimplePage());
+        ASSERT_TRUE(ShowForKeys());
     }
     void TearDown() override
     {

@@ -44,9 +44,10 @@ bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& 
     return ChooseFileToOpen(request, path);
 }
 
-int CFrameHost::Ask(const wxString& caption, const wxString&, long)
+int CFrameHost::Ask(const wxString& caption, const wxString& text, long)
 {
     questions.push_back(caption);
+    questionTexts.push_back(text);
     if (answers.empty())
         return wxNO;
     const int answer = answers.front();

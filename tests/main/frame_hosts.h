@@ -75,7 +75,9 @@ public:
             onOpenFile(path);
     }
     void RaiseMainFrame() override {}
-    int Ask(const wxString& caption, const wxString&, long) override;
+    // Notes the question and answers with the next of the list (No when it
+    // is empty).
+    int Ask(const wxString& caption, const wxString& text, long) override;
     void ShowMessage(const wxString& caption, const wxString& text, long) override;
     int64_t NowMicroseconds() override { return 0; }
     std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
@@ -93,8 +95,9 @@ public:
     Kestor::TimerFactory timers;
     wxString workFolder;
     std::vector<wxString> opened;
-    std::vector<wxString> questions;
-    std::deque<int> answers; // of the questions (wxNO when it is empty)
+    std::vector<wxString> questions;     // their captions
+    std::vector<wxString> questionTexts; // and their texts
+    std::deque<int> answers;             // of the questions (wxNO when it is empty)
     std::vector<wxString> messages;
     std::vector<wxString> dialogs;
     std::deque<int> dialogAnswers;

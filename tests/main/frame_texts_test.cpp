@@ -19,6 +19,7 @@
 #include "app_settings.h"
 #include "audio/stroke_cache.h"
 #include "audio/thumb_file_list.h"
+#include "chosen_files.h"
 #include "demo_recordings.h"
 #include "file_history.h"
 #include "kestor/ui/widgets.h"
@@ -44,32 +45,6 @@
 namespace FrameTest {
 
 namespace {
-
-// The import's file chooser takes the next list of paths; nothing else of
-// the import windows is needed here.
-class CChosenFiles : public IImportWindows {
-public:
-    CChosenFiles() : m_previous(SetImportWindows(this)) {}
-    ~CChosenFiles() override { SetImportWindows(m_previous); }
-    bool ChooseFiles(wxWindow*, const wxString&, const wxString&, const wxString&, bool,
-                     wxArrayString& paths) override
-    {
-        if (files.empty())
-            return false;
-        for (const wxString& path : files.front())
-            paths.Add(path);
-        files.pop_front();
-        return true;
-    }
-    bool ChooseFolder(wxWindow*, const wxString&, const wxString&, wxString&) override { return false; }
-    int ShowModal(wxDialog&) override { return wxID_CANCEL; }
-    void DragFiles(wxWindow*, wxFileDataObject&) override {}
-
-    std::deque<std::vector<wxString>> files;
-
-private:
-    IImportWindows* m_previous;
-};
 
 class Texts : public CFrameTest {
 protected:

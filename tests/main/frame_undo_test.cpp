@@ -76,8 +76,7 @@ protected:
         SetAppUpdateUIHandler([this] { Frame().FocusView(); });
         m_page = SimplePage();
         ASSERT_NE(m_page, nullptr);
-        ASSERT_TRUE(ShowForInput());
-        ASSERT_TRUE(FocusSimplePage());
+        ASSERT_TRUE(ShowForKeys());
     }
     void TearDown() override
     {

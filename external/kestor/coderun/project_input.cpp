@@ -118,9 +118,13 @@ EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& targ
     SetPath(target);
 }
 
+// A project saved only into the program's own scratch folder (as the end of
+// a generate saves a project never saved) still has no file of the user's:
+// its library stays where the first one was made, under the same name.
 EncodeOutputFiles::EncodeOutputFiles(const SFormat& format, const wxString& folder,
                                      const CProjectManager& manager)
-    : EncodeOutputFiles(format, folder, manager.IsSavedToFile(), manager.GetProjectPath(),
+    : EncodeOutputFiles(format, folder, manager.HasProjectFile(),
+                        manager.HasProjectFile() ? manager.GetProjectPath() : CProjectManager::GetNewProjectName(),
                         CProjectManager::GetProjectFileExtension())
 {
 }

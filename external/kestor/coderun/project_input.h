@@ -80,8 +80,8 @@ private:
 class EncodeOutputFiles {
 public:
     EncodeOutputFiles(const Kestor::Codec::SFormat& format, const wxString& target);
-    // Beside the project file and named like it; a project never saved is
-    // named in the folder.
+    // Beside the project file and named like it; a project without a file
+    // of the user's is named in the folder.
     EncodeOutputFiles(const Kestor::Codec::SFormat& format, const wxString& folder,
                       const CProjectManager& manager);
     EncodeOutputFiles(const Kestor::Codec::SFormat& format, const wxString& folder, bool savedToFile,

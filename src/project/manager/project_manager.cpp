@@ -60,6 +60,11 @@ wxString CProjectManager::GetProjectFileExtension()
     return kExtension;
 }
 
+wxString CProjectManager::GetNewProjectName()
+{
+    return kInitialName;
+}
+
 void CProjectManager::GetProjectFileExtensions(wxArrayString& list)
 {
     list.Clear();

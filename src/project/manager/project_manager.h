@@ -61,6 +61,8 @@ public:
     int GetLastError() const { return m_lastError; }
 
     static wxString GetProjectFileExtension();
+    // The name of a new project, which has no file of the user's yet.
+    static wxString GetNewProjectName();
     static void GetProjectFileExtensions(wxArrayString& list);
     static bool IsProjectFileExtension(const wxString& extension);
 
