@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/modalhook.h>
 #include <wx/uiaction.h>
 
 #include "colour_contrast.h"
@@ -15,6 +16,7 @@
 #include "audio/thumbnails.h"
 #include "framework/progress.h"
 #include "main_frame.h"
+#include "project_ui.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "widgets/button.h"
@@ -355,6 +357,123 @@ TEST_F(SimpleCommands, ATipIsDrawnInTheProgramsColours)
     EXPECT_GE(best, 4.5);
     tip->Close();
     wxTheApp->ProcessIdle();
+}
+
+// Runs a check inside each modal dialog the toolkit shows while it lives,
+// then closes the dialog (Cancel).
+class CInsideModalDialogs : public wxModalDialogHook {
+public:
+    explicit CInsideModalDialogs(std::function<void()> check) : m_check(std::move(check)) { Register(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        dialog->CallAfter([this, dialog] {
+            if (!dialog->IsModal())
+                return; // told twice of the same dialog: closed already
+            m_check();
+            dialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
+// The pointer rests on the play button and its tip comes; the pointer leaves
+// the window and the tip goes. While a file or folder dialog of the program
+// is up (an import's, Save As', Ctrl+D's), no tip comes, though the pointer
+// rests on the play button under it; with the dialog gone, tips come again.
+TEST_F(SimpleCommands, NoTipComesOverAModalDialogAndNoneStaysWhenThePointerLeaves)
+{
+    AddSample("c4.wav", 60);
+    Tooltip::CHoverDriver& hover = *Page().GetHoverDriver();
+    auto& step = static_cast<Kestor::CManualTimer&>(hover.GetHoverTimer());
+    auto& show = static_cast<Kestor::CManualTimer&>(hover.GetShowTimer());
+    const auto& tips = Tooltip::CRichTip::GetOpenTips();
+    wxWindow* play = Control<wxWindow>("ID_BUTTON_PLAYSIMPLE");
+    const wxPoint onPlay = play->GetScreenRect().GetPosition() + play->GetSize() / 2;
+    // A point of the display beside the window, else below it.
+    const wxRect display(wxGetDisplaySize());
+    const wxRect window = m_frame->GetScreenRect();
+    wxPoint outside(window.GetRight() + 10, window.y + 10);
+    if (!display.Contains(outside))
+        outside = wxPoint(window.x + 10, window.GetBottom() + 10);
+    ASSERT_TRUE(display.Contains(outside) && !window.Contains(outside));
+    const auto pointAt = [](const wxPoint& at) {
+        wxUIActionSimulator().MouseMove(at);
+        return VeskTest::PumpUntil([&] {
+            wxYield();
+            return wxGetMousePosition() == at;
+        });
+    };
+    // The pointer rests: a hover step, and the wait for the tip ends.
+    const auto rest = [&] {
+        step.Fire();
+        if (show.IsRunning())
+            show.Fire();
+    };
+    const auto leave = [&] {
+        ASSERT_TRUE(pointAt(outside));
+        step.Fire();
+        wxTheApp->ProcessIdle();
+        EXPECT_TRUE(tips.empty()) << "a tip stayed after the pointer left the window";
+        EXPECT_FALSE(show.IsRunning());
+    };
+
+    // From outside onto the button (the pointer may rest there from before).
+    leave();
+    ASSERT_TRUE(pointAt(onPlay));
+    rest();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips.front()->GetTitle(), "Play (Space)");
+    leave();
+
+    CProjectUI ui(m_frame);
+    SFileDialogRequest request;
+    request.caption = "Select file to add...";
+    request.folder = wxString::FromUTF8(m_scratch.Path().string());
+    request.wildcard = "Audio Files (*.wav)|*.wav";
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } dialogs[] = {
+        {"the import's files",
+         [&] {
+             wxArrayString paths;
+             ui.ChooseFilesToOpen(request, paths);
+         }},
+        {"Save As",
+         [&] {
+             wxString path;
+             bool folder = false;
+             ui.ChooseFileToSave(request, path, folder);
+         }},
+        {"the folder chooser",
+         [&] {
+             wxString path;
+             ui.ChooseFolder("Adding folder...", request.folder, path);
+         }},
+    };
+    for (const auto& dialog : dialogs) {
+        ASSERT_TRUE(pointAt(onPlay));
+        size_t tipsInside = 0;
+        int checks = 0;
+        {
+            CInsideModalDialogs inside([&] {
+                rest();
+                tipsInside = std::max(tipsInside, tips.size());
+                ++checks;
+            });
+            dialog.run();
+        }
+        EXPECT_GT(checks, 0) << dialog.name;
+        EXPECT_EQ(tipsInside, 0u) << dialog.name << ": a tip came over the dialog";
+        rest();
+        ASSERT_EQ(tips.size(), 1u) << dialog.name << ": no tip after the dialog";
+        leave();
+    }
 }
 
 TEST_F(SimpleCommands, ARecordingFromTheButtonGoesThroughTheFrameAndTheViewIntoATakeOfTheProject)
