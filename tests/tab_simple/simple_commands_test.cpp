@@ -3,11 +3,13 @@
 // button, the keys, the timing of the tooltips and their colours.
 #include "simple_fixture.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/uiaction.h>
 
@@ -274,6 +276,53 @@ TEST_F(SimpleCommands, CancelTransferAndTheOnlineManualStayInTheProgram)
     std::filesystem::remove(File("c4.wav"));
     Click("ID_BUTTON_SHOW2");
     EXPECT_EQ(m_launches.size(), 2u);
+}
+
+// The toolkit's error and warning messages, noted while it lives.
+class CNotedLog : public wxLog {
+public:
+    CNotedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CNotedLog() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> messages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Warning)
+            messages.push_back(text);
+    }
+
+private:
+    wxLog* m_previous;
+};
+
+// No web browser starts: one box of the program's says so and gives the
+// address to open by hand; the toolkit's own message about the failure
+// (which names a system error) does not come.
+TEST_F(SimpleCommands, OnlineHelpWithoutABrowserGivesItsAddressInOneBox)
+{
+    CNotedLog log;
+    m_launchFails = [](const wxString&, const wxString& target) {
+        // What the toolkit does when no browser starts.
+        errno = EAGAIN;
+        wxLogSysError("Failed to open URL \"%s\" in default browser.", target);
+        return true;
+    };
+    Menu(CTabSimple::kMenuOnlineHelp);
+    wxLog::FlushActive();
+    ASSERT_EQ(m_launches.size(), 1u);
+    EXPECT_EQ(m_launches[0].first, "browser");
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].second, "View Online Help");
+    EXPECT_EQ(m_messages[0].first, "No web browser could be started to show the online help.\n\n"
+                                   "To read it, open this address in your web browser:\n"
+                                   "https://www.vesk-instruments.com/support/sample-editor");
+    EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+    // A browser that starts: no box.
+    m_launchFails = nullptr;
+    Menu(CTabSimple::kMenuOnlineHelp);
+    EXPECT_EQ(m_launches.size(), 2u);
+    EXPECT_EQ(m_messages.size(), 1u);
 }
 
 TEST_F(SimpleCommands, KeysHideTheTooltipAndStartAQuietTime)
