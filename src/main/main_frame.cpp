@@ -694,6 +694,26 @@ void CMainFrame::OnPartitionSelectionChanged(wxCommandEvent&)
 void CMainFrame::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    // The size placed at the start is the whole window's, frame included.
+    // A window manager that puts its frame around the window only after it
+    // shows leaves the toolkit keeping the client at that size and growing
+    // the window (and its smallest size) around it: the window would grow
+    // by the frame from start to start. Once the frame is known, a client of
+    // the placed size gets the placed size and smallest size back, after the
+    // toolkit's round of sizing that is under way (it would undo them).
+    if (m_placedSize == wxDefaultSize)
+        return;
+    const wxSize outer = GetSize();
+    const wxSize client = GetClientSize();
+    if (outer == client)
+        return; // no frame known yet
+    const wxSize placed = m_placedSize;
+    m_placedSize = wxDefaultSize;
+    if (client == placed && outer != placed)
+        CallAfter([this, placed] {
+            SetMinSize(m_placedMinSize);
+            SetSize(placed);
+        });
 }
 
 void CMainFrame::OnMenuOpen(wxMenuEvent& event)

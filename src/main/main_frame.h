@@ -286,6 +286,11 @@ private:
     std::unique_ptr<CProjectUI> m_ownUI;
     IProjectUI* m_ui = nullptr;
     std::unique_ptr<VAudio::CAudioCacheHooks> m_caches;
+    // The size the window was given from the stored geometry and its
+    // smallest size then, until the window manager's frame is known (OnSize);
+    // wxDefaultSize when nothing waits.
+    wxSize m_placedSize = wxDefaultSize;
+    wxSize m_placedMinSize = wxDefaultSize;
 
     wxDECLARE_EVENT_TABLE();
 };

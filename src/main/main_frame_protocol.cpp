@@ -25,6 +25,8 @@ void CMainFrame::InitAfterCreate()
         app->LoadWindowGeometry(position, size);
         Move(position);
         SetSize(size);
+        m_placedSize = size;
+        m_placedMinSize = GetMinSize();
     }
     // 2: what the program does not offer leaves the menu bar (when it shows).
     RemoveMenuItem("Settings", "Advanced Mode");

@@ -20,6 +20,7 @@
 #include "audio/stroke_operations.h"
 #include "audio/thumb_file_list.h"
 #include "audio/thumbnails.h"
+#include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "import/import_messages.h"
 #include "kestor/product/limits.h"
@@ -217,6 +218,13 @@ void CTabImport::Refuse(const wxString& text)
 {
     if (Progress::CProgress* sink = GetProgressSink())
         sink->SetState(7, text);
+}
+
+void CTabImport::Cancelled(const wxString& text)
+{
+    // Nothing was done: the bar stays empty.
+    if (Progress::CProgress* sink = GetProgressSink())
+        sink->SetState(Progress::kCancel, text, 0);
 }
 
 // --- Synchronisation ---------------------------------------------------------------------

@@ -187,9 +187,11 @@ private:
     void UpdateFileButtons();
     void UpdateSelectionControls();
     void ShowSelectionMarker();
-    // The status line, and the status line in the error state.
+    // The status line, the status line in the error state, and in the
+    // state of a cancelled job (an import whose chooser was cancelled).
     void Status(const wxString& text);
     void Refuse(const wxString& text);
+    void Cancelled(const wxString& text);
     int FrameCount() const;
     double SampleRate() const;
     bool HasValidSelection() const { return HasSelection(); }

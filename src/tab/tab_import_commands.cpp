@@ -167,7 +167,7 @@ bool CTabImport::ImportFolder(bool simple)
     Status("Adding folder...");
     wxString folder;
     if (!GetImportWindows().ChooseFolder(wxGetTopLevelParent(this), "Adding folder...", MediaFolder(), folder)) {
-        Status("Add cancelled.");
+        Cancelled("Add cancelled.");
         return false;
     }
     if (IConfigSettings* settings = IConfigSettings::GetApplicationSettings())
@@ -187,7 +187,7 @@ bool CTabImport::ImportFiles(bool simple)
     wxArrayString paths;
     if (!GetImportWindows().ChooseFiles(wxGetTopLevelParent(this), kImportSelectFiles, MediaFolder(),
                                         GetAudioFileDialogFilter(), true, paths)) {
-        Status("Add cancelled.");
+        Cancelled("Add cancelled.");
         return false;
     }
     wxArrayString files, folders;
@@ -236,7 +236,7 @@ bool CTabImport::ImportFileAtKey(int key, bool loopEnabled)
     wxArrayString paths;
     if (!GetImportWindows().ChooseFiles(wxGetTopLevelParent(this), "Select file to add...", MediaFolder(),
                                         GetAudioFileDialogFilter(), false, paths)) {
-        Status("Add cancelled.");
+        Cancelled("Add cancelled.");
         return false;
     }
     wxArrayString files;

@@ -295,8 +295,9 @@ public:
     int GetSelectionEnd() const { return m_selEnd; }
     double GetMenuPosition() const { return m_menuPos; }
     // Opens the online manual ("browser") or a folder ("folder") on the
-    // desktop (the program's launches the default browser or file manager).
-    using LaunchHook = std::function<void(const wxString& kind, const wxString& target)>;
+    // desktop (the program's launches the default browser or file manager);
+    // whether the desktop opened it.
+    using LaunchHook = std::function<bool(const wxString& kind, const wxString& target)>;
     static void SetLaunchHook(LaunchHook hook);
     // The recent-projects menu whose entries the open button's pop-up
     // offers (null: no pop-up). The application installs it.
@@ -437,7 +438,7 @@ private:
     void OnChildMouse(wxMouseEvent& event);
     void ToggleTooltips();
     bool MayShowTips() const;
-    void Launch(const wxString& kind, const wxString& target);
+    bool Launch(const wxString& kind, const wxString& target);
     void ShowMessage(const wxString& text, const wxString& caption);
     // The page's loop cross-fade setting from a stroke's loop.
     void LoadLoopXFadeFromStroke(const Project::CStroke& stroke);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -600,16 +601,13 @@ void CTabSimple::SetLaunchHook(LaunchHook hook)
     g_launchHook = std::move(hook);
 }
 
-void CTabSimple::Launch(const wxString& kind, const wxString& target)
+bool CTabSimple::Launch(const wxString& kind, const wxString& target)
 {
-    if (g_launchHook) {
-        g_launchHook(kind, target);
-        return;
-    }
+    if (g_launchHook)
+        return g_launchHook(kind, target);
     if (kind == "browser")
-        wxLaunchDefaultBrowser(target);
-    else
-        wxLaunchDefaultApplication(target);
+        return wxLaunchDefaultBrowser(target);
+    return wxLaunchDefaultApplication(target);
 }
 
 void CTabSimple::OnBtnShowFile(wxCommandEvent&)
@@ -1016,7 +1014,18 @@ void CTabSimple::OnMenuGainReset(wxCommandEvent&)
 
 void CTabSimple::OnMenuOnlineHelp(wxCommandEvent&)
 {
-    Launch("browser", kOnlineHelpAddress);
+    bool opened = false;
+    {
+        // The toolkit's own word on a browser that did not start names
+        // system errors; the box below says it for a musician.
+        wxLogNull quiet;
+        opened = Launch("browser", kOnlineHelpAddress);
+    }
+    if (!opened)
+        ShowMessage(wxString("No web browser could be started to show the online help.\n\n"
+                             "To read it, open this address in your web browser:\n") +
+                        kOnlineHelpAddress,
+                    "View Online Help");
     AppUpdateUI();
 }
 

@@ -9,6 +9,7 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/modalhook.h>
 #include <wx/region.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -95,9 +96,17 @@ bool CTooltip::UpdateHover(wxPoint& out)
         return false;
     if (!m_pointer)
         pointer.window = wxFindWindowAtPoint(pointer.screen);
-    if (!pointer.window)
-        return false;
     m_lastPosition = pointer.screen;
+    if (!pointer.window) {
+        // Off the program's windows: the help of what the pointer left goes
+        // with its tip, and coming back finds it anew.
+        m_helpId = kNoHelp;
+        m_title.clear();
+        m_body.clear();
+        m_warning = m_tipKind = 0;
+        NotifyListeners();
+        return false;
+    }
 
     wxWindow* window = pointer.window;
     int32_t id = window->GetId();
@@ -385,6 +394,52 @@ void CRichTip::Draw(wxDC& dc, const wxSize& size, const wxColour& around)
 
 // --- CHoverDriver ----------------------------------------------------------------------
 
+namespace {
+
+// The modal dialogs running now, the innermost last. The toolkit tells of
+// every one it runs, its own file and folder choosers and message boxes too,
+// which are in no list of the program's windows.
+class CModalDialogs : public wxModalDialogHook {
+public:
+    const wxDialog* Innermost() const { return m_running.empty() ? nullptr : m_running.back(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        m_running.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        const auto it = std::find(m_running.rbegin(), m_running.rend(), dialog);
+        if (it != m_running.rend())
+            m_running.erase(std::next(it).base());
+    }
+
+private:
+    std::vector<wxDialog*> m_running;
+};
+
+// Registered with the first hover driver, before any dialog can run.
+CModalDialogs& ModalDialogs()
+{
+    static CModalDialogs dialogs;
+    static const bool registered = (dialogs.Register(), true);
+    (void)registered;
+    return dialogs;
+}
+
+// The dialogs whose controls have help of their own: the import and the
+// configuration dialogs.
+bool HasHelp(const wxWindow* dialog)
+{
+    const int id = dialog->GetId();
+    return id == wxXmlResource::GetXRCID("ID_PANEL_MULTI_SAMPLE") ||
+           id == wxXmlResource::GetXRCID("ID_PANEL_CONFIGURATION_DIALOG");
+}
+
+} // namespace
+
 CHoverDriver::CHoverDriver(CTooltip& tooltip, wxWindow* page, int thresholdY, std::function<bool()> enabled,
                            const Kestor::TimerFactory& timers)
     : m_tooltip(tooltip), m_page(page), m_thresholdY(thresholdY), m_enabled(std::move(enabled)),
@@ -392,6 +447,7 @@ CHoverDriver::CHoverDriver(CTooltip& tooltip, wxWindow* page, int thresholdY, st
 {
     m_hover = m_timers([this] { OnHover(); });
     m_show = m_timers([this] { OnShow(); });
+    ModalDialogs();
 }
 
 CHoverDriver::~CHoverDriver()
@@ -421,15 +477,15 @@ bool CHoverDriver::MayShowTips()
 {
     if (!wxTheApp || !wxTheApp->IsActive())
         return false;
+    if (const wxDialog* modal = ModalDialogs().Innermost(); modal && !HasHelp(modal))
+        return false;
     bool dialog = false;
     bool helpedDialog = false;
     for (wxWindow* window : wxTopLevelWindows) {
         if (!dynamic_cast<wxDialog*>(window))
             continue;
         dialog = true;
-        const int id = window->GetId();
-        if (id == wxXmlResource::GetXRCID("ID_PANEL_MULTI_SAMPLE") ||
-            id == wxXmlResource::GetXRCID("ID_PANEL_CONFIGURATION_DIALOG"))
+        if (HasHelp(window))
             helpedDialog = true;
     }
     return !dialog || helpedDialog;

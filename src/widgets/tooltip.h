@@ -4,8 +4,8 @@
 // placed beside the control. CTooltip holds the help texts (one table for
 // each recording state), finds the window under the pointer and its help id,
 // asks the keyboard and the graph which of their parts is there, and tells
-// the open tips to close when the hover moves on or the mouse button goes
-// down. CHoverDriver is the page's side: the timers that run the hover steps
+// the open tips to close when the hover moves on, leaves the program's
+// windows or the mouse button goes down. CHoverDriver is the page's side: the timers that run the hover steps
 // and show the tip after the pointer has rested. GUI thread only.
 #pragma once
 
@@ -222,8 +222,9 @@ public:
     // One hover step now (after a click or a key, so that the help under the
     // pointer counts as seen).
     void Step() { OnHover(); }
-    // The rules of the page: the application active, and while a dialog
-    // exists only the import and configuration dialogs.
+    // The rules of the page: the application active, no modal dialog up
+    // but the import and configuration dialogs, and while a dialog exists
+    // only these two.
     static bool MayShowTips();
     void SetMayShow(std::function<bool()> mayShow) { m_mayShow = std::move(mayShow); }
     void SetThresholdY(int y) { m_thresholdY = y; }

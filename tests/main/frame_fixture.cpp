@@ -81,8 +81,14 @@ void CFrameTest::SetUp()
         m_boxAnswers.pop_front();
         return answer;
     });
+    MakeFrame();
+}
+
+void CFrameTest::MakeFrame()
+{
     m_frame = new CMainFrame("Vesk Sample Editor", m_projectSettings.get(), &m_ui);
     m_host.frame = m_frame;
+    PrepareFrame(*m_frame);
     m_frame->InitAfterCreate();
     m_frame->Show();
     VeskTest::PumpPendingEvents();

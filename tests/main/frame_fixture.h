@@ -93,6 +93,10 @@ protected:
     std::deque<int> m_boxAnswers;
     // Closes and destroys the frame (the test's end does it otherwise).
     void DestroyFrame();
+    // Makes the frame and shows it, as SetUp does (again after DestroyFrame).
+    void MakeFrame();
+    // Runs on each new frame before its post-create step.
+    virtual void PrepareFrame(CMainFrame&) {}
     // The simulated bus: an instrument plugged in, and every completion,
     // posted event and due rescan run.
     using Prepare = std::function<void(VeskSim::SInstrument&)>;

@@ -184,6 +184,26 @@ TEST_F(Texts, AnImportOfNoteNamedFilesNamesTheInstrumentAfterTheFirstFileItAdds)
     EXPECT_EQ(m_ui.fileNames[0], "Piano A#4." + CProjectManager::GetProjectFileExtension());
 }
 
+// Ctrl+D's folder chooser closed with Escape (the chooser answers Cancel):
+// nothing comes into the project, and the status line says that the import
+// was cancelled, in the words it has for a cancelled job. The next import
+// that goes through takes the word away.
+TEST_F(Texts, AFolderImportCancelledInItsChooserSaysSoOnTheStatusLine)
+{
+    const auto statusLine = [this] {
+        return Control<wxStaticText>("ID_TEXT_STATUS")->GetLabel().utf8_string();
+    };
+    EXPECT_NE(statusLine(), "Cancelled By User");
+    Send("ID_MENUITEM_IMPORT_FOLDER");
+    EXPECT_EQ(Project().GetMediaCount(), 0);
+    EXPECT_EQ(statusLine(), "Cancelled By User");
+    EXPECT_EQ(StatusText(), "Add cancelled.");
+
+    Import(Recordings({{"Piano C4", 261.63}}));
+    EXPECT_EQ(Project().GetMediaCount(), 1);
+    EXPECT_EQ(statusLine(), "Unsaved Changes");
+}
+
 // The instrument takes the name of the first file of every import into a
 // project that was never saved, the first after the program starts as well
 // as one after New; the window's title names the project as the close

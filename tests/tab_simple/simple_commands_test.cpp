@@ -3,11 +3,14 @@
 // button, the keys, the timing of the tooltips and their colours.
 #include "simple_fixture.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/uiaction.h>
 
 #include "colour_contrast.h"
@@ -15,6 +18,7 @@
 #include "audio/thumbnails.h"
 #include "framework/progress.h"
 #include "main_frame.h"
+#include "project_ui.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "widgets/button.h"
@@ -274,6 +278,53 @@ TEST_F(SimpleCommands, CancelTransferAndTheOnlineManualStayInTheProgram)
     EXPECT_EQ(m_launches.size(), 2u);
 }
 
+// The toolkit's error and warning messages, noted while it lives.
+class CNotedLog : public wxLog {
+public:
+    CNotedLog() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~CNotedLog() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> messages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level <= wxLOG_Warning)
+            messages.push_back(text);
+    }
+
+private:
+    wxLog* m_previous;
+};
+
+// No web browser starts: one box of the program's says so and gives the
+// address to open by hand; the toolkit's own message about the failure
+// (which names a system error) does not come.
+TEST_F(SimpleCommands, OnlineHelpWithoutABrowserGivesItsAddressInOneBox)
+{
+    CNotedLog log;
+    m_launchFails = [](const wxString&, const wxString& target) {
+        // What the toolkit does when no browser starts.
+        errno = EAGAIN;
+        wxLogSysError("Failed to open URL \"%s\" in default browser.", target);
+        return true;
+    };
+    Menu(CTabSimple::kMenuOnlineHelp);
+    wxLog::FlushActive();
+    ASSERT_EQ(m_launches.size(), 1u);
+    EXPECT_EQ(m_launches[0].first, "browser");
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].second, "View Online Help");
+    EXPECT_EQ(m_messages[0].first, "No web browser could be started to show the online help.\n\n"
+                                   "To read it, open this address in your web browser:\n"
+                                   "https://www.vesk-instruments.com/support/sample-editor");
+    EXPECT_TRUE(log.messages.empty()) << log.messages.front();
+    // A browser that starts: no box.
+    m_launchFails = nullptr;
+    Menu(CTabSimple::kMenuOnlineHelp);
+    EXPECT_EQ(m_launches.size(), 2u);
+    EXPECT_EQ(m_messages.size(), 1u);
+}
+
 TEST_F(SimpleCommands, KeysHideTheTooltipAndStartAQuietTime)
 {
     AddSample("c4.wav", 60);
@@ -355,6 +406,123 @@ TEST_F(SimpleCommands, ATipIsDrawnInTheProgramsColours)
     EXPECT_GE(best, 4.5);
     tip->Close();
     wxTheApp->ProcessIdle();
+}
+
+// Runs a check inside each modal dialog the toolkit shows while it lives,
+// then closes the dialog (Cancel).
+class CInsideModalDialogs : public wxModalDialogHook {
+public:
+    explicit CInsideModalDialogs(std::function<void()> check) : m_check(std::move(check)) { Register(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        dialog->CallAfter([this, dialog] {
+            if (!dialog->IsModal())
+                return; // told twice of the same dialog: closed already
+            m_check();
+            dialog->EndModal(wxID_CANCEL);
+        });
+        return wxID_NONE;
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
+// The pointer rests on the play button and its tip comes; the pointer leaves
+// the window and the tip goes. While a file or folder dialog of the program
+// is up (an import's, Save As', Ctrl+D's), no tip comes, though the pointer
+// rests on the play button under it; with the dialog gone, tips come again.
+TEST_F(SimpleCommands, NoTipComesOverAModalDialogAndNoneStaysWhenThePointerLeaves)
+{
+    AddSample("c4.wav", 60);
+    Tooltip::CHoverDriver& hover = *Page().GetHoverDriver();
+    auto& step = static_cast<Kestor::CManualTimer&>(hover.GetHoverTimer());
+    auto& show = static_cast<Kestor::CManualTimer&>(hover.GetShowTimer());
+    const auto& tips = Tooltip::CRichTip::GetOpenTips();
+    wxWindow* play = Control<wxWindow>("ID_BUTTON_PLAYSIMPLE");
+    const wxPoint onPlay = play->GetScreenRect().GetPosition() + play->GetSize() / 2;
+    // A point of the display beside the window, else below it.
+    const wxRect display(wxGetDisplaySize());
+    const wxRect window = m_frame->GetScreenRect();
+    wxPoint outside(window.GetRight() + 10, window.y + 10);
+    if (!display.Contains(outside))
+        outside = wxPoint(window.x + 10, window.GetBottom() + 10);
+    ASSERT_TRUE(display.Contains(outside) && !window.Contains(outside));
+    const auto pointAt = [](const wxPoint& at) {
+        wxUIActionSimulator().MouseMove(at);
+        return VeskTest::PumpUntil([&] {
+            wxYield();
+            return wxGetMousePosition() == at;
+        });
+    };
+    // The pointer rests: a hover step, and the wait for the tip ends.
+    const auto rest = [&] {
+        step.Fire();
+        if (show.IsRunning())
+            show.Fire();
+    };
+    const auto leave = [&] {
+        ASSERT_TRUE(pointAt(outside));
+        step.Fire();
+        wxTheApp->ProcessIdle();
+        EXPECT_TRUE(tips.empty()) << "a tip stayed after the pointer left the window";
+        EXPECT_FALSE(show.IsRunning());
+    };
+
+    // From outside onto the button (the pointer may rest there from before).
+    leave();
+    ASSERT_TRUE(pointAt(onPlay));
+    rest();
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips.front()->GetTitle(), "Play (Space)");
+    leave();
+
+    CProjectUI ui(m_frame);
+    SFileDialogRequest request;
+    request.caption = "Select file to add...";
+    request.folder = wxString::FromUTF8(m_scratch.Path().string());
+    request.wildcard = "Audio Files (*.wav)|*.wav";
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } dialogs[] = {
+        {"the import's files",
+         [&] {
+             wxArrayString paths;
+             ui.ChooseFilesToOpen(request, paths);
+         }},
+        {"Save As",
+         [&] {
+             wxString path;
+             bool folder = false;
+             ui.ChooseFileToSave(request, path, folder);
+         }},
+        {"the folder chooser",
+         [&] {
+             wxString path;
+             ui.ChooseFolder("Adding folder...", request.folder, path);
+         }},
+    };
+    for (const auto& dialog : dialogs) {
+        ASSERT_TRUE(pointAt(onPlay));
+        size_t tipsInside = 0;
+        int checks = 0;
+        {
+            CInsideModalDialogs inside([&] {
+                rest();
+                tipsInside = std::max(tipsInside, tips.size());
+                ++checks;
+            });
+            dialog.run();
+        }
+        EXPECT_GT(checks, 0) << dialog.name;
+        EXPECT_EQ(tipsInside, 0u) << dialog.name << ": a tip came over the dialog";
+        rest();
+        ASSERT_EQ(tips.size(), 1u) << dialog.name << ": no tip after the dialog";
+        leave();
+    }
 }
 
 TEST_F(SimpleCommands, ARecordingFromTheButtonGoesThroughTheFrameAndTheViewIntoATakeOfTheProject)

@@ -118,6 +118,7 @@ void CSimpleTest::SetUp()
     Kestor::Widget::SetPopupMenuHook([this](wxWindow&, wxMenu& menu) { m_menus.push_back(MenuTexts(menu)); });
     CTabSimple::SetLaunchHook([this](const wxString& kind, const wxString& target) {
         m_launches.emplace_back(kind, target);
+        return !m_launchFails || !m_launchFails(kind, target);
     });
     CTabSimple::SetMessageHook([this](const wxString& text, const wxString& caption) {
         m_messages.emplace_back(text, caption);

@@ -6,6 +6,7 @@
 // the timers of the page and the audio engine are manual.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -111,6 +112,9 @@ protected:
     // before a disabled item; submenus as "Text>").
     std::vector<std::vector<std::string>> m_menus;
     std::vector<std::pair<wxString, wxString>> m_launches; // kind, target
+    // A launch fails when this says so (after doing what the desktop does
+    // then); none fails without it.
+    std::function<bool(const wxString& kind, const wxString& target)> m_launchFails;
     std::vector<std::pair<wxString, wxString>> m_messages; // text, caption
 
     // The frame's size when the test starts (the program's default is smaller).
