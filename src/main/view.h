@@ -280,13 +280,14 @@ public:
 
 private:
     Project::CProject* CurrentProject() const;
-    void GeneratePlain(bool transfer);
+    // Whether a run began.
+    bool GeneratePlain(bool transfer);
     // Whether a run may write the library at the path: nothing lies there,
     // this project wrote it, or the user says it may be replaced.
     bool MayWriteLibrary(const wxString& path);
     // The encode page's run (after that question), or the progress sink's
-    // word that there is none.
-    void StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
+    // word that there is none; whether the run began.
+    bool StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
                         bool transfer);
     // The arrow keys left (-1) and right (+1).
     void StepKey(int direction, bool ctrl, bool shift);

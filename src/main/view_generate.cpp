@@ -117,13 +117,15 @@ void CView::Generate()
     // the encode page's "not downloading" text: without an instrument, the
     // transfer key (Ctrl+T) says so at once, as the transfer button says
     // "No Vesk Connected" beside it.
+    // It says so once the run has begun, after any question about the file
+    // it writes, so the two boxes never show at once.
     auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
-    if (transfer && !m_expertMode && simple && !simple->IsInstrumentReady())
+    const bool notReady = transfer && !m_expertMode && simple && !simple->IsInstrumentReady();
+    if (GeneratePlain(transfer) && notReady)
         m_host->ShowMessage("Save and Transfer",
                             "No Vesk Connected.\n\nThe sample library is not transferred: connect "
                             "your Vesk and press Ctrl+T again.",
                             wxICON_INFORMATION);
-    GeneratePlain(transfer);
 }
 
 void CView::GenerateNoTransfer()
@@ -131,19 +133,19 @@ void CView::GenerateNoTransfer()
     GeneratePlain(false);
 }
 
-void CView::GeneratePlain(bool transfer)
+bool CView::GeneratePlain(bool transfer)
 {
     // The library of the plain commands: "v3 B (vsmp3)", named after the
     // project, beside its file (a project never saved: in the media files'
     // folder); no name or save step.
     CProjectManager* manager = CProjectManager::Get();
     if (!manager)
-        return;
+        return false;
     CAppSettings* settings = m_host->GetSettings();
     const Kestor::Codec::SFormat& format = FormatOfEntry(kPlainGenerateFormat);
     const ::Codec::EncodeOutputFiles output(format, settings ? settings->GetMediaFilesDir() : wxString(),
                                             *manager);
-    StartEncodeRun(format, output, transfer);
+    return StartEncodeRun(format, output, transfer);
 }
 
 bool CView::MayWriteLibrary(const wxString& path)
@@ -170,15 +172,18 @@ bool CView::MayWriteLibrary(const wxString& path)
     return answer == wxYES;
 }
 
-void CView::StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
+bool CView::StartEncodeRun(const Kestor::Codec::SFormat& format, const ::Codec::EncodeOutputFiles& output,
                            bool transfer)
 {
     if (!MayWriteLibrary(output.GetOutputPath()))
-        return;
-    if (auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode))
-        encode->Generate(format, output, transfer, this);
-    else if (m_progress)
-        m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
+        return false;
+    auto* encode = GetPageAs<IEncodePage>(CTabBase::kPageEncode);
+    if (!encode) {
+        if (m_progress)
+            m_progress->SetState(7, "Generating needs the encode page, which this program does not have yet.");
+        return false;
+    }
+    return encode->Generate(format, output, transfer, this);
 }
 
 bool CView::WasToldMissing(const std::vector<const Project::CMediaFile*>& files)

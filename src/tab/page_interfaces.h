@@ -161,8 +161,9 @@ class IEncodePage {
 public:
     virtual ~IEncodePage() = default;
     // Starts a run; calls encode->OnEncodeStart before it builds the codec
-    // input and encode->OnEncodeDone at its end.
-    virtual void Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
+    // input and encode->OnEncodeDone at its end. Whether the run began (a
+    // run refused or failed at its start has said why).
+    virtual bool Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
                           bool transfer, IEncode* encode) = 0;
     virtual void BrowseSamples() = 0;
     virtual void SetInstrument(Kestor::FileManager::ICommandEx* fileManager,

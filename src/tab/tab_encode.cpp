@@ -109,10 +109,10 @@ void CTabEncode::SetLibrarySize(int64_t bytes)
 
 // --- A run -------------------------------------------------------------------------------
 
-void CTabEncode::Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
+bool CTabEncode::Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
                           bool transfer, IEncode* encode)
 {
-    Run(format, output, transfer, encode);
+    return Run(format, output, transfer, encode);
 }
 
 void CTabEncode::DropRunningEncode()

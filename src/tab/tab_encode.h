@@ -72,7 +72,7 @@ public:
              IEncode* listener);
 
     // IEncodePage (the view's way in).
-    void Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output, bool transfer,
+    bool Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output, bool transfer,
                   IEncode* encode) override;
     void BrowseSamples() override { BrowseAndDelete(); }
     void SetInstrument(Kestor::FileManager::ICommandEx* fileManager,

@@ -31,13 +31,14 @@ namespace FrameTest {
 class CFakeEncodePage : public wxWindow, public IEncodePage {
 public:
     explicit CFakeEncodePage(wxWindow* parent) : wxWindow(parent, wxID_ANY) { Hide(); }
-    void Generate(const Kestor::Codec::SFormat&, const Codec::EncodeOutputFiles&, bool transfer,
+    bool Generate(const Kestor::Codec::SFormat&, const Codec::EncodeOutputFiles&, bool transfer,
                   IEncode* encode) override
     {
         ++runs;
         transfers.push_back(transfer);
         running = encode;
         encode->OnEncodeStart();
+        return true;
     }
     void BrowseSamples() override {}
     void SetInstrument(Kestor::FileManager::ICommandEx*, Kestor::ProtocolManager::IProgress*) override {}

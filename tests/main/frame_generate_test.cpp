@@ -145,16 +145,26 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
     const struct {
         const char* road;
         int key;
-    } roads[] = {{"Ctrl+G", 'g'}, {"Ctrl+T", 't'}};
+        bool transfer;
+    } roads[] = {{"Ctrl+G", 'g', false}, {"Ctrl+T", 't', true}};
+    // Without an instrument, Ctrl+T says that nothing is transferred once
+    // its run has begun: never beside the question, nor after a No.
+    const auto notices = [&] {
+        return std::count_if(m_host.messages.begin(), m_host.messages.end(), [](const wxString& m) {
+            return m.StartsWith("Save and Transfer: No Vesk Connected.");
+        });
+    };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.road);
         fs::remove(library);
         m_host.questions.clear();
         m_host.questionTexts.clear();
+        m_host.messages.clear();
         ASSERT_TRUE(New());
         ASSERT_TRUE(Import(In("B", "Strings B4.wav")));
         ASSERT_TRUE(PressToGenerate(road.key));
         EXPECT_TRUE(m_host.questions.empty()) << "nothing lay there";
+        EXPECT_EQ(notices(), road.transfer ? 1 : 0);
         ASSERT_TRUE(fs::exists(library));
         const Bytes first = ReadAll(library);
         ASSERT_EQ(LibraryCrc(library), CrcProj());
@@ -167,6 +177,7 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
         EXPECT_EQ(m_host.questionTexts[0], mismatch);
         EXPECT_EQ(ReadAll(library), first) << "No keeps the first project's library";
         EXPECT_EQ(CrcProj(), Project::InstrumentParam::kNoLibraryCrc);
+        EXPECT_EQ(notices(), road.transfer ? 1 : 0) << "No starts nothing";
 
         m_host.answers = {wxYES};
         ASSERT_TRUE(PressToGenerate(road.key));
@@ -174,6 +185,7 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
         const Bytes second = ReadAll(library);
         EXPECT_NE(second, first) << "Yes replaces it";
         EXPECT_EQ(LibraryCrc(library), CrcProj());
+        EXPECT_EQ(notices(), road.transfer ? 2 : 0);
 
         // The project's own library: replaced without a word.
         ASSERT_TRUE(PressToGenerate(road.key));

@@ -91,7 +91,7 @@ bool CTestImportPage::ImportDroppedFiles(const wxArrayString& files, int key, bo
 
 CTestEncodePage::CTestEncodePage(wxWindow* parent) : CTestPage(parent, kPageEncode, "Encode") {}
 
-void CTestEncodePage::Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
+bool CTestEncodePage::Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output,
                                bool transfer, IEncode* encode)
 {
     runs.push_back({format.kind, format.variant, output.GetOutputPath(), transfer});
@@ -99,6 +99,7 @@ void CTestEncodePage::Generate(const Kestor::Codec::SFormat& format, const Codec
     encode->OnEncodeStart();
     const int result = run ? run(format, output, transfer) : 0;
     encode->OnEncodeDone(result, output.GetOutputPath());
+    return true;
 }
 
 } // namespace ViewTest

@@ -121,7 +121,7 @@ public:
     };
     explicit CTestEncodePage(wxWindow* parent);
 
-    void Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output, bool transfer,
+    bool Generate(const Kestor::Codec::SFormat& format, const Codec::EncodeOutputFiles& output, bool transfer,
                   IEncode* encode) override;
     void BrowseSamples() override { Note("BrowseSamples"); }
     void SetInstrument(Kestor::FileManager::ICommandEx*, Kestor::ProtocolManager::IProgress*) override
