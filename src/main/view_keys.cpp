@@ -538,16 +538,8 @@ void CView::AskRemoveSamples(Project::CProject& project)
     }
     if (m_host->Ask("Remove Samples", text, wxYES_NO | wxICON_QUESTION) != wxYES)
         return;
-    Project::CSyncScope scope(&project);
-    std::vector<int> media;
-    for (int id : strokes)
-        if (const Project::CStroke* stroke = project.GetStroke(id)) {
-            media.push_back(stroke->GetParam(Project::StrokeParam::kFileID).AsInt());
-            project.RemoveStroke(id, 1);
-        }
-    // A missing file goes with its last sample.
     if (CProjectManager* manager = CProjectManager::Get(); manager && manager->GetProject() == &project)
-        manager->RemoveUnusedMissingMedia(media);
+        manager->RemoveSamples(strokes, 1);
 }
 
 void CView::AskRemoveZones(Project::CProject& project)

@@ -1140,10 +1140,7 @@ void CTabSimple::OnMenuRemoveSamples(wxCommandEvent&)
     Project::CProject* project = CurrentProject();
     if (!project || !GetButtonStrokeId(m_menuSampleIndex, strokeId))
         return;
-    Project::CSyncScope scope(project);
-    const std::vector<int> ids = project->GetSelection(1);
-    for (int id : ids)
-        project->RemoveStroke(id, 0);
+    CProjectManager::Get()->RemoveSamples(project->GetSelection(1), 0);
 }
 
 void CTabSimple::OnMenuLocateMissing(wxCommandEvent&)

@@ -933,7 +933,9 @@ void CTabSimple::OnMenuGraph(wxCommandEvent& event)
         break;
     }
     case kGraphEnableSample: EnableOnlyStroke(stroke->GetGlobalId()); break;
-    case kGraphRemoveSample: project->RemoveStroke(stroke->GetGlobalId(), 0); break;
+    case kGraphRemoveSample:
+        CProjectManager::Get()->RemoveSamples({stroke->GetGlobalId()}, 0);
+        break;
     case kGraphReanalyze: ReanalyzeRootKey(); break;
     case kGraphSplitSample: {
         const double stop = stroke->GetParam(SP::kStop).GetNumber();

@@ -10,10 +10,12 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include "kestor/ui/widgets.h"
 #include "keyboard/pnl_keyboard.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "widgets/focus_mark.h"
@@ -66,6 +68,39 @@ inline bool ClickAt(wxWindow& window, const wxPoint& at, const std::function<boo
             return true;
     }
     return false;
+}
+
+// A right-click at a point of the window whose pop-up menu is answered with
+// its item of that label, as the toolkit hands a choice to the window the
+// menu pops up over; made until the item was chosen and `arrived` holds.
+inline bool ChooseFromPopup(wxWindow& window, const wxPoint& at, const wxString& label,
+                            const std::function<bool()>& arrived)
+{
+    bool chosen = false;
+    Kestor::Widget::SetPopupMenuHook([&](wxWindow& over, wxMenu& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems())
+            if (!chosen && item->GetItemLabelText() == label) {
+                chosen = true;
+                wxCommandEvent command(wxEVT_MENU, item->GetId());
+                command.SetEventObject(&menu);
+                over.HandleWindowEvent(command);
+            }
+    });
+    const bool done = ClickAt(
+        window, at, [&] { return chosen && arrived(); }, wxMOUSE_BTN_RIGHT);
+    Kestor::Widget::SetPopupMenuHook(nullptr);
+    return done;
+}
+
+// A point on the body of the focused zone's first sample button.
+inline wxPoint SampleButtonPoint(const CPnlKeyboard& keyboard)
+{
+    const wxSize size = keyboard.GetClientSize();
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 2)
+            if (keyboard.BlockAtPoint({x, y}) == 0 && keyboard.BlockPartAtPoint({x, y}) == Kbd::kBlockBody)
+                return {x + 1, y + 1};
+    return {-1, -1};
 }
 
 // Counts the releases of keys other than the modifiers, wherever they go:

@@ -3,9 +3,9 @@
 // card without input, a device that goes away while a take is armed or
 // starting, and a take whose file cannot be made. The record button and
 // Ctrl+R say so in one box and leave the project as it was.
-// And REMOVE SAMPLE takes away a sample whatever its file, even one that
-// names none; a project file that holds a sample without a file opens
-// without it and says so once.
+// And REMOVE SAMPLE and the "Remove Sample" menu items take away a sample
+// whatever its file, even one that names none; a project file that holds a
+// sample without a file opens without it and says so once.
 #include "frame_fixture.h"
 
 #include <wx/dir.h>
@@ -19,6 +19,8 @@
 #include "kestor/audio/recorder.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
@@ -287,12 +289,15 @@ TEST_F(FrameRecordOutputOnly, RecordSaysInOneBoxThatItNeedsAnInputDeviceAndChang
     ExpectRecordNeedsAnInputDevice(true);
 }
 
-// REMOVE SAMPLE on a sample whatever its file: one whose
-// file went, and one that names no file at all (as a take that never
+// Each command that removes a sample, on a sample whatever its file: one
+// whose file went, and one that names no file at all (as a take that never
 // began left it before), focused by a click on its key or only focused (as
-// a take's sample and a played key focus it). Yes takes the sample away,
-// with a file that is missing: the project, the status line and the undo
-// history show it gone, and Ctrl+Z brings it back.
+// a take's sample and a played key focus it). The commands are REMOVE SAMPLE
+// (answered Yes), "Remove Sample" in the menu of a right-click on the
+// sample's waveform, and "Remove Sample" in the menu of its sample button
+// above the keyboard (drawn only for a key on the keyboard). Each takes the sample away with a file that is
+// missing: the project, the status line and the undo history show it gone,
+// Ctrl+Z brings both back and Ctrl+Y takes them away again.
 class FrameRemoveSample : public FrameRecordBase {
 protected:
     FrameRemoveSample() : FrameRecordBase(true) {}
@@ -300,6 +305,18 @@ protected:
 
 TEST_F(FrameRemoveSample, RemovesASampleWhateverItsFile)
 {
+    enum ECommand { kRemoveButton, kWaveformMenu, kSampleButtonMenu };
+    const struct {
+        const char* what;
+        ECommand command;
+        int questions; // asked before the sample goes
+    } commands[] = {
+        {"REMOVE SAMPLE", kRemoveButton, 1},
+        {"the waveform's menu", kWaveformMenu, 0},
+        {"the sample button's menu", kSampleButtonMenu, 0},
+    };
+    // The drawn keyboard ends here: a sample further up has no sample button.
+    constexpr int kHighestDrawnKey = 106;
     enum EFocus { kKeyClicked, kFocusOnly, kMediaFocused };
     const struct {
         const char* what;
@@ -314,59 +331,89 @@ TEST_F(FrameRemoveSample, RemovesASampleWhateverItsFile)
         {"no file named, its key clicked", "", false, 126, kKeyClicked},
         {"a file that is there, focused only", "there.wav", true, 64, kFocusOnly},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(Send("ID_MENUITEM_NEW_PROJECT"));
-        AddTones({60});
-        const wxString path = *c.file ? Path(c.file) : wxString();
-        if (c.exists)
-            VeskTest::WriteDecayingTone(path, 0.5, 440.0, 0.3);
-        const int media =
-            AudioTest::CProjectBuilder::AddMediaTo(Project(), path.utf8_string(), c.exists ? 48000 : -1);
-        const Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(
-            Project(), media, c.key, 0, c.exists ? 14400 : 0, 0, c.exists ? 14400 : 92);
-        const int strokeId = stroke->GetGlobalId();
-        Project().RefreshAll();
-        VeskTest::PumpPendingEvents();
-        switch (c.focus) {
-        case kKeyClicked:
-            Project().FocusKey(c.key, false);
-            break;
-        case kFocusOnly:
-            Project().FocusStroke(strokeId, true);
-            break;
-        case kMediaFocused:
-            Project().FocusMedia(media);
-            break;
+    // Each file case with the commands in turn: no click comes where the one
+    // before it came, which the display would take for a double click.
+    for (const auto& c : cases)
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(command.what) + ", " + c.what);
+            ASSERT_TRUE(Send("ID_MENUITEM_NEW_PROJECT"));
+            AddTones({60});
+            const wxString path = *c.file ? Path(c.file) : wxString();
+            if (c.exists)
+                VeskTest::WriteDecayingTone(path, 0.5, 440.0, 0.3);
+            const int media =
+                AudioTest::CProjectBuilder::AddMediaTo(Project(), path.utf8_string(), c.exists ? 48000 : -1);
+            const Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(
+                Project(), media, c.key, 0, c.exists ? 14400 : 0, 0, c.exists ? 14400 : 92);
+            const int strokeId = stroke->GetGlobalId();
+            Project().RefreshAll();
+            VeskTest::PumpPendingEvents();
+            switch (c.focus) {
+            case kKeyClicked:
+                Project().FocusKey(c.key, false);
+                break;
+            case kFocusOnly:
+                Project().FocusStroke(strokeId, true);
+                break;
+            case kMediaFocused:
+                Project().FocusMedia(media);
+                break;
+            }
+            VeskTest::PumpPendingEvents();
+            ASSERT_EQ(Project().GetFocusedStrokeId(), strokeId);
+            const int steps = CUndoHistory::Get()->GetUndoCount();
+
+            m_host.questions.clear();
+            m_host.answers = {wxYES};
+            auto gone = [&] { return Project().GetStroke(strokeId) == nullptr; };
+            switch (command.command) {
+            case kRemoveButton: {
+                wxWindow& button = *SimplePage()->FindWindow(XRCID("ID_BUTTON_REMOVE_ZONE"));
+                const wxSize size = button.GetClientSize();
+                ASSERT_TRUE(ClickAt(button, wxPoint(size.x / 2, size.y / 2), gone));
+                break;
+            }
+            case kWaveformMenu: {
+                CPnlWavePlot& plot = *SimplePage()->GetGraph(0)->GetPlot();
+                const wxRect channel = plot.GetChannelRect(0);
+                ASSERT_TRUE(ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + 40),
+                                            "Remove Sample", gone));
+                break;
+            }
+            case kSampleButtonMenu: {
+                auto& keyboard =
+                    *dynamic_cast<CPnlKeyboard*>(SimplePage()->FindWindow(XRCID("ID_CPNLKEYBOARD")));
+                const wxPoint at = SampleButtonPoint(keyboard);
+                if (c.key > kHighestDrawnKey) {
+                    EXPECT_EQ(at, wxPoint(-1, -1))
+                        << "a key beyond the drawn keyboard shows no sample button";
+                    continue;
+                }
+                ASSERT_TRUE(ChooseFromPopup(keyboard, at, "Remove Sample", gone));
+                break;
+            }
+            }
+            VeskTest::PumpPendingEvents();
+            EXPECT_EQ(static_cast<int>(m_host.questions.size()), command.questions);
+            EXPECT_EQ(Project().GetZoneByRootKey(c.key), nullptr);
+            ASSERT_NE(Project().GetZoneByRootKey(60), nullptr) << "the other sample stays";
+            EXPECT_EQ(Project().GetMedia(media) != nullptr, c.exists)
+                << "a missing file goes with its last sample";
+            EXPECT_TRUE(Manager().GetMissingMedia().empty());
+            EXPECT_NE(StatusText(), "1 Audio File Missing");
+            EXPECT_EQ(Project().GetFocusedZone(), Project().GetZoneByRootKey(60));
+            EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+
+            ASSERT_TRUE(Send("ID_MENUITEM_UNDO"));
+            EXPECT_NE(Project().GetStroke(strokeId), nullptr);
+            EXPECT_NE(Project().GetMedia(media), nullptr);
+            EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+            ASSERT_TRUE(Send("ID_MENUITEM_REDO"));
+            EXPECT_EQ(Project().GetStroke(strokeId), nullptr);
+            EXPECT_EQ(Project().GetMedia(media) != nullptr, c.exists);
+            EXPECT_TRUE(Manager().GetMissingMedia().empty());
+            EXPECT_NE(Project().GetZoneByRootKey(60), nullptr);
         }
-        VeskTest::PumpPendingEvents();
-        ASSERT_EQ(Project().GetFocusedStrokeId(), strokeId);
-        const int steps = CUndoHistory::Get()->GetUndoCount();
-
-        m_host.questions.clear();
-        m_host.answers = {wxYES};
-        wxWindow& button = *SimplePage()->FindWindow(XRCID("ID_BUTTON_REMOVE_ZONE"));
-        const wxSize size = button.GetClientSize();
-        ASSERT_TRUE(
-            ClickAt(button, wxPoint(size.x / 2, size.y / 2), [&] { return !m_host.questions.empty(); }));
-        VeskTest::PumpPendingEvents();
-        ASSERT_EQ(m_host.questions.size(), 1u);
-        EXPECT_EQ(Project().GetStroke(strokeId), nullptr);
-        EXPECT_EQ(Project().GetZoneByRootKey(c.key), nullptr);
-        ASSERT_NE(Project().GetZoneByRootKey(60), nullptr) << "the other sample stays";
-        EXPECT_EQ(Project().GetMedia(media) != nullptr, c.exists)
-            << "a missing file goes with its last sample";
-        EXPECT_TRUE(Manager().GetMissingMedia().empty());
-        EXPECT_EQ(Project().GetFocusedZone(), Project().GetZoneByRootKey(60));
-        EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
-
-        ASSERT_TRUE(Send("ID_MENUITEM_UNDO"));
-        EXPECT_NE(Project().GetStroke(strokeId), nullptr);
-        EXPECT_NE(Project().GetMedia(media), nullptr);
-        ASSERT_TRUE(Send("ID_MENUITEM_REDO"));
-        EXPECT_EQ(Project().GetStroke(strokeId), nullptr);
-        EXPECT_NE(Project().GetZoneByRootKey(60), nullptr);
-    }
 }
 
 // A project file saved with a sample that names no audio file (as a take

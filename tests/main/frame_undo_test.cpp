@@ -155,21 +155,9 @@ protected:
     // item of that label chosen from the menu it opens.
     bool ChooseFromWaveform(int frame, const wxString& label, const std::function<bool()>& arrived)
     {
-        bool chosen = false;
-        Kestor::Widget::SetPopupMenuHook([&](wxWindow& window, wxMenu& menu) {
-            for (wxMenuItem* item : menu.GetMenuItems())
-                if (!chosen && item->GetItemLabelText() == label) {
-                    chosen = true;
-                    wxCommandEvent command(wxEVT_MENU, item->GetId());
-                    command.SetEventObject(&menu);
-                    window.HandleWindowEvent(command);
-                }
-        });
         CPnlWavePlot& plot = *m_page->GetGraph(0)->GetPlot();
-        const bool done = ClickAt(plot, wxPoint(plot.SampleToX(frame), plot.GetChannelRect(0).y + 40),
-                                  [&] { return chosen && arrived(); }, wxMOUSE_BTN_RIGHT);
-        Kestor::Widget::SetPopupMenuHook(nullptr);
-        return done;
+        return ChooseFromPopup(plot, wxPoint(plot.SampleToX(frame), plot.GetChannelRect(0).y + 40), label,
+                               arrived);
     }
 
     SKeyReleases m_keyUps;

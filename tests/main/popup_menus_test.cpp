@@ -163,17 +163,6 @@ protected:
         return WaitFor([&] { return m_shown.size() > before; });
     }
     CPnlKeyboard& Keyboard() const { return *dynamic_cast<CPnlKeyboard*>(Control("ID_CPNLKEYBOARD")); }
-    // A point on the body of the focused zone's first sample button.
-    wxPoint SampleButton() const
-    {
-        const wxSize size = Keyboard().GetClientSize();
-        for (int y = 0; y < size.y; y += 2)
-            for (int x = 0; x < size.x; x += 2)
-                if (Keyboard().BlockAtPoint({x, y}) == 0 &&
-                    Keyboard().BlockPartAtPoint({x, y}) == Kbd::kBlockBody)
-                    return {x + 1, y + 1};
-        return {-1, -1};
-    }
     // Chooses the item at the position of the next combo list shown, as the
     // toolkit delivers the choice (to the window the menu pops up over).
     void ChooseNext(int position)
@@ -231,7 +220,8 @@ TEST_F(PopupMenus, NoItemOfAnyPopUpMenuCarriesOneOfTheToolkitsStockIds)
         {"waveform's menu",
          [&] { return OpensMenu(&SimplePlot(), AtSample(SimplePlot(), 7000), wxMOUSE_BTN_RIGHT); }},
         {"drawn selection's menu", [&] { return DrawsSelection(2000, 9000); }},
-        {"sample button's menu", [&] { return OpensMenu(&Keyboard(), SampleButton(), wxMOUSE_BTN_RIGHT); }},
+        {"sample button's menu",
+         [&] { return OpensMenu(&Keyboard(), SampleButtonPoint(Keyboard()), wxMOUSE_BTN_RIGHT); }},
         {"key's menu",
          [&] {
              return OpensMenu(&Keyboard(), VeskTest::WhiteKeyPoint(Keyboard().GetGeometry(), 72),

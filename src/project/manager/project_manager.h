@@ -119,9 +119,10 @@ public:
     // Removes the missing media files with their samples, as the user asked;
     // says how many. The number removed.
     int RemoveMissingMedia();
-    // Of the media files given, those that are missing and that no sample
-    // uses any more leave the project too (in the caller's change).
-    void RemoveUnusedMissingMedia(const std::vector<int>& mediaIds);
+    // Removes the samples, as the user asked, in one change (refocused as
+    // Project::CProject::RemoveStroke does by the mode); a missing audio file
+    // that none of the project's samples uses any more goes with them.
+    void RemoveSamples(const std::vector<int>& strokeIds, int refocusMode);
     void ValidateSamplePointers(const ProgressRange& range);
     void ApplyHighKeyHiCut();
 
@@ -160,6 +161,9 @@ private:
     // Points the missing media files from index first on that lie in the
     // folder (by their full names) there.
     void LookBeside(size_t first, const wxString& folder);
+    // Of the media files given, those that are missing and that no sample
+    // uses any more leave the project too (in the caller's change).
+    void RemoveUnusedMissingMedia(const std::vector<int>& mediaIds);
 
     std::unique_ptr<Project::CProject> m_project;
     Project::IView* m_view;

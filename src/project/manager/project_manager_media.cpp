@@ -389,6 +389,18 @@ int CProjectManager::RemoveMissingMedia()
     return removed;
 }
 
+void CProjectManager::RemoveSamples(const std::vector<int>& strokeIds, int refocusMode)
+{
+    Project::CSyncScope scope(m_project.get());
+    std::vector<int> media;
+    for (int id : strokeIds)
+        if (const Project::CStroke* stroke = m_project->GetStroke(id)) {
+            media.push_back(stroke->GetParam(Project::StrokeParam::kFileID).AsInt());
+            m_project->RemoveStroke(id, refocusMode);
+        }
+    RemoveUnusedMissingMedia(media);
+}
+
 void CProjectManager::RemoveUnusedMissingMedia(const std::vector<int>& mediaIds)
 {
     // Nothing would show such a file but the status line, and every open
