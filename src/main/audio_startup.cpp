@@ -23,7 +23,7 @@ CAudioStartup::CAudioStartup(CAppSettings* settings) : m_state(std::make_shared<
         hooks.recordThreshold = [settings] { return settings->GetRecordThreshold(); };
         hooks.setAudioLevel = [settings](float level) { settings->SetAudioLevel(level); };
     }
-    hooks.showError = &CAudioStartup::ShowDeviceError;
+    hooks.showError = [](const wxString& message, const wxString& caption) { ShowDeviceError(message, caption); };
     hooks.defaultAudioLevel = CApp::GetDefaultAudioLevel();
     // Nobody listens to these players and this recorder.
     m_ownHandler = std::make_unique<VAudio::CAudioHandler>(nullptr, nullptr, std::move(hooks));
@@ -75,11 +75,11 @@ void CAudioStartup::OnPrepared()
     m_ready = true;
 }
 
-void CAudioStartup::ShowDeviceError(const wxString& message, const wxString& caption)
+void CAudioStartup::ShowDeviceError(const wxString& message, const wxString& caption, long icon)
 {
     // Owned by the main window, so it goes with it and never keeps the program alive.
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-    auto* box = new Kestor::CDlgMsg(parent, message, caption, wxOK | wxICON_ERROR);
+    auto* box = new Kestor::CDlgMsg(parent, message, caption, wxOK | (icon & wxICON_MASK));
     // Shown without a modal loop, so its button and its close box end it here.
     box->Bind(
         wxEVT_BUTTON, [box](wxCommandEvent&) { box->Destroy(); }, Kestor::CDlgMsg::ID_BUTTON_OK);

@@ -5,6 +5,8 @@
 // in a message window that does not stop the program.
 #pragma once
 
+#include <wx/defs.h>
+
 #include <memory>
 #include <thread>
 
@@ -32,8 +34,9 @@ public:
     VAudio::CAudioHandler* GetHandler() const { return m_handler; }
     bool IsReady() const { return m_ready; }
 
-    // The message window of a device error (not modal; closes with its button).
-    static void ShowDeviceError(const wxString& message, const wxString& caption);
+    // The message window of a device error (not modal; closes with its button);
+    // icon: wxICON_ERROR, or another of the toolkit's message icons.
+    static void ShowDeviceError(const wxString& message, const wxString& caption, long icon = wxICON_ERROR);
 
 private:
     struct SState;

@@ -111,10 +111,10 @@ public:
         wxMessageDialog box(parent, text, caption, style);
         return box.ShowModal() == wxID_YES ? wxYES : wxNO;
     }
-    void ShowMessage(const wxString& caption, const wxString& text, long) override
+    void ShowMessage(const wxString& caption, const wxString& text, long style) override
     {
         // Not modal: nothing the view reports must hold up playing or recording.
-        CAudioStartup::ShowDeviceError(text, caption);
+        CAudioStartup::ShowDeviceError(text, caption, style);
     }
     int64_t NowMicroseconds() override
     {
