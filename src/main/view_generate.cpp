@@ -115,10 +115,9 @@ void CView::Generate()
     const bool transfer = project && project->GetSystemParam(Project::SystemParam::kDownload).AsBool();
     // The window shows the simple page, whose status line has no room for
     // the encode page's "not downloading" text: without an instrument, the
-    // transfer key (Ctrl+T) says so at once, as the transfer button says
-    // "No Vesk Connected" beside it.
-    // It says so once the run has begun, after any question about the file
-    // it writes, so the two boxes never show at once.
+    // transfer key (Ctrl+T) says so in a box, as the transfer button says
+    // "No Vesk Connected" beside it; once the run has begun, after any
+    // question about the file it writes, so the two never show at once.
     auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple);
     const bool notReady = transfer && !m_expertMode && simple && !simple->IsInstrumentReady();
     if (GeneratePlain(transfer) && notReady)

@@ -5,8 +5,9 @@
 // each recording state), finds the window under the pointer and its help id,
 // asks the keyboard and the graph which of their parts is there, and tells
 // the open tips to close when the hover moves on, leaves the program's
-// windows or the mouse button goes down. CHoverDriver is the page's side: the timers that run the hover steps
-// and show the tip after the pointer has rested. GUI thread only.
+// windows or the mouse button goes down. CHoverDriver is the page's side: the
+// timers that run the hover steps and show the tip after the pointer has
+// rested. GUI thread only.
 #pragma once
 
 #include <cstdint>
