@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace FeatureTest {
 namespace {
@@ -42,15 +43,23 @@ protected:
         ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
         Settle();
     }
-    // The instrument wiped and the archive restored: it holds what is expected.
+    // The instrument wiped and the archive restored: it holds what is
+    // expected (with the files' dates, unless the archive was packed again
+    // by a tool that gave them times of its own).
     void ExpectRestored(const VeskSim::SInstrument& instrument, const wxString& archive,
-                        const FlashSnapshot& expected)
+                        const FlashSnapshot& expected, bool dated = true)
     {
         Wipe(instrument);
         RunRestore(archive);
         EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
         EXPECT_EQ(Describe(expected), Describe(Snapshot(instrument)));
-        EXPECT_TRUE(expected == Snapshot(instrument)) << "every file byte for byte";
+        auto undated = [&](FlashSnapshot snapshot) {
+            for (auto& [partition, files] : snapshot)
+                for (auto& [at, file] : files)
+                    file.date = dated ? file.date : 0;
+            return snapshot;
+        };
+        EXPECT_TRUE(undated(expected) == undated(Snapshot(instrument))) << "every file byte for byte";
     }
     // The instrument as it is now, backed up, wiped and restored: every file
     // comes back.
@@ -80,6 +89,22 @@ protected:
             }
         });
     }
+    // Two organ presets named "Same" (at slot 9 of both banks) where names
+    // are unique: the librarian keeps one of them.
+    void ListTwoOfOneName(const VeskSim::SInstrument& instrument)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& presets = SimPartition(instrument, "Organ Preset").files;
+            VeskSim::SSimFile f = presets.at({0, 0});
+            f.name = "Same";
+            f.data[100] = 1;
+            presets[{0, 9}] = f;
+            f.data[100] = 2;
+            presets[{1, 9}] = f;
+        });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+    }
     // The simulator's partition of that name.
     VeskSim::SSimPartition& SimPartition(const VeskSim::SInstrument& instrument, const std::string& name)
     {
@@ -103,18 +128,39 @@ protected:
     // The archive's entries and the extra ones, in a new archive beside it.
     std::filesystem::path WithEntries(const wxString& archive, const std::vector<SRawEntry>& extra)
     {
+        return Rewritten(
+            archive, [](const std::string& name) { return name; }, extra);
+    }
+    // The archive as another tool packs it again: each entry renamed (an
+    // empty name leaves it out), and the extra ones, in a new archive beside it.
+    std::filesystem::path Rewritten(const wxString& archive,
+                                    const std::function<std::string(const std::string&)>& rename,
+                                    const std::vector<SRawEntry>& extra = {})
+    {
         namespace fs = std::filesystem;
-        const fs::path unpacked = scratch / ("entries" + std::to_string(++m_made));
-        EXPECT_EQ(0, Kestor::Zip::CArchive(archive, nullptr).Extract(wxString(unpacked.string())));
         std::vector<SRawEntry> entries;
-        for (const auto& e : fs::recursive_directory_iterator(unpacked))
-            if (e.is_regular_file())
-                entries.emplace_back(fs::relative(e.path(), unpacked).string(), ReadRawFile(e.path()));
+        for (const std::string& name : Entries(archive))
+            if (const std::string renamed = rename(name); !renamed.empty())
+                entries.emplace_back(renamed,
+                                     ReadRawFile(scratch / ("entries" + std::to_string(m_made)) / name));
         entries.insert(entries.end(), extra.begin(), extra.end());
         const fs::path out = scratch / ("raw" + std::to_string(m_made) + "." +
                                         Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()));
         WriteRawFile(out, BuildRawZip(entries));
         return out;
+    }
+    // The names of the archive's entries, sorted (unpacked where names keep their case).
+    std::vector<std::string> Entries(const wxString& archive)
+    {
+        namespace fs = std::filesystem;
+        const fs::path unpacked = scratch / ("entries" + std::to_string(++m_made));
+        EXPECT_EQ(0, Kestor::Zip::CArchive(archive, nullptr).Extract(wxString(unpacked.string())));
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(unpacked))
+            if (e.is_regular_file())
+                names.push_back(fs::relative(e.path(), unpacked).string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     std::size_t CreatesSinceClear()
     {
@@ -130,6 +176,21 @@ protected:
             out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
+    }
+    // The instrument plugged in again with the temporary folder, where the
+    // features make their working folders when it connects, at folder.
+    std::unique_ptr<VeskTest::CScopedEnv> WorkIn(const VeskSim::SInstrument& instrument,
+                                                 const std::filesystem::path& folder)
+    {
+        Unplug(instrument.path);
+        auto temporary = std::make_unique<VeskTest::CScopedEnv>("TMPDIR", folder.c_str());
+        sim.Plug(instrument.path);
+        Settle();
+        EXPECT_TRUE(manager->IsConnected());
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        return temporary;
     }
     int m_made = 0;
 };
@@ -337,16 +398,30 @@ TEST_F(BackupTest, CommandsThatAreRefusedChangeNothing)
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
-TEST_F(BackupTest, AnArchiveWithoutPartitionFoldersRestoresNothing)
+// An archive without a folder of any partition changes nothing; its files
+// are not restored, and the restore says which instead of "up to date".
+TEST_F(BackupTest, AnArchiveWithoutPartitionFoldersRestoresNothingAndNamesItsFiles)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const FlashSnapshot before = Snapshot(instrument);
     const wxString archive = ArchivePath("Empty");
     WriteRawFile(Str(archive), BuildRawZip({{"readme.txt", "no partitions here"}}));
     RunRestore(archive);
-    EXPECT_EQ("Restore completed: Instrument is up to date.", LastStatus()) << ErrorsText();
+    EXPECT_EQ("Restore not completed: Some files of the backup archive were not restored.", LastStatus());
+    EXPECT_EQ(
+        "[Restore Failed] These files of the backup archive Empty." +
+            Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()) +
+            " were not restored:\n\n  \"readme.txt\": it lies in no partition's folder\n\nEverything else "
+            "of the archive is on the instrument.\n",
+        ErrorsText());
     EXPECT_TRUE(before == Snapshot(instrument));
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+    // An archive with no entry at all is up to date.
+    WriteRawFile(Str(archive), BuildRawZip({}));
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed: Instrument is up to date.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
 }
 
 // Every way a restore can end leaves the instrument ready for the next
@@ -374,8 +449,15 @@ TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
     const FlashSnapshot archived = Snapshot(instrument);
     const wxString empty = ArchivePath("Empty");
     WriteRawFile(Str(empty), BuildRawZip({{"readme.txt", "no partitions here"}}));
-    const wxString foreign =
-        wxString(WithEntries(good, {{"Program/Bank A/Junk.vb4p", "not an instrument file"}}).string());
+    // A synth preset under the extension of programs, in place of a program:
+    // the restore takes it, the file manager refuses it while it is queued.
+    const wxString foreign = wxString(Rewritten(good, [](const std::string& name) {
+                                          if (name == "Program/Bank A/Program 4.vb4p")
+                                              return std::string();
+                                          return name == "Synth Preset/Bank A/Synth preset 4.vb4y"
+                                                     ? std::string("Program/Bank A/Synth preset 4.vb4p")
+                                                     : name;
+                                      }).string());
 
     auto refreshDuringContents = [&](bool running) {
         script.contentsTree.clear();
@@ -397,8 +479,10 @@ TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
         std::string status;           // how the restore ends
     };
     const std::vector<SCase> cases = {
-        {"an archive without partition folders", empty, [] {}, "Restore completed: Instrument is up to date."},
-        {"an archive that equals the instrument", good, [] {}, "Restore completed: Instrument is up to date."},
+        {"an archive without partition folders", empty, [] {},
+         "Restore not completed: Some files of the backup archive were not restored."},
+        {"an archive that equals the instrument", good, [] {},
+         "Restore completed: Instrument is up to date."},
         {"an archive restored onto a wiped instrument", good, [&] { Wipe(instrument); },
          "Restore completed successfully."},
         {"a file the instrument refuses", foreign, [] {}, "Unable to restore: "},
@@ -731,8 +815,17 @@ TEST_F(BackupTest, ArchivesThatCannotBeRestoredAreRefusedBeforeAnythingChanges)
         {"damaged bytes", bytes(damaged), "[Archive Error]"},
         {"cut in half", bytes(goodBytes.substr(0, goodBytes.size() / 2)), "[Archive Error]"},
         {"no zip at all", bytes("just some text\n"), "[Archive Error]"},
+        {"a file that is no instrument file", raw({{"Program/Bank A/Junk.vb4p", "not an instrument file"}}),
+         "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be used for "
+         "Restore.\n\nReason: "
+         "The archive entry \"Program/Bank A/Junk.vb4p\" is not an instrument file.\n"},
         // Refused when queued, under the lock: nothing of the queue runs.
-        {"a foreign file", raw({{"Program/Bank A/Junk.vb4p", "not an instrument file"}}), "[Restore Failed]"},
+        {"a file of another type under the partition's extension", repack([](const fs::path& f) {
+             fs::remove(f / "Program" / "Bank A" / "Program 4.vb4p");
+             fs::copy_file(f / "Synth Preset" / "Bank A" / "Synth preset 4.vb4y",
+                           f / "Program" / "Bank A" / "Synth preset 4.vb4p");
+         }),
+         "[Restore Failed] File is not of the required type\n\nFile type for \"Synth preset 4.vb4p\""},
         {"a newer archive layout", repack([](const fs::path& f) {
              std::string meta = ReadRawFile(f / "meta.xml");
              meta.replace(meta.find("backup_format_version=\"1\""), 25, "backup_format_version=\"2\"");
@@ -927,17 +1020,7 @@ TEST_F(BackupTest, FilesNamedLikeDevicesOfOtherSystemsAreBackedUpAndRestored)
 TEST_F(BackupTest, AFileListedBesideAnotherOfItsNameIsToldAndTheBackupIsNotReportedComplete)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        auto& presets = SimPartition(instrument, "Organ Preset").files;
-        VeskSim::SSimFile f = presets.at({0, 0});
-        f.name = "Same";
-        f.data[100] = 1;
-        presets[{0, 9}] = f;
-        f.data[100] = 2;
-        presets[{1, 9}] = f;
-    });
-    ASSERT_EQ(0u, manager->RefreshAll());
-    Settle();
+    ListTwoOfOneName(instrument);
     FlashSnapshot expected = Snapshot(instrument);
     const wxString archive = ArchivePath();
     RunBackup(archive);
@@ -984,15 +1067,12 @@ TEST_F(BackupTest, AFolderThatCannotBeWrittenIsNamedInTheBoxOfTheJobsFailures)
     const wxString archive = ArchivePath();
     RunBackup(archive);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    Unplug(instrument.path);
-    const VeskTest::CScopedEnv temporary("TMPDIR", folder.c_str());
-    sim.Plug(instrument.path);
-    Settle();
+    const auto temporary = WorkIn(instrument, folder);
     ASSERT_TRUE(manager->IsConnected());
-    script.boxes.clear();
-    progress.errors.clear();
-    callback.lines.clear();
-    const std::string working = "cannot be made in the folder " + folder + ": that folder cannot be written.";
+    // The system's reason: a read-only mount for root, a folder without write
+    // permission for others.
+    const std::string working = "cannot be made in the folder " + folder +
+                                (::geteuid() == 0 ? ": Read-only file system." : ": Permission denied.");
     script.chosenPath = ArchivePath("Other");
     EXPECT_EQ(CBackup::RESULT_LOCAL_FILE_ERROR, manager->Backup());
     EXPECT_NE(std::string::npos,
@@ -1010,24 +1090,33 @@ TEST_F(BackupTest, AFolderThatCannotBeWrittenIsNamedInTheBoxOfTheJobsFailures)
     Unplug(instrument.path);
 }
 
+// Backups and restores with the working folders (or the archive) on a file
+// system mounted for the test: skipped, with the reason, where it cannot be
+// mounted; the instrument goes, and its working folders with it, before the
+// file system does.
+class OnMountTest : public BackupTest {
+protected:
+    virtual const CMountedFolder& Mounted() const = 0;
+    void SetUp() override
+    {
+        if (!Mounted().IsMounted())
+            GTEST_SKIP() << Mounted().WhyNot();
+    }
+    void TearDown() override
+    {
+        if (manager && manager->IsConnected())
+            Unplug();
+    }
+};
+
 // A USB stick's file system (exFAT through FUSE) does not tell letter case
 // apart and gives the two spellings of one file two inode numbers. On it no
 // unpacking, backup or restore leaves a file out and reports success: names
 // that meet there are found by the case probe, and, whatever the probe
 // finds, no file written by a job is replaced by another of the same job.
-class UsbStickTest : public BackupTest {
+class UsbStickTest : public OnMountTest {
 protected:
-    void SetUp() override
-    {
-        if (!stick.IsMounted())
-            GTEST_SKIP() << stick.WhyNot();
-    }
-    void TearDown() override
-    {
-        // The working folders on the stick go before it does.
-        if (manager && manager->IsConnected())
-            Unplug();
-    }
+    const CMountedFolder& Mounted() const override { return stick; }
     // A probe that never finds the other spelling: it takes the stick for
     // one that tells case apart.
     struct SBlindProbe {
@@ -1109,10 +1198,7 @@ TEST_F(UsbStickTest, NoJobLeavesAFileOutAndReportsSuccess)
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
 
     // From now on the working folders are on the stick.
-    Unplug(instrument.path);
-    const VeskTest::CScopedEnv temporary("TMPDIR", stick.Path().c_str());
-    sim.Plug(instrument.path);
-    Settle();
+    const auto temporary = WorkIn(instrument, stick.Path());
     ASSERT_TRUE(manager->IsConnected());
     ASSERT_EQ(0u, manager->RefreshAll());
     Settle();
@@ -1174,6 +1260,246 @@ TEST_F(UsbStickTest, NoJobLeavesAFileOutAndReportsSuccess)
               "place"})
             EXPECT_NE(std::string::npos, ErrorsText().find(line)) << line << "\n" << ErrorsText();
     }
+}
+
+// Archives renamed or packed again by hand or by another tool, and backups
+// that cannot hold every file: a partition's folder is found in any letter
+// case, every file of an archive that the restore does not place is named
+// (and the restore is then neither complete nor up to date), and an older
+// archive is never replaced by one that holds less.
+class ArchiveNamesTest : public BackupTest {
+protected:
+    static std::string Lower(std::string text)
+    {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        return text;
+    }
+};
+
+TEST_F(ArchiveNamesTest, PartitionFoldersInAnotherCaseAreRestoredAndFilesNoPartitionTakesAreNamed)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    ASSERT_EQ(4u, before.at("Organ Preset").size());
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+
+    // "Organ Preset/" spelled "organ preset/".
+    const auto renamed = Rewritten(archive, [](const std::string& name) {
+        return name.rfind("Organ Preset/", 0) == 0 ? "organ preset/" + name.substr(13) : name;
+    });
+    {
+        SCOPED_TRACE("organ preset/");
+        ExpectRestored(instrument, wxString(renamed.string()), before, false);
+    }
+    // Every entry in lower case: every file comes back, under the name its
+    // entry gives it.
+    const auto lower = Rewritten(archive, [](const std::string& name) { return Lower(name); });
+    FlashSnapshot lowered = before;
+    for (auto& [partition, files] : lowered)
+        for (auto& [at, file] : files)
+            file.name = Lower(file.name);
+    {
+        SCOPED_TRACE("every entry in lower case");
+        ExpectRestored(instrument, wxString(lower.string()), lowered, false);
+    }
+
+    // Files that no partition takes: beside the partitions' folders, in the
+    // folder of no partition, hidden. Everything else is restored, and the
+    // restore says which it left out.
+    const std::string program =
+        ReadRawFile(scratch / ("entries" + std::to_string(m_made)) / "Program" / "Bank A" / "Program 1.vb4p");
+    const auto stray = WithEntries(archive, {{"readme.txt", "made by hand"},
+                                             {"Organ Presets/Bank A/Stray.vb4o", program},
+                                             {"Program/Bank A/.Hidden.vb4p", program}});
+    Wipe(instrument);
+    RunRestore(wxString(stray.string()));
+    EXPECT_EQ("Restore not completed: Some files of the backup archive were not restored.", LastStatus());
+    EXPECT_EQ(
+        "[Restore Failed] These files of the backup archive " + stray.filename().string() +
+            " were not restored:\n\n"
+            "  \"Organ Presets/Bank A/Stray.vb4o\": \"Organ Presets\" is the folder of no partition of the "
+            "instrument\n"
+            "  \"Program/Bank A/.Hidden.vb4p\": its name or its folder's begins with a dot, which hides it\n"
+            "  \"readme.txt\": it lies in no partition's folder\n"
+            "\nEverything else of the archive is on the instrument.\n",
+        ErrorsText());
+    const FlashSnapshot restored = Snapshot(instrument);
+    EXPECT_EQ(Describe(before), Describe(restored));
+    // Restored again onto what it restored: nothing to do, yet not up to date.
+    script.boxes.clear();
+    RunRestore(wxString(stray.string()));
+    EXPECT_EQ("Restore not completed: Some files of the backup archive were not restored.", LastStatus());
+    EXPECT_NE(std::string::npos, ErrorsText().find("\"readme.txt\": it lies in no partition's folder"));
+    EXPECT_TRUE(restored == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// An update whose new archive would not hold every file of the instrument
+// leaves the older archive as it was.
+TEST_F(ArchiveNamesTest, AnUpdateThatWouldLeaveFilesOutKeepsTheOlderArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string older = ReadRawFile(Str(archive));
+    const std::vector<std::string> files = Tree(std::filesystem::path(Str(archive)).parent_path());
+    ListTwoOfOneName(instrument);
+    script.answers = {wxID_OK};
+    RunBackup(archive);
+    EXPECT_EQ(
+        "Backup not completed: Some files would not be in the backup archive as they are on the instrument.",
+        LastStatus());
+    EXPECT_NE(
+        std::string::npos,
+        ErrorsText().find("[Backup Failed] The backup archive " + Str(wxFileName(archive).GetFullName()) +
+                          " was not updated, as these files would not be in it as they are on the "
+                          "instrument:\n\n  \"Same\" (Organ Preset, Bank A): not kept: the instrument holds "
+                          "another file of this name in the partition\n\nThe older backup archive is kept as "
+                          "it was.\n\nPlease rename them on the instrument and back up again."))
+        << ErrorsText();
+    EXPECT_EQ(older, ReadRawFile(Str(archive)));
+    EXPECT_EQ(files, Tree(std::filesystem::path(Str(archive)).parent_path()));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// A folder that finds names in any case and lists them in a case of its own
+// (NTFS through FUSE with "ignore_case" lists them in lower case; case-blind
+// network shares do the like): the working folders there, every name the
+// instrument or an archive gets is the one the archive or the instrument
+// gives, never the listing's.
+class CaseBlindShareTest : public OnMountTest {
+protected:
+    const CMountedFolder& Mounted() const override { return share; }
+    CNtfsFolder share{scratch / "share"};
+};
+
+TEST_F(CaseBlindShareTest, NamesComeFromTheArchiveAndTheInstrumentNeverFromTheListing)
+{
+    namespace fs = std::filesystem;
+    // What the share does: "Piano 1" is found as "PIANO 1" and listed as "piano 1".
+    WriteRawFile(share.Path() / "Piano 1", "x");
+    EXPECT_TRUE(fs::exists(share.Path() / "PIANO 1"));
+    EXPECT_EQ(std::vector<std::string>{"piano 1"}, Tree(share.Path()));
+    fs::remove(share.Path() / "Piano 1");
+
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString madeElsewhere = ArchivePath("Made elsewhere");
+    RunBackup(madeElsewhere);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::vector<std::string> entries = Entries(madeElsewhere);
+    ASSERT_NE(entries.end(), std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+                  return e.rfind("Piano/Bank A/Piano 1.", 0) == 0;
+              }));
+
+    const auto temporary = WorkIn(instrument, share.Path());
+    ASSERT_TRUE(BackupFeature().GetWorkingFolder().StartsWith(wxString(share.Path().string())))
+        << Str(BackupFeature().GetWorkingFolder());
+    {
+        SCOPED_TRACE("restored with the working folder on the share");
+        ExpectRestored(instrument, madeElsewhere, before);
+    }
+    // A backup there: its archive names every file as the instrument does.
+    const wxString madeThere = ArchivePath("Made on the share");
+    RunBackup(madeThere);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(entries, Entries(madeThere));
+    // An update there keeps what still matches, under its own name.
+    callback.lines.clear();
+    script.answers = {wxID_OK};
+    RunBackup(madeThere);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "kept from the old archive";
+    EXPECT_EQ(entries, Entries(madeThere));
+    {
+        SCOPED_TRACE("the update restored with the working folder on the share");
+        ExpectRestored(instrument, madeThere, before);
+    }
+}
+
+// A disk that is full: the job's failure box names the folder or archive
+// and gives the system's reason; the archive is not blamed for the disk.
+class FullDiskTest : public OnMountTest {
+protected:
+    const CMountedFolder& Mounted() const override { return disk; }
+    CSmallDisk disk{scratch / "small", "1m"};
+};
+
+TEST_F(FullDiskTest, TheBoxOfTheJobsFailuresNamesTheFolderAndTheSystemsReason)
+{
+    const std::string full = "No space left on device";
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+
+    // The archive does not fit on the disk.
+    RunBackup(wxString((disk.Path() / ("Backup 1." + extension)).string()));
+    EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+    EXPECT_EQ("[Backup Failed] The backup archive Backup 1." + extension +
+                  " cannot be written in the folder " + disk.Path().string() + ": " + full + ".\n",
+              ErrorsText());
+    EXPECT_TRUE(Tree(disk.Path()).empty());
+
+    // The working folder on the disk: an archive that does not fit there
+    // cannot be unpacked, and the restore says so of the folder.
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string(), 0)) << working;
+    Wipe(instrument);
+    const FlashSnapshot wiped = Snapshot(instrument);
+    RunRestore(archive);
+    EXPECT_EQ("Restore not completed: Unable to unpack the backup archive: " + full, LastStatus());
+    EXPECT_EQ("[Restore Failed] The backup archive " + Str(archive) +
+                  " cannot be unpacked into the working folder " + working + ": " + full + ".\n",
+              ErrorsText());
+    EXPECT_TRUE(wiped == Snapshot(instrument));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+    // A backup whose files do not fit into its working folder.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = original; });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    script.boxes.clear();
+    progress.errors.clear();
+    const wxString other = ArchivePath("Other");
+    RunBackup(other);
+    const std::string failed = "Upload failed: Unable to write into the folder " + working + "/";
+    EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
+    const std::string box =
+        "[Backup Failed] The files of the instrument cannot be written into the working folder "
+        "of the backup.\n\n" +
+        failed;
+    EXPECT_EQ(0u, ErrorsText().rfind(box, 0)) << ErrorsText();
+    EXPECT_NE(std::string::npos, ErrorsText().find(": " + full + "\n")) << ErrorsText();
+    EXPECT_FALSE(wxFileName::FileExists(other));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// A disk without room for one more folder: the working folder cannot be
+// made, for the reason the system gives.
+TEST_F(FullDiskTest, AWorkingFolderThatCannotBeMadeIsToldWithTheSystemsReason)
+{
+    const CSmallDisk noFiles(scratch / "no files", "1m", 4);
+    if (!noFiles.IsMounted())
+        GTEST_SKIP() << noFiles.WhyNot();
+    for (int i = 0; i < 8; ++i)
+        WriteRawFile(noFiles.Path() / std::to_string(i), ""); // until the disk takes no more
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const auto temporary = WorkIn(instrument, noFiles.Path());
+    script.chosenPath = ArchivePath();
+    EXPECT_EQ(CBackup::RESULT_LOCAL_FILE_ERROR, manager->Backup());
+    EXPECT_EQ("[Backup Failed] The working folder of the backup cannot be made in the folder " +
+                  noFiles.Path().string() + ": No space left on device.\n",
+              ErrorsText());
+    Unplug(instrument.path);
 }
 
 } // namespace

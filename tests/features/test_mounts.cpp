@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kFuseMagic = 0x65735546;
+constexpr long kTmpfsMagic = 0x01021994;
 
 std::string Quote(const std::string& text)
 {
@@ -38,66 +39,121 @@ bool Has(const std::string& tool)
     return Run("sh -c " + Quote("command -v " + tool + " >/dev/null"), 10);
 }
 
-bool IsFuse(const fs::path& folder)
+// Unmounted; whatever keeps it busy, it goes (lazily).
+void UnmountFolder(const fs::path& folder)
 {
-    struct statfs status {};
-    return ::statfs(folder.c_str(), &status) == 0 && status.f_type == kFuseMagic;
+    if (!Run("umount " + Quote(folder.string()), 30))
+        Run("umount -l " + Quote(folder.string()), 30);
 }
 
 } // namespace
 
-CExfatStick::CExfatStick(const fs::path& folder) : m_folder(folder)
+CMountedFolder::CMountedFolder(const fs::path& folder) : m_folder(folder)
 {
-    if (::geteuid() != 0) {
-        m_whyNot = "mounting a FUSE file system needs root";
-        return;
-    }
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        m_whyNot = "there is no /dev/fuse";
-        return;
-    }
-    for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"})
-        if (!Has(tool)) {
-            m_whyNot = std::string(tool) + " is not installed (packages exfatprogs, exfat-fuse)";
-            return;
-        }
     std::error_code error;
     fs::create_directories(m_folder, error);
-    const fs::path image = m_folder.string() + ".img";
+}
+
+CMountedFolder::~CMountedFolder()
+{
+    Unmount();
+}
+
+void CMountedFolder::Unmount()
+{
+    if (m_mounted)
+        UnmountFolder(m_folder);
+    m_mounted = false;
+}
+
+bool CMountedFolder::CanMountFuse(const std::vector<std::string>& tools, const std::string& packages)
+{
+    if (::geteuid() != 0)
+        m_whyNot = "mounting a FUSE file system needs root";
+    else if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        m_whyNot = "there is no /dev/fuse";
+    for (const std::string& tool : tools)
+        if (m_whyNot.empty() && !Has(tool))
+            m_whyNot = tool + " is not installed (" + packages + ")";
+    return m_whyNot.empty();
+}
+
+std::string CMountedFolder::MakeImage(const std::string& size, const std::string& command,
+                                      const std::string& what)
+{
+    const std::string image = m_folder.string() + ".img";
     std::string out;
-    if (!Run("truncate -s 16M " + Quote(image.string()), 10, &out) ||
-        !Run("mkfs.exfat " + Quote(image.string()), 60, &out)) {
-        m_whyNot = "no exFAT image could be made: " + out;
-        return;
+    if (!Run("truncate -s " + size + " " + Quote(image), 10, &out) ||
+        !Run(command + " " + Quote(image), 60, &out)) {
+        m_whyNot = "no " + what + " image could be made: " + out;
+        return std::string();
     }
+    return image;
+}
+
+bool CMountedFolder::Mount(const std::string& command, long type, const std::string& what)
+{
+    // A file system's process that stays must not hold the pipe that is
+    // read to its end: its output goes to a log beside the folder.
+    const fs::path log = m_folder.string() + ".log";
+    const bool mounted =
+        Run(command + " " + Quote(m_folder.string()) + " >" + Quote(log.string()) + " 2>&1 </dev/null", 30);
+    struct statfs status {};
+    m_mounted = mounted && ::statfs(m_folder.c_str(), &status) == 0 && status.f_type == type;
+    if (!m_mounted) {
+        m_whyNot = what + " could not be mounted: " + ReadRawFile(log);
+        if (mounted)
+            UnmountFolder(m_folder);
+    }
+    return m_mounted;
+}
+
+CExfatStick::CExfatStick(const fs::path& folder) : CMountedFolder(folder)
+{
+    if (!CanMountFuse({"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"},
+                      "packages exfatprogs, exfat-fuse"))
+        return;
+    const std::string image = MakeImage("16M", "mkfs.exfat", "exFAT");
+    if (image.empty())
+        return;
     // The file system's tool mounts block devices only, as root.
-    if (!Run("losetup --find --show " + Quote(image.string()), 20, &out)) {
+    std::string out;
+    if (!Run("losetup --find --show " + Quote(image), 20, &out)) {
         m_whyNot = "no loop device for the image: " + out;
         return;
     }
     m_loop = out.substr(0, out.find('\n'));
-    // The file system's process stays: it must not hold the pipe that is
-    // read to its end.
-    const fs::path log = m_folder.string() + ".log";
-    const bool mounted = Run("mount.exfat-fuse " + Quote(m_loop) + " " + Quote(m_folder.string()) + " >" +
-                                 Quote(log.string()) + " 2>&1 </dev/null",
-                             30);
-    if (!mounted || !IsFuse(m_folder)) {
-        m_whyNot = "the exFAT image could not be mounted through FUSE: " + ReadRawFile(log);
-        Run("umount " + Quote(m_folder.string()), 20);
+    if (!Mount("mount.exfat-fuse " + Quote(m_loop), kFuseMagic, "the exFAT image")) {
         Run("losetup -d " + Quote(m_loop), 20);
         m_loop.clear();
-        return;
     }
-    m_mounted = true;
 }
 
 CExfatStick::~CExfatStick()
 {
-    if (m_mounted && !Run("umount " + Quote(m_folder.string()), 30))
-        Run("umount -l " + Quote(m_folder.string()), 30); // whatever keeps it busy, it goes
+    Unmount(); // before its loop device goes
     if (!m_loop.empty())
         Run("losetup -d " + Quote(m_loop), 20);
+}
+
+CNtfsFolder::CNtfsFolder(const fs::path& folder) : CMountedFolder(folder)
+{
+    if (!CanMountFuse({"mkntfs", "lowntfs-3g", "umount"}, "package ntfs-3g"))
+        return;
+    const std::string image = MakeImage("32M", "mkntfs --force --quick --quiet", "NTFS");
+    if (!image.empty())
+        Mount("lowntfs-3g -o ignore_case " + Quote(image), kFuseMagic, "the NTFS image");
+}
+
+CSmallDisk::CSmallDisk(const fs::path& folder, const std::string& size, int files) : CMountedFolder(folder)
+{
+    if (::geteuid() != 0) {
+        m_whyNot = "mounting a tmpfs needs root";
+        return;
+    }
+    Mount("mount -t tmpfs -o size=" + size +
+              (files > 0 ? ",nr_inodes=" + std::to_string(files) : std::string()) + " tmpfs",
+          kTmpfsMagic, "a tmpfs");
 }
 
 CReadOnlyFolder::CReadOnlyFolder(const fs::path& folder) : m_folder(folder)
@@ -123,8 +179,8 @@ CReadOnlyFolder::CReadOnlyFolder(const fs::path& folder) : m_folder(folder)
 CReadOnlyFolder::~CReadOnlyFolder()
 {
     std::error_code error;
-    if (m_mounted && !Run("umount " + Quote(m_folder.string()), 20))
-        Run("umount -l " + Quote(m_folder.string()), 20);
+    if (m_mounted)
+        UnmountFolder(m_folder);
     if (::geteuid() != 0)
         fs::permissions(m_folder, fs::perms::owner_all, error);
 }

@@ -1,34 +1,74 @@
 // Folders on other file systems for the tests, where the machine allows
 // them: an exFAT image mounted through FUSE (the file system of USB sticks,
 // which does not tell letter case apart and gives one file other inode
-// numbers), and a folder nobody may write, root included. Each says why not
-// when it cannot be made (the test skips with that reason) and is unmounted
-// when it goes, also after a failed test; no command waits for long.
+// numbers), an NTFS image mounted through FUSE so that it ignores case (its
+// listings show every name in lower case, as case-blind shares show names
+// in a case of their own), a small disk that fills up, and a folder nobody
+// may write, root included. Each says why not when it cannot be made (the
+// test skips with that reason) and is unmounted when it goes, also after a
+// failed test; no command waits for long, and an unmount that finds the
+// file system busy detaches it lazily.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace FeatureTest {
 
-class CExfatStick {
+// A file system mounted at a folder (made when missing) for a test: why
+// not when it could not be; unmounted when it goes.
+class CMountedFolder {
 public:
-    // Mounted at folder (made when missing); the image lies beside it.
-    explicit CExfatStick(const std::filesystem::path& folder);
-    ~CExfatStick();
-    CExfatStick(const CExfatStick&) = delete;
-    CExfatStick& operator=(const CExfatStick&) = delete;
+    virtual ~CMountedFolder();
+    CMountedFolder(const CMountedFolder&) = delete;
+    CMountedFolder& operator=(const CMountedFolder&) = delete;
 
     bool IsMounted() const { return m_mounted; }
-    // Why the stick could not be mounted.
+    // Why it could not be mounted.
     const std::string& WhyNot() const { return m_whyNot; }
     const std::filesystem::path& Path() const { return m_folder; }
 
-private:
+protected:
+    explicit CMountedFolder(const std::filesystem::path& folder);
+    // Whether a FUSE file system can be mounted here with these tools (of
+    // those packages); else why not.
+    bool CanMountFuse(const std::vector<std::string>& tools, const std::string& packages);
+    // An image of that size beside the folder, made by the command (the
+    // image's path follows it); its path, empty with why not.
+    std::string MakeImage(const std::string& size, const std::string& command, const std::string& what);
+    // Runs the mount command and checks that the folder has a file system of
+    // that type (its statfs magic) now; else why not, and nothing mounted.
+    bool Mount(const std::string& command, long type, const std::string& what);
+    void Unmount();
+
     std::filesystem::path m_folder;
-    std::string m_loop;
     bool m_mounted = false;
     std::string m_whyNot;
+};
+
+// An exFAT image mounted through FUSE; the image lies beside the folder.
+class CExfatStick : public CMountedFolder {
+public:
+    explicit CExfatStick(const std::filesystem::path& folder);
+    ~CExfatStick() override;
+
+private:
+    std::string m_loop;
+};
+
+// An NTFS image mounted through lowntfs-3g with "ignore_case": names are
+// found in any case, and listed in lower case.
+class CNtfsFolder : public CMountedFolder {
+public:
+    explicit CNtfsFolder(const std::filesystem::path& folder);
+};
+
+// A tmpfs of that size (and at most that many files and folders, 0: the
+// system's default): a disk that is full soon.
+class CSmallDisk : public CMountedFolder {
+public:
+    CSmallDisk(const std::filesystem::path& folder, const std::string& size, int files = 0);
 };
 
 // A folder whose files cannot be made or changed: for a user, without write

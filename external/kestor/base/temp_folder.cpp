@@ -37,9 +37,11 @@ bool CTempFolder::MakeName()
         base.RemoveLast();
     std::string pattern = std::string(base.fn_str()) + "/vesk-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
+        m_error = errno;
         m_path.clear();
         return false;
     }
+    m_error = 0;
     m_path = wxString(pattern.c_str(), *wxConvFileName);
     m_owned = true;
     RegisterKept();

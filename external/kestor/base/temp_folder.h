@@ -33,6 +33,9 @@ public:
     // Creates a new, uniquely named folder and makes it this object's path.
     // False when no folder could be made.
     bool MakeName();
+    // Why the folder could not be made the last time (the system's error
+    // number: full, read-only, gone); 0 when it was.
+    int GetError() const { return m_error; }
 
 private:
     void RegisterKept();
@@ -40,6 +43,7 @@ private:
     int m_keep;
     wxString m_path;
     bool m_owned = false; // this object created the folder at m_path
+    int m_error = 0;
 };
 
 // Removes the kept temporary folders when the application exits.

@@ -13,6 +13,7 @@
 
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
 
@@ -54,24 +55,29 @@ void CBackup::ResetStatus()
 {
     m_failed = false;
     m_statusText = "Success";
+    m_diskFailure.clear();
 }
 
 bool CBackup::EmptyFolder(const wxString& caption)
 {
+    m_writtenNames.clear();
     if (m_folder.Recreate() == 0)
         return true;
     const wxString where = Kestor::FileSystem::GetTempFolder();
+    const int error = m_folder.GetError();
     GetHost().SetStatusText(this, caption + " not completed: Unable to create a working folder in " + where);
-    GetHost().ShowError(this,
-                        "The working folder of the " + caption.Lower() + " cannot be made in the folder " +
-                            where + ": that folder cannot be written.",
-                        caption + " Failed");
+    GetHost().ShowError(
+        this,
+        "The working folder of the " + caption.Lower() + " cannot be made in the folder " + where + ": " +
+            (error != 0 ? wxSysErrorMsgStr(error) : wxString("that folder cannot be written")) + ".",
+        caption + " Failed");
     return false;
 }
 
 void CBackup::FinishFolder()
 {
     m_staging.Delete();
+    m_writtenNames.clear();
     if (m_folder.Recreate() != 0)
         GetHost().SetStatusText(this, m_folder.GetPath().empty()
                                           ? "Unable to create a working folder in " +
@@ -258,6 +264,8 @@ void CBackup::OnCommandCompleted(const SCommandResult& result)
             m_received[result.location] = result.localPath;
             m_written[result.location] = IdentityOf(result.localPath);
         }
+        if (result.outcome == OUTCOME_LOCAL_FILE_ERROR && m_diskFailure.empty())
+            m_diskFailure = result.text;
         break;
     case STATE_RESTORE_QUEUED:
         NoteRestoreResult(result);
@@ -311,6 +319,13 @@ void CBackup::Advance()
     case STATE_BACKUP_UPLOAD:
         if (m_failed) {
             GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", m_statusText));
+            if (!m_diskFailure.empty())
+                GetHost().ShowError(
+                    this,
+                    "The files of the instrument cannot be written into the working folder of the "
+                    "backup.\n\n" +
+                        m_diskFailure,
+                    "Backup Failed");
             FinishFolder();
             break;
         }
@@ -349,13 +364,10 @@ void CBackup::Advance()
         }
         break;
     case STATE_RESTORE_QUEUED:
-        if (m_failed) {
+        if (m_failed)
             FailRestore(m_statusText);
-        } else {
-            GetHost().SetStatusText(this, "Restore completed successfully.");
-            GetHost().SetProgress(this, MakeProgress(100));
-            FinishFolder();
-        }
+        else
+            FinishRestore(true);
         break;
     default:
         break;
@@ -395,8 +407,11 @@ std::uint32_t CBackup::StartBackup()
     wxArrayString cached;
     Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), nullptr, &cached);
     for (const wxString& path : cached) {
+        // Compared by the case key where the folder may list another case.
+        const wxString key = NameKey(EntryName(path));
         const bool kept = std::any_of(m_places.begin(), m_places.end(), [&](const auto& place) {
-            return place.second.cached && m_folder.GetPath() + NativeSeparator() + place.second.path == path;
+            return place.second.cached &&
+                   NameKey(EntryName(m_folder.GetPath() + NativeSeparator() + place.second.path)) == key;
         });
         if (!kept && !Kestor::FileSystem::RemoveFile(path))
             return RESULT_LOCAL_FILE_ERROR;
@@ -436,7 +451,16 @@ void CBackup::FinishBackup()
     GetHost().SetStatusText(this, "Finishing backup...");
     GetSteps().NextStep();
     std::uint32_t code = RESULT_SUCCESS;
-    const wxString notKept = PlaceFiles();
+    // The archive holds the files the backup placed, under the names it
+    // planned for them (never as the folder lists them), and "meta.xml".
+    wxArrayString packed;
+    const wxString notKept = PlaceFiles(packed);
+    // An older archive is never replaced by one that holds less than the
+    // instrument: such a backup leaves it as it was.
+    const bool older = wxFileName::FileExists(m_archivePath);
+    const wxString keptOlder = older ? "\n\nThe older backup archive is kept as it was." : wxString();
+    wxString zipError;
+    int zipSystemError = 0;
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     CBackupMeta meta(m_folder.GetPath() + NativeSeparator() + CBackupMeta::FILE_NAME, true);
     meta.SetValue(CBackupMeta::BACKUP_FORMAT_VERSION, 1);
@@ -450,13 +474,28 @@ void CBackup::FinishBackup()
         meta.AddBankFolder(folder);
     if (!meta.Save()) {
         code = RESULT_META_ERROR;
+    } else if (!notKept.empty() && older) {
+        GetHost().SetStatusText(this,
+                                "Backup not completed: Some files would not be in the backup archive as they "
+                                "are on the instrument.");
+        GetHost().ShowError(this,
+                            "The backup archive " + m_archiveName +
+                                " was not updated, as these files would not be in it as they are on the "
+                                "instrument:\n\n" +
+                                notKept +
+                                "\nThe older backup archive is kept as it was.\n\nPlease rename them on the "
+                                "instrument and back up again.",
+                            "Backup Failed");
+        GetHost().SetProgress(this, SProgressInfo{});
+        m_archivePath.clear();
+        FinishFolder();
+        return;
     } else {
-        CLocalFileCollection files;
-        files.AddFolder(m_folder.GetPath(), 0);
-        wxArrayString paths;
-        files.GetPaths(paths);
+        packed.push_back(m_folder.GetPath() + NativeSeparator() + CBackupMeta::FILE_NAME);
+        packed.Sort();
         GetUI().BeginBusy();
-        const int zipped = Kestor::Zip::CArchive(m_archivePath, this).Create(paths, m_folder.GetPath());
+        Kestor::Zip::CArchive zip(m_archivePath, this);
+        const int zipped = zip.Create(packed, m_folder.GetPath());
         GetUI().EndBusy();
         if (IsGone() || m_state != STATE_BACKUP_RECHECK)
             return;
@@ -464,6 +503,8 @@ void CBackup::FinishBackup()
                : zipped == Kestor::Zip::CArchive::RESULT_ERROR     ? RESULT_ARCHIVE_ERROR
                : zipped == Kestor::Zip::CArchive::RESULT_CANCELLED ? RESULT_CANCELLED
                                                                    : RESULT_UNKNOWN;
+        zipError = zip.GetErrorText();
+        zipSystemError = zip.GetSystemError();
     }
     if (code == RESULT_SUCCESS && !notKept.empty()) {
         // The archive holds everything else; it is no complete backup.
@@ -483,8 +524,19 @@ void CBackup::FinishBackup()
         GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive meta data.");
     else if (code == RESULT_CANCELLED)
         GetHost().SetStatusText(this, "Backup not completed: Cancelled");
-    else
+    else {
         GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive.");
+        // Where and why: the disk's reason (full, gone, read-only), else what failed.
+        const wxString where = wxFileName(m_archivePath).GetPath();
+        GetHost().ShowError(this,
+                            "The backup archive " + m_archiveName +
+                                (zipSystemError != 0 ? " cannot be written in the folder " + where + ": " +
+                                                           wxSysErrorMsgStr(zipSystemError) + "."
+                                 : zipError.empty() ? " cannot be written in the folder " + where + "."
+                                                    : " cannot be written: " + zipError + ".") +
+                                keptOlder,
+                            "Backup Failed");
+    }
     if (code == RESULT_SUCCESS)
         GetHost().SetProgress(this, MakeProgress(100));
     else
@@ -498,11 +550,10 @@ void CBackup::PruneCache()
     wxArrayString folders;
     Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), &folders, nullptr);
     for (const wxString& folder : folders) {
-        wxFileName relative = wxFileName::DirName(folder);
-        relative.MakeRelativeTo(m_folder.GetPath());
-        wxString path = relative.GetFullPath();
-        while (path.EndsWith(NativeSeparator()))
-            path.RemoveLast();
+        // The names the old archive gave its folders, as the listing may
+        // show them in another case.
+        wxString path = EntryName(AsWritten(folder));
+        path.Replace("/", NativeSeparator());
         if (path.empty() || !Kestor::FileSystem::FolderExists(folder))
             continue;
         const int at = path.Find(NativeSeparator());
@@ -537,7 +588,9 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
     if (m_update && !whole) {
         wxArrayString files;
         Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
-        for (const wxString& path : files) {
+        for (const wxString& listed : files) {
+            // Named as the old archive names it, not as the folder lists it.
+            const wxString path = AsWritten(listed);
             SFileMatch match;
             bool keep = false;
             if (GetFile(*p, CLocalFile::Create(path), match) && (match.flags & SFileMatch::FOUND) &&
@@ -612,6 +665,18 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
     GetUI().EndBusy();
     if (IsGone())
         return RESULT_CANCELLED;
+    if (result == Kestor::Zip::CArchive::RESULT_ERROR && zip.GetSystemError() != 0) {
+        // The archive may be fine: the working folder took no more.
+        const wxString caption = m_state == STATE_BACKUP_SYNC ? "Backup" : "Restore";
+        const wxString reason = wxSysErrorMsgStr(zip.GetSystemError());
+        GetHost().SetStatusText(this,
+                                caption + " not completed: Unable to unpack the backup archive: " + reason);
+        GetHost().ShowError(this,
+                            "The backup archive " + archive + " cannot be unpacked into the working folder " +
+                                folder + ": " + reason + ".",
+                            caption + " Failed");
+        return RESULT_LOCAL_FILE_ERROR;
+    }
     if (result == Kestor::Zip::CArchive::RESULT_ERROR) {
         GetUI().ShowMessage("The backup archive " + archive + " cannot be used:\n\n" + zip.GetErrorText(),
                             "Archive Error", wxOK | wxICON_ERROR);
@@ -621,6 +686,10 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
         return RESULT_CANCELLED;
     if (result != Kestor::Zip::CArchive::RESULT_SUCCESS)
         return RESULT_UNKNOWN;
+    // From here on the files are known by the names the archive gives them.
+    m_caseBlind = !Kestor::Zip::CArchive::TellsCaseApart(folder);
+    m_writtenNames.clear();
+    NoteWrittenNames(zip.GetExtracted());
 
     m_contentVersion = 0;
     m_bankFolders.clear();
@@ -636,8 +705,9 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
     }
     for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
         const CPartition* p = GetCommand().GetPartition(i);
-        if (p && p->HasNameIndex() && Kestor::FileSystem::FolderExists(folder + NativeSeparator() + p->GetName()))
-            Kestor::FileManager::Util::MakeNamesUnique(folder, p->GetName());
+        if (p && p->HasNameIndex())
+            for (const wxString& own : FoldersOfPartition(i))
+                Kestor::FileManager::Util::MakeNamesUnique(folder, wxFileName(own).GetFullName());
     }
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     if (product &&

@@ -24,6 +24,14 @@
 // of its name where names are unique, and a file of the working folder that
 // another was written over (where its file system takes two names for one,
 // whatever the case probe found: no file is ever moved over another).
+//
+// Names come from what the job planned and wrote (the archive's entries, the
+// instrument's listing), never from a listing of the working folder, which
+// may show them in another letter case (case-blind shares, NTFS through
+// FUSE). A restore finds a partition's folder in any letter case and names
+// every file of the archive it does not place; a backup that would hold
+// less than the instrument leaves an older archive as it was; a failure on
+// the computer's disk names the folder and gives the system's reason.
 #pragma once
 
 #include "kestor/base/temp_folder.h"
@@ -169,8 +177,9 @@ private:
     // where the archive keeps it, as it was written, under a name that comes
     // back; what is not (a file another was written over, one the
     // instrument listed beside another of its name) is told in lines for
-    // the user.
-    wxString PlaceFiles();
+    // the user. The files to pack, under the names the plan gave them, are
+    // added to packed.
+    wxString PlaceFiles(wxArrayString& packed);
     // Empties the working folder; when it cannot be made, the user is told
     // in a box of that caption, and false.
     bool EmptyFolder(const wxString& caption);
@@ -178,15 +187,40 @@ private:
     // names, else the first whose folder-safe name it is; -1 when none.
     std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;
     wxString DescribeChanges();
+    // The working folder's names. A folder that does not tell case apart (a
+    // case-blind share, NTFS through FUSE) may list a name in another case
+    // than it was written; the job takes its names from what it wrote.
+    // Where the folder does not tell case apart, names are compared by
+    // their case key.
+    wxString NameKey(const wxString& relative) const;
+    // Records the names of the files an unpacking wrote (and their folders).
+    void NoteWrittenNames(const wxArrayString& entries);
+    // The path, as the job wrote it, of what the folder lists at path.
+    wxString AsWritten(const wxString& path) const;
+    // The path relative to the working folder, "/" between folders.
+    wxString EntryName(const wxString& path) const;
+    // The partition (any of the instrument's) whose folder in the archive a
+    // folder of that name is: the partition of that name, else the one
+    // whose name it is in another letter case; -1 when none.
+    std::int32_t PartitionOfFolder(const wxString& name) const;
+    // The folders of the working folder's top that are the partition's.
+    std::vector<wxString> FoldersOfPartition(std::uint32_t partition) const;
 
     // Restore.
     std::uint32_t RestoreStep();
     std::uint32_t CheckRestorePartition(std::uint32_t partition, bool whole);
+    // Names every file of the unpacked archive that no partition takes.
+    void CollectLeftOut();
+    // The end of a restore whose queue ran (or had nothing to run): success,
+    // or, when files of the archive were left out, which.
+    void FinishRestore(bool queued);
     void CollectDeletes(std::uint32_t partition, bool whole, const std::vector<wxString>& archiveNames,
                         const LocationList& targets, LocationList& deletes);
     void PlanMoves(std::uint32_t partition, const std::vector<wxString>& archiveNames, const LocationList& targets,
                    LocationList& deletes);
-    std::uint32_t QueueRestore(std::uint32_t& refusal);
+    // A refused download leaves the file manager's reason (which names the
+    // file) in detail.
+    std::uint32_t QueueRestore(std::uint32_t& refusal, wxString& detail);
     void NoteRestoreResult(const SCommandResult& result);
     wxString DescribeUnfinishedRestore() const;
     void FailRestore(const wxString& reason);
@@ -201,6 +235,9 @@ private:
     wxString m_archivePath;
     bool m_failed = false;
     wxString m_statusText = "Success";
+    // The first failure of the job on the computer's disk (an upload that
+    // could not be written), for the failure box.
+    wxString m_diskFailure;
     bool m_update = false;
     SBackupParams m_params;
     std::int32_t m_contentVersion = 0;
@@ -218,16 +255,22 @@ private:
     std::map<SFileLocation, SPlace> m_places;
     // Where each upload arrived.
     std::map<SFileLocation, wxString> m_received;
+    // Whether the working folder does not tell letter case apart, and the
+    // names an unpacking wrote into it, by their keys (relative paths).
+    bool m_caseBlind = false;
+    std::map<wxString, wxString> m_writtenNames;
     // What tells a file of the working folder from another wherever it lies
     // (no inode number: file systems through FUSE do not keep them): its
-    // header's place, size and date (its name there is the file's name) and
-    // its length.
+    // header's place, size, date and checksum (its name there is the file's
+    // name; two files of one place in two banks, or copies that differ in a
+    // byte, differ in their checksums) and its length.
     struct SIdentity {
         bool header = false;
         std::int32_t bank = -1;
         std::int32_t location = -1;
         std::uint32_t size = 0;
         std::int64_t date = 0;
+        std::uint32_t crc = 0;
         std::uint64_t length = 0;
         bool operator==(const SIdentity&) const = default;
     };
@@ -250,6 +293,8 @@ private:
     // Local paths still to be downloaded, and moves and swaps still to be confirmed.
     std::map<wxString, wxString> m_pendingDownloads; // path -> what
     std::vector<SPending> m_pendingMoves;
+    // Files of the archive that no partition takes, each with why, for the user.
+    std::vector<wxString> m_leftOut;
 };
 
 } // namespace Kestor::FileManager::Feature

@@ -14,7 +14,9 @@
 #include "kestor/filestream/backup_tools.h"
 #include "kestor/zip/case_fold.h"
 
+#include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <set>
@@ -47,6 +49,80 @@ std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& 
     return BankBySafeName(partition, folder);
 }
 
+wxString CBackup::NameKey(const wxString& relative) const
+{
+    return m_caseBlind ? Kestor::Zip::CaseKey(relative) : relative;
+}
+
+void CBackup::NoteWrittenNames(const wxArrayString& entries)
+{
+    const wxString separator = NativeSeparator();
+    for (const wxString& entry : entries) {
+        wxString path;
+        for (const wxString& part : wxSplit(entry, '/', '\0')) {
+            if (part.empty() || part == ".")
+                continue;
+            path += (path.empty() ? wxString() : separator) + part;
+            m_writtenNames.emplace(NameKey(path), path);
+        }
+    }
+}
+
+wxString CBackup::EntryName(const wxString& path) const
+{
+    wxString relative = path;
+    const wxString base = m_folder.GetPath() + NativeSeparator();
+    if (relative.StartsWith(base))
+        relative = relative.Mid(base.length());
+    while (relative.EndsWith(NativeSeparator()))
+        relative.RemoveLast();
+    relative.Replace(NativeSeparator(), "/");
+    return relative;
+}
+
+wxString CBackup::AsWritten(const wxString& path) const
+{
+    wxString relative = EntryName(path);
+    relative.Replace("/", NativeSeparator());
+    const auto written = m_writtenNames.find(NameKey(relative));
+    return written == m_writtenNames.end() ? path : m_folder.GetPath() + NativeSeparator() + written->second;
+}
+
+std::int32_t CBackup::PartitionOfFolder(const wxString& name) const
+{
+    const std::uint32_t count = GetCommand().GetPartitionCount();
+    std::int32_t found = -1;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const CPartition* p = GetCommand().GetPartition(i); p && p->GetName() == name)
+            return static_cast<std::int32_t>(i);
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (const CPartition* p = GetCommand().GetPartition(i);
+            p && Kestor::Zip::CaseKey(p->GetName()) == Kestor::Zip::CaseKey(name)) {
+            if (found >= 0)
+                return -1; // two partitions of that name in other cases: neither
+            found = static_cast<std::int32_t>(i);
+        }
+    return found;
+}
+
+std::vector<wxString> CBackup::FoldersOfPartition(std::uint32_t partition) const
+{
+    std::vector<wxString> folders;
+    wxLogNull quiet;
+    wxDir dir(m_folder.GetPath());
+    if (!dir.IsOpened())
+        return folders;
+    wxString name;
+    for (bool more = dir.GetFirst(&name, wxEmptyString, wxDIR_DIRS | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name)) {
+        const wxString path = AsWritten(m_folder.GetPath() + NativeSeparator() + name);
+        if (PartitionOfFolder(wxFileName(path).GetFullName()) == static_cast<std::int32_t>(partition))
+            folders.push_back(path);
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
 wxString CBackup::StagingFolder(std::uint32_t round) const
 {
     return m_staging.GetPath() + NativeSeparator() + wxString::Format("%u", round);
@@ -60,8 +136,8 @@ void CBackup::PlanPlaces()
     m_written.clear();
     // Where the working folder does not tell letter case apart, names that
     // differ only in case meet.
-    const bool tellsCase = Kestor::Zip::CArchive::TellsCaseApart(m_folder.GetPath());
-    auto key = [&](const wxString& path) { return tellsCase ? path : Kestor::Zip::CaseKey(path); };
+    m_caseBlind = !Kestor::Zip::CArchive::TellsCaseApart(m_folder.GetPath());
+    auto key = [&](const wxString& path) { return NameKey(path); };
     const wxString separator = NativeSeparator();
     std::set<wxString> direct;                // uploads straight to their place, by upload path
     std::map<wxString, std::uint32_t> staged; // uploads into staging folders, by upload path
@@ -140,17 +216,18 @@ CBackup::SIdentity CBackup::IdentityOf(const wxString& path)
     identity.length = length == wxInvalidSize ? UINT64_MAX : length.GetValue();
     std::int32_t error = 0;
     const CLocalFilePtr file = CLocalFile::Create(path);
-    if (const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&error); meta && error == 0) {
+    if (Kestor::FileStream::CMetaData* meta = file->GetMetaData(&error); meta && error == 0) {
         identity.header = true;
         identity.bank = meta->GetBank();
         identity.location = meta->GetLocation();
         identity.size = meta->GetSize();
         identity.date = meta->GetDateTime();
+        identity.crc = meta->GetCRC(); // the header's (what the uploads write), else read once
     }
     return identity;
 }
 
-wxString CBackup::PlaceFiles()
+wxString CBackup::PlaceFiles(wxArrayString& packed)
 {
     const wxString separator = NativeSeparator();
     wxString told;
@@ -223,19 +300,36 @@ wxString CBackup::PlaceFiles()
     // Each file must still be the one written for it, under its own name:
     // where the folder takes two names for one (whatever its probe found),
     // a later upload replaces an earlier file. What lies there is the later
-    // file's, and stays. The folder's listing tells the names it keeps; the
-    // header, read again, which file it is (no inode number: file systems
-    // through FUSE give one file several).
+    // file's, and stays. The header, read again, tells which file it is (no
+    // inode number: file systems through FUSE give one file several); the
+    // folder's listing, that it keeps the name (compared by the case key
+    // where the folder does not tell case apart, as such a folder may list
+    // names in another case than they were written).
     wxArrayString files;
     Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), nullptr, &files);
-    const std::set<wxString> listed(files.begin(), files.end());
+    std::set<wxString> listed;
+    for (const wxString& file : files)
+        listed.insert(NameKey(EntryName(file)));
+    // Files whose names are one name in any case (where the folder may take
+    // them for one, whatever its probe found). A file read back may be an
+    // old copy kept by the system, so the listing tells too.
+    std::map<wxString, int> meeting;
+    for (const SFileLocation& location : moved)
+        ++meeting[Kestor::Zip::CaseKey(m_places[location].path)];
     std::vector<SFileLocation> placed;
     for (const SFileLocation& location : moved) {
         const wxString path = m_folder.GetPath() + separator + m_places[location].path;
         const auto written = m_written.find(location);
-        if (!listed.count(path) || written == m_written.end() || !(IdentityOf(path) == written->second)) {
+        const bool same = written != m_written.end() && IdentityOf(path) == written->second;
+        const bool kept = listed.count(NameKey(EntryName(path))) != 0;
+        if (!same || (!kept && meeting[Kestor::Zip::CaseKey(m_places[location].path)] > 1)) {
             tell(location, "not kept: another file of the backup was written in its place, as the folder " +
                                m_folder.GetPath() + " takes their names for one");
+            continue;
+        }
+        if (!kept) {
+            tell(location, "not kept: the folder " + m_folder.GetPath() +
+                               " does not list it under the name it was written with");
             continue;
         }
         placed.push_back(location);
@@ -260,10 +354,12 @@ wxString CBackup::PlaceFiles()
         }
         const wxString restored =
             p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored);
-        if (restored == file->meta.GetName() && (!p->HasNameIndex() || stored.Find('#') == wxNOT_FOUND))
+        if (restored == file->meta.GetName() && (!p->HasNameIndex() || stored.Find('#') == wxNOT_FOUND)) {
             names[location.partition].insert(restored);
-        else
+            packed.push_back(m_folder.GetPath() + separator + m_places[location].path);
+        } else {
             renamed.push_back(location);
+        }
     }
     for (const SFileLocation& location : renamed) {
         const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(location.partition));
@@ -277,6 +373,7 @@ wxString CBackup::PlaceFiles()
         tell(location, "kept as \"" +
                            (p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored)) +
                            "\", as its name cannot be a file name");
+        packed.push_back(m_folder.GetPath() + separator + m_places[location].path);
     }
     return told;
 }

@@ -5,14 +5,17 @@
 // runs or nothing changes on the instrument.
 #include "kestor/features/backup.h"
 
+#include "kestor/base/file_collection.h"
 #include "kestor/base/file_system.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/features/meta_xml.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
+#include "kestor/filestream/file_streams.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
+#include "kestor/zip/case_fold.h"
 
 #include <wx/filename.h>
 
@@ -117,6 +120,7 @@ std::uint32_t CBackup::RestoreStep()
     m_moveTargets.clear();
     m_pendingDownloads.clear();
     m_pendingMoves.clear();
+    m_leftOut.clear();
     for (auto& banks : m_archiveFiles)
         banks.clear();
     // Every partition is checked before anything is queued.
@@ -127,6 +131,7 @@ std::uint32_t CBackup::RestoreStep()
         if (code != RESULT_SUCCESS)
             return code;
     }
+    CollectLeftOut();
     GetSteps().NextStep();
     m_state = STATE_RESTORE_PLANNING;
 
@@ -137,10 +142,13 @@ std::uint32_t CBackup::RestoreStep()
         return RESULT_BUSY;
     }
     std::uint32_t refusal = 0;
-    const std::uint32_t queued = QueueRestore(refusal);
+    wxString detail;
+    const std::uint32_t queued = QueueRestore(refusal, detail);
     if (queued == RESULT_UNKNOWN) {
         GetCommand().UnlockRestore();
-        GetHost().ShowError(this, GetCommand().GetResultText(refusal), "Restore Failed");
+        GetHost().ShowError(
+            this, GetCommand().GetResultText(refusal) + (detail.empty() ? wxString() : "\n\n" + detail),
+            "Restore Failed");
         return RESULT_UNKNOWN;
     }
     if (queued == RESULT_SUCCESS) {
@@ -158,13 +166,33 @@ std::uint32_t CBackup::RestoreStep()
     // Nothing to do: the file manager has nothing queued that an unlock
     // entry could wait for, so it is unlocked at once.
     GetCommand().UnlockRestore();
-    GetHost().SetStatusText(this, "Restore completed: Instrument is up to date.");
-    GetHost().SetProgress(this, MakeProgress(100));
-    FinishFolder();
+    FinishRestore(false);
     return RESULT_SUCCESS;
 }
 
-std::uint32_t CBackup::QueueRestore(std::uint32_t& refusal)
+void CBackup::FinishRestore(bool queued)
+{
+    if (!m_leftOut.empty()) {
+        // The rest is restored; the archive is not.
+        GetHost().SetStatusText(this,
+                                "Restore not completed: Some files of the backup archive were not restored.");
+        wxString lines;
+        for (const wxString& line : m_leftOut)
+            lines += "  " + line + "\n";
+        GetHost().ShowError(this,
+                            "These files of the backup archive " + m_archiveName + " were not restored:\n\n" +
+                                lines + "\nEverything else of the archive is on the instrument.",
+                            "Restore Failed");
+        GetHost().SetProgress(this, SProgressInfo{});
+    } else {
+        GetHost().SetStatusText(this, queued ? "Restore completed successfully."
+                                             : "Restore completed: Instrument is up to date.");
+        GetHost().SetProgress(this, MakeProgress(100));
+    }
+    FinishFolder();
+}
+
+std::uint32_t CBackup::QueueRestore(std::uint32_t& refusal, wxString& detail)
 {
     auto refused = [&](std::uint32_t code, const wxString& what) {
         refusal = code;
@@ -197,8 +225,10 @@ std::uint32_t CBackup::QueueRestore(std::uint32_t& refusal)
                 SDownloadTarget(SFileLocation(static_cast<std::int32_t>(entry.index), bank, -1)), files, policy);
             if (code == ICommand::UP_TO_DATE)
                 continue;
-            if (code != ICommand::SUCCESS)
+            if (code != ICommand::SUCCESS) {
+                detail = GetCommand().GetErrorText();
                 return refused(code, wxString());
+            }
             any = true;
         }
     }
@@ -210,11 +240,20 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
     const CPartition* p = GetCommand().GetPartition(partition);
     if (!p)
         return RESULT_NOT_CONNECTED;
-    const wxString folder = m_folder.GetPath() + NativeSeparator() + p->GetName();
-    if (!Kestor::FileSystem::FolderExists(folder))
+    // The partition's folders: the one of its name, or of its name in
+    // another letter case (renamed by hand or by another tool).
+    const std::vector<wxString> folders = FoldersOfPartition(partition);
+    if (folders.empty())
         return RESULT_SUCCESS; // the partition stays as it is
+    // Every file under the name the archive gives it, whatever case the
+    // folder's listing shows.
     CLocalFileCollection files;
-    files.AddFolder(folder, 0);
+    for (const wxString& folder : folders) {
+        CLocalFileCollection listed;
+        listed.AddFolder(folder, 0);
+        for (std::uint32_t i = 0; i < listed.GetCount(); ++i)
+            files.AddFile(AsWritten(listed.GetAt(i)->GetFullPath()));
+    }
     files.Sort(0); // by the place each file names, then by name
     auto corrupt = [&](const wxString& reason) {
         GetHost().SetStatusText(this, "Restore failed: Backup archive is not valid");
@@ -245,6 +284,16 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         std::uint32_t size = 0;
         if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
             return corrupt(file->GetOpenErrorText());
+        // A file that opens as no instrument file (no container of the
+        // instrument's) cannot go onto it.
+        std::int32_t code = 0;
+        const Kestor::FileStream::CVeskFileInputStreamBase* stream = file->GetStream(&code, true);
+        const bool instrumentFile = code == 0 && stream && stream->GetStreamType() != 0;
+        file->Suspend();
+        if (!instrumentFile)
+            return corrupt("The archive entry \"" +
+                           Kestor::Zip::CArchive::ShowName(EntryName(file->GetFullPath())) +
+                           "\" is not an instrument file.\n");
         headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering
         // of banks, or none) leaves the place to the file manager.
@@ -317,6 +366,47 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         m_archiveFiles[partition][bank].Add(files.GetAt(i));
     }
     return RESULT_SUCCESS;
+}
+
+void CBackup::CollectLeftOut()
+{
+    // What the partitions take, by the names the archive gives the files.
+    std::set<wxString> taken;
+    for (const SBackupParams::SPartitionEntry& entry : m_params.partitions)
+        for (const auto& [bank, files] : m_archiveFiles[entry.index])
+            for (std::uint32_t i = 0; i < files.GetCount(); ++i)
+                taken.insert(NameKey(EntryName(files.GetAt(i)->GetFullPath())));
+    wxArrayString listed;
+    Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), nullptr, &listed);
+    for (const wxString& path : listed) {
+        const wxString written = AsWritten(path);
+        const wxString entry = EntryName(written);
+        if (NameKey(entry) == NameKey(CBackupMeta::FILE_NAME) ||
+            Kestor::FileSystem::IsClutterFile(wxFileName(written).GetFullName()) ||
+            taken.count(NameKey(entry)))
+            continue;
+        const int slash = entry.Find('/');
+        wxString why;
+        if (slash == wxNOT_FOUND) {
+            why = "it lies in no partition's folder";
+        } else {
+            const wxString top = entry.Left(static_cast<size_t>(slash));
+            const std::int32_t partition = PartitionOfFolder(top);
+            const bool restored = std::any_of(m_params.partitions.begin(), m_params.partitions.end(),
+                                              [&](const SBackupParams::SPartitionEntry& e) {
+                                                  return static_cast<std::int32_t>(e.index) == partition;
+                                              });
+            if (partition < 0)
+                why = "\"" + Kestor::Zip::CArchive::ShowName(top) +
+                      "\" is the folder of no partition of the instrument";
+            else if (!restored)
+                why = "the " + PartitionName(partition) + " partition is not restored from backups";
+            else
+                why = "its name or its folder's begins with a dot, which hides it";
+        }
+        m_leftOut.push_back("\"" + Kestor::Zip::CArchive::ShowName(entry) + "\": " + why);
+    }
+    std::sort(m_leftOut.begin(), m_leftOut.end());
 }
 
 void CBackup::CollectDeletes(std::uint32_t partition, bool whole, const std::vector<wxString>& archiveNames,
@@ -433,10 +523,12 @@ void CBackup::NoteRestoreResult(const SCommandResult& result)
 wxString CBackup::DescribeUnfinishedRestore() const
 {
     wxString text;
-    if (!m_pendingDownloads.empty()) {
+    if (!m_pendingDownloads.empty() || !m_leftOut.empty()) {
         text += "\n\nThese files of the backup archive were not restored:\n";
         for (const auto& [path, what] : m_pendingDownloads)
             text += "  " + what + "\n";
+        for (const wxString& line : m_leftOut)
+            text += "  " + line + "\n";
     }
     if (!m_pendingMoves.empty()) {
         text += "\n\nThese files may not be at the place the backup archive gives them:\n";

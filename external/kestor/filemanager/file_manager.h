@@ -270,8 +270,9 @@ private:
     bool SendEntry(Queue::CEntry& entry);
     void HandleError();
     void FailEntry(const wxString& message, const wxString& detail, bool failed);
+    // local: the command failed on the computer's disk (OUTCOME_LOCAL_FILE_ERROR).
     void CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location,
-                       const wxString& detail, const wxString& localPath);
+                       const wxString& detail, const wxString& localPath, bool local = false);
     void CompletePartitionEntry(int result, std::uint32_t commandKind, const wxString& detail,
                                 const wxString& localPath = wxString());
     void EntryDone();

@@ -12,6 +12,7 @@
 #include "kestor/product/product_registry.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/time.h>
 
 #include <chrono>
@@ -279,9 +280,9 @@ bool CFileManager::SendEntry(CEntry& entry)
 // ---- completions ----------------------------------------------------------------
 
 void CFileManager::CompleteEntry(int result, std::uint32_t commandKind, const SFileLocation& location,
-                                 const wxString& detail, const wxString& localPath)
+                                 const wxString& detail, const wxString& localPath, bool local)
 {
-    const std::uint32_t outcome = OutcomeOf(result);
+    const std::uint32_t outcome = local && result != 0 ? OUTCOME_LOCAL_FILE_ERROR : OutcomeOf(result);
     const wxString text = GetCommandText(commandKind, outcome, detail);
     m_listeners.NotifyCommandCompleted(commandKind, outcome, location, text, localPath);
     if (outcome == OUTCOME_SUCCESS) {
@@ -515,6 +516,7 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
     CFile* record = upload.GetFile();
     wxString detail = text;
     wxString path;
+    bool local = false;
     if (m_state == ST_UPLOAD) {
         if (record) {
             const std::int64_t ms = record->meta.GetDateTime();
@@ -529,6 +531,14 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
             if (stream && !stream->Close() && result == 0) {
                 result = 1;
                 detail = "Unable to access local file";
+            }
+            // The computer's disk failed (full, gone, read-only): where, and the system's reason.
+            if (result == 1 && stream && stream->GetSystemError() != 0) {
+                local = true;
+                detail = "Unable to write into the folder " +
+                         wxFileName(As<Queue::CUploadTempFile>(*m_current).GetTempFile()->GetFullPath())
+                             .GetPath() +
+                         ": " + wxSysErrorMsgStr(stream->GetSystemError());
             }
         }
     }
@@ -551,7 +561,7 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
             m_cache->Add(CLocalFile::Create(path));
         }
     }
-    CompleteEntry(result, CMD_UPLOAD, location, detail, result == 0 ? path : wxString());
+    CompleteEntry(result, CMD_UPLOAD, location, detail, result == 0 ? path : wxString(), local);
 }
 
 bool CFileManager::TryUploadFromCache(Queue::CUploadTempFile& entry)

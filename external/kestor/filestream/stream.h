@@ -32,6 +32,10 @@ public:
     virtual int64_t GetLength() const = 0;
     // True when the file was completed and closed without error.
     virtual bool Close() = 0;
+    // The system's error number of a write (or close) that failed on the
+    // computer's disk (full, gone, read-only); 0 when none did, or when the
+    // stream writes to no disk.
+    virtual int GetSystemError() const { return 0; }
 };
 
 } // namespace Kestor::Stream

@@ -36,11 +36,16 @@ public:
     explicit CSafeOutput(Kestor::FileSystem::CSafeFileWriter& writer) : m_writer(writer) {}
     bool IsSeekable() const override { return true; }
     wxFileOffset GetLength() const override { return m_writer.GetLength(); }
+    // The system's error number of the first write that failed; 0 while none has.
+    int GetSystemError() const { return m_systemError; }
 
 protected:
     size_t OnSysWrite(const void* buffer, size_t size) override
     {
+        errno = 0;
         if (!m_writer.Write(buffer, size)) {
+            if (m_systemError == 0)
+                m_systemError = errno;
             m_lasterror = wxSTREAM_WRITE_ERROR;
             return 0;
         }
@@ -61,6 +66,7 @@ protected:
 
 private:
     Kestor::FileSystem::CSafeFileWriter& m_writer;
+    int m_systemError = 0;
 };
 
 // The folder with symbolic links resolved; empty when it does not exist.
@@ -501,9 +507,16 @@ int CArchive::Fail(const wxString& text)
     return RESULT_ERROR;
 }
 
+int CArchive::FailWriting(const wxString& path, int error)
+{
+    m_systemError = error;
+    return Fail("Unable to write " + path + (error != 0 ? ": " + wxSysErrorMsgStr(error) : wxString()));
+}
+
 int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
 {
     m_error.clear();
+    m_systemError = 0;
     double total = 0;
     for (const wxString& path : files) {
         const wxULongLong size = wxFileName::GetSize(path);
@@ -513,9 +526,14 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
 
     wxLogNull quiet; // the toolkit's stream errors are answered here, not shown
     Kestor::FileSystem::CSafeFileWriter writer;
-    if (writer.Open(m_path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok)
-        return Fail("Unable to create " + m_path);
+    errno = 0;
+    if (writer.Open(m_path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok) {
+        m_systemError = errno;
+        return Fail("Unable to create " + m_path +
+                    (m_systemError != 0 ? ": " + wxSysErrorMsgStr(m_systemError) : wxString()));
+    }
     int result = RESULT_SUCCESS;
+    int writeError = 0; // the system's reason of a failed write
     {
         CSafeOutput output(writer);
         wxZipOutputStream zip(output, 0, wxConvUTF8);
@@ -542,7 +560,7 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
             entry->SetExtra(&extra, 1);
             entry->SetLocalExtra(&extra, 1);
             if (!zip.PutNextEntry(entry)) {
-                result = Fail("Unable to write " + m_path);
+                result = FailWriting(m_path, output.GetSystemError());
                 break;
             }
             for (;;) {
@@ -555,7 +573,7 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
                 }
                 zip.Write(buffer.data(), got);
                 if (zip.LastWrite() != got) {
-                    result = Fail("Unable to write " + m_path);
+                    result = FailWriting(m_path, output.GetSystemError());
                     break;
                 }
                 done += got;
@@ -567,25 +585,29 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
             if (result != RESULT_SUCCESS)
                 break;
             if (!zip.CloseEntry()) {
-                result = Fail("Unable to write " + m_path);
+                result = FailWriting(m_path, output.GetSystemError());
                 break;
             }
         }
         if (!zip.Close() && result == RESULT_SUCCESS)
-            result = Fail("Unable to write " + m_path);
+            result = FailWriting(m_path, output.GetSystemError());
+        writeError = output.GetSystemError();
     }
     if (result != RESULT_SUCCESS) {
         writer.Discard();
         return result;
     }
+    errno = 0;
     if (!writer.Commit())
-        return Fail("Unable to write " + m_path);
+        return FailWriting(m_path, writeError != 0 ? writeError : errno);
     return RESULT_SUCCESS;
 }
 
 int CArchive::Extract(const wxString& targetFolder)
 {
     m_error.clear();
+    m_systemError = 0;
+    m_extracted.clear();
     // First pass: every entry is checked before anything is written.
     wxLogNull quiet; // the toolkit's stream errors are answered here, not shown
     std::int64_t total = 0;
@@ -656,7 +678,7 @@ int CArchive::Extract(const wxString& targetFolder)
         if (fd < 0 && errno == EEXIST)
             return Fail(written.Meeting(internal, path));
         if (fd < 0)
-            return Fail("Unable to write " + path);
+            return FailWriting(path, errno);
         written.Add(internal, fd);
         std::uint64_t copied = 0;
         const std::int64_t expected = entry->GetSize();
@@ -674,9 +696,10 @@ int CArchive::Extract(const wxString& targetFolder)
                 const char* p = buffer.data();
                 size_t left = got;
                 while (left > 0) {
+                    errno = 0;
                     const ssize_t written = ::write(fd, p, left);
                     if (written <= 0) {
-                        result = Fail("Unable to write " + path);
+                        result = FailWriting(path, errno);
                         break;
                     }
                     p += written;
@@ -703,7 +726,7 @@ int CArchive::Extract(const wxString& targetFolder)
         if (result == RESULT_SUCCESS && expected != wxInvalidOffset && copied != static_cast<std::uint64_t>(expected))
             result = Fail("The archive " + m_path + " is damaged");
         if (::close(fd) != 0 && result == RESULT_SUCCESS)
-            result = Fail("Unable to write " + path);
+            result = FailWriting(path, errno);
         if (result == RESULT_ERROR)
             Kestor::FileSystem::RemoveFile(path); // damaged bytes are no file of the user's
         if (result != RESULT_SUCCESS)
@@ -711,6 +734,7 @@ int CArchive::Extract(const wxString& targetFolder)
         done += copied;
         if (!Kestor::FileSystem::SetFileTimes(path, &time, &time, &time))
             return Fail("Unable to set the time of " + path);
+        m_extracted.push_back(internal);
     }
     if (zip.GetLastError() != wxSTREAM_EOF)
         return Fail("The archive " + m_path + " is damaged");

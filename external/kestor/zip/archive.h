@@ -64,6 +64,15 @@ public:
 
     // What went wrong in the last operation, for messages; empty after success.
     const wxString& GetErrorText() const { return m_error; }
+    // The system's error number when the last operation failed because it
+    // could not make or write a file of its target (the archive Create
+    // writes, a file Extract unpacks): the disk's fault, not the archive's
+    // (full, gone, read-only). 0 otherwise.
+    int GetSystemError() const { return m_systemError; }
+    // The names (internal form) of the files the last Extract wrote, in the
+    // order it wrote them: the names the archive gives them, whatever a
+    // listing of the folder shows.
+    const wxArrayString& GetExtracted() const { return m_extracted; }
     const wxString& GetPath() const { return m_path; }
 
     // Whether an entry name (internal form, "/" separators) may be unpacked:
@@ -100,10 +109,14 @@ public:
 private:
     int Report(std::uint64_t done, double total);
     int Fail(const wxString& text);
+    // A file of the target could not be made or written: the system's reason.
+    int FailWriting(const wxString& path, int error);
 
     wxString m_path;
     IZip* m_progress;
     wxString m_error;
+    int m_systemError = 0;
+    wxArrayString m_extracted;
 };
 
 } // namespace Kestor::Zip
