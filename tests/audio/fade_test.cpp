@@ -172,28 +172,30 @@ TEST_F(FadeTest, CrossFadeFramesAsPlayed)
         // 101.005 frames, held to the 93 that the 92 frames from the start to
         // the loop leave room for; the loop ends at 1102, the first frame
         // mixes file frames 2010 and 1000 (the start).
-        {"10 % of a short loop of 1010 frames 92 after the start", true, 1000, 1092, 1010, 10, 93, 1009, 0.009f,
-         (0.010f * 92 + 0.000f) / 93},
+        {"10 % of a short loop of 1010 frames 92 after the start", true, 1000, 1092, 1010, 10, 93, 1009,
+         0.009f, (0.010f * 92 + 0.000f) / 93},
         // The loop ends at 2112; file frames 3020 and 1000.
         {"150 frames of a long loop 92 after the start", false, 1000, 1092, 2020, 150, 93, 2019, 0.019f,
          (0.020f * 92 + 0.000f) / 93},
         // 100.005 frames, all of them: the partners begin at the start. The
         // loop ends at 1099; file frames 2250 and 1250 (a loop of 1000 frames
         // pairs equal values of the ramp).
-        {"10 % of a short loop of 1000 frames 99 after the start", true, 1250, 1349, 1000, 10, 100, 999, 0.249f,
-         (0.250f * 99 + 0.250f) / 100},
+        {"10 % of a short loop of 1000 frames 99 after the start", true, 1250, 1349, 1000, 10, 100, 999,
+         0.249f, (0.250f * 99 + 0.250f) / 100},
         // 101.005 frames, all of them; the loop ends at 1110, file frames 2260 and 1250.
-        {"10 % of a short loop of 1010 frames 100 after the start", true, 1250, 1350, 1010, 10, 101, 1009, 0.259f,
-         (0.260f * 100 + 0.250f) / 101},
+        {"10 % of a short loop of 1010 frames 100 after the start", true, 1250, 1350, 1010, 10, 101, 1009,
+         0.259f, (0.260f * 100 + 0.250f) / 101},
         // Held to 100; the loop ends at 1109, file frames 2260 and 1250.
-        {"10 % of a short loop of 1010 frames 99 after the start", true, 1250, 1349, 1010, 10, 100, 1009, 0.259f,
-         (0.260f * 99 + 0.250f) / 100},
+        {"10 % of a short loop of 1010 frames 99 after the start", true, 1250, 1349, 1010, 10, 100, 1009,
+         0.259f, (0.260f * 99 + 0.250f) / 100},
         // 150 frames 300 after the start are not held; the loop ends at
         // 2320, file frames 3171 and 1151.
         {"150 frames of a long loop 300 after the start", false, 1000, 1300, 2020, 150, 150, 2170, 0.170f,
          (0.171f * 149 + 0.151f) / 150},
     };
-    auto ramp = [](double fileFrame) { return static_cast<float>(static_cast<int>(fileFrame) % 1000) / 1000.0f; };
+    auto ramp = [](double fileFrame) {
+        return static_cast<float>(static_cast<int>(fileFrame) % 1000) / 1000.0f;
+    };
     int n = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

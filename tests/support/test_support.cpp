@@ -67,8 +67,8 @@ int ExitCode(int result)
         std::filesystem::create_directories(std::filesystem::path(report).parent_path(), ignored);
         std::ofstream(report, std::ios::trunc) << lines;
     }
-    const bool onlySkips = result == 0 && unit.skipped_test_count() > 0 && unit.successful_test_count() == 0 &&
-                           unit.failed_test_count() == 0;
+    const bool onlySkips = result == 0 && unit.skipped_test_count() > 0 &&
+                           unit.successful_test_count() == 0 && unit.failed_test_count() == 0;
     return onlySkips ? kSkippedExitCode : result;
 }
 

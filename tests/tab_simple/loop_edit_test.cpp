@@ -276,8 +276,8 @@ TEST_F(LoopEdit, ACrossFadeIsAWholePercentThatNeverReachesBeforeTheStart)
     auto closeTo = [](double length) { return SLoop{1000, 1092 + length, true, 1092, length}; };
     const SLoop odd{1000, 60000, true, 60000 - 12345.678, 12345.678};
     const std::vector<SRow> rows = {
-        {"5 % of a short loop of 2000 is 100 frames: held to 93 (4.65 %), 4 % stands for 80", closeTo(2000), 5,
-         true, false, kNot, kNot, kNot, 0, 1000, 3092, 1092, 2000, 1, 93, 4},
+        {"5 % of a short loop of 2000 is 100 frames: held to 93 (4.65 %), 4 % stands for 80", closeTo(2000),
+         5, true, false, kNot, kNot, kNot, 0, 1000, 3092, 1092, 2000, 1, 93, 4},
         {"4 % of it is 80 frames, which fit", closeTo(2000), 4, true, false, kNot, kNot, kNot, 0, 1000, 3092,
          1092, 2000, 1, 80, 4},
         {"5 % of 1840 is 92 frames, which fit", closeTo(1840), 5, true, false, kNot, kNot, kNot, 0, 1000,

@@ -74,8 +74,9 @@ foreach(_kind console grouped)
     set(_mixed mixed)
     set(_fail other)
   endif()
-  expect("${_all}" "Skipped cases, with their reasons:\n(\t[^\n]*\n)*\t${_kind}\\.${_skip}: SkipOnly\\.NoStick: no stick to mount here: /dev/fuse is missing\n"
-         "the reason of ${_kind}.${_skip}")
+  set(_listed "Skipped cases, with their reasons:\n(\t[^\n]*\n)*")
+  set(_reason "no stick to mount here: /dev/fuse is missing")
+  expect("${_all}" "${_listed}\t${_kind}\\.${_skip}: SkipOnly\\.NoStick: ${_reason}\n" "the reason of ${_kind}.${_skip}")
   expect("${_all}" "\t${_kind}\\.${_mixed}: PassAndSkip\\.NeedsPython: python3 is not installed\n"
          "the reason of the skip beside a pass in ${_kind}.${_mixed}")
   expect("${_all}" "\t${_kind}\\.${_fail}: SkipAndFail\\.Skips: skipped beside a failure\n"
@@ -84,8 +85,8 @@ endforeach()
 
 # A later run of one test lists its own skips only.
 run_ctest(_one -R "^console\\.PassAndSkip$")
-expect("${_one}" "Skipped cases, with their reasons:\n\tconsole\\.PassAndSkip: PassAndSkip\\.NeedsPython: python3 is not installed\n"
-       "the later run's skip")
+set(_only "Skipped cases, with their reasons:\n\tconsole\\.PassAndSkip: ")
+expect("${_one}" "${_only}PassAndSkip\\.NeedsPython: python3 is not installed\n" "the later run's skip")
 expect_not("${_one}" "NoStick" "no skip of the run before")
 
 if(_failures)
