@@ -6,14 +6,30 @@
 # or, with VESK_TEST_GROUPS ("GROUP=SUITE" entries, from vesk_test_groups),
 # one CTest test "<area>.<GROUP>" per group and "<area>.other" for the suites
 # no group names.
+# A test whose process skipped cases and ran nothing else (no case passed,
+# none failed) is shown as skipped: the test mains end such a run with the
+# exit code 77 (tests/support/test_support.h). A process that also passed or
+# failed cases is shown as passed or failed, so a skip never hides what ran;
+# CTest's SKIP_REGULAR_EXPRESSION would, since a match outranks a failing
+# exit. Every process writes the cases it skipped, with their reasons, into
+# VESK_TEST_SKIPS/<test>.txt, which CTest lists after its run
+# (cmake/VeskTestSkips.cmake): CTest itself never shows a skipped test's
+# output, nor a passed test's skipped cases.
 # Inputs: VESK_TEST_EXE, VESK_TEST_AREA, VESK_TEST_LABEL, VESK_TEST_LIST, VESK_TEST_DIR,
 # VESK_TEST_ONE_PROCESS, VESK_TEST_GROUPS, VESK_TEST_DISPLAY (the script that gives a
-# GUI executable a display server of its own).
+# GUI executable a display server of its own), VESK_TEST_SKIPS (the folder of
+# the lists of skipped cases).
 if(NOT EXISTS "${VESK_TEST_EXE}")
   # Not built (yet, or not in this build's mode): a test that says so.
   add_test("${VESK_TEST_AREA}.NOT_BUILT" "${VESK_TEST_EXE}")
   return()
 endif()
+
+# Skipped shown as skipped, with the cases' reasons listed after the run (above).
+function(vesk_report_skips name)
+  set_tests_properties("${name}" PROPERTIES SKIP_RETURN_CODE 77
+                       ENVIRONMENT "VESK_CTEST_SKIP_REPORT=${VESK_TEST_SKIPS}/${name}.txt")
+endfunction()
 
 # A GUI executable runs its suites in one process (or one per group):
 # starting the toolkit under the sanitizers costs seconds, more than most
@@ -24,6 +40,7 @@ function(vesk_add_gui_test name filter)
   # Long: started first, so it does not run alone at the end of a parallel run.
   set_tests_properties("${name}" PROPERTIES LABELS ${VESK_TEST_LABEL} TIMEOUT 900 COST 1000
                        WORKING_DIRECTORY "${VESK_TEST_DIR}")
+  vesk_report_skips("${name}")
 endfunction()
 
 if(VESK_TEST_ONE_PROCESS AND NOT VESK_TEST_GROUPS)
@@ -60,6 +77,7 @@ if(NOT VESK_TEST_ONE_PROCESS)
     add_test("${_test}" "${VESK_TEST_EXE}" "--gtest_filter=${_suite}.*")
     set_tests_properties("${_test}" PROPERTIES LABELS ${VESK_TEST_LABEL} TIMEOUT 600
                          WORKING_DIRECTORY "${VESK_TEST_DIR}")
+    vesk_report_skips("${_test}")
   endforeach()
   return()
 endif()

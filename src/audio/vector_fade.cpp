@@ -67,7 +67,8 @@ void CVectorFade::ComputePositions()
     p.loopLength = m_loopEnabled ? p.fullLoopLength : 127;
     // The audio faded in ends at the loop start and begins no earlier than
     // the start (frame 0), whatever the stroke asks for.
-    p.xfadeLength = std::min(ToOutputLength(m_xfadeLength), std::max(0, p.loopStart));
+    p.xfadeLength = static_cast<int>(
+        std::min<double>(ToOutputLength(m_xfadeLength), LoopXFadeLimit(static_cast<double>(p.loopStart))));
     p.loopEnd = SumClamped(p.loopStart, p.loopLength);
     p.fullLoopEnd = SumClamped(p.loopStart, p.fullLoopLength);
     p.fadeOutStart = SumClamped(p.stop, -static_cast<int64_t>(ToOutputLength(m_fadeOutLength)));

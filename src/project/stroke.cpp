@@ -46,6 +46,11 @@ int LoopXFadePercent(double xfadeFrames, double loopLength)
                                                                                           : nearest;
 }
 
+double LoopXFadeLimit(double startToLoop)
+{
+    return std::max(0.0, startToLoop + 1.0);
+}
+
 CStroke::CStroke() : m_params(StrokeParamTable()) {}
 
 CStroke::CStroke(int globalId) : m_globalId(globalId), m_params(StrokeParamTable()) {}

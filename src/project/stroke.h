@@ -83,5 +83,13 @@ double LoopXFadeFrames(int percent, double loopLength);
 // reopen; one held shorter (to the way from the start to the loop) comes
 // back as the percent below, which never stands for more.
 int LoopXFadePercent(double xfadeFrames, double loopLength);
+// The longest cross-fade of a loop that begins so many frames after the
+// sample's start that mixes in nothing from before the start. A cross-fade
+// of X frames ending at the loop end mixes the frames from loop start - X + 1
+// up to the loop start into the loop's last X - 1 frames (its first frame
+// is the loop end - X, still played as it is, and the loop end itself is
+// the loop start again), so X may be one frame more than the way from the
+// start to the loop (0 for a loop that begins before the start).
+double LoopXFadeLimit(double startToLoop);
 
 } // namespace Project

@@ -248,16 +248,16 @@ void CLoopEdit::Commit()
     // 9 to 12. At least two samples at the instrument's rate, ending at the
     // stop (the loop start moves earlier for them, never closer to the
     // start than the second start keeps it; a sample too short for that
-    // stops later); the cross-fade no longer than the way from the start to
-    // the loop (a short loop keeps it as a percent: one held shorter keeps
-    // the whole percent that does not reach further); the second start half
-    // way there.
+    // stops later); the cross-fade mixing in nothing from before the start
+    // (a short loop keeps it as a percent: one held shorter keeps the whole
+    // percent that does not reach further); the second start half way to the
+    // loop.
     a = std::max(a, 2.0 * rate / VAudio::kInstrumentRate);
     const double loopStart = std::max(w + distance, std::min(b, v - a));
     if (loopStart + a > v)
         v = std::min(frames, loopStart + a);
-    const double xfade =
-        std::max(0.0, std::min(Project::LoopXFadeShare(m_values.m_xfadePercent, a), loopStart - w));
+    const double xfade = std::max(0.0, std::min(Project::LoopXFadeShare(m_values.m_xfadePercent, a),
+                                                Project::LoopXFadeLimit(loopStart - w)));
     const int percent = Project::LoopXFadePercent(xfade, a);
     const double secondStart = std::max((loopStart + w) / 2, w + distance);
 

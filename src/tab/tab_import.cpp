@@ -33,6 +33,7 @@
 #include "panel/graph/pnl_graph_axis.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/import_windows.h"
+#include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
 #include "project/model_limits.h"
 #include "project/param_tables.h"
@@ -619,14 +620,14 @@ bool CTabImport::AssignRange(int begin, int end, int key)
     return true;
 }
 
+// Samples go by the project manager's one road: a missing audio file goes
+// with its last sample, in the same undo step.
 bool CTabImport::DeassignStroke(int strokeId)
 {
     Project::CProject* project = CurrentProject();
-    bool removed = false;
-    if (project) {
-        Project::CSyncScope scope(project);
-        removed = project->RemoveStroke(strokeId, 2);
-    }
+    const bool removed = project && project->GetStroke(strokeId);
+    if (removed)
+        CProjectManager::Get()->RemoveSamples({strokeId}, 2);
     Status(removed ? "Sample deassigned." : "Sample deassign failed.");
     return removed;
 }
@@ -636,8 +637,9 @@ void CTabImport::DeassignAll()
     Project::CProject* project = CurrentProject();
     if (!project || !project->HasFocusedMedia())
         return;
-    Project::CSyncScope scope(project);
-    project->RemoveStrokesOfMedia(project->GetFocusedMediaId(), 2, nullptr);
+    std::vector<int> strokes;
+    project->GetStrokesOfMedia(project->GetFocusedMediaId(), strokes);
+    CProjectManager::Get()->RemoveSamples(strokes, 2);
 }
 
 void CTabImport::SetStrokeEnabled(int strokeId, bool enabled)

@@ -145,9 +145,14 @@ TEST_F(FadeTest, ShortLoopCrossFadeIsAShareOfTheLoop)
 // the file holds (i mod 1000) / 1000 on the left): a short loop plays
 // (percent x length + 0.5) / 100 frames, rounded to whole output frames, and
 // no loop fades in audio from before the start, however long a cross-fade
-// it asks for. Worked by hand: the last frame before the cross-fade plays as
-// it is; the first mixes the frame with its partner one loop earlier, h = 1 /
-// frames of the partner.
+// it asks for. A cross-fade of X frames ending at the loop end E plays frame
+// E - X as it is and mixes each frame E - X + k (0 < k < X) with its partner
+// one loop earlier, h = k / X of the partner; the loop end itself is the
+// loop start again. So the partners are the loop start - X + 1 up to the loop
+// start - 1: a loop that begins d frames after the start (frame 0) has room
+// for d + 1 frames of cross-fade. Worked by hand: the frame before the
+// cross-fade, the first frame of it, and every frame of it as the formula
+// gives it from the ramp.
 TEST_F(FadeTest, CrossFadeFramesAsPlayed)
 {
     struct SCase {
@@ -164,13 +169,32 @@ TEST_F(FadeTest, CrossFadeFramesAsPlayed)
         // 100.503 frames; the loop is 1005 output frames long and ends at 5005.
         {"10 % of a short loop of 1004.98 frames", true, 0, 4000, 1004.98, 10, 101, 4904, 0.904f,
          (0.905f * 100 + 0.900f) / 101},
-        // 101.005 frames, held to the 92 from the start to the loop; the loop
-        // ends at 1102, the first frame mixes file frames 2011 and 1001.
-        {"10 % of a short loop of 1010 frames 92 after the start", true, 1000, 1092, 1010, 10, 92, 1010, 0.010f,
-         (0.011f * 91 + 0.001f) / 92},
-        // The loop ends at 2112; file frames 3021 and 1001.
-        {"150 frames of a long loop 92 after the start", false, 1000, 1092, 2020, 150, 92, 2020, 0.020f,
-         (0.021f * 91 + 0.001f) / 92},
+        // 101.005 frames, held to the 93 that the 92 frames from the start to
+        // the loop leave room for; the loop ends at 1102, the first frame
+        // mixes file frames 2010 and 1000 (the start).
+        {"10 % of a short loop of 1010 frames 92 after the start", true, 1000, 1092, 1010, 10, 93, 1009,
+         0.009f, (0.010f * 92 + 0.000f) / 93},
+        // The loop ends at 2112; file frames 3020 and 1000.
+        {"150 frames of a long loop 92 after the start", false, 1000, 1092, 2020, 150, 93, 2019, 0.019f,
+         (0.020f * 92 + 0.000f) / 93},
+        // 100.005 frames, all of them: the partners begin at the start. The
+        // loop ends at 1099; file frames 2250 and 1250 (a loop of 1000 frames
+        // pairs equal values of the ramp).
+        {"10 % of a short loop of 1000 frames 99 after the start", true, 1250, 1349, 1000, 10, 100, 999,
+         0.249f, (0.250f * 99 + 0.250f) / 100},
+        // 101.005 frames, all of them; the loop ends at 1110, file frames 2260 and 1250.
+        {"10 % of a short loop of 1010 frames 100 after the start", true, 1250, 1350, 1010, 10, 101, 1009,
+         0.259f, (0.260f * 100 + 0.250f) / 101},
+        // Held to 100; the loop ends at 1109, file frames 2260 and 1250.
+        {"10 % of a short loop of 1010 frames 99 after the start", true, 1250, 1349, 1010, 10, 100, 1009,
+         0.259f, (0.260f * 99 + 0.250f) / 100},
+        // 150 frames 300 after the start are not held; the loop ends at
+        // 2320, file frames 3171 and 1151.
+        {"150 frames of a long loop 300 after the start", false, 1000, 1300, 2020, 150, 150, 2170, 0.170f,
+         (0.171f * 149 + 0.151f) / 150},
+    };
+    auto ramp = [](double fileFrame) {
+        return static_cast<float>(static_cast<int>(fileFrame) % 1000) / 1000.0f;
     };
     int n = 0;
     for (const SCase& c : cases) {
@@ -195,6 +219,21 @@ TEST_F(FadeTest, CrossFadeFramesAsPlayed)
         const std::vector<float> v = Left(a, c.plain, 2);
         EXPECT_NEAR(v[0], c.plainValue, 1e-6);
         EXPECT_NEAR(v[1], c.firstValue, 1e-6);
+
+        // Every frame of the cross-fade, up to the loop end.
+        const int loopFrames = static_cast<int>(std::lround(c.length));
+        const int end = static_cast<int>(std::lround(c.loopStart - c.start)) + loopFrames;
+        ASSERT_EQ(f.GetLoopEndFrame(), end);
+        const std::vector<float> all = Left(a, end - c.frames + 1, c.frames - 1);
+        std::vector<int> wrong;
+        for (int k = 1; k < c.frames; ++k) {
+            const int i = end - c.frames + k;
+            const double h = static_cast<double>(k) / c.frames;
+            const double expected = ramp(c.start + i) * (1 - h) + ramp(c.start + i - loopFrames) * h;
+            if (std::fabs(all[static_cast<size_t>(k - 1)] - expected) > 1e-6)
+                wrong.push_back(i);
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames differ, the first is " << wrong.front();
     }
 }
 

@@ -162,6 +162,48 @@ TEST(Transcode, InputsOfTheSameNameKeepTheirOwnOutputs)
     }
 }
 
+// Names that differ only in a case a stick does not tell apart: the dotless
+// "\u0131" upper-cases to "I", the long "\u017F" folds to "s". A comparison by
+// the user's locale keeps each pair apart (it lower-cases "I" to "i", and
+// "\u0131" and "\u017F" are lower case already); on a stick each pair would be
+// one file. The later of each pair gets a folder of its own, named after its
+// place in the batch.
+TEST(Transcode, OutputsWhoseNamesMeetOnAStickKeepTheirOwnFolders)
+{
+    VeskTest::CScratchDir dir;
+    const SFormat from{3, 0, 2, 12};
+    const std::string names[] = {"P\u0131ano", "PIANO", "Ba\u017Fs", "BASS"};
+    std::vector<wxString> inputs;
+    int layers = 2;
+    for (const std::string& name : names) {
+        SRunSetup setup(layers++);
+        const fs::path path = LibraryIn(dir / "D", name, from);
+        ASSERT_TRUE(WriteLibrary(from, path, setup));
+        inputs.push_back(Wx(path));
+    }
+    for (bool beside : {true, false}) {
+        SCOPED_TRACE(beside ? "beside the sources" : "private folder");
+        SReceiver receiver;
+        CTestBatch batch(receiver, {{1, 1}, {4, 0, 2, 5}}, inputs, beside);
+        ASSERT_EQ(batch.Start(), 0);
+        ASSERT_TRUE(batch.RunToEnd());
+        ASSERT_EQ(receiver.results, std::vector<int>{0});
+        const auto& outputs = batch.GetOutputFiles();
+        ASSERT_EQ(outputs.size(), 4u);
+        const fs::path folder = beside ? dir / "D" / "vsmp4" : Fs(outputs[0]).parent_path();
+        const fs::path expected[] = {folder / "P\u0131ano.vsmp4", folder / "2" / "PIANO.vsmp4",
+                                     folder / "Ba\u017Fs.vsmp4", folder / "4" / "BASS.vsmp4"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(Fs(outputs[i]), expected[i]);
+            SReadLibrary lib;
+            ASSERT_TRUE(ReadLibrary(Fs(outputs[i]), lib)) << outputs[i];
+            EXPECT_EQ(lib.instrument.GetKeyMap().GetLayerCount(), static_cast<int>(i) + 2) << outputs[i];
+        }
+        if (!beside)
+            fs::remove_all(folder);
+    }
+}
+
 TEST(Transcode, FailuresLeaveNoOutput)
 {
     VeskTest::CScratchDir dir;

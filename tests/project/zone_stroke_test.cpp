@@ -165,7 +165,8 @@ TEST(Stroke, CopiesStartUnmodified)
 
 // A loop's cross-fade in whole percent and in frames, worked by hand: a whole
 // percent comes back, also from frames that a save moved by a hair; frames
-// between two percents come back as the lower, which never stands for more.
+// between two percents come back as the lower, which never stands for more;
+// and the longest cross-fade a loop's distance from the start leaves room for.
 TEST(Stroke, LoopCrossFadeInPercentAndFrames)
 {
     // The share of the loop, and what a short loop plays: half a hundredth
@@ -214,6 +215,13 @@ TEST(Stroke, LoopCrossFadeInPercentAndFrames)
     };
     for (const SPercent& r : toPercent)
         EXPECT_EQ(LoopXFadePercent(r.frames, r.length), r.percent) << r.frames << " frames of " << r.length;
+
+    // The longest cross-fade that mixes in nothing from before the start:
+    // one that ends at the loop end reaches back to the loop start - X + 1,
+    // so a loop 92 frames after the start has room for 93.
+    const std::pair<double, double> limits[] = {{92, 93}, {99, 100}, {92.4, 93.4}, {0, 1}, {-1, 0}, {-5, 0}};
+    for (const auto& [startToLoop, limit] : limits)
+        EXPECT_DOUBLE_EQ(LoopXFadeLimit(startToLoop), limit) << startToLoop;
 }
 
 TEST(Zone, ConstructionAndModification)

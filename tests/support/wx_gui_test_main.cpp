@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "test_support.h"
+
 namespace {
 class CTestApp : public wxApp {
 public:
@@ -35,5 +37,5 @@ int main(int argc, char** argv)
     const int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
-    return rc;
+    return VeskTest::ExitCode(rc);
 }

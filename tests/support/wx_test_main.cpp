@@ -5,6 +5,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include "test_support.h"
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -12,5 +14,5 @@ int main(int argc, char** argv)
     wxInitializer init(argc, argv);
     if (!init.IsOk())
         return 2;
-    return RUN_ALL_TESTS();
+    return VeskTest::ExitCode(RUN_ALL_TESTS());
 }

@@ -21,6 +21,7 @@
 #include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -480,6 +481,93 @@ TEST_F(ImportPage, RemovingAFileThatSamplesUseAsksFirstAndLeavesNoStrokeBehind)
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Audio file removed from project."), 1);
     Undo();
     EXPECT_EQ(Project().GetMediaCount(), 3);
+}
+
+// An audio file that went (a drive not mounted, a folder renamed) goes with
+// the last sample deassigned from it, as it goes with every other removal of
+// samples; while another sample uses it, it stays. Each command is one undo
+// step, which brings back the sample and the file together (and Redo takes
+// both away again). A sample of another file keeps the project's focus whole.
+TEST_F(ImportPage, DeassigningTheLastSampleOfAMissingFileTakesTheFileAlongInOneUndoStep)
+{
+    const wxString kept = Write("kept.wav", Pluck(72, 0.5));
+    m_windows.files.push_back({kept});
+    Click(Page().GetAddFileButton());
+    SelectFile(MediaId(kept));
+    ASSERT_TRUE(Page().AssignRange(0, 10000, 72));
+    Pump();
+
+    enum ECommand { kDeassignButton, kGraphMenu, kDeassignAll };
+    const struct {
+        const char* what;
+        ECommand command;
+        int key; // of the file's first sample; the second lies two keys up
+    } commands[] = {
+        {"the Deassign button", kDeassignButton, 48},
+        {"\"Deassign Sample\" in the graph's menu", kGraphMenu, 52},
+        {"Deassign All", kDeassignAll, 56},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "gone" + std::to_string(c.key) + ".wav";
+        const wxString gone = Write(name, Pluck(60, 0.5));
+        m_windows.files.push_back({gone});
+        Click(Page().GetAddFileButton());
+        const int media = MediaId(gone);
+        SelectFile(media);
+        ASSERT_TRUE(Page().AssignRange(0, 10000, c.key));
+        ASSERT_TRUE(Page().AssignRange(12000, 20000, c.key + 2));
+        Pump();
+        const int first = StrokesAt(c.key).at(0)->GetGlobalId();
+        const int second = StrokesAt(c.key + 2).at(0)->GetGlobalId();
+        std::filesystem::remove(Path(name));
+        SelectFile(media);
+        ASSERT_EQ(Project().GetFocusedMediaId(), media);
+        const int steps = CUndoHistory::Get()->GetUndoCount();
+
+        // Deassigns the sample over the frame, by the command of the row.
+        auto deassign = [&](int frame) {
+            GraphMouse(CGraphMouseEvent::LEFT_DOWN, frame);
+            m_status.Clear();
+            if (c.command == kDeassignButton) {
+                Click(Page().GetDeassignButton());
+            } else {
+                GraphMenu(frame, CTabImport::kMenuDeassign);
+                ASSERT_FALSE(m_windows.menus.empty());
+                EXPECT_EQ(m_windows.menus.back().at(2).label, "Deassign Sample");
+            }
+            EXPECT_TRUE(m_status.Saw("Sample deassigned."));
+        };
+        if (c.command == kDeassignAll) {
+            Click(Page().GetDeassignAllButton());
+        } else {
+            deassign(5000);
+            EXPECT_EQ(Project().GetStroke(first), nullptr);
+            EXPECT_NE(Project().GetMedia(media), nullptr) << "a sample still uses the file";
+            EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+            deassign(15000);
+        }
+        EXPECT_EQ(Project().GetStroke(first), nullptr);
+        EXPECT_EQ(Project().GetStroke(second), nullptr);
+        EXPECT_EQ(Project().GetMedia(media), nullptr) << "the missing file goes with its last sample";
+        EXPECT_TRUE(Manager().GetMissingMedia().empty());
+        EXPECT_EQ(List().FindRowOfMedia(media), -1);
+        EXPECT_NE(MediaId(kept), -1);
+        ASSERT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + (c.command == kDeassignAll ? 1 : 2));
+
+        // One step back: the last sample and its file together.
+        Undo();
+        EXPECT_NE(Project().GetStroke(second), nullptr);
+        EXPECT_NE(Project().GetMedia(media), nullptr);
+        EXPECT_EQ(Project().GetStroke(first) != nullptr, c.command == kDeassignAll);
+        EXPECT_NE(List().FindRowOfMedia(media), -1);
+        // And forth again: both gone.
+        CUndoHistory::Get()->Redo();
+        Pump();
+        EXPECT_EQ(Project().GetStroke(second), nullptr);
+        EXPECT_EQ(Project().GetMedia(media), nullptr);
+        EXPECT_EQ(List().FindRowOfMedia(media), -1);
+    }
 }
 
 TEST_F(ImportPage, FilesDroppedOnAKeyGoThereUnlessSeveralNameTheirNotes)

@@ -167,8 +167,9 @@ TEST_F(LoopEdit, ItsRulesOnASampleOfTwoSeconds)
          kNot, 58000, kNot, 8, 1000, 60000, 58000, 2000, 1, 500},
         {"a cross-fade of 100 % reaches back to the start and no further", {39000, 60000, true, 40000, 20000}, 100,
          true, false, kNot, kNot, 60000.0 + 0.5, 0, 39000, 60000, 40000, 20000, 0, kNot},
+        // 995 frames from the start to the loop: 996 reach back to the start.
         {"with the loop moved it is made again, up to the start", {39000, 60000, true, 40000, 20000}, 100, true,
-         false, kNot, 40000 - 5, kNot, 8, 39000, 60000, 39995, 20005, 0, 995},
+         false, kNot, 40000 - 5, kNot, 8, 39000, 60000, 39995, 20005, 0, 996},
         // The sample itself keeps its second start, and so its loop start,
         // 92 frames after its start; the loop is shortened to end at the stop.
         {"a loop start before the start is held 92 frames after it", looped, 0, true, false,
@@ -263,8 +264,10 @@ TEST_F(LoopEdit, LoopsSnapToWholeCyclesOfTheSamplesPitch)
 }
 
 // The cross-fade in whole percent of its loop, worked by hand: the percent
-// set comes back; one held to the 92 frames from the start to the loop comes
-// back as the whole percent below, which stands for no more than those.
+// set comes back; one held to the 93 frames that the 92 from the start to the
+// loop leave room for (a cross-fade of X frames mixes in the frames from the
+// loop start - X + 1 on) comes back as the whole percent below, which stands
+// for no more than those.
 TEST_F(LoopEdit, ACrossFadeIsAWholePercentThatNeverReachesBeforeTheStart)
 {
     // At 44100 Hz a loop shorter than 4410 frames is a short loop.
@@ -273,18 +276,20 @@ TEST_F(LoopEdit, ACrossFadeIsAWholePercentThatNeverReachesBeforeTheStart)
     auto closeTo = [](double length) { return SLoop{1000, 1092 + length, true, 1092, length}; };
     const SLoop odd{1000, 60000, true, 60000 - 12345.678, 12345.678};
     const std::vector<SRow> rows = {
-        {"5 % of a short loop of 2000 is 100 frames: held to 92 (4.6 %), 4 % stands for 80", closeTo(2000), 5,
-         true, false, kNot, kNot, kNot, 0, 1000, 3092, 1092, 2000, 1, 92, 4},
+        {"5 % of a short loop of 2000 is 100 frames: held to 93 (4.65 %), 4 % stands for 80", closeTo(2000),
+         5, true, false, kNot, kNot, kNot, 0, 1000, 3092, 1092, 2000, 1, 93, 4},
         {"4 % of it is 80 frames, which fit", closeTo(2000), 4, true, false, kNot, kNot, kNot, 0, 1000, 3092,
          1092, 2000, 1, 80, 4},
-        {"5 % of 1840 is 92 frames, just what fits", closeTo(1840), 5, true, false, kNot, kNot, kNot, 0, 1000,
+        {"5 % of 1840 is 92 frames, which fit", closeTo(1840), 5, true, false, kNot, kNot, kNot, 0, 1000,
          2932, 1092, 1840, 1, 92, 5},
-        {"8 % of 1200 is 96 frames: held to 92 (7.67 %), 7 % stands for 84", closeTo(1200), 8, true, false,
-         kNot, kNot, kNot, 0, 1000, 2292, 1092, 1200, 1, 92, 7},
-        {"50 % of 400 is 200 frames: held to 92, which is 23 % exactly", closeTo(400), 50, true, false, kNot,
-         kNot, kNot, 0, 1000, 1492, 1092, 400, 1, 92, 23},
-        {"5 % of a long loop of 5000 is 250 frames: held to 92 (1.84 %), read as 1 %", closeTo(5000), 5, true,
-         false, kNot, kNot, kNot, 0, 1000, 6092, 1092, 5000, 0, 92, 1},
+        {"5 % of 1860 is 93 frames, just what fits", closeTo(1860), 5, true, false, kNot, kNot, kNot, 0, 1000,
+         2952, 1092, 1860, 1, 93, 5},
+        {"8 % of 1200 is 96 frames: held to 93 (7.75 %), 7 % stands for 84", closeTo(1200), 8, true, false,
+         kNot, kNot, kNot, 0, 1000, 2292, 1092, 1200, 1, 93, 7},
+        {"50 % of 400 is 200 frames: held to 93 (23.25 %), 23 % stands for 92", closeTo(400), 50, true, false,
+         kNot, kNot, kNot, 0, 1000, 1492, 1092, 400, 1, 93, 23},
+        {"5 % of a long loop of 5000 is 250 frames: held to 93 (1.86 %), read as 1 %", closeTo(5000), 5, true,
+         false, kNot, kNot, kNot, 0, 1000, 6092, 1092, 5000, 0, 93, 1},
         {"29 % of a long loop of 12345.678 frames reads 29 %", odd, 29, true, false, kNot, kNot, kNot, 0,
          1000, 60000, 60000 - 12345.678, 12345.678, 0, 3580.24662, 29},
     };
@@ -309,9 +314,11 @@ TEST_F(LoopEdit, ACappedCrossFadeRendersNothingFromBeforeTheStart)
         int percent; // kept
         int xfade;   // frames of the kept percent
     };
+    // The last takes all the room there is: 93 frames, the first of which
+    // plays as it is, so the marks begin a frame before the start.
     const SCapped rows[] = {
         {2000, 5, 4, 80},  {1200, 8, 7, 84},  {2500, 4, 3, 75}, {3400, 3, 2, 68}, {2600, 4, 3, 78},
-        {3000, 10, 3, 90}, {400, 50, 23, 92}, {1840, 5, 5, 92}, {1300, 7, 7, 91},
+        {3000, 10, 3, 90}, {400, 50, 23, 92}, {1840, 5, 5, 92}, {1300, 7, 7, 91}, {1860, 5, 5, 93},
     };
     for (const SCapped& r : rows) {
         SCOPED_TRACE(::testing::Message() << r.set << " % of " << r.length);

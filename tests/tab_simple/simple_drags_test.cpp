@@ -434,7 +434,8 @@ TEST_F(SimpleDrags, FadeMarkersFollowTheDraggedLoopAndStopAndCannotBeGrabbed)
         const double end = loopStart + StrokeValue(id, SP::kLoopLengthLong);
         const int x = static_cast<int>(StrokeValue(id, SP::kLoopXFadeLengthLong));
         EXPECT_GT(x, 0);
-        EXPECT_LE(x, loopStart - StrokeValue(id, SP::kStart));
+        // A cross-fade of x frames mixes in the frames from loopStart - x + 1 on.
+        EXPECT_LE(x, loopStart - StrokeValue(id, SP::kStart) + 1);
         EXPECT_EQ(MarkerRange(Plot::MARKER_LOOP_START_XFADE),
                   std::make_pair(static_cast<int>(loopStart) - x, static_cast<int>(loopStart)));
         EXPECT_EQ(MarkerRange(Plot::MARKER_LOOP_END_XFADE),
@@ -444,10 +445,11 @@ TEST_F(SimpleDrags, FadeMarkersFollowTheDraggedLoopAndStopAndCannotBeGrabbed)
     // The loop region moved: a quarter of the loop cross-fades at both of its ends.
     DragBy(Plot::MARKER_LOOP_STOP, 1, -200);
     EXPECT_NEAR(xfades(), 0.25 * StrokeValue(id, SP::kLoopLengthLong), 1);
-    // The start dragged up to the loop: the cross-fade never reaches before the start.
+    // The start dragged up to the loop: the cross-fade reaches back to the
+    // start and no further, 93 frames (the first plays as it is).
     DragTo(Plot::MARKER_START_FLAG, 0, 88200);
     EXPECT_EQ(StrokeValue(id, SP::kStart), StrokeValue(id, SP::kLoopStart) - 92);
-    EXPECT_EQ(xfades(), 92);
+    EXPECT_EQ(xfades(), 93);
     for (int kind : {Plot::MARKER_LOOP_START_XFADE, Plot::MARKER_LOOP_END_XFADE})
         for (int part : {0, 1, 2})
             EXPECT_EQ(Grip(kind, part).x, -1) << kind << " part " << part;
@@ -473,7 +475,8 @@ TEST_F(SimpleDrags, FadeMarkersFollowTheDraggedLoopAndStopAndCannotBeGrabbed)
 // cross-fade short (it never reaches before the start), + changes nothing
 // (no value, no undo step), and a loop moved later shows no value that was
 // never shown. Worked by hand: a short loop of 650 frames begins 92 frames
-// after the start, which holds any cross-fade to 92 frames, 14 % (14.15).
+// after the start, which holds any cross-fade to 93 frames (a cross-fade of X
+// frames mixes in the frames from the loop start - X + 1 on), 14 % (14.31).
 TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
 {
     Snap(false);
@@ -507,26 +510,26 @@ TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
     DragTo(Plot::MARKER_START_FLAG, 0, 40000);
     ASSERT_EQ(StrokeValue(id, SP::kStart), 39350 - 92);
     const int steps = UndoSteps();
-    expect("14 %", 14, 92, steps, "the start dragged up to the loop");
+    expect("14 %", 14, 93, steps, "the start dragged up to the loop");
     for (int i = 1; i <= 4; ++i)
-        expect((press(true), "14 %"), 14, 92, steps, "+ " + std::to_string(i));
+        expect((press(true), "14 %"), 14, 93, steps, "+ " + std::to_string(i));
     press(false);
     expect("10 %", 10, 65, steps + 1, "-");
     Undo();
-    expect("14 %", 14, 92, steps, "undo");
+    expect("14 %", 14, 93, steps, "undo");
     press(false);
     expect("10 %", 10, 65, steps + 1, "- again");
 
     // The loop's end dragged later: about 1700 frames long, 10 % would be
-    // about 170 frames; held to the 92, 5 % (for any length from 1534 to
-    // 1840 frames).
+    // about 170 frames; held to the 93, 5 % (for any length above 1550 and
+    // up to 1860 frames).
     DragTo(Plot::MARKER_LOOP_STOP, 2, 41050);
     const double length = StrokeValue(id, SP::kLoopLengthShort);
-    ASSERT_GT(length, 1534);
-    ASSERT_LE(length, 1840);
-    expect("5 %", 5, 92, steps + 2, "the loop made longer");
+    ASSERT_GT(length, 1550);
+    ASSERT_LE(length, 1860);
+    expect("5 %", 5, 93, steps + 2, "the loop made longer");
     for (int i = 1; i <= 3; ++i)
-        expect((press(true), "5 %"), 5, 92, steps + 2, "+ " + std::to_string(i) + " on the longer loop");
+        expect((press(true), "5 %"), 5, 93, steps + 2, "+ " + std::to_string(i) + " on the longer loop");
     // The start dragged far from the loop: room for any cross-fade, and the
     // value shown last is the one kept.
     DragTo(Plot::MARKER_START_FLAG, 0, 22050);

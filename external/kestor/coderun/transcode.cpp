@@ -3,6 +3,7 @@
 #include "kestor/base/delayed.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/temp_folder.h"
+#include "kestor/zip/case_fold.h"
 
 #include <wx/filename.h>
 
@@ -117,10 +118,12 @@ int CTranscodeMulti::Start()
         wxString folder = m_besideSource ? input.GetPath() + separator + extension : m_tempFolder->GetPath();
         const wxString name = input.GetName() + L"." + extension;
         // Inputs of the same name (from different folders, or with different
-        // extensions) would overwrite each other's output: a later one gets
-        // a folder of its own below the planned one.
+        // extensions, or differing only in case, which a stick does not tell
+        // apart) would overwrite each other's output: a later one gets a
+        // folder of its own below the planned one.
+        const wxString key = Kestor::Zip::CaseKey(folder + separator + name);
         for (const wxString& earlier : m_outputs)
-            if (earlier.IsSameAs(folder + separator + name, false)) {
+            if (Kestor::Zip::CaseKey(earlier) == key) {
                 folder += separator + wxString::Format(L"%zu", i + 1);
                 break;
             }
