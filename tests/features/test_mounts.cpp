@@ -2,6 +2,8 @@
 
 #include "raw_zip.h"
 
+#include <initializer_list>
+
 #include <fcntl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -44,23 +46,34 @@ bool IsFuse(const fs::path& folder)
     return ::statfs(folder.c_str(), &status) == 0 && status.f_type == kFuseMagic;
 }
 
+// Why a FUSE file system cannot be mounted here with these tools; empty
+// when it can.
+std::string WhyNoFuse(std::initializer_list<const char*> tools, const std::string& packages)
+{
+    if (::geteuid() != 0)
+        return "mounting a FUSE file system needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return "there is no /dev/fuse";
+    for (const char* tool : tools)
+        if (!Has(tool))
+            return std::string(tool) + " is not installed (packages " + packages + ")";
+    return std::string();
+}
+
+// Unmounts the folder, lazily when something keeps it busy: it goes.
+void Unmount(const fs::path& folder)
+{
+    if (!Run("umount " + Quote(folder.string()), 30))
+        Run("umount -l " + Quote(folder.string()), 30);
+}
+
 } // namespace
 
 CExfatStick::CExfatStick(const fs::path& folder) : m_folder(folder)
 {
-    if (::geteuid() != 0) {
-        m_whyNot = "mounting a FUSE file system needs root";
+    m_whyNot = WhyNoFuse({"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"}, "exfatprogs, exfat-fuse");
+    if (!m_whyNot.empty())
         return;
-    }
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        m_whyNot = "there is no /dev/fuse";
-        return;
-    }
-    for (const char* tool : {"mkfs.exfat", "mount.exfat-fuse", "losetup", "umount"})
-        if (!Has(tool)) {
-            m_whyNot = std::string(tool) + " is not installed (packages exfatprogs, exfat-fuse)";
-            return;
-        }
     std::error_code error;
     fs::create_directories(m_folder, error);
     const fs::path image = m_folder.string() + ".img";
@@ -94,10 +107,62 @@ CExfatStick::CExfatStick(const fs::path& folder) : m_folder(folder)
 
 CExfatStick::~CExfatStick()
 {
-    if (m_mounted && !Run("umount " + Quote(m_folder.string()), 30))
-        Run("umount -l " + Quote(m_folder.string()), 30); // whatever keeps it busy, it goes
+    if (m_mounted)
+        Unmount(m_folder);
     if (!m_loop.empty())
         Run("losetup -d " + Quote(m_loop), 20);
+}
+
+CFatStick::CFatStick(const fs::path& folder) : m_folder(folder), m_image(folder.string() + ".img")
+{
+    m_whyNot = WhyNoFuse({"mkfs.vfat", "fusefat", "umount"}, "dosfstools, fusefat");
+    if (!m_whyNot.empty())
+        return;
+    std::error_code error;
+    fs::create_directories(m_folder, error);
+    std::string out;
+    // FAT32 needs some 33 MB at the least.
+    if (!Run("truncate -s 64M " + Quote(m_image.string()), 10, &out) ||
+        !Run("mkfs.vfat -F 32 " + Quote(m_image.string()), 60, &out)) {
+        m_whyNot = "no FAT32 image could be made: " + out;
+        return;
+    }
+    Mount();
+}
+
+CFatStick::~CFatStick()
+{
+    Unmount();
+}
+
+bool CFatStick::Mount()
+{
+    // "rw+" mounts it writable; the driver's process stays and must not
+    // hold the pipe that is read to its end.
+    const fs::path log = m_folder.string() + ".log";
+    const bool mounted = Run("fusefat -o rw+ " + Quote(m_image.string()) + " " + Quote(m_folder.string()) + " >" +
+                                 Quote(log.string()) + " 2>&1 </dev/null",
+                             30);
+    if (!mounted || !IsFuse(m_folder)) {
+        m_whyNot = "the FAT32 image could not be mounted through fusefat: " + ReadRawFile(log);
+        Run("umount " + Quote(m_folder.string()), 20);
+        return false;
+    }
+    m_mounted = true;
+    return true;
+}
+
+void CFatStick::Unmount()
+{
+    if (m_mounted)
+        ::FeatureTest::Unmount(m_folder);
+    m_mounted = false;
+}
+
+bool CFatStick::Remount()
+{
+    Unmount();
+    return Mount();
 }
 
 CReadOnlyFolder::CReadOnlyFolder(const fs::path& folder) : m_folder(folder)

@@ -1,7 +1,8 @@
 // Folders on other file systems for the tests, where the machine allows
 // them: an exFAT image mounted through FUSE (the file system of USB sticks,
 // which does not tell letter case apart and gives one file other inode
-// numbers), and a folder nobody may write, root included. Each says why not
+// numbers), a FAT32 image through fusefat, and a folder nobody may write,
+// root included. Each says why not
 // when it cannot be made (the test skips with that reason) and is unmounted
 // when it goes, also after a failed test; no command waits for long.
 #pragma once
@@ -27,6 +28,33 @@ public:
 private:
     std::filesystem::path m_folder;
     std::string m_loop;
+    bool m_mounted = false;
+    std::string m_whyNot;
+};
+
+// A FAT32 image mounted read-write through FUSE by fusefat (a USB stick as
+// an old FUSE driver of it serves one); Remount gives it a fresh mount, with
+// nothing of the last one cached.
+class CFatStick {
+public:
+    // Mounted at folder (made when missing); the image lies beside it.
+    explicit CFatStick(const std::filesystem::path& folder);
+    ~CFatStick();
+    CFatStick(const CFatStick&) = delete;
+    CFatStick& operator=(const CFatStick&) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    const std::string& WhyNot() const { return m_whyNot; }
+    const std::filesystem::path& Path() const { return m_folder; }
+    // Unmounts and mounts the image again; false (with WhyNot) when that fails.
+    bool Remount();
+
+private:
+    bool Mount();
+    void Unmount();
+
+    std::filesystem::path m_folder;
+    std::filesystem::path m_image;
     bool m_mounted = false;
     std::string m_whyNot;
 };
