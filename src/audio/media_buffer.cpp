@@ -748,8 +748,12 @@ int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end
         lock.unlock(); // the buffer's load lock keeps its loads out
         scratch.resize(static_cast<size_t>(n * c));
         const int r = buffer->ReadFrames(f, n, scratch.data());
-        if (r != kMediaUsable)
+        if (r != kMediaUsable) {
+            // A file whose frames cannot be read is so for every reader of
+            // it, as after a load that failed.
+            buffer->m_status.store(r, std::memory_order_release);
             return r;
+        }
         visit(context, scratch.data(), f, n);
         f += n;
     }

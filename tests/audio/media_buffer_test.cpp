@@ -269,6 +269,18 @@ TEST_F(MediaBufferTest, FramesTheFileSystemDoesNotGiveMakeTheFileUnreadableWithT
     file.Begin(-1, 0);
     EXPECT_EQ(-1, file.Read(100, out.data()));
     EXPECT_EQ(std::vector<float>(200, 0.0f), out);
+
+    // The same when the waveform's points are scanned from the file, which
+    // reads past the pool: the file is unreadable for every reader of it.
+    const std::string longer = File("longer.wav");
+    WriteWav(longer, 22050, 1, Ramp(40000, 1));
+    CMediaBufferRef scanned(GetMediaBuffer(wxString::FromUTF8(longer), header));
+    ASSERT_EQ(kMediaUsable, scanned->GetStatus());
+    std::filesystem::resize_file(longer, 1024);
+    ScanPeak(scanned.Get(), 0, 40000);
+    EXPECT_EQ(kMediaUnreadable, scanned->GetStatus());
+    EXPECT_EQ("Unable to read " + longer + ": it holds fewer than the 40000 frames its header gives",
+              scanned->GetErrorText());
 }
 
 TEST_F(MediaBufferTest, CollidingKeysNeverShareABuffer)
