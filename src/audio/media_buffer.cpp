@@ -102,6 +102,18 @@ CMediaBuffer::CMediaBuffer(const wxString& path, uint32_t key) : m_path(path), m
 
 CMediaBuffer::~CMediaBuffer() = default;
 
+wxString CMediaBuffer::GetErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    return wxString(m_errorText.wc_str()); // a copy of its own for the caller's thread
+}
+
+void CMediaBuffer::SetErrorText(const wxString& reason)
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    m_errorText = "Unable to read " + m_path + ": " + reason;
+}
+
 void CMediaBuffer::SetGeometry(int channels)
 {
     m_channels = channels;
@@ -394,6 +406,7 @@ CWavFileBuffer::CWavFileBuffer(const wxString& path, uint32_t key) : CMediaBuffe
     // read before: a file rewritten with another format can keep its stamp.
     CAudioFileReader reader(path);
     if (!reader.IsValid() || reader.GetChannels() <= 0) {
+        SetErrorText(reader.GetErrorText());
         m_status = kMediaUnreadable;
         return;
     }
@@ -412,12 +425,24 @@ int CWavFileBuffer::ReadFrames(int64_t first, int64_t count, float* samples)
     if (!m_reader || !m_reader->IsValid())
         m_reader = std::make_unique<CAudioFileReader>(GetPath());
     CAudioFileReader& reader = *m_reader;
-    if (!reader.IsValid() || reader.GetChannels() != m_channels)
+    if (!reader.IsValid()) {
+        SetErrorText(reader.GetErrorText());
         return kMediaUnreadable;
-    if (reader.GetPosition() != first && !reader.Seek(first))
+    }
+    if (reader.GetChannels() != m_channels) {
+        SetErrorText(wxString::Format("it has %d channels now, %d when it was opened", reader.GetChannels(),
+                                      m_channels));
         return kMediaUnreadable;
-    if (reader.ReadFrames(samples, count) != count)
+    }
+    if ((reader.GetPosition() != first && !reader.Seek(first)) || reader.ReadFrames(samples, count) != count) {
+        // The header and the size promised these frames: the system's reason,
+        // or that the file system gives fewer bytes than the file's size.
+        const wxString why = reader.GetReadError();
+        SetErrorText(why.empty() ? wxString::Format("it holds fewer than the %lld frames its header gives",
+                                                    static_cast<long long>(GetFileFrames()))
+                                 : why);
         return kMediaUnreadable;
+    }
     return kMediaUsable;
 }
 
@@ -723,8 +748,12 @@ int CMediaBufferPool::ScanParts(CMediaBuffer* buffer, int64_t first, int64_t end
         lock.unlock(); // the buffer's load lock keeps its loads out
         scratch.resize(static_cast<size_t>(n * c));
         const int r = buffer->ReadFrames(f, n, scratch.data());
-        if (r != kMediaUsable)
+        if (r != kMediaUsable) {
+            // A file whose frames cannot be read is so for every reader of
+            // it, as after a load that failed.
+            buffer->m_status.store(r, std::memory_order_release);
             return r;
+        }
         visit(context, scratch.data(), f, n);
         f += n;
     }

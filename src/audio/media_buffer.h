@@ -68,6 +68,10 @@ public:
     // Frames the file holds (0 for a buffer that cannot be read).
     int64_t GetFileFrames() const { return m_fileFrames; }
     const wxString& GetPath() const { return m_path; }
+    // Why the file cannot be read, naming the file and the system's reason
+    // ("Unable to read /x/Piano.wav: Operation not permitted"); empty while
+    // every read of it succeeded.
+    wxString GetErrorText() const;
     // The file's stamp, taken from the open file when its format was read
     // (the stamp of no file, not settled, for a buffer that cannot be read).
     const SStampReading& GetStampReading() const { return m_stampReading; }
@@ -116,6 +120,8 @@ protected:
     uint32_t m_rate = 0;
     int m_bits = 0;
     SStampReading m_stampReading;
+    // Keeps why a read of the file failed (loading side).
+    void SetErrorText(const wxString& reason);
 
 private:
     friend class CMediaBufferPool;
@@ -167,6 +173,8 @@ private:
     int m_mask = 0;
     int m_shift = 0;
     wxString m_path;
+    mutable std::mutex m_errorLock; // the text is written on the loading side, read anywhere
+    wxString m_errorText;
     uint32_t m_key = 0;
     std::atomic<int> m_refs{1};
     bool m_listed = false; // in the pool's lookup list

@@ -12,6 +12,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
+#include "kestor/audiofile/audio_file_reader.h"
 #include "audio_fixture.h"
 
 using namespace VAudio;
@@ -103,6 +104,10 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
         const int range[2] = {0, 100};
         CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(File(c.name)), range));
         EXPECT_EQ(buffer->GetStatus(), c.status) << c.name;
+        // A file that is there and cannot be read says so, naming it.
+        if (c.status == kMediaUnreadable)
+            EXPECT_EQ("Unable to read " + File(c.name) + ": " + CAudioFileReader(File(c.name)).GetErrorText(),
+                      buffer->GetErrorText());
         EXPECT_EQ(buffer->Sample(10, 0), 0.0f);
         CAFile file{wxString::FromUTF8(File(c.name))};
         EXPECT_FALSE(file.IsValid());
@@ -234,6 +239,48 @@ TEST_F(MediaBufferTest, TheStampOfAFileJustChangedIsNotSettled)
     EXPECT_FALSE(settled());
     clock.Set(CStampClock::Later());
     EXPECT_TRUE(settled());
+}
+
+// A file whose header reads as it is now but whose frames the file system
+// does not give (fusefat after a same-size rewrite it failed: the size says
+// 16044 bytes, 1024 can be read) cannot be read, and says why with the
+// file's name, never giving silence or another file's frames for it. A file
+// that shrinks after its header was read shows the same on any file system.
+TEST_F(MediaBufferTest, FramesTheFileSystemDoesNotGiveMakeTheFileUnreadableWithTheReason)
+{
+    const std::string path = File("kept.wav");
+    WriteWav(path, 22050, 1, Ramp(4000, 1)); // 44 + 4000 x 4 bytes
+    const int header[2] = {0, 0};
+    CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(path), header));
+    ASSERT_EQ(kMediaUsable, buffer->GetStatus());
+    EXPECT_EQ(22050u, buffer->GetRate());
+    EXPECT_EQ(4000, buffer->GetFileFrames());
+    std::filesystem::resize_file(path, 1024);
+
+    EXPECT_EQ(kMediaUnreadable, LoadMedia(buffer.Get(), 0, 100));
+    EXPECT_EQ(kMediaUnreadable, buffer->GetStatus());
+    // The file reopened shows its new size here; through fusefat it keeps
+    // its size, and the reason is then "only 1024 of its 16044 bytes could
+    // be read" (FileByteSource.AReadThatEndsBeforeTheSizeSaysWhy).
+    EXPECT_EQ("Unable to read " + path + ": it holds fewer than the 4000 frames its header gives",
+              buffer->GetErrorText());
+    CAFile file{wxString::FromUTF8(path)};
+    std::vector<float> out(200, 7.0f); // both channels' values of 100 frames
+    file.Begin(-1, 0);
+    EXPECT_EQ(-1, file.Read(100, out.data()));
+    EXPECT_EQ(std::vector<float>(200, 0.0f), out);
+
+    // The same when the waveform's points are scanned from the file, which
+    // reads past the pool: the file is unreadable for every reader of it.
+    const std::string longer = File("longer.wav");
+    WriteWav(longer, 22050, 1, Ramp(40000, 1));
+    CMediaBufferRef scanned(GetMediaBuffer(wxString::FromUTF8(longer), header));
+    ASSERT_EQ(kMediaUsable, scanned->GetStatus());
+    std::filesystem::resize_file(longer, 1024);
+    ScanPeak(scanned.Get(), 0, 40000);
+    EXPECT_EQ(kMediaUnreadable, scanned->GetStatus());
+    EXPECT_EQ("Unable to read " + longer + ": it holds fewer than the 40000 frames its header gives",
+              scanned->GetErrorText());
 }
 
 TEST_F(MediaBufferTest, CollidingKeysNeverShareABuffer)

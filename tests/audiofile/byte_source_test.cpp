@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,27 @@ TEST(FileByteSource, EveryReadGivesTheFilesBytes)
                 << "byte " << i << " of the read at " << r.position;
         EXPECT_EQ(got[n], 0xEE) << "written past the read at " << r.position;
     }
+}
+
+// A file system may report a size whose bytes it cannot give (a FAT image
+// through FUSE after a rewrite it failed): the reads stop where the bytes
+// do and the source says why, which a file that shrank since its open shows
+// on any file system. Reads that get all they ask for say nothing.
+TEST(FileByteSource, AReadThatEndsBeforeTheSizeSaysWhy)
+{
+    VeskTest::CScratchDir dir;
+    const Bytes file = Pattern(16044);
+    WriteFile(dir / "kept.wav", file);
+    CFileByteSource source(wxString::FromUTF8((dir / "kept.wav").string()), "rb");
+    ASSERT_TRUE(source.IsOpen());
+    std::filesystem::resize_file(dir / "kept.wav", 1024);
+    Bytes got(16044);
+    ASSERT_EQ(100u, source.ReadAt(0, got.data(), 100)); // the block read ahead ends early: no matter
+    EXPECT_EQ(wxString(), source.GetReadError());
+    EXPECT_EQ(1024u - 44u, source.ReadAt(44, got.data(), 16000));
+    EXPECT_EQ(wxString("only 1024 of its 16044 bytes could be read"), source.GetReadError());
+    EXPECT_EQ(0u, source.ReadAt(8192, got.data(), 100));
+    EXPECT_EQ(wxString("only 8192 of its 16044 bytes could be read"), source.GetReadError());
 }
 
 TEST(FileByteSource, WritesAreReadBackThroughTheSameSource)

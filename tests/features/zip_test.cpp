@@ -28,6 +28,14 @@ wxString Wx(const fs::path& path)
     return wxString::FromUTF8(path.string());
 }
 
+std::string Repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 class CProgressLog : public Kestor::Zip::IZip {
 public:
     int OnProgress(double percent) override
@@ -336,6 +344,25 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
         {"a byte that UTF-8 never holds",
          {ok, {"\xFF.vsmp4", "x"}},
          "The name of the archive entry \"\\xFF.vsmp4\" is not UTF-8"},
+        {"a UTF-16 surrogate in UTF-8 form",
+         {ok, {"Bank\xED\xA0\x80.vb4p", "x"}},
+         "The name of the archive entry \"Bank\\xED\\xA0\\x80.vb4p\" is not UTF-8"},
+        {"a code point above U+10FFFF",
+         {ok, {"Bank\xF4\x90\x80\x80.vb4p", "x"}},
+         "The name of the archive entry \"Bank\\xF4\\x90\\x80\\x80.vb4p\" is not UTF-8"},
+        // The folder's file system (this machine's: 255 bytes a name, paths
+        // shorter than 4096 bytes) cannot hold these.
+        {"a file name of 257 letters",
+         {ok, {"Bank A/" + std::string(257, 'a'), "x"}},
+         "The name of the archive entry \"Bank A/" + std::string(257, 'a') + "\" is too long for the folder " +
+             (scratch / "box" / "target").string() + ": \"" + std::string(257, 'a') +
+             "\" has 257 bytes, the folder takes names of at most 255"},
+        {"a folder name of 200 Greek letters (400 bytes)",
+         {ok, {Repeat("\xCE\xB1", 200) + "/Piano.vsmp4", "x"}},
+         " has 400 bytes, the folder takes names of at most 255"},
+        {"a path of 17 folders of 250 letters",
+         {ok, {Repeat(std::string(250, 'b') + "/", 17) + "Piano.vsmp4", "x"}},
+         "\" is too long for the folder " + (scratch / "box" / "target").string() + ": its path has "},
     };
     for (const SCase& c : cases) {
         const fs::path archive = scratch / "ambiguous.zip";
@@ -368,6 +395,14 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
                   "Samp Lib/Bank B/Grand Piano 1.vsmp4", "Samp Lib/Bank B/grand piano 1.vsmp4",
                   "Samp Lib/bank a/", "Samp Lib/bank a/Grand Piano 1.vsmp4"}),
               Tree(scratch / "back"));
+    // Names of just the bytes the folder takes unpack.
+    const std::string longest = Repeat("\xCE\xB1", 127) + "x"; // 255 bytes
+    const fs::path full = Source("Samp Lib/" + longest + "/" + std::string(255, 'c'), "f");
+    const fs::path fits = scratch / "fits.zip";
+    ASSERT_EQ(0, CArchive(Wx(fits), nullptr).Create(List({full}), Wx(scratch / "src")));
+    CArchive fitting(Wx(fits), nullptr);
+    EXPECT_EQ(0, fitting.Extract(Wx(scratch / "fit"))) << fitting.GetErrorText().utf8_string();
+    EXPECT_EQ("f", ReadRawFile(scratch / "fit" / "Samp Lib" / longest / std::string(255, 'c')));
 }
 
 // Names that differ only in letter case are different files and folders
@@ -615,6 +650,14 @@ TEST(ZipNames, SafeEntryNames)
         EXPECT_FALSE(CArchive::IsSafeEntryName(name)) << name;
     for (const char* name : {"Vol./a.txt", "Vol./", "a/b..c"})
         EXPECT_TRUE(CArchive::IsSafeEntryName(name)) << name;
+    // What a lenient UTF-8 decoder makes of a surrogate or of a value past
+    // U+10FFFF has no file name.
+    for (const wxUint32 c : {0xD800u, 0xDFFFu, 0x110000u}) {
+        const wxString name = wxString("Bank/") + wxUniChar(c) + ".vb4p";
+        EXPECT_EQ("is not UTF-8", CArchive::EntryNameProblem(name)) << c;
+        EXPECT_EQ(wxString::Format("Bank/\\x%X.vb4p", c), CArchive::ShowName(name)) << c;
+    }
+    EXPECT_TRUE(CArchive::IsSafeEntryName(wxString("Bank/") + wxUniChar(0x10FFFF) + wxUniChar(0xFFFD)));
 }
 
 } // namespace

@@ -8,7 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <set>
+
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 using Kestor::FileSystem::CSafeFileWriter;
 namespace fs = std::filesystem;
@@ -31,6 +38,76 @@ void WriteAll(const fs::path& path, const std::string& text)
 std::size_t EntryCount(const fs::path& folder)
 {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+// The hidden entries of the folder: the writers' temporary files.
+std::set<std::string> Temporaries(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string()[0] == '.')
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Another process that runs until Stop: it does what it is given, tells
+// that it has done it, and waits to be killed (as an update killed while
+// its archive is written, or another copy of the program at work).
+class CChild {
+public:
+    template <class Work> explicit CChild(Work work)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const char done = work() ? '1' : '0';
+            if (::write(ready[1], &done, 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = '0';
+        m_ready = m_pid > 0 && ::read(ready[0], &done, 1) == 1 && done == '1';
+        ::close(ready[0]);
+    }
+    ~CChild() { Stop(); }
+    CChild(const CChild&) = delete;
+    CChild& operator=(const CChild&) = delete;
+
+    bool IsReady() const { return m_ready; }
+    pid_t Pid() const { return m_pid; }
+    // Kills the process and waits until it is gone.
+    void Stop()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ready = false;
+};
+
+// A writer that another process leaves open, half written.
+bool WriteHalf(const fs::path& target, const std::string& bytes)
+{
+    static CSafeFileWriter writer; // lives while the process does
+    return writer.Open(target.string()) == CSafeFileWriter::EOpen::Ok && writer.Write(bytes);
+}
+
+// Writes a file of its own into the folder and commits it.
+void WriteAnother(const fs::path& target)
+{
+    CSafeFileWriter writer;
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+    ASSERT_TRUE(writer.Write("content"));
+    ASSERT_TRUE(writer.Commit());
 }
 }  // namespace
 
@@ -225,4 +302,101 @@ TEST(CopyFileSafely, OverwriteKeepsPermissionsAndWritesThroughLinks)
     EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), target.string(), true));
     EXPECT_EQ("new bytes", ReadAll(target));
     EXPECT_EQ(3u, EntryCount(dir.Path()));
+}
+
+// An update killed while its archive is written leaves its temporary file
+// (1.2 MB here) beside the archive; the next write into that folder, of any
+// file, removes it. The temporary file of a writer still at work stays: of
+// another copy of the program, and of another writer (thread) of this one.
+TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheNextWriteIntoTheFolder)
+{
+    VeskTest::CScratchDir dir;
+    WriteAll(dir / "Old.vb4b", "old archive");
+    CChild killed([&] { return WriteHalf(dir / "Old.vb4b", std::string(1200000, 'z')); });
+    CChild running([&] { return WriteHalf(dir / "Other.vb4b", "another copy at work"); });
+    ASSERT_TRUE(killed.IsReady());
+    ASSERT_TRUE(running.IsReady());
+    const pid_t killedPid = killed.Pid();
+    killed.Stop();
+    ASSERT_EQ(2u, Temporaries(dir.Path()).size());
+
+    CSafeFileWriter open;
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, open.Open((dir / "Bank.vb4p").string()));
+    ASSERT_TRUE(open.Write("bank"));
+    WriteAnother(dir / "Backup 2.vb4b");
+    const std::set<std::string> left = Temporaries(dir.Path());
+    ASSERT_EQ(2u, left.size());
+    for (const std::string& name : left) {
+        EXPECT_EQ(std::string::npos, name.find(".tmp" + std::to_string(killedPid))) << name;
+        EXPECT_TRUE(name.rfind(".Other.vb4b.tmp" + std::to_string(running.Pid()), 0) == 0 ||
+                    name.rfind(".Bank.vb4p.tmp" + std::to_string(::getpid()), 0) == 0)
+            << name;
+    }
+    EXPECT_EQ("old archive", ReadAll(dir / "Old.vb4b"));
+    ASSERT_TRUE(open.Commit());
+    EXPECT_EQ("bank", ReadAll(dir / "Bank.vb4p"));
+
+    // Once the other copy is gone, its file goes too.
+    running.Stop();
+    WriteAnother(dir / "Backup 3.vb4b");
+    EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+    EXPECT_EQ(4u, EntryCount(dir.Path()));
+}
+
+// Only what is certainly a writer's leftover goes: a file named as this
+// machine's writers name theirs, of a process that is gone, whose lock
+// nobody holds. A pid that another process has taken since, a lock still
+// held (by a writer whose pid this process cannot see), another machine's
+// name, a name without the machine's mark, a folder and a file that is not
+// hidden all stay.
+TEST(SafeFileWriter, OnlyTemporariesOfGoneProcessesOfThisMachineAreRemoved)
+{
+    VeskTest::CScratchDir dir;
+    // The form of the names, as this writer gives them.
+    std::string own;
+    {
+        CSafeFileWriter writer;
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((dir / "Probe.txt").string()));
+        own = *Temporaries(dir.Path()).begin();
+    }
+    const std::string self = std::to_string(::getpid());
+    const std::size_t at = own.find(".tmp" + self + ".");
+    if (at == std::string::npos)
+        GTEST_SKIP() << "this machine has no id to mark its temporary files with (" << own << ")";
+    const std::string tag = own.substr(at + 5 + self.size(), own.find('_', at) - at - 5 - self.size());
+    ASSERT_EQ(8u, tag.size()) << own;
+
+    CChild ended([] { return true; });
+    ASSERT_TRUE(ended.IsReady());
+    const std::string gone = std::to_string(ended.Pid());
+    ended.Stop();
+    auto name = [&](const std::string& pid, const std::string& mark) {
+        return ".Song.wav.tmp" + pid + (mark.empty() ? "" : "." + mark) + "_3";
+    };
+    const std::string removed = name(gone, tag);
+    const std::string locked = ".Locked.wav.tmp" + gone + "." + tag + "_1";
+    const std::set<std::string> kept = {name("1", tag), name(gone, tag == "0badf00d" ? "0badf00e" : "0badf00d"),
+                                        name(gone, ""), ".Folder.tmp" + gone + "." + tag + "_2", locked};
+    for (const std::string& file : kept)
+        if (file.rfind(".Folder", 0) != 0)
+            WriteAll(dir / file, "partial");
+    fs::create_directory(dir / (".Folder.tmp" + gone + "." + tag + "_2"));
+    WriteAll(dir / removed, "partial");
+    WriteAll(dir / ("Song.wav.tmp" + gone + "." + tag + "_4"), "the user's own");
+    CChild holder([&] {
+        const int fd = ::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    });
+    ASSERT_TRUE(holder.IsReady());
+
+    WriteAnother(dir / "Song.wav");
+    EXPECT_EQ(kept, Temporaries(dir.Path()));
+    EXPECT_TRUE(fs::exists(dir / ("Song.wav.tmp" + gone + "." + tag + "_4")));
+    EXPECT_EQ("content", ReadAll(dir / "Song.wav"));
+
+    holder.Stop(); // its lock goes with it
+    WriteAnother(dir / "Song.wav");
+    std::set<std::string> without = kept;
+    without.erase(locked);
+    EXPECT_EQ(without, Temporaries(dir.Path()));
 }

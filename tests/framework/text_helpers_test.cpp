@@ -59,6 +59,11 @@ TEST(Utf8ToWide, MalformedInputBecomesReplacementCharacters)
         {"\xE2\x82", L"\uFFFD"},                   // truncated three-byte form
         {"\xFF\xFE", L"\uFFFD\uFFFD"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(c.out, Utf8ToWide(c.in));
+        EXPECT_FALSE(IsUtf8(c.in)) << c.in;
+    }
+    for (const char* valid : {"", "plain", "Gr\xC3\xBC\xC3\x9F" "e", "\xEF\xBF\xBD", "\xED\x9F\xBF",
+                              "\xEE\x80\x80", "\xF4\x8F\xBF\xBF", "\xF0\x9F\x8E\xB9"})
+        EXPECT_TRUE(IsUtf8(valid)) << valid;
 }

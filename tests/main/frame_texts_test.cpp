@@ -22,6 +22,7 @@
 #include "chosen_files.h"
 #include "demo_recordings.h"
 #include "file_history.h"
+#include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/ui/widgets.h"
 #include "keyboard/top_panel.h"
 #include "main_frame.h"
@@ -325,6 +326,39 @@ TEST_F(Waveform, ALocatedFilesWaveformShowsOnceItsAudioIsRead)
     LetThePlotLook();
     EXPECT_GT(WaveHeight(), 10);
     cache->EnableRendering(true);
+}
+
+// A project whose recording was rewritten into something that cannot be
+// read (a tool that failed half-way, a stick that lost its bytes) is
+// opened: a card over the waveform says that the file cannot be read,
+// naming it and the reason, where the waveform showed nothing and the
+// sample was silent without a word.
+TEST_F(Waveform, AFileThatCannotBeReadIsToldOverItsWaveform)
+{
+    Import(Recordings({{"Bell C5", 523.25}}));
+    const wxString path = Path("Bells.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    const fs::path wav = m_scratch / "Recordings" / "Bell C5.wav";
+    ASSERT_TRUE(fs::exists(wav));
+    LetThePlotLook();
+    EXPECT_EQ(Plot().GetUnreadableText(), wxString());
+
+    std::ofstream(wav, std::ios::binary | std::ios::trunc) << "RIFF....WAVE and nothing more";
+    m_ui.files = {path};
+    Send(CMainFrame::ID_OPEN);
+    ASSERT_EQ(Manager().GetProjectPath(), path);
+    ASSERT_TRUE(VeskTest::PumpUntil([] { return VAudio::CThumbFileList::GetInstance()->GetBuildsPending() == 0; }));
+    LetThePlotLook();
+    EXPECT_TRUE(Plot().GetMissingFile().empty());
+    const wxString name = wxString::FromUTF8(wav.string());
+    const wxString reason = CAudioFileReader(name).GetErrorText();
+    ASSERT_FALSE(reason.empty());
+    EXPECT_EQ(Plot().GetUnreadableText(), "Unable to read " + name + ": " + reason);
+    EXPECT_EQ(WaveHeight(), 0);
+    Plot().Refresh();
+    Plot().Update(); // the card is drawn
 }
 
 // After New the zone and sample controls are disabled and show no values

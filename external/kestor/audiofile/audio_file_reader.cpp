@@ -82,6 +82,12 @@ int CAudioFileReader::GetDescriptor() const
     return file && file->GetSource() ? file->GetSource()->GetDescriptor() : -1;
 }
 
+wxString CAudioFileReader::GetReadError() const
+{
+    const CSampleFile* file = File();
+    return file && file->GetSource() ? file->GetSource()->GetReadError() : wxString();
+}
+
 int32_t CAudioFileReader::GetSampleRate() const
 {
     return IsValid() ? File()->GetRateHz() : 0;

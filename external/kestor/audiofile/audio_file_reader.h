@@ -54,6 +54,10 @@ public:
     int32_t GetStatus() const;
     // Names the cause of a status other than 0; "Unknown" for a valid file.
     wxString GetErrorText() const;
+    // Why a read gave fewer frames than the file's header and size promise
+    // (the system's reason, or that the file system gives fewer bytes than
+    // the file's size); empty while every read got what it asked for.
+    wxString GetReadError() const;
 
     // 0 for a handle that is not valid.
     int32_t GetSampleRate() const;

@@ -88,7 +88,8 @@ size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
             const size_t n = ReadFile(at, out + done, wanted);
             m_blockSize = kLargestBlock;
             m_blockEnd = n == wanted ? at + static_cast<int64_t>(n) : -1;
-            return done + n;
+            done += n;
+            break;
         }
         m_blockSize = at == m_blockEnd ? std::min(2 * m_blockSize, kLargestBlock) : kFirstBlock;
         const auto size =
@@ -101,6 +102,10 @@ size_t CFileByteSource::ReadAt(int64_t position, void* buffer, size_t length)
         if (m_blockLength == 0)
             break;
     }
+    // A block read ahead may end early with the caller's bytes all there:
+    // only a read that the caller gets short of is a failure.
+    if (done < length)
+        m_readError = m_shortRead;
     return done;
 }
 
@@ -110,10 +115,25 @@ size_t CFileByteSource::ReadFile(int64_t position, void* buffer, size_t length)
     if (m_lastWasWrite)
         m_position = -1;
     m_lastWasWrite = false;
-    if (!MoveTo(position))
+    if (!MoveTo(position)) {
+        m_shortRead = wxString::FromUTF8(std::strerror(errno));
         return 0;
+    }
+    errno = 0;
     const size_t n = std::fread(buffer, 1, length, m_file.get());
     m_position = n == length ? position + static_cast<int64_t>(n) : -1;
+    // Reads stay inside the size the system gave at the open: a read that
+    // ends early is a failure of the file or of its file system (a file
+    // system through FUSE may report a size whose bytes it cannot give).
+    if (n < length) {
+        if (std::ferror(m_file.get()) && errno != 0)
+            m_shortRead = wxString::FromUTF8(std::strerror(errno));
+        else
+            m_shortRead = wxString::Format("only %lld of its %lld bytes could be read",
+                                           static_cast<long long>(position) + static_cast<long long>(n),
+                                           static_cast<long long>(m_length));
+        std::clearerr(m_file.get());
+    }
     return n;
 }
 

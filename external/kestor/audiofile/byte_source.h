@@ -31,6 +31,10 @@ public:
     // The system's descriptor of the open file (to ask the system about the
     // file read: fstat); -1 for a source that is no file.
     virtual int GetDescriptor() const { return -1; }
+    // Why the last read inside the source gave fewer bytes than asked for
+    // (the system's reason, or that the file holds fewer bytes than its size
+    // says); empty while every read got all it asked for.
+    virtual wxString GetReadError() const { return wxString(); }
 };
 
 class CFileByteSource : public IByteSource {
@@ -49,6 +53,7 @@ public:
     size_t WriteAt(int64_t position, const void* buffer, size_t length) override;
     bool Flush() override;
     int GetDescriptor() const override;
+    wxString GetReadError() const override { return m_readError; }
 
 private:
     // Moves the file position unless it is there already: sequential reads
@@ -65,6 +70,8 @@ private:
     int64_t m_position = -1; // -1: unknown, seek before the next access
     bool m_lastWasWrite = false;
     wxString m_openError;
+    wxString m_readError; // why the last read the caller got short of ended
+    wxString m_shortRead; // why the last read from the file ended early
     // Reads smaller than a megabyte are served from a block read ahead of
     // them: 8 KB at first, twice as much each time a read goes on where
     // the last block ended, up to a megabyte, so that a file read through

@@ -3,11 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +73,94 @@ bool FollowDanglingLink(std::string* path)
     return false;
 }
 
+// Eight hex digits that tell this machine from another one that writes into
+// the same folder (a share, a stick moved between computers): a hash of the
+// machine's id, or of this boot's where it has none. Empty when neither can
+// be read; temporary files are then named without it and never swept.
+const std::string& MachineTag()
+{
+    static const std::string tag = [] {
+        for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
+            std::string id;
+            std::getline(std::ifstream(file), id);
+            if (id.size() < 16)
+                continue;
+            std::uint32_t hash = 2166136261u;
+            for (const char c : id) {
+                hash ^= static_cast<unsigned char>(c);
+                hash *= 16777619u;
+            }
+            static const char digits[] = "0123456789abcdef";
+            std::string out(8, '0');
+            for (int i = 7; i >= 0; --i, hash >>= 4)
+                out[static_cast<std::size_t>(i)] = digits[hash & 15];
+            return out;
+        }
+        return std::string();
+    }();
+    return tag;
+}
+
+// The process that made a temporary file of this machine, from the file's
+// name (".NAME.tmpPID.TAG_N"); 0 for any other name.
+pid_t WriterOf(const std::string& name, const std::string& tag)
+{
+    const std::size_t underscore = name.find_last_of('_');
+    if (name.size() < 2 || name[0] != '.' || underscore == std::string::npos || underscore + 1 == name.size() ||
+        name.find_first_not_of("0123456789", underscore + 1) != std::string::npos)
+        return 0;
+    const std::string marked = "." + tag;
+    if (underscore < marked.size() || name.compare(underscore - marked.size(), marked.size(), marked) != 0)
+        return 0;
+    const std::size_t pidEnd = underscore - marked.size();
+    const std::size_t tmp = name.rfind(".tmp", pidEnd);
+    if (tmp == std::string::npos || tmp == 0 || tmp + 4 >= pidEnd || pidEnd - tmp - 4 > 9 ||
+        name.find_first_not_of("0123456789", tmp + 4) < pidEnd)
+        return 0;
+    return static_cast<pid_t>(std::stol(name.substr(tmp + 4, pidEnd - tmp - 4)));
+}
+
+// Removes the temporary files that writers of this machine left in the
+// folder when their process ended before a commit or a discard (killed,
+// crashed, the power gone). A file stays unless all of this holds: its name
+// is one this writer gives, with this machine's tag; the process it names is
+// not this one and does not run (a pid another process took since keeps the
+// file until that one ends); and nobody holds the lock that every writer
+// keeps on its temporary file while it lives, which the system drops when
+// the process ends, wherever its pid lives (another container, another pid
+// namespace). Where the file system has no locks, nothing is known: the file
+// stays.
+void SweepDeadTemporaries(const std::string& folder)
+{
+    const std::string& tag = MachineTag();
+    if (tag.empty())
+        return;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing)
+        return;
+    const pid_t self = ::getpid();
+    std::vector<std::string> gone;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const pid_t writer = WriterOf(name, tag);
+        if (writer <= 0 || writer == self || ::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        gone.push_back(name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : gone) {
+        const std::string path = (folder.empty() ? std::string() : folder + "/") + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // Held while the name goes, so that nobody else takes it meanwhile.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
 // Flushes a folder's entry table to disk; once the rename has happened a
 // failure here changes nothing for the caller, so none is reported.
 void SyncFolder(const std::string& folder)
@@ -127,8 +219,9 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
         return EOpen::NotWritable;
 
     const std::string folder = FolderOf(m_targetPath);
+    const std::string& tag = MachineTag();
     const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." + NameOf(m_targetPath) +
-                               ".tmp" + std::to_string(::getpid()) + "_";
+                               ".tmp" + std::to_string(::getpid()) + (tag.empty() ? "" : "." + tag) + "_";
     static std::atomic<unsigned> s_counter{0};
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -141,6 +234,11 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
         m_tempPath.clear();
         return EOpen::CannotCreate;
     }
+    // Held while this process lives: the system drops it when the process
+    // ends, however it ends, and the file is then known as left behind. A
+    // file system without locks refuses it; the file is then never swept.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    SweepDeadTemporaries(folder);
     struct stat old {};
     if (::stat(m_targetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);

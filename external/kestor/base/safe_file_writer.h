@@ -4,6 +4,14 @@
 // target is untouched; a writer destroyed or discarded without a commit
 // removes its temporary file. A large file that a commit replaces is freed
 // on a thread of its own, so the commit does not wait for that.
+//
+// A process that ends before either (killed, crashed, the power gone) leaves
+// its temporary file, a hidden ".NAME.tmpPID.MACHINE_N"; the next writer into
+// that folder removes it. The writer holds a lock on its temporary file for
+// its life, which the system drops when the process ends: a temporary file
+// goes only when it is of this machine, the process it names does not run
+// and nobody holds its lock. Where locks or the machine's id are not to be
+// had, nothing is known and such a file stays.
 #pragma once
 
 #include <cstddef>

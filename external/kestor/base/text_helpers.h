@@ -15,3 +15,7 @@ wxString CapitalizeWords(const wxString& text);
 // conversion never fails.
 std::wstring Utf8ToWide(std::string_view utf8);
 std::wstring Utf8ToWide(const char* utf8);
+// Whether the bytes are UTF-8 as the standard has it: no malformed,
+// truncated or overlong sequence, no UTF-16 surrogate (U+D800..U+DFFF) and
+// nothing above U+10FFFF, which lenient decoders let through.
+bool IsUtf8(std::string_view bytes);

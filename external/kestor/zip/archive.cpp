@@ -2,6 +2,7 @@
 
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/base/text_helpers.h"
 #include "kestor/zip/case_fold.h"
 
 #include <wx/datetime.h>
@@ -97,10 +98,10 @@ std::uint64_t Le64(const unsigned char* p)
 // UTF-8, else one character per byte.
 wxString DecodeName(const unsigned char* bytes, size_t length)
 {
-    const wxString utf8 = wxString::FromUTF8(reinterpret_cast<const char*>(bytes), length);
-    if (!utf8.empty() || length == 0)
-        return utf8;
-    return wxString::From8BitData(reinterpret_cast<const char*>(bytes), length);
+    const char* text = reinterpret_cast<const char*>(bytes);
+    if (IsUtf8(std::string_view(text, length)))
+        return wxString::FromUTF8(text, length);
+    return wxString::From8BitData(text, length);
 }
 
 // Bytes of a name that is not UTF-8, for messages: printable ASCII as it
@@ -122,6 +123,64 @@ wxArrayString NameParts(const wxString& name)
         if (!part.empty() && part != ".")
             parts.push_back(part);
     return parts;
+}
+
+// The nearest folder that exists, the folder itself when it does: the
+// folders made below it are of its file system.
+wxString NearestFolder(const wxString& folder)
+{
+    wxFileName at = wxFileName::DirName(folder);
+    while (at.GetDirCount() > 0 && !wxFileName::DirExists(at.GetPath()))
+        at.RemoveLastDir();
+    return at.GetPath(wxPATH_GET_SEPARATOR);
+}
+
+// Bytes of a name or path as the file system is given it.
+size_t NativeLength(const wxString& text)
+{
+    const wxCharBuffer native = text.fn_str();
+    return native.length() > 0 || text.empty() ? native.length() : text.utf8_str().length();
+}
+
+// Where the entries go, and the longest name and path (in bytes) that its
+// file system takes there, as it says itself (the system's general limits
+// where it does not).
+struct STarget {
+    explicit STarget(const wxString& path) : folder(path)
+    {
+        const wxString base = NearestFolder(path);
+        const long name = ::pathconf(base.fn_str(), _PC_NAME_MAX);
+        const long total = ::pathconf(base.fn_str(), _PC_PATH_MAX);
+        nameMax = name > 0 ? static_cast<size_t>(name) : NAME_MAX;
+        pathMax = total > 0 ? static_cast<size_t>(total) : PATH_MAX;
+        tellsCaseApart = CArchive::TellsCaseApart(path);
+    }
+    wxString folder;
+    size_t nameMax;
+    size_t pathMax; // with the closing null, as the system counts it
+    bool tellsCaseApart;
+};
+
+// Why the entry's file cannot be made in the target: a file or folder name
+// or the whole path longer than its file system takes; empty when it fits.
+wxString LengthProblem(const wxString& name, const STarget& target)
+{
+    wxString path = target.folder;
+    for (const wxString& part : NameParts(name)) {
+        const size_t bytes = NativeLength(part);
+        if (bytes > target.nameMax)
+            return wxString::Format("The name of the archive entry \"%s\" is too long for the folder %s: "
+                                    "\"%s\" has %zu bytes, the folder takes names of at most %zu",
+                                    CArchive::ShowName(name), target.folder, CArchive::ShowName(part), bytes,
+                                    target.nameMax);
+        path += "/" + part;
+    }
+    const size_t bytes = NativeLength(path);
+    if (bytes >= target.pathMax)
+        return wxString::Format("The name of the archive entry \"%s\" is too long for the folder %s: its path "
+                                "has %zu bytes, the system takes paths of fewer than %zu",
+                                CArchive::ShowName(name), target.folder, bytes, target.pathMax);
+    return wxString();
 }
 
 // The names of the archive's entries, as they would be unpacked: two entries
@@ -214,7 +273,7 @@ bool LocalHeaderOffset(const unsigned char* rec, size_t extraAt, size_t extraLen
 // directory entry by entry. False when there is no readable directory or an
 // entry is anything but a plain, unencrypted file or folder whose name means
 // one place on every system (the reason in problem).
-bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& problem)
+bool ScanCentralDirectory(const wxString& path, const STarget& target, wxString& problem)
 {
     wxFFile file(path, "rb");
     if (!file.IsOpened())
@@ -264,7 +323,7 @@ bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& p
     std::vector<unsigned char> dir(static_cast<size_t>(size));
     if (!file.Seek(static_cast<wxFileOffset>(offset)) || file.Read(dir.data(), dir.size()) != dir.size())
         return false;
-    CNameTable names(tellsCaseApart);
+    CNameTable names(target.tellsCaseApart);
     size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         if (at + 46 > dir.size() || Le32(&dir[at]) != 0x02014b50)
@@ -281,8 +340,7 @@ bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& p
         const std::uint32_t type = (attributes >> 16) & S_IFMT;
         // The name as stored: the toolkit drops a leading separator.
         const wxString raw = wxString::From8BitData(reinterpret_cast<const char*>(rec + 46), nameLength);
-        if (nameLength > 0 &&
-            wxString::FromUTF8(reinterpret_cast<const char*>(rec + 46), nameLength).empty()) {
+        if (!IsUtf8(std::string_view(reinterpret_cast<const char*>(rec + 46), nameLength))) {
             problem =
                 "The name of the archive entry \"" + ShowBytes(rec + 46, nameLength) + "\" is not UTF-8";
             return false;
@@ -320,6 +378,10 @@ bool ScanCentralDirectory(const wxString& path, bool tellsCaseApart, wxString& p
         }
         if (const wxString clash = names.Add(name, name.EndsWith("/")); !clash.empty()) {
             problem = clash;
+            return false;
+        }
+        if (const wxString tooLong = LengthProblem(name, target); !tooLong.empty()) {
+            problem = tooLong;
             return false;
         }
         at = next;
@@ -383,11 +445,7 @@ void CArchive::SetProbeLookup(ProbeLookup lookup)
 
 bool CArchive::TellsCaseApart(const wxString& folder)
 {
-    // The nearest folder that exists: the folders made below it are of its kind.
-    wxFileName at = wxFileName::DirName(folder);
-    while (at.GetDirCount() > 0 && !wxFileName::DirExists(at.GetPath()))
-        at.RemoveLastDir();
-    const wxString base = at.GetPath(wxPATH_GET_SEPARATOR);
+    const wxString base = NearestFolder(folder);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const wxString name =
@@ -445,9 +503,14 @@ wxString CArchive::EntryNameProblem(const wxString& name)
     if (parts.empty())
         return "names the target folder itself";
     for (const wxString& part : parts)
-        for (wxUniChar c : part)
+        for (wxUniChar c : part) {
             if (c < 0x20 || c == 0x7F)
                 return "holds control characters";
+            // What a lenient decoder made of a surrogate or of a code point
+            // past Unicode's last: no file name can be written of it.
+            if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+                return "is not UTF-8";
+        }
     if (name.Find('\\') != wxNOT_FOUND)
         return "holds a backslash, which separates folders on some systems and not on others";
     if (name.Find(':') != wxNOT_FOUND)
@@ -469,7 +532,7 @@ wxString CArchive::ShowName(const wxString& name)
     wxString out;
     for (wxUniChar c : name) {
         const wxUint32 v = c.GetValue();
-        if (v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0))
+        if (v < 0x20 || v == 0x7F || (v >= 0x80 && v < 0xA0) || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF)
             out += wxString::Format("\\x%02X", v);
         else
             out += c;
@@ -613,7 +676,7 @@ int CArchive::Extract(const wxString& targetFolder)
     std::int64_t total = 0;
     {
         wxString problem;
-        if (!ScanCentralDirectory(m_path, TellsCaseApart(targetFolder), problem))
+        if (!ScanCentralDirectory(m_path, STarget(targetFolder), problem))
             return Fail(problem.empty() ? "Unable to open " + m_path : problem);
         wxFFileInputStream input(m_path);
         if (!input.IsOk())

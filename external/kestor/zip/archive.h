@@ -9,8 +9,9 @@
 // archive of the same name as it was and never a partial one. Unpacking
 // refuses, before it writes anything, every archive whose entries would land
 // outside the target folder (absolute names, ".." parts) or have names the
-// target cannot hold (no name, names that are not UTF-8, control
-// characters), are links or other special files, are encrypted, or whose
+// target cannot hold (no name, names that are not UTF-8 by the standard's
+// rules, control characters, a file or folder name or a whole path longer
+// than the target's file system takes), are links or other special files, are encrypted, or whose
 // names mean different files on different systems (backslashes, colons,
 // file names that end in a dot, a local header that names another entry than
 // the directory), or cannot all be unpacked into the target (two entries of
@@ -77,7 +78,8 @@ public:
 
     // Whether an entry name (internal form, "/" separators) may be unpacked:
     // relative, without ".." parts (backslashes counted as separators),
-    // control characters, backslashes or colons, and not a file name that
+    // control characters, characters UTF-8 has no form for (surrogates,
+    // values past U+10FFFF), backslashes or colons, and not a file name that
     // ends in a dot. The backup plans the names of its archive's entries
     // with the same check.
     static bool IsSafeEntryName(const wxString& name);

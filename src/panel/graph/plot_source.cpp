@@ -1,6 +1,7 @@
 #include "panel/graph/plot_source.h"
 
 #include "audio/audio_file.h"
+#include "audio/media_buffer.h"
 #include "audio/thumbnails.h"
 
 namespace Plot {
@@ -29,6 +30,14 @@ SSourceState ReadSourceState(VAudio::CAData& source)
     if (auto* file = dynamic_cast<VAudio::CAFile*>(&source))
         state.signature = Mix(state.signature, static_cast<uint64_t>(file->GetStatus()));
     return state;
+}
+
+wxString UnreadableText(VAudio::CAData& source)
+{
+    auto* file = dynamic_cast<VAudio::CAFile*>(&source);
+    if (!file || !file->GetBuffer() || file->GetStatus() != VAudio::kMediaUnreadable)
+        return wxString();
+    return file->GetBuffer()->GetErrorText();
 }
 
 } // namespace Plot

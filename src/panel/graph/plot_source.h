@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <wx/string.h>
+
 namespace VAudio {
 class CAData;
 }
@@ -19,5 +21,8 @@ struct SSourceState {
 };
 
 SSourceState ReadSourceState(VAudio::CAData& source);
+// Why the media file behind the source cannot be read, naming the file and
+// the reason; empty for a source that can be read or is no media file.
+wxString UnreadableText(VAudio::CAData& source);
 
 } // namespace Plot

@@ -456,6 +456,17 @@ void CPnlWavePlot::SetMissingFile(const wxString& path)
     Repaint();
 }
 
+wxString CPnlWavePlot::GetUnreadableText() const
+{
+    if (!m_missingFile.empty())
+        return wxString();
+    for (const auto& curve : m_curves)
+        if (curve->GetSource())
+            if (wxString text = Plot::UnreadableText(*curve->GetSource()); !text.empty())
+                return text;
+    return wxString();
+}
+
 void CPnlWavePlot::SetCursorSlot(int slot)
 {
     m_cursorSlot = slot;
@@ -947,7 +958,7 @@ void CPnlWavePlot::DrawAll(wxDC& dc)
     }
     if (!empty)
         DrawLegend(dc);
-    if (!empty && m_recordState == RECORD_NONE && !m_missingFile.empty())
+    if (!empty && m_recordState == RECORD_NONE && ShowsFileCard())
         DrawOverlay(dc);
     if (m_decorator)
         m_decorator->Paint(dc, m_channelRects, 0);
@@ -1000,7 +1011,7 @@ void CPnlWavePlot::DrawChannel(wxDC& dc, int i)
         }
     };
     if (empty) {
-        const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome || !m_missingFile.empty());
+        const bool overlay = i == 0 && (m_recordState != RECORD_NONE || m_welcome || ShowsFileCard());
         if (overlay)
             DrawOverlay(dc);
         else
@@ -1246,6 +1257,14 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
                      {"right-click the sample and choose \"Locate Missing File...\"", 2}};
             break;
         }
+        if (const wxString why = GetUnreadableText(); !why.empty()) {
+            lines = {{"Audio File Cannot Be Read", 4},
+                     {"", 2},
+                     {why, 2},
+                     {"", 2},
+                     {"The sample is silent until its file can be read.", 2}};
+            break;
+        }
         if (!m_welcome)
             return;
         lines = {{"Welcome to Vesk Sample Editor", 4}, {"", 2}, {"Drag Audio Files Here For Automatic Import", 2}};
@@ -1268,7 +1287,7 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
     }
     const wxRect& c = m_channelRects[0];
     int y = block > c.height ? c.y : c.y + (c.height - block) / 2;
-    if (m_recordState == RECORD_NONE && !m_missingFile.empty()) {
+    if (m_recordState == RECORD_NONE && ShowsFileCard()) {
         // The message on a card of its own, over the waveform's lines.
         int width = 0;
         for (const wxSize& size : sizes)

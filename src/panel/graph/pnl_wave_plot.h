@@ -103,6 +103,10 @@ public:
     // says so over the waveform; empty for none.
     void SetMissingFile(const wxString& path);
     const wxString& GetMissingFile() const { return m_missingFile; }
+    // Why the shown audio file cannot be read, naming it and the reason
+    // (its waveform and sound are silent): the plot says so over the
+    // waveform; empty when it can be read or is missing.
+    wxString GetUnreadableText() const;
     void SetHoverGuideLine(bool on);
     void SetGuideLineVisible(bool on);
     void EnableSelection(bool on);
@@ -234,6 +238,8 @@ private:
     void DrawCurveMarkerLabels(wxDC& dc, int i, bool lower);
     void DrawLegend(wxDC& dc);
     void DrawOverlay(wxDC& dc);
+    // A card over the waveform says that its file is missing or cannot be read.
+    bool ShowsFileCard() const { return !m_missingFile.empty() || !GetUnreadableText().empty(); }
     void DrawPlayLine(wxDC& dc);
 
     // Mouse.
