@@ -44,6 +44,7 @@
 #include "simple_fixture.h"
 #include "tab/tab_encode.h"
 #include "widgets/gui_style.h"
+#include "widgets/spin_ctrl_custom.h"
 #include "window_road.h"
 
 namespace GuiRoad {
@@ -465,10 +466,23 @@ TEST_F(RoadWindow, AProjectWhoseRecordingsWentKeepsEverySample)
     EXPECT_EQ(W().Label("ID_TEXT_STATUS"),
               "Unable to play: the audio file " + wxFileName(focusedPath).GetFullName() + " is missing.");
 
-    // A change made and taken back leaves the project changed: the close
-    // asks, Yes saves, and the library is not generated without its audio.
+    // A change undone leaves the project as its file holds it: saved, with
+    // the library made from it.
     ASSERT_TRUE(W().Click("ID_BUTTON_TRANSPOSE_INC"));
+    ASSERT_TRUE(W().RunToRest());
+    ASSERT_TRUE(Project().IsModified());
     ASSERT_TRUE(W().Click("ID_TOOL_BUTTON_UNDO"));
+    ASSERT_TRUE(W().RunToRest());
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt(), libraryCrc);
+    // A change taken back by hand (TUNE + and -) leaves the project changed:
+    // the close asks, Yes saves, and the library is not generated without
+    // its audio.
+    auto* tune = dynamic_cast<CSpinCtrlCustom*>(W().Control("ID_SPIN_SIMPLE_DETUNE"));
+    ASSERT_NE(tune, nullptr);
+    SimpleTest::SendClick(*tune->GetPlusSegment());
+    ASSERT_TRUE(W().RunToRest());
+    SimpleTest::SendClick(*tune->GetMinusSegment());
     ASSERT_TRUE(W().RunToRest());
     ASSERT_TRUE(Project().IsModified());
     W().ui.answers = {EAnswer::kYes};

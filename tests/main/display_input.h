@@ -70,11 +70,12 @@ inline bool ClickAt(wxWindow& window, const wxPoint& at, const std::function<boo
     return false;
 }
 
-// A right-click at a point of the window whose pop-up menu is answered with
-// its item of that label, as the toolkit hands a choice to the window the
-// menu pops up over; made until the item was chosen and `arrived` holds.
+// A right-click (or a click of the button given) at a point of the window
+// whose pop-up menu is answered with its item of that label, as the toolkit
+// hands a choice to the window the menu pops up over; made until the item
+// was chosen and `arrived` holds.
 inline bool ChooseFromPopup(wxWindow& window, const wxPoint& at, const wxString& label,
-                            const std::function<bool()>& arrived)
+                            const std::function<bool()>& arrived, int button = wxMOUSE_BTN_RIGHT)
 {
     bool chosen = false;
     Kestor::Widget::SetPopupMenuHook([&](wxWindow& over, wxMenu& menu) {
@@ -87,7 +88,7 @@ inline bool ChooseFromPopup(wxWindow& window, const wxPoint& at, const wxString&
             }
     });
     const bool done = ClickAt(
-        window, at, [&] { return chosen && arrived(); }, wxMOUSE_BTN_RIGHT);
+        window, at, [&] { return chosen && arrived(); }, button);
     Kestor::Widget::SetPopupMenuHook(nullptr);
     return done;
 }

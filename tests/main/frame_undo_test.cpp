@@ -4,7 +4,10 @@
 // and an undo brings the focus back to where the undone edit was made; a
 // name typed in one go (until Return, leaving the field or a pause of a
 // second) is one step; an import, a split at the cursor and a rename each
-// come back with one Ctrl+Z and go again with one Ctrl+Y.
+// come back with one Ctrl+Z and go again with one Ctrl+Y. Where a sample's
+// file lives is no edit: a file located or consolidated stays where it was
+// found through every undo and redo. And a state equal to the one the
+// project's file holds is saved.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -16,8 +19,10 @@
 #include <vector>
 
 #include "audio/thumb_file_list.h"
+#include "audio_fixture.h"
 #include "demo_recordings.h"
 #include "display_input.h"
+#include "framework/progress.h"
 #include "keyboard/pnl_keyboard.h"
 #include "keyboard_clicks.h"
 #include "kestor/ui/widgets.h"
@@ -25,13 +30,17 @@
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "panel/import_windows.h"
+#include "project/file/project_file.h"
+#include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
+#include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke.h"
 #include "project/zone.h"
 #include "tab/tab_simple.h"
 #include "widgets/gui_style.h"
+#include "widgets/spin_ctrl_custom.h"
 #include "widgets/text_ctrl.h"
 
 namespace FrameTest {
@@ -158,6 +167,74 @@ protected:
         CPnlWavePlot& plot = *m_page->GetGraph(0)->GetPlot();
         return ChooseFromPopup(plot, wxPoint(plot.SampleToX(frame), plot.GetChannelRect(0).y + 40), label,
                                arrived);
+    }
+
+    // A project "Piano" in the scratch folder whose one sample, on D4,
+    // plays "Piano D4.wav" of the folder given; the project's path.
+    wxString WritePiano(const std::string& folder)
+    {
+        fs::create_directories(m_scratch / folder);
+        const wxString wav = Path(folder + "/Piano D4.wav");
+        VeskTest::WriteDecayingTone(wav, 0.5, 293.66, 0.3);
+        const wxString path = Path("Piano.vsmpproj");
+        Project::CProject p(path);
+        p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Piano")));
+        // The preset of its sound category, which the program gives it when
+        // it makes its library.
+        for (int id : {Project::PresetParam::kVelAmpl, Project::PresetParam::kVelTimbre, Project::PresetParam::kFltKBT})
+            p.SetPresetParam(id, Project::ParamValue::Int32(1));
+        const int media = AudioTest::CProjectBuilder::AddMediaTo(p, wav.utf8_string(), 48000);
+        AudioTest::CProjectBuilder::AddStrokeTo(p, media, 62, 0, 14400, 0, 14400);
+        EXPECT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
+        return path;
+    }
+    // The path of the project's one audio file.
+    wxString PianoFile() { return Project().GetMediaCount() == 1 ? Project().GetMediaFiles()[0]->GetFullName() : ""; }
+    // The sample's audio file is at the path and nothing says it is missing:
+    // neither the waveform nor the status line.
+    bool Found(const wxString& path)
+    {
+        return PianoFile() == path && Manager().GetMissingMedia().empty() &&
+               m_page->GetGraph(0)->GetPlot()->GetMissingFile().empty() && Status() != "1 Audio File Missing";
+    }
+    double Tune()
+    {
+        const Project::CZone* zone = Project().GetZoneByRootKey(62);
+        return zone ? zone->GetStrokeAt(0)->GetParam(SP::kDetune).GetNumber() : -1000;
+    }
+    // A click on TUNE's +, its change delivered.
+    bool TunePlus()
+    {
+        auto* spin = dynamic_cast<CSpinCtrlCustom*>(Control("ID_SPIN_SIMPLE_DETUNE"));
+        wxWindow& plus = *spin->GetPlusSegment();
+        const double before = Tune();
+        const wxSize size = plus.GetClientSize();
+        const bool clicked = ClickAt(plus, wxPoint(size.x / 2, size.y / 2), [&] { return Tune() > before; });
+        VeskTest::PumpPendingEvents();
+        return clicked;
+    }
+    // A right click in the middle of the waveform, with the item of that
+    // label chosen from its menu.
+    bool ChooseFromWaveform(const wxString& label, const std::function<bool()>& arrived)
+    {
+        CPnlWavePlot& plot = *m_page->GetGraph(0)->GetPlot();
+        const wxRect channel = plot.GetChannelRect(0);
+        return ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2), label,
+                               arrived);
+    }
+    // The item of that label chosen from the menu of the save button's arrow.
+    bool ChooseFromSaveMenu(const wxString& label, const std::function<bool()>& arrived)
+    {
+        wxWindow& arrow = *Control("ID_BITMAP_BUTTON_SAVE_DROPDOWN");
+        const wxSize size = arrow.GetClientSize();
+        return ChooseFromPopup(arrow, wxPoint(size.x / 2, size.y / 2), label, arrived, wxMOUSE_BTN_LEFT);
+    }
+    wxString Status() const { return Control("ID_TEXT_STATUS")->GetLabel(); }
+    // The library run of a save ends as the encode page ends it.
+    void LibraryMade()
+    {
+        Progress::CProgress::Get()->SetState(3, "Generate completed.");
+        EndRun(0);
     }
 
     SKeyReleases m_keyUps;
@@ -320,6 +397,124 @@ TEST_F(FrameUndo, AFolderImportIsOneStepWhateverKeysArePlayedAfterIt)
     EXPECT_TRUE(Redo([&] { return Project().GetZoneCount() == 1; }));
     EXPECT_EQ(Name().utf8_string(), "Road Piano");
     EXPECT_FALSE(History().CanRedo());
+}
+
+// A project whose "Piano D4.wav" moved after it was saved, opened with a
+// Cancel at "Cannot find file"; the file located from the waveform's menu.
+// Where the file lives is no edit: the locate is no step, and every state of
+// the history finds the file where it was located, those undone before
+// (redone with Ctrl+Y) and those made before it (undone with Ctrl+Z).
+TEST_F(FrameUndo, AFileLocatedIsFoundInEveryStateOfTheHistory)
+{
+    const wxString project = WritePiano("Samples");
+    const wxString before = Path("Samples/Piano D4.wav");
+    const wxString found = Path("Moved/Piano D4.wav");
+    fs::create_directories(m_scratch / "Moved");
+    fs::rename(m_scratch / "Samples" / "Piano D4.wav", m_scratch / "Moved" / "Piano D4.wav");
+    m_ui.files = {project};
+    ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
+    ASSERT_EQ(m_ui.dialogs.back(), "Cannot find file Piano D4.wav, please select it..");
+    ASSERT_TRUE(WaitFor([&] { return PianoFile() == before && Status() == "1 Audio File Missing"; })) << Status();
+    ASSERT_TRUE(
+        WaitFor([&] { return m_page->GetGraph(0)->GetPlot()->GetMissingFile() == before; }));
+    const double tune = Tune();
+
+    // TUNE + while the file is missing, undone: Ctrl+Y would redo a state
+    // from before the file was found.
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(Undo([&] { return Tune() == tune; }));
+    ASSERT_TRUE(History().CanRedo());
+    const int steps = History().GetUndoCount();
+
+    m_ui.files = {found};
+    ASSERT_TRUE(ChooseFromWaveform("Locate Missing File...", [&] { return Found(found); })) << PianoFile();
+    EXPECT_EQ(History().GetUndoCount(), steps);
+    EXPECT_TRUE(History().CanRedo());
+
+    EXPECT_TRUE(Redo([&] { return Tune() == tune + 1 && Found(found); })) << PianoFile();
+    ASSERT_TRUE(TunePlus());
+    EXPECT_TRUE(Undo([&] { return Tune() == tune + 1 && Found(found); })) << PianoFile();
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Found(found); })) << PianoFile();
+    EXPECT_FALSE(History().CanUndo());
+    EXPECT_TRUE(Redo([&] { return Tune() == tune + 1 && Found(found); })) << PianoFile();
+    EXPECT_TRUE(Redo([&] { return Tune() == tune + 2 && Found(found); })) << PianoFile();
+    EXPECT_FALSE(History().CanRedo());
+}
+
+// "Consolidate Project" after TUNE +: the files go into the project's Media
+// folder and the project is saved, with no step of its own. One Ctrl+Z
+// undoes TUNE + and the project stays in its Media folder, changed against
+// its file; Ctrl+Y comes back to the state saved.
+TEST_F(FrameUndo, ConsolidatingIsNoStepAndTheProjectStaysInItsMediaFolder)
+{
+    const wxString project = WritePiano("Samples");
+    const wxString outside = Path("Samples/Piano D4.wav");
+    const wxString inMedia = Path("Media/Piano D4.wav");
+    m_ui.files = {project};
+    ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
+    ASSERT_TRUE(WaitFor([&] { return Found(outside); })) << PianoFile();
+    const double tune = Tune();
+    ASSERT_TRUE(TunePlus());
+    const int steps = History().GetUndoCount();
+
+    // Saved, and its library made after it.
+    ASSERT_TRUE(ChooseFromSaveMenu("Consolidate Project", [&] { return PianoFile() == inMedia; })) << PianoFile();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    EXPECT_TRUE(fs::exists(m_scratch / "Media" / "Piano D4.wav"));
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(History().GetUndoCount(), steps);
+
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_EQ(PianoFile(), inMedia);
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_FALSE(History().CanUndo());
+    EXPECT_TRUE(Redo([&] { return Tune() == tune + 1 && Status() == "Saved"; })) << Status();
+    EXPECT_EQ(PianoFile(), inMedia);
+    EXPECT_FALSE(Project().IsModified());
+}
+
+// A state equal to the one the project's file holds is saved: undo back to
+// it shows what the status line showed after the save, and closing the
+// project (Ctrl+W) asks nothing. So with a project saved with Ctrl+S (its
+// library made after it) and with a new project never saved, undone back to
+// its empty state after an import.
+TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
+{
+    AddEncodePage();
+    TwoSamples();
+    m_ui.files = {Path("Song.vsmpproj")};
+    ASSERT_TRUE(Key('s', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return RunsStarted() == 1; }));
+    LibraryMade();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    ASSERT_FALSE(Project().IsModified());
+
+    ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Looped(64); }));
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_TRUE(Undo([&] { return !Looped(64) && Status() == "Saved"; })) << Status();
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_TRUE(Redo([&] { return Looped(64) && Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_TRUE(Undo([&] { return !Looped(64) && Status() == "Saved"; })) << Status();
+    m_ui.questions.clear();
+    ASSERT_TRUE(Key('w', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return Project().GetZoneCount() == 0; }));
+    EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
+    EXPECT_EQ(RunsStarted(), 1);
+
+    // A new project: a folder imported with Ctrl+D, undone.
+    CChosenFolders chooser;
+    fs::create_directories(m_scratch / "Recordings");
+    VeskTest::WriteDecayingTone(Path("Recordings/Road Piano.wav"), 0.8, 261.63, 2.0);
+    chooser.folders.push_back(Path("Recordings"));
+    ASSERT_TRUE(Key('d', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return Project().GetZoneCount() == 1; }));
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_TRUE(Undo([&] { return Project().GetZoneCount() == 0; }));
+    EXPECT_FALSE(Project().IsModified());
+    ASSERT_TRUE(Key('w', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return !History().CanRedo(); }));
+    EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
 }
 
 } // namespace FrameTest

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "../project/project_fixture.h"
+#include "project/media_file.h"
 #include "project/sync_scope.h"
 
 using namespace ManagerTest;
@@ -421,6 +422,96 @@ TEST_F(UndoTest, AnEditThatLeavesNoCompleteFocusIsStillAStep)
     }
     VeskTest::PumpPendingEvents();
     EXPECT_EQ(history->GetUndoCount(), count);
+}
+
+// Where a file lies is no edit: a file moved (located, or copied into the
+// project's folder) lies where it went in every state that had it where it
+// was, on the undo stack and on the redo stack alike. A state in which the
+// file's id names another file keeps it.
+TEST_F(UndoTest, AFileMovedIsMovedInEveryStateThatHadItThere)
+{
+    CMediaFile& media = *P().GetMediaFiles()[0];
+    const wxString from = media.GetFullName();
+    const wxString other = W(dir / "other.wav");
+    const wxString to = W(dir / "moved.wav");
+    auto path = [&] { return P().GetMediaFiles()[0]->GetFullName(); };
+    history->Snapshot();
+    Edit(3000);
+    media.SetFullName(other);
+    Edit(4000);
+    P().GetMediaFiles()[0]->SetFullName(from);
+    Edit(5000);
+    Undo();
+    ASSERT_EQ(path(), other);
+    ASSERT_TRUE(history->CanRedo());
+
+    CMediaFile moved(*P().GetMediaFiles()[0]);
+    moved.SetFullName(to);
+    const int steps = history->GetUndoCount();
+    history->MoveMedia(from, moved);
+    EXPECT_EQ(history->GetUndoCount(), steps);
+    Redo();
+    EXPECT_EQ(Freq(), 5000);
+    EXPECT_EQ(path(), to);
+    Undo();
+    EXPECT_EQ(Freq(), 4000);
+    EXPECT_EQ(path(), other);
+    Undo();
+    EXPECT_EQ(Freq(), 3000);
+    EXPECT_EQ(path(), to);
+    Undo();
+    EXPECT_EQ(path(), to);
+    EXPECT_FALSE(history->CanUndo());
+}
+
+// An undo or redo back to the state the project's file holds leaves the
+// project unmodified, with the checksums of the library made from that
+// state; every other state is modified, and without a saved state so is
+// every state.
+TEST_F(UndoTest, TheSavedStateIsSavedAgainWithItsLibrary)
+{
+    auto crc = [&](int id) { return P().GetInstrumentParam(id).AsUInt(); };
+    const double first = Freq();
+    history->Snapshot();
+    Edit(3000);
+    {
+        CSyncScope scope(&P());
+        P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(1234));
+        P().SetInstrumentParam(InstrumentParam::kCrcProj, ParamValue::UInt32(1234));
+    }
+    VeskTest::PumpPendingEvents();
+    P().SetModified(false);
+    history->SetSavedState(&P());
+    Edit(4000);
+    ASSERT_EQ(crc(InstrumentParam::kCrc), 1234u);
+    P().SetInstrumentParamScoped(InstrumentParam::kCrc, ParamValue::UInt32(InstrumentParam::kNoLibraryCrc));
+    VeskTest::PumpPendingEvents();
+
+    const struct {
+        bool undo;
+        double freq;
+        bool modified;
+        uint32_t crc;
+    } steps[] = {
+        {true, 3000, false, 1234},
+        {false, 4000, true, InstrumentParam::kNoLibraryCrc},
+        {true, 3000, false, 1234},
+        {true, first, true, InstrumentParam::kNoLibraryCrc},
+        {false, 3000, false, 1234},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(::testing::Message() << (step.undo ? "undo to " : "redo to ") << step.freq);
+        step.undo ? Undo() : Redo();
+        EXPECT_EQ(Freq(), step.freq);
+        EXPECT_EQ(P().IsModified(), step.modified);
+        EXPECT_EQ(crc(InstrumentParam::kCrc), step.crc);
+    }
+    EXPECT_EQ(crc(InstrumentParam::kCrcProj), 1234u);
+    history->SetSavedState(nullptr);
+    Redo();
+    Undo();
+    EXPECT_EQ(Freq(), 3000);
+    EXPECT_TRUE(P().IsModified());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "project/file/project_file.h"
 #include "project/manager/file_names.h"
 #include "project/manager/shell_hooks.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -102,6 +103,14 @@ void CProjectManager::ResetProject(bool announce)
         m_viewsNotified = true;
         m_project->NotifyProjectOpened();
     }
+    // A new project has nothing to save: its empty state stands for a file.
+    NoteFileState();
+}
+
+void CProjectManager::NoteFileState()
+{
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->SetSavedState(m_project->IsModified() ? nullptr : m_project.get());
 }
 
 int CProjectManager::NewProject(int mode)
@@ -118,17 +127,19 @@ int CProjectManager::NewProject(int mode)
 
 bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
 {
+    std::unique_ptr<Project::CProject> restored(Project::CProject::Clone(snapshot));
+    // The state the file holds is saved again, with the library made from it.
+    CUndoHistory* history = CUndoHistory::Get();
+    const bool saved = history && history->ReturnToSavedState(*restored);
     Project::CSyncDescriptor descriptor;
-    m_project->Diff(snapshot, descriptor);
+    m_project->Diff(*restored, descriptor);
     // The restored state keeps the current file: a snapshot from before a save
     // must not send the next save to the placeholder path of a new project.
-    const wxString path = m_project->GetPath();
-    const bool modified = m_project->IsModified();
+    restored->SetPath(m_project->GetPath());
     m_project.reset();
-    Adopt(std::unique_ptr<Project::CProject>(Project::CProject::Clone(snapshot)));
-    m_project->SetPath(path);
-    // An undo is a change against the file as much as an edit is.
-    m_project->SetModified(modified || !descriptor.IsEmpty());
+    Adopt(std::move(restored));
+    // Any other state is a change against the file, as an edit is.
+    m_project->SetModified(!saved);
     m_project->PostSync(descriptor);
     return !descriptor.IsEmpty() || descriptor.GetLevel() != Project::ESync::kNone;
 }
@@ -263,6 +274,7 @@ int CProjectManager::Open(const wxString& path)
     }
     scope.reset();
     // A change that the repairs made is a change against the file.
+    NoteFileState();
     if (code != ProjectFileError::kSuccess) {
         m_ui->ShowMessage("Open failed",
                           wxString::Format("Unable to open project file %s: %s.\n\n%s.", path,
@@ -402,11 +414,10 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // the save is not what was asked, and the project stays changed, so
     // closing it asks again. A missing file leaves nothing to try again
     // until it is located: that save stands.
-    if (!mediaCopied) {
+    if (!mediaCopied)
         m_project->SetModified(true);
-        return kFailed;
-    }
-    return kDone;
+    NoteFileState();
+    return mediaCopied ? kDone : kFailed;
 }
 
 int CProjectManager::AskToSave(const wxString& folder)

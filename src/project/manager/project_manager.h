@@ -71,7 +71,8 @@ public:
     void ResetProject(bool announce);
     // Replaces the current project by a copy of the snapshot, which stays the
     // caller's; the differences arrive as the next, queued sync. False when
-    // there are none, so no sync follows.
+    // there are none, so no sync follows. The project is modified unless the
+    // copy holds the state its file holds.
     bool RestoreSnapshot(const Project::CProject& snapshot);
     void UpdateTitle();
 
@@ -161,6 +162,12 @@ private:
     // Points the missing media files from index first on that lie in the
     // folder (by their full names) there.
     void LookBeside(size_t first, const wxString& folder);
+    // Points the media file at the file found or copied there: where a file
+    // lives is no edit, so the undo history follows.
+    void MoveMedia(Project::CMediaFile& file, const wxString& path);
+    // Tells the undo history the state the project's file holds: the
+    // project as it is, unless it differs from its file already.
+    void NoteFileState();
     // Of the media files given, those that are missing and that no sample
     // uses any more leave the project too (in the caller's change).
     void RemoveUnusedMissingMedia(const std::vector<int>& mediaIds);

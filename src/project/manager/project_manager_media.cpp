@@ -12,6 +12,7 @@
 #include "project/manager/file_names.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke_editor.h"
@@ -101,7 +102,7 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     std::vector<const Project::CMediaFile*> missing;
     auto copy = [&](Project::CMediaFile* file, const wxString& source, const wxString& target, bool overwrite) {
         if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite)) {
-            file->SetFullName(target);
+            MoveMedia(*file, target);
             return;
         }
         notCopied.Add(source);
@@ -148,7 +149,7 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
                 // in place already
             } else if (Kestor::FileSystem::FileExists(target)) {
                 if (SameContents(source, target)) {
-                    file->SetFullName(target);
+                    MoveMedia(*file, target);
                 } else if (!takenByOther(target)) {
                     const EAnswer answer = m_ui->Ask(
                         "Overwrite file",
@@ -223,6 +224,14 @@ SFileDialogRequest MissingFileRequest(const wxString& path)
 
 } // namespace
 
+void CProjectManager::MoveMedia(Project::CMediaFile& file, const wxString& path)
+{
+    const wxString from = file.GetFullName();
+    file.SetFullName(path);
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->MoveMedia(from, file);
+}
+
 void CProjectManager::LookBeside(size_t first, const wxString& folder)
 {
     const auto& files = m_project->GetMediaFiles();
@@ -230,7 +239,7 @@ void CProjectManager::LookBeside(size_t first, const wxString& folder)
         const wxString path = files[k]->GetFullName();
         const wxString beside = Join(folder, FullNameOf(path));
         if (!Kestor::FileSystem::FileExists(path) && Kestor::FileSystem::FileExists(beside))
-            files[k]->SetFullName(beside);
+            MoveMedia(*files[k], beside);
     }
 }
 
@@ -247,7 +256,7 @@ void CProjectManager::FindMissingMedia(const ProgressRange& range)
             wxString chosen;
             if (!m_ui->ChooseFileToOpen(MissingFileRequest(path), chosen))
                 break;
-            file->SetFullName(chosen);
+            MoveMedia(*file, chosen);
             // The files still missing that lie beside the one chosen are not asked for.
             LookBeside(static_cast<size_t>(k) + 1, FolderOf(chosen));
         }
@@ -300,7 +309,7 @@ bool CProjectManager::LocateMedia(int mediaId)
     if (!m_ui->ChooseFileToOpen(MissingFileRequest(files[index]->GetFullName()), chosen))
         return false;
     Project::CSyncScope scope(m_project.get());
-    files[index]->SetFullName(chosen);
+    MoveMedia(*files[index], chosen);
     LookBeside(0, FolderOf(chosen));
     // The audio read from the old paths (silence) goes; everything looks at
     // the new paths once.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "project/manager/project_manager.h"
+#include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -88,39 +89,12 @@ void CUndoHistory::Clear()
 
 void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
-    using namespace Project;
     NoteCrc(*project);
     const bool join = m_joinNext;
     m_joinNext = false;
-    const size_t records = descriptor.GetRecords().size();
-    bool take = false;
-    if (m_skip > 0) {
+    if (m_skip > 0)
         --m_skip;
-    } else if (!project->HasFocus()) {
-        // Without a complete focus only a change of the document is stored:
-        // the last sample of a file removed, files added to an empty
-        // project. Were it left out, undo would skip over it and take the
-        // edit before it back too.
-        take = HasEditRecords(descriptor);
-    } else if (records == 1 && descriptor.IsFocusParamChanged(FocusParam::kNoteID)) {
-    } else if (records == 1 && descriptor.IsSystemParamChanged(SystemParam::kVsmpSize)) {
-    } else if (records == 1 && (descriptor.IsInstrumentParamChanged(InstrumentParam::kCrc) ||
-                                descriptor.IsInstrumentParamChanged(InstrumentParam::kCrcProj))) {
-    } else if (records == 2 && descriptor.IsInstrumentParamChanged(InstrumentParam::kCrc) &&
-               descriptor.IsInstrumentParamChanged(InstrumentParam::kCrcProj)) {
-    } else if (descriptor.IsEmpty()) {
-    } else if (descriptor.IsGraphLevel()) {
-        CSyncDescriptor copy(descriptor);
-        for (EObjectType type : {kStroke, kZone}) {
-            if (copy.GetFilter(type) != kFilterAllChanged)
-                copy.SetFilter(type, kFilterAnyRecord);
-        }
-        take = copy.GetFilter(kStroke) == kFilterAllChanged || copy.GetFilter(kZone) == kFilterAllChanged ||
-               copy.WasParamChanged(kStroke) || copy.WasParamChanged(kZone);
-    } else {
-        take = true;
-    }
-    if (take)
+    else if (IsMusiciansChange(*project, descriptor))
         TakeSnapshot(*project, join);
     m_restoring = false;
 }
@@ -136,32 +110,58 @@ void CUndoHistory::Snapshot()
     m_restoring = false;
 }
 
+bool CUndoHistory::IsMusiciansChange(const Project::CProject& project, const Project::CSyncDescriptor& descriptor)
+{
+    using namespace Project;
+    // An edit of the document (also one that leaves no complete focus: the
+    // last sample of a file removed, files added to an empty project; were
+    // it left out, undo would skip over it and take the edit before it back
+    // too). On a drawn view's redraw, every stroke or zone may have changed.
+    if (HasEditRecords(descriptor))
+        return true;
+    if (descriptor.IsGraphLevel())
+        return descriptor.GetFilter(kStroke) == kFilterAllChanged || descriptor.GetFilter(kZone) == kFilterAllChanged;
+    // Or the focus moved to a sample (the state the musician sees then
+    // takes up what changed with it unannounced); a note focused alone, the
+    // run-time values and the library's checksums are not the musician's.
+    if (!project.HasFocus())
+        return false;
+    for (const CChangeRecord& r : descriptor.GetRecords())
+        if (r.GetType() == kFocus && r.GetParamId() != FocusParam::kNoteID)
+            return true;
+    return false;
+}
+
+CUndoHistory::EDifference CUndoHistory::Compare(const Project::CProject& other, const Project::CProject& state)
+{
+    Project::CSyncDescriptor d;
+    other.Diff(state, d);
+    if (d.IsEmpty())
+        return EDifference::kNone;
+    return HasEditRecords(d) ? EDifference::kEdit : EDifference::kNoEdit;
+}
+
 void CUndoHistory::TakeSnapshot(const Project::CProject& project, bool join)
 {
-    // A state that differs from the top only where the musician sees no
-    // edit (the focus, the selection, the checksums of a library) is no
-    // step of its own: it takes the top's place, so that an undo of the
-    // next edit leaves the focus where that edit was made. So does a change
-    // that continues the joined step on the top. A state that differs only
-    // where nobody sees it keeps what could be redone, too: a key clicked to
-    // listen between Ctrl+Z and Ctrl+Y leaves the redo.
-    bool differs = true;
-    bool focusOnly = false;
-    bool replaces = false;
-    if (!m_undo.empty()) {
-        Project::CSyncDescriptor d;
-        m_undo.back()->Diff(project, d);
-        differs = !d.IsEmpty();
-        focusOnly = differs && !HasEditRecords(d);
-        replaces = focusOnly || (differs && join && m_joinedTop);
-    }
-    if (replaces)
+    // A state that differs from the top in the document is a step of its
+    // own, or continues the joined step on the top. One that differs from
+    // the top only where the musician sees no edit (the focus, the
+    // selection, the checksums of a library) is no step: it takes the top's
+    // place, so that an undo of the next edit leaves the focus where that
+    // edit was made, and keeps what could be redone (a key clicked to
+    // listen between Ctrl+Z and Ctrl+Y leaves the redo). One equal to the
+    // top is not stored twice, and the change that led to it still ends
+    // what could be redone.
+    const EDifference difference = m_undo.empty() ? EDifference::kEdit : Compare(*m_undo.back(), project);
+    const bool replace =
+        difference == EDifference::kNoEdit || (difference == EDifference::kEdit && join && m_joinedTop);
+    if (replace)
         m_undo.pop_back();
-    else if (differs)
+    else if (difference == EDifference::kEdit)
         m_joinedTop = join;
-    if (differs)
+    if (difference != EDifference::kNone)
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(project)));
-    if (!m_restoring && !focusOnly)
+    if (!m_restoring && difference != EDifference::kNoEdit)
         m_redo.clear();
     Changed();
 }
@@ -230,4 +230,36 @@ void CUndoHistory::Restore(std::unique_ptr<Project::CProject> snapshot)
         TakeSnapshot(*manager->GetProject());
         m_restoring = false;
     }
+}
+
+void CUndoHistory::MoveMedia(const wxString& from, const Project::CMediaFile& now)
+{
+    using namespace Project;
+    // The rate read from the file where it was found goes with its path:
+    // no state differs from another by where a file lies.
+    for (Stack* stack : {&m_undo, &m_redo})
+        for (const auto& snapshot : *stack) {
+            CMediaFile* media = snapshot->GetMedia(now.GetId());
+            if (!media || media->GetFullName() != from)
+                continue;
+            media->SetParam(AudioFileParam::kFullName, now.GetParam(AudioFileParam::kFullName));
+            media->SetParam(AudioFileParam::kSampleRate, now.GetParam(AudioFileParam::kSampleRate));
+        }
+}
+
+void CUndoHistory::SetSavedState(const Project::CProject* project)
+{
+    m_saved.reset(project ? Project::CProject::Clone(*project) : nullptr);
+}
+
+bool CUndoHistory::ReturnToSavedState(Project::CProject& project) const
+{
+    using namespace Project;
+    if (!m_saved || Compare(*m_saved, project) == EDifference::kEdit)
+        return false;
+    // On the state's own instrument, as no change: whoever installs the
+    // state tells what changed.
+    for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
+        project.GetInstrument()->SetParam(id, m_saved->GetInstrumentParam(id));
+    return true;
 }

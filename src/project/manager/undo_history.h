@@ -1,16 +1,20 @@
 // Undo and redo from whole-project snapshots: after every change that counts
 // as an edit a deep copy of the current project goes onto the undo stack (at
 // most 30 per stack); undo and redo hand a stored copy to the project
-// manager. Also remembers the project checksums the current project had, so
-// that output generated from an earlier state is still recognised. One
-// history for the program, GUI thread only.
+// manager. Knows the state the project's file holds, so that an undo back to
+// it leaves the project saved. Also remembers the project checksums the
+// current project had, so that output generated from an earlier state is
+// still recognised. One history for the program, GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include <wx/string.h>
+
 namespace Project {
+class CMediaFile;
 class CProject;
 class CSyncDescriptor;
 } // namespace Project
@@ -35,7 +39,10 @@ public:
     static void Destroy();
 
     void SetHandler(IUndoUI* ui);
+    // A sync not skipped brings the project's state to the history when it
+    // is the musician's change.
     void OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor);
+    // Brings the project's state now, whatever the last sync was.
     void Snapshot();
     void SkipNextSync();
     // The next change continues the step on the top of the undo stack when
@@ -53,6 +60,22 @@ public:
     void Clear();
     bool HasProjectCrc(uint32_t crc) const;
 
+    // Where a sample's file lives is no edit: the media file of that id that
+    // lay at `from` now lies where `now` says (a file located, or copied into
+    // the project's folder), in every state of the history too, so that no
+    // undo or redo takes the project back to where the file was. The saved
+    // state keeps the path its file holds.
+    void MoveMedia(const wxString& from, const Project::CMediaFile& now);
+    // The state the project's file holds (a new project: its empty state);
+    // null: none (the project differs from its file already, or the file
+    // was not written as asked).
+    void SetSavedState(const Project::CProject* project);
+    // Whether the project holds the saved state's document (the focus, the
+    // selection and the library's checksums aside); when it does, it takes
+    // the saved state's checksums, as the library made from that state
+    // belongs to it again.
+    bool ReturnToSavedState(Project::CProject& project) const;
+
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetRedoCount() const { return static_cast<int>(m_redo.size()); }
     const std::vector<uint32_t>& GetProjectCrcs() const { return m_crcs; }
@@ -61,7 +84,12 @@ private:
     using Stack = std::vector<std::unique_ptr<Project::CProject>>;
 
     void NoteCrc(const Project::CProject& project);
-    // join: the change continues the open joined step.
+    // The one rule of what a change is to the history: a sync brings the
+    // project's state when it is the musician's change
+    // (IsMusiciansChange), and the state's difference from the top decides
+    // whether it is a step (Compare; the same comparison tells the saved
+    // state). join: the change continues the open joined step.
+    static bool IsMusiciansChange(const Project::CProject& project, const Project::CSyncDescriptor& descriptor);
     void TakeSnapshot(const Project::CProject& project, bool join = false);
     static void Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot);
     void Restore(std::unique_ptr<Project::CProject> snapshot);
@@ -69,6 +97,11 @@ private:
     // output checksums aside): of a sync, or the difference between two
     // states.
     static bool HasEditRecords(const Project::CSyncDescriptor& descriptor);
+    // How the state differs from the other: not at all, only where no edit
+    // is (the focus, the selection, the library's checksums), or in the
+    // document.
+    enum class EDifference { kNone, kNoEdit, kEdit };
+    static EDifference Compare(const Project::CProject& other, const Project::CProject& state);
     void Changed();
 
     IUndoUI* m_ui = nullptr;
@@ -80,4 +113,6 @@ private:
     bool m_joinedTop = false;
     bool m_restoring = false;
     std::vector<uint32_t> m_crcs;
+    // The state the project's file holds; null: none.
+    std::unique_ptr<Project::CProject> m_saved;
 };
