@@ -23,6 +23,8 @@ namespace FeatureTest {
 namespace {
 
 using PmTest::Str;
+using VeskTest::CExfatStick;
+using VeskTest::CReadOnlyFolder;
 
 class BackupTest : public CFeatureTest {
 protected:

@@ -13,6 +13,10 @@ void PumpPendingEvents();
 // finish; false once a generous bound (30 s) has passed without it.
 bool PumpUntil(const std::function<bool()>& done);
 
+// Runs a command through the shell, its standard output; its exit status
+// in status (-1 when it did not exit normally).
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
 // A fresh, empty folder under the system's temporary folder, removed with the object.
 class CScratchDir {
 public:

@@ -1,12 +1,15 @@
 #include "test_mounts.h"
 
-#include "raw_zip.h"
+#include "test_support.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
-namespace FeatureTest {
+namespace VeskTest {
 
 namespace {
 
@@ -36,6 +39,12 @@ bool Run(const std::string& command, int seconds, std::string* out = nullptr)
 bool Has(const std::string& tool)
 {
     return Run("sh -c " + Quote("command -v " + tool + " >/dev/null"), 10);
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool IsFuse(const fs::path& folder)
@@ -83,7 +92,7 @@ CExfatStick::CExfatStick(const fs::path& folder) : m_folder(folder)
                                  Quote(log.string()) + " 2>&1 </dev/null",
                              30);
     if (!mounted || !IsFuse(m_folder)) {
-        m_whyNot = "the exFAT image could not be mounted through FUSE: " + ReadRawFile(log);
+        m_whyNot = "the exFAT image could not be mounted through FUSE: " + ReadText(log);
         Run("umount " + Quote(m_folder.string()), 20);
         Run("losetup -d " + Quote(m_loop), 20);
         m_loop.clear();
@@ -129,4 +138,4 @@ CReadOnlyFolder::~CReadOnlyFolder()
         fs::permissions(m_folder, fs::perms::owner_all, error);
 }
 
-} // namespace FeatureTest
+} // namespace VeskTest

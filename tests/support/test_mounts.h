@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace FeatureTest {
+namespace VeskTest {
 
 class CExfatStick {
 public:
@@ -52,4 +52,4 @@ private:
     std::string m_whyNot;
 };
 
-} // namespace FeatureTest
+} // namespace VeskTest
