@@ -193,12 +193,12 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
         EXPECT_EQ(LibraryCrc(library), CrcProj());
     }
 
-    // The transfer button saves a project never saved into the program's own
-    // folder under the instrument's name and makes the library to send
-    // beside it; a second instrument given the first one's name finds there
+    // The transfer button saves a project never saved into a folder of its
+    // own in the program's scratch folder under the instrument's name and
+    // makes the library to send beside it; a second instrument given the first one's name finds there
     // the first one's library.
     SCOPED_TRACE("the transfer button");
-    const fs::path sent = m_scratch / "scratch" / "Road Strings.vsmp3";
+    const fs::path sent = m_scratch / "scratch" / ".unsaved" / "Road Strings.vsmp3";
     m_host.questions.clear();
     m_host.questionTexts.clear();
     ASSERT_TRUE(New());

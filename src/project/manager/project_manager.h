@@ -135,6 +135,11 @@ public:
     // Shell services on paths.
     bool IsInTempFolder(const wxString& path) const;
     wxString GetWorkFolder() const;
+    // Where a project without a file of the user's is saved (the generate
+    // commands save it): a folder of its own in the private temporary
+    // folder, which the instrument's name is never checked against; the
+    // work folder when there is no temporary folder.
+    wxString GetScratchProjectFolder() const;
 
     // Project::IView: the relay to the main view.
     void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
@@ -156,6 +161,9 @@ private:
     // of the instrument, after which its first save is named.
     wxString DisplayName() const;
     int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
+    // The question whether to save the open project (its changes, when it
+    // has any) into the target, naming both files when they differ.
+    wxString SaveQuestion(const wxString& target) const;
     // The file Save writes while the project has a file of its own.
     wxString SaveTarget() const;
     // Points the missing media files from index first on that lie in the
