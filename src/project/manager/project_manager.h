@@ -135,11 +135,6 @@ public:
     // Shell services on paths.
     bool IsInTempFolder(const wxString& path) const;
     wxString GetWorkFolder() const;
-    // Where a project without a file of the user's is saved (the generate
-    // commands save it): a folder of its own in the private temporary
-    // folder, which the instrument's name is never checked against; the
-    // work folder when there is no temporary folder.
-    wxString GetScratchProjectFolder() const;
 
     // Project::IView: the relay to the main view.
     void OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor) override;
@@ -156,6 +151,11 @@ private:
     void ClearCaches();
     wxString InstrumentName() const;
     wxString InstrumentFileName() const;
+    // Where a project without a file of the user's is saved (the generate
+    // commands save it): a folder of its own in the private temporary
+    // folder, which the instrument's name is never checked against; the
+    // work folder when there is no temporary folder.
+    wxString GetScratchProjectFolder() const;
     // The name the window and the close question give the project: that of
     // the file it was last read from or written to; before it has one, that
     // of the instrument, after which its first save is named.
