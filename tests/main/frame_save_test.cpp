@@ -6,7 +6,7 @@
 // no name from the next project, and the title shows the instrument's name
 // through every undo), and a save into a folder that cannot be written (the
 // box names the file, its folder and the system's reason).
-#include "frame_fixture.h"
+#include "simple_frame_fixture.h"
 
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
@@ -23,19 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.h"
-#include "chosen_files.h"
 #include "demo_recordings.h"
-#include "display_input.h"
 #include "kestor/ui/dlg_msg.h"
-#include "main_frame.h"
-#include "panel/config_settings.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project_ui.h"
-#include "tab/tab_encode.h"
-#include "tab/tab_simple.h"
 #include "test_mounts.h"
 #include "widgets/text_ctrl.h"
 
@@ -140,28 +133,17 @@ wxString NameInSaveDialog(wxFileDialog& dialog)
     return text;
 }
 
-class FrameSave : public CFrameTest {
+class FrameSave : public CSimplePageFrameTest {
 protected:
     void SetUp() override
     {
-        // The program's own scratch folder, where the generate commands save
-        // a project never saved.
-        fs::create_directories(m_scratch / "scratch");
-        m_tempFolder = Path("scratch");
-        CFrameTest::SetUp();
-        IConfigSettings::SetApplicationSettings(m_settings.get());
-        m_simple = SimplePage();
-        ASSERT_NE(m_simple, nullptr);
-        m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
-        ASSERT_NE(m_encode, nullptr);
+        CSimplePageFrameTest::SetUp();
         m_own = std::make_unique<CProjectUI>(&Frame());
-        ASSERT_TRUE(ShowForKeys());
     }
     void TearDown() override
     {
         m_ui.own = nullptr;
-        IConfigSettings::SetApplicationSettings(nullptr);
-        CFrameTest::TearDown();
+        CSimplePageFrameTest::TearDown();
     }
 
     wxString Name() { return Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
@@ -170,43 +152,8 @@ protected:
         auto* field = dynamic_cast<CTextCtrl*>(m_simple->FindWindow(XRCID("ID_TEXT_CTRL_CUSTOM")));
         return field ? field->GetText() : wxString("(no name field)");
     }
-    // The key (with Ctrl and the modifiers given) pressed with the pointer
-    // on the status text, which takes no clicks and shows no help.
-    bool Press(int key, const std::function<bool()>& arrived, int modifiers = wxMOD_CONTROL)
-    {
-        return PressKey(*m_simple->FindWindow(XRCID("ID_TEXT_STATUS")), wxPoint(2, 2), key, modifiers, arrived);
-    }
-    // Until the library's run (that a save in the simple page starts) has ended.
-    bool RunEnded()
-    {
-        return VeskTest::PumpUntil([&] { return m_encode->GetRunState() == CTabEncode::kIdle; });
-    }
-    // Ctrl+N; a question about the changes is answered No.
-    bool New()
-    {
-        return Press('n', [&] { return Project().GetStrokeCount() == 0 && !Project().IsModified(); });
-    }
-    // Ctrl+I with the recording chosen.
-    bool Import(const wxString& recording)
-    {
-        m_chooser.files.push_back({recording});
-        return Press('i', [&] { return Project().GetStrokeCount() == 1; });
-    }
-    // Ctrl+G or Ctrl+T, until its run has ended and recorded its library.
-    bool Generate(int key)
-    {
-        const uint32_t none = Project::InstrumentParam::kNoLibraryCrc;
-        return Press(key, [&] {
-                   return m_encode->GetRunState() != CTabEncode::kIdle ||
-                          Project().GetInstrumentParam(Project::InstrumentParam::kCrcProj).AsUInt() != none;
-               }) &&
-               RunEnded();
-    }
 
-    CTabSimple* m_simple = nullptr;
-    CTabEncode* m_encode = nullptr;
     std::unique_ptr<CProjectUI> m_own;
-    CChosenFiles m_chooser;
     // The toolkit's save dialog keeps its choices in the desktop's settings:
     // here in memory only.
     VeskTest::CScopedEnv m_desktopSettings{"GSETTINGS_BACKEND", "memory"};
@@ -326,8 +273,8 @@ TEST_F(FrameSave, CtrlSOnACopiedProjectAsksNamingBothFilesAndAReturnKeepsTheOrig
 TEST_F(FrameSave, ANeverSavedProjectsGenerateTakesNoNameAndTheTitleFollowsTheNameThroughUndo)
 {
     fs::create_directories(m_scratch / "B");
-    const wxString b4 = wxString::FromUTF8((m_scratch / "B" / "Strings B4.wav").string());
-    const wxString c5 = wxString::FromUTF8((m_scratch / "B" / "Strings C5.wav").string());
+    const wxString b4 = In("B", "Strings B4.wav");
+    const wxString c5 = In("B", "Strings C5.wav");
     VeskTest::WriteDecayingTone(b4, 0.8, 493.88, 0.6);
     VeskTest::WriteDecayingTone(c5, 0.8, 523.25, 0.3);
     const struct {
@@ -344,7 +291,7 @@ TEST_F(FrameSave, ANeverSavedProjectsGenerateTakesNoNameAndTheTitleFollowsTheNam
         ASSERT_TRUE(New());
         ASSERT_TRUE(Import(road.recording));
         ASSERT_EQ(Name(), road.name);
-        ASSERT_TRUE(Generate(road.key));
+        ASSERT_TRUE(PressToGenerate(road.key));
         // Saved, but not where a musician's project is.
         EXPECT_TRUE(Manager().IsSavedToFile());
         EXPECT_FALSE(Manager().HasProjectFile());
@@ -359,7 +306,7 @@ TEST_F(FrameSave, ANeverSavedProjectsGenerateTakesNoNameAndTheTitleFollowsTheNam
 
     // A generate of the last project, then everything undone.
     fs::remove(m_scratch / "B" / "Instrument.vsmp3");
-    ASSERT_TRUE(Generate('t'));
+    ASSERT_TRUE(PressToGenerate('t'));
     EXPECT_EQ(m_ui.title, "Strings C5 - Vesk Sample Editor");
     for (int i = 0; i < 5 && Project().GetStrokeCount() > 0; ++i)
         Press('z', [&] { return Project().GetStrokeCount() == 0 || Name() != "Strings C5"; });
