@@ -121,15 +121,15 @@ private:
 wxString NameInSaveDialog(wxFileDialog& dialog)
 {
     using CurrentName = char* (*)(void*);
-    using Free = void (*)(void*);
+    using FreeText = void (*)(void*);
     static const auto currentName =
         reinterpret_cast<CurrentName>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_name"));
-    static const auto free = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
-    if (!currentName || !free || !dialog.GetHandle())
+    static const auto freeText = reinterpret_cast<FreeText>(dlsym(RTLD_DEFAULT, "g_free"));
+    if (!currentName || !freeText || !dialog.GetHandle())
         return wxString();
     char* name = currentName(dialog.GetHandle());
     const wxString text = name ? wxString::FromUTF8(name) : wxString();
-    free(name);
+    freeText(name);
     return text;
 }
 
