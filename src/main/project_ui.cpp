@@ -34,6 +34,12 @@ EAnswer CProjectUI::Ask(const wxString& caption, const wxString& text, bool with
     return result == wxID_NO ? EAnswer::kNo : EAnswer::kCancel;
 }
 
+EAnswer CProjectUI::AskDefaultNo(const wxString& caption, const wxString& text)
+{
+    Kestor::CDlgMsg box(m_frame, text, caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    return box.ShowModal() == wxID_YES ? EAnswer::kYes : EAnswer::kNo;
+}
+
 CFileDialogFilter CProjectUI::FilterFromWildcard(const wxString& wildcard)
 {
     const wxString description = wildcard.BeforeFirst('|').BeforeFirst('(').Trim();

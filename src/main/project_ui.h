@@ -19,6 +19,7 @@ public:
 
     void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override;
     EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override;
+    EAnswer AskDefaultNo(const wxString& caption, const wxString& text) override;
     bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
     bool ChooseFilesToOpen(const SFileDialogRequest& request, wxArrayString& paths) override;

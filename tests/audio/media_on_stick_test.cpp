@@ -46,7 +46,7 @@ protected:
         if (!stick.IsMounted())
             GTEST_SKIP() << stick.WhyNot();
     }
-    FeatureTest::CFatStick stick{m_dir.Path() / "stick"};
+    VeskTest::CFatStick stick{m_dir.Path() / "stick"};
 };
 
 TEST_F(MediaOnFatStickTest, ASameSizeRewriteIsReadAsItIsNowOrToldAsUnreadable)

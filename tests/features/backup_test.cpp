@@ -24,6 +24,10 @@ namespace FeatureTest {
 namespace {
 
 using PmTest::Str;
+using VeskTest::CExfatStick;
+using VeskTest::CNtfsFolder;
+using VeskTest::CReadOnlyFolder;
+using VeskTest::CSmallDisk;
 
 class BackupTest : public CFeatureTest {
 protected:

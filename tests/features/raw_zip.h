@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "test_support.h"
+
 namespace FeatureTest {
 
 struct SRawEntry {
@@ -30,8 +32,7 @@ std::string BuildRawZip(const std::vector<SRawEntry>& entries);
 void WriteRawFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadRawFile(const std::filesystem::path& path);
 
-// Runs a command, its standard output; exit status in status.
-std::string RunCommand(const std::string& command, int* status = nullptr);
+using VeskTest::RunCommand;
 bool HasPython();
 // Runs a Python script with the archive as sys.argv[1] and zipfile imported;
 // its output and exit status.

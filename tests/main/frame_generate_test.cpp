@@ -4,7 +4,7 @@
 // generated it) asks "File mismatch" before replacing it, on every road that
 // generates; No leaves the other library byte for byte, Yes replaces it, and
 // the library of the project's own earlier run is replaced without a word.
-#include "frame_fixture.h"
+#include "simple_frame_fixture.h"
 
 #include <wx/xrc/xmlres.h>
 
@@ -50,71 +50,17 @@ uint32_t LibraryCrc(const fs::path& path)
     return code == 0 ? meta.GetCRC() : Kestor::FileStream::CMetaData::NO_CRC;
 }
 
-class FrameGenerate : public CFrameTest {
+class FrameGenerate : public CSimplePageFrameTest {
 protected:
     void SetUp() override
     {
-        // A generate saves a project never saved into the program's own folder.
-        fs::create_directories(m_scratch / "scratch");
-        m_tempFolder = Path("scratch");
-        CFrameTest::SetUp();
-        // The import remembers its folder where the program keeps it.
-        IConfigSettings::SetApplicationSettings(m_settings.get());
-        m_simple = SimplePage();
-        ASSERT_NE(m_simple, nullptr);
-        m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
-        ASSERT_NE(m_encode, nullptr);
+        CSimplePageFrameTest::SetUp();
         // Two recordings of strings in one folder, B.
         fs::create_directories(m_scratch / "B");
         VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 0.6);
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 0.3);
-        ASSERT_TRUE(ShowForKeys());
-    }
-    void TearDown() override
-    {
-        IConfigSettings::SetApplicationSettings(nullptr);
-        CFrameTest::TearDown();
     }
 
-    wxString In(const std::string& folder, const std::string& name) const
-    {
-        return wxString::FromUTF8((m_scratch / folder / name).string());
-    }
-    uint32_t CrcProj() { return Project().GetInstrumentParam(Project::InstrumentParam::kCrcProj).AsUInt(); }
-    // The keys are pressed with the pointer on the status text, which takes
-    // no clicks and shows no help.
-    bool Press(int key, const std::function<bool()>& arrived)
-    {
-        return PressKey(*m_simple->FindWindow(XRCID("ID_TEXT_STATUS")), wxPoint(2, 2), key, wxMOD_CONTROL,
-                        arrived);
-    }
-    // Ctrl+N; a question about the changes is answered No.
-    bool New()
-    {
-        return Press('n', [&] { return Project().GetStrokeCount() == 0 && !Project().IsModified(); });
-    }
-    // Ctrl+I with the recording chosen.
-    bool Import(const wxString& recording)
-    {
-        m_chooser.files.push_back({recording});
-        return Press('i', [&] { return Project().GetStrokeCount() == 1; });
-    }
-    // A generate started by the key or the button: it asked its question, or
-    // it ran to its end.
-    bool Generated(const std::function<bool(const std::function<bool()>&)>& start)
-    {
-        const size_t questions = m_host.questions.size();
-        const uint32_t crc = CrcProj();
-        const bool started = start([&] {
-            return m_host.questions.size() > questions || m_encode->GetRunState() != CTabEncode::kIdle ||
-                   CrcProj() != crc;
-        });
-        return started && VeskTest::PumpUntil([&] { return m_encode->GetRunState() == CTabEncode::kIdle; });
-    }
-    bool PressToGenerate(int key)
-    {
-        return Generated([&](const std::function<bool()>& arrived) { return Press(key, arrived); });
-    }
     // "SAVE & TRANSFER TO VESK" (without an instrument "SAVE").
     bool PressTransferButton()
     {
@@ -126,10 +72,6 @@ protected:
                    return WaitFor(arrived);
                });
     }
-
-    CTabSimple* m_simple = nullptr;
-    CTabEncode* m_encode = nullptr;
-    CChosenFiles m_chooser;
 };
 
 } // namespace
@@ -193,12 +135,12 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
         EXPECT_EQ(LibraryCrc(library), CrcProj());
     }
 
-    // The transfer button saves a project never saved into the program's own
-    // folder under the instrument's name and makes the library to send
-    // beside it; a second instrument given the first one's name finds there
+    // The transfer button saves a project never saved into a folder of its
+    // own in the program's scratch folder under the instrument's name and
+    // makes the library to send beside it; a second instrument given the first one's name finds there
     // the first one's library.
     SCOPED_TRACE("the transfer button");
-    const fs::path sent = m_scratch / "scratch" / "Road Strings.vsmp3";
+    const fs::path sent = m_scratch / "scratch" / ".unsaved" / "Road Strings.vsmp3";
     m_host.questions.clear();
     m_host.questionTexts.clear();
     ASSERT_TRUE(New());

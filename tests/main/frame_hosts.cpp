@@ -16,14 +16,31 @@ void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMe
     messages.push_back(caption + ": " + text);
 }
 
-EAnswer CScriptedUI::Ask(const wxString& caption, const wxString& text, bool)
+EAnswer CScriptedUI::Ask(const wxString& caption, const wxString& text, bool withCancel)
 {
     questions.push_back(caption);
     questionTexts.push_back(text);
+    defaultNo.push_back(false);
+    if (own) {
+        return own->Ask(caption, text, withCancel);
+    }
     if (answers.empty())
         return EAnswer::kNo;
     const EAnswer answer = answers.front();
     answers.pop_front();
+    return answer;
+}
+
+EAnswer CScriptedUI::AskDefaultNo(const wxString& caption, const wxString& text)
+{
+    if (own) {
+        questions.push_back(caption);
+        questionTexts.push_back(text);
+        defaultNo.push_back(true);
+        return own->AskDefaultNo(caption, text);
+    }
+    const EAnswer answer = Ask(caption, text, false);
+    defaultNo.back() = true;
     return answer;
 }
 
@@ -40,6 +57,11 @@ bool CScriptedUI::ChooseFileToOpen(const SFileDialogRequest& request, wxString& 
 
 bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder)
 {
+    if (own) {
+        dialogs.push_back(request.caption);
+        fileNames.push_back(request.fileName);
+        return own->ChooseFileToSave(request, path, createFolder);
+    }
     createFolder = false;
     return ChooseFileToOpen(request, path);
 }

@@ -29,6 +29,7 @@ class CScriptedUI : public IProjectUI {
 public:
     void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) override;
     EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) override;
+    EAnswer AskDefaultNo(const wxString& caption, const wxString& text) override;
     bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
     void SetTitle(const wxString& text) override { title = text; }
@@ -40,10 +41,16 @@ public:
             onProgress(percent);
     }
 
+    // When set, the questions and the save dialog are the program's own
+    // (those of this user interface), answered by the test on the display;
+    // they are noted all the same.
+    IProjectUI* own = nullptr;
+
     std::deque<EAnswer> answers;
     std::deque<wxString> files; // the paths the file dialogs choose
     std::vector<wxString> questions;     // their captions
     std::vector<wxString> questionTexts; // and their texts
+    std::vector<bool> defaultNo;         // and whether No was their default
     std::vector<wxString> messages; // "caption: text"
     std::vector<wxString> dialogs;  // captions of the file dialogs shown
     std::vector<wxString> fileNames; // the file names they offered

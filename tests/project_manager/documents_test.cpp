@@ -222,8 +222,8 @@ TEST_F(DocumentsTest, TheNewNameOfAnOldProjectFileNeverReplacesAnotherProjectUna
     ui.dialogAnswers.push_back({}); // the Save As dialog is dismissed
     EXPECT_EQ(manager->SaveAsInstrumentName(), 2);
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0].text,
-              "The project " + W(other) + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(ui.questions[0].text, "The project " + W(other) + " already exist.\n\nDo you want to save the project " +
+                                        W(old) + " as " + W(other) + "?");
     EXPECT_EQ(ReadFile(other), otherBytes);
     EXPECT_EQ(manager->GetProjectPath(), W(old));
 
@@ -300,7 +300,7 @@ TEST_F(DocumentsTest, InstrumentNamesNeverEscapeTheFolder)
 {
     SetName("../../evil");
     EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
-    EXPECT_TRUE(fs::exists(dir / "apptemp" / "____evil.vsmpproj")) << manager->GetProjectPath();
+    EXPECT_TRUE(fs::exists(dir / "apptemp" / ".unsaved" / "____evil.vsmpproj")) << manager->GetProjectPath();
     EXPECT_FALSE(fs::exists(dir / "evil.vsmpproj"));
     EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "evil.vsmpproj"));
     struct {
@@ -315,11 +315,14 @@ TEST_F(DocumentsTest, InstrumentNamesNeverEscapeTheFolder)
 TEST_F(DocumentsTest, SaveIntoTheTempFolderIsNoProjectFile)
 {
     EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
-    EXPECT_EQ(manager->GetProjectPath(), W(dir / "apptemp" / "Instrument.vsmpproj"));
+    // In a folder of its own inside the temp folder, where no instrument's
+    // name is looked for; the project folder of the settings stays the
+    // user's.
+    EXPECT_EQ(manager->GetProjectPath(), W(dir / "apptemp" / ".unsaved" / "Instrument.vsmpproj"));
     EXPECT_TRUE(manager->IsSavedToFile());
     EXPECT_FALSE(manager->HasProjectFile());
     EXPECT_TRUE(settings.history.empty());
-    EXPECT_EQ(settings.projectFileDir, W(dir / "apptemp"));
+    EXPECT_EQ(settings.projectFileDir, W(dir / "projects"));
 
     // Unchanged but only in the temp folder: the question names the file.
     ui.answers.push_back(EAnswer::kCancel);
@@ -365,9 +368,39 @@ TEST_F(DocumentsTest, SaveAsInstrumentNameNeverOverwritesWithoutYes)
     ui.answers.push_back(EAnswer::kNo);
     ui.dialogAnswers.push_back({W(dir / "projects" / "C.vsmpproj")});
     EXPECT_EQ(manager->SaveAsInstrumentName(), 0);
-    EXPECT_EQ(ui.questions[0].text, "The project " + W(b) + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(ui.questions[0].text, "The project " + W(b) + " already exist.\n\nThe project " + W(a) +
+                                        " has changed.\n\nDo you want to save the changes as " + W(b) + "?");
     EXPECT_EQ(ReadFile(b), bBytes);
     EXPECT_TRUE(fs::exists(dir / "projects" / "C.vsmpproj"));
+}
+
+// The save dialog offers the name with its extension and selects the name
+// alone: an extension typed over it comes twice, which nobody means. It is
+// saved with one (any letter case), in the folder "Create Project Folder"
+// makes of the name without it.
+TEST_F(DocumentsTest, AProjectExtensionChosenTwiceIsSavedOnce)
+{
+    const struct {
+        const char* chosen;
+        bool createFolder;
+        const char* written; // in the folder "projects"
+    } rows[] = {
+        {"Copy.vsmpproj.vsmpproj", false, "Copy.vsmpproj"},
+        {"Copy.VSMPPROJ", false, "Copy.vsmpproj"},
+        {"Copy.vsmpproj.VsmpProj", false, "Copy.vsmpproj"},
+        {"Copy.vsmpproj.vsmpproj", true, "Copy/Copy.vsmpproj"},
+        {"Copy.txt", false, "Copy.txt.vsmpproj"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.chosen);
+        fs::remove_all(dir / "projects");
+        fs::create_directories(dir / "projects");
+        ui.dialogAnswers.push_back({W(dir / "projects" / row.chosen), row.createFolder});
+        EXPECT_EQ(manager->SaveAsWithDialog(settings.projectFileDir, true), 0);
+        EXPECT_EQ(manager->GetProjectPath(), W(dir / "projects" / row.written));
+        EXPECT_TRUE(fs::exists(dir / "projects" / row.written));
+    }
+    EXPECT_TRUE(ui.questions.empty());
 }
 
 TEST_F(DocumentsTest, AFailedSaveChangesNothing)

@@ -48,6 +48,28 @@ TEST(FileNamesTest, PartsAndAsciiNames)
               "aAyYI_");
 }
 
+TEST(FileNamesTest, AnExtensionTwiceComesOnce)
+{
+    const struct {
+        const char* path;
+        const char* result;
+    } rows[] = {
+        {"/p/Copy.vsmpproj.vsmpproj", "/p/Copy.vsmpproj"},
+        {"/p/Copy.VSMPPROJ.vsmpproj", "/p/Copy.vsmpproj"},
+        {"/p/Copy.vsmpproj.VsmpProj", "/p/Copy.vsmpproj"},
+        {"/p/Copy.vsmpproj.vsmpproj.vsmpproj", "/p/Copy.vsmpproj"},
+        {"Copy.vsmpproj.vsmpproj", "Copy.vsmpproj"},
+        {"/p/Copy.vsmpproj", "/p/Copy.vsmpproj"},
+        {"/p/Copy.VSMPPROJ", "/p/Copy.VSMPPROJ"},
+        {"/p/Copy.txt.vsmpproj", "/p/Copy.txt.vsmpproj"},
+        {"/p/Copyvsmpproj.vsmpproj", "/p/Copyvsmpproj.vsmpproj"},
+        {"/a.vsmpproj.vsmpproj/Copy", "/a.vsmpproj.vsmpproj/Copy"},
+        {"/p/.vsmpproj.vsmpproj", "/p/.vsmpproj.vsmpproj"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ProjectNames::WithOneExtension(row.path, "vsmpproj"), row.result) << row.path;
+}
+
 class NamingTest : public ManagerTestBase {};
 
 TEST_F(NamingTest, TheFirstMediaFileNamesANewInstrument)
@@ -78,6 +100,27 @@ TEST_F(NamingTest, NamesThatStay)
     ASSERT_EQ(manager->SaveAsInstrumentName(), 0); // saved into the temp folder
     AddMedia(dir / "a.wav");
     EXPECT_EQ(Name(), "Instrument");
+}
+
+// A generate saves a project never saved into the temp folder: that file
+// takes no name from the next project, whichever of the name checks looks.
+TEST_F(NamingTest, AProjectSavedOnlyIntoTheTempFolderTakesNoName)
+{
+    SetName("Strings");
+    ASSERT_EQ(manager->SaveAsInstrumentName(), 0);
+    manager->NewProject(1);
+    AddMedia(dir / "samples" / "Strings.wav");
+    EXPECT_EQ(Name(), "Strings");
+
+    manager->NewProject(1);
+    SetName("");
+    manager->EnsureInstrumentName();
+    ASSERT_EQ(Name(), "Unnamed");
+    ASSERT_EQ(manager->SaveAsInstrumentName(), 0);
+    manager->NewProject(1);
+    SetName("");
+    manager->EnsureInstrumentName();
+    EXPECT_EQ(Name(), "Unnamed");
 }
 
 TEST_F(NamingTest, EnsureInstrumentName)

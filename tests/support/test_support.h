@@ -25,6 +25,10 @@ bool PumpUntil(const std::function<bool()>& done);
 constexpr int kSkippedExitCode = 77;
 int ExitCode(int result);
 
+// Runs a command through the shell, its standard output; its exit status
+// in status (-1 when it did not exit normally).
+std::string RunCommand(const std::string& command, int* status = nullptr);
+
 // A fresh, empty folder under the system's temporary folder, removed with the object.
 class CScratchDir {
 public:

@@ -200,6 +200,7 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
 {
     Discard();
     m_failed = false;
+    m_error = 0;
     m_targetPath = std::string(target.fn_str());
     if (m_targetPath.empty() || m_targetPath.back() == '/')
         return EOpen::CannotCreate;
@@ -210,13 +211,16 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
             std::free(real);
         } else if (!FollowDanglingLink(&m_targetPath) || m_targetPath.empty() || m_targetPath.back() == '/') {
             // Replacing the link itself would lose it.
+            m_error = ELOOP;
             return EOpen::CannotCreate;
         }
     }
     // A file the user may not write stays as it is, although the folder would
     // let the rename replace it.
-    if (::access(m_targetPath.c_str(), F_OK) == 0 && ::access(m_targetPath.c_str(), W_OK) != 0)
+    if (::access(m_targetPath.c_str(), F_OK) == 0 && ::access(m_targetPath.c_str(), W_OK) != 0) {
+        m_error = errno;
         return EOpen::NotWritable;
+    }
 
     const std::string folder = FolderOf(m_targetPath);
     const std::string& tag = MachineTag();
@@ -231,6 +235,7 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
             break;
     }
     if (fd < 0) {
+        m_error = errno;
         m_tempPath.clear();
         return EOpen::CannotCreate;
     }
@@ -245,12 +250,20 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     m_output = ::fdopen(fd, "w+b");
     m_writing = true;
     if (!m_output) {
+        m_error = errno;
         ::close(fd);
         ::unlink(m_tempPath.c_str());
         m_tempPath.clear();
         return EOpen::CannotCreate;
     }
     return EOpen::Ok;
+}
+
+void CSafeFileWriter::Fail()
+{
+    if (!m_failed)
+        m_error = errno;
+    m_failed = true;
 }
 
 bool CSafeFileWriter::Write(const void* data, std::size_t size)
@@ -260,10 +273,10 @@ bool CSafeFileWriter::Write(const void* data, std::size_t size)
     if (!m_writing) {
         m_writing = true;
         if (::fseeko(m_output, 0, SEEK_CUR) != 0)
-            m_failed = true;
+            Fail();
     }
     if (!m_failed && size && std::fwrite(data, 1, size, m_output) != size)
-        m_failed = true;
+        Fail();
     return !m_failed;
 }
 
@@ -271,9 +284,12 @@ bool CSafeFileWriter::Seek(std::uint64_t position)
 {
     if (!m_output || m_failed)
         return false;
-    if (position > static_cast<std::uint64_t>(INT64_MAX) ||
-        ::fseeko(m_output, static_cast<off_t>(position), SEEK_SET) != 0)
-        m_failed = true;
+    if (position > static_cast<std::uint64_t>(INT64_MAX)) {
+        errno = EOVERFLOW;
+        Fail();
+    } else if (::fseeko(m_output, static_cast<off_t>(position), SEEK_SET) != 0) {
+        Fail();
+    }
     return !m_failed;
 }
 
@@ -299,13 +315,13 @@ std::size_t CSafeFileWriter::Read(void* data, std::size_t size)
     if (m_writing) {
         m_writing = false;
         if (std::fflush(m_output) != 0) {
-            m_failed = true;
+            Fail();
             return 0;
         }
     }
     const std::size_t n = std::fread(data, 1, size, m_output);
     if (n < size && std::ferror(m_output))
-        m_failed = true;
+        Fail();
     std::clearerr(m_output);
     return n;
 }
@@ -324,14 +340,23 @@ bool CSafeFileWriter::Commit()
         return false;
     std::FILE* f = m_output;
     m_output = nullptr;
-    bool ok = !m_failed && std::fflush(f) == 0 && !std::ferror(f);
-    ok = ok && ::fsync(::fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
+    bool ok = !m_failed;
+    if (ok && (std::fflush(f) != 0 || std::ferror(f) || ::fsync(::fileno(f)) != 0)) {
+        Fail();
+        ok = false;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        Fail();
+        ok = false;
+    }
     // The file being replaced stays open across the rename, so that freeing
     // its pages and blocks happens when that handle closes, on a thread of
     // its own, instead of inside the rename the caller waits for.
     const int replaced = ok ? OpenLargeFile(m_targetPath) : -1;
-    ok = ok && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) == 0;
+    if (ok && std::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) {
+        Fail();
+        ok = false;
+    }
     if (!ok) {
         if (replaced >= 0)
             ::close(replaced);

@@ -47,6 +47,9 @@ public:
     bool Write(const void* data, std::size_t size);
     bool Write(const std::string& bytes) { return Write(bytes.data(), bytes.size()); }
     bool HasFailed() const { return m_failed; }
+    // The system's error number of the step that failed (of Open, a write or
+    // Commit); 0 when none failed or none said why.
+    int GetError() const { return m_error; }
 
     // Random access to the new content before the commit (a container whose
     // header is written last, a checksum over what was written): the position
@@ -69,10 +72,14 @@ public:
     void Discard();
 
 private:
+    // Marks the content as failed, keeping the error of the first failure.
+    void Fail();
+
     std::FILE* m_output = nullptr;
     std::string m_tempPath;
     std::string m_targetPath;
     bool m_failed = false;
+    int m_error = 0;
     bool m_writing = true; // the last transfer was a write (a switch needs a seek in between)
 };
 

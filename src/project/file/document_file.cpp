@@ -469,16 +469,25 @@ bool HoldsUnstorableText(const CProject& project)
     return false;
 }
 
-ProjectFileError SaveProjectFile(CProject& project, const wxString& path)
+ProjectFileError SaveProjectFile(CProject& project, const wxString& path, int* writeError)
 {
+    if (writeError)
+        *writeError = 0;
     const CEmbeddedProgram& program = project.GetInstrument()->GetProgram();
     const uint64_t programBytes = program.GetBuffer() ? program.GetCount() : 0;
     if (HoldsUnstorableText(project) || programBytes > kMaxStoredProgramBytes)
         return ProjectFileError::kInvalidParameter;
     ProjectFileContext context(path);
-    PF_TRY(context.OpenForWrite(true));
-    PF_TRY(SaveProject(context, project));
-    PF_TRY(context.Commit());
+    ProjectFileError code = context.OpenForWrite(true);
+    if (code == ProjectFileError::kSuccess)
+        code = SaveProject(context, project);
+    if (code == ProjectFileError::kSuccess)
+        code = context.Commit();
+    if (code != ProjectFileError::kSuccess) {
+        if (writeError)
+            *writeError = context.GetWriteError();
+        return code;
+    }
     project.SetModified(false);
     return ProjectFileError::kSuccess;
 }

@@ -43,7 +43,9 @@ ProjectFileError LoadProject(ProjectFileContext& context, CProject& project);
 // is written beside the target and renamed over it only when complete. On
 // success the project's modification marks are cleared; on failure the old
 // file and the marks stay as they were.
-ProjectFileError SaveProjectFile(CProject& project, const wxString& path);
+// writeError, when given, gets the system's error number of a write that
+// failed (0 when the save failed otherwise or none said why).
+ProjectFileError SaveProjectFile(CProject& project, const wxString& path, int* writeError = nullptr);
 
 // Reads the project file at the path into a new project with that path. On
 // failure the result is null and error holds the code: no partly read

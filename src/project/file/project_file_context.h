@@ -54,6 +54,9 @@ public:
     // Ends a writing pass: flushes and syncs the temporary file and renames it
     // over the target (kWriteError on any failure, the target untouched).
     ProjectFileError Commit();
+    // The system's error number of the write that failed (opening the
+    // temporary file, writing, committing); 0 when none said why.
+    int GetWriteError() const { return m_writer.GetError(); }
 
     const wxString& GetFullPath() const { return m_fullPath; }
     // The folder of the project file, against which media paths are resolved.

@@ -57,6 +57,24 @@ wxString Join(const wxString& folder, const wxString& name)
     return folder + kSeparator + name;
 }
 
+wxString WithOneExtension(const wxString& path, const wxString& extension)
+{
+    const wxString dotted = "." + extension;
+    wxString name = FullNameOf(path);
+    // Each extension taken off leaves a name before it.
+    const auto endsInIt = [&](const wxString& text) {
+        return text.length() > dotted.length() && text.Right(dotted.length()).IsSameAs(dotted, false);
+    };
+    int count = 0;
+    while (endsInIt(name)) {
+        name.RemoveLast(dotted.length());
+        ++count;
+    }
+    if (count < 2)
+        return path;
+    return path.Left(path.length() - FullNameOf(path).length()) + name + dotted;
+}
+
 wxString RemoveAccents(const wxString& text)
 {
     wxString out;

@@ -16,6 +16,10 @@ wxString FullNameOf(const wxString& path);
 wxString ExtensionOf(const wxString& path);
 // folder + separator + name.
 wxString Join(const wxString& folder, const wxString& name);
+// The path with the extension (given without its dot) once where its name
+// ends in it twice or more, in any letter case ("Copy.vsmpproj.vsmpproj" and
+// "Copy.VSMPPROJ.vsmpproj" give "Copy.vsmpproj"); else the path unchanged.
+wxString WithOneExtension(const wxString& path, const wxString& extension);
 
 // Plain letters for the accented vowels a, o, u, e, i and y in both cases.
 wxString RemoveAccents(const wxString& text);

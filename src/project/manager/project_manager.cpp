@@ -3,6 +3,9 @@
 
 #include <optional>
 
+#include <wx/filefn.h>
+#include <wx/log.h>
+
 #include "kestor/base/file_system.h"
 #include "project/file/project_file.h"
 #include "project/manager/file_names.h"
@@ -22,6 +25,12 @@ const wxString kExtension = "vsmpproj";
 const wxString kOldExtension = "vsiproj";
 const wxString kInitialName = "Instrument";
 const wxString kAppTitle = "Vesk Sample Editor";
+// The folder inside the program's scratch folder that holds the file of a
+// project never saved, which a generate saves there. The instrument's name
+// is checked against the scratch folder itself, and no instrument name is
+// ever this one (names lose their leading dots), so the scratch save never
+// takes a name from the next project.
+const wxString kScratchProjectFolder = ".unsaved";
 } // namespace
 
 CProjectManager::CProjectManager(Project::IView* view, IProjectUI* ui, IProjectSettings* settings,
@@ -151,7 +160,7 @@ void CProjectManager::UpdateTitle()
 
 wxString CProjectManager::DisplayName() const
 {
-    return m_savedToFile ? NameOf(GetProjectPath()) : InstrumentName();
+    return m_hasProjectFile ? NameOf(GetProjectPath()) : InstrumentName();
 }
 
 wxString CProjectManager::InstrumentName() const
@@ -178,6 +187,14 @@ wxString CProjectManager::GetWorkFolder() const
     if (!temp.empty() && Kestor::FileSystem::FolderExists(temp))
         return temp;
     return m_settings->GetWorkingDir();
+}
+
+wxString CProjectManager::GetScratchProjectFolder() const
+{
+    const wxString temp = m_settings->GetTempFolder();
+    if (temp.empty() || !Kestor::FileSystem::FolderExists(temp))
+        return GetWorkFolder();
+    return Join(temp, kScratchProjectFolder);
 }
 
 int CProjectManager::Open(const wxString& path)
@@ -316,15 +333,27 @@ int CProjectManager::Save(const wxString& folder, bool ordinarySave)
     return ConfirmAndSave(SaveTarget(), m_settings->GetProjectFileDir(), ordinarySave);
 }
 
+wxString CProjectManager::SaveQuestion(const wxString& target) const
+{
+    const wxString open = GetProjectPath();
+    const wxString as = target == open ? wxString() : " as " + target;
+    if (!m_project->IsModified())
+        return wxString::Format("Do you want to save the project %s%s?", open, as);
+    return wxString::Format("The project %s has changed.\n\nDo you want to save the changes%s?", open, as);
+}
+
 // Saves to the target, asking first when that would write over a project
-// file other than the current one; No leads to the Save As dialog.
+// file other than the current one (its default answer is No: a Return
+// loses nothing); No leads to the Save As dialog. The question names the
+// open file too, as the close question does: the project copied in a file
+// manager and opened is saved under its instrument's name, which is the
+// name of the file it was copied from.
 int CProjectManager::ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave)
 {
     if (target != GetProjectPath() && Kestor::FileSystem::FileExists(target) && !IsInTempFolder(target)) {
-        const EAnswer answer = m_ui->Ask(
-            "Overwrite project",
-            wxString::Format("The project %s already exist.\n\nDo you want to overwrite?", target), false);
-        if (answer != EAnswer::kYes)
+        wxString text = wxString::Format("The project %s already exist.\n\n", target);
+        text += m_hasProjectFile ? SaveQuestion(target) : wxString("Do you want to overwrite?");
+        if (m_ui->AskDefaultNo("Overwrite project", text) != EAnswer::kYes)
             return SaveAsWithDialog(folder, ordinarySave);
     }
     return SaveProject(target, ordinarySave);
@@ -344,11 +373,14 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
     request.caption = ordinarySave ? "Save As.." : "Consolidate Project..";
     request.wildcard = wxString::Format("Vesk Sample Project file (*.%s)|*.%s", kExtension, kExtension);
     request.confirmOverwrite = !ordinarySave;
-    wxString chosen;
+    wxString answered;
     bool createFolder = false;
-    if (!m_ui->ChooseFileToSave(request, chosen, createFolder))
+    if (!m_ui->ChooseFileToSave(request, answered, createFolder))
         return kCancelled;
 
+    // The dialog offers the name with its extension and selects the name
+    // alone: the extension typed over it comes twice, and nobody means that.
+    const wxString chosen = WithOneExtension(answered, kExtension);
     wxString targetFolder = FolderOf(chosen);
     const wxString fileName = MakeAsciiName(FullNameOf(chosen));
     if (createFolder) {
@@ -358,9 +390,9 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
     }
     wxString target = Join(targetFolder, fileName);
     if (ExtensionOf(target) != kExtension)
-        target += "." + kExtension;
+        target = WithOneExtension(target + "." + kExtension, kExtension);
     // A dialog that asked about the chosen file has asked about the target.
-    if (request.confirmOverwrite && target == chosen)
+    if (request.confirmOverwrite && target == answered)
         return SaveProject(target, ordinarySave);
     return ConfirmAndSave(target, folder, ordinarySave);
 }
@@ -389,11 +421,18 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     if (!inTemp && !Project::HoldsUnstorableText(*m_project))
         mediaCopied = ConsolidateMedia(folder, !ordinarySave, &notCopied) != kMediaNotCopied;
 
-    const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path);
+    int writeError = 0;
+    const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path, &writeError);
     m_lastError = static_cast<int>(code);
     if (code != Project::ProjectFileError::kSuccess) {
+        // A file that could not be written is named, with its folder and
+        // the system's reason.
+        const wxString where =
+            writeError == 0 ? wxString()
+                            : wxString::Format("The file %s cannot be written in the folder %s: %s.\n\n",
+                                               FullNameOf(path), folder, wxSysErrorMsgStr(writeError));
         wxString text =
-            wxString::Format("Unable to save project: %s\n\n%s.", Project::ProjectFileErrorText(code),
+            wxString::Format("Unable to save project: %s\n\n%s%s.", Project::ProjectFileErrorText(code), where,
                              Project::ProjectFileErrorAdvice(code));
         if (!notCopied.empty())
             text += "\n\n" + notCopied;
@@ -405,9 +444,12 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     if (!inTemp)
         m_hasProjectFile = true;
     UpdateTitle();
-    m_settings->SetProjectFileDir(folder);
-    if (!inTemp)
+    // The scratch folder is no folder of the user's: the next save and open
+    // are offered where the user's projects are.
+    if (!inTemp) {
+        m_settings->SetProjectFileDir(folder);
         m_settings->AddFileToHistory(path);
+    }
     if (!notCopied.empty())
         m_ui->ShowMessage("Media not copied", notCopied, EMessageIcon::kError);
     // The file refers to the media that could not be copied where they are;
@@ -430,13 +472,7 @@ int CProjectManager::AskToSave(const wxString& folder)
         // Yes saves into the file named after the instrument (Save): after a
         // rename that is a new file beside the open one, and the question
         // names both.
-        const wxString target = SaveTarget();
-        const wxString as = target == GetProjectPath() ? wxString() : " as " + target;
-        answer =
-            m_ui->Ask("Save Changes",
-                      wxString::Format("The project %s has changed.\n\nDo you want to save the changes%s?",
-                                       GetProjectPath(), as),
-                      true);
+        answer = m_ui->Ask("Save Changes", SaveQuestion(SaveTarget()), true);
     } else {
         answer = m_ui->Ask(
             "Save Project",
@@ -452,17 +488,15 @@ int CProjectManager::SaveAsInstrumentName()
 {
     if (m_savedToFile && IsInstrumentNamedAsProject() && !FolderOf(GetProjectPath()).empty())
         return SaveProject(GetProjectPath(), true);
-    const wxString folder = m_hasProjectFile ? m_settings->GetProjectFileDir() : GetWorkFolder();
-    const wxString target = Join(folder, InstrumentFileName());
-    if (Kestor::FileSystem::FileExists(target) && !IsInTempFolder(target)) {
-        const EAnswer answer = m_ui->Ask(
-            "Overwrite project",
-            wxString::Format("The project %s already exist.\n\nDo you want to overwrite?", target), false);
-        if (answer == EAnswer::kYes)
-            return SaveProject(target, true);
-        return SaveAsWithDialog(m_settings->GetProjectFileDir(), true);
+    // A project without a file of the user's is saved into a folder of its
+    // own inside the scratch folder.
+    wxString folder = m_settings->GetProjectFileDir();
+    if (!m_hasProjectFile) {
+        folder = GetScratchProjectFolder();
+        if (!Kestor::FileSystem::FolderExists(folder))
+            wxMkdir(folder);
     }
-    return SaveProject(target, true);
+    return ConfirmAndSave(Join(folder, InstrumentFileName()), m_settings->GetProjectFileDir(), true);
 }
 
 void CProjectManager::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)

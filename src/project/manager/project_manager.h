@@ -152,11 +152,19 @@ private:
     void ClearCaches();
     wxString InstrumentName() const;
     wxString InstrumentFileName() const;
+    // Where a project without a file of the user's is saved (the generate
+    // commands save it): a folder of its own in the private temporary
+    // folder, which the instrument's name is never checked against; the
+    // work folder when there is no temporary folder.
+    wxString GetScratchProjectFolder() const;
     // The name the window and the close question give the project: that of
     // the file it was last read from or written to; before it has one, that
     // of the instrument, after which its first save is named.
     wxString DisplayName() const;
     int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
+    // The question whether to save the open project (its changes, when it
+    // has any) into the target, naming both files when they differ.
+    wxString SaveQuestion(const wxString& target) const;
     // The file Save writes while the project has a file of its own.
     wxString SaveTarget() const;
     // Points the missing media files from index first on that lie in the

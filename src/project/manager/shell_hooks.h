@@ -39,6 +39,8 @@ public:
     virtual void ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon) = 0;
     // A question with Yes and No, and Cancel when asked for.
     virtual EAnswer Ask(const wxString& caption, const wxString& text, bool withCancel) = 0;
+    // A question with Yes and No whose default is No: a Return answers No.
+    virtual EAnswer AskDefaultNo(const wxString& caption, const wxString& text) { return Ask(caption, text, false); }
     // False when the user dismissed the dialog.
     virtual bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) = 0;
     // The save dialog with its "Create Project Folder" panel; createFolder

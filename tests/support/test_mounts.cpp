@@ -1,12 +1,15 @@
 #include "test_mounts.h"
 
-#include "raw_zip.h"
+#include "test_support.h"
+
+#include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
-namespace FeatureTest {
+namespace VeskTest {
 
 namespace {
 
@@ -37,6 +40,12 @@ bool Run(const std::string& command, int seconds, std::string* out = nullptr)
 bool Has(const std::string& tool)
 {
     return Run("sh -c " + Quote("command -v " + tool + " >/dev/null"), 10);
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Unmounted; whatever keeps it busy, it goes (lazily).
@@ -101,7 +110,7 @@ bool CMountedFolder::Mount(const std::string& command, long type, const std::str
     struct statfs status {};
     m_mounted = mounted && ::statfs(m_folder.c_str(), &status) == 0 && status.f_type == type;
     if (!m_mounted) {
-        m_whyNot = what + " could not be mounted: " + ReadRawFile(log);
+        m_whyNot = what + " could not be mounted: " + ReadText(log);
         if (mounted)
             UnmountFolder(m_folder);
     }
@@ -134,6 +143,29 @@ CExfatStick::~CExfatStick()
     Unmount(); // before its loop device goes
     if (!m_loop.empty())
         Run("losetup -d " + Quote(m_loop), 20);
+}
+
+CFatStick::CFatStick(const fs::path& folder) : CMountedFolder(folder)
+{
+    if (!CanMountFuse({"mkfs.vfat", "fusefat", "umount"}, "packages dosfstools, fusefat"))
+        return;
+    // FAT32 needs some 33 MB at the least.
+    m_image = MakeImage("64M", "mkfs.vfat -F 32", "FAT32");
+    if (!m_image.empty())
+        MountImage();
+}
+
+bool CFatStick::MountImage()
+{
+    // "rw+" mounts it writable.
+    return Mount("fusefat -o rw+ " + Quote(m_image), kFuseMagic, "the FAT32 image");
+}
+
+bool CFatStick::Remount()
+{
+    Unmount();
+    m_whyNot.clear();
+    return MountImage();
 }
 
 CFatStick::CFatStick(const fs::path& folder) : CMountedFolder(folder)
@@ -208,4 +240,4 @@ CReadOnlyFolder::~CReadOnlyFolder()
         fs::permissions(m_folder, fs::perms::owner_all, error);
 }
 
-} // namespace FeatureTest
+} // namespace VeskTest

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace FeatureTest {
+namespace VeskTest {
 
 // A file system mounted at a folder (made when missing) for a test: why
 // not when it could not be; unmounted when it goes.
@@ -72,6 +72,21 @@ private:
     std::string m_image;
 };
 
+// A FAT32 image mounted read-write through FUSE by fusefat (a USB stick as
+// an old FUSE driver of it serves one); the image lies beside the folder.
+class CFatStick : public CMountedFolder {
+public:
+    explicit CFatStick(const std::filesystem::path& folder);
+    // Unmounts and mounts the image again, with nothing of the last mount
+    // cached; false (with WhyNot) when that fails.
+    bool Remount();
+
+private:
+    bool MountImage();
+
+    std::string m_image;
+};
+
 // An NTFS image mounted through lowntfs-3g with "ignore_case": names are
 // found in any case, and listed in lower case.
 class CNtfsFolder : public CMountedFolder {
@@ -107,4 +122,4 @@ private:
     std::string m_whyNot;
 };
 
-} // namespace FeatureTest
+} // namespace VeskTest

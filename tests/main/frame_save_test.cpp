@@ -1,0 +1,344 @@
+// Where the saves of the real frame write, driven by the keys of the test's
+// own display: Save As through the toolkit's own save dialog typed into (the
+// extension typed over the name it selects comes once), Ctrl+S on a project
+// copied in a file manager (the question names both files and a Return
+// answers No), a generate from a project never saved (its scratch save takes
+// no name from the next project, and the title shows the instrument's name
+// through every undo), and a save into a folder that cannot be written (the
+// box names the file, its folder and the system's reason).
+#include "simple_frame_fixture.h"
+
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/xrc/xmlres.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "demo_recordings.h"
+#include "kestor/ui/dlg_msg.h"
+#include "project/manager/project_manager.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project_ui.h"
+#include "test_mounts.h"
+#include "widgets/text_ctrl.h"
+
+namespace FrameTest {
+namespace {
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where the toolkit shows the dialog on the screen (its own save dialog
+// included, which the toolkit draws natively); empty while it is not shown.
+wxRect OnScreen(wxDialog& dialog)
+{
+    using WidgetWindow = void* (*)(void*);
+    using Viewable = int (*)(void*);
+    using Origin = int (*)(void*, int*, int*);
+    using Extent = int (*)(void*);
+    static const auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto viewable = reinterpret_cast<Viewable>(dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
+    static const auto origin = reinterpret_cast<Origin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+    static const auto width = reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
+    static const auto height = reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
+    void* window = widgetWindow && dialog.GetHandle() ? widgetWindow(dialog.GetHandle()) : nullptr;
+    if (!window || !viewable || !origin || !width || !height || !viewable(window))
+        return wxRect();
+    int x = 0;
+    int y = 0;
+    origin(window, &x, &y);
+    return wxRect(x, y, width(window), height(window));
+}
+
+// The modal dialogs of the program as they open (the toolkit's own save
+// dialog included): `use` works each once it is on the screen, from inside
+// its modal loop, with the pointer over it. A dialog still open long after
+// (its keys went astray) is cancelled, so that the test ends.
+class COwnDialogs : public wxModalDialogHook {
+public:
+    using Use = std::function<void(wxDialog&)>;
+    explicit COwnDialogs(Use use) : m_use(std::move(use))
+    {
+        m_failsafe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_open) {
+                stuck = true;
+                m_open->EndModal(wxID_CANCEL);
+            }
+        });
+        Register();
+    }
+    ~COwnDialogs() override { Unregister(); }
+    COwnDialogs(const COwnDialogs&) = delete;
+    COwnDialogs& operator=(const COwnDialogs&) = delete;
+
+    int Enter(wxDialog* dialog) override
+    {
+        // The toolkit's save dialog comes here twice as it opens.
+        if (dialog == m_open)
+            return wxID_NONE;
+        m_open = dialog;
+        dialog->CallAfter([this, dialog] {
+            wxRect on;
+            if (!WaitFor([&] { return !(on = OnScreen(*dialog)).IsEmpty(); }))
+                return;
+            wxUIActionSimulator().MouseMove(on.GetPosition() + wxPoint(on.width / 2, on.height / 2));
+            WaitFor([&] { return on.Contains(wxGetMousePosition()); });
+            m_use(*dialog);
+            m_failsafe.StartOnce(30000);
+        });
+        return wxID_NONE; // shown as usual
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog != m_open)
+            return;
+        m_open = nullptr;
+        m_failsafe.Stop();
+    }
+
+    bool stuck = false;
+
+private:
+    Use m_use;
+    wxDialog* m_open = nullptr;
+    wxTimer m_failsafe;
+};
+
+// The name in the name field of the toolkit's save dialog.
+wxString NameInSaveDialog(wxFileDialog& dialog)
+{
+    using CurrentName = char* (*)(void*);
+    using FreeText = void (*)(void*);
+    static const auto currentName =
+        reinterpret_cast<CurrentName>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_current_name"));
+    static const auto freeText = reinterpret_cast<FreeText>(dlsym(RTLD_DEFAULT, "g_free"));
+    if (!currentName || !freeText || !dialog.GetHandle())
+        return wxString();
+    char* name = currentName(dialog.GetHandle());
+    const wxString text = name ? wxString::FromUTF8(name) : wxString();
+    freeText(name);
+    return text;
+}
+
+class FrameSave : public CSimplePageFrameTest {
+protected:
+    void SetUp() override
+    {
+        CSimplePageFrameTest::SetUp();
+        m_own = std::make_unique<CProjectUI>(&Frame());
+    }
+    void TearDown() override
+    {
+        m_ui.own = nullptr;
+        CSimplePageFrameTest::TearDown();
+    }
+
+    wxString Name() { return Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
+    wxString NameField()
+    {
+        auto* field = dynamic_cast<CTextCtrl*>(m_simple->FindWindow(XRCID("ID_TEXT_CTRL_CUSTOM")));
+        return field ? field->GetText() : wxString("(no name field)");
+    }
+
+    std::unique_ptr<CProjectUI> m_own;
+    // The toolkit's save dialog keeps its choices in the desktop's settings:
+    // here in memory only.
+    VeskTest::CScopedEnv m_desktopSettings{"GSETTINGS_BACKEND", "memory"};
+};
+
+} // namespace
+
+// "Pad C3.vsmpproj" is open; Shift+Ctrl+S, and over the name the dialog
+// selects ("Pad C3", without the extension) the musician types
+// "Copy.vsmpproj": the field then holds the extension twice. The project is
+// saved as Copy.vsmpproj, its instrument is named "Copy" and the library is
+// Copy.vsmp3.
+TEST_F(FrameSave, AnExtensionTypedInTheSaveDialogIsNotDoubled)
+{
+    AddTones({60});
+    Change("Pad C3");
+    m_ui.files = {Path("Pad C3.vsmpproj")};
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE_AS));
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(Manager().GetProjectPath(), Path("Pad C3.vsmpproj"));
+
+    wxString offered;
+    wxString typed;
+    m_ui.own = m_own.get();
+    COwnDialogs dialogs([&](wxDialog& dialog) {
+        auto* save = dynamic_cast<wxFileDialog*>(&dialog);
+        if (!save)
+            return;
+        offered = NameInSaveDialog(*save);
+        wxUIActionSimulator input;
+        input.Text("Copy.vsmpproj");
+        WaitFor([&] { return NameInSaveDialog(*save).StartsWith("Copy.vsmpproj"); });
+        typed = NameInSaveDialog(*save);
+        input.Char(WXK_RETURN);
+    });
+    const size_t shown = m_ui.dialogs.size();
+    ASSERT_TRUE(Press('s', [&] { return m_ui.dialogs.size() > shown; }, wxMOD_CONTROL | wxMOD_SHIFT));
+    ASSERT_FALSE(dialogs.stuck);
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(offered, "Pad C3.vsmpproj");
+    ASSERT_EQ(typed, "Copy.vsmpproj.vsmpproj") << "the toolkit's dialog keeps the extension it offered";
+
+    EXPECT_EQ(StatusText(), "Generate complete.");
+    EXPECT_EQ(Manager().GetProjectPath(), Path("Copy.vsmpproj"));
+    EXPECT_TRUE(fs::exists(m_scratch / "Copy.vsmpproj"));
+    EXPECT_FALSE(fs::exists(m_scratch / "Copy.vsmpproj.vsmpproj"));
+    EXPECT_EQ(Name(), "Copy");
+    EXPECT_EQ(m_ui.title, "Copy - Vesk Sample Editor");
+    EXPECT_TRUE(fs::exists(m_scratch / "Copy.vsmp3"));
+    EXPECT_FALSE(fs::exists(m_scratch / "Copy.vsmpproj.vsmp3"));
+}
+
+// "Road Keys v3.vsmpproj", a copy made in the file manager of "Road
+// Keys.vsmpproj" (instrument "Road Keys"), is opened and edited; Ctrl+S
+// saves under the instrument's name, which is the original's file: the
+// question names both files, and a Return answers No, which leads to Save
+// As (dismissed). The original is as it was; only a Yes writes over it.
+TEST_F(FrameSave, CtrlSOnACopiedProjectAsksNamingBothFilesAndAReturnKeepsTheOriginal)
+{
+    AddTones({60});
+    Change("Road Keys");
+    const wxString original = Path("Road Keys.vsmpproj");
+    const wxString copy = Path("Road Keys v3.vsmpproj");
+    m_ui.files = {original};
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE_AS));
+    ASSERT_TRUE(RunEnded());
+    fs::copy_file(m_scratch / "Road Keys.vsmpproj", m_scratch / "Road Keys v3.vsmpproj");
+    ASSERT_TRUE(Frame().OpenFile(copy));
+    ASSERT_EQ(Name(), "Road Keys");
+    Project().SetInstrumentParamScoped(Project::InstrumentParam::kCategoryTimbre,
+                                       Project::ParamValue::UInt8(77));
+    VeskTest::PumpPendingEvents();
+    ASSERT_TRUE(Project().IsModified());
+    const std::string originalBytes = FileBytes(m_scratch / "Road Keys.vsmpproj");
+
+    // A Return on the question; the Save As dialog that No leads to is
+    // closed with Escape.
+    std::vector<wxString> pressed;
+    m_ui.own = m_own.get();
+    COwnDialogs dialogs([&](wxDialog& dialog) {
+        const bool question = dynamic_cast<Kestor::CDlgMsg*>(&dialog) != nullptr;
+        pressed.push_back(question ? "Return" : "Escape");
+        wxUIActionSimulator().Char(question ? WXK_RETURN : WXK_ESCAPE);
+    });
+    m_ui.questions.clear();
+    m_ui.questionTexts.clear();
+    m_ui.dialogs.clear();
+    ASSERT_TRUE(Press('s', [&] { return !m_ui.questions.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return StatusText() != "Saving project..."; }));
+    ASSERT_FALSE(dialogs.stuck);
+    ASSERT_EQ(m_ui.questions, std::vector<wxString>{"Overwrite project"});
+    EXPECT_EQ(m_ui.questionTexts[0], "The project " + original + " already exist.\n\nThe project " + copy +
+                                         " has changed.\n\nDo you want to save the changes as " + original + "?");
+    EXPECT_EQ(m_ui.defaultNo, std::vector<bool>{true});
+    EXPECT_TRUE(FileBytes(m_scratch / "Road Keys.vsmpproj") == originalBytes) << "one Return loses nothing";
+    EXPECT_EQ(pressed, (std::vector<wxString>{"Return", "Escape"}));
+    EXPECT_EQ(m_ui.dialogs, std::vector<wxString>{"Save As.."});
+    EXPECT_EQ(StatusText(), "Project save cancelled.");
+    EXPECT_EQ(Manager().GetProjectPath(), copy);
+    EXPECT_TRUE(Project().IsModified());
+
+    // Yes writes the edit over the original.
+    m_ui.own = nullptr;
+    m_ui.answers = {EAnswer::kYes};
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE));
+    ASSERT_TRUE(RunEnded());
+    EXPECT_EQ(m_ui.questions.size(), 2u);
+    EXPECT_EQ(Manager().GetProjectPath(), original);
+    EXPECT_TRUE(FileBytes(m_scratch / "Road Keys.vsmpproj") != originalBytes) << "Yes writes over it";
+}
+
+// Ctrl+G and Ctrl+T in a project never saved save it in the program's
+// scratch folder (its library is then remembered): a new project that
+// imports the same recording is named after it all the same, as nothing of
+// the musician's took that name. And the window's title shows the
+// instrument's name through the undo of everything.
+TEST_F(FrameSave, ANeverSavedProjectsGenerateTakesNoNameAndTheTitleFollowsTheNameThroughUndo)
+{
+    fs::create_directories(m_scratch / "B");
+    const wxString b4 = In("B", "Strings B4.wav");
+    const wxString c5 = In("B", "Strings C5.wav");
+    VeskTest::WriteDecayingTone(b4, 0.8, 493.88, 0.6);
+    VeskTest::WriteDecayingTone(c5, 0.8, 523.25, 0.3);
+    const struct {
+        const char* road;
+        int key;
+        wxString recording;
+        const char* name;
+    } roads[] = {{"Ctrl+G", 'g', b4, "Strings B4"}, {"Ctrl+T", 't', c5, "Strings C5"}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        // The library of a project never saved goes beside its recordings;
+        // the last road's is taken away, so that no "File mismatch" asks.
+        fs::remove(m_scratch / "B" / "Instrument.vsmp3");
+        ASSERT_TRUE(New());
+        ASSERT_TRUE(Import(road.recording));
+        ASSERT_EQ(Name(), road.name);
+        ASSERT_TRUE(PressToGenerate(road.key));
+        // Saved, but not where a musician's project is.
+        EXPECT_TRUE(Manager().IsSavedToFile());
+        EXPECT_FALSE(Manager().HasProjectFile());
+        EXPECT_TRUE(Manager().GetProjectPath().StartsWith(Path("scratch") + "/"));
+        EXPECT_EQ(m_ui.title, wxString(road.name) + " - Vesk Sample Editor");
+
+        ASSERT_TRUE(New());
+        ASSERT_TRUE(Import(road.recording));
+        EXPECT_EQ(Name(), road.name);
+        EXPECT_EQ(NameField(), road.name);
+    }
+
+    // A generate of the last project, then everything undone.
+    fs::remove(m_scratch / "B" / "Instrument.vsmp3");
+    ASSERT_TRUE(PressToGenerate('t'));
+    EXPECT_EQ(m_ui.title, "Strings C5 - Vesk Sample Editor");
+    for (int i = 0; i < 5 && Project().GetStrokeCount() > 0; ++i)
+        Press('z', [&] { return Project().GetStrokeCount() == 0 || Name() != "Strings C5"; });
+    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0; }));
+    EXPECT_EQ(NameField(), "Instrument");
+    EXPECT_EQ(Name(), "Instrument");
+    EXPECT_EQ(m_ui.title, "Instrument - Vesk Sample Editor");
+}
+
+// A Save As into a folder that cannot be written (without write permission;
+// for root, whom permissions do not stop, a read-only mount): the box names
+// the file, its folder and the system's reason; the project stays as it was.
+TEST_F(FrameSave, ASaveIntoAFolderThatCannotBeWrittenNamesTheFileTheFolderAndTheReason)
+{
+    const VeskTest::CReadOnlyFolder readOnly(m_scratch / "read-only");
+    if (!readOnly.IsReadOnly())
+        GTEST_SKIP() << readOnly.WhyNot();
+    const wxString folder = wxString::FromUTF8(readOnly.Path().string());
+    const wxString reason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    Change("Strings");
+    m_ui.files = {folder + "/Strings.vsmpproj"};
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE_AS));
+    EXPECT_EQ(StatusText(), "Project save failed.");
+    EXPECT_EQ(m_ui.messages,
+              std::vector<wxString>{"Save project: Unable to save project: Unable to open file\n\nThe file "
+                                    "Strings.vsmpproj cannot be written in the folder " +
+                                    folder + ": " + reason +
+                                    ".\n\nPlease make sure that you have permissions to access the file, and "
+                                    "try again."});
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_FALSE(Manager().HasProjectFile());
+    EXPECT_EQ(m_ui.title, "Strings - Vesk Sample Editor");
+}
+
+} // namespace FrameTest
