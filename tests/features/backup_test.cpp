@@ -25,6 +25,7 @@ namespace {
 
 using PmTest::Str;
 using VeskTest::CExfatStick;
+using VeskTest::CMountedFolder;
 using VeskTest::CNtfsFolder;
 using VeskTest::CReadOnlyFolder;
 using VeskTest::CSmallDisk;

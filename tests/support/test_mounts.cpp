@@ -168,29 +168,6 @@ bool CFatStick::Remount()
     return MountImage();
 }
 
-CFatStick::CFatStick(const fs::path& folder) : CMountedFolder(folder)
-{
-    if (!CanMountFuse({"mkfs.vfat", "fusefat", "umount"}, "packages dosfstools, fusefat"))
-        return;
-    // FAT32 needs some 33 MB at the least.
-    m_image = MakeImage("64M", "mkfs.vfat -F 32", "FAT32");
-    if (!m_image.empty())
-        MountImage();
-}
-
-bool CFatStick::MountImage()
-{
-    // "rw+" mounts it writable.
-    return Mount("fusefat -o rw+ " + Quote(m_image), kFuseMagic, "the FAT32 image");
-}
-
-bool CFatStick::Remount()
-{
-    Unmount();
-    m_whyNot.clear();
-    return MountImage();
-}
-
 CNtfsFolder::CNtfsFolder(const fs::path& folder) : CMountedFolder(folder)
 {
     if (!CanMountFuse({"mkntfs", "lowntfs-3g", "umount"}, "package ntfs-3g"))

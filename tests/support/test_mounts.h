@@ -3,11 +3,11 @@
 // which does not tell letter case apart and gives one file other inode
 // numbers), a FAT32 image through fusefat, an NTFS image mounted through
 // FUSE so that it ignores case (its listings show every name in lower case,
-// as case-blind shares show names in a case of their own), a small disk that fills up, and a folder nobody
-// may write, root included. Each says why not when it cannot be made (the
-// test skips with that reason) and is unmounted when it goes, also after a
-// failed test; no command waits for long, and an unmount that finds the
-// file system busy detaches it lazily.
+// as case-blind shares show names in a case of their own), a small disk
+// that fills up, and a folder nobody may write, root included. Each says
+// why not when it cannot be made (the test skips with that reason) and is
+// unmounted when it goes, also after a failed test; no command waits for
+// long, and an unmount that finds the file system busy detaches it lazily.
 #pragma once
 
 #include <filesystem>
@@ -55,21 +55,6 @@ public:
 
 private:
     std::string m_loop;
-};
-
-// A FAT32 image mounted read-write through FUSE by fusefat (a USB stick as
-// an old FUSE driver of it serves one); the image lies beside the folder.
-class CFatStick : public CMountedFolder {
-public:
-    explicit CFatStick(const std::filesystem::path& folder);
-    // Unmounts and mounts the image again, with nothing of the last mount
-    // cached; false (with WhyNot) when that fails.
-    bool Remount();
-
-private:
-    bool MountImage();
-
-    std::string m_image;
 };
 
 // A FAT32 image mounted read-write through FUSE by fusefat (a USB stick as
