@@ -31,20 +31,6 @@ constexpr uint32_t kGenerateNoCrc = Kestor::FileStream::CMetaData::NO_CRC;
 // The format of the plain generate commands: "v3 B (vsmp3)".
 constexpr int kPlainGenerateFormat = 3;
 
-// The checksum a library file's header records; NO_CRC when the file cannot
-// be read as an instrument file.
-uint32_t GeneratedFileCrc(const wxString& path)
-{
-    if (!Kestor::FileSystem::FileExists(path))
-        return kGenerateNoCrc;
-    Kestor::FileStream::CMetaData meta;
-    Kestor::Stream::IInput* raw = nullptr;
-    const uint32_t code =
-        Kestor::FileStream::OpenFileStream(path, raw, &meta, Kestor::FileStream::IConvert::GetDefault(), 0);
-    std::unique_ptr<Kestor::Stream::IInput> stream(raw);
-    return code == 0 ? meta.GetCRC() : kGenerateNoCrc;
-}
-
 const Kestor::Codec::SFormat& FormatOfEntry(int index)
 {
     return ::Codec::GetGenerateFormats().at(static_cast<size_t>(index)).format;
@@ -155,7 +141,7 @@ bool CView::MayWriteLibrary(const wxString& path)
     if (!Kestor::FileSystem::FileExists(path))
         return true;
     Project::CProject* project = CurrentProject();
-    const uint32_t fileCrc = GeneratedFileCrc(path);
+    const uint32_t fileCrc = Kestor::FileStream::ReadFileCrc(path);
     const uint32_t projectCrc =
         project ? project->GetInstrumentParam(Project::InstrumentParam::kCrcProj).AsUInt()
                 : Project::InstrumentParam::kNoLibraryCrc;
@@ -205,7 +191,7 @@ void CView::OnEncodeDone(int result, const wxString& file)
         using Project::InstrumentParam::kCrc;
         using Project::InstrumentParam::kCrcProj;
         if (Kestor::FileSystem::FileExists(file)) {
-            const uint32_t crc = GeneratedFileCrc(file);
+            const uint32_t crc = Kestor::FileStream::ReadFileCrc(file);
             if (crc != kGenerateNoCrc) {
                 {
                     Project::CSyncScope scope(project);

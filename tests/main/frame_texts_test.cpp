@@ -11,6 +11,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -278,6 +279,45 @@ TEST_F(Texts, TheLibrarysSizeIsThatOfTheProjectAsItIs)
     Send(CMainFrame::ID_OPEN);
     ASSERT_EQ(Manager().GetProjectPath(), path);
     EXPECT_TRUE(ShowsSize(again)) << "opened";
+}
+
+// The open shows the size of the library made from the state the project
+// file holds, which it knows by the checksum the project keeps, whatever the
+// file's time says: a time older than the project's last change (a stick
+// keeps times to two seconds, and the checksum is noted after the library
+// is written) still shows it, and another library put in its place with a
+// newer time shows none.
+TEST_F(Texts, TheOpenKnowsTheProjectsLibraryByItsChecksumNotItsTime)
+{
+    IConfigSettings::SetApplicationSettings(m_settings.get());
+    Import(Recordings({{"Piano C4", 261.63}, {"Piano D4", 293.66}}));
+    const wxString path = Path("Road Piano.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    const fs::path library = m_scratch / "Road Piano.vsmp3";
+    ASSERT_TRUE(fs::exists(library));
+    const auto first = static_cast<uint32_t>(fs::file_size(library));
+    fs::copy_file(library, m_scratch / "first.vsmp3");
+
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(library, now - std::chrono::hours(1));
+    m_ui.files = {path};
+    Send(CMainFrame::ID_OPEN);
+    ASSERT_EQ(Manager().GetProjectPath(), path);
+    EXPECT_TRUE(ShowsSize(first)) << "a library with an older time";
+
+    // A new state with a library of its own; the first library comes back
+    // in its place, newer than any change of the project.
+    Send("ID_MENUITEM_TRANS_SEM_UP");
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    fs::copy_file(m_scratch / "first.vsmp3", library, fs::copy_options::overwrite_existing);
+    fs::last_write_time(library, now + std::chrono::hours(1));
+    m_ui.files = {path};
+    Send(CMainFrame::ID_OPEN);
+    ASSERT_EQ(Manager().GetProjectPath(), path);
+    EXPECT_TRUE(ShowsSize(0)) << "another state's library with a newer time";
 }
 
 // A project whose recordings went is opened and "Cannot find file"

@@ -742,4 +742,15 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
     return ConvertFileStream(*opened, meta, converter);
 }
 
+uint32_t ReadFileCrc(const wxString& path)
+{
+    if (!Kestor::FileSystem::FileExists(path))
+        return CMetaData::NO_CRC;
+    CMetaData meta;
+    Kestor::Stream::IInput* raw = nullptr;
+    const uint32_t code = OpenFileStream(path, raw, &meta, IConvert::GetDefault(), 0);
+    std::unique_ptr<Kestor::Stream::IInput> stream(raw);
+    return code == 0 ? meta.GetCRC() : CMetaData::NO_CRC;
+}
+
 } // namespace Kestor::FileStream

@@ -201,6 +201,9 @@ private:
 // which is set whenever one was made, also with a code other than 0).
 uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, CMetaData* meta,
                         IConvert& converter, int lazy);
+// The checksum the header of the instrument file at path records; NO_CRC
+// when the file cannot be read as an instrument file.
+uint32_t ReadFileCrc(const wxString& path);
 // The CVBP look into a CBIN payload and the converter, for a stream already open.
 uint32_t ConvertFileStream(CVeskFileInputStreamBase& stream, CMetaData* meta, IConvert& converter);
 
