@@ -392,6 +392,9 @@ void CTabSimple::SetupZoneControls()
 
     m_spinLoopXFade = FindPanelCtrl<CSpinCtrlCustom>("ID_SPIN_LOOP_XFADE", kZone, "CSpinCtrlCustom");
     m_spinLoopXFade->Configure(CSpinCtrlCustom::KIND_PERCENT, 0, 100, 5, false, 0);
+    // The loop may hold the cross-fade between two steps: - and + go to the
+    // step next to the value shown.
+    m_spinLoopXFade->SetStepToNextMultiple(true);
 
     m_lblLoopAdjust = FindText("ID_TEXT_LOOP_ADJUST", kZone);
     m_lblLoopXFade = FindText("ID_TEXT_LOOP_XFADE", kZone);

@@ -109,6 +109,33 @@ TEST_F(CustomSpinTest, StepsSnapToTheStepOfTheValue)
     }
 }
 
+// With steps to the next multiple, a value between two multiples goes to
+// the one next to it in the step's direction, one on a multiple by a step;
+// the range still holds. Percent in steps of 5, the milliseconds' steps by
+// the value, and a step of 0.5 dB.
+TEST_F(CustomSpinTest, StepsToTheNextMultipleLeaveAValueBetweenTwoForTheOneNextToIt)
+{
+    struct Case {
+        int kind;
+        double step;
+        double from;
+        bool up;
+        double to;
+    } const cases[] = {
+        {6, 5, 7, false, 5},   {6, 5, 7, true, 10},   {6, 5, 8, true, 10},   {6, 5, 12, false, 10},
+        {6, 5, 10, false, 5},  {6, 5, 10, true, 15},  {6, 5, 2, false, 0},   {6, 5, 0, false, 0},
+        {6, 5, 97, true, 100}, {6, 5, 100, true, 100}, {0, 1, 103, false, 100}, {0, 1, 103, true, 125},
+        {0, 1, 980, true, 1000}, {2, 0.5, 1.3, false, 1.0}, {2, 0.5, 0.3 + 0.6, true, 1.0},
+    };
+    for (const auto& c : cases) {
+        m_ctrl->Configure(c.kind, 0, c.kind == 6 ? 100 : 40000, c.step, false, 0);
+        m_ctrl->SetStepToNextMultiple(true);
+        m_ctrl->SetValue(c.from);
+        c.up ? m_ctrl->StepUp() : m_ctrl->StepDown();
+        EXPECT_DOUBLE_EQ(c.to, m_ctrl->GetValue()) << "kind " << c.kind << " from " << c.from << (c.up ? " up" : " down");
+    }
+}
+
 TEST_F(CustomSpinTest, SegmentsAndWheelRaiseOneEventPerAction)
 {
     m_ctrl->Configure(0, 0, 40000, 5, false, 0);
