@@ -433,6 +433,10 @@ void CTabSimple::SetupInstrumentControls()
     m_lblInstrCategory = FindText("ID_TEXT_INSTR_CATEGORY", kInstrument);
     m_lblInstrInfo = FindText("ID_TEXT_INSTR_INFO", kInstrument);
     m_lblInstrInfo->SetForegroundColour(CGuiStyle::GetColour(66));
+    // The name's warning has a line of its own under the name's row, kept
+    // whether it shows or not, as wide as the row and wanting no width of
+    // its own: showing it moves nothing.
+    m_lblInstrInfo->SetMinSize(wxSize(0, m_lblInstrInfo->GetTextExtent(m_lblInstrInfo->GetLabel()).y));
     m_lblDynamics = FindText("ID_TEXT_DYNAMICS", kInstrument);
     m_chkDynamics = FindPanelCtrl<CCheckBox>("ID_CHECKBOX_DYNAMICS", kInstrument, "CCheckBox");
     m_chkDynamics->SetLabel("ENABLE");

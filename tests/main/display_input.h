@@ -13,6 +13,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "kestor/ui/widgets.h"
@@ -136,6 +137,10 @@ inline wxImage Picture(wxWindow* window)
 // the server itself, so a picture the window drew but never put on the
 // screen does not count).
 wxImage ShownPicture(wxWindow* window);
+
+// The top-level window resized from outside the program, as a window manager
+// or a drag of its edge does; whether it came to the size.
+bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size);
 
 inline bool IsMarkColour(const wxImage& image, int x, int y)
 {
