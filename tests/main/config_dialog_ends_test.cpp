@@ -41,20 +41,7 @@ wxPoint Centre(const wxWindow& window)
 
 class ConfigEnds : public CFrameTest {
 protected:
-    ConfigEnds()
-    {
-        // A second card on the first sound system and a second system with a
-        // card of its own.
-        Kestor::Audio::SDeviceRecord card;
-        card.name = "USB Interface";
-        card.hostApi = 0;
-        card.maxInputChannels = card.maxOutputChannels = 2;
-        card.defaultSampleRate = 48000.0;
-        m_backend.AddDevice(card);
-        card.name = "system";
-        card.hostApi = m_backend.AddHostApi("JACK");
-        m_backend.AddDevice(card);
-    }
+    ConfigEnds() { AddMoreCards(); }
     void SetUp() override
     {
         CFrameTest::SetUp();

@@ -7,7 +7,6 @@
 
 #include <wx/stattext.h>
 
-#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
@@ -113,24 +112,13 @@ protected:
         return overlaps;
     }
 
-    // Presses the key with the pointer on the status text (which takes no
-    // clicks) and waits until its release has come through.
+    // Keys pressed with the pointer on the status text (which takes no
+    // clicks), each until its release has come through.
     bool Key(int key, int modifiers = wxMOD_NONE)
     {
-        const int before = m_keyUps.count;
-        return PressKey(*Control("ID_TEXT_STATUS"), wxPoint(2, 2), key, modifiers,
-                        [&] { return m_keyUps.count > before; });
+        return PressAndRelease(*Control("ID_TEXT_STATUS"), m_keyUps, key, modifiers);
     }
-    bool Type(const std::string& text)
-    {
-        for (char c : text) {
-            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
-            if (!Key(upper ? std::tolower(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c),
-                     upper ? wxMOD_SHIFT : wxMOD_NONE))
-                return false;
-        }
-        return true;
-    }
+    bool Type(const std::string& text) { return TypeText(*Control("ID_TEXT_STATUS"), m_keyUps, text); }
     // The name typed over the one in the field, and Return.
     bool TypeName(const std::string& name)
     {

@@ -8,7 +8,6 @@
 // is.
 #include "frame_fixture.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -30,6 +29,7 @@
 #include "widgets/gui_style.h"
 // After the project: the keyboard's headers need it whole.
 #include "display_input.h"
+#include "frame_start_support.h"
 
 // Last: the Xlib headers define macros (Status, None, Bool).
 #include <X11/Xatom.h>
@@ -38,20 +38,6 @@
 namespace FrameTest {
 
 namespace {
-
-// The frame's window on the display: the toolkit's widget asked for its X
-// window (the desktop libraries the toolkit loaded answer).
-Window ClientWindowOf(wxTopLevelWindow& frame)
-{
-    using WidgetWindow = void* (*)(void*);
-    using WindowId = unsigned long (*)(void*);
-    const auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    const auto windowId = reinterpret_cast<WindowId>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    if (!widgetWindow || !windowId)
-        return 0;
-    void* window = widgetWindow(frame.GetHandle());
-    return window ? windowId(window) : 0;
-}
 
 std::filesystem::path FindOpenbox()
 {
@@ -186,20 +172,6 @@ private:
     std::thread m_slowness;
 };
 
-// An application object takes the toolkit's place when it is made and
-// leaves none when it goes: the test program's own is put back each time.
-class CAppInstanceGuard {
-public:
-    CAppInstanceGuard() : m_app(wxApp::GetInstance()) {}
-    ~CAppInstanceGuard() { Restore(); }
-    void Restore() { wxApp::SetInstance(m_app); }
-    CAppInstanceGuard(const CAppInstanceGuard&) = delete;
-    CAppInstanceGuard& operator=(const CAppInstanceGuard&) = delete;
-
-private:
-    wxAppConsole* m_app;
-};
-
 class FrameUnderWindowManager : public CFrameTest {
 protected:
     void SetUp() override
@@ -289,20 +261,20 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
     auto* display = static_cast<Display*>(wxGetDisplay());
     bool resized = false;
     for (int attempt = 0; attempt < 10 && !resized; ++attempt) {
-        XResizeWindow(display, ClientWindowOf(Frame()), static_cast<unsigned>(inside.x),
+        XResizeWindow(display, XWindowOf(Frame()), static_cast<unsigned>(inside.x),
                       static_cast<unsigned>(inside.y));
         XFlush(display);
         resized = WaitFor([&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; });
     }
     ASSERT_TRUE(resized) << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
     // And moved, as a drag of its title bar does.
-    XMoveWindow(display, ClientWindowOf(Frame()), 100, 60);
+    XMoveWindow(display, XWindowOf(Frame()), 100, 60);
     XFlush(display);
-    ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(ClientWindowOf(Frame())) == wxPoint(100, 60); }))
-        << m_openbox->FrameOrigin(ClientWindowOf(Frame())).x << ","
-        << m_openbox->FrameOrigin(ClientWindowOf(Frame())).y;
+    ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(XWindowOf(Frame())) == wxPoint(100, 60); }))
+        << m_openbox->FrameOrigin(XWindowOf(Frame())).x << ","
+        << m_openbox->FrameOrigin(XWindowOf(Frame())).y;
     VeskTest::PumpPendingEvents();
-    const wxPoint place = m_openbox->FrameOrigin(ClientWindowOf(Frame()));
+    const wxPoint place = m_openbox->FrameOrigin(XWindowOf(Frame()));
     Exit();
     EXPECT_EQ(SavedSize(), whole);
     EXPECT_EQ(SavedPosition(), place) << "saved " << SavedPosition().x << "," << SavedPosition().y << ", frame at "
@@ -318,7 +290,7 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
         // window manager's choice (openbox places a new window itself).
         EXPECT_TRUE(WaitFor([&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; }))
             << "inside " << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
-        const wxPoint at = m_openbox->FrameOrigin(ClientWindowOf(Frame()));
+        const wxPoint at = m_openbox->FrameOrigin(XWindowOf(Frame()));
         Exit();
         EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
         EXPECT_EQ(SavedPosition(), at) << "saved " << SavedPosition().x << "," << SavedPosition().y
