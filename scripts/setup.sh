@@ -28,7 +28,7 @@ groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
         "wxWidgets: libwxgtk3.2-dev"
         "sound, analysis and USB libraries: portaudio19-dev libfftw3-dev libusb-1.0-0-dev")
 case "$mode" in
-  test) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev llvm exfatprogs exfat-fuse ntfs-3g dosfstools fusefat") ;;
+  test) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev llvm exfatprogs exfat-fuse ntfs-3g dosfstools fusefat openbox") ;;
   tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
   bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libaubio-dev libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev zlib1g-dev xvfb xauth") ;;
   fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;

@@ -87,7 +87,6 @@ private:
     wxTimer m_signalTimer;
     Kestor::FileSystem::CTempFolder* m_tempFolder = nullptr;
     bool m_exiting = false;
-    wxSize m_lastRelayoutSize{0, 0};
 
     wxDECLARE_EVENT_TABLE();
 };

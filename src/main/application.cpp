@@ -256,21 +256,8 @@ void CApp::RequestRelayout()
 
 void CApp::OnRelayout(wxTimerEvent&)
 {
-    if (!m_mainFrame)
-        return;
-    const wxSize size = m_mainFrame->GetSize();
-    if (size == m_lastRelayoutSize)
-        return;
-    m_lastRelayoutSize = size;
-    m_mainFrame->Freeze();
-    const wxSize max = m_mainFrame->GetMaxSize();
-    const wxSize wiggled(size.x == max.x ? size.x - 2 : size.x + 2,
-                         size.y == max.y ? size.y - 2 : size.y + 2);
-    m_mainFrame->SetSize(wiggled);
-    m_mainFrame->SetSize(size);
-    m_mainFrame->Thaw();
-    m_mainFrame->Refresh(true);
-    m_mainFrame->Update();
+    if (m_mainFrame)
+        m_mainFrame->Relayout();
 }
 
 void CApp::OnLeftDown(wxMouseEvent& event)

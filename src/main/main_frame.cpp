@@ -716,6 +716,41 @@ void CMainFrame::OnSize(wxSizeEvent& event)
         });
 }
 
+wxPoint CMainFrame::GetFramePosition() const
+{
+#ifdef __WXGTK__
+    if (IsShown())
+        return ClientToScreen(wxPoint(0, 0)) - wxPoint(m_decorSize.left, m_decorSize.top);
+#endif
+    return GetPosition();
+}
+
+void CMainFrame::Relayout()
+{
+    const wxSize size = GetSize();
+    if (size == m_lastRelayoutSize)
+        return;
+    m_lastRelayoutSize = size;
+    // What the frame holds is wiggled, not the frame: a frame resized and
+    // resized back asks the window manager twice, and its answers come
+    // later. Read while the window manager was still framing the window (the
+    // toolkit then counts the frame around the client size it had before),
+    // the size asked back would become the window's: it would grow by the
+    // frame at a start.
+    Freeze();
+    for (wxWindow* child : GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShown())
+            continue;
+        const wxSize own = child->GetSize();
+        child->SetSize(own + wxSize(2, 2));
+        child->SetSize(own);
+    }
+    Layout();
+    Thaw();
+    Refresh(true);
+    Update();
+}
+
 void CMainFrame::OnMenuOpen(wxMenuEvent& event)
 {
     event.Skip();

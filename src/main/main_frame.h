@@ -186,6 +186,18 @@ public:
     void ShowError(const wxString& text, const wxString& caption) override;
     void OnPartitionStatus(std::int32_t partition, std::int32_t status, const wxString& text) override;
 
+    // The outer top-left corner of the window's frame on the screen, as the
+    // stored geometry keeps it: the client area's place less the window
+    // manager's frame. (After the window manager moved or resized the
+    // window, the toolkit's own position is the client area's place: stored,
+    // it would move the window by the frame at every start.)
+    wxPoint GetFramePosition() const;
+    // Lays the whole window out once more (the application's delayed
+    // relayout, which the pages ask for when their controls change size):
+    // what the frame holds is resized and resized back; nothing when the
+    // window has the size it had at the last relayout.
+    void Relayout();
+
 private:
     void CreateControls(const wxString& appName);
     void CreateProtocolManager();
@@ -291,6 +303,8 @@ private:
     // wxDefaultSize when nothing waits.
     wxSize m_placedSize = wxDefaultSize;
     wxSize m_placedMinSize = wxDefaultSize;
+    // The window's size at the last relayout.
+    wxSize m_lastRelayoutSize{0, 0};
 
     wxDECLARE_EVENT_TABLE();
 };

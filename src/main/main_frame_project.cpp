@@ -347,7 +347,7 @@ void CMainFrame::OnClose(wxCloseEvent& event)
     }
     SetStatus("Shutting down..");
     if (auto* app = Kestor::CApplication::Get())
-        app->SaveWindowGeometry(GetPosition(), GetSize(), IsMaximized());
+        app->SaveWindowGeometry(GetFramePosition(), GetSize(), IsMaximized());
     if (m_quitPending)
         return;
     if (!RequestProtocolQuit(event))

@@ -132,6 +132,8 @@ CPnlConfigDialog::CPnlConfigDialog(wxWindow* parent, Project::CProject*,
     m_working.out = none;
     if (m_apis.empty())
         m_apis.push_back(VAudio::SAudioApiInfo{Kestor::Audio::kNoHostApi, "---"});
+    if (IConfigSettings* opened = Settings())
+        m_opened = {opened->GetOutputCodec(), opened->GetInputMono(), opened->GetDefaultProjectDir()};
     SetParent(parent);
     CreateControls();
     if (GetSizer())
@@ -359,6 +361,17 @@ void CPnlConfigDialog::OnMonoToggled(wxCommandEvent&)
 {
     if (IConfigSettings* settings = Settings(); settings && m_mono)
         settings->SetInputMono(m_mono->GetValue());
+}
+
+void CPnlConfigDialog::EndModal(int retCode)
+{
+    IConfigSettings* settings = Settings();
+    if (retCode != wxID_OK && settings) {
+        settings->SetOutputCodec(m_opened.codec);
+        settings->SetInputMono(m_opened.mono);
+        settings->SetDefaultProjectDir(m_opened.folder);
+    }
+    wxDialog::EndModal(retCode);
 }
 
 void CPnlConfigDialog::OnCharHook(wxKeyEvent& event)

@@ -4,7 +4,9 @@
 // default working folder. The audio choice is collected in a working copy and
 // handed to the caller (GetAudioSettings) only when the user confirms with
 // OK; the format, the mono choice and the folder go into the settings at the
-// moment the user changes them, whatever button closes the dialog.
+// moment the user changes them, and OK keeps them: any other end of the
+// dialog (Cancel, Escape, closing its window) puts back the values they had
+// when the dialog opened.
 //
 // Keys: Escape cancels and Return confirms, as in the program's other
 // dialogs (Return on a focused button presses that button); Tab and
@@ -93,6 +95,10 @@ public:
                                    wxString& chosen);
     static void SetFolderChooser(FolderChooser chooser);
 
+    // Ends the modal dialog; an answer other than OK puts the settings the
+    // dialog changed back as they were when it opened.
+    void EndModal(int retCode) override;
+
 private:
     void CreateControls();
     void InitControls();
@@ -118,6 +124,12 @@ private:
     std::vector<VAudio::SAudioDeviceSelection> m_devices;
     std::vector<VAudio::SAudioApiInfo> m_apis;
     IConfigSettings* m_settings;
+    // The settings the dialog changes at once, as they were when it opened.
+    struct SOpened {
+        int codec = 0;
+        bool mono = false;
+        wxString folder;
+    } m_opened;
 
     CCombo* m_outputCombo = nullptr;
     CCombo* m_inputCombo = nullptr;

@@ -221,11 +221,11 @@ void CTabImport::Refuse(const wxString& text)
         sink->SetState(7, text);
 }
 
-void CTabImport::Cancelled(const wxString& text)
+void CTabImport::ChooserCancelled()
 {
     // Nothing was done: the bar stays empty.
     if (Progress::CProgress* sink = GetProgressSink())
-        sink->SetState(Progress::kCancel, text, 0);
+        sink->SetState(Progress::kCancel, "Add cancelled.", 0);
 }
 
 // --- Synchronisation ---------------------------------------------------------------------

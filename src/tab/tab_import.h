@@ -187,11 +187,13 @@ private:
     void UpdateFileButtons();
     void UpdateSelectionControls();
     void ShowSelectionMarker();
-    // The status line, the status line in the error state, and in the
-    // state of a cancelled job (an import whose chooser was cancelled).
+    // The status line, and the status line in the error state.
     void Status(const wxString& text);
     void Refuse(const wxString& text);
-    void Cancelled(const wxString& text);
+    // An import whose chooser (of files, of a folder, the manual import's
+    // window) was closed without a choice: the status line says so, in the
+    // state of a cancelled job, the same for every import.
+    void ChooserCancelled();
     int FrameCount() const;
     double SampleRate() const;
     bool HasValidSelection() const { return HasSelection(); }

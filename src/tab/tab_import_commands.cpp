@@ -154,8 +154,10 @@ bool CTabImport::ImportSmart()
 {
     wxArrayString paths;
     if (!GetImportWindows().ChooseFiles(wxGetTopLevelParent(this), kImportSelectFiles, MediaFolder(),
-                                        GetAudioFileDialogFilter(), true, paths))
+                                        GetAudioFileDialogFilter(), true, paths)) {
+        ChooserCancelled();
         return false;
+    }
     ImportCollection(paths, false);
     if (!paths.IsEmpty())
         RememberMediaFolder(paths[0]);
@@ -167,7 +169,7 @@ bool CTabImport::ImportFolder(bool simple)
     Status("Adding folder...");
     wxString folder;
     if (!GetImportWindows().ChooseFolder(wxGetTopLevelParent(this), "Adding folder...", MediaFolder(), folder)) {
-        Cancelled("Add cancelled.");
+        ChooserCancelled();
         return false;
     }
     if (IConfigSettings* settings = IConfigSettings::GetApplicationSettings())
@@ -187,7 +189,7 @@ bool CTabImport::ImportFiles(bool simple)
     wxArrayString paths;
     if (!GetImportWindows().ChooseFiles(wxGetTopLevelParent(this), kImportSelectFiles, MediaFolder(),
                                         GetAudioFileDialogFilter(), true, paths)) {
-        Cancelled("Add cancelled.");
+        ChooserCancelled();
         return false;
     }
     wxArrayString files, folders;
@@ -210,7 +212,11 @@ bool CTabImport::ImportFiles(bool simple)
 bool CTabImport::ImportMulti()
 {
     CPnlMultiSample dialog(wxGetTopLevelParent(this));
-    if (GetImportWindows().ShowModal(dialog) != wxID_OK || dialog.GetFiles().IsEmpty())
+    if (GetImportWindows().ShowModal(dialog) != wxID_OK) {
+        ChooserCancelled();
+        return false;
+    }
+    if (dialog.GetFiles().IsEmpty())
         return false;
     const wxArrayString files = CollectAudioFiles(dialog.GetFiles());
     if (files.IsEmpty())
@@ -223,8 +229,10 @@ bool CTabImport::ImportSingle()
 {
     wxArrayString paths;
     if (!GetImportWindows().ChooseFiles(wxGetTopLevelParent(this), kImportSelectFiles, MediaFolder(),
-                                        GetAudioFileDialogFilter(), true, paths))
+                                        GetAudioFileDialogFilter(), true, paths)) {
+        ChooserCancelled();
         return false;
+    }
     const bool done = RunAssign(CollectAudioFiles(paths), wxArrayString(), SingleImportSettings());
     if (done && !paths.IsEmpty())
         RememberMediaFolder(paths[0]);
@@ -236,7 +244,7 @@ bool CTabImport::ImportFileAtKey(int key, bool loopEnabled)
     wxArrayString paths;
     if (!GetImportWindows().ChooseFiles(wxGetTopLevelParent(this), "Select file to add...", MediaFolder(),
                                         GetAudioFileDialogFilter(), false, paths)) {
-        Cancelled("Add cancelled.");
+        ChooserCancelled();
         return false;
     }
     wxArrayString files;

@@ -392,6 +392,9 @@ void CTabSimple::SetupZoneControls()
 
     m_spinLoopXFade = FindPanelCtrl<CSpinCtrlCustom>("ID_SPIN_LOOP_XFADE", kZone, "CSpinCtrlCustom");
     m_spinLoopXFade->Configure(CSpinCtrlCustom::KIND_PERCENT, 0, 100, 5, false, 0);
+    // The loop may hold the cross-fade between two steps: - and + go to the
+    // step next to the value shown.
+    m_spinLoopXFade->SetStepToNextMultiple(true);
 
     m_lblLoopAdjust = FindText("ID_TEXT_LOOP_ADJUST", kZone);
     m_lblLoopXFade = FindText("ID_TEXT_LOOP_XFADE", kZone);
@@ -430,6 +433,10 @@ void CTabSimple::SetupInstrumentControls()
     m_lblInstrCategory = FindText("ID_TEXT_INSTR_CATEGORY", kInstrument);
     m_lblInstrInfo = FindText("ID_TEXT_INSTR_INFO", kInstrument);
     m_lblInstrInfo->SetForegroundColour(CGuiStyle::GetColour(66));
+    // The name's warning has a line of its own under the name's row, kept
+    // whether it shows or not, as wide as the row and wanting no width of
+    // its own: showing it moves nothing.
+    m_lblInstrInfo->SetMinSize(wxSize(0, m_lblInstrInfo->GetTextExtent(m_lblInstrInfo->GetLabel()).y));
     m_lblDynamics = FindText("ID_TEXT_DYNAMICS", kInstrument);
     m_chkDynamics = FindPanelCtrl<CCheckBox>("ID_CHECKBOX_DYNAMICS", kInstrument, "CCheckBox");
     m_chkDynamics->SetLabel("ENABLE");

@@ -610,9 +610,9 @@ void CTabSimple::ShowNameMonitor(uint32_t status)
     } else {
         text = "NameMonitor error";
     }
+    // The warning's line keeps its room when hidden: nothing moves.
     m_lblInstrInfo->SetLabel(text);
-    if (ShowIfChanged(m_lblInstrInfo, shown))
-        RelayoutContaining(m_lblInstrInfo);
+    ShowIfChanged(m_lblInstrInfo, shown);
 }
 
 // --- Project opened and closed ------------------------------------------------------------------------

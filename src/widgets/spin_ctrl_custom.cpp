@@ -261,8 +261,16 @@ void CSpinCtrlCustom::StepBy(double direction)
     const double s = GetStep();
     double candidate = m_value;
     // A step of zero (or less) has no multiples to snap to: only clamp.
-    if (s > 0 && std::isfinite(s))
-        candidate = RoundToInt((m_value + direction * s) / s) * s;
+    if (s > 0 && std::isfinite(s)) {
+        if (m_stepToNextMultiple) {
+            // The multiples at or next to the value, within a rounding error.
+            const double q = m_value / s;
+            const double tolerance = 1e-9 * std::max(1.0, std::abs(q));
+            candidate = (direction > 0 ? std::floor(q + tolerance) + 1 : std::ceil(q - tolerance) - 1) * s;
+        } else {
+            candidate = RoundToInt((m_value + direction * s) / s) * s;
+        }
+    }
     m_undefined = false;
     m_value = m_min > candidate ? m_min : std::min(m_max, candidate);
 }

@@ -84,6 +84,13 @@ public:
 
     // Nothing is redrawn and the value is not clamped.
     void Configure(int kind, double min, double max, double step, bool noReset, int mixed);
+    // How a step leaves a value that lies between two multiples of the step
+    // (one the owner showed): by default it moves by the step and snaps to
+    // the nearest multiple (103 with a step of 25 goes down to 75); with
+    // this on it goes to the next multiple in its direction (7 with a step
+    // of 5 goes down to 5 and up to 10). A value on a multiple moves by one
+    // step either way.
+    void SetStepToNextMultiple(bool on) { m_stepToNextMultiple = on; }
     // Clamps into the range, clears undefined and shows the value.
     void SetValue(double value);
     double GetValue() const { return m_value; }
@@ -140,6 +147,7 @@ private:
     double m_value = 0.0;
     bool m_undefined = false;
     double m_dragStartValue = 0.0;
+    bool m_stepToNextMultiple = false;
     bool m_moved = false;
     wxPoint m_dragStart{-1, -1};
     int m_dragAxis = 2;

@@ -1,6 +1,6 @@
 // The configuration dialog: the sound-card choice comes back only through
 // GetAudioSettings, the format, mono input and folder go into the settings at
-// once, whatever closes the dialog.
+// once and stay only when OK closes the dialog.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -141,31 +141,37 @@ TEST_F(ConfigDialog, ShowsTheCurrentChoiceAndOkGivesItBack)
     EXPECT_EQ(dialog->GetAudioSettings(), expected);
 }
 
-TEST_F(ConfigDialog, FormatMonoAndFolderStayAfterCancel)
+// The format, mono input and folder change at once; Cancel puts back what
+// they were when the dialog opened, OK keeps them.
+TEST_F(ConfigDialog, FormatMonoAndFolderGoBackOnCancelAndStayOnOk)
 {
-    auto dialog = Make();
-    Pick(dialog->GetCodecCombo(), 0);
-    EXPECT_EQ(settings.codec, 2);
-    Pick(dialog->GetCodecCombo(), 2);
-    EXPECT_EQ(settings.codec, 1);
-    dialog->GetMonoCheckBox()->SendClick();
-    EXPECT_TRUE(settings.mono);
-    g_chosenFolder = "/data/work";
-    CPnlConfigDialog::SetFolderChooser(&ChooseScriptedFolder);
-    dialog->GetFolderButton()->SendClick();
-    EXPECT_EQ(settings.folder, "/data/work");
-    EXPECT_EQ(dialog->GetPathText()->GetLabel(), "/data/work");
-    // A dismissed folder dialog changes nothing.
-    settings.folder = "/home/user/Projects";
-    g_chosenFolder.clear();
-    dialog->GetFolderButton()->SendClick();
-    EXPECT_EQ(settings.folder, "/home/user/Projects");
+    for (const int answer : {wxID_CANCEL, wxID_OK}) {
+        SCOPED_TRACE(answer == wxID_OK ? "OK" : "Cancel");
+        settings = CConfigTestSettings();
+        auto dialog = Make();
+        Pick(dialog->GetCodecCombo(), 0);
+        EXPECT_EQ(settings.codec, 2);
+        Pick(dialog->GetCodecCombo(), 2);
+        EXPECT_EQ(settings.codec, 1);
+        dialog->GetMonoCheckBox()->SendClick();
+        EXPECT_TRUE(settings.mono);
+        // A dismissed folder dialog changes nothing.
+        g_chosenFolder.clear();
+        CPnlConfigDialog::SetFolderChooser(&ChooseScriptedFolder);
+        dialog->GetFolderButton()->SendClick();
+        EXPECT_EQ(settings.folder, "/home/user/Projects");
+        g_chosenFolder = "/data/work";
+        dialog->GetFolderButton()->SendClick();
+        EXPECT_EQ(settings.folder, "/data/work");
+        EXPECT_EQ(dialog->GetPathText()->GetLabel(), "/data/work");
 
-    Pick(dialog->GetOutputCombo(), 0);
-    dialog->CallAfter([&] { dynamic_cast<CButton*>(dialog->FindWindow(wxID_CANCEL))->SendClick(); });
-    EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
-    EXPECT_EQ(settings.codec, 1);
-    EXPECT_TRUE(settings.mono);
+        Pick(dialog->GetOutputCombo(), 0);
+        dialog->CallAfter([&] { dynamic_cast<CButton*>(dialog->FindWindow(answer))->SendClick(); });
+        EXPECT_EQ(dialog->ShowModal(), answer);
+        EXPECT_EQ(settings.codec, answer == wxID_OK ? 1 : 0);
+        EXPECT_EQ(settings.mono, answer == wxID_OK);
+        EXPECT_EQ(settings.folder, answer == wxID_OK ? "/data/work" : "/home/user/Projects");
+    }
 }
 
 // The path text shows the path shortened by whole folders: its first

@@ -5,7 +5,9 @@
 // was slow) is made again. And the focus mark as a drawn control shows it.
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
+#include <string>
 #include <functional>
 
 #include <wx/app.h>
@@ -13,6 +15,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "kestor/ui/widgets.h"
@@ -121,6 +124,27 @@ struct SKeyReleases : wxEventFilter {
     int count = 0;
 };
 
+// A key pressed with the pointer at a point of the window until its release
+// has come through (the releases counted as they come); whether it did.
+inline bool PressAndRelease(wxWindow& over, SKeyReleases& releases, int key, int modifiers = wxMOD_NONE)
+{
+    const int before = releases.count;
+    return PressKey(over, wxPoint(2, 2), key, modifiers, [&] { return releases.count > before; });
+}
+
+// The text typed key by key (capitals with Shift), as PressAndRelease.
+inline bool TypeText(wxWindow& over, SKeyReleases& releases, const std::string& text)
+{
+    for (char c : text) {
+        const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
+        if (!PressAndRelease(over, releases,
+                             upper ? std::tolower(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c),
+                             upper ? wxMOD_SHIFT : wxMOD_NONE))
+            return false;
+    }
+    return true;
+}
+
 // The picture the window shows now.
 inline wxImage Picture(wxWindow* window)
 {
@@ -137,6 +161,10 @@ inline wxImage Picture(wxWindow* window)
 // the server itself, so a picture the window drew but never put on the
 // screen does not count).
 wxImage ShownPicture(wxWindow* window);
+
+// The top-level window resized from outside the program, as a window manager
+// or a drag of its edge does; whether it came to the size.
+bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size);
 
 inline bool IsMarkColour(const wxImage& image, int x, int y)
 {

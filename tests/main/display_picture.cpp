@@ -1,11 +1,14 @@
-// What the display server shows of a window (declared in display_input.h,
-// whose widget headers this file does without). Kept out of the unity build:
+// What the display server shows of a window, and a window resized from
+// outside (declared in display_input.h, whose widget headers this file does
+// without). Kept out of the unity build:
 // the Xlib headers define macros (Status, None, Bool) that clash with names
 // of the program.
 #include <wx/image.h>
+#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "x11_capture.h"
+#include "x11_resize.h"
 
 namespace FrameTest {
 
@@ -15,6 +18,11 @@ wxImage ShownPicture(wxWindow* window)
         return wxImage();
     return ScreenCapture::DisplayPart(static_cast<Display*>(wxGetDisplay()),
                                       wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
+}
+
+bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size)
+{
+    return ScreenCapture::ResizeFromOutside(window, size);
 }
 
 } // namespace FrameTest

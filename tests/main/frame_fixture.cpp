@@ -116,6 +116,19 @@ void CFrameTest::TearDown()
     m_use.reset();
 }
 
+void CFrameTest::AddMoreCards()
+{
+    Kestor::Audio::SDeviceRecord card;
+    card.name = "USB Interface";
+    card.hostApi = 0;
+    card.maxInputChannels = card.maxOutputChannels = 2;
+    card.defaultSampleRate = 48000.0;
+    m_backend.AddDevice(card);
+    card.name = "system";
+    card.hostApi = m_backend.AddHostApi("JACK");
+    m_backend.AddDevice(card);
+}
+
 VeskSim::SInstrument CFrameTest::Plug(const VeskSim::SInstrumentSpec& spec, const Prepare& prepare)
 {
     VeskSim::SInstrument instrument = VeskSim::AddInstrument(m_bus, spec);

@@ -97,6 +97,10 @@ protected:
     void MakeFrame();
     // Runs on each new frame before its post-create step.
     virtual void PrepareFrame(CMainFrame&) {}
+    // A second card on the first sound system ("USB Interface") and a second
+    // system ("JACK") with a card of its own ("system"), so that each list
+    // of the configuration dialog has a choice; before SetUp.
+    void AddMoreCards();
     // The simulated bus: an instrument plugged in, and every completion,
     // posted event and due rescan run.
     using Prepare = std::function<void(VeskSim::SInstrument&)>;

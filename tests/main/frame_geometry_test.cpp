@@ -7,7 +7,6 @@
 // the root window and sets the frame's extents on the window.
 #include "frame_fixture.h"
 
-#include <dlfcn.h>
 
 #include <wx/app.h>
 #include <wx/config.h>
@@ -18,6 +17,7 @@
 #include "project/project.h"
 // After the project: the keyboard's headers need it whole.
 #include "display_input.h"
+#include "frame_start_support.h"
 
 // Last: the Xlib headers define macros (Status, None, Bool).
 #include <X11/Xatom.h>
@@ -26,20 +26,6 @@
 namespace FrameTest {
 
 namespace {
-
-// The frame's window on the display: the toolkit's widget asked for its X
-// window (the desktop libraries the toolkit loaded answer).
-Window XWindowOf(wxTopLevelWindow& frame)
-{
-    using WidgetWindow = void* (*)(void*);
-    using WindowId = unsigned long (*)(void*);
-    const auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    const auto windowId = reinterpret_cast<WindowId>(dlsym(RTLD_DEFAULT, "gdk_x11_window_get_xid"));
-    if (!widgetWindow || !windowId)
-        return 0;
-    void* window = widgetWindow(frame.GetHandle());
-    return window ? windowId(window) : 0;
-}
 
 // A window manager that says it tells windows the size of their frame, never
 // answers in time, and puts its frame around a window when told.
@@ -88,20 +74,6 @@ public:
 private:
     Display* m_display;
     Window m_check = 0;
-};
-
-// An application object takes the toolkit's place when it is made and
-// leaves none when it goes: the test program's own is put back each time.
-class CAppInstanceGuard {
-public:
-    CAppInstanceGuard() : m_app(wxApp::GetInstance()) {}
-    ~CAppInstanceGuard() { Restore(); }
-    void Restore() { wxApp::SetInstance(m_app); }
-    CAppInstanceGuard(const CAppInstanceGuard&) = delete;
-    CAppInstanceGuard& operator=(const CAppInstanceGuard&) = delete;
-
-private:
-    wxAppConsole* m_app;
 };
 
 class FrameGeometry : public CFrameTest {

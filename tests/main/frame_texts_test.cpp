@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "audio/thumb_file_list.h"
 #include "chosen_files.h"
 #include "demo_recordings.h"
+#include "display_input.h"
 #include "file_history.h"
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/ui/widgets.h"
@@ -204,6 +206,68 @@ TEST_F(Texts, AFolderImportCancelledInItsChooserSaysSoOnTheStatusLine)
     Import(Recordings({{"Piano C4", 261.63}}));
     EXPECT_EQ(Project().GetMediaCount(), 1);
     EXPECT_EQ(statusLine(), "Unsaved Changes");
+}
+
+// Every import's chooser closed with Escape (the chooser answers Cancel) or
+// the manual import's window cancelled: whatever way the import was asked
+// for, the real keys and buttons, nothing comes into the project and the
+// status line says that the import was cancelled, as for the folder import.
+TEST_F(Texts, EveryImportCancelledInItsChooserSaysSoOnTheStatusLine)
+{
+    ASSERT_TRUE(ShowForKeys());
+    wxWindow* statusText = Control<wxStaticText>("ID_TEXT_STATUS");
+    ASSERT_NE(statusText, nullptr);
+    const auto statusLine = [&] { return statusText->GetLabel().utf8_string(); };
+    const auto key = [&](int code) {
+        return [code, statusText](const std::function<bool()>& arrived) {
+            return PressKey(*statusText, wxPoint(2, 2), code, wxMOD_CONTROL, arrived);
+        };
+    };
+    const auto button = [&](const char* id) {
+        return [this, id](const std::function<bool()>& arrived) {
+            wxWindow* window = Control<wxWindow>(id);
+            return window && ClickAt(*window, window->GetClientRect().GetPosition() + wxPoint(8, 8), arrived);
+        };
+    };
+    const struct {
+        const char* how;
+        std::function<bool(const std::function<bool()>&)> ask;
+    } ways[] = {
+        {"the IMPORT button", button("ID_TOOL_BUTTON_IMPORT")},
+        {"Ctrl+I", key('i')},
+        {"Ctrl+F", key('f')},
+        {"Ctrl+D", key('d')},
+        {"Manual Import... of the IMPORT button's menu",
+         [&](const std::function<bool()>& arrived) {
+             wxWindow* arrow = Control<wxWindow>("ID_BITMAP_BUTTON_IMPORT_DROPDOWN");
+             bool chosen = false;
+             Kestor::Widget::SetPopupMenuHook([&](wxWindow& over, wxMenu& menu) {
+                 for (wxMenuItem* item : menu.GetMenuItems())
+                     if (!chosen && item->GetItemLabelText() == "Manual Import...") {
+                         chosen = true;
+                         wxCommandEvent command(wxEVT_MENU, item->GetId());
+                         command.SetEventObject(&menu);
+                         over.HandleWindowEvent(command);
+                     }
+             });
+             const bool done = arrow && ClickAt(*arrow, wxPoint(4, 4), [&] { return chosen && arrived(); });
+             Kestor::Widget::SetPopupMenuHook(nullptr);
+             return done;
+         }},
+    };
+    int files = 0;
+    for (const auto& way : ways) {
+        // A file imported first: the status line shows the changes.
+        Import(Recordings({{"Piano C" + std::to_string(3 + files), 130.81 * (1 << files)}}));
+        ++files;
+        ASSERT_EQ(Project().GetMediaCount(), files) << way.how;
+        ASSERT_EQ(statusLine(), "Unsaved Changes") << way.how;
+        // Asked for and cancelled: the chooser has no files to give.
+        EXPECT_TRUE(way.ask([&] { return statusLine() != "Unsaved Changes"; })) << way.how;
+        EXPECT_EQ(statusLine(), "Cancelled By User") << way.how;
+        EXPECT_EQ(StatusText().utf8_string(), "Add cancelled.") << way.how;
+        EXPECT_EQ(Project().GetMediaCount(), files) << way.how;
+    }
 }
 
 // The instrument takes the name of the first file of every import into a

@@ -125,20 +125,9 @@ protected:
     // clicks) and waits until its release has come through.
     bool Key(int key, int modifiers = wxMOD_NONE)
     {
-        const int before = m_keyUps.count;
-        return PressKey(*Control("ID_TEXT_STATUS"), wxPoint(2, 2), key, modifiers,
-                        [&] { return m_keyUps.count > before; });
+        return PressAndRelease(*Control("ID_TEXT_STATUS"), m_keyUps, key, modifiers);
     }
-    bool Type(const std::string& text)
-    {
-        for (char c : text) {
-            const bool upper = std::isupper(static_cast<unsigned char>(c)) != 0;
-            if (!Key(upper ? std::tolower(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c),
-                     upper ? wxMOD_SHIFT : wxMOD_NONE))
-                return false;
-        }
-        return true;
-    }
+    bool Type(const std::string& text) { return TypeText(*Control("ID_TEXT_STATUS"), m_keyUps, text); }
     // Ctrl+Z or Ctrl+Y, then the toolkit's events until the state holds.
     bool Undo(const std::function<bool()>& state) { return Key('z', wxMOD_CONTROL) && WaitFor(state); }
     bool Redo(const std::function<bool()>& state) { return Key('y', wxMOD_CONTROL) && WaitFor(state); }

@@ -81,20 +81,7 @@ wxPoint Centre(const wxWindow& window)
 
 class PopupMenus : public CFrameTest {
 protected:
-    PopupMenus()
-    {
-        // A second card on the first sound system and a second system with a
-        // card of its own: each list of the configuration dialog has a choice.
-        Kestor::Audio::SDeviceRecord card;
-        card.name = "USB Interface";
-        card.hostApi = 0;
-        card.maxInputChannels = card.maxOutputChannels = 2;
-        card.defaultSampleRate = 48000.0;
-        m_backend.AddDevice(card);
-        card.name = "system";
-        card.hostApi = m_backend.AddHostApi("JACK");
-        m_backend.AddDevice(card);
-    }
+    PopupMenus() { AddMoreCards(); }
     void SetUp() override
     {
         CFrameTest::SetUp();

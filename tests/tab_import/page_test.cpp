@@ -605,11 +605,12 @@ TEST_F(ImportPage, TheFileCommandsOfTheMenusImportAndRememberTheFolder)
     const wxString c3 = Write("Piano_C3.wav", Pluck(48, 0.4));
     const wxString g3 = Write("Piano_G3.wav", Pluck(55, 0.4));
     const wxString x = Write("x.wav", Pluck(60, 0.4));
-    // Auto import: by the names; cancelled, nothing is said and the folder stays.
+    // Auto import: by the names; cancelled, the status line says so, as
+    // for every import, and the folder stays.
     m_settings->SetMediaFilesDir("/nowhere");
     View().ImportSmart();
     Pump();
-    EXPECT_TRUE(m_status.Texts().empty());
+    EXPECT_EQ(m_status.Texts(), std::vector<wxString>{"Add cancelled."});
     EXPECT_EQ(m_settings->GetMediaFilesDir(), "/nowhere");
     EXPECT_EQ(m_windows.asked.back().folder, "/nowhere");
     m_windows.files.push_back({c3, g3});

@@ -537,6 +537,78 @@ TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
     expect("5 %", 5, 0.05 * length, steps + 3, "the start dragged away");
 }
 
+// X-FADE's - and + from a value between two steps (7 %) go to the step next
+// to it, 5 % and 10 %, never past it; where the loop holds the cross-fade at
+// that value, + changes nothing. Worked by hand: a short loop of 650 frames
+// with 7 % (45.5 frames) that came with the project and room before it goes
+// to 32.5 and 65 frames; a long loop of 10000 frames with 730 frames (7.3 %,
+// shown as 7 %) to 500 and 1000; a short loop of 1250 frames whose start was
+// dragged up to it holds any cross-fade to 92 frames, 7 % (7.36): - gives
+// 62.5 frames, 10 % (125 frames) does not fit.
+TEST_F(SimpleDrags, CrossFadeMinusAndPlusFromAValueBetweenStepsGoToTheStepNextToIt)
+{
+    Snap(false);
+    CSpinCtrlCustom* spin = Control<CSpinCtrlCustom>("ID_SPIN_LOOP_XFADE");
+    ASSERT_NE(spin, nullptr);
+    // The loop's own cross-fade, as a project written elsewhere keeps it.
+    auto keep = [&](int id, int param, double value) {
+        Project::CProject& p = Project();
+        Project::CSyncScope scope(&p);
+        p.SetStrokeParamAs(Stroke(id), param, Project::ParamValue(Project::ParamType::kDouble, value), 0);
+    };
+    const struct {
+        const char* loop;
+        int key;
+        double loopStart;
+        std::function<void(int id)> crossFade;
+        // After -, after +: shown, and the cross-fade in frames.
+        const char* minusShown;
+        double minusFrames;
+        const char* plusShown;
+        double plusFrames;
+    } cases[] = {
+        {"a short loop of 650 frames with room", 69, 39350,
+         [&](int id) {
+             keep(id, SP::kLoopXFadeShort, 7);
+             keep(id, SP::kLoopXFadeLengthLong, 45.5);
+         },
+         "5 %", 32.5, "10 %", 65},
+        {"a long loop of 10000 frames with room", 71, 30000,
+         [&](int id) { keep(id, SP::kLoopXFadeLengthLong, 730); }, "5 %", 500, "10 %", 1000},
+        {"a short loop of 1250 frames held to 92 frames by its start", 72, 38750,
+         [&](int id) {
+             Spin("ID_SPIN_LOOP_XFADE", 20);
+             DragTo(Plot::MARKER_START_FLAG, 0, 40000);
+             ASSERT_EQ(StrokeValue(id, SP::kStart), 38750 - 92);
+         },
+         "5 %", 62.5, "7 %", 92},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        const int id = AddSample("tone" + std::to_string(c.key) + ".wav", c.key, 88200, 440.0)->GetGlobalId();
+        keep(id, SP::kStop, 40000);
+        Loop(id, c.loopStart, true);
+        c.crossFade(id);
+        Pump();
+        const double held = StrokeValue(id, SP::kLoopXFadeLengthLong);
+        ASSERT_EQ(spin->GetValueSegment()->GetLabel().ToStdString(), "7 %");
+        const int steps = UndoSteps();
+        SendClick(*spin->GetMinusSegment());
+        Pump();
+        EXPECT_EQ(spin->GetValueSegment()->GetLabel().ToStdString(), c.minusShown) << "-";
+        EXPECT_NEAR(StrokeValue(id, SP::kLoopXFadeLengthLong), c.minusFrames, 1e-6) << "-";
+        EXPECT_EQ(UndoSteps(), steps + 1) << "-";
+        Undo();
+        EXPECT_EQ(spin->GetValueSegment()->GetLabel().ToStdString(), "7 %") << "undo";
+        EXPECT_NEAR(StrokeValue(id, SP::kLoopXFadeLengthLong), held, 1e-6) << "undo";
+        SendClick(*spin->GetPlusSegment());
+        Pump();
+        EXPECT_EQ(spin->GetValueSegment()->GetLabel().ToStdString(), c.plusShown) << "+";
+        EXPECT_NEAR(StrokeValue(id, SP::kLoopXFadeLengthLong), c.plusFrames, 1e-6) << "+";
+        EXPECT_EQ(UndoSteps(), c.plusFrames == held ? steps : steps + 1) << "+";
+    }
+}
+
 TEST_F(SimpleDrags, TheSoundAtTheCardFollowsTheLoopDraggedWhileTheSamplePlays)
 {
     Snap(false);

@@ -85,6 +85,10 @@ TEST_F(CustomSpinTest, ValueTextFollowsTheKind)
     EXPECT_TRUE(m_raised.empty());
 }
 
+// Steps snap to the step of the value; with steps to the next multiple
+// (next), a value between two multiples goes to the one next to it in the
+// step's direction, one on a multiple by a step, and the range still holds
+// (percent in steps of 5, the milliseconds' steps by the value, 0.5 dB).
 TEST_F(CustomSpinTest, StepsSnapToTheStepOfTheValue)
 {
     struct Case {
@@ -93,19 +97,27 @@ TEST_F(CustomSpinTest, StepsSnapToTheStepOfTheValue)
         double from;
         bool up;
         double to;
+        bool next = false;
     } const cases[] = {
         {0, 1, 90, true, 95},      {0, 1, 450, true, 475},     {0, 1, 980, true, 1050},
         {0, 1, 9900, true, 10000}, {0, 1, 10000, true, 10500}, {0, 1, 103, true, 125},
         {0, 1, 103, false, 75},    {0, 1, 0, false, 0},        {0, 1, 39990, true, 40000},
         {2, 0.5, 1.3, true, 2.0},  {3, 1, 50, true, 50},       {7, 0, 12, true, 12},
+        {6, 5, 7, false, 5, true},  {6, 5, 7, true, 10, true},   {6, 5, 8, true, 10, true},
+        {6, 5, 12, false, 10, true}, {6, 5, 10, false, 5, true}, {6, 5, 10, true, 15, true},
+        {6, 5, 2, false, 0, true},  {6, 5, 0, false, 0, true},   {6, 5, 97, true, 100, true},
+        {6, 5, 100, true, 100, true}, {0, 1, 103, false, 100, true}, {0, 1, 103, true, 125, true},
+        {0, 1, 980, true, 1000, true}, {2, 0.5, 1.3, false, 1.0, true}, {2, 0.5, 0.3 + 0.6, true, 1.0, true},
     };
     for (const auto& c : cases) {
-        m_ctrl->Configure(c.kind, 0, 40000, c.step, false, 0);
+        m_ctrl->Configure(c.kind, 0, c.kind == 6 ? 100 : 40000, c.step, false, 0);
         if (c.kind == 3)
             m_ctrl->Configure(c.kind, -50, 50, c.step, false, 0);
+        m_ctrl->SetStepToNextMultiple(c.next);
         m_ctrl->SetValue(c.from);
         c.up ? m_ctrl->StepUp() : m_ctrl->StepDown();
-        EXPECT_DOUBLE_EQ(c.to, m_ctrl->GetValue()) << "kind " << c.kind << " from " << c.from;
+        EXPECT_DOUBLE_EQ(c.to, m_ctrl->GetValue())
+            << "kind " << c.kind << " from " << c.from << (c.up ? " up" : " down") << (c.next ? ", next" : "");
     }
 }
 

@@ -1,0 +1,303 @@
+// The main window's place and size from start to start under a real window
+// manager (openbox, on the test's own display): a session in which the
+// window was resized from outside, as a drag of its edge does, then starts
+// while the window manager is slow (it is stopped and let go again and again
+// while the window comes up, as on a busy machine), each asking the window
+// for its relayout as the pages do. Every start shows the window at the size
+// the user left, and saves that size and the place where the window's frame
+// is.
+#include "frame_fixture.h"
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/config.h>
+
+#include "app.h"
+#include "kestor/ui/application.h"
+#include "main_frame.h"
+#include "project/project.h"
+#include "widgets/gui_style.h"
+// After the project: the keyboard's headers need it whole.
+#include "display_input.h"
+#include "frame_start_support.h"
+
+// Last: the Xlib headers define macros (Status, None, Bool).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace FrameTest {
+
+namespace {
+
+std::filesystem::path FindOpenbox()
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::filesystem::path candidate =
+            std::filesystem::path(dirs.substr(start, end == std::string::npos ? std::string::npos : end - start)) /
+            "openbox";
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Openbox on the test's display, with a home of its own; stopped and let go
+// again and again on request, as a window manager on a busy machine answers
+// late.
+class COpenbox {
+public:
+    explicit COpenbox(const std::filesystem::path& home) : m_display(static_cast<Display*>(wxGetDisplay()))
+    {
+        const std::filesystem::path program = FindOpenbox();
+        if (program.empty() || !m_display)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+            execl(program.c_str(), "openbox", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~COpenbox()
+    {
+        m_slow = false;
+        if (m_slowness.joinable())
+            m_slowness.join();
+        if (m_pid > 0) {
+            kill(m_pid, SIGCONT);
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    COpenbox(const COpenbox&) = delete;
+    COpenbox& operator=(const COpenbox&) = delete;
+
+    // Openbox runs and manages the display's windows.
+    bool Manages()
+    {
+        if (m_pid <= 0)
+            return false;
+        const Atom check = XInternAtom(m_display, "_NET_SUPPORTING_WM_CHECK", False);
+        return WaitFor([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool found = XGetWindowProperty(m_display, DefaultRootWindow(m_display), check, 0, 1, False,
+                                                  XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                               count == 1;
+            if (data)
+                XFree(data);
+            return found;
+        });
+    }
+    // Stops and lets go openbox, a tenth of a second each time, for about
+    // the seconds given (on a thread of its own, while the test goes on).
+    void BeSlow(int seconds)
+    {
+        EndSlowness();
+        m_slow = true;
+        m_done = false;
+        m_slowness = std::thread([this, seconds] {
+            for (int i = 0; i < seconds * 10 && m_slow; ++i) {
+                kill(m_pid, SIGSTOP);
+                std::this_thread::sleep_for(std::chrono::milliseconds(90));
+                kill(m_pid, SIGCONT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            kill(m_pid, SIGCONT);
+            m_done = true;
+        });
+    }
+    // Waits for the slowness to end, letting the toolkit work meanwhile.
+    void EndSlowness()
+    {
+        if (!m_slowness.joinable())
+            return;
+        while (!m_done) {
+            wxYield();
+            wxMilliSleep(5);
+        }
+        m_slowness.join();
+    }
+    // The outer corner of the window's frame on the screen: where the client
+    // window lies less the frame's left and top edges.
+    wxPoint FrameOrigin(Window client) const
+    {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(m_display, client, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+        const long* extents = nullptr;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long left = 0, top = 0;
+        if (XGetWindowProperty(m_display, client, XInternAtom(m_display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                               XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+            count == 4) {
+            extents = reinterpret_cast<const long*>(data);
+            left = extents[0];
+            top = extents[2];
+        }
+        if (data)
+            XFree(data);
+        return wxPoint(x - static_cast<int>(left), y - static_cast<int>(top));
+    }
+
+private:
+    Display* m_display;
+    pid_t m_pid = -1;
+    std::atomic<bool> m_slow{false};
+    std::atomic<bool> m_done{true};
+    std::thread m_slowness;
+};
+
+class FrameUnderWindowManager : public CFrameTest {
+protected:
+    void SetUp() override
+    {
+        m_guard.Restore();
+        if (FindOpenbox().empty())
+            GTEST_SKIP() << "openbox is not installed: the window's geometry under a real window manager is not "
+                            "checked (apt-get install openbox)";
+        m_openbox = std::make_unique<COpenbox>(m_scratch.Path());
+        ASSERT_TRUE(m_openbox->Manages()) << "openbox did not start on the test's display";
+        // The application's geometry settings as the program's start sets them.
+        m_app.OnInit();
+        m_app.SetMinSize(CApp::ScaledFrameSize(1.0));
+        m_app.SetDefaultSize(CApp::ScaledFrameSize(1.0));
+        // The pages ask for a relayout when their controls change size; the
+        // program's runs after a short while, here as soon as the toolkit is
+        // idle again.
+        SetAppRequestRelayoutHandler([this] {
+            if (m_frame)
+                m_frame->CallAfter([this] {
+                    if (m_frame)
+                        m_frame->Relayout();
+                });
+        });
+        CFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SetAppRequestRelayoutHandler(nullptr);
+        CFrameTest::TearDown();
+        m_openbox.reset();
+    }
+    void PrepareFrame(CMainFrame& frame) override
+    {
+        frame.SetMinSize(m_app.GetMinSize());
+        frame.SetMaxSize(m_app.GetMaxSize());
+    }
+    // The window shown and framed by the window manager.
+    bool Framed()
+    {
+        return WaitFor([&] {
+            return Frame().IsShownOnScreen() && Frame().m_netFrameExtentsTimerId == 0 &&
+                   Frame().GetSize() != Frame().GetClientSize();
+        });
+    }
+    // The exit command, which saves the geometry; the window goes.
+    void Exit()
+    {
+        ASSERT_TRUE(Send("ID_MENUITEM_EXIT"));
+        ASSERT_TRUE(wxPendingDelete.Member(&Frame()));
+        // The toolkit remembers the frame for the windows this process makes
+        // next; a new start of the program knows none.
+        Frame().GTKUpdateDecorSize(wxTopLevelWindowGTK::DecorSize());
+        VeskTest::PumpPendingEvents();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+        m_host.frame = nullptr;
+    }
+    static wxPoint SavedPosition()
+    {
+        return wxPoint(static_cast<int>(wxConfigBase::Get()->ReadLong("/Window/PosX", -1)),
+                       static_cast<int>(wxConfigBase::Get()->ReadLong("/Window/PosY", -1)));
+    }
+    static wxSize SavedSize()
+    {
+        return wxSize(static_cast<int>(wxConfigBase::Get()->ReadLong("/Window/SizeX", -1)),
+                      static_cast<int>(wxConfigBase::Get()->ReadLong("/Window/SizeY", -1)));
+    }
+
+    std::unique_ptr<COpenbox> m_openbox;
+    CAppInstanceGuard m_guard;
+    Kestor::CApplication m_app{"Vesk Sample Editor", 430, 1580, 0};
+};
+
+TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartToStart)
+{
+    // The first session: the window framed, then made larger and moved from
+    // outside.
+    ASSERT_TRUE(Framed());
+    const wxSize frame = Frame().GetSize() - Frame().GetClientSize();
+    const wxSize inside(1098, 735);
+    const wxSize whole = inside + frame;
+    // The window manager is asked for the client's new size, as for a drag
+    // of the frame's edge.
+    // A resize of the toolkit's own still on its way may land after ours, so
+    // ours is asked again until the window has the size.
+    auto* display = static_cast<Display*>(wxGetDisplay());
+    bool resized = false;
+    for (int attempt = 0; attempt < 10 && !resized; ++attempt) {
+        XResizeWindow(display, XWindowOf(Frame()), static_cast<unsigned>(inside.x),
+                      static_cast<unsigned>(inside.y));
+        XFlush(display);
+        resized = WaitFor([&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; });
+    }
+    ASSERT_TRUE(resized) << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
+    // And moved, as a drag of its title bar does.
+    XMoveWindow(display, XWindowOf(Frame()), 100, 60);
+    XFlush(display);
+    ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(XWindowOf(Frame())) == wxPoint(100, 60); }))
+        << m_openbox->FrameOrigin(XWindowOf(Frame())).x << ","
+        << m_openbox->FrameOrigin(XWindowOf(Frame())).y;
+    VeskTest::PumpPendingEvents();
+    const wxPoint place = m_openbox->FrameOrigin(XWindowOf(Frame()));
+    Exit();
+    EXPECT_EQ(SavedSize(), whole);
+    EXPECT_EQ(SavedPosition(), place) << "saved " << SavedPosition().x << "," << SavedPosition().y << ", frame at "
+                                      << place.x << "," << place.y;
+
+    for (int start = 2; start <= 4; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        m_openbox->BeSlow(3);
+        MakeFrame();
+        EXPECT_TRUE(Framed());
+        m_openbox->EndSlowness();
+        // The window settles at the size it had; where it comes up is the
+        // window manager's choice (openbox places a new window itself).
+        EXPECT_TRUE(WaitFor([&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; }))
+            << "inside " << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
+        const wxPoint at = m_openbox->FrameOrigin(XWindowOf(Frame()));
+        Exit();
+        EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
+        EXPECT_EQ(SavedPosition(), at) << "saved " << SavedPosition().x << "," << SavedPosition().y
+                                       << ", the frame at " << at.x << "," << at.y;
+    }
+}
+
+} // namespace
+
+} // namespace FrameTest
