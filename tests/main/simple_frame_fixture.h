@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app_settings.h"
 #include "chosen_files.h"
 #include "display_input.h"
 #include "frame_fixture.h"
