@@ -9,7 +9,6 @@
 #include <wx/textctrl.h>
 
 #include "framework/progress.h"
-#include "kestor/base/file_system.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/coderun/project_input.h"
 #include "kestor/coderun/stroke_render.h"
@@ -413,28 +412,16 @@ void CTabEncode::OnProjectOpened(Project::CProject* project)
     const wxString folder = settings ? settings->GetMediaFilesDir() : wxString();
     const Codec::EncodeOutputFiles output(Codec::GetGenerateFormats().at(kPlainFormat).format, folder, *manager);
     const wxString path = output.GetOutputPath();
+    // The library made from the state the project file holds is known by
+    // its checksum, which the project keeps until its next edit; a file time
+    // can't tell (a stick keeps times to two seconds, and the checksum is
+    // noted only after the library is written). A project that keeps none
+    // has no library.
+    const uint32_t made = project->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt();
     int64_t size = 0;
-    if (Kestor::FileSystem::FileExists(path)) {
-        // The library made from the state the project file holds is known by
-        // its checksum, which the project keeps until its next edit: a file
-        // time alone can't tell (a stick keeps times to two seconds, and the
-        // checksum is noted after the library is written). A project that
-        // holds no checksum counts a library not older than its last change.
-        const uint32_t made = project->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt();
-        bool current = false;
-        if (made != Project::InstrumentParam::kNoLibraryCrc) {
-            current = Kestor::FileStream::ReadFileCrc(path) == made;
-        } else {
-            const wxDateTime time = Kestor::FileSystem::GetModificationTime(path);
-            // A time that is missing or beyond a signed 32-bit count of seconds counts as older.
-            const int64_t seconds = time.IsValid() ? time.GetValue().GetValue() / 1000 : -1;
-            const bool fits = seconds >= 0 && seconds <= std::numeric_limits<int32_t>::max();
-            current = fits && seconds >= project->GetModifyDate();
-        }
-        if (current) {
-            const wxULongLong bytes = wxFileName::GetSize(path);
-            size = bytes != wxInvalidSize ? static_cast<int64_t>(bytes.GetValue()) : 0;
-        }
+    if (made != Project::InstrumentParam::kNoLibraryCrc && Kestor::FileStream::ReadFileCrc(path) == made) {
+        const wxULongLong bytes = wxFileName::GetSize(path);
+        size = bytes != wxInvalidSize ? static_cast<int64_t>(bytes.GetValue()) : 0;
     }
     SetLibrarySize(size);
 }

@@ -17,6 +17,7 @@
 #include "encode_fixture.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
+#include "kestor/filestream/container_streams.h"
 #include "kestor/coderun/project_input.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
@@ -320,37 +321,49 @@ TEST_F(EncodePage, ATransferWithoutAnInstrumentEndsTheRunWithTheNotConnectedText
     EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
 }
 
-// A project that records the checksum of a library (it generated one) and
-// finds a library at least as new as itself notes its size; a project that
-// records none has no size whatever lies there.
-TEST_F(EncodePage, OpeningAProjectNotesTheSizeOfALibraryAtLeastAsNewAsTheProject)
+// A project that records the checksum of a library (it generated one) notes
+// the size of the library at its place whose header holds that checksum,
+// whatever the file's time; another library, a file that is no library, or
+// a project that records no checksum has no size.
+TEST_F(EncodePage, OpeningAProjectNotesTheSizeOfTheLibraryWhoseChecksumItRecords)
 {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitIdle());
     // The plain library of a project never saved: the media folder, the project's name.
     const ::Codec::EncodeOutputFiles output(Format(3), m_settings->GetMediaFilesDir(), Manager());
     const std::string path = output.GetOutputPath().utf8_string();
-    {
-        std::ofstream library(path, std::ios::binary);
-        library << std::string(1234, 'x');
-    }
-    Project().SetInstrumentParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(0x5678));
+    fs::copy_file(m_library, path, fs::copy_options::overwrite_existing);
+    const auto bytes = static_cast<uint32_t>(fs::file_size(path));
+    // What the file's header records: the project would have noted it.
+    const uint32_t crc = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(path));
+    ASSERT_NE(crc, Kestor::FileStream::CMetaData::NO_CRC);
     const int64_t projectDate = Project().GetModifyDate();
     struct SCase {
         const char* what;
         int64_t seconds;
-        uint32_t crc;
+        uint32_t recorded;
         uint32_t size;
     };
-    for (const SCase& c : {SCase{"newer", projectDate + 10, 0x5678, 1234u},
-                           SCase{"same second", projectDate, 0x5678, 1234u},
-                           SCase{"older", projectDate - 10, 0x5678, 0u},
+    for (const SCase& c : {SCase{"newer", projectDate + 10, crc, bytes},
+                           SCase{"same second", projectDate, crc, bytes},
+                           SCase{"older", projectDate - 10, crc, bytes},
+                           SCase{"another library's checksum", projectDate + 10, crc ^ 1u, 0u},
                            SCase{"no checksum", projectDate + 1000, 0xFFFFFFFFu, 0u}}) {
         SCOPED_TRACE(c.what);
-        Project().GetInstrument()->SetParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(c.crc));
+        Project().GetInstrument()->SetParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(c.recorded));
         const wxDateTime time(static_cast<time_t>(c.seconds));
         ASSERT_TRUE(wxFileName(wxString::FromUTF8(path)).SetTimes(&time, &time, nullptr));
         m_page->OnProjectOpened(&Project());
         EXPECT_EQ(c.size, Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt());
     }
+    // A file that is no library, whatever the project records.
+    {
+        std::ofstream junk(path, std::ios::binary | std::ios::trunc);
+        junk << std::string(1234, 'x');
+    }
+    Project().GetInstrument()->SetParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(crc));
+    m_page->OnProjectOpened(&Project());
+    EXPECT_EQ(0u, Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt());
 }
 
 } // namespace
