@@ -543,8 +543,8 @@ TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
 // with 7 % (45.5 frames) that came with the project and room before it goes
 // to 32.5 and 65 frames; a long loop of 10000 frames with 730 frames (7.3 %,
 // shown as 7 %) to 500 and 1000; a short loop of 1250 frames whose start was
-// dragged up to it holds any cross-fade to 92 frames, 7 % (7.36): - gives
-// 62.5 frames, 10 % (125 frames) does not fit.
+// dragged up to it (92 frames before the loop) holds any cross-fade to 93
+// frames, 7 % (7.44): - gives 62.5 frames, 10 % (125 frames) does not fit.
 TEST_F(SimpleDrags, CrossFadeMinusAndPlusFromAValueBetweenStepsGoToTheStepNextToIt)
 {
     Snap(false);
@@ -575,13 +575,13 @@ TEST_F(SimpleDrags, CrossFadeMinusAndPlusFromAValueBetweenStepsGoToTheStepNextTo
          "5 %", 32.5, "10 %", 65},
         {"a long loop of 10000 frames with room", 71, 30000,
          [&](int id) { keep(id, SP::kLoopXFadeLengthLong, 730); }, "5 %", 500, "10 %", 1000},
-        {"a short loop of 1250 frames held to 92 frames by its start", 72, 38750,
+        {"a short loop of 1250 frames held to 93 frames by its start", 72, 38750,
          [&](int id) {
              Spin("ID_SPIN_LOOP_XFADE", 20);
              DragTo(Plot::MARKER_START_FLAG, 0, 40000);
              ASSERT_EQ(StrokeValue(id, SP::kStart), 38750 - 92);
          },
-         "5 %", 62.5, "7 %", 92},
+         "5 %", 62.5, "7 %", 93},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loop);
