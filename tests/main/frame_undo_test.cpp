@@ -506,4 +506,26 @@ TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
     EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
 }
 
+// The first save of a new project generates its library, which fills in
+// the library's preset from the sound category: that is no edit the
+// musician made, so the save adds no undo step, the project stays saved,
+// and one Ctrl+Z takes back the edit made before the save.
+TEST_F(FrameUndo, TheLibrarysPresetFilledInAtTheFirstSaveIsNoStep)
+{
+    AddEncodePage();
+    TwoSamples();
+    ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Looped(64); }));
+    const int steps = History().GetUndoCount();
+    ASSERT_EQ(steps, 2);
+    m_ui.files = {Path("Song.vsmpproj")};
+    ASSERT_TRUE(Key('s', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return RunsStarted() == 1; }));
+    LibraryMade();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    EXPECT_EQ(History().GetUndoCount(), steps);
+    EXPECT_TRUE(Undo([&] { return !Looped(64); }));
+    EXPECT_EQ(Status(), "Unsaved Changes");
+    EXPECT_TRUE(Redo([&] { return Looped(64) && Status() == "Saved"; })) << Status();
+}
+
 } // namespace FrameTest

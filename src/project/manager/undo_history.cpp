@@ -92,10 +92,15 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
     NoteCrc(*project);
     const bool join = m_joinNext;
     m_joinNext = false;
-    if (m_skip > 0)
+    if (m_skip > 0) {
         --m_skip;
-    else if (IsMusiciansChange(*project, descriptor))
+    } else if (m_deriving && !m_undo.empty()) {
+        m_undo.pop_back();
+        Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(*project)));
+        Changed();
+    } else if (IsMusiciansChange(*project, descriptor)) {
         TakeSnapshot(*project, join);
+    }
     m_restoring = false;
 }
 

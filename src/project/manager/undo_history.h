@@ -53,6 +53,11 @@ public:
     void JoinNextSync();
     // The next change passed to JoinNextSync begins a step of its own.
     void EndJoin();
+    // While on, the changes that come fill in what the project derives from
+    // what it holds (the library's preset values from the sound category,
+    // before a generate): no step of their own, their state takes the top's
+    // place and keeps what could be redone.
+    void SetDeriving(bool on) { m_deriving = on; }
     void Undo();
     void Redo();
     bool CanUndo() const { return m_undo.size() > 1; }
@@ -109,6 +114,7 @@ private:
     Stack m_redo;
     int m_skip = 0;
     bool m_joinNext = false;
+    bool m_deriving = false;
     // The top of the undo stack is a joined step still open.
     bool m_joinedTop = false;
     bool m_restoring = false;
