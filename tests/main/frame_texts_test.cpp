@@ -111,6 +111,17 @@ protected:
         return ::testing::AssertionFailure() << "size " << LibrarySize() << " shown as \"" << shown << "\", not "
                                              << bytes;
     }
+    // Saves a project never saved as Road Piano and waits for the library
+    // that the save makes beside it; the library's path.
+    fs::path SaveRoadPiano()
+    {
+        m_ui.files = {Path("Road Piano.vsmpproj")};
+        Send(CMainFrame::ID_SAVE);
+        EXPECT_TRUE(GenerateEnds());
+        const fs::path library = m_scratch / "Road Piano.vsmp3";
+        EXPECT_TRUE(fs::exists(library));
+        return library;
+    }
     // Waits for the library run that a save in the simple page starts.
     bool GenerateEnds()
     {
@@ -323,11 +334,8 @@ TEST_F(Texts, TheLibrarysSizeIsThatOfTheProjectAsItIs)
     EXPECT_TRUE(ShowsSize(0)) << "imported";
 
     const wxString path = Path("Road Piano.vsmpproj");
-    m_ui.files = {path};
-    Send(CMainFrame::ID_SAVE);
-    ASSERT_TRUE(GenerateEnds());
-    const fs::path library = m_scratch / "Road Piano.vsmp3";
-    ASSERT_TRUE(fs::exists(library));
+    const fs::path library = SaveRoadPiano();
+    ASSERT_FALSE(HasFailure());
     const auto bytes = static_cast<uint32_t>(fs::file_size(library));
     EXPECT_TRUE(ShowsSize(bytes)) << "saved";
 
@@ -356,11 +364,8 @@ TEST_F(Texts, TheOpenKnowsTheProjectsLibraryByItsChecksumNotItsTime)
     IConfigSettings::SetApplicationSettings(m_settings.get());
     Import(Recordings({{"Piano C4", 261.63}, {"Piano D4", 293.66}}));
     const wxString path = Path("Road Piano.vsmpproj");
-    m_ui.files = {path};
-    Send(CMainFrame::ID_SAVE);
-    ASSERT_TRUE(GenerateEnds());
-    const fs::path library = m_scratch / "Road Piano.vsmp3";
-    ASSERT_TRUE(fs::exists(library));
+    const fs::path library = SaveRoadPiano();
+    ASSERT_FALSE(HasFailure());
     const auto first = static_cast<uint32_t>(fs::file_size(library));
     fs::copy_file(library, m_scratch / "first.vsmp3");
 
