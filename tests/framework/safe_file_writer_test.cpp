@@ -8,8 +8,13 @@
 #include <fstream>
 #include <sstream>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,11 +99,64 @@ private:
     bool m_ready = false;
 };
 
+// The pid of a process that ran and is gone.
+pid_t GonePid()
+{
+    CChild ended([] { return true; });
+    const pid_t pid = ended.Pid();
+    return ended.IsReady() ? pid : -1;
+}
+
 // A writer that another process leaves open, half written.
 bool WriteHalf(const fs::path& target, const std::string& bytes)
 {
     static CSafeFileWriter writer; // lives while the process does
     return writer.Open(target.string()) == CSafeFileWriter::EOpen::Ok && writer.Write(bytes);
+}
+
+// The ids this machine may mark its temporary files with: the machine's, and
+// this boot's.
+std::vector<std::string> MachineIds()
+{
+    std::vector<std::string> ids;
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
+        std::string id;
+        std::getline(std::ifstream(file), id);
+        if (!id.empty())
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// The 32-bit FNV-1a hash of the text in eight hex digits.
+std::string Fnv1aHex(const std::string& text)
+{
+    std::uint32_t hash = 2166136261u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    char out[9];
+    std::snprintf(out, sizeof out, "%08x", hash);
+    return out;
+}
+
+// The mark of this machine in the names of its writers' temporary files;
+// empty when it has none.
+std::string OwnTag(const VeskTest::CScratchDir& dir)
+{
+    std::string own;
+    {
+        CSafeFileWriter writer;
+        if (writer.Open((dir / "Probe.txt").string()) != CSafeFileWriter::EOpen::Ok)
+            return std::string();
+        own = *Temporaries(dir.Path()).begin();
+    }
+    const std::string self = std::to_string(::getpid());
+    const std::size_t at = own.find(".tmp" + self + ".");
+    if (at == std::string::npos)
+        return std::string();
+    return own.substr(at + 5 + self.size(), own.find('_', at) - at - 5 - self.size());
 }
 
 // Writes a file of its own into the folder and commits it.
@@ -305,10 +363,12 @@ TEST(CopyFileSafely, OverwriteKeepsPermissionsAndWritesThroughLinks)
 }
 
 // An update killed while its archive is written leaves its temporary file
-// (1.2 MB here) beside the archive; the next write into that folder, of any
-// file, removes it. The temporary file of a writer still at work stays: of
-// another copy of the program, and of another writer (thread) of this one.
-TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheNextWriteIntoTheFolder)
+// (1.2 MB here) beside the archive; the first write of another process into
+// that folder, of any file, removes it. The temporary file of a writer still
+// at work stays: of another copy of the program, and of another writer
+// (thread) of this one. A process sweeps a folder once: what is left there
+// later goes with the next process.
+TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheFirstWriteOfAProcessIntoTheFolder)
 {
     VeskTest::CScratchDir dir;
     WriteAll(dir / "Old.vb4b", "old archive");
@@ -336,8 +396,12 @@ TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheNextWriteIntoTheFolde
     ASSERT_TRUE(open.Commit());
     EXPECT_EQ("bank", ReadAll(dir / "Bank.vb4p"));
 
-    // Once the other copy is gone, its file goes too.
+    // Once the other copy is gone, its file goes with the first write into
+    // the folder of the next process.
     running.Stop();
+    WriteAnother(dir / "Backup 3.vb4b");
+    EXPECT_EQ(1u, Temporaries(dir.Path()).size()) << "this process swept the folder once";
+    Kestor::FileSystem::ForgetSweptFolders(); // as in the next process
     WriteAnother(dir / "Backup 3.vb4b");
     EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
     EXPECT_EQ(4u, EntryCount(dir.Path()));
@@ -347,36 +411,31 @@ TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheNextWriteIntoTheFolde
 // machine's writers name theirs, of a process that is gone, whose lock
 // nobody holds. A pid that another process has taken since, a lock still
 // held (by a writer whose pid this process cannot see), another machine's
-// name, a name without the machine's mark, a folder and a file that is not
+// name (a copy of this machine's system image under another host name among
+// them), a name without the machine's mark, a folder and a file that is not
 // hidden all stay.
 TEST(SafeFileWriter, OnlyTemporariesOfGoneProcessesOfThisMachineAreRemoved)
 {
     VeskTest::CScratchDir dir;
-    // The form of the names, as this writer gives them.
-    std::string own;
-    {
-        CSafeFileWriter writer;
-        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((dir / "Probe.txt").string()));
-        own = *Temporaries(dir.Path()).begin();
-    }
-    const std::string self = std::to_string(::getpid());
-    const std::size_t at = own.find(".tmp" + self + ".");
-    if (at == std::string::npos)
-        GTEST_SKIP() << "this machine has no id to mark its temporary files with (" << own << ")";
-    const std::string tag = own.substr(at + 5 + self.size(), own.find('_', at) - at - 5 - self.size());
-    ASSERT_EQ(8u, tag.size()) << own;
-
-    CChild ended([] { return true; });
-    ASSERT_TRUE(ended.IsReady());
-    const std::string gone = std::to_string(ended.Pid());
-    ended.Stop();
+    const std::string tag = OwnTag(dir);
+    if (tag.empty())
+        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+    ASSERT_EQ(8u, tag.size()) << tag;
+    const pid_t ended = GonePid();
+    ASSERT_GT(ended, 0);
+    const std::string gone = std::to_string(ended);
     auto name = [&](const std::string& pid, const std::string& mark) {
         return ".Song.wav.tmp" + pid + (mark.empty() ? "" : "." + mark) + "_3";
     };
     const std::string removed = name(gone, tag);
     const std::string locked = ".Locked.wav.tmp" + gone + "." + tag + "_1";
-    const std::set<std::string> kept = {name("1", tag), name(gone, tag == "0badf00d" ? "0badf00e" : "0badf00d"),
-                                        name(gone, ""), ".Folder.tmp" + gone + "." + tag + "_2", locked};
+    std::set<std::string> kept = {name("1", tag), name(gone, tag == "0badf00d" ? "0badf00e" : "0badf00d"),
+                                  name(gone, ""), ".Folder.tmp" + gone + "." + tag + "_2", locked};
+    // Copies of one system image (virtual machines, containers) share the
+    // machine's id, and their host names tell them apart: a mark made of
+    // this machine's id alone is another machine's.
+    for (const std::string& id : MachineIds())
+        kept.insert(name(gone, Fnv1aHex(id)));
     for (const std::string& file : kept)
         if (file.rfind(".Folder", 0) != 0)
             WriteAll(dir / file, "partial");
@@ -389,14 +448,77 @@ TEST(SafeFileWriter, OnlyTemporariesOfGoneProcessesOfThisMachineAreRemoved)
     });
     ASSERT_TRUE(holder.IsReady());
 
+    Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
     WriteAnother(dir / "Song.wav");
     EXPECT_EQ(kept, Temporaries(dir.Path()));
     EXPECT_TRUE(fs::exists(dir / ("Song.wav.tmp" + gone + "." + tag + "_4")));
     EXPECT_EQ("content", ReadAll(dir / "Song.wav"));
 
     holder.Stop(); // its lock goes with it
+    Kestor::FileSystem::ForgetSweptFolders();
     WriteAnother(dir / "Song.wav");
     std::set<std::string> without = kept;
     without.erase(locked);
     EXPECT_EQ(without, Temporaries(dir.Path()));
+}
+
+// The process a left file names is gone when the folder is listed, and its
+// pid is taken by a new process before the file is locked: that process's
+// writer may have made the file of that very name anew and not locked it
+// yet. The file stays until that process is gone too.
+TEST(SafeFileWriter, AFileWhosePidIsTakenWhileTheFolderIsSweptStays)
+{
+    VeskTest::CScratchDir dir;
+    const std::string tag = OwnTag(dir);
+    if (tag.empty())
+        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+    static pid_t s_taken = 0;
+    static int s_asked = 0;
+    s_taken = GonePid();
+    ASSERT_GT(s_taken, 0);
+    s_asked = 0;
+    const std::string left = ".Song.wav.tmp" + std::to_string(s_taken) + "." + tag + "_1";
+    WriteAll(dir / left, "partial");
+    // Gone at the first question, running from the second on.
+    Kestor::FileSystem::SetProcessProbe([](pid_t pid) {
+        if (pid == s_taken)
+            return ++s_asked > 1;
+        return ::kill(pid, 0) == 0 || errno != ESRCH;
+    });
+    Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
+    WriteAnother(dir / "Song.wav");
+    Kestor::FileSystem::SetProcessProbe(nullptr);
+    EXPECT_EQ(2, s_asked) << "asked when listed and again once locked";
+    EXPECT_EQ(std::set<std::string>{left}, Temporaries(dir.Path()));
+
+    // The process that took the pid is gone too.
+    Kestor::FileSystem::ForgetSweptFolders();
+    WriteAnother(dir / "Song.wav");
+    EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+}
+
+// Writers on several threads start in a folder at once: the folder is swept
+// once, what a killed writer left goes, and every writer commits its file.
+TEST(SafeFileWriter, WritersStartingOnThreadsAtOnceSweepTheFolderAndCommitTheirFiles)
+{
+    VeskTest::CScratchDir dir;
+    CChild killed([&] { return WriteHalf(dir / "Old.vb4b", "half an archive"); });
+    ASSERT_TRUE(killed.IsReady());
+    killed.Stop();
+    ASSERT_EQ(1u, Temporaries(dir.Path()).size());
+    std::vector<std::thread> writers;
+    std::atomic<int> committed{0};
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&, i] {
+            CSafeFileWriter writer;
+            if (writer.Open((dir / ("File " + std::to_string(i))).string()) == CSafeFileWriter::EOpen::Ok &&
+                writer.Write(std::to_string(i)) && writer.Commit())
+                ++committed;
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(4, committed.load());
+    EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(std::to_string(i), ReadAll(dir / ("File " + std::to_string(i))));
 }

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -75,8 +77,12 @@ bool FollowDanglingLink(std::string* path)
 
 // Eight hex digits that tell this machine from another one that writes into
 // the same folder (a share, a stick moved between computers): a hash of the
-// machine's id, or of this boot's where it has none. Empty when neither can
-// be read; temporary files are then named without it and never swept.
+// machine's id, or of this boot's where it has none, and of the host name
+// (copies of one system image, virtual machines or containers, share their
+// machine's id; their host names tell them apart on shares whose locks hold
+// only on the machine that takes them). Empty when no id can be read;
+// temporary files are then named without it and never swept. A tag made of
+// the boot's id changes with each boot: what a power loss left there stays.
 const std::string& MachineTag()
 {
     static const std::string tag = [] {
@@ -85,6 +91,9 @@ const std::string& MachineTag()
             std::getline(std::ifstream(file), id);
             if (id.size() < 16)
                 continue;
+            char host[256] = {};
+            if (::gethostname(host, sizeof host - 1) == 0)
+                id += std::string("\n") + host;
             std::uint32_t hash = 2166136261u;
             for (const char c : id) {
                 hash ^= static_cast<unsigned char>(c);
@@ -120,42 +129,77 @@ pid_t WriterOf(const std::string& name, const std::string& tag)
     return static_cast<pid_t>(std::stol(name.substr(tmp + 4, pidEnd - tmp - 4)));
 }
 
+std::atomic<ProcessProbe> s_processProbe{nullptr};
+
+// Whether a process of that id runs (or may: one this process may not
+// signal runs too).
+bool ProcessRuns(pid_t pid)
+{
+    if (const ProcessProbe probe = s_processProbe.load())
+        return probe(pid);
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// The folders swept by this process: each is swept once, by the first writer
+// into it (writers run on several threads). Never destroyed: a writer may
+// run while the program's statics go.
+struct SSweptFolders {
+    std::mutex lock;
+    std::set<std::string> folders;
+};
+SSweptFolders& SweptFolders()
+{
+    static auto* swept = new SSweptFolders;
+    return *swept;
+}
+
 // Removes the temporary files that writers of this machine left in the
 // folder when their process ended before a commit or a discard (killed,
-// crashed, the power gone). A file stays unless all of this holds: its name
-// is one this writer gives, with this machine's tag; the process it names is
-// not this one and does not run (a pid another process took since keeps the
-// file until that one ends); and nobody holds the lock that every writer
-// keeps on its temporary file while it lives, which the system drops when
-// the process ends, wherever its pid lives (another container, another pid
-// namespace). Where the file system has no locks, nothing is known: the file
-// stays.
+// crashed, the power gone where the tag outlives a boot: see MachineTag). A
+// file stays unless all of this holds: its name is one this writer gives,
+// with this machine's tag; the process it names is not this one and does not
+// run, neither when the folder is listed nor once the file is locked (a pid
+// another process has taken since keeps the file until that one ends: its
+// writer may have made the file anew and not locked it yet); and nobody
+// holds the lock that every writer keeps on its temporary file while it
+// lives, which the system drops when the process ends, wherever its pid
+// lives (another container, another pid namespace). Where the file system
+// has no locks, nothing is known: the file stays. Each folder is swept once
+// in a process's life, by its first writer there: what is left there then is
+// of processes that ended before.
 void SweepDeadTemporaries(const std::string& folder)
 {
     const std::string& tag = MachineTag();
     if (tag.empty())
         return;
+    {
+        SSweptFolders& swept = SweptFolders();
+        const std::lock_guard<std::mutex> lock(swept.lock);
+        if (!swept.folders.insert(folder).second)
+            return;
+    }
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!listing)
         return;
     const pid_t self = ::getpid();
-    std::vector<std::string> gone;
+    std::vector<std::pair<std::string, pid_t>> gone;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         const pid_t writer = WriterOf(name, tag);
-        if (writer <= 0 || writer == self || ::kill(writer, 0) == 0 || errno != ESRCH)
+        if (writer <= 0 || writer == self || ProcessRuns(writer))
             continue;
-        gone.push_back(name);
+        gone.emplace_back(name, writer);
     }
     ::closedir(listing);
-    for (const std::string& name : gone) {
+    for (const auto& [name, writer] : gone) {
         const std::string path = (folder.empty() ? std::string() : folder + "/") + name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         // Held while the name goes, so that nobody else takes it meanwhile.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            !ProcessRuns(writer))
             ::unlink(path.c_str());
         ::close(fd);
     }
@@ -195,6 +239,18 @@ void CloseAside(int fd)
 }
 
 } // namespace
+
+void SetProcessProbe(ProcessProbe probe)
+{
+    s_processProbe.store(probe);
+}
+
+void ForgetSweptFolders()
+{
+    SSweptFolders& swept = SweptFolders();
+    const std::lock_guard<std::mutex> lock(swept.lock);
+    swept.folders.clear();
+}
 
 CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
 {

@@ -6,18 +6,22 @@
 // on a thread of its own, so the commit does not wait for that.
 //
 // A process that ends before either (killed, crashed, the power gone) leaves
-// its temporary file, a hidden ".NAME.tmpPID.MACHINE_N"; the next writer into
-// that folder removes it. The writer holds a lock on its temporary file for
-// its life, which the system drops when the process ends: a temporary file
-// goes only when it is of this machine, the process it names does not run
-// and nobody holds its lock. Where locks or the machine's id are not to be
-// had, nothing is known and such a file stays.
+// its temporary file, a hidden ".NAME.tmpPID.MACHINE_N"; the first writer of
+// a later process into that folder removes it (each process sweeps a folder
+// once). The writer holds a lock on its temporary file for its life, which
+// the system drops when the process ends: a temporary file goes only when it
+// is of this machine (its id and host name), the process it names does not
+// run and nobody holds its lock. Where locks or the machine's id are not to
+// be had, nothing is known and such a file stays; so does a file of an
+// earlier boot where the boot's id stands in for the machine's.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include <sys/types.h>
 
 #include <wx/string.h>
 
@@ -89,5 +93,12 @@ private:
 // umask allows) and an existing file or link of that name is never touched.
 // On failure nothing is left that the call made, and the target is as before.
 bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite);
+
+// For tests. How the sweep of left temporary files asks whether the process a
+// file names runs (null: the system, again); and that the next writer into
+// any folder sweeps it again, as the first one in a new process does.
+using ProcessProbe = bool (*)(pid_t pid);
+void SetProcessProbe(ProcessProbe probe);
+void ForgetSweptFolders();
 
 } // namespace Kestor::FileSystem
