@@ -2,6 +2,7 @@
 // as by our own), what Extract gives back, cancels, and every archive that
 // Extract must refuse.
 #include "raw_zip.h"
+#include "test_mounts.h"
 #include "test_support.h"
 
 #include "kestor/base/file_system.h"
@@ -13,9 +14,11 @@
 
 #include <cerrno>
 #include <clocale>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -187,6 +190,46 @@ TEST_F(ZipTest, AFailedOrCancelledCreateKeepsTheOlderArchive)
         EXPECT_EQ(std::vector<std::string>{"old.vbackup"}, Tree(archive.parent_path())) << c.what;
         if (c.cancelAt)
             EXPECT_EQ(2u, progress.percents.size()) << "no file after the cancel";
+    }
+}
+
+// A disk that takes no more: packing fails with the system's reason, the
+// disk's and not the archive's, whichever step of the writer meets the full
+// disk first (a write, or a step back to an entry's header, which hands the
+// bytes waiting in the writer's buffer to the disk), and the older archive
+// stays as it was.
+TEST_F(ZipTest, APackingThatTheDiskCannotTakeFailsWithTheSystemsReason)
+{
+    const VeskTest::CSmallDisk disk(scratch / "small", "1m");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    const fs::path archive = disk.Path() / "old.vbackup";
+    WriteRawFile(archive, "the old archive");
+    {
+        // Filled to its last byte.
+        const int fd =
+            ::open((disk.Path() / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string piece(65536, 'f');
+        for (const std::size_t size : {piece.size(), std::size_t{4096}, std::size_t{1}})
+            while (::write(fd, piece.data(), size) > 0) {
+            }
+        ::close(fd);
+    }
+    struct SCase {
+        const char* what;
+        fs::path file;
+    };
+    for (const SCase& c : {SCase{"a small file", Source("small.bin", std::string(100, 's'))},
+                           SCase{"a large file", Source("large.bin", std::string(300000, 'l'))}}) {
+        SCOPED_TRACE(c.what);
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({c.file}), Wx(scratch / "src")));
+        EXPECT_EQ(ENOSPC, zip.GetSystemError());
+        EXPECT_EQ("Unable to write " + archive.string() + ": No space left on device",
+                  zip.GetErrorText().utf8_string());
+        EXPECT_EQ("the old archive", ReadRawFile(archive));
+        EXPECT_EQ((std::vector<std::string>{"filler", "old.vbackup"}), Tree(disk.Path()));
     }
 }
 

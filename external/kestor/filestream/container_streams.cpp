@@ -8,7 +8,6 @@
 #include <wx/filename.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -527,23 +526,14 @@ CBINFileOutputStream::CBINFileOutputStream(const wxString& path, CMetaData* meta
     : CVeskFileStreamBase(path), m_layout(layout == 1 ? 1 : 0),
       m_headerSize(layout == 1 ? SCBINHeader::SIZE_LAYOUT1 : SCBINHeader::SIZE_LAYOUT0), m_meta(meta)
 {
-    errno = 0;
-    if (!Noted(m_file.Open(path) == Kestor::FileSystem::CSafeFileWriter::EOpen::Ok)) {
+    if (m_file.Open(path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok) {
         m_error = STREAM_FILE_ERROR;
         return;
     }
     // The header's space, written on Close.
     const uint8_t zero[SCBINHeader::SIZE_LAYOUT1] = {};
-    Noted(m_file.Write(zero, static_cast<std::size_t>(m_headerSize)));
+    m_file.Write(zero, static_cast<std::size_t>(m_headerSize));
     m_error = m_file.HasFailed() ? STREAM_FILE_ERROR : STREAM_SUCCESS;
-}
-
-bool CBINFileOutputStream::Noted(bool done)
-{
-    // Read at once: the writer's failing call set it.
-    if (!done && m_systemError == 0)
-        m_systemError = errno;
-    return done;
 }
 
 bool CBINFileOutputStream::IsOk() const
@@ -554,16 +544,14 @@ bool CBINFileOutputStream::IsOk() const
 Kestor::Stream::IOutput& CBINFileOutputStream::Write(const void* buffer, std::size_t count)
 {
     FollowWrite(static_cast<const uint8_t*>(buffer), count);
-    errno = 0;
-    m_lastWrite = Noted(m_file.Write(buffer, count)) ? count : 0;
+    m_lastWrite = m_file.Write(buffer, count) ? count : 0;
     return *this;
 }
 
 Kestor::Stream::IOutput& CBINFileOutputStream::Write(const void* buffer, std::size_t count, uint32_t crc32)
 {
     FollowWrite(static_cast<const uint8_t*>(buffer), count, &crc32);
-    errno = 0;
-    m_lastWrite = Noted(m_file.Write(buffer, count)) ? count : 0;
+    m_lastWrite = m_file.Write(buffer, count) ? count : 0;
     return *this;
 }
 
@@ -635,10 +623,9 @@ uint32_t CBINFileOutputStream::WriteHeader()
     const CMetaData& meta = m_meta ? *m_meta : none;
     m_header.Set(static_cast<uint32_t>(m_layout), meta.GetTypeTag(), meta.GetBank(), meta.GetLocation(),
                  meta.GetCategory(), meta.GetVersion(), crc);
-    errno = 0;
-    if (!Noted(m_file.Seek(0)))
+    if (!m_file.Seek(0))
         result = STREAM_SEEK_ERROR;
-    else if (!Noted(m_file.Write(m_header.bytes.data(), static_cast<std::size_t>(m_headerSize))))
+    else if (!m_file.Write(m_header.bytes.data(), static_cast<std::size_t>(m_headerSize)))
         result = STREAM_SHORT_WRITE;
     m_header.status = result;
     m_error = result;
@@ -664,8 +651,7 @@ bool CBINFileOutputStream::Close()
             return false;
         }
     }
-    errno = 0;
-    if (!Noted(m_file.Commit())) {
+    if (!m_file.Commit()) {
         // A full disk or a removed folder: the target is left as it was.
         m_error = STREAM_ERROR;
         return false;

@@ -169,7 +169,8 @@ public:
     // The whole file, header included.
     int64_t GetLength() const override;
     bool Close() override;
-    int GetSystemError() const override { return m_systemError; }
+    // The system's reason of the first step on the disk that failed.
+    int GetSystemError() const override { return m_file.GetError(); }
     // Starts putting the bytes written so far on the disk (see CSafeFileWriter).
     void StartWriteBack() { m_file.StartWriteBack(); }
 
@@ -192,9 +193,6 @@ private:
     int m_headerSize;
     CMetaData* m_meta;
     std::size_t m_lastWrite = 0;
-    int m_systemError = 0; // of the first step on the disk that failed
-    // Keeps the system's reason of a step on the disk that failed (false).
-    bool Noted(bool done);
 };
 
 // Opens a file as the stream of its container (the caller deletes `stream`,

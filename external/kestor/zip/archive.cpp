@@ -37,16 +37,11 @@ public:
     explicit CSafeOutput(Kestor::FileSystem::CSafeFileWriter& writer) : m_writer(writer) {}
     bool IsSeekable() const override { return true; }
     wxFileOffset GetLength() const override { return m_writer.GetLength(); }
-    // The system's error number of the first write that failed; 0 while none has.
-    int GetSystemError() const { return m_systemError; }
 
 protected:
     size_t OnSysWrite(const void* buffer, size_t size) override
     {
-        errno = 0;
         if (!m_writer.Write(buffer, size)) {
-            if (m_systemError == 0)
-                m_systemError = errno;
             m_lasterror = wxSTREAM_WRITE_ERROR;
             return 0;
         }
@@ -67,7 +62,6 @@ protected:
 
 private:
     Kestor::FileSystem::CSafeFileWriter& m_writer;
-    int m_systemError = 0;
 };
 
 // The folder with symbolic links resolved; empty when it does not exist.
@@ -588,15 +582,14 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
     }
 
     wxLogNull quiet; // the toolkit's stream errors are answered here, not shown
+    // The system's reason of a failed step is the writer's.
     Kestor::FileSystem::CSafeFileWriter writer;
-    errno = 0;
     if (writer.Open(m_path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok) {
-        m_systemError = errno;
+        m_systemError = writer.GetError();
         return Fail("Unable to create " + m_path +
                     (m_systemError != 0 ? ": " + wxSysErrorMsgStr(m_systemError) : wxString()));
     }
     int result = RESULT_SUCCESS;
-    int writeError = 0; // the system's reason of a failed write
     {
         CSafeOutput output(writer);
         wxZipOutputStream zip(output, 0, wxConvUTF8);
@@ -623,7 +616,7 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
             entry->SetExtra(&extra, 1);
             entry->SetLocalExtra(&extra, 1);
             if (!zip.PutNextEntry(entry)) {
-                result = FailWriting(m_path, output.GetSystemError());
+                result = FailWriting(m_path, writer.GetError());
                 break;
             }
             for (;;) {
@@ -636,7 +629,7 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
                 }
                 zip.Write(buffer.data(), got);
                 if (zip.LastWrite() != got) {
-                    result = FailWriting(m_path, output.GetSystemError());
+                    result = FailWriting(m_path, writer.GetError());
                     break;
                 }
                 done += got;
@@ -648,21 +641,19 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
             if (result != RESULT_SUCCESS)
                 break;
             if (!zip.CloseEntry()) {
-                result = FailWriting(m_path, output.GetSystemError());
+                result = FailWriting(m_path, writer.GetError());
                 break;
             }
         }
         if (!zip.Close() && result == RESULT_SUCCESS)
-            result = FailWriting(m_path, output.GetSystemError());
-        writeError = output.GetSystemError();
+            result = FailWriting(m_path, writer.GetError());
     }
     if (result != RESULT_SUCCESS) {
         writer.Discard();
         return result;
     }
-    errno = 0;
     if (!writer.Commit())
-        return FailWriting(m_path, writeError != 0 ? writeError : errno);
+        return FailWriting(m_path, writer.GetError());
     return RESULT_SUCCESS;
 }
 
@@ -759,10 +750,11 @@ int CArchive::Extract(const wxString& targetFolder)
                 const char* p = buffer.data();
                 size_t left = got;
                 while (left > 0) {
-                    errno = 0;
                     const ssize_t written = ::write(fd, p, left);
                     if (written <= 0) {
-                        result = FailWriting(path, errno);
+                        // A write that takes nothing and gives no reason: the
+                        // disk takes no more.
+                        result = FailWriting(path, written < 0 ? errno : ENOSPC);
                         break;
                     }
                     p += written;
