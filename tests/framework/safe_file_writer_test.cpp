@@ -119,7 +119,8 @@ bool WriteHalf(const fs::path& target, const std::string& bytes)
 std::vector<std::string> MachineIds()
 {
     std::vector<std::string> ids;
-    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
+    for (const char* file :
+         {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
         std::string id;
         std::getline(std::ifstream(file), id);
         if (!id.empty())
