@@ -67,6 +67,36 @@ TEST_F(LocalFile, ABrokenFileIsCaughtWhenItIsReadWhole)
     EXPECT_EQ(Str(file->GetErrorText()), "Checksum error (File seems broken)");
 }
 
+// What goes onto the instrument (a restore's files, files dropped on a
+// list) is a file in a container of the instrument's: CBIN, or CVBP on its
+// own; a file without one, or one that does not open, is none, and the
+// result tells which. The system's file is not held afterwards.
+TEST_F(LocalFile, InstrumentFilesAreThoseInTheInstrumentsContainers)
+{
+    const auto cbin = WriteInstrumentFile(dir.Path(), "Grand.vklt", "vklt", 500, 7, 510, 2, 5);
+    // The payload of a sound list's CBIN file is a CVBP file: 44 bytes of
+    // header come before it.
+    const Bytes bytes = ReadBytes(cbin);
+    WriteBytes(dir / "Grand.cvbp.vklt", Bytes(bytes.begin() + 44, bytes.end()));
+    WriteBytes(dir / "Notes.txt", Bytes{'n', 'o', 't', 'e', 's'});
+    struct SCase {
+        const char* name;
+        bool instrument;
+        bool opens;
+    };
+    for (const SCase& c : {SCase{"Grand.vklt", true, true}, SCase{"Grand.cvbp.vklt", true, true},
+                           SCase{"Notes.txt", false, true}, SCase{"Gone.vklt", false, false}}) {
+        SCOPED_TRACE(c.name);
+        CLocalFilePtr file = CLocalFile::Create(Wx(dir / c.name));
+        std::int32_t result = -1;
+        EXPECT_EQ(c.instrument, file->IsInstrumentFile(&result));
+        EXPECT_EQ(c.opens, result == 0) << result;
+        EXPECT_EQ(c.instrument, file->IsInstrumentFile());
+        EXPECT_FALSE(file->IsVerified());
+    }
+    EXPECT_FALSE(CLocalFile::IsInstrumentStreamType(0));
+}
+
 TEST_F(LocalFile, HandlesCountTheirFileAndTheNullFileNeverGoes)
 {
     CLocalFilePtr a = CLocalFile::Create(Wx(dir / "x.vklt"));

@@ -11,7 +11,6 @@
 #include "kestor/features/meta_xml.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
-#include "kestor/filestream/file_streams.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -286,11 +285,7 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
             return corrupt(file->GetOpenErrorText());
         // A file that opens as no instrument file (no container of the
         // instrument's) cannot go onto it.
-        std::int32_t code = 0;
-        const Kestor::FileStream::CVeskFileInputStreamBase* stream = file->GetStream(&code, true);
-        const bool instrumentFile = code == 0 && stream && stream->GetStreamType() != 0;
-        file->Suspend();
-        if (!instrumentFile)
+        if (!file->IsInstrumentFile())
             return corrupt("The archive entry \"" +
                            Kestor::Zip::CArchive::ShowName(EntryName(file->GetFullPath())) +
                            "\" is not an instrument file.\n");

@@ -61,7 +61,7 @@ bool CDownloadCheck::IsTypeTagAccepted(std::int32_t partition, const CTag& tag)
 
 bool CDownloadCheck::CheckStreamType(int streamType, wxString& message) const
 {
-    if (streamType == 1 || streamType == 2)
+    if (CLocalFile::IsInstrumentStreamType(streamType))
         return true;
     message = wxString::Format("Unknown file stream type: %d", streamType);
     return false;

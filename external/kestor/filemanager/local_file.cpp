@@ -96,6 +96,22 @@ CVeskFileInputStreamBase* CLocalFile::GetStream(std::int32_t* result, bool lazy)
     return m_stream.get();
 }
 
+bool CLocalFile::IsInstrumentFile(std::int32_t* result)
+{
+    std::int32_t code = 0;
+    const CVeskFileInputStreamBase* stream = GetStream(&code, true);
+    const bool instrument = code == 0 && stream && IsInstrumentStreamType(stream->GetStreamType());
+    Suspend();
+    if (result)
+        *result = code;
+    return instrument;
+}
+
+bool CLocalFile::IsInstrumentStreamType(int type)
+{
+    return type == 1 || type == 2;
+}
+
 void CLocalFile::Suspend()
 {
     if (m_stream && m_stream->IsOpen())

@@ -41,6 +41,14 @@ public:
     void Close();
     std::int32_t GetResult() const { return m_result; }
     wxString GetErrorText() const { return m_errorText; }
+    // Whether the file opens (its checksum not read yet) in a container of
+    // the instrument's, the files that go onto it (CBIN, CVBP); a file that
+    // opens without one, or does not open, is none (result: why not, 0
+    // when it opened). The system's file is not held afterwards.
+    bool IsInstrumentFile(std::int32_t* result = nullptr);
+    // Whether a stream of that type (Kestor::FileStream's stream types) is
+    // of an instrument file.
+    static bool IsInstrumentStreamType(int type);
     // "Unable to open file " + name + ": " + the stream's text; for a file of
     // an unsupported version, with the advice to update the program.
     wxString GetOpenErrorText() const;

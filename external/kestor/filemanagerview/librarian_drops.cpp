@@ -6,7 +6,6 @@
 #include "kestor/base/temp_folder.h"
 #include "kestor/filemanager/dependencies.h"
 #include "kestor/filemanager/local_file.h"
-#include "kestor/filestream/container_streams.h"
 #include "kestor/filemanagerview/view_ui.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -54,10 +53,7 @@ wxDragResult CLibrarianCtrl::OnDropFiles(const SFileLocation& target, const wxFi
     for (std::uint32_t i = 0; i < dropped.GetCount(); ++i) {
         const CLocalFilePtr file = dropped.GetAt(i);
         std::int32_t code = 0;
-        Kestor::FileStream::CVeskFileInputStreamBase* stream = file->GetStream(&code, true);
-        const int type = code == 0 && stream ? stream->GetStreamType() : 0;
-        file->Suspend();
-        if (code == 0 && (type == 1 || type == 2)) {
+        if (file->IsInstrumentFile(&code)) {
             kept.Add(file);
             continue;
         }
