@@ -1371,6 +1371,40 @@ TEST_F(ArchiveNamesTest, AnUpdateThatWouldLeaveFilesOutKeepsTheOlderArchive)
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
+// An update whose archive holds every file of the instrument, one under the
+// name it can have ("/" in its own), replaces the older archive and says
+// which: such an instrument can always update its backup.
+TEST_F(ArchiveNamesTest, AnUpdateThatKeepsAFileUnderAnotherNameReplacesTheOlderArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::vector<std::string> older = Entries(archive);
+    AddPrograms(instrument, {"Set/two"}, 5);
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    FlashSnapshot expected = Snapshot(instrument);
+    script.answers = {wxID_OK};
+    RunBackup(archive);
+    EXPECT_EQ("Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+              LastStatus());
+    EXPECT_NE(
+        std::string::npos,
+        ErrorsText().find("[Backup Failed] The backup archive " + Str(wxFileName(archive).GetFullName()) +
+                          " was written, but these files are not in it as they are on the instrument:\n\n"
+                          "  \"Set/two\" (Program, Bank B): kept as \"Set_two\", as its name cannot be a "
+                          "file name\n\nPlease rename them on the instrument and back up again."))
+        << ErrorsText();
+    std::vector<std::string> now = older;
+    now.push_back("Program/Bank B/Set_two.vb4p");
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, Entries(archive));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    expected["Program"]["1:5"].name = "Set_two";
+    ExpectRestored(instrument, archive, expected);
+}
+
 // A folder that finds names in any case and lists them in a case of its own
 // (NTFS through FUSE with "ignore_case" lists them in lower case; case-blind
 // network shares do the like): the working folders there, every name the

@@ -454,9 +454,11 @@ void CBackup::FinishBackup()
     // The archive holds the files the backup placed, under the names it
     // planned for them (never as the folder lists them), and "meta.xml".
     wxArrayString packed;
-    const wxString notKept = PlaceFiles(packed);
-    // An older archive is never replaced by one that holds less than the
-    // instrument: such a backup leaves it as it was.
+    bool lacking = false;
+    const wxString notKept = PlaceFiles(packed, lacking);
+    // An older archive is never replaced by one that lacks a file of the
+    // instrument: such a backup leaves it as it was. Files kept under another
+    // name are in the new archive, which replaces the older one.
     const bool older = wxFileName::FileExists(m_archivePath);
     const wxString keptOlder = older ? "\n\nThe older backup archive is kept as it was." : wxString();
     wxString zipError;
@@ -474,7 +476,7 @@ void CBackup::FinishBackup()
         meta.AddBankFolder(folder);
     if (!meta.Save()) {
         code = RESULT_META_ERROR;
-    } else if (!notKept.empty() && older) {
+    } else if (lacking && older) {
         GetHost().SetStatusText(this,
                                 "Backup not completed: Some files would not be in the backup archive as they "
                                 "are on the instrument.");

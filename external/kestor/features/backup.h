@@ -177,9 +177,11 @@ private:
     // where the archive keeps it, as it was written, under a name that comes
     // back; what is not (a file another was written over, one the
     // instrument listed beside another of its name) is told in lines for
-    // the user. The files to pack, under the names the plan gave them, are
-    // added to packed.
-    wxString PlaceFiles(wxArrayString& packed);
+    // the user, as are files kept under another name. The files to pack,
+    // under the names the plan gave them, are added to packed; lacking tells
+    // whether the archive lacks a file of the instrument (a file kept under
+    // another name is in it).
+    wxString PlaceFiles(wxArrayString& packed, bool& lacking);
     // Empties the working folder; when it cannot be made, the user is told
     // in a box of that caption, and false.
     bool EmptyFolder(const wxString& caption);

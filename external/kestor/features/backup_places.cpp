@@ -227,19 +227,24 @@ CBackup::SIdentity CBackup::IdentityOf(const wxString& path)
     return identity;
 }
 
-wxString CBackup::PlaceFiles(wxArrayString& packed)
+wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking)
 {
     const wxString separator = NativeSeparator();
     wxString told;
-    auto line = [&](const CPartition* p, const wxString& name, std::int32_t bank, const wxString& what) {
+    lacking = false;
+    // A line for the user of a file that is not in the archive, or (packed)
+    // is in it under another name.
+    auto line = [&](const CPartition* p, const wxString& name, std::int32_t bank, const wxString& what,
+                    bool inArchive = false) {
         told += "  \"" + name + "\" (" + (p ? p->GetName() : wxString()) + ", " +
                 (p && bank >= 0 && bank < 32 ? p->GetInfo().banks[bank].GetName() : wxString("no bank")) +
                 "): " + what + "\n";
+        lacking = lacking || !inArchive;
     };
-    auto tell = [&](const SFileLocation& l, const wxString& what) {
+    auto tell = [&](const SFileLocation& l, const wxString& what, bool inArchive = false) {
         const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(l.partition));
         const CFile* file = p ? p->FindFile(l) : nullptr;
-        line(p, file ? file->meta.GetName() : wxString("?"), l.bank, what);
+        line(p, file ? file->meta.GetName() : wxString("?"), l.bank, what, inArchive);
     };
     // Files the instrument listed beside a later one of the same name: the
     // file manager keeps one file of a name, so these were never uploaded.
@@ -370,9 +375,11 @@ wxString CBackup::PlaceFiles(wxArrayString& packed)
             tell(location, "not kept: its name cannot be a file name");
             continue;
         }
-        tell(location, "kept as \"" +
-                           (p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored)) +
-                           "\", as its name cannot be a file name");
+        tell(location,
+             "kept as \"" +
+                 (p->HasNameIndex() ? stored : Kestor::FileManager::Util::StripNameSuffix(stored)) +
+                 "\", as its name cannot be a file name",
+             true);
         packed.push_back(m_folder.GetPath() + separator + m_places[location].path);
     }
     return told;
