@@ -1460,6 +1460,36 @@ TEST_F(CaseBlindShareTest, NamesComeFromTheArchiveAndTheInstrumentNeverFromTheLi
     }
 }
 
+// An archive whose partition of unique names holds one name twice (in two
+// banks' folders), unpacked on the share: the second file is renamed as the
+// instrument would name it, from the name the archive gives it, and comes
+// back to the instrument under that name in the archive's case, never in
+// the listing's.
+TEST_F(CaseBlindShareTest, ARenamedDuplicateComesBackInTheCaseOfTheArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString made = ArchivePath("Made elsewhere");
+    RunBackup(made);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string bankA = "Organ Preset/Bank A/";
+    std::vector<std::string> organs;
+    for (const std::string& entry : Entries(made))
+        if (entry.rfind(bankA, 0) == 0)
+            organs.push_back(entry.substr(bankA.size()));
+    ASSERT_EQ((std::vector<std::string>{"Organ preset 1.vb4o", "Organ preset 2.vb4o", "Organ preset 3.vb4o",
+                                        "Organ preset 4.vb4o"}),
+              organs);
+    // "Organ preset 2" packed again as a second "Organ preset 1", in the
+    // folder of bank B: renamed, it is "Organ preset 2" again.
+    const auto twice = Rewritten(made, [&](const std::string& name) {
+        return name == bankA + "Organ preset 2.vb4o" ? "Organ Preset/Bank B/Organ preset 1.vb4o" : name;
+    });
+
+    const auto temporary = WorkIn(instrument, share.Path());
+    ExpectRestored(instrument, wxString(twice.string()), before, false);
+}
+
 // A disk that is full: the job's failure box names the folder or archive
 // and gives the system's reason; the archive is not blamed for the disk.
 class FullDiskTest : public OnMountTest {

@@ -108,6 +108,21 @@ TEST(BackupTools, NamesMadeUnique)
                                                                 "Sub/Bass 2.vklt", "Sub/Pad 2.vklt"}));
     EXPECT_TRUE(Util::MakeNamesUnique(Wx(dir.Path()), L"Missing"));
 
+    // Over a list of names instead of a folder: only the listed names are
+    // walked and given new ones, and the list follows them (in name order).
+    std::vector<wxString> listed = {L"B/Strings.vsmp", L"A/Strings.vsmp", L"A/Pad#2.vklt"};
+    std::vector<std::pair<wxString, wxString>> renames;
+    ASSERT_TRUE(Util::MakeNamesUnique(listed, [&](const wxString& from, const wxString& to) {
+        renames.emplace_back(from, to);
+        return true;
+    }));
+    EXPECT_EQ(renames, (std::vector<std::pair<wxString, wxString>>{
+                           {L"A/Pad#2.vklt", L"A/Pad 2.vklt"}, {L"B/Strings.vsmp", L"B/Strings 2.vsmp"}}));
+    EXPECT_EQ(listed, (std::vector<wxString>{L"A/Pad 2.vklt", L"B/Strings 2.vsmp", L"A/Strings.vsmp"}));
+    // A rename that fails stops the walk.
+    std::vector<wxString> twice = {L"A/Bass.vklt", L"B/Bass.vklt"};
+    EXPECT_FALSE(Util::MakeNamesUnique(twice, [](const wxString&, const wxString&) { return false; }));
+
     EXPECT_EQ(Util::StripNameSuffix(L"Strings#2"), L"Strings");
     EXPECT_EQ(Util::StripNameSuffix(L"A#1#2"), L"A#1");
     EXPECT_EQ(Util::StripNameSuffix(L"Strings#2.vklt"), L"Strings.vklt");

@@ -705,12 +705,7 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
         m_contentVersion = meta.GetValue(CBackupMeta::PRODUCT_CONTENT_VERSION);
         m_bankFolders = meta.GetBankFolders();
     }
-    for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
-        const CPartition* p = GetCommand().GetPartition(i);
-        if (p && p->HasNameIndex())
-            for (const wxString& own : FoldersOfPartition(i))
-                Kestor::FileManager::Util::MakeNamesUnique(folder, wxFileName(own).GetFullName());
-    }
+    MakeWrittenNamesUnique(zip.GetExtracted());
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     if (product &&
         product->CheckBackupContentVersion(0, folder, static_cast<std::uint32_t>(m_contentVersion)) != 0) {

@@ -197,6 +197,11 @@ private:
     wxString NameKey(const wxString& relative) const;
     // Records the names of the files an unpacking wrote (and their folders).
     void NoteWrittenNames(const wxArrayString& entries);
+    // Gives the files an unpacking wrote (its entries) into the folders of
+    // a partition whose names are unique the instrument's unique names
+    // (Util::MakeNamesUnique), from the names the archive gives them; no
+    // other file is renamed.
+    void MakeWrittenNamesUnique(const wxArrayString& entries);
     // The path, as the job wrote it, of what the folder lists at path.
     wxString AsWritten(const wxString& path) const;
     // The path relative to the working folder, "/" between folders.

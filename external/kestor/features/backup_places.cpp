@@ -37,6 +37,16 @@ std::int32_t BankBySafeName(const CPartition& partition, const wxString& folder)
     return -1;
 }
 
+// The parts of an archive entry's name, empty and "." parts left out.
+wxArrayString EntryParts(const wxString& entry)
+{
+    wxArrayString parts;
+    for (const wxString& part : wxSplit(entry, '/', '\0'))
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
+}
+
 } // namespace
 
 std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& folder) const
@@ -59,12 +69,38 @@ void CBackup::NoteWrittenNames(const wxArrayString& entries)
     const wxString separator = NativeSeparator();
     for (const wxString& entry : entries) {
         wxString path;
-        for (const wxString& part : wxSplit(entry, '/', '\0')) {
-            if (part.empty() || part == ".")
-                continue;
+        for (const wxString& part : EntryParts(entry)) {
             path += (path.empty() ? wxString() : separator) + part;
             m_writtenNames.emplace(NameKey(path), path);
         }
+    }
+}
+
+void CBackup::MakeWrittenNamesUnique(const wxArrayString& entries)
+{
+    const wxString separator = NativeSeparator();
+    const wxString base = m_folder.GetPath() + separator;
+    for (std::uint32_t i = 0; i < GetCommand().GetPartitionCount(); ++i) {
+        const CPartition* p = GetCommand().GetPartition(i);
+        if (!p || !p->HasNameIndex())
+            continue;
+        // The files the unpacking wrote into the partition's folders, by the
+        // names the archive gives them.
+        std::vector<wxString> files;
+        for (const wxString& entry : entries) {
+            const wxArrayString parts = EntryParts(entry);
+            if (parts.size() < 2 || PartitionOfFolder(parts[0]) != static_cast<std::int32_t>(i))
+                continue;
+            files.push_back(wxJoin(parts, separator.Last(), '\0'));
+        }
+        Util::MakeNamesUnique(files, [&](const wxString& from, const wxString& to) {
+            if (Kestor::FileSystem::FileExists(base + to) ||
+                !Kestor::FileSystem::RenameFile(base + from, base + to))
+                return false;
+            m_writtenNames.erase(NameKey(from));
+            m_writtenNames.insert_or_assign(NameKey(to), to);
+            return true;
+        });
     }
 }
 

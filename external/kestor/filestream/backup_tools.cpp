@@ -41,17 +41,21 @@ private:
     const std::vector<wxString>& m_paths;
 };
 
+// By file name, then by path.
+void SortByName(std::vector<wxString>& paths)
+{
+    std::sort(paths.begin(), paths.end(), [](const wxString& a, const wxString& b) {
+        const wxString na = wxFileName(a).GetFullName(), nb = wxFileName(b).GetFullName();
+        return na != nb ? na < nb : a < b;
+    });
+}
+
 std::vector<wxString> CollectFiles(const wxString& root)
 {
     wxArrayString folders, files;
     if (Kestor::FileSystem::FolderExists(root))
         Kestor::FileSystem::TraverseFolder(root, &folders, &files);
-    std::vector<wxString> paths(files.begin(), files.end());
-    std::sort(paths.begin(), paths.end(), [](const wxString& a, const wxString& b) {
-        const wxString na = wxFileName(a).GetFullName(), nb = wxFileName(b).GetFullName();
-        return na != nb ? na < nb : a < b;
-    });
-    return paths;
+    return std::vector<wxString>(files.begin(), files.end());
 }
 
 } // namespace
@@ -170,17 +174,17 @@ wxString StripNameSuffix(const wxString& text)
     return result;
 }
 
-bool MakeNamesUnique(const wxString& folder, const wxString& subFolder)
+bool MakeNamesUnique(std::vector<wxString>& paths,
+                     const std::function<bool(const wxString&, const wxString&)>& rename)
 {
-    const wxString root = folder + wxFileName::GetPathSeparator() + subFolder;
     // Every rename removes a clash, so the walk starts over at most once per file.
     for (std::size_t round = 0;; ++round) {
-        const std::vector<wxString> paths = CollectFiles(root);
         if (round > paths.size())
             return false;
+        SortByName(paths);
         wxString previous;
         bool renamed = false;
-        for (const wxString& path : paths) {
+        for (wxString& path : paths) {
             const wxFileName name(path);
             const wxString stripped = StripNameSuffix(name.GetName());
             const bool needsName = stripped == previous ? true : name.GetName().Find(L'#') != wxNOT_FOUND;
@@ -191,17 +195,29 @@ bool MakeNamesUnique(const wxString& folder, const wxString& subFolder)
             wxString unique;
             if (!CPathNames(paths).GetUniqueName(stripped, unique))
                 return false;
-            wxString target = name.GetPath() + wxFileName::GetPathSeparator() + unique;
+            wxString target = name.GetPath();
+            if (!target.empty())
+                target += wxFileName::GetPathSeparator();
+            target += unique;
             if (!name.GetExt().empty())
                 target += L"." + name.GetExt();
-            if (Kestor::FileSystem::FileExists(target) || !Kestor::FileSystem::RenameFile(path, target))
+            if (!rename(path, target))
                 return false;
+            path = target;
             renamed = true;
             break;
         }
         if (!renamed)
             return true;
     }
+}
+
+bool MakeNamesUnique(const wxString& folder, const wxString& subFolder)
+{
+    std::vector<wxString> paths = CollectFiles(folder + wxFileName::GetPathSeparator() + subFolder);
+    return MakeNamesUnique(paths, [](const wxString& path, const wxString& target) {
+        return !Kestor::FileSystem::FileExists(target) && Kestor::FileSystem::RenameFile(path, target);
+    });
 }
 
 } // namespace Kestor::FileManager::Util

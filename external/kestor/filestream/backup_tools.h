@@ -7,6 +7,8 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace Kestor::FileManager::Util {
 
@@ -43,5 +45,10 @@ public:
 // suffix is stripped, or that hold a '#', to "name N" forms; true when every
 // rename succeeded.
 bool MakeNamesUnique(const wxString& folder, const wxString& subFolder);
+// The same over the files of a list (paths, each with its file's name last)
+// instead of a folder's listing: rename (path, target) gives a file its new
+// name and answers whether it did; the list follows the new names.
+bool MakeNamesUnique(std::vector<wxString>& paths,
+                     const std::function<bool(const wxString&, const wxString&)>& rename);
 
 } // namespace Kestor::FileManager::Util
