@@ -12,7 +12,6 @@
 
 #include "audio/audio_file.h"
 #include "audio/media_buffer.h"
-#include "kestor/audiofile/audio_file_reader.h"
 #include "audio_fixture.h"
 
 using namespace VAudio;
@@ -99,15 +98,18 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
     struct SCase {
         std::string name;
         int status;
+        std::string reason; // of a file that is there and cannot be read
     };
-    for (const SCase& c : {SCase{"notes.txt", 3}, SCase{"missing.wav", 2}, SCase{"broken.wav", 4}}) {
+    // "not a wave file": its first twelve bytes are a header of the form
+    // "not " whose type is bytes 8 to 11, "ve f".
+    for (const SCase& c : {SCase{"notes.txt", 3, ""}, SCase{"missing.wav", 2, ""},
+                           SCase{"broken.wav", 4, "Format is not supported. Expected 'WAVE', got 've f'."}}) {
         const int range[2] = {0, 100};
         CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(File(c.name)), range));
         EXPECT_EQ(buffer->GetStatus(), c.status) << c.name;
         // A file that is there and cannot be read says so, naming it.
         if (c.status == kMediaUnreadable)
-            EXPECT_EQ("Unable to read " + File(c.name) + ": " + CAudioFileReader(File(c.name)).GetErrorText(),
-                      buffer->GetErrorText());
+            EXPECT_EQ("Unable to read " + File(c.name) + ": " + c.reason, buffer->GetErrorText());
         EXPECT_EQ(buffer->Sample(10, 0), 0.0f);
         CAFile file{wxString::FromUTF8(File(c.name))};
         EXPECT_FALSE(file.IsValid());

@@ -25,7 +25,6 @@
 #include "demo_recordings.h"
 #include "display_input.h"
 #include "file_history.h"
-#include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/ui/widgets.h"
 #include "keyboard/top_panel.h"
 #include "main_frame.h"
@@ -461,10 +460,10 @@ TEST_F(Waveform, AFileThatCannotBeReadIsToldOverItsWaveform)
     ASSERT_TRUE(VeskTest::PumpUntil([] { return VAudio::CThumbFileList::GetInstance()->GetBuildsPending() == 0; }));
     LetThePlotLook();
     EXPECT_TRUE(Plot().GetMissingFile().empty());
-    const wxString name = wxString::FromUTF8(wav.string());
-    const wxString reason = CAudioFileReader(name).GetErrorText();
-    ASSERT_FALSE(reason.empty());
-    EXPECT_EQ(Plot().GetUnreadableText(), "Unable to read " + name + ": " + reason);
+    // A RIFF form of type WAVE whose one chunk (" and") is neither of the
+    // two a WAV file needs.
+    EXPECT_EQ(Plot().GetUnreadableText(), "Unable to read " + wxString::FromUTF8(wav.string()) +
+                                              ": Did not find both kIdFmt and kIdData chunks.");
     EXPECT_EQ(WaveHeight(), 0);
     Plot().Refresh();
     Plot().Update(); // the card is drawn
