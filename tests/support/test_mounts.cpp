@@ -2,11 +2,18 @@
 
 #include "test_support.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/statfs.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace VeskTest {
@@ -53,6 +60,79 @@ void UnmountFolder(const fs::path& folder)
 {
     if (!Run("umount " + Quote(folder.string()), 30))
         Run("umount -l " + Quote(folder.string()), 30);
+}
+
+// A mount point as the system's table of mounts writes it: space, tab,
+// line feed and backslash as octal escapes.
+std::string MountTableText(const std::string& path)
+{
+    std::string out;
+    for (char c : path) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned char>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Whether a file system is mounted at the folder, from the system's table
+// of mounts (the folder itself is not looked at: a file system's process
+// that hangs would stop the look).
+bool IsMountPoint(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::path parent = fs::canonical(folder.parent_path(), error);
+    const std::string wanted = MountTableText((error ? folder : parent / folder.filename()).string());
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        // Fields: id, parent id, device, root, mount point, ...
+        std::istringstream fields(line);
+        std::string id, parentId, device, root, point;
+        if (fields >> id >> parentId >> device >> root >> point && point == wanted)
+            return true;
+    }
+    return false;
+}
+
+// The processes running that program with that argument, as /proc shows
+// them (a process that has ended shows no arguments).
+std::vector<pid_t> ProcessesWith(const std::string& program, const std::string& argument)
+{
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string line = ReadText(entry.path() / "cmdline");
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t end = std::min(line.find('\0', at), line.size());
+            args.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        if (!args.empty() && fs::path(args[0]).filename() == program &&
+            std::find(args.begin() + 1, args.end(), argument) != args.end())
+            found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+}
+
+// Waits until the state holds; false when it still does not after 20 s.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= limit)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 } // namespace
@@ -111,7 +191,9 @@ bool CMountedFolder::Mount(const std::string& command, long type, const std::str
     m_mounted = mounted && ::statfs(m_folder.c_str(), &status) == 0 && status.f_type == type;
     if (!m_mounted) {
         m_whyNot = what + " could not be mounted: " + ReadText(log);
-        if (mounted)
+        // A command that failed or was stopped may have mounted it all the
+        // same: nothing stays mounted there.
+        if (IsMountPoint(m_folder))
             UnmountFolder(m_folder);
     }
     return m_mounted;
@@ -165,6 +247,13 @@ bool CFatStick::Remount()
 {
     Unmount();
     m_whyNot.clear();
+    // The last mount's process writes back what it holds before it ends;
+    // the image is mounted again only once it has ended and the folder is
+    // no mount point any more.
+    if (!WaitUntil([&] { return !IsMountPoint(m_folder) && ProcessesWith("fusefat", m_image).empty(); })) {
+        m_whyNot = "the last fusefat mount of " + m_image + " has not ended";
+        return false;
+    }
     return MountImage();
 }
 
@@ -197,8 +286,10 @@ CReadOnlyFolder::CReadOnlyFolder(const fs::path& folder) : m_folder(folder)
     } else {
         std::string out;
         const std::string path = Quote(m_folder.string());
-        m_mounted = Run("mount --bind " + path + " " + path, 20, &out);
-        if (!m_mounted || !Run("mount -o remount,ro,bind " + path, 20, &out)) {
+        const bool bound = Run("mount --bind " + path + " " + path, 20, &out);
+        // A command that failed may have bound it all the same: it goes with the object.
+        m_mounted = bound || IsMountPoint(m_folder);
+        if (!bound || !Run("mount -o remount,ro,bind " + path, 20, &out)) {
             m_whyNot = "a read-only bind mount cannot be made: " + out;
             return;
         }
