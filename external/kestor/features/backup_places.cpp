@@ -37,16 +37,6 @@ std::int32_t BankBySafeName(const CPartition& partition, const wxString& folder)
     return -1;
 }
 
-// The parts of an archive entry's name, empty and "." parts left out.
-wxArrayString EntryParts(const wxString& entry)
-{
-    wxArrayString parts;
-    for (const wxString& part : wxSplit(entry, '/', '\0'))
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-    return parts;
-}
-
 } // namespace
 
 std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& folder) const
@@ -69,7 +59,7 @@ void CBackup::NoteWrittenNames(const wxArrayString& entries)
     const wxString separator = NativeSeparator();
     for (const wxString& entry : entries) {
         wxString path;
-        for (const wxString& part : EntryParts(entry)) {
+        for (const wxString& part : Kestor::Zip::CArchive::NameParts(entry)) {
             path += (path.empty() ? wxString() : separator) + part;
             m_writtenNames.emplace(NameKey(path), path);
         }
@@ -88,7 +78,7 @@ void CBackup::MakeWrittenNamesUnique(const wxArrayString& entries)
         // names the archive gives them.
         std::vector<wxString> files;
         for (const wxString& entry : entries) {
-            const wxArrayString parts = EntryParts(entry);
+            const wxArrayString parts = Kestor::Zip::CArchive::NameParts(entry);
             if (parts.size() < 2 || PartitionOfFolder(parts[0]) != static_cast<std::int32_t>(i))
                 continue;
             files.push_back(wxJoin(parts, separator.Last(), '\0'));

@@ -109,16 +109,6 @@ wxString ShowBytes(const unsigned char* bytes, size_t length)
     return out;
 }
 
-// The name relative to the target folder: "." parts and empty parts left out.
-wxArrayString NameParts(const wxString& name)
-{
-    wxArrayString parts;
-    for (const wxString& part : wxSplit(name, '/', '\0'))
-        if (!part.empty() && part != ".")
-            parts.push_back(part);
-    return parts;
-}
-
 // The nearest folder that exists, the folder itself when it does: the
 // folders made below it are of its file system.
 wxString NearestFolder(const wxString& folder)
@@ -160,7 +150,7 @@ struct STarget {
 wxString LengthProblem(const wxString& name, const STarget& target)
 {
     wxString path = target.folder;
-    for (const wxString& part : NameParts(name)) {
+    for (const wxString& part : CArchive::NameParts(name)) {
         const size_t bytes = NativeLength(part);
         if (bytes > target.nameMax)
             return wxString::Format("The name of the archive entry \"%s\" is too long for the folder %s: "
@@ -190,7 +180,7 @@ public:
     // Empty when the name fits beside the names added before, else why not.
     wxString Add(const wxString& name, bool folder)
     {
-        const wxArrayString parts = NameParts(name);
+        const wxArrayString parts = CArchive::NameParts(name);
         wxString path;
         for (size_t i = 0; i < parts.size(); ++i) {
             path += (i ? "/" : "") + parts[i];
@@ -519,6 +509,15 @@ wxString CArchive::EntryNameProblem(const wxString& name)
 bool CArchive::IsSafeEntryName(const wxString& name)
 {
     return EntryNameProblem(name).empty();
+}
+
+wxArrayString CArchive::NameParts(const wxString& name)
+{
+    wxArrayString parts;
+    for (const wxString& part : wxSplit(name, '/', '\0'))
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+    return parts;
 }
 
 wxString CArchive::ShowName(const wxString& name)

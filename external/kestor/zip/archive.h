@@ -86,6 +86,9 @@ public:
     // Why the entry name may not be unpacked ("would be unpacked outside the
     // target folder", "holds control characters", ...), empty when it may.
     static wxString EntryNameProblem(const wxString& name);
+    // The parts of an entry name (internal form) that make its file's path
+    // under the target folder: "." parts and empty parts left out.
+    static wxArrayString NameParts(const wxString& name);
     // The name for messages: control characters shown as "\xNN".
     static wxString ShowName(const wxString& name);
     // Whether the entry is a plain file or folder (not a link, device or pipe).
