@@ -108,8 +108,9 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
         CMediaBufferRef buffer(GetMediaBuffer(wxString::FromUTF8(File(c.name)), range));
         EXPECT_EQ(buffer->GetStatus(), c.status) << c.name;
         // A file that is there and cannot be read says so, naming it.
-        if (c.status == kMediaUnreadable)
+        if (c.status == kMediaUnreadable) {
             EXPECT_EQ("Unable to read " + File(c.name) + ": " + c.reason, buffer->GetErrorText());
+        }
         EXPECT_EQ(buffer->Sample(10, 0), 0.0f);
         CAFile file{wxString::FromUTF8(File(c.name))};
         EXPECT_FALSE(file.IsValid());
