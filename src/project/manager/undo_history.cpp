@@ -7,6 +7,7 @@
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_scope.h"
 
 namespace {
 CUndoHistory* g_history = nullptr;
@@ -94,7 +95,7 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
     m_joinNext = false;
     if (m_skip > 0) {
         --m_skip;
-    } else if (m_deriving && !m_undo.empty()) {
+    } else if (m_deriving && !m_restoring && !m_undo.empty()) {
         m_undo.pop_back();
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(*project)));
         Changed();
@@ -102,6 +103,17 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
         TakeSnapshot(*project, join);
     }
     m_restoring = false;
+}
+
+void CUndoHistory::Derive(Project::CProject& project, const std::function<void()>& fill)
+{
+    project.DeliverQueuedSyncs();
+    m_deriving = true;
+    {
+        Project::CSyncScope scope(&project, 1);
+        fill();
+    }
+    m_deriving = false;
 }
 
 void CUndoHistory::Snapshot()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,11 +54,13 @@ public:
     void JoinNextSync();
     // The next change passed to JoinNextSync begins a step of its own.
     void EndJoin();
-    // While on, the changes that come fill in what the project derives from
-    // what it holds (the library's preset values from the sound category,
-    // before a generate): no step of their own, their state takes the top's
-    // place and keeps what could be redone.
-    void SetDeriving(bool on) { m_deriving = on; }
+    // `fill` fills in what the project derives from what it holds (the
+    // library's preset values from the sound category, before a generate):
+    // no step of its own, its state takes the place of the top, which holds
+    // the project as it was just before (the changes still queued, such as
+    // a rename or a restored state, are delivered first), and keeps what
+    // could be redone. Its change is delivered at once.
+    void Derive(Project::CProject& project, const std::function<void()>& fill);
     void Undo();
     void Redo();
     bool CanUndo() const { return m_undo.size() > 1; }
