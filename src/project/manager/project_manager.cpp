@@ -137,9 +137,11 @@ int CProjectManager::NewProject(int mode)
 bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
 {
     std::unique_ptr<Project::CProject> restored(Project::CProject::Clone(snapshot));
-    // The state the file holds is saved again, with the library made from it.
+    // The state the file holds is saved again, with the library made from it
+    // and that library's size.
     CUndoHistory* history = CUndoHistory::Get();
-    const bool saved = history && history->ReturnToSavedState(*restored);
+    uint32_t librarySize = 0;
+    const bool saved = history && history->ReturnToSavedState(*restored, librarySize);
     Project::CSyncDescriptor descriptor;
     m_project->Diff(*restored, descriptor);
     // The restored state keeps the current file: a snapshot from before a save
@@ -149,7 +151,12 @@ bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
     Adopt(std::move(restored));
     // Any other state is a change against the file, as an edit is.
     m_project->SetModified(!saved);
-    m_project->PostSync(descriptor);
+    {
+        Project::CSyncScope scope(m_project.get());
+        m_project->PostSync(descriptor);
+        if (saved)
+            m_project->SetSystemParam(Project::SystemParam::kVsmpSize, Project::ParamValue::UInt32(librarySize));
+    }
     return !descriptor.IsEmpty() || descriptor.GetLevel() != Project::ESync::kNone;
 }
 

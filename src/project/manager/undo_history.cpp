@@ -58,6 +58,15 @@ void CUndoHistory::NoteCrc(const Project::CProject& project)
     m_crcs.push_back(crc);
 }
 
+void CUndoHistory::NoteSavedLibrarySize(const Project::CProject& project)
+{
+    using namespace Project;
+    const uint32_t crc = project.GetInstrumentParam(InstrumentParam::kCrc).AsUInt();
+    if (m_saved && crc != InstrumentParam::kNoLibraryCrc &&
+        crc == m_saved->GetInstrumentParam(InstrumentParam::kCrc).AsUInt())
+        m_savedLibrarySize = project.GetSystemParam(SystemParam::kVsmpSize).AsUInt();
+}
+
 bool CUndoHistory::HasProjectCrc(uint32_t crc) const
 {
     return std::find(m_crcs.begin(), m_crcs.end(), crc) != m_crcs.end();
@@ -91,6 +100,7 @@ void CUndoHistory::Clear()
 void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
     NoteCrc(*project);
+    NoteSavedLibrarySize(*project);
     const bool join = m_joinNext;
     m_joinNext = false;
     if (m_skip > 0) {
@@ -267,16 +277,22 @@ void CUndoHistory::MoveMedia(const wxString& from, const Project::CMediaFile& no
 void CUndoHistory::SetSavedState(const Project::CProject* project)
 {
     m_saved.reset(project ? Project::CProject::Clone(*project) : nullptr);
+    m_savedLibrarySize = 0;
+    if (project)
+        NoteSavedLibrarySize(*project);
 }
 
-bool CUndoHistory::ReturnToSavedState(Project::CProject& project) const
+bool CUndoHistory::ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const
 {
     using namespace Project;
+    librarySize = 0;
     if (!m_saved || Compare(*m_saved, project) == EDifference::kEdit)
         return false;
     // On the state's own instrument, as no change: whoever installs the
     // state tells what changed.
     for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
         project.GetInstrument()->SetParam(id, m_saved->GetInstrumentParam(id));
+    if (m_saved->GetInstrumentParam(InstrumentParam::kCrc).AsUInt() != InstrumentParam::kNoLibraryCrc)
+        librarySize = m_savedLibrarySize;
     return true;
 }

@@ -81,8 +81,9 @@ public:
     // Whether the project holds the saved state's document (the focus, the
     // selection and the library's checksums aside); when it does, it takes
     // the saved state's checksums, as the library made from that state
-    // belongs to it again.
-    bool ReturnToSavedState(Project::CProject& project) const;
+    // belongs to it again, and librarySize is that library's size (the size
+    // last shown while the project held its checksum; 0: none).
+    bool ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const;
 
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetRedoCount() const { return static_cast<int>(m_redo.size()); }
@@ -92,6 +93,9 @@ private:
     using Stack = std::vector<std::unique_ptr<Project::CProject>>;
 
     void NoteCrc(const Project::CProject& project);
+    // While the project holds the library of the saved state (by its
+    // checksum), the size shown is that library's.
+    void NoteSavedLibrarySize(const Project::CProject& project);
     // The one rule of what a change is to the history: a sync brings the
     // project's state when it is the musician's change
     // (IsMusiciansChange), and the state's difference from the top decides
@@ -124,4 +128,6 @@ private:
     std::vector<uint32_t> m_crcs;
     // The state the project's file holds; null: none.
     std::unique_ptr<Project::CProject> m_saved;
+    // The size of the library made from the saved state; 0: none known.
+    uint32_t m_savedLibrarySize = 0;
 };
