@@ -392,8 +392,8 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
     const wxString fileName = MakeAsciiName(FullNameOf(chosen));
     if (createFolder) {
         targetFolder = Join(targetFolder, MakeAsciiName(NameOf(chosen)));
-        if (!Kestor::FileSystem::FolderExists(targetFolder))
-            wxMkdir(targetFolder);
+        if (!CreateSaveFolder(targetFolder))
+            return kFailed;
     }
     wxString target = Join(targetFolder, fileName);
     if (ExtensionOf(target) != kExtension)
@@ -402,6 +402,18 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
     if (request.confirmOverwrite && target == answered)
         return SaveProject(target, ordinarySave);
     return ConfirmAndSave(target, folder, ordinarySave);
+}
+
+bool CProjectManager::CreateSaveFolder(const wxString& folder)
+{
+    int error = 0;
+    if (Kestor::FileSystem::CreateFolder(folder, &error))
+        return true;
+    m_ui->ShowMessage(
+        "Save project",
+        wxString::Format("Unable to save project: the folder %s cannot be created: %s.", folder, wxSysErrorMsgStr(error)),
+        EMessageIcon::kError);
+    return false;
 }
 
 int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySave)
@@ -500,8 +512,8 @@ int CProjectManager::SaveAsInstrumentName()
     wxString folder = m_settings->GetProjectFileDir();
     if (!m_hasProjectFile) {
         folder = GetScratchProjectFolder();
-        if (!Kestor::FileSystem::FolderExists(folder))
-            wxMkdir(folder);
+        if (!CreateSaveFolder(folder))
+            return kFailed;
     }
     return ConfirmAndSave(Join(folder, InstrumentFileName()), m_settings->GetProjectFileDir(), true);
 }
