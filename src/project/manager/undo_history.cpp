@@ -143,11 +143,11 @@ bool CUndoHistory::IsMusiciansChange(const Project::CProject& project, const Pro
     // An edit of the document (also one that leaves no complete focus: the
     // last sample of a file removed, files added to an empty project; were
     // it left out, undo would skip over it and take the edit before it back
-    // too). On a drawn view's redraw, every stroke or zone may have changed.
+    // too). A redraw of the drawn views (a selection, a setting) is none.
     if (HasEditRecords(descriptor))
         return true;
     if (descriptor.IsGraphLevel())
-        return descriptor.GetFilter(kStroke) == kFilterAllChanged || descriptor.GetFilter(kZone) == kFilterAllChanged;
+        return false;
     // Or the focus moved to a sample (the state the musician sees then
     // takes up what changed with it unannounced); a note focused alone, the
     // run-time values and the library's checksums are not the musician's.
