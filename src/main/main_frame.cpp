@@ -1,6 +1,8 @@
 // The main frame: construction, the command table and the menu operations.
 #include "main_frame.h"
 
+#include <algorithm>
+
 #include <wx/control.h>
 #include <wx/filehistory.h>
 #include <wx/log.h>
@@ -719,8 +721,16 @@ void CMainFrame::OnSize(wxSizeEvent& event)
 wxPoint CMainFrame::GetFramePosition() const
 {
 #ifdef __WXGTK__
-    if (IsShown())
-        return ClientToScreen(wxPoint(0, 0)) - wxPoint(m_decorSize.left, m_decorSize.top);
+    // Where the window's own area lies on the screen, as the display says,
+    // less the frame's left and top edges. That area begins with the menu
+    // bar while the window shows one (the toolkit puts it above the client
+    // area, inside the window), else with the client area.
+    if (IsShown()) {
+        wxPoint inside = ClientToScreen(wxPoint(0, 0));
+        if (const wxMenuBar* bar = GetMenuBar(); bar && bar->IsShown())
+            inside.y = std::min(inside.y, bar->ClientToScreen(wxPoint(0, 0)).y);
+        return inside - wxPoint(m_decorSize.left, m_decorSize.top);
+    }
 #endif
     return GetPosition();
 }

@@ -187,10 +187,11 @@ public:
     void OnPartitionStatus(std::int32_t partition, std::int32_t status, const wxString& text) override;
 
     // The outer top-left corner of the window's frame on the screen, as the
-    // stored geometry keeps it: the client area's place less the window
-    // manager's frame. (After the window manager moved or resized the
-    // window, the toolkit's own position is the client area's place: stored,
-    // it would move the window by the frame at every start.)
+    // stored geometry keeps it: the place of the window's own area (from
+    // its menu bar, when it shows one) less the window manager's frame.
+    // (After the window manager moved or resized the window, the toolkit's
+    // own position is the client area's place: stored, it would move the
+    // window by the frame at every start.)
     wxPoint GetFramePosition() const;
     // Lays the whole window out once more (the application's delayed
     // relayout, which the pages ask for when their controls change size):

@@ -72,16 +72,10 @@ void CView::GenerateAndTransfer(bool transfer, bool afterSave)
     if (auto* simple = GetPageAs<ISimplePage>(CTabBase::kPageSimple)) {
         // The library's preset that the category gives is no edit of the
         // musician's: an undo after the generate takes back the edit before it.
-        // Its change is delivered at once, while the history knows it so.
-        CUndoHistory* history = CUndoHistory::Get();
-        if (history)
-            history->SetDeriving(true);
-        {
-            Project::CSyncScope scope(project, 1);
+        if (CUndoHistory* history = CUndoHistory::Get())
+            history->Derive(*project, [simple] { simple->ApplyCategoryDefaults(); });
+        else
             simple->ApplyCategoryDefaults();
-        }
-        if (history)
-            history->SetDeriving(false);
     }
 
     const int index = GetOutputFormat();

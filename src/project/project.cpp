@@ -134,6 +134,25 @@ void CProject::PostSync(const CSyncDescriptor& descriptor)
     EndChange(0);
 }
 
+void CProject::DeliverQueuedSyncs()
+{
+    // The toolkit delivers one queued event per call, and none while a
+    // yield holds the first back: then the first stays where it was.
+    while (true) {
+        const wxEvent* first = nullptr;
+        {
+            wxCriticalSectionLocker lock(m_pendingEventsLock);
+            if (!m_pendingEvents || m_pendingEvents->IsEmpty())
+                return;
+            first = static_cast<const wxEvent*>(m_pendingEvents->GetFirst()->GetData());
+        }
+        ProcessPendingEvents();
+        wxCriticalSectionLocker lock(m_pendingEventsLock);
+        if (m_pendingEvents && !m_pendingEvents->IsEmpty() && m_pendingEvents->GetFirst()->GetData() == first)
+            return;
+    }
+}
+
 bool CProject::RemoveView(const IView* view)
 {
     auto it = std::find(m_views.begin(), m_views.end(), view);

@@ -64,6 +64,9 @@ public:
     void Refresh(ESync level);
     // Queues one sync event carrying the level and records of the descriptor.
     void PostSync(const CSyncDescriptor& descriptor);
+    // Delivers the sync events queued so far, in order, and those their
+    // delivery queues; inside a yield that holds them back they stay queued.
+    void DeliverQueuedSyncs();
 
     void AddView(IView* view) { m_views.push_back(view); }
     bool RemoveView(const IView* view);

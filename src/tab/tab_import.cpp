@@ -625,9 +625,10 @@ bool CTabImport::AssignRange(int begin, int end, int key)
 bool CTabImport::DeassignStroke(int strokeId)
 {
     Project::CProject* project = CurrentProject();
-    const bool removed = project && project->GetStroke(strokeId);
+    CProjectManager* manager = CProjectManager::Get();
+    const bool removed = manager && project && project->GetStroke(strokeId);
     if (removed)
-        CProjectManager::Get()->RemoveSamples({strokeId}, 2);
+        manager->RemoveSamples({strokeId}, 2);
     Status(removed ? "Sample deassigned." : "Sample deassign failed.");
     return removed;
 }
@@ -635,11 +636,12 @@ bool CTabImport::DeassignStroke(int strokeId)
 void CTabImport::DeassignAll()
 {
     Project::CProject* project = CurrentProject();
-    if (!project || !project->HasFocusedMedia())
+    CProjectManager* manager = CProjectManager::Get();
+    if (!manager || !project || !project->HasFocusedMedia())
         return;
     std::vector<int> strokes;
     project->GetStrokesOfMedia(project->GetFocusedMediaId(), strokes);
-    CProjectManager::Get()->RemoveSamples(strokes, 2);
+    manager->RemoveSamples(strokes, 2);
 }
 
 void CTabImport::SetStrokeEnabled(int strokeId, bool enabled)

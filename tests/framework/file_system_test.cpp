@@ -7,6 +7,7 @@
 #include <wx/datetime.h>
 #include <wx/utils.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,6 +30,12 @@ TEST(FileSystem, CreateFolderMakesMissingParentsAndAcceptsExistingOnes)
     EXPECT_TRUE(fs::exists(deep / "keep.txt"));
     EXPECT_FALSE(CreateFolder(""));
     EXPECT_FALSE(CreateFolder(W(deep / "keep.txt" / "sub"))); // a file is in the way
+    // The system's reason: the folder that would hold "sub" is a file.
+    int error = -1;
+    EXPECT_TRUE(CreateFolder(W(deep / "w"), &error));
+    EXPECT_EQ(error, 0);
+    EXPECT_FALSE(CreateFolder(W(deep / "keep.txt" / "sub"), &error));
+    EXPECT_EQ(error, EEXIST) << error;
 }
 
 TEST(FileSystem, ExistenceTests)

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 #include "demo_recordings.h"
 #include "display_input.h"
 #include "kestor/filestream/container_streams.h"
-#include "kestor/filestream/meta_data.h"
 #include "panel/config_settings.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
@@ -37,17 +35,6 @@ Bytes ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The checksum that the library's header records.
-uint32_t LibraryCrc(const fs::path& path)
-{
-    Kestor::FileStream::CMetaData meta;
-    Kestor::Stream::IInput* raw = nullptr;
-    const uint32_t code = Kestor::FileStream::OpenFileStream(wxString::FromUTF8(path.string()), raw, &meta,
-                                                             Kestor::FileStream::IConvert::GetDefault(), 0);
-    std::unique_ptr<Kestor::Stream::IInput> stream(raw);
-    return code == 0 ? meta.GetCRC() : Kestor::FileStream::CMetaData::NO_CRC;
 }
 
 class FrameGenerate : public CSimplePageFrameTest {
@@ -109,7 +96,7 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
         EXPECT_EQ(notices(), road.transfer ? 1 : 0);
         ASSERT_TRUE(fs::exists(library));
         const Bytes first = ReadAll(library);
-        ASSERT_EQ(LibraryCrc(library), CrcProj());
+        ASSERT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(library.string())), CrcProj());
 
         ASSERT_TRUE(New());
         ASSERT_TRUE(Import(In("B", "Strings C5.wav")));
@@ -126,13 +113,13 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
         EXPECT_EQ(m_host.questions.size(), 2u);
         const Bytes second = ReadAll(library);
         EXPECT_NE(second, first) << "Yes replaces it";
-        EXPECT_EQ(LibraryCrc(library), CrcProj());
+        EXPECT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(library.string())), CrcProj());
         EXPECT_EQ(notices(), road.transfer ? 2 : 0);
 
         // The project's own library: replaced without a word.
         ASSERT_TRUE(PressToGenerate(road.key));
         EXPECT_EQ(m_host.questions.size(), 2u);
-        EXPECT_EQ(LibraryCrc(library), CrcProj());
+        EXPECT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(library.string())), CrcProj());
     }
 
     // The transfer button saves a project never saved into a folder of its
@@ -164,7 +151,7 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
     ASSERT_TRUE(PressTransferButton());
     EXPECT_EQ(m_host.questions.size(), 2u);
     EXPECT_NE(ReadAll(sent), first);
-    EXPECT_EQ(LibraryCrc(sent), CrcProj());
+    EXPECT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(sent.string())), CrcProj());
     ASSERT_TRUE(PressTransferButton());
     EXPECT_EQ(m_host.questions.size(), 2u);
 }

@@ -317,7 +317,8 @@ TEST_F(Texts, EveryImportIntoANewProjectNamesTheInstrumentAndTheTitleFollows)
 // the project as it is: a new project has none (whatever library of another
 // project lies where its own would go), an import or any other change leaves
 // none, and each save, which generates the library in the simple page, shows
-// the size of the new one at once, as the open of the project does.
+// the size of the new one at once, as the open of the project does, and so
+// does an undo back to the state saved.
 TEST_F(Texts, TheLibrarysSizeIsThatOfTheProjectAsItIs)
 {
     IConfigSettings::SetApplicationSettings(m_settings.get());
@@ -345,6 +346,30 @@ TEST_F(Texts, TheLibrarysSizeIsThatOfTheProjectAsItIs)
     ASSERT_TRUE(GenerateEnds());
     const auto again = static_cast<uint32_t>(fs::file_size(library));
     EXPECT_TRUE(ShowsSize(again)) << "saved again";
+
+    // A change undone back to the state saved: the library made from it is
+    // the project's again, and so is its size; the change redone has none.
+    Send("ID_MENUITEM_TRANS_SEM_UP");
+    EXPECT_TRUE(ShowsSize(0)) << "changed again";
+    Send(CMainFrame::ID_UNDO);
+    ASSERT_FALSE(Project().IsModified());
+    EXPECT_TRUE(ShowsSize(again)) << "undone";
+    Send(CMainFrame::ID_REDO);
+    ASSERT_TRUE(Project().IsModified());
+    EXPECT_TRUE(ShowsSize(0)) << "redone";
+    Send(CMainFrame::ID_UNDO);
+    EXPECT_TRUE(ShowsSize(again)) << "undone again";
+
+    // Ctrl+Y, Ctrl+Z and Ctrl+S in one go, before the restored state's change
+    // has reached the page: the size is that of the library the save writes.
+    Send(CMainFrame::ID_REDO);
+    for (int id : {CMainFrame::ID_UNDO, CMainFrame::ID_SAVE}) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(&Frame());
+        ASSERT_TRUE(Frame().GetEventHandler()->ProcessEvent(command));
+    }
+    ASSERT_TRUE(GenerateEnds());
+    EXPECT_TRUE(ShowsSize(static_cast<uint32_t>(fs::file_size(library)))) << "undone and saved in one go";
 
     m_ui.files = {path};
     Send(CMainFrame::ID_OPEN);

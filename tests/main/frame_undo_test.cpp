@@ -160,7 +160,9 @@ protected:
 
     // A project "Piano" in the scratch folder whose one sample, on D4,
     // plays "Piano D4.wav" of the folder given; the project's path.
-    wxString WritePiano(const std::string& folder)
+    // categoryPreset false: its library's preset is not that of its sound
+    // category (a file that an older program wrote).
+    wxString WritePiano(const std::string& folder, bool categoryPreset = true)
     {
         fs::create_directories(m_scratch / folder);
         const wxString wav = Path(folder + "/Piano D4.wav");
@@ -170,8 +172,10 @@ protected:
         p.SetInstrumentParam(Project::InstrumentParam::kName, Project::ParamValue(wxString("Piano")));
         // The preset of its sound category, which the program gives it when
         // it makes its library.
-        for (int id : {Project::PresetParam::kVelAmpl, Project::PresetParam::kVelTimbre, Project::PresetParam::kFltKBT})
-            p.SetPresetParam(id, Project::ParamValue::Int32(1));
+        if (categoryPreset)
+            for (int id : {Project::PresetParam::kVelAmpl, Project::PresetParam::kVelTimbre,
+                           Project::PresetParam::kFltKBT})
+                p.SetPresetParam(id, Project::ParamValue::Int32(1));
         const int media = AudioTest::CProjectBuilder::AddMediaTo(p, wav.utf8_string(), 48000);
         AudioTest::CProjectBuilder::AddStrokeTo(p, media, 62, 0, 14400, 0, 14400);
         EXPECT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
@@ -506,26 +510,133 @@ TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
     EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
 }
 
+// What the musician sees of a state of the history: the instrument's name,
+// the loop of the sample on 64 and the status line.
+struct SSeen {
+    const char* name;
+    bool looped;
+    const char* status;
+};
+
 // The first save of a new project generates its library, which fills in
 // the library's preset from the sound category: that is no edit the
-// musician made, so the save adds no undo step, the project stays saved,
-// and one Ctrl+Z takes back the edit made before the save.
+// musician made and no step. Saved under the instrument's own name, the
+// save adds no step at all, and one Ctrl+Z takes back the edit made before
+// it. Saved under another name, the instrument takes the project's name,
+// an edit the musician sees and a step of its own: one Ctrl+Z gives the old
+// name back, a second takes back the edit before the save; Ctrl+Y brings
+// them back, the last state saved.
 TEST_F(FrameUndo, TheLibrarysPresetFilledInAtTheFirstSaveIsNoStep)
+{
+    AddEncodePage();
+    const struct {
+        const char* file;
+        int steps; // after the save
+        std::vector<SSeen> undone; // after each Ctrl+Z
+        std::vector<SSeen> redone; // after each Ctrl+Y
+    } cases[] = {
+        {"Instrument.vsmpproj",
+         2,
+         {{"Instrument", false, "Unsaved Changes"}},
+         {{"Instrument", true, "Saved"}}},
+        {"Song.vsmpproj",
+         3,
+         {{"Instrument", true, "Unsaved Changes"}, {"Instrument", false, "Unsaved Changes"}},
+         {{"Instrument", true, "Unsaved Changes"}, {"Song", true, "Saved"}}},
+    };
+    auto shows = [&](const SSeen& seen) {
+        return Name() == seen.name && Looped(64) == seen.looped && Status() == seen.status;
+    };
+    auto describe = [&] { return Name() + (Looped(64) ? " looped, " : " not looped, ") + Status(); };
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(Send(CMainFrame::ID_NEW));
+        TwoSamples();
+        ASSERT_EQ(Name(), "Instrument");
+        ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Looped(64); }));
+        ASSERT_EQ(History().GetUndoCount(), 2);
+        m_ui.files = {Path(c.file)};
+        ASSERT_TRUE(Key('s', wxMOD_CONTROL));
+        ASSERT_TRUE(WaitFor([&] { return RunsStarted() == runs + 1; }));
+        ++runs;
+        LibraryMade();
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+        EXPECT_EQ(History().GetUndoCount(), c.steps);
+        for (const SSeen& seen : c.undone)
+            EXPECT_TRUE(Undo([&] { return shows(seen); })) << describe();
+        EXPECT_FALSE(History().CanUndo());
+        for (const SSeen& seen : c.redone)
+            EXPECT_TRUE(Redo([&] { return shows(seen); })) << describe();
+        EXPECT_FALSE(History().CanRedo());
+    }
+}
+
+// Save As under another name of a project opened from a file whose
+// library's preset is not that of its sound category (as an older program
+// wrote it), after TUNE +: the instrument takes the new name, a step of its
+// own; the preset its library fills in is none. One Ctrl+Z gives the old
+// name back, a second takes back TUNE +, and Ctrl+Y brings both back, the
+// last state saved.
+TEST_F(FrameUndo, TheRenameOfASaveAsUnderAnotherNameIsAStepOfItsOwn)
+{
+    AddEncodePage();
+    m_ui.files = {WritePiano("Samples", false)};
+    ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
+    ASSERT_TRUE(WaitFor([&] { return Found(Path("Samples/Piano D4.wav")); })) << PianoFile();
+    const double tune = Tune();
+    ASSERT_TRUE(TunePlus());
+    const int steps = History().GetUndoCount();
+
+    m_ui.files = {Path("Copy.vsmpproj")};
+    ASSERT_TRUE(Key('s', wxMOD_CONTROL | wxMOD_SHIFT));
+    ASSERT_TRUE(WaitFor([&] { return RunsStarted() == 1; }));
+    LibraryMade();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    ASSERT_EQ(Name(), "Copy");
+    EXPECT_EQ(History().GetUndoCount(), steps + 1);
+
+    EXPECT_TRUE(Undo([&] { return Name() == "Piano" && Tune() == tune + 1; })) << Name() << " " << Tune();
+    EXPECT_EQ(Status(), "Unsaved Changes");
+    EXPECT_TRUE(Undo([&] { return Name() == "Piano" && Tune() == tune; })) << Name() << " " << Tune();
+    EXPECT_FALSE(History().CanUndo());
+    EXPECT_TRUE(Redo([&] { return Name() == "Piano" && Tune() == tune + 1; })) << Name() << " " << Tune();
+    EXPECT_TRUE(Redo([&] { return Name() == "Copy" && Tune() == tune + 1 && Status() == "Saved"; }))
+        << Name() << " " << Tune() << " " << Status();
+    EXPECT_FALSE(History().CanRedo());
+}
+
+// Ctrl+Z and Ctrl+S that come in one go, before the state the undo restores
+// has reached the history: the preset that the library fills in from the
+// sound category takes the restored state's place, never that of the state
+// below it, so a second Ctrl+Z still takes back the edit below.
+TEST_F(FrameUndo, ASaveRightAfterAnUndoKeepsTheStepBelow)
 {
     AddEncodePage();
     TwoSamples();
     ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Looped(64); }));
-    const int steps = History().GetUndoCount();
-    ASSERT_EQ(steps, 2);
-    m_ui.files = {Path("Song.vsmpproj")};
+    ASSERT_TRUE(ClickKey(60));
+    ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Looped(60); }));
+    ASSERT_EQ(History().GetUndoCount(), 3);
+    m_ui.files = {Path("Instrument.vsmpproj")};
     ASSERT_TRUE(Key('s', wxMOD_CONTROL));
     ASSERT_TRUE(WaitFor([&] { return RunsStarted() == 1; }));
     LibraryMade();
     ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
-    EXPECT_EQ(History().GetUndoCount(), steps);
-    EXPECT_TRUE(Undo([&] { return !Looped(64); }));
-    EXPECT_EQ(Status(), "Unsaved Changes");
-    EXPECT_TRUE(Redo([&] { return Looped(64) && Status() == "Saved"; })) << Status();
+
+    // The undo's command, and the save's with the toolkit's events after it.
+    wxCommandEvent undo(wxEVT_MENU, CMainFrame::ID_UNDO);
+    undo.SetEventObject(&Frame());
+    ASSERT_TRUE(Frame().GetEventHandler()->ProcessEvent(undo));
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE));
+    ASSERT_TRUE(WaitFor([&] { return RunsStarted() == 2; }));
+    LibraryMade();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    EXPECT_TRUE(Looped(64));
+    EXPECT_FALSE(Looped(60));
+    EXPECT_EQ(History().GetUndoCount(), 2);
+    EXPECT_TRUE(Undo([&] { return !Looped(64) && !Looped(60); }));
+    EXPECT_FALSE(History().CanUndo());
 }
 
 } // namespace FrameTest

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,23 +40,14 @@ namespace FrameTest {
 
 namespace {
 
+// The openbox program on the path; empty: none.
 std::filesystem::path FindOpenbox()
 {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::filesystem::path candidate =
-            std::filesystem::path(dirs.substr(start, end == std::string::npos ? std::string::npos : end - start)) /
-            "openbox";
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
+    int status = -1;
+    std::string path = VeskTest::RunCommand("command -v openbox", &status);
+    while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back())))
+        path.pop_back();
+    return status == 0 ? std::filesystem::path(path) : std::filesystem::path();
 }
 
 // Openbox on the test's display, with a home of its own; stopped and let go
@@ -296,6 +288,32 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
         EXPECT_EQ(SavedPosition(), at) << "saved " << SavedPosition().x << "," << SavedPosition().y
                                        << ", the frame at " << at.x << "," << at.y;
     }
+}
+
+// A window that shows its menu bar (a layout without the simple page keeps
+// it on the window, above the client area): the place that the exit saves
+// is still that of the window's frame, not lower by the bar.
+TEST_F(FrameUnderWindowManager, TheWindowWithItsMenuBarTellsThePlaceOfItsFrame)
+{
+    ASSERT_TRUE(Framed());
+    wxMenuBar* bar = Frame().GetLayoutMenuBar();
+    ASSERT_TRUE(bar);
+    const int clientTop = Frame().ClientToScreen(wxPoint(0, 0)).y;
+    Frame().SetMenuBar(bar);
+    // The frame owns the bar while it shows it: it goes back off the window
+    // however the test ends.
+    struct SOff {
+        CMainFrame& frame;
+        ~SOff() { frame.SetMenuBar(nullptr); }
+    } off{Frame()};
+    ASSERT_TRUE(WaitFor([&] { return Frame().ClientToScreen(wxPoint(0, 0)).y > clientTop; }))
+        << "the menu bar never showed above the client area";
+    auto* display = static_cast<Display*>(wxGetDisplay());
+    XMoveWindow(display, XWindowOf(Frame()), 120, 70);
+    XFlush(display);
+    ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(XWindowOf(Frame())) == wxPoint(120, 70); }));
+    EXPECT_TRUE(WaitFor([&] { return Frame().GetFramePosition() == wxPoint(120, 70); }))
+        << Frame().GetFramePosition().x << "," << Frame().GetFramePosition().y;
 }
 
 } // namespace

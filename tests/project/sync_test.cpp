@@ -200,6 +200,38 @@ TEST_F(ProjectSync, DeliverNowFromAnInnerScopeHoldsForTheWholeChange)
     EXPECT_EQ(view.syncs.size(), 2u);
 }
 
+// The changes queued so far are delivered on request, in the order they
+// were made, with one that a delivery queues; with none queued nothing is.
+TEST_F(ProjectSync, QueuedSyncsAreDeliveredInOrderOnRequest)
+{
+    project->DeliverQueuedSyncs();
+    EXPECT_TRUE(view.syncs.empty());
+
+    // A view that makes a change of its own when it hears of the first.
+    struct CAnswering : Project::IView {
+        void OnSync(CProject* p, const CSyncDescriptor& d) override
+        {
+            if (heard++ == 0)
+                p->SetSystemParam(SystemParam::kLoopTrim, ParamValue::Bool(true));
+        }
+        void OnProjectOpened(CProject*) override {}
+        void OnProjectClosed(CProject*) override {}
+        int heard = 0;
+    } answering;
+    project->AddView(&answering);
+    project->SetSystemParam(SystemParam::kTabFocus, ParamValue::Int32(3));
+    project->SetSystemParam(SystemParam::kInstHiNote, ParamValue::Int32(72));
+    EXPECT_TRUE(view.syncs.empty());
+    project->DeliverQueuedSyncs();
+    ASSERT_EQ(view.syncs.size(), 3u);
+    EXPECT_TRUE(view.syncs[0].IsSystemParamChanged(SystemParam::kTabFocus));
+    EXPECT_TRUE(view.syncs[1].IsSystemParamChanged(SystemParam::kInstHiNote));
+    EXPECT_TRUE(view.syncs[2].IsSystemParamChanged(SystemParam::kLoopTrim));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(view.syncs.size(), 3u);
+    project->RemoveView(&answering);
+}
+
 TEST_F(ProjectSync, ChangesThatRecordNothingSendNothing)
 {
     {

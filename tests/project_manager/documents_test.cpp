@@ -403,6 +403,42 @@ TEST_F(DocumentsTest, AProjectExtensionChosenTwiceIsSavedOnce)
     EXPECT_TRUE(ui.questions.empty());
 }
 
+// A save whose folder cannot be made (a file of that name lies where the
+// folder would go): the save's box names the folder and the system's
+// reason, nothing is written and the project stays as it was.
+TEST_F(DocumentsTest, AFolderASaveCannotMakeIsNamedWithTheReason)
+{
+    const struct {
+        const char* what;
+        fs::path blocked; // a file where the folder would go
+        std::function<int()> save;
+    } rows[] = {
+        {"Save As with a folder of the project's own", dir / "projects" / "Copy",
+         [&] {
+             ui.dialogAnswers.push_back({W(dir / "projects" / "Copy.vsmpproj"), true});
+             return manager->SaveAsWithDialog(settings.projectFileDir, true);
+         }},
+        {"a project without a file, into the scratch folder", dir / "apptemp" / ".unsaved",
+         [&] { return manager->SaveAsInstrumentName(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ui.messages.clear();
+        WriteFile(row.blocked, "not a folder");
+        SetName("Copy");
+        EXPECT_EQ(row.save(), 3);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Save project");
+        EXPECT_EQ(ui.messages[0].text.utf8_string(),
+                  "Unable to save project: the folder " + row.blocked.string() + " cannot be created: File exists.");
+        EXPECT_EQ(ReadFile(row.blocked), "not a folder");
+        EXPECT_FALSE(manager->IsSavedToFile());
+        EXPECT_EQ(manager->GetProjectPath(), "Instrument");
+        EXPECT_TRUE(P().IsModified());
+        fs::remove(row.blocked);
+    }
+}
+
 TEST_F(DocumentsTest, AFailedSaveChangesNothing)
 {
     const fs::path a = WriteProject(dir / "projects" / "A.vsmpproj", "A");

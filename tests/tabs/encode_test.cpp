@@ -17,12 +17,12 @@
 #include "encode_fixture.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
-#include "kestor/filestream/container_streams.h"
 #include "kestor/coderun/project_input.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "road.h"
+#include "sim_library_decoder.h"
 #include "tab/tab_encode.h"
 
 namespace TabTest {
@@ -40,6 +40,19 @@ std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The checksum the library's container records, as the simulated
+// instrument reads it with its own decoder (which checks it against the
+// container's bytes first), not with the program's reader.
+uint32_t ContainerChecksum(const std::string& path)
+{
+    const std::string bytes = ReadAll(path);
+    const VeskSim::SLibraryResult read =
+        VeskSim::DecodeLibraryFile(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    EXPECT_TRUE(read.ok) << path << ": " << read.reason;
+    EXPECT_TRUE(read.library.container.present) << path;
+    return read.library.container.checksum;
 }
 
 // The UI was locked once and is free again (a save after the run, by the
@@ -100,7 +113,7 @@ TEST_F(EncodePage, AGenerateWritesALibraryThatDecodesToTheRenderedStrokes)
     EXPECT_EQ(fs::file_size(m_library),
               Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt());
     // The view heard the end: the library's checksum is the project's now.
-    EXPECT_EQ(Road::LibraryCrc(m_library), Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt());
+    EXPECT_EQ(ContainerChecksum(m_library), Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt());
 
     // The library decodes to what a render of its own gives.
     Road::CGenerate reference(Format(3), Project(), File("reference"));
@@ -335,8 +348,9 @@ TEST_F(EncodePage, OpeningAProjectNotesTheSizeOfTheLibraryWhoseChecksumItRecords
     fs::copy_file(m_library, path, fs::copy_options::overwrite_existing);
     const auto bytes = static_cast<uint32_t>(fs::file_size(path));
     // What the file's header records: the project would have noted it.
-    const uint32_t crc = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(path));
-    ASSERT_NE(crc, Kestor::FileStream::CMetaData::NO_CRC);
+    const uint32_t crc = ContainerChecksum(path);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(crc, Project::InstrumentParam::kNoLibraryCrc);
     const int64_t projectDate = Project().GetModifyDate();
     struct SCase {
         const char* what;

@@ -123,15 +123,27 @@ wxDirTraverseResult wxDirTraverserDetailed::OnDir(const wxString& dirname)
     return wxDIR_CONTINUE;
 }
 
-bool CreateFolder(const wxString& path)
+bool CreateFolder(const wxString& path, int* error)
 {
-    if (path.empty())
+    if (error)
+        *error = 0;
+    if (path.empty()) {
+        if (error)
+            *error = ENOENT;
         return false;
+    }
     if (FolderExists(path))
         return true;
     wxLogNull noLog;
+    errno = 0;
     wxFileName::Mkdir(path, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    return FolderExists(path);
+    // The reason of the mkdir that failed, before the test below sets errno.
+    const int reason = errno;
+    if (FolderExists(path))
+        return true;
+    if (error)
+        *error = reason != 0 ? reason : ENOENT;
+    return false;
 }
 
 bool FolderExists(const wxString& path)

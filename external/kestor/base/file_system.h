@@ -32,7 +32,8 @@ private:
 // (empty when the encoding cannot hold it).
 std::string ToNative(const wxString& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
-bool CreateFolder(const wxString& path);
+// Else error (when given) holds the system's reason (an errno value).
+bool CreateFolder(const wxString& path, int* error = nullptr);
 // False for an empty path; a trailing separator makes no difference.
 bool FolderExists(const wxString& path);
 // Whether something other than a folder exists at the path.

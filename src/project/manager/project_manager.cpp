@@ -137,9 +137,11 @@ int CProjectManager::NewProject(int mode)
 bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
 {
     std::unique_ptr<Project::CProject> restored(Project::CProject::Clone(snapshot));
-    // The state the file holds is saved again, with the library made from it.
+    // The state the file holds is saved again, with the library made from it
+    // and that library's size.
     CUndoHistory* history = CUndoHistory::Get();
-    const bool saved = history && history->ReturnToSavedState(*restored);
+    uint32_t librarySize = 0;
+    const bool saved = history && history->ReturnToSavedState(*restored, librarySize);
     Project::CSyncDescriptor descriptor;
     m_project->Diff(*restored, descriptor);
     // The restored state keeps the current file: a snapshot from before a save
@@ -149,7 +151,12 @@ bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
     Adopt(std::move(restored));
     // Any other state is a change against the file, as an edit is.
     m_project->SetModified(!saved);
-    m_project->PostSync(descriptor);
+    {
+        Project::CSyncScope scope(m_project.get());
+        m_project->PostSync(descriptor);
+        if (saved)
+            m_project->SetSystemParam(Project::SystemParam::kVsmpSize, Project::ParamValue::UInt32(librarySize));
+    }
     return !descriptor.IsEmpty() || descriptor.GetLevel() != Project::ESync::kNone;
 }
 
@@ -385,8 +392,8 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
     const wxString fileName = MakeAsciiName(FullNameOf(chosen));
     if (createFolder) {
         targetFolder = Join(targetFolder, MakeAsciiName(NameOf(chosen)));
-        if (!Kestor::FileSystem::FolderExists(targetFolder))
-            wxMkdir(targetFolder);
+        if (!CreateSaveFolder(targetFolder))
+            return kFailed;
     }
     wxString target = Join(targetFolder, fileName);
     if (ExtensionOf(target) != kExtension)
@@ -395,6 +402,18 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
     if (request.confirmOverwrite && target == answered)
         return SaveProject(target, ordinarySave);
     return ConfirmAndSave(target, folder, ordinarySave);
+}
+
+bool CProjectManager::CreateSaveFolder(const wxString& folder)
+{
+    int error = 0;
+    if (Kestor::FileSystem::CreateFolder(folder, &error))
+        return true;
+    m_ui->ShowMessage(
+        "Save project",
+        wxString::Format("Unable to save project: the folder %s cannot be created: %s.", folder, wxSysErrorMsgStr(error)),
+        EMessageIcon::kError);
+    return false;
 }
 
 int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySave)
@@ -493,8 +512,8 @@ int CProjectManager::SaveAsInstrumentName()
     wxString folder = m_settings->GetProjectFileDir();
     if (!m_hasProjectFile) {
         folder = GetScratchProjectFolder();
-        if (!Kestor::FileSystem::FolderExists(folder))
-            wxMkdir(folder);
+        if (!CreateSaveFolder(folder))
+            return kFailed;
     }
     return ConfirmAndSave(Join(folder, InstrumentFileName()), m_settings->GetProjectFileDir(), true);
 }

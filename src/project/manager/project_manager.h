@@ -162,6 +162,9 @@ private:
     // of the instrument, after which its first save is named.
     wxString DisplayName() const;
     int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
+    // Makes the folder a save writes into (and its missing parents); when
+    // it cannot, the save's box names the folder and the system's reason.
+    bool CreateSaveFolder(const wxString& folder);
     // The question whether to save the open project (its changes, when it
     // has any) into the target, naming both files when they differ.
     wxString SaveQuestion(const wxString& target) const;

@@ -7,6 +7,7 @@
 #include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_scope.h"
 
 namespace {
 CUndoHistory* g_history = nullptr;
@@ -57,6 +58,15 @@ void CUndoHistory::NoteCrc(const Project::CProject& project)
     m_crcs.push_back(crc);
 }
 
+void CUndoHistory::NoteSavedLibrarySize(const Project::CProject& project)
+{
+    using namespace Project;
+    const uint32_t crc = project.GetInstrumentParam(InstrumentParam::kCrc).AsUInt();
+    if (m_saved && crc != InstrumentParam::kNoLibraryCrc &&
+        crc == m_saved->GetInstrumentParam(InstrumentParam::kCrc).AsUInt())
+        m_savedLibrarySize = project.GetSystemParam(SystemParam::kVsmpSize).AsUInt();
+}
+
 bool CUndoHistory::HasProjectCrc(uint32_t crc) const
 {
     return std::find(m_crcs.begin(), m_crcs.end(), crc) != m_crcs.end();
@@ -90,11 +100,12 @@ void CUndoHistory::Clear()
 void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
 {
     NoteCrc(*project);
+    NoteSavedLibrarySize(*project);
     const bool join = m_joinNext;
     m_joinNext = false;
     if (m_skip > 0) {
         --m_skip;
-    } else if (m_deriving && !m_undo.empty()) {
+    } else if (m_deriving && !m_restoring && !m_undo.empty()) {
         m_undo.pop_back();
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(*project)));
         Changed();
@@ -102,6 +113,17 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
         TakeSnapshot(*project, join);
     }
     m_restoring = false;
+}
+
+void CUndoHistory::Derive(Project::CProject& project, const std::function<void()>& fill)
+{
+    project.DeliverQueuedSyncs();
+    m_deriving = true;
+    {
+        Project::CSyncScope scope(&project, 1);
+        fill();
+    }
+    m_deriving = false;
 }
 
 void CUndoHistory::Snapshot()
@@ -121,11 +143,11 @@ bool CUndoHistory::IsMusiciansChange(const Project::CProject& project, const Pro
     // An edit of the document (also one that leaves no complete focus: the
     // last sample of a file removed, files added to an empty project; were
     // it left out, undo would skip over it and take the edit before it back
-    // too). On a drawn view's redraw, every stroke or zone may have changed.
+    // too). A redraw of the drawn views (a selection, a setting) is none.
     if (HasEditRecords(descriptor))
         return true;
     if (descriptor.IsGraphLevel())
-        return descriptor.GetFilter(kStroke) == kFilterAllChanged || descriptor.GetFilter(kZone) == kFilterAllChanged;
+        return false;
     // Or the focus moved to a sample (the state the musician sees then
     // takes up what changed with it unannounced); a note focused alone, the
     // run-time values and the library's checksums are not the musician's.
@@ -255,16 +277,22 @@ void CUndoHistory::MoveMedia(const wxString& from, const Project::CMediaFile& no
 void CUndoHistory::SetSavedState(const Project::CProject* project)
 {
     m_saved.reset(project ? Project::CProject::Clone(*project) : nullptr);
+    m_savedLibrarySize = 0;
+    if (project)
+        NoteSavedLibrarySize(*project);
 }
 
-bool CUndoHistory::ReturnToSavedState(Project::CProject& project) const
+bool CUndoHistory::ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const
 {
     using namespace Project;
+    librarySize = 0;
     if (!m_saved || Compare(*m_saved, project) == EDifference::kEdit)
         return false;
     // On the state's own instrument, as no change: whoever installs the
     // state tells what changed.
     for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
         project.GetInstrument()->SetParam(id, m_saved->GetInstrumentParam(id));
+    if (m_saved->GetInstrumentParam(InstrumentParam::kCrc).AsUInt() != InstrumentParam::kNoLibraryCrc)
+        librarySize = m_savedLibrarySize;
     return true;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,11 +54,13 @@ public:
     void JoinNextSync();
     // The next change passed to JoinNextSync begins a step of its own.
     void EndJoin();
-    // While on, the changes that come fill in what the project derives from
-    // what it holds (the library's preset values from the sound category,
-    // before a generate): no step of their own, their state takes the top's
-    // place and keeps what could be redone.
-    void SetDeriving(bool on) { m_deriving = on; }
+    // `fill` fills in what the project derives from what it holds (the
+    // library's preset values from the sound category, before a generate):
+    // no step of its own, its state takes the place of the top, which holds
+    // the project as it was just before (the changes still queued, such as
+    // a rename or a restored state, are delivered first), and keeps what
+    // could be redone. Its change is delivered at once.
+    void Derive(Project::CProject& project, const std::function<void()>& fill);
     void Undo();
     void Redo();
     bool CanUndo() const { return m_undo.size() > 1; }
@@ -78,8 +81,9 @@ public:
     // Whether the project holds the saved state's document (the focus, the
     // selection and the library's checksums aside); when it does, it takes
     // the saved state's checksums, as the library made from that state
-    // belongs to it again.
-    bool ReturnToSavedState(Project::CProject& project) const;
+    // belongs to it again, and librarySize is that library's size (the size
+    // last shown while the project held its checksum; 0: none).
+    bool ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const;
 
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetRedoCount() const { return static_cast<int>(m_redo.size()); }
@@ -89,6 +93,9 @@ private:
     using Stack = std::vector<std::unique_ptr<Project::CProject>>;
 
     void NoteCrc(const Project::CProject& project);
+    // While the project holds the library of the saved state (by its
+    // checksum), the size shown is that library's.
+    void NoteSavedLibrarySize(const Project::CProject& project);
     // The one rule of what a change is to the history: a sync brings the
     // project's state when it is the musician's change
     // (IsMusiciansChange), and the state's difference from the top decides
@@ -121,4 +128,6 @@ private:
     std::vector<uint32_t> m_crcs;
     // The state the project's file holds; null: none.
     std::unique_ptr<Project::CProject> m_saved;
+    // The size of the library made from the saved state; 0: none known.
+    uint32_t m_savedLibrarySize = 0;
 };
