@@ -146,6 +146,26 @@ bool CreateFolder(const wxString& path, int* error)
     return false;
 }
 
+wxString FolderFailureText(const wxString& path, int error)
+{
+    // The nearest part of the path that exists: a folder there leaves the
+    // system's reason; anything else is in the way.
+    wxFileName at = wxFileName::DirName(path);
+    for (bool first = true;; first = false) {
+        const wxString part = at.GetPath();
+        struct stat info;
+        if (!part.empty() && ::stat(ToNative(part).c_str(), &info) == 0) {
+            if (S_ISDIR(info.st_mode))
+                break;
+            return first ? wxString("a file of that name is in the way") : part + " is a file in the way";
+        }
+        if (at.GetDirCount() == 0)
+            break;
+        at.RemoveLastDir();
+    }
+    return wxSysErrorMsgStr(error != 0 ? error : ENOENT);
+}
+
 bool FolderExists(const wxString& path)
 {
     if (path.empty())
