@@ -57,6 +57,8 @@ TEST(FileSystem, AFolderThatCannotBeMadeNamesTheFileInTheWay)
         {deep / "keep.txt" / "sub" / "deeper", (deep / "keep.txt").string() + " is a file in the way"},
         {deep / "keep.txt", "a file of that name is in the way"},
         {deep / "link" / "sub", (deep / "link").string() + " is a file in the way"},
+        {deep / "dangling" / "sub", (deep / "dangling").string() + " is a file in the way"},
+        {deep / "dangling", "a file of that name is in the way"},
     };
     for (const auto& row : rows) {
         int error = 0;
@@ -64,8 +66,8 @@ TEST(FileSystem, AFolderThatCannotBeMadeNamesTheFileInTheWay)
         EXPECT_EQ(row.text, FolderFailureText(W(row.folder), error).utf8_string()) << row.folder;
     }
     // Nothing in the way: the system's reason.
-    EXPECT_EQ("No such file or directory",
-              FolderFailureText(W(deep / "dangling" / "sub"), ENOENT).utf8_string());
+    fs::create_directory_symlink(deep / "locked", deep / "to-locked");
+    EXPECT_EQ("Permission denied", FolderFailureText(W(deep / "to-locked" / "sub"), EACCES).utf8_string());
     EXPECT_EQ("Permission denied", FolderFailureText(W(deep / "locked" / "sub"), EACCES).utf8_string());
     EXPECT_EQ("No such file or directory", FolderFailureText(W(deep / "new"), 0).utf8_string());
 }
