@@ -180,6 +180,14 @@ public:
     CClockAnHourAhead& operator=(const CClockAnHourAhead&) = delete;
 };
 
+// The text in upper case.
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
 // Writes a file of its own into the folder and commits it.
 void WriteAnother(const fs::path& target)
 {
@@ -563,9 +571,7 @@ TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemove
     const pid_t ended = GonePid();
     ASSERT_GT(ended, 0);
     const std::string gone = std::to_string(ended);
-    std::string upperTag = tag;
-    std::transform(upperTag.begin(), upperTag.end(), upperTag.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upperTag = Upper(tag);
     enum class EKind { File, HardLink, SymbolicLink };
     struct SCase {
         std::string name;
@@ -614,6 +620,8 @@ namespace {
 // as they were made; the user's file always stays, and the write commits.
 void SweepAFolderThatFindsNamesInAnyCase(const VeskTest::CMountedFolder& folder, bool listedAsMade)
 {
+    if (!folder.IsMounted())
+        GTEST_SKIP() << folder.WhyNot();
     const fs::path& path = folder.Path();
     const std::string tag = OwnTag(VeskTest::CScratchDir{}); // read where names keep their case
     if (tag.empty())
@@ -623,9 +631,7 @@ void SweepAFolderThatFindsNamesInAnyCase(const VeskTest::CMountedFolder& folder,
     killed.Stop();
     const std::set<std::string> left = Temporaries(path);
     ASSERT_EQ(1u, left.size());
-    std::string upperTag = tag;
-    std::transform(upperTag.begin(), upperTag.end(), upperTag.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const std::string upperTag = Upper(tag);
     const pid_t ended = GonePid();
     ASSERT_GT(ended, 0);
     const std::string users = ".SONG.WAV.TMP" + std::to_string(ended) + "." + upperTag + "_3";
@@ -647,8 +653,6 @@ TEST(SafeFileWriter, OnAStickThatListsNamesAsMadeOnlyTheWritersLeftFileGoes)
 {
     VeskTest::CScratchDir scratch;
     const VeskTest::CExfatStick stick{scratch / "stick"};
-    if (!stick.IsMounted())
-        GTEST_SKIP() << stick.WhyNot();
     SweepAFolderThatFindsNamesInAnyCase(stick, true);
 }
 
@@ -660,8 +664,6 @@ TEST(SafeFileWriter, OnAFolderThatListsNamesInACaseOfItsOwnNothingGoes)
 {
     VeskTest::CScratchDir scratch;
     const VeskTest::CNtfsFolder share{scratch / "share"};
-    if (!share.IsMounted())
-        GTEST_SKIP() << share.WhyNot();
     SweepAFolderThatFindsNamesInAnyCase(share, false);
 }
 
