@@ -1,9 +1,10 @@
 // The texts the simple page shows in the real frame after the user's steps:
 // the instrument's name after an import of files named by their notes (and
 // the window's title with it), the size of the library beside the transfer
-// button, the zone controls after New, and the recent projects of the open
-// button's menu with the full path of each in a tip; and the waveform of a
-// sample whose missing file was located.
+// button, the zone controls after New, the recent projects of the open
+// button's menu with the full path of each in a tip; the status line after
+// a cancelled job and an edit; and the waveform of a sample whose missing
+// file was located.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -584,6 +585,58 @@ TEST_F(Texts, RecentProjectsReadAlikeAndTellProjectsOfOneNameApart)
     Page().GetEventHandler()->ProcessEvent(choose);
     VeskTest::PumpPendingEvents();
     EXPECT_EQ(Manager().GetProjectPath(), paths[0]);
+}
+
+// A job the user cancelled (the folder import's chooser closed by Ctrl+D's
+// Cancel) says "Cancelled By User" until the project changes: after an edit
+// (an import by Ctrl+I), an undo or a redo (Ctrl+Z, Ctrl+Y) the status line
+// says the project's state again, its changes, or that it is saved when the
+// undo went back to the state saved.
+TEST_F(Texts, AfterACancelledJobAnEditAnUndoOrARedoShowsTheProjectsState)
+{
+    ASSERT_TRUE(ShowForKeys());
+    wxWindow* statusText = Control<wxStaticText>("ID_TEXT_STATUS");
+    ASSERT_NE(statusText, nullptr);
+    const auto statusLine = [&] { return statusText->GetLabel().utf8_string(); };
+    const std::vector<wxString> files =
+        Recordings({{"Piano C4", 261.63}, {"Piano D4", 293.66}, {"Piano E4", 329.63}});
+    Import({files[0]});
+    ASSERT_EQ(Project().GetStrokeCount(), 1);
+    SaveRoadPiano();
+    ASSERT_TRUE(WaitFor([&] { return statusLine() == "Saved"; })) << statusLine();
+    const struct {
+        const char* step;
+        int key;
+        std::vector<wxString> chosen; // by the import's chooser
+        int samples;                  // after the step
+        const char* line;
+    } steps[] = {
+        {"Ctrl+I, the first change", 'i', {files[1]}, 2, "Unsaved Changes"},
+        {"Ctrl+I, a change of a changed project", 'i', {files[2]}, 3, "Unsaved Changes"},
+        {"Ctrl+Z, still changed", 'z', {}, 2, "Unsaved Changes"},
+        {"Ctrl+Z, back to the state saved", 'z', {}, 1, "Saved"},
+        {"Ctrl+Y", 'y', {}, 2, "Unsaved Changes"},
+    };
+    bool first = true;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (!first) {
+            ASSERT_TRUE(PressKey(*statusText, wxPoint(2, 2), 'd', wxMOD_CONTROL,
+                                 [&] { return statusLine() == "Cancelled By User"; }));
+            ASSERT_EQ(StatusText(), "Add cancelled.");
+        }
+        first = false;
+        if (!step.chosen.empty())
+            m_chooser.files.push_back(step.chosen);
+        ASSERT_TRUE(PressKey(*statusText, wxPoint(2, 2), step.key, wxMOD_CONTROL,
+                             [&] { return Project().GetStrokeCount() == step.samples; }));
+        // The change of an undo or a redo comes as a queued event.
+        EXPECT_TRUE(WaitFor([&] {
+            VeskTest::PumpPendingEvents();
+            return statusLine() == step.line;
+        })) << statusLine();
+        EXPECT_EQ(Project().IsModified(), std::string(step.line) != "Saved");
+    }
 }
 
 } // namespace FrameTest
