@@ -1,8 +1,9 @@
 // The mouse of the test's own display over the drawn keyboard and the
 // waveform of the main window, over a project of three samples. A press made
 // on a panel holds the mouse until its release and the gesture does what it
-// did (a rubber band over the keys selects the zone it crosses, also when
-// Shift comes down during it; a drag on the waveform pans it). A press made
+// did (a rubber band over the keys selects the zone it crosses, a zone
+// dragged by its root key is copied when Alt comes down during the drag, a
+// drag on the waveform pans it). A press made
 // elsewhere takes no mouse: when it comes in with the button held, the band
 // runs without it and ends with its release over the keyboard; when its
 // release went to the window manager's grab (a press on the desktop or on the
