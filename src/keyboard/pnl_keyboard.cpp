@@ -360,8 +360,6 @@ void CPnlKeyboard::SendBlockEvent(int kind, const wxPoint& point, int block, boo
 void CPnlKeyboard::BeginDrag(const wxPoint& point, bool reportClick)
 {
     m_dragging = true;
-    if (!HasCapture())
-        CaptureMouse();
     WatchEscape(true);
     if (m_target->OnBeginDrag(point, CModifierKeys::Current()) == 0 && reportClick) {
         int key;
@@ -394,8 +392,7 @@ void CPnlKeyboard::DragStep(const wxPoint& point)
 
 void CPnlKeyboard::EndDrag(const wxPoint& point, bool cancel)
 {
-    if (HasCapture())
-        ReleaseMouse();
+    m_capture.Release();
     const bool wasDragging = m_dragging;
     m_dragging = false;
     WatchEscape(false);
@@ -415,6 +412,11 @@ void CPnlKeyboard::OnLeftDown(wxMouseEvent& event)
 {
     ClearMark(); // the mouse took over from the keyboard
     const wxPoint point = event.GetPosition();
+    // A gesture whose release went elsewhere (one that an enter with the
+    // button held began) is called off before the new one.
+    if (m_dragging)
+        EndDrag(point, true);
+    m_capture.Take(event);
     BeginDrag(point, true);
     if (!m_dragging)
         HoverAt(point, CModifierKeys::Current());
@@ -423,17 +425,21 @@ void CPnlKeyboard::OnLeftDown(wxMouseEvent& event)
 void CPnlKeyboard::OnMotion(wxMouseEvent& event)
 {
     const wxPoint point = event.GetPosition();
-    if (m_dragging)
+    if (m_dragging && CPressCapture::ReleasedUnseen(event)) {
+        // The button went up where the panel did not see it: the gesture is
+        // called off, as when the mouse is lost.
+        EndDrag(point, true);
+    } else if (m_dragging) {
         DragStep(point);
-    else
+    } else {
         HoverAt(point, CModifierKeys::Current());
+    }
 }
 
 void CPnlKeyboard::OnLeftUp(wxMouseEvent& event)
 {
     const wxPoint point = event.GetPosition();
-    if (HasCapture())
-        ReleaseMouse();
+    m_capture.Release();
     if (m_dragging) {
         m_target->OnDrop(point, CModifierKeys::Current());
         m_dragging = false;
@@ -492,7 +498,10 @@ void CPnlKeyboard::OnEnterWindow(wxMouseEvent& event)
 {
     if (!event.LeftIsDown() || m_dragging)
         return;
-    // A press made outside the panel: a rubber band starts where the mouse entered.
+    // A press made outside the panel: a rubber band starts where the mouse
+    // entered. The mouse stays where the press was made, and so does the
+    // release: the band ends with a release over the panel, or is called off
+    // at the first motion or leave without the button.
     const wxPoint point = event.GetPosition();
     Kbd::SDragDropHit hit;
     hit.kind = Kbd::SDragDropHit::kKey;
@@ -504,10 +513,12 @@ void CPnlKeyboard::OnEnterWindow(wxMouseEvent& event)
     BeginDrag(point, false);
 }
 
-void CPnlKeyboard::OnLeaveWindow(wxMouseEvent&)
+void CPnlKeyboard::OnLeaveWindow(wxMouseEvent& event)
 {
-    if (m_dragging)
+    if (m_dragging && !CPressCapture::ReleasedUnseen(event))
         return;
+    if (m_dragging)
+        EndDrag(wxPoint(-1, -1), true);
     ClearHover();
     const wxPoint mouse = MousePosition();
     if (wxRect(wxWindow::GetClientSize()).Contains(mouse))

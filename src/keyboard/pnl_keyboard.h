@@ -18,6 +18,7 @@
 #include "kestor/base/timer.h"
 #include "widgets/focus_mark.h"
 #include "widgets/pnl_custom_base.h"
+#include "widgets/press_capture.h"
 #include "widgets/tooltip.h"
 
 class wxMouseCaptureLostEvent;
@@ -186,6 +187,8 @@ private:
     std::optional<SDrawn> m_drawn;
     int m_renders = 0;
     bool m_dragging = false;
+    // The mouse, held for a gesture that a press on the panel began.
+    CPressCapture m_capture{this};
     wxWindow* m_escapeWatch = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(CPnlKeyboard);

@@ -622,6 +622,14 @@ void CView::SendMouseMove(bool shift, bool ctrl, bool alt)
     const wxPoint at = target->ScreenToClient(screen);
     move.m_x = at.x;
     move.m_y = at.y;
+    // The buttons as they are: a drag goes on through the move (a motion
+    // without a button held would end it, as a release made elsewhere).
+    const wxMouseState buttons = wxGetMouseState();
+    move.SetLeftDown(buttons.LeftIsDown());
+    move.SetMiddleDown(buttons.MiddleIsDown());
+    move.SetRightDown(buttons.RightIsDown());
+    move.SetAux1Down(buttons.Aux1IsDown());
+    move.SetAux2Down(buttons.Aux2IsDown());
     move.SetShiftDown(shift);
     move.SetControlDown(ctrl);
     move.SetAltDown(alt);

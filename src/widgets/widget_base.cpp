@@ -48,8 +48,6 @@ CWidgetBase::~CWidgetBase()
 {
     m_repeatTimer.Stop();
     m_flashTimer.Stop();
-    if (HasCapture())
-        ReleaseMouse();
 }
 
 void CWidgetBase::Init()
@@ -167,8 +165,7 @@ bool CWidgetBase::Show(bool show)
     if (!show) {
         StopPress();
         // A hidden window must not keep the mouse.
-        if (HasCapture())
-            ReleaseMouse();
+        m_capture.Release();
     }
     return wxWindow::Show(show);
 }
@@ -278,6 +275,12 @@ void CWidgetBase::OnMouse(wxMouseEvent& event)
 {
     const wxEventType type = event.GetEventType();
     const wxPoint pos = event.GetPosition();
+    if (m_pressed && CPressCapture::ReleasedUnseen(event)) {
+        // The button went up where the widget did not see it: the press
+        // ends without a click, as when the mouse is lost.
+        m_capture.Release();
+        StopPress();
+    }
     if (type == wxEVT_MOTION && !event.ButtonIsDown(wxMOUSE_BTN_ANY))
         OnMotion(pos);
 
@@ -303,8 +306,7 @@ void CWidgetBase::OnMouse(wxMouseEvent& event)
     if (leftDown || type == wxEVT_RIGHT_DOWN)
         ClearMark(); // the mouse took over from the keyboard
     if (leftDown) {
-        if (!HasCapture())
-            CaptureMouse();
+        m_capture.Take(event);
         if (m_autoRepeat) {
             m_repeatCount = 0;
             m_repeatTimer.StartOnce(kRepeatDelayMs);
@@ -316,8 +318,7 @@ void CWidgetBase::OnMouse(wxMouseEvent& event)
             OnLeftDClick();
         Refresh();
     } else if (type == wxEVT_LEFT_UP) {
-        if (HasCapture())
-            ReleaseMouse();
+        m_capture.Release();
         m_repeatTimer.Stop();
         if (m_pressed) {
             m_pressed = false;

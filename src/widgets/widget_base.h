@@ -10,6 +10,7 @@
 
 #include "widgets/focus_mark.h"
 #include "widgets/layout_handler.h"
+#include "widgets/press_capture.h"
 
 #include <wx/bitmap.h>
 #include <wx/colour.h>
@@ -163,6 +164,8 @@ private:
     std::array<ColourSet, 4> m_colours;
     wxFont m_font;
     wxPoint m_pressPoint;
+    // The mouse, held from a press on the widget until its release.
+    CPressCapture m_capture{this};
 
     wxDECLARE_DYNAMIC_CLASS(CWidgetBase);
     wxDECLARE_EVENT_TABLE();

@@ -152,6 +152,33 @@ TEST_F(Drags, OutsideOrganizeModeNoDragStarts)
     EXPECT_FALSE(List(0).GetRowsWindow()->HasCapture());
 }
 
+// The refusal ends, cursor and mouse given back, also when its release went
+// where the list did not see it (a motion or a leave without the button) and
+// when the mouse is taken from it.
+TEST_F(Drags, ARefusalEndsOnEveryRoad)
+{
+    control->SetOrganizeMode(false);
+    wxWindow* rows = List(0).GetRowsWindow();
+    for (const wxEventType end :
+         std::vector<wxEventType>{wxEVT_MOTION, wxEVT_LEAVE_WINDOW, wxEVT_MOUSE_CAPTURE_LOST}) {
+        SelectNames({"Sample 1"}, 0);
+        List(0).BeginDragOfSelection();
+        ASSERT_TRUE(rows->HasCapture());
+        EXPECT_TRUE(rows->GetCursor().IsOk()); // no entry
+        if (end == wxEVT_MOUSE_CAPTURE_LOST) {
+            wxMouseCaptureLostEvent lost(rows->GetId());
+            lost.SetEventObject(rows);
+            EXPECT_TRUE(rows->GetEventHandler()->ProcessEvent(lost)) << "the loss of the mouse unheard";
+        } else {
+            wxMouseEvent event(end);
+            event.SetEventObject(rows);
+            rows->GetEventHandler()->ProcessEvent(event);
+        }
+        EXPECT_FALSE(rows->HasCapture()) << end;
+        EXPECT_FALSE(rows->GetCursor().IsOk()) << end;
+    }
+}
+
 TEST_F(Drags, WithinOneListOnlyFilesTravel)
 {
     // Two files and a free location selected: the data carries the two files.

@@ -5,8 +5,8 @@
 
 #include "audio/thumbnails.h"
 #include "panel/graph/plot_text.h"
-#include "widgets/text_extents.h"
 #include "test_support.h"
+#include "widgets/text_extents.h"
 
 #include <wx/dcmemory.h>
 
@@ -243,34 +243,54 @@ TEST_F(PlotTest, DraggedEdgesStopAtEachOtherAndReportedPositionsStayInsideTheAud
 TEST_F(PlotTest, AMarkerDragTellsWhetherItEndedOffThePlot)
 {
     // The plot's client is 999 x 300: a release at x 999 or y 300 is outside it.
+    // A drag without a release on the plot (the mouse lost, or the button let
+    // go where the plot did not see it, which the first motion or leave
+    // without the button shows) ends as one let go off it. A drag that came
+    // in with the button held (pressed elsewhere) holds no mouse.
+    enum EEnd { kRelease, kLost, kMotionWithoutButton, kLeaveWithoutButton };
     struct SCase {
         const char* name;
-        wxPoint release; // (-1000, -1000): no release, the capture is lost
+        bool entered;
+        EEnd end;
+        wxPoint at;
         std::vector<int> phases;
         bool outside;
     };
     const SCase cases[] = {
-        {"let go on the plot", {302, 150}, {0, 1, 2, 3}, false},
-        {"let go on its last pixel", {998, 299}, {0, 1, 2, 3}, false},
-        {"let go left of it", {-40, 150}, {0, 1, 2, 3}, true},
-        {"let go right of it", {999, 150}, {0, 1, 2, 3}, true},
-        {"let go below it", {302, 300}, {0, 1, 2, 3}, true},
-        {"let go above it", {302, -1}, {0, 1, 2, 3}, true},
-        {"mouse lost before the release", {-1000, -1000}, {0, 1, 3}, true},
+        {"let go on the plot", false, kRelease, {302, 150}, {0, 1, 2, 3}, false},
+        {"let go on its last pixel", false, kRelease, {998, 299}, {0, 1, 2, 3}, false},
+        {"let go left of it", false, kRelease, {-40, 150}, {0, 1, 2, 3}, true},
+        {"let go right of it", false, kRelease, {999, 150}, {0, 1, 2, 3}, true},
+        {"let go below it", false, kRelease, {302, 300}, {0, 1, 2, 3}, true},
+        {"let go above it", false, kRelease, {302, -1}, {0, 1, 2, 3}, true},
+        {"mouse lost before the release", false, kLost, {}, {0, 1, 3}, true},
+        {"let go elsewhere, then moved on the plot",
+         false,
+         kMotionWithoutButton,
+         {402, 150},
+         {0, 1, 3},
+         true},
+        {"let go elsewhere, then left the plot", false, kLeaveWithoutButton, {-40, 150}, {0, 1, 3}, true},
+        {"came in, let go on the plot", true, kRelease, {302, 150}, {0, 1, 2, 3}, false},
+        {"came in, let go elsewhere", true, kMotionWithoutButton, {402, 150}, {0, 1, 3}, true},
     };
     for (const SCase& c : cases) {
         CPnlWavePlot* plot = MakeShownPlot();
         plot->AddMarker(Plot::MARKER_START_STOP, 2000, 6000);
         auto& markers = Record(EVT_GRAPH_MARKER);
-        Mouse(plot, wxEVT_LEFT_DOWN, 202, 150);
+        Mouse(plot, c.entered ? wxEVT_ENTER_WINDOW : wxEVT_LEFT_DOWN, 202, 150, 0, true);
+        EXPECT_EQ(plot->HasCapture(), !c.entered) << c.name;
         Mouse(plot, wxEVT_MOTION, 302, 150, 0, true);
-        if (c.release.x == -1000) {
+        if (c.end == kLost) {
             wxMouseCaptureLostEvent lost;
             plot->GetEventHandler()->ProcessEvent(lost);
+        } else if (c.end == kRelease) {
+            Mouse(plot, wxEVT_MOTION, c.at.x, c.at.y, 0, true);
+            Mouse(plot, wxEVT_LEFT_UP, c.at.x, c.at.y);
         } else {
-            Mouse(plot, wxEVT_MOTION, c.release.x, c.release.y, 0, true);
-            Mouse(plot, wxEVT_LEFT_UP, c.release.x, c.release.y);
+            Mouse(plot, c.end == kMotionWithoutButton ? wxEVT_MOTION : wxEVT_LEAVE_WINDOW, c.at.x, c.at.y);
         }
+        EXPECT_FALSE(plot->HasCapture()) << c.name;
         std::vector<int> phases; // each phase once, however many steps it took
         for (const CGraphMarkerEvent& e : markers) {
             if (phases.empty() || phases.back() != e.GetPhase())

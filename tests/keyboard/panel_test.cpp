@@ -312,16 +312,34 @@ TEST_F(PanelTest, RubberBandSelectsZonesAndModifiedClicksNeverDrag)
     Pump();
     EXPECT_FALSE(P().IsKeySelected(40));
 
-    // A press made outside the panel that enters it starts a band there.
+    // A press made outside the panel that enters it starts a band there,
+    // without the mouse: the press's release goes where the press was made.
     FocusKey(60);
     Mouse(wxEVT_ENTER_WINDOW, from, true);
     EXPECT_TRUE(panel->IsDragging());
+    EXPECT_FALSE(panel->HasCapture());
     EXPECT_EQ(panel->GetCurrentHit().kind, Kbd::SDragDropHit::kKey);
     MoveTo(to);
     EXPECT_TRUE(panel->GetGeometry().IsRubberBandShown());
     Release(to);
     Pump();
     EXPECT_TRUE(P().IsKeySelected(45));
+    // Its release made where the panel did not see it (the window manager
+    // took it), the first motion or leave without the button ends the band
+    // and selects nothing.
+    for (const wxEventType end : {wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
+        FocusKey(60);
+        Mouse(wxEVT_ENTER_WINDOW, from, true);
+        MoveTo(to);
+        EXPECT_TRUE(engine->IsPreviewing());
+        Mouse(end, to + wxPoint(10, 0), false);
+        EXPECT_FALSE(panel->IsDragging());
+        EXPECT_FALSE(panel->GetGeometry().IsRubberBandShown());
+        EXPECT_FALSE(engine->IsPreviewing());
+        EXPECT_FALSE(panel->HasCapture());
+        Pump();
+        EXPECT_FALSE(P().IsKeySelected(45));
+    }
 
     // Ctrl-click: a click with the modifier, never a band or a drag.
     panelEvents.clear();

@@ -5,7 +5,9 @@
 // while the window comes up, as on a busy machine), each asking the window
 // for its relayout as the pages do. Every start shows the window at the size
 // the user left, and saves that size and the place where the window's frame
-// is.
+// is. And a press that the window manager took (on the desktop, on the
+// window's frame) let go over the drawn keyboard or the waveform leaves
+// neither of them the mouse.
 #include "frame_fixture.h"
 
 #include <signal.h>
@@ -24,9 +26,13 @@
 #include <wx/config.h>
 
 #include "app.h"
+#include "app_settings.h"
 #include "kestor/ui/application.h"
+#include "keyboard_clicks.h"
 #include "main_frame.h"
+#include "panel/graph/pnl_wave_graph.h"
 #include "project/project.h"
+#include "tab/tab_simple.h"
 #include "widgets/gui_style.h"
 // After the project: the keyboard's headers need it whole.
 #include "display_input.h"
@@ -314,6 +320,106 @@ TEST_F(FrameUnderWindowManager, TheWindowWithItsMenuBarTellsThePlaceOfItsFrame)
     ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(XWindowOf(Frame())) == wxPoint(120, 70); }));
     EXPECT_TRUE(WaitFor([&] { return Frame().GetFramePosition() == wxPoint(120, 70); }))
         << Frame().GetFramePosition().x << "," << Frame().GetFramePosition().y;
+}
+
+// The place of the last motion the window was handed, in its coordinates;
+// (-1, -1) before any.
+struct SLastMotion : wxEventFilter {
+    explicit SLastMotion(wxWindow& window) : window(window) { wxEvtHandler::AddFilter(this); }
+    ~SLastMotion() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MOTION && event.GetEventObject() == &window)
+            at = static_cast<wxMouseEvent&>(event).GetPosition();
+        return Event_Skip;
+    }
+    wxWindow& window;
+    wxPoint at{-1, -1};
+};
+
+// A press on the desktop, or on the corner of the window's frame (a resize
+// that the window's smallest size stops), let go over the drawn keyboard or
+// the waveform: the window manager's grab takes the release, and the panel
+// gets an enter that still says the button is held, then motions without it.
+// No panel holds the mouse, no band follows the pointer, nothing changes, and
+// the exit closes the window (a window destroyed while it holds the mouse
+// fails the test on the toolkit's assertion).
+TEST_F(FrameUnderWindowManager, APressLetGoOverThePanelsLeavesThemNoMouse)
+{
+    ASSERT_TRUE(Framed());
+    m_settings->SetToolTipEnable(false);
+    AddTones({48, 55, 60});
+    Project().RefreshAll();
+    Settle();
+    VeskTest::PumpPendingEvents();
+    CTabSimple* page = SimplePage();
+    auto& keyboard = *dynamic_cast<CPnlKeyboard*>(page->wxWindow::FindWindow(XRCID("ID_CPNLKEYBOARD")));
+    CPnlWavePlot& plot = *page->GetGraph(0)->GetPlot();
+    // The window at the size it opens with, its panels laid out.
+    ASSERT_TRUE(WaitFor([&] {
+        return Frame().GetSize() == m_app.GetDefaultSize() && keyboard.IsShownOnScreen() &&
+               keyboard.GetSize().x > 500 && !plot.IsEmpty();
+    })) << Frame().GetSize().x
+        << " x " << Frame().GetSize().y;
+    const auto keyPoint = [&](int key) { return VeskTest::WhiteKeyPoint(keyboard.GetGeometry(), key); };
+    const wxRect channel = plot.GetChannelRect(0);
+    const wxPoint waveMiddle(channel.x + channel.width / 2, channel.y + channel.height / 2);
+
+    const wxRect frame(m_openbox->FrameOrigin(XWindowOf(Frame())), Frame().GetSize());
+    // The desktop right of the window, level with a point of a panel.
+    const auto beside = [&](wxWindow& panel, const wxPoint& at) {
+        return wxPoint(frame.GetRight() + 40, panel.ClientToScreen(at).y);
+    };
+    const wxPoint corner = frame.GetBottomRight() - wxPoint(2, 2);
+    struct SRoad {
+        const char* name;
+        wxPoint press;
+        wxWindow* panel;
+        wxPoint over;
+    };
+    const SRoad roads[] = {
+        {"desktop to keyboard", beside(keyboard, keyPoint(53)), &keyboard, keyPoint(53)},
+        {"desktop to waveform", beside(plot, waveMiddle), &plot, waveMiddle},
+        {"frame's corner to keyboard", corner, &keyboard, keyPoint(53)},
+        {"frame's corner to waveform", corner, &plot, waveMiddle},
+        {"frame's corner to keyboard again", corner, &keyboard, keyPoint(53)},
+    };
+    for (const SRoad& road : roads)
+        ASSERT_TRUE(wxRect(wxGetDisplaySize()).Contains(road.press)) << road.name << ": off the screen";
+    const auto selected = [&] {
+        std::vector<int> keys;
+        for (int key : {48, 55, 60})
+            if (Project().IsKeySelected(key))
+                keys.push_back(key);
+        return keys;
+    };
+    const std::vector<int> before = selected();
+    wxUIActionSimulator mouse;
+    for (const SRoad& road : roads) {
+        SCOPED_TRACE(road.name);
+        mouse.MouseMove(road.press);
+        ASSERT_TRUE(WaitFor([&] { return wxGetMousePosition() == road.press; }));
+        mouse.MouseDown();
+        const wxPoint over = road.panel->ClientToScreen(road.over);
+        for (int i = 1; i <= 6; ++i) {
+            const wxPoint step = road.press + (over - road.press) * i / 6;
+            mouse.MouseMove(step);
+            WaitFor([&] { return wxGetMousePosition() == step; });
+        }
+        mouse.MouseUp();
+        // On across the panel with no button, until the panel has seen it.
+        SLastMotion seen(*road.panel);
+        const wxPoint on = road.over + wxPoint(120, -20);
+        PointAt(*road.panel, road.over + wxPoint(60, -10));
+        PointAt(*road.panel, on);
+        EXPECT_TRUE(WaitFor([&] { return seen.at == on; })) << "the panel saw no motion";
+        EXPECT_EQ(wxWindow::GetCapture(), nullptr) << "the mouse held after the release";
+        EXPECT_FALSE(keyboard.IsDragging());
+        EXPECT_FALSE(keyboard.GetGeometry().IsRubberBandShown()) << "a band follows the pointer";
+        EXPECT_FALSE(plot.IsDragging());
+        EXPECT_EQ(selected(), before);
+    }
+    Exit();
 }
 
 } // namespace

@@ -97,6 +97,26 @@ TEST_F(WidgetBaseTest, DragKeepsTheFirstPressPointAndReleaseOutsideStillClicks)
     EXPECT_EQ(wxPoint(90, 40), m_widget->drags.back().second);
 }
 
+// A press whose release went where the widget did not see it (a motion or a
+// leave comes with no button held) ends there without a click, and lets the
+// mouse go.
+TEST_F(WidgetBaseTest, APressLetGoElsewhereEndsWithoutAClick)
+{
+    for (const wxEventType end : {wxEVT_MOTION, wxEVT_LEAVE_WINDOW}) {
+        Mouse(m_widget, wxEVT_LEFT_DOWN);
+        EXPECT_EQ(m_widget, wxWindow::GetCapture());
+        Mouse(m_widget, wxEVT_MOTION, wxPoint(20, 8)); // held: a drag
+        EXPECT_TRUE(m_widget->IsPressed());
+        LeftHeld() = false; // let go elsewhere
+        Mouse(m_widget, end, wxPoint(30, 8));
+        EXPECT_FALSE(m_widget->IsPressed());
+        EXPECT_EQ(nullptr, wxWindow::GetCapture());
+        EXPECT_EQ(0, Count(wxEVT_BUTTON));
+        EXPECT_EQ(1u, m_widget->drags.size());
+        m_widget->drags.clear();
+    }
+}
+
 TEST_F(WidgetBaseTest, HoverFollowsEnterAndLeaveUnlessCaptured)
 {
     Mouse(m_widget, wxEVT_ENTER_WINDOW);

@@ -17,6 +17,7 @@ class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        LeftHeld() = false;
         SetAppContentScaleFactor(1.0);
         (new CGuiStyle)->Init();
         m_frame = new wxFrame(nullptr, wxID_ANY, "widgets", wxDefaultPosition, wxSize(400, 300));
@@ -50,14 +51,25 @@ protected:
         window->GetEventHandler()->ProcessEvent(wheel);
     }
 
+    // A mouse event as the toolkit delivers it: from a press to its release
+    // the left button is held in every event, as in a drag's motions.
     static void Mouse(wxWindow* window, wxEventType type, wxPoint pos = wxPoint(5, 5))
     {
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK)
+            LeftHeld() = true;
+        else if (type == wxEVT_LEFT_UP)
+            LeftHeld() = false;
         wxMouseEvent event(type);
         event.SetPosition(pos);
         event.SetEventObject(window);
         event.SetId(window->GetId());
-        event.m_leftDown = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK;
+        event.m_leftDown = LeftHeld();
         window->GetEventHandler()->ProcessEvent(event);
+    }
+    static bool& LeftHeld()
+    {
+        static bool held = false;
+        return held;
     }
 
     static void Click(wxWindow* window, wxPoint pos = wxPoint(5, 5))

@@ -191,6 +191,14 @@ CFileListCtrl::CFileListCtrl(IFileListCtrl* owner, wxWindow* parent, wxWindowID 
     rows->Bind(wxEVT_ERASE_BACKGROUND, &CFileListCtrl::OnEraseBackground, this);
     rows->Bind(wxEVT_PAINT, &CFileListCtrl::OnRowsPaint, this);
     rows->Bind(wxEVT_CONTEXT_MENU, &CFileListCtrl::OnContextMenu, this);
+    // The mouse a refusal holds can be taken from it (by another program's
+    // grab, for one): the refusal ends.
+    rows->Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent& event) {
+        if (m_refusing)
+            EndRefusal();
+        else
+            event.Skip();
+    });
     UpdateSortIndicator();
 }
 
@@ -1268,8 +1276,7 @@ void CFileListCtrl::RefuseDrag(const wxString& message)
 {
     m_refusing = true;
     wxWindow* rows = RowsWindow();
-    if (!rows->HasCapture())
-        rows->CaptureMouse();
+    m_refusal.TakeForGesture();
     rows->SetCursor(wxCursor(wxCURSOR_NO_ENTRY));
     if (m_owner)
         m_owner->ShowStatus(message);
@@ -1315,20 +1322,24 @@ void CFileListCtrl::ShowCutCellText(const wxPoint& point)
 
 void CFileListCtrl::OnMouse(wxMouseEvent& event)
 {
-    wxWindow* rows = RowsWindow();
     if (event.Moving() || event.Entering())
         ShowCutCellText(event.GetPosition());
-    if (event.LeftUp() && m_refusing) {
-        if (rows->HasCapture())
-            rows->ReleaseMouse();
-        rows->SetCursor(wxNullCursor);
-        m_refusing = false;
-    }
+    // The refusal ends with the release, also one made where the list did
+    // not see it.
+    if (m_refusing && (event.LeftUp() || CPressCapture::ReleasedUnseen(event)))
+        EndRefusal();
     if (!event.LeftIsDown() && m_dragging) {
         m_dragging = false;
         m_dragCount = 0;
     }
     event.Skip();
+}
+
+void CFileListCtrl::EndRefusal()
+{
+    m_refusal.Release();
+    RowsWindow()->SetCursor(wxNullCursor);
+    m_refusing = false;
 }
 
 void CFileListCtrl::OnBeginDrag(wxListEvent&)

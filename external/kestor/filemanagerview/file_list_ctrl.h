@@ -12,6 +12,7 @@
 #include "kestor/base/timer.h"
 #include "kestor/filemanagerview/list_items.h"
 #include "kestor/filemanagerview/view_interfaces.h"
+#include "widgets/press_capture.h"
 
 #include <wx/listctrl.h>
 
@@ -279,6 +280,7 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnMouse(wxMouseEvent& event);
+    void EndRefusal();
     void ShowCutCellText(const wxPoint& point);
     void OnKey(wxListEvent& event);
     void OnMenu(wxCommandEvent& event);
@@ -301,6 +303,8 @@ private:
     CLibrarianDropTarget* m_dropTarget = nullptr;
     long m_style;
     bool m_refusing = false;
+    // The rows window's mouse, held while a drag is refused.
+    CPressCapture m_refusal{RowsWindow()};
     bool m_menuShownForPress = false; // the present right button press has shown its menu
     bool m_organizeMode = false;
     bool m_loadMode = false;

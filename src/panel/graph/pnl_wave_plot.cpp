@@ -229,9 +229,8 @@ void CPnlWavePlot::LayoutChannels()
 void CPnlWavePlot::Clear()
 {
     // A drag in progress ends without a word: the mouse is ignored from now on.
-    if (m_dragMode != DRAG_NONE || HasCapture()) {
-        if (HasCapture())
-            ReleaseMouse();
+    if (m_dragMode != DRAG_NONE || m_capture.Holds()) {
+        m_capture.Release();
         m_dragMarker.reset();
         m_dragMode = DRAG_NONE;
     }
@@ -1378,6 +1377,7 @@ void CPnlWavePlot::OnMouse(wxMouseEvent& event)
     if (type == wxEVT_LEFT_DCLICK) {
         DoubleClick(point);
     } else if (type == wxEVT_LEFT_DOWN) {
+        m_capture.Take(event);
         Press(point, keys);
     } else if (type == wxEVT_LEFT_UP) {
         if (!keys.IsAlt())
@@ -1395,11 +1395,17 @@ void CPnlWavePlot::OnMouse(wxMouseEvent& event)
         }
         EndDrag(point.x);
     } else if (type == wxEVT_MOTION) {
-        if (event.ButtonIsDown(wxMOUSE_BTN_ANY))
+        if (event.ButtonIsDown(wxMOUSE_BTN_ANY)) {
             DragStep(point);
-        else
+        } else {
+            // A drag whose release the plot did not see ends here.
+            if (m_dragMode != DRAG_NONE && CPressCapture::ReleasedUnseen(event))
+                DropDrag();
             Hover(point, keys);
+        }
     } else if (type == wxEVT_LEAVE_WINDOW) {
+        if (m_dragMode != DRAG_NONE && CPressCapture::ReleasedUnseen(event))
+            DropDrag();
         m_mouseInside = false;
         SetCursorSlot(ArrowOrZoom());
         Plot::CMarker::ClearHoveredPart();
@@ -1407,6 +1413,8 @@ void CPnlWavePlot::OnMouse(wxMouseEvent& event)
     } else if (type == wxEVT_ENTER_WINDOW) {
         m_mouseInside = true;
         if (m_dragMode == DRAG_NONE && event.LeftIsDown())
+            // A press made outside the plot: the drag runs without the mouse,
+            // whose release goes where the press was made.
             Press(point, keys);
         else if (m_dragMode == DRAG_NONE)
             // The pointer may come in without moving (the window grew under
@@ -1527,8 +1535,6 @@ void CPnlWavePlot::SendRemovedSelection()
 
 void CPnlWavePlot::Press(const SPlotPoint& point, const CModifierKeys& keys)
 {
-    if (!HasCapture())
-        CaptureMouse();
     const int x = SnapX(point.x);
     m_currentX = m_hoverX = x;
     m_current = m_press = m_previous = point;
@@ -1694,8 +1700,7 @@ void CPnlWavePlot::SendMarkerEvent(int phase, bool forceMoved)
 
 void CPnlWavePlot::EndDrag(int mouseX)
 {
-    if (HasCapture())
-        ReleaseMouse();
+    m_capture.Release();
     m_markers.erase(std::remove_if(m_markers.begin(), m_markers.end(),
                                    [](const auto& m) { return m->GetKind() == Plot::MARKER_SELECTION; }),
                     m_markers.end());
@@ -1718,7 +1723,12 @@ void CPnlWavePlot::OnCaptureLost(wxMouseCaptureLostEvent&)
 {
     if (m_dragMode == DRAG_MARKER && m_dragMarker && m_dragMarker->GetKind() == Plot::MARKER_SELECTION)
         return;
-    // A marker drag that loses the mouse was never let go on the plot.
+    DropDrag();
+}
+
+void CPnlWavePlot::DropDrag()
+{
+    // A marker drag that ends so was never let go on the plot.
     if (m_dragMode == DRAG_MARKER)
         m_dragOutside = true;
     EndDrag(ScreenToClient(wxGetMousePosition()).x);

@@ -17,6 +17,7 @@
 #include "panel/graph/plot_marker.h"
 #include "widgets/focus_mark.h"
 #include "widgets/pnl_custom_base.h"
+#include "widgets/press_capture.h"
 #include "widgets/tooltip.h"
 
 #include <wx/bitmap.h>
@@ -248,6 +249,9 @@ private:
     void Press(const SPlotPoint& point, const CModifierKeys& keys);
     void DragStep(const SPlotPoint& point);
     void EndDrag(int mouseX);
+    // The drag ends without its release (the mouse lost, or the button let go
+    // where the plot did not see it): a marker drag is called off.
+    void DropDrag();
     void Hover(const SPlotPoint& point, const CModifierKeys& keys);
     void DoubleClick(const SPlotPoint& point);
     Plot::CMarkerPart* FindPart(const SPlotPoint& point, bool nearestEdge, int filter, bool mustNotDrag = false);
@@ -301,6 +305,8 @@ private:
     int m_cursorSlot = 0;
 
     // Mouse.
+    // Held for a drag that a press on the plot began.
+    CPressCapture m_capture{this};
     int m_dragMode = DRAG_NONE;
     bool m_moved = false;
     SPlotPoint m_current;
