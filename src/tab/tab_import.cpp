@@ -392,8 +392,15 @@ void CTabImport::UpdateControlStates(Project::CProject& project, const Project::
     }
     if (descriptor.IsFocusParamChanged(FP::kStrokeID)) {
         const bool focus = project.HasFocus();
-        if (m_deassignAll)
+        if (m_deassignAll) {
+            // A button that disables itself under the keyboard's focus
+            // (Deassign All took the last sample) leaves the keys to no
+            // window: the view takes them.
+            const bool hadKeys = wxWindow::FindFocus() == m_deassignAll;
             m_deassignAll->Enable(focus);
+            if (hadKeys && !focus)
+                AppUpdateUI();
+        }
         if (focus && m_strokeEnabled)
             m_strokeEnabled->SetValue(project.GetFocusedStroke()->GetParam(SP::kIsEnabled).AsBool());
     }

@@ -145,9 +145,9 @@ public:
     static constexpr int kPollMs = 150;
     static constexpr int kQuietMs = 250;
     static constexpr int kTipTimeoutMs = 20000;
-    // A pause in typing the instrument's name that ends one step of the undo
-    // history.
-    static constexpr int64_t kNameTypingPauseMs = 1000;
+    // A pause in typing the instrument's name that ends the typing: one step
+    // of the undo history, and the field shows the name the instrument got.
+    static constexpr int kNameTypingPauseMs = 1000;
     // The cross-fade a "Reset" of the cross-fade spin control gives.
     static constexpr int kResetXFadePercent = 15;
     // The zoom keys' factor.
@@ -308,10 +308,9 @@ public:
     // The page's message boxes (OK only); null: the program's.
     using MessageHook = std::function<void(const wxString& text, const wxString& caption)>;
     static void SetMessageHook(MessageHook hook);
-    // A monotonic clock in milliseconds (null: the system's), by which the
-    // name field tells a pause in typing.
-    using Clock = std::function<int64_t()>;
-    static void SetClock(Clock clock);
+    // Where the timer comes from by which the name field tells a pause in
+    // typing (empty: the engine's, VAudio::MakeTimer); for pages made after.
+    static void SetNameTimers(Kestor::TimerFactory timers);
 
 protected:
     void OnActivate(bool active) override;
@@ -365,6 +364,13 @@ private:
     void OnSpinDetune(CSpinCtrlCustomEvent& event);
     void OnTextName(wxCommandEvent& event);
     void OnTextNameLeft(wxFocusEvent& event);
+    // The instrument takes the name in the field, cut to the longest
+    // beginning that its display shows.
+    void ApplyTypedName();
+    // The typing of a name ends (Return, Tab, the field left, a pause): its
+    // last text is applied, the step of the undo history closed, and the
+    // field shows what the instrument is named.
+    void EndNameTyping();
     void OnComboCategory(wxCommandEvent& event);
     void OnComboAudioFile(wxCommandEvent& event);
     void OnBtnShowFile(wxCommandEvent& event);
@@ -604,8 +610,12 @@ private:
     // The connected instrument as the status model reads it (null without one).
     std::unique_ptr<Status::CInstrumentStatus> m_instrumentStatus;
     std::unique_ptr<Kestor::ITimer> m_inputTimer;
-    // When the name field last changed the instrument's name.
-    int64_t m_nameTypedAt = 0;
+    // A name is being typed into the field; the pause that ends it.
+    bool m_nameTyping = false;
+    std::unique_ptr<Kestor::ITimer> m_nameTimer;
+    // The instrument's name changes by the field's typing: the field keeps
+    // the text typed until the typing ends.
+    bool m_nameFromField = false;
     std::unique_ptr<Tooltip::CTooltip> m_tooltip;
     // The hover timers (the 150 ms poll and the 250 ms wait before a tip).
     std::unique_ptr<Tooltip::CHoverDriver> m_hover;

@@ -6,7 +6,6 @@
 #include "tab_simple.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include <wx/filename.h>
@@ -479,18 +478,6 @@ void CTabSimple::OnSliderVolume(wxCommandEvent& event)
     project->SetSystemParam(SysP::kVolume, Pages::ClampedParam(Project::SystemParamTable(), SysP::kVolume, volume));
 }
 
-namespace {
-CTabSimple::Clock g_nameClock;
-
-int64_t NameClockNow()
-{
-    if (g_nameClock)
-        return g_nameClock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-} // namespace
-
 // --- Instrument fields ----------------------------------------------------------------------------
 
 void CTabSimple::OnChkDynamics(wxCommandEvent&)
@@ -527,40 +514,65 @@ void CTabSimple::OnComboCategory(wxCommandEvent& event)
 
 void CTabSimple::OnTextName(wxCommandEvent&)
 {
+    Project::CProject* project = CurrentProject();
+    const wxString before = project ? project->GetInstrumentParam(IP::kName).GetText() : wxString();
+    ApplyTypedName();
+    // Typing goes on until it pauses; not the change event of a text that
+    // the field showed as the name once the typing had ended.
+    if ((m_nameTyping || m_txtName->GetText() != before) && m_nameTimer) {
+        m_nameTyping = true;
+        m_nameTimer->Start(kNameTypingPauseMs, true);
+    }
+}
+
+void CTabSimple::ApplyTypedName()
+{
     Kestor::Product::SInstrumentNameParts parts;
     parts.main = m_txtName->GetText();
     Kestor::Product::SNameFit fit;
     Kestor::Product::FitInstrumentName(2, parts, fit);
     ShowNameMonitor(fit.status);
     Project::CProject* project = CurrentProject();
-    if (!project || fit.status >= Kestor::Product::NAME_TRUNCATED)
+    // A name too long for the display: the longest beginning of the whole
+    // text that it shows, the same however the typing came in.
+    if (!project || fit.status == Kestor::Product::NAME_ERROR)
         return;
     if (project->GetInstrumentParam(IP::kName).GetText() == fit.text)
         return;
-    // A name typed in one go is one step of the undo history: until the
-    // field is left (Return and Tab leave it too) or the typing pauses. The
-    // change is delivered at once, so that its own sync continues the step.
-    const int64_t now = NameClockNow();
-    if (CUndoHistory* history = CUndoHistory::Get()) {
-        if (now - m_nameTypedAt >= kNameTypingPauseMs)
-            history->EndJoin();
+    // A name typed in one go is one step of the undo history. The change is
+    // delivered at once, so that its own sync continues the step.
+    if (CUndoHistory* history = CUndoHistory::Get())
         history->JoinNextSync();
+    m_nameFromField = true;
+    {
+        Project::CSyncScope scope(project, 1);
+        project->SetInstrumentParam(IP::kName, Project::ParamValue(fit.text));
     }
-    m_nameTypedAt = now;
-    Project::CSyncScope scope(project, 1);
-    project->SetInstrumentParam(IP::kName, Project::ParamValue(fit.text));
+    m_nameFromField = false;
+}
+
+void CTabSimple::EndNameTyping()
+{
+    if (m_nameTimer)
+        m_nameTimer->Stop();
+    if (m_nameTyping) {
+        m_nameTyping = false;
+        // The last keys' change event may still be queued.
+        ApplyTypedName();
+        if (Project::CProject* project = CurrentProject()) {
+            const wxString name = project->GetInstrumentParam(IP::kName).GetText();
+            if (name != m_txtName->GetText())
+                ShowInstrumentName(name);
+        }
+    }
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->EndJoin();
 }
 
 void CTabSimple::OnTextNameLeft(wxFocusEvent& event)
 {
-    if (CUndoHistory* history = CUndoHistory::Get())
-        history->EndJoin();
+    EndNameTyping();
     event.Skip();
-}
-
-void CTabSimple::SetClock(Clock clock)
-{
-    g_nameClock = std::move(clock);
 }
 
 // --- The audio file -------------------------------------------------------------------------------

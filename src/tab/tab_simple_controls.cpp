@@ -60,10 +60,21 @@ const wxFont* StyleFont(int entry)
 
 } // namespace
 
+namespace {
+Kestor::TimerFactory g_nameTimers;
+} // namespace
+
+void CTabSimple::SetNameTimers(Kestor::TimerFactory timers)
+{
+    g_nameTimers = std::move(timers);
+}
+
 CTabSimple::CTabSimple() : CWaveViewBase(kPageSimple, "Simple", 1)
 {
     m_appState = std::make_unique<Status::CAppState>();
     m_inputTimer = VAudio::MakeTimer([] {});
+    auto typingPaused = [this] { EndNameTyping(); };
+    m_nameTimer = g_nameTimers ? g_nameTimers(typingPaused) : VAudio::MakeTimer(typingPaused);
     m_tooltip = std::make_unique<Tooltip::CTooltip>();
     Status::CreateLoopXFadeSetting();
 }
@@ -82,6 +93,9 @@ CTabSimple::~CTabSimple()
     m_recordHandler.reset();
     Status::DestroyLoopXFadeSetting();
     m_inputTimer.reset();
+    // A typing the page's end leaves open is not applied any more.
+    m_nameTyping = false;
+    m_nameTimer.reset();
     m_bmpKbdOff = wxBitmap();
     m_bmpKbdOn = wxBitmap();
     m_mediaThumb.reset();

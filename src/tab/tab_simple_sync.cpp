@@ -200,7 +200,9 @@ void CTabSimple::OnSync(Project::CProject* project, const Project::CSyncDescript
                  m_toolTools, m_toolCopy, m_toolPaste, m_dropOpen, m_dropImport, m_dropTools, m_dropSave, m_dropHelp})
             tool->Enable(toolsOn);
     }
-    if (descriptor.IsInstrumentParamChanged(IP::kName)) {
+    // A name being typed shows as typed until the typing ends (a name too
+    // long for the display with the warning under it).
+    if (descriptor.IsInstrumentParamChanged(IP::kName) && !m_nameFromField) {
         const wxString name = project->GetInstrumentParam(IP::kName).GetText();
         if (name != m_txtName->GetText())
             ShowInstrumentName(name);

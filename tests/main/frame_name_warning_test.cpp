@@ -1,12 +1,16 @@
 // The warning under the instrument's name in the real main window: a name
 // typed that is too long for the instrument's display shows "Name is too
-// long for Vesk display" on a line of its own that the page keeps for it,
-// so no control of the page moves or is cut when it shows, when it goes, or
-// after New and an import; at the smallest window and at a wide one.
+// long for Vesk display" while it is typed, on a line of its own that the
+// page keeps for it, so no control of the page moves or is cut when it
+// shows, when it goes, or after New and an import; at the smallest window
+// and at a wide one. The instrument takes the longest beginning of the name
+// that its display shows, however fast the keys came, and the field shows
+// it once the typing ends.
 #include "frame_fixture.h"
 
 #include <wx/stattext.h>
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,6 +23,7 @@
 #include "display_input.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "tab/tab_simple.h"
@@ -29,12 +34,32 @@ namespace FrameTest {
 namespace {
 
 const char kLongName[] = "Autumn Sessions Upright Piano With Felt And Room Mics Take Three";
+// Its longest beginning that the display shows (104 pixels in its condensed
+// font): "Autumn Sessions Upright" is 5+5+4+5+6+5 +3 +5+5+5+5+2+5+5+5 +3
+// +5+5+5+2+5+5+4 = 104 pixels, the blank after it would make 107.
+const char kLongNameCut[] = "Autumn Sessions Upright";
 const char kWarning[] = "Name is too long for Vesk display";
+
+// A click, while it is made, as the program's application takes a click
+// that no window took (the test has no application of the program's).
+struct SClicksToTheApplication : wxEventFilter {
+    explicit SClicksToTheApplication(CMainFrame& frame) : frame(frame) { wxEvtHandler::AddFilter(this); }
+    ~SClicksToTheApplication() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_LEFT_DOWN && CMainFrame::TakesClick(&frame, event.GetEventObject()))
+            return Event_Processed;
+        return Event_Skip;
+    }
+    CMainFrame& frame;
+};
 
 class NameWarning : public CFrameTest {
 protected:
     void SetUp() override
     {
+        // The pause that ends the typing of a name comes when the test says.
+        CTabSimple::SetNameTimers(m_nameTimers.Factory());
         CFrameTest::SetUp();
         IConfigSettings::SetApplicationSettings(m_settings.get());
         // As the application installs it: Return in the name field gives the
@@ -51,6 +76,7 @@ protected:
         SetAppUpdateUIHandler(nullptr);
         IConfigSettings::SetApplicationSettings(nullptr);
         CFrameTest::TearDown();
+        CTabSimple::SetNameTimers(nullptr);
     }
     wxWindow* Control(const char* id) const { return m_page->wxWindow::FindWindow(XRCID(id)); }
     wxStaticText* Warning() const { return dynamic_cast<wxStaticText*>(Control("ID_TEXT_INSTR_INFO")); }
@@ -119,16 +145,32 @@ protected:
         return PressAndRelease(*Control("ID_TEXT_STATUS"), m_keyUps, key, modifiers);
     }
     bool Type(const std::string& text) { return TypeText(*Control("ID_TEXT_STATUS"), m_keyUps, text); }
-    // The name typed over the one in the field, and Return.
-    bool TypeName(const std::string& name)
+    // The keys of the text all sent before the program handles any of them,
+    // as fast typing brings them; once all have come through.
+    bool Burst(const std::string& text)
+    {
+        const int before = m_keyUps.count;
+        PointAt(*Control("ID_TEXT_STATUS"), wxPoint(2, 2));
+        wxUIActionSimulator().Text(text.c_str());
+        return WaitFor([&] { return m_keyUps.count >= before + static_cast<int>(text.size()); });
+    }
+    // A click into the name field (the caret at the end), and Ctrl+A.
+    bool SelectName()
     {
         CTextCtrl* field = NameField();
         const wxSize size = field->GetClientSize();
-        return ClickAt(*field, wxPoint(size.x - 8, size.y / 2), [&] { return wxWindow::FindFocus() == field; }) &&
-               Key('a', wxMOD_CONTROL) && Type(name) && Key(WXK_RETURN);
+        return ClickAt(*field, wxPoint(size.x - 8, size.y / 2),
+                       [&] { return wxWindow::FindFocus() == field; }) &&
+               Key('a', wxMOD_CONTROL);
     }
+    // The name typed over the one in the field, and Return.
+    bool TypeName(const std::string& name) { return SelectName() && Type(name) && Key(WXK_RETURN); }
+    wxString Name() { return Project().GetInstrumentParam(Project::InstrumentParam::kName).GetText(); }
+    // A second passes without a key: the typing's timer expires.
+    bool Pause() { return m_nameTimers.FireRunning(CTabSimple::kNameTypingPauseMs); }
 
     CTabSimple* m_page = nullptr;
+    Kestor::CManualTimers m_nameTimers;
     CChosenFiles m_chooser;
     SKeyReleases m_keyUps;
 };
@@ -153,8 +195,8 @@ TEST_F(NameWarning, TheWarningShowsOnItsOwnLineAndMovesNoControlAtAnySize)
         EXPECT_EQ(Overlaps(), std::vector<std::string>()) << "before the warning";
         EXPECT_FALSE(Warning()->IsShown());
 
-        // The long name, typed: the warning shows.
-        ASSERT_TRUE(TypeName(kLongName));
+        // The long name, being typed: the warning shows.
+        ASSERT_TRUE(SelectName() && Type(kLongName));
         ASSERT_TRUE(WaitFor([&] { return Warning()->IsShownOnScreen(); }));
         EXPECT_EQ(Warning()->GetLabel(), kWarning);
         EXPECT_EQ(Moved(before, Rects()), std::vector<std::string>()) << "while the warning shows";
@@ -163,6 +205,11 @@ TEST_F(NameWarning, TheWarningShowsOnItsOwnLineAndMovesNoControlAtAnySize)
         const wxSize text = Warning()->GetTextExtent(kWarning);
         EXPECT_LE(text.x, Warning()->GetClientSize().x);
         EXPECT_LE(text.y, Warning()->GetClientSize().y);
+        // Return: the field shows the name the instrument took, which fits.
+        ASSERT_TRUE(Key(WXK_RETURN));
+        ASSERT_TRUE(WaitFor([&] { return !Warning()->IsShown(); }));
+        EXPECT_EQ(NameField()->GetText(), kLongNameCut);
+        EXPECT_EQ(Moved(before, Rects()), std::vector<std::string>()) << "after the warning";
 
         // A name that fits: the warning goes and leaves no trace, also after
         // New and an import.
@@ -188,6 +235,102 @@ TEST_F(NameWarning, TheWarningShowsOnItsOwnLineAndMovesNoControlAtAnySize)
         m_ui.answers = {EAnswer::kNo};
         ASSERT_TRUE(Key('n', wxMOD_CONTROL));
         ASSERT_TRUE(WaitFor([&] { return Project().GetMediaCount() == 0; }));
+    }
+}
+
+// The long name typed at different speeds over "Piano": key by key, all at
+// once, in bursts that end where a typist's would, with pauses of a second
+// in it; and the typing ended by Return, Tab, a click elsewhere or a pause.
+// Whatever came in one go, the instrument is named by the longest beginning
+// that fits, the field shows that name once the typing ends and the warning
+// goes; the typing is one undo step (each pause of a second ends one).
+TEST_F(NameWarning, ALongNameKeepsTheLongestBeginningThatFitsHoweverFastItIsTyped)
+{
+    CTextCtrl* field = NameField();
+    const std::string name = kLongName;
+    // "keys:TEXT" key by key, "burst:TEXT" all keys at once, "pause" a second.
+    const struct {
+        const char* what;
+        std::vector<std::string> typing;
+        const char* end;
+        std::vector<std::string> undone; // the name after each Ctrl+Z
+    } cases[] = {
+        {"key by key, then Return", {"keys:" + name}, "return", {"Piano"}},
+        {"in one burst, then Return", {"burst:" + name}, "return", {"Piano"}},
+        {"in bursts, then Tab",
+         {"burst:Autumn Sessions U", "burst:prig", "burst:" + name.substr(21)},
+         "tab",
+         {"Piano"}},
+        {"in bursts, then a click elsewhere",
+         {"burst:Autumn Sessions Upr", "keys:ight P", "burst:" + name.substr(25)},
+         "click",
+         {"Piano"}},
+        {"in one burst, then a pause", {"burst:" + name}, "pause", {"Piano"}},
+        {"with pauses of a second, then Return",
+         {"keys:Autumn Sessions Uprig", "pause", "burst:" + name.substr(21, 12), "pause",
+          "keys:" + name.substr(33)},
+         "return",
+         {"Autumn Sessions Uprig", "Piano"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TypeName("Piano"));
+        ASSERT_TRUE(WaitFor([&] { return Name() == "Piano" && !NameField()->HasFocus(); }));
+        Pause();
+        CUndoHistory::Get()->Clear();
+        CUndoHistory::Get()->Snapshot();
+
+        ASSERT_TRUE(SelectName());
+        for (const std::string& step : c.typing) {
+            if (step == "pause") {
+                EXPECT_TRUE(Pause());
+                // The field shows the name the typing so far gave.
+                EXPECT_EQ(field->GetText(), Name());
+                EXPECT_FALSE(Warning()->IsShown());
+            } else if (step.rfind("burst:", 0) == 0) {
+                ASSERT_TRUE(Burst(step.substr(6)));
+            } else {
+                ASSERT_TRUE(Type(step.substr(5)));
+            }
+        }
+        VeskTest::PumpPendingEvents();
+        // While it is typed the field shows it as it is, with the warning.
+        if (c.typing.back() != "pause") {
+            EXPECT_EQ(field->GetText().utf8_string(),
+                      c.undone.size() > 1 ? kLongNameCut + name.substr(33) : name);
+            EXPECT_TRUE(Warning()->IsShown());
+        }
+        const std::string end = c.end;
+        if (end == "return") {
+            ASSERT_TRUE(Key(WXK_RETURN));
+        } else if (end == "tab") {
+            ASSERT_TRUE(Key(WXK_TAB));
+        } else if (end == "click") {
+            // On the status line's text, which takes no click of its own:
+            // the application gives the keyboard to the view.
+            SClicksToTheApplication application(Frame());
+            ASSERT_TRUE(ClickAt(*Control("ID_TEXT_STATUS"), wxPoint(2, 2),
+                                [&] { return wxWindow::FindFocus() != field; }));
+        } else {
+            EXPECT_TRUE(Pause());
+        }
+        EXPECT_TRUE(WaitFor([&] { return field->GetText() == kLongNameCut; })) << field->GetText();
+        EXPECT_EQ(Name().utf8_string(), kLongNameCut);
+        EXPECT_FALSE(Warning()->IsShown());
+
+        // Ctrl+Z undoes the typing (each pause ended a step); the field
+        // follows. Ctrl+Y brings the name back.
+        if (field->HasFocus())
+            ASSERT_TRUE(Key(WXK_RETURN));
+        for (const std::string& undone : c.undone) {
+            ASSERT_TRUE(Key('z', wxMOD_CONTROL));
+            EXPECT_TRUE(WaitFor([&] { return Name() == undone && field->GetText() == undone; }))
+                << undone << ": " << Name() << " / " << field->GetText();
+        }
+        EXPECT_FALSE(CUndoHistory::Get()->CanUndo());
+        for (size_t k = 0; k < c.undone.size(); ++k)
+            ASSERT_TRUE(Key('y', wxMOD_CONTROL));
+        EXPECT_TRUE(WaitFor([&] { return Name() == kLongNameCut && field->GetText() == kLongNameCut; }));
     }
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app.h"
 #include "app_settings.h"
 #include "audio/stroke_cache.h"
 #include "audio/thumb_file_list.h"
@@ -493,6 +494,65 @@ TEST_F(Waveform, AFileThatCannotBeReadIsToldOverItsWaveform)
     EXPECT_EQ(WaveHeight(), 0);
     Plot().Refresh();
     Plot().Update(); // the card is drawn
+}
+
+// The card over the waveform of a sample whose file is missing, and of one
+// whose file cannot be read, lies whole inside the waveform's panel, in the
+// smallest window and lower ones (where the card does not fit the waveform
+// it moves up over the strip above it; where it does not fit the panel its
+// lines come closer, the blank ones shrink, and what still does not fit is
+// left out whole, never cut) and in a wide one.
+TEST_F(Waveform, TheCardOverTheWaveformFitsThePanelAtEverySize)
+{
+    // The smallest window is 1024 x 720 with the desktop's frame, whose title
+    // bar takes some 30 pixels of its height; a desktop with a taller frame
+    // or larger fonts leaves the waveform lower still.
+    const wxSize smallest = CApp::ScaledFrameSize(1.0);
+    const wxSize sizes[] = {smallest, smallest - wxSize(0, 30), smallest - wxSize(0, 80), wxSize(1600, 900)};
+    Import(Recordings({{"Bell C5", 523.25}}));
+    const wxString path = Path("Bells.vsmpproj");
+    m_ui.files = {path};
+    Send(CMainFrame::ID_SAVE);
+    ASSERT_TRUE(GenerateEnds());
+    ASSERT_TRUE(ShowForInput());
+    const fs::path wav = m_scratch / "Recordings" / "Bell C5.wav";
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } files[] = {
+        {"a missing file", [&] { fs::rename(m_scratch / "Recordings", m_scratch / "Moved"); }},
+        {"a file that cannot be read",
+         [&] {
+             fs::rename(m_scratch / "Moved", m_scratch / "Recordings");
+             std::ofstream(wav, std::ios::binary | std::ios::trunc) << "RIFF....WAVE and nothing more";
+         }},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        file.spoil();
+        m_ui.answers = {EAnswer::kNo};
+        m_ui.files = {path, wxString()}; // "Cannot find file" cancelled
+        Send(CMainFrame::ID_OPEN);
+        ASSERT_EQ(Manager().GetProjectPath(), path);
+        ASSERT_TRUE(VeskTest::PumpUntil(
+            [] { return VAudio::CThumbFileList::GetInstance()->GetBuildsPending() == 0; }));
+        LetThePlotLook();
+        ASSERT_TRUE(!Plot().GetMissingFile().empty() || !Plot().GetUnreadableText().empty());
+        for (const wxSize& size : sizes) {
+            SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+            ASSERT_TRUE(ResizeFromOutside(&Frame(), size))
+                << Frame().GetSize().x << "x" << Frame().GetSize().y;
+            ASSERT_TRUE(WaitFor([&] { return Plot().IsShownOnScreen(); }));
+            VeskTest::PumpPendingEvents();
+            const wxRect card = Plot().GetOverlayRect();
+            const wxRect panel(Plot().GetClientSize());
+            EXPECT_FALSE(card.IsEmpty());
+            EXPECT_TRUE(panel.Contains(card))
+                << "card " << card.x << "," << card.y << " " << card.width << "x" << card.height << " in "
+                << panel.width << "x" << panel.height;
+        }
+        ASSERT_TRUE(ResizeFromOutside(&Frame(), smallest));
+    }
 }
 
 // After New the zone and sample controls are disabled and show no values

@@ -78,8 +78,9 @@ class FrameUndo : public CFrameTest {
 protected:
     void SetUp() override
     {
+        // The pause that ends the typing of a name comes when the test says.
+        CTabSimple::SetNameTimers(m_nameTimers.Factory());
         CFrameTest::SetUp();
-        CTabSimple::SetClock([this] { return m_now; });
         // As the application installs it: Return in the name field gives the
         // keyboard back to the page.
         SetAppUpdateUIHandler([this] { Frame().FocusView(); });
@@ -91,8 +92,8 @@ protected:
     {
         Kestor::Widget::SetPopupMenuHook(nullptr);
         SetAppUpdateUIHandler(nullptr);
-        CTabSimple::SetClock(nullptr);
         CFrameTest::TearDown();
+        CTabSimple::SetNameTimers(nullptr);
     }
     // The samples on 60 and 64 (the one on 64 focused), and a history whose
     // only state is this one.
@@ -119,6 +120,14 @@ protected:
         return zone && zone->GetStrokeAt(0)->GetParam(SP::kLoopEnabled).AsBool();
     }
     CTextCtrl* NameField() const { return dynamic_cast<CTextCtrl*>(Control("ID_TEXT_CTRL_CUSTOM")); }
+    // The pause that would end the typing of a name is awaited.
+    bool NameTyping() const
+    {
+        for (const Kestor::CManualTimer* timer : m_nameTimers.timers)
+            if (timer->running && timer->milliseconds == CTabSimple::kNameTypingPauseMs)
+                return true;
+        return false;
+    }
     CPnlKeyboard& Keyboard() const { return *dynamic_cast<CPnlKeyboard*>(Control("ID_CPNLKEYBOARD")); }
 
     // Presses the key with the pointer on the status text (which takes no
@@ -231,7 +240,7 @@ protected:
     }
 
     SKeyReleases m_keyUps;
-    int64_t m_now = 50000;
+    Kestor::CManualTimers m_nameTimers;
     CTabSimple* m_page = nullptr;
 };
 
@@ -282,7 +291,8 @@ TEST_F(FrameUndo, ANameTypedInOneGoIsOneStep)
     CTextCtrl* field = NameField();
     ASSERT_NE(field, nullptr);
     // "click": into the field (the caret at the end); "all": Ctrl+A;
-    // "return": Return, which leaves the field; "pause N": N ms pass.
+    // "return": Return, which leaves the field; "pause N": N ms pass (the
+    // typing's timer expires at a second).
     const struct {
         const char* what;
         std::vector<std::string> steps;
@@ -320,8 +330,11 @@ TEST_F(FrameUndo, ANameTypedInOneGoIsOneStep)
                 ASSERT_TRUE(Key('a', wxMOD_CONTROL));
             else if (step == "return")
                 ASSERT_TRUE(Key(WXK_RETURN));
+            else if (step.rfind("pause ", 0) == 0 &&
+                     std::stoi(step.substr(6)) >= CTabSimple::kNameTypingPauseMs)
+                EXPECT_TRUE(m_nameTimers.FireRunning(CTabSimple::kNameTypingPauseMs));
             else if (step.rfind("pause ", 0) == 0)
-                m_now += std::stoi(step.substr(6));
+                EXPECT_TRUE(NameTyping());
             else
                 ASSERT_TRUE(Type(step));
         }

@@ -371,10 +371,14 @@ TEST_F(SimpleEdits, NameIsStoredWhenItFitsTheInstrumentsDisplay)
     EXPECT_GT(UndoSteps(), steps);
     auto* info = Control<wxStaticText>("ID_TEXT_INSTR_INFO");
     EXPECT_FALSE(info->IsShown());
-    // A name too long for the display is not stored; the page says why.
+    // Of a name too long for the display the instrument takes the longest
+    // beginning that the display shows (104 pixels in its condensed font:
+    // these 24 characters take 104); while it is typed, the field keeps the
+    // whole text and the page says why it is cut.
     Type(" with a name far too long for any display");
-    EXPECT_TRUE(Project().GetInstrumentParam(IP::kName).GetText().StartsWith("Pad"));
-    EXPECT_NE(Project().GetInstrumentParam(IP::kName).GetText(), Control<CTextCtrl>("ID_TEXT_CTRL_CUSTOM")->GetText());
+    EXPECT_EQ(Project().GetInstrumentParam(IP::kName).GetText(), "Pad with a name far too ");
+    EXPECT_EQ(Control<CTextCtrl>("ID_TEXT_CTRL_CUSTOM")->GetText(),
+              "Pad with a name far too long for any display");
     EXPECT_TRUE(info->IsShown());
     EXPECT_EQ(info->GetLabel(), "Name is too long for Vesk display");
 }

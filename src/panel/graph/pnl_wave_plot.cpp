@@ -6,6 +6,7 @@
 #include "panel/graph/plot_text.h"
 #include "widgets/gui_style.h"
 
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -1219,14 +1220,11 @@ void CPnlWavePlot::DrawLegend(wxDC& dc)
     }
 }
 
-void CPnlWavePlot::DrawOverlay(wxDC& dc)
+CPnlWavePlot::SOverlayLayout CPnlWavePlot::LayoutOverlay(wxDC& dc) const
 {
-    struct SLine {
-        wxString text;
-        int font;
-    };
-    std::vector<SLine> lines;
-    const bool badge = m_recordState == RECORD_ARMED || m_recordState == RECORD_RECORDING;
+    SOverlayLayout layout;
+    std::vector<SOverlayLine>& lines = layout.lines;
+    layout.badge = m_recordState == RECORD_ARMED || m_recordState == RECORD_RECORDING;
     switch (m_recordState) {
     case RECORD_IMPORTING:
         lines = {{"Importing...", 4}};
@@ -1265,50 +1263,102 @@ void CPnlWavePlot::DrawOverlay(wxDC& dc)
             break;
         }
         if (!m_welcome)
-            return;
+            return layout;
         lines = {{"Welcome to Vesk Sample Editor", 4}, {"", 2}, {"Drag Audio Files Here For Automatic Import", 2}};
         break;
     default:
-        return;
+        return layout;
     }
+    const bool card = m_recordState == RECORD_NONE && ShowsFileCard();
+    const int pad = card ? Plot::Scaled(12, GetScale()) : 0;
+    // Every line whole inside the plot: a line too wide loses the middle of
+    // its text; lines too many for the height come closer together, the
+    // blank ones shrink to the gap, and then the last ones go.
+    const wxRect room(0, 0, std::max(m_clientWidth, 1), std::max(m_clientHeight, 1));
     CGuiStyle* style = CGuiStyle::Get();
-    std::vector<wxSize> sizes;
-    int block = 0;
-    for (const SLine& line : lines) {
+    for (SOverlayLine& line : lines) {
         dc.SetFont(style ? style->GetFont(line.font) : *wxNORMAL_FONT);
+        if (!line.text.empty() && Plot::TextExtent(dc, line.text).x > room.width - 2 * pad)
+            line.text =
+                wxControl::Ellipsize(line.text, dc, wxELLIPSIZE_MIDDLE, std::max(room.width - 2 * pad, 1));
         const wxSize extent = Plot::TextExtent(dc, line.text.empty() ? wxString(" ") : line.text);
-        int w = extent.x;
-        const int h = extent.y;
-        if (line.text.empty())
-            w = 0;
-        sizes.emplace_back(w, h);
-        block += h + 8;
+        line.rect.SetSize(wxSize(line.text.empty() ? 0 : extent.x, extent.y));
     }
+    int gap = 8;
+    bool thinBlanks = false;
+    auto height = [&] {
+        int h = -gap;
+        for (const SOverlayLine& line : lines)
+            h += (line.text.empty() && thinBlanks ? 0 : line.rect.height) + gap;
+        return h;
+    };
+    while (height() + 2 * pad > room.height) {
+        if (gap > 2) {
+            gap = 2;
+        } else if (!thinBlanks) {
+            thinBlanks = true;
+        } else if (lines.size() > 1) {
+            lines.pop_back();
+            while (lines.size() > 1 && lines.back().text.empty())
+                lines.pop_back();
+        } else {
+            break;
+        }
+    }
+    const int block = height();
     const wxRect& c = m_channelRects[0];
-    int y = block > c.height ? c.y : c.y + (c.height - block) / 2;
-    if (m_recordState == RECORD_NONE && ShowsFileCard()) {
+    // Centred on the waveform, moved inside the plot where it would leave it.
+    int y = block + gap > c.height ? c.y : c.y + (c.height - block - gap) / 2;
+    y = std::max(std::min(y, room.GetBottom() + 1 - pad - block), room.y + pad);
+    int width = 0;
+    for (SOverlayLine& line : lines) {
+        if (line.text.empty() && thinBlanks)
+            line.rect.height = 0;
+        line.rect.SetPosition(wxPoint(c.x + (c.width - line.rect.width) / 2, y));
+        y += line.rect.height + gap;
+        width = std::max(width, line.rect.width);
+    }
+    if (card)
+        layout.card = wxRect(c.x + (c.width - width) / 2 - pad, lines.front().rect.y - pad, width + 2 * pad,
+                             block + 2 * pad);
+    return layout;
+}
+
+wxRect CPnlWavePlot::GetOverlayRect()
+{
+    wxClientDC dc(this);
+    const SOverlayLayout layout = LayoutOverlay(dc);
+    if (!layout.card.IsEmpty() || layout.lines.empty())
+        return layout.card;
+    wxRect rect = layout.lines.front().rect;
+    for (const SOverlayLine& line : layout.lines)
+        if (!line.text.empty())
+            rect.Union(line.rect);
+    return rect;
+}
+
+void CPnlWavePlot::DrawOverlay(wxDC& dc)
+{
+    const SOverlayLayout layout = LayoutOverlay(dc);
+    if (!layout.card.IsEmpty()) {
         // The message on a card of its own, over the waveform's lines.
-        int width = 0;
-        for (const wxSize& size : sizes)
-            width = std::max(width, size.x);
-        const int pad = Plot::Scaled(12, GetScale());
         dc.SetPen(wxPen(Plot::Colour::kFrame));
         dc.SetBrush(wxBrush(Plot::Colour::kFrameFill));
-        dc.DrawRoundedRectangle(c.x + (c.width - width) / 2 - pad, y - pad, width + 2 * pad,
-                                block + 2 * pad - 8, Plot::Scaled(4, GetScale()));
+        dc.DrawRoundedRectangle(layout.card, Plot::Scaled(4, GetScale()));
     }
+    CGuiStyle* style = CGuiStyle::Get();
     dc.SetTextForeground(Plot::Colour::kText);
-    for (size_t k = 0; k < lines.size(); ++k) {
-        dc.SetFont(style ? style->GetFont(lines[k].font) : *wxNORMAL_FONT);
-        const int x = c.x + (c.width - sizes[k].x) / 2;
-        if (k == 0 && badge) {
+    for (size_t k = 0; k < layout.lines.size(); ++k) {
+        const SOverlayLine& line = layout.lines[k];
+        dc.SetFont(style ? style->GetFont(line.font) : *wxNORMAL_FONT);
+        if (k == 0 && layout.badge) {
             dc.SetPen(wxPen(Plot::Colour::kBadge));
             dc.SetBrush(wxBrush(Plot::Colour::kBadge));
-            dc.DrawRoundedRectangle(x - 5, y - 1, sizes[k].x + 10, sizes[k].y + 2, 2);
+            dc.DrawRoundedRectangle(line.rect.x - 5, line.rect.y - 1, line.rect.width + 10,
+                                    line.rect.height + 2, 2);
         }
-        if (!lines[k].text.empty())
-            Plot::DrawText(dc, lines[k].text, x, y);
-        y += sizes[k].y + 8;
+        if (!line.text.empty())
+            Plot::DrawText(dc, line.text, line.rect.x, line.rect.y);
     }
 }
 

@@ -108,6 +108,9 @@ public:
     // (its waveform and sound are silent): the plot says so over the
     // waveform; empty when it can be read or is missing.
     wxString GetUnreadableText() const;
+    // The card that says so (or the lines of the welcome or recording
+    // overlay), as they are placed in the plot now; empty when none shows.
+    wxRect GetOverlayRect();
     void SetHoverGuideLine(bool on);
     void SetGuideLineVisible(bool on);
     void EnableSelection(bool on);
@@ -238,6 +241,20 @@ private:
     void DrawCurves(wxDC& dc, int i);
     void DrawCurveMarkerLabels(wxDC& dc, int i, bool lower);
     void DrawLegend(wxDC& dc);
+    // The overlay's lines, each with its font and place, and the card drawn
+    // behind them (empty for none): laid out to fit the plot's client area
+    // with every line whole.
+    struct SOverlayLine {
+        wxString text;
+        int font = 2;
+        wxRect rect;
+    };
+    struct SOverlayLayout {
+        std::vector<SOverlayLine> lines;
+        wxRect card;
+        bool badge = false;
+    };
+    SOverlayLayout LayoutOverlay(wxDC& dc) const;
     void DrawOverlay(wxDC& dc);
     // A card over the waveform says that its file is missing or cannot be read.
     bool ShowsFileCard() const { return !m_missingFile.empty() || !GetUnreadableText().empty(); }
