@@ -1581,6 +1581,32 @@ TEST_F(ArchiveNamesTest, AnUpdateThatKeepsAFileUnderAnotherNameReplacesTheOlderA
     ExpectRestored(instrument, archive, expected);
 }
 
+// An older archive whose partition folder is named in another letter case
+// ("samp lib/" for "Samp Lib"): the update finds it as the restore does, and
+// keeps its files instead of transferring them again; the new archive names
+// the folder as the partition is named.
+TEST_F(ArchiveNamesTest, AnUpdateUsesAPartitionFolderInAnotherCase)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::vector<std::string> entries = Entries(archive);
+    const auto lowered = Rewritten(archive, [](const std::string& name) {
+        return name.rfind("Samp Lib/", 0) == 0 ? "samp lib/" + name.substr(9) : name;
+    });
+    ASSERT_NE(entries, Entries(wxString(lowered.string())));
+    callback.lines.clear();
+    script.answers = {wxID_OK};
+    RunBackup(wxString(lowered.string()));
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "kept from the old archive";
+    EXPECT_TRUE(HasStatus("Backing up Program partition..."));
+    EXPECT_EQ(entries, Entries(wxString(lowered.string())));
+    ExpectRestored(instrument, wxString(lowered.string()), before, false);
+}
+
 // A folder that finds names in any case and lists them in a case of its own
 // (NTFS through FUSE with "ignore_case" lists them in lower case; case-blind
 // network shares do the like): the working folders there, every name the

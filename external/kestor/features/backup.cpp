@@ -579,21 +579,16 @@ void CBackup::PruneCache()
         const int at = path.Find(NativeSeparator());
         const wxString partitionName = at == wxNOT_FOUND ? path : path.Left(static_cast<size_t>(at));
         const wxString rest = at == wxNOT_FOUND ? wxString() : path.Mid(static_cast<size_t>(at) + 1);
-        bool keep = false;
-        for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
-            const CPartition* p = GetCommand().GetPartition(entry.index);
-            if (!p || p->GetName() != partitionName)
-                continue;
-            if (at == wxNOT_FOUND) {
-                keep = true;
-                break;
-            }
-            for (std::uint32_t bank = 0; bank < p->GetInfo().bankCount && bank < 32; ++bank)
-                if (p->GetInfo().banks[bank].GetSafeName() == rest)
-                    keep = true;
-            if (keep)
-                break;
-        }
+        // The partition's folder in any letter case, as the restore finds it.
+        const std::int32_t index = PartitionOfFolder(partitionName);
+        const bool listed = std::any_of(m_params.partitions.begin(), m_params.partitions.end(),
+                                        [&](const SBackupParams::SPartitionEntry& entry) {
+                                            return static_cast<std::int32_t>(entry.index) == index;
+                                        });
+        const CPartition* p = listed ? GetCommand().GetPartition(static_cast<std::uint32_t>(index)) : nullptr;
+        bool keep = p && at == wxNOT_FOUND;
+        for (std::uint32_t bank = 0; p && !keep && bank < p->GetInfo().bankCount && bank < 32; ++bank)
+            keep = p->GetInfo().banks[bank].GetSafeName() == rest;
         if (!keep)
             Kestor::FileSystem::RemoveFolder(folder);
     }
@@ -604,31 +599,50 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
     const CPartition* p = GetCommand().GetPartition(partition);
     if (!p)
         return RESULT_NOT_CONNECTED;
-    const wxString folder = m_folder.GetPath() + NativeSeparator() + p->GetName();
+    const wxString own = m_folder.GetPath() + NativeSeparator() + p->GetName();
+    // The partition's folders in the old archive, in any letter case.
+    std::vector<wxString> folders = FoldersOfPartition(partition);
     if (m_update && !whole) {
-        wxArrayString files;
-        Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
-        for (const wxString& listed : files) {
-            // Named as the old archive names it, not as the folder lists it.
-            const wxString path = AsWritten(listed);
-            SFileMatch match;
-            bool keep = false;
-            if (GetFile(*p, CLocalFile::Create(path), match) && (match.flags & SFileMatch::FOUND) &&
-                !(match.flags & (SFileMatch::DIFFERS | SFileMatch::NEWER | SFileMatch::OLDER))) {
-                keep = !p->IsLocationBased();
-                const std::int32_t bank = match.location.bank;
-                if (!keep && bank >= 0 && static_cast<std::uint32_t>(bank) < p->GetInfo().bankCount)
-                    keep = wxFileName(path).GetDirs().Last() == p->GetInfo().banks[bank].GetSafeName();
+        for (const wxString& folder : folders) {
+            // Where the working folder tells case apart, a folder named in
+            // another case is another folder: what is kept of it moves into
+            // the partition's own, where the backup places its files.
+            const bool other = !m_caseBlind && folder != own;
+            wxArrayString files;
+            Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
+            for (const wxString& listed : files) {
+                // Named as the old archive names it, not as the folder lists it.
+                const wxString path = AsWritten(listed);
+                SFileMatch match;
+                bool keep = false;
+                if (GetFile(*p, CLocalFile::Create(path), match) && (match.flags & SFileMatch::FOUND) &&
+                    !(match.flags & (SFileMatch::DIFFERS | SFileMatch::NEWER | SFileMatch::OLDER))) {
+                    keep = !p->IsLocationBased();
+                    const std::int32_t bank = match.location.bank;
+                    if (!keep && bank >= 0 && static_cast<std::uint32_t>(bank) < p->GetInfo().bankCount)
+                        keep = wxFileName(path).GetDirs().Last() == p->GetInfo().banks[bank].GetSafeName();
+                }
+                if (keep && other) {
+                    const wxString target = own + path.Mid(folder.length());
+                    keep = !Kestor::FileSystem::FileExists(target) &&
+                           Kestor::FileSystem::CreateFolder(wxFileName(target).GetPath()) &&
+                           Kestor::FileSystem::RenameFile(path, target);
+                }
+                if (!keep && !Kestor::FileSystem::RemoveFile(path))
+                    return RESULT_LOCAL_FILE_ERROR;
             }
-            if (!keep && !Kestor::FileSystem::RemoveFile(path))
+            if (other && !Kestor::FileSystem::RemoveFolder(folder))
                 return RESULT_LOCAL_FILE_ERROR;
         }
         return RESULT_SUCCESS;
     }
-    if (!Kestor::FileSystem::RemoveFolder(folder)) {
-        GetHost().SetStatusText(this, wxString::Format("Unable to remove directory %s", folder));
-        return RESULT_LOCAL_FILE_ERROR;
-    }
+    if (std::find(folders.begin(), folders.end(), own) == folders.end())
+        folders.push_back(own);
+    for (const wxString& folder : folders)
+        if (!Kestor::FileSystem::RemoveFolder(folder)) {
+            GetHost().SetStatusText(this, wxString::Format("Unable to remove directory %s", folder));
+            return RESULT_LOCAL_FILE_ERROR;
+        }
     return RESULT_SUCCESS;
 }
 

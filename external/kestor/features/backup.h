@@ -38,7 +38,8 @@
 // from the instrument reads back as it came (its checksum taken as it came)
 // before it takes its name, and the archive reads back whole before it
 // takes an older one's place; else the box names the folder and says that
-// the disk did not keep what was written.
+// the disk did not keep what was written. The update finds the older
+// archive's partition folders in any letter case, as the restore does.
 #pragma once
 
 #include "kestor/base/temp_folder.h"
