@@ -199,6 +199,19 @@ protected:
         callback.lines.clear();
         return temporary;
     }
+    // The backup ended as the files of the instrument could not be written
+    // into its working folder: its status text and its box begin with what
+    // failed there.
+    void ExpectWorkingFolderFailure(const std::string& failed)
+    {
+        EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
+        EXPECT_EQ(0u,
+                  ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
+                                     "working folder of the backup.\n\n" +
+                                         failed,
+                                     0))
+            << ErrorsText();
+    }
     int m_made = 0;
 };
 
@@ -1157,14 +1170,8 @@ TEST_F(DiskFailureTest, ADiskThatDropsRewrittenBytesNeverGivesABackupThatDoesNot
         const wxString other = ArchivePath("Other");
         RunBackup(other);
         const std::string failed = "Upload failed: Unable to write into the folder " + working + "/";
-        EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
+        ExpectWorkingFolderFailure(failed);
         EXPECT_NE(std::string::npos, LastStatus().find(notKept)) << LastStatus();
-        EXPECT_EQ(0u,
-                  ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
-                                     "working folder of the backup.\n\n" +
-                                         failed,
-                                     0))
-            << ErrorsText();
         EXPECT_FALSE(wxFileName::FileExists(other));
         Rearrange(instrument, "Samp Lib", {{{0, 0}, {0, 5}}});
         ASSERT_EQ(0u, manager->RefreshAll());
@@ -1174,13 +1181,7 @@ TEST_F(DiskFailureTest, ADiskThatDropsRewrittenBytesNeverGivesABackupThatDoesNot
         script.answers = {wxID_OK};
         RunBackup(good);
         const std::string moved = "Unable to write " + working + "/Samp Lib/Bank A/Sample 1.";
-        EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + moved, 0)) << LastStatus();
-        EXPECT_EQ(0u,
-                  ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
-                                     "working folder of the backup.\n\n" +
-                                         moved,
-                                     0))
-            << ErrorsText();
+        ExpectWorkingFolderFailure(moved);
         EXPECT_NE(std::string::npos, ErrorsText().find(notKept + "\n")) << ErrorsText();
         EXPECT_EQ(older, ReadRawFile(Str(good)));
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
@@ -1232,13 +1233,8 @@ TEST_F(DiskFailureTest, AWorkingFolderRemovedDuringABackupIsNamedWithTheSystemsR
     callback.onLine = nullptr;
     ASSERT_TRUE(removed);
     const std::string failed = "Upload failed: Unable to open file " + working + "/";
-    EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
+    ExpectWorkingFolderFailure(failed);
     EXPECT_NE(std::string::npos, LastStatus().find("/.entry_")) << LastStatus();
-    EXPECT_EQ(0u, ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
-                                     "working folder of the backup.\n\n" +
-                                         failed,
-                                     0))
-        << ErrorsText();
     EXPECT_NE(std::string::npos, ErrorsText().find(".temp: " + gone + "\n")) << ErrorsText();
     EXPECT_FALSE(wxFileName::FileExists(other));
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
@@ -1738,15 +1734,33 @@ TEST_F(FatStickTest, AnArchiveOnTheStickIsCompleteOnlyWhenItReadsBackWhole)
                                 " cannot be written in the folder " + stick.Path().string() +
                                 ": the disk did not keep what was written.";
 
-    RunBackup(archive);
-    ASSERT_TRUE(stick.Remount()) << stick.WhyNot();
-    if (LastStatus() == "Backup completed successfully.") {
-        SCOPED_TRACE("a new archive the stick kept");
-        ExpectRestored(instrument, archive, before);
-    } else {
+    // After a fresh mount: a backup said to be complete restores every file
+    // (with its date); any other says that the disk did not keep it and
+    // leaves the stick as it was, with the older archive (older: its bytes)
+    // or without any.
+    auto expectWholeOrTold = [&](const FlashSnapshot& expected, const std::string& older) {
+        ASSERT_TRUE(stick.Remount()) << stick.WhyNot();
+        if (LastStatus() == "Backup completed successfully.") {
+            SCOPED_TRACE("an archive the stick kept");
+            ExpectRestored(instrument, archive, expected);
+            return;
+        }
         EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
-        EXPECT_EQ(notKept + "\n", ErrorsText());
-        EXPECT_TRUE(Tree(stick.Path()).empty());
+        EXPECT_EQ(
+            0u,
+            ErrorsText().rfind(
+                notKept + (older.empty() ? "" : "\n\nThe older backup archive is kept as it was.") + "\n", 0))
+            << ErrorsText();
+        EXPECT_EQ(older.empty() ? std::vector<std::string>{} : std::vector<std::string>{name},
+                  Tree(stick.Path()));
+        if (!older.empty())
+            EXPECT_EQ(older, ReadRawFile(onStick));
+    };
+
+    RunBackup(archive);
+    {
+        SCOPED_TRACE("a new archive");
+        expectWholeOrTold(before, std::string());
     }
 
     // An update of a good archive on the stick.
@@ -1762,16 +1776,9 @@ TEST_F(FatStickTest, AnArchiveOnTheStickIsCompleteOnlyWhenItReadsBackWhole)
     const FlashSnapshot now = Snapshot(instrument);
     script.answers = {wxID_OK};
     RunBackup(archive);
-    ASSERT_TRUE(stick.Remount()) << stick.WhyNot();
-    if (LastStatus() == "Backup completed successfully.") {
-        SCOPED_TRACE("an update the stick kept");
-        ExpectRestored(instrument, archive, now);
-    } else {
-        EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
-        EXPECT_EQ(0u, ErrorsText().rfind(notKept + "\n\nThe older backup archive is kept as it was.\n", 0))
-            << ErrorsText();
-        EXPECT_EQ(older, ReadRawFile(onStick));
-        EXPECT_EQ(std::vector<std::string>{name}, Tree(stick.Path()));
+    {
+        SCOPED_TRACE("an update");
+        expectWholeOrTold(now, older);
     }
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
@@ -1790,30 +1797,32 @@ TEST_F(FatStickTest, AWorkingFolderOnTheStickIsCompleteOnlyWhenItsFilesReadBackA
     const auto temporary = WorkIn(instrument, stick.Path());
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     ASSERT_EQ(0u, working.rfind(stick.Path().string(), 0)) << working;
-    // What the box says when a file did not read back as it came from the
-    // instrument: the folder, and that the disk did not keep it.
-    auto expectNotKept = [&] {
+    // A backup said to be complete restores every file (with its date); any
+    // other says that a file did not read back as it came from the
+    // instrument, naming the folder, and leaves the archive as it was (older:
+    // its bytes) or without any.
+    auto expectWholeOrTold = [&](const wxString& archive, const FlashSnapshot& expected,
+                                 const std::string& older) {
+        if (LastStatus() == "Backup completed successfully.") {
+            SCOPED_TRACE("files the stick kept");
+            ExpectRestored(instrument, archive, expected);
+            return;
+        }
         const std::string failed = "Upload failed: Unable to write into the folder " + working + "/";
-        EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
-        EXPECT_EQ(0u,
-                  ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
-                                     "working folder of the backup.\n\n" +
-                                         failed,
-                                     0))
-            << ErrorsText();
+        ExpectWorkingFolderFailure(failed);
         EXPECT_NE(std::string::npos, ErrorsText().find(": the disk did not keep what was written"))
             << ErrorsText();
+        if (older.empty())
+            EXPECT_FALSE(wxFileName::FileExists(archive));
+        else
+            EXPECT_EQ(older, ReadRawFile(Str(archive)));
     };
 
     const wxString made = ArchivePath("Made on the stick");
     RunBackup(made);
-    if (LastStatus() == "Backup completed successfully.") {
-        SCOPED_TRACE("a new archive whose files the stick kept");
-        ExpectRestored(instrument, made, before);
-    } else {
+    {
         SCOPED_TRACE("a new archive");
-        expectNotKept();
-        EXPECT_FALSE(wxFileName::FileExists(made));
+        expectWholeOrTold(made, before, std::string());
     }
 
     // An update of the good archive, of which a program changed.
@@ -1824,13 +1833,9 @@ TEST_F(FatStickTest, AWorkingFolderOnTheStickIsCompleteOnlyWhenItsFilesReadBackA
     const FlashSnapshot now = Snapshot(instrument);
     script.answers = {wxID_OK};
     RunBackup(good);
-    if (LastStatus() == "Backup completed successfully.") {
-        SCOPED_TRACE("an update whose files the stick kept");
-        ExpectRestored(instrument, good, now);
-    } else {
+    {
         SCOPED_TRACE("an update");
-        expectNotKept();
-        EXPECT_EQ(older, ReadRawFile(Str(good)));
+        expectWholeOrTold(good, now, older);
     }
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
@@ -1861,12 +1866,7 @@ TEST_F(FatStickTest, NamesTheStickRefusesAreNamedWithTheSystemsReason)
     const wxString archive = ArchivePath();
     RunBackup(archive);
     const std::string failed = "Upload failed: Unable to write " + working + "/Program/Bank B/\xC3\x89tude.";
-    EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
-    EXPECT_EQ(0u, ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
-                                     "working folder of the backup.\n\n" +
-                                         failed,
-                                     0))
-        << ErrorsText();
+    ExpectWorkingFolderFailure(failed);
     EXPECT_NE(std::string::npos, ErrorsText().find(": Operation not permitted\n")) << ErrorsText();
     EXPECT_FALSE(wxFileName::FileExists(archive));
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
