@@ -1825,10 +1825,18 @@ TEST_F(FatStickTest, AWorkingFolderOnTheStickIsCompleteOnlyWhenItsFilesReadBackA
         expectWholeOrTold(made, before, std::string());
     }
 
-    // An update of the good archive, of which a program changed.
+    // An update of the good archive after a program of 300 bytes came: its
+    // file ends in the cluster of its header, where fusefat keeps no bytes
+    // written a second time.
     for (VeskSim::SSimPartition& partition : original)
-        if (partition.name == "Program")
-            partition.files.at({0, 1}).data[100] ^= 0x5A;
+        if (partition.name == "Program") {
+            VeskSim::SSimFile small = partition.files.at({0, 0});
+            small.name = "Small";
+            small.data.resize(300);
+            small.size = 300;
+            small.checksumKept = false;
+            partition.files[{1, 5}] = small;
+        }
     PutBack(instrument, original);
     const FlashSnapshot now = Snapshot(instrument);
     script.answers = {wxID_OK};
