@@ -6,6 +6,7 @@
 #include "kestor/product/product_registry.h"
 #include "progress.h"
 #include "project/manager/project_manager.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_descriptor.h"
@@ -186,6 +187,13 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
         m_generatedCrc = crc;
         changed = true;
         Evaluate();
+    }
+    // An edit, an undo or a redo after a job the user cancelled: the line
+    // says the project's state again (its changes, or that it is saved)
+    // rather than the word of that job.
+    if (m_state == Progress::kCancel && CUndoHistory::HasEditRecords(descriptor)) {
+        SetSinkIdle();
+        changed = true;
     }
     const bool dirty = project->IsModified() || RecordsNoLibrary(crc);
     if (dirty != m_dirty) {

@@ -179,6 +179,16 @@ void CFileHistory::Remove(size_t index)
     RenewMenus();
 }
 
+void CFileHistory::RemoveFile(const wxString& path)
+{
+    const wxString normalised = Normalised(path);
+    for (size_t i = 0; i < m_history->GetCount(); ++i)
+        if (m_history->GetHistoryFile(i) == normalised) {
+            Remove(i);
+            return;
+        }
+}
+
 void CFileHistory::UseMenu(wxMenu* menu)
 {
     if (!menu)

@@ -48,6 +48,8 @@ public:
     // Drops entries whose files are gone and renews the menus.
     void Refresh();
     void Remove(size_t index);
+    // Removes the entry of that file, when the list holds one.
+    void RemoveFile(const wxString& path);
     // The history also fills this menu (not owned).
     void UseMenu(wxMenu* menu);
     wxMenu* GetMenu() const { return m_menu.get(); }

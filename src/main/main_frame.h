@@ -283,6 +283,9 @@ private:
     bool m_quitPending = false;
     bool m_closeAfterGenerate = false;
     wxString m_pendingDroppedPath;
+    // The file of the recent project chosen while a close waits for its
+    // library: its command comes again when the library is made.
+    wxString m_pendingRecentPath;
     Progress::CProgress* m_progress = nullptr;
     std::unique_ptr<CProjectManager> m_manager;
     std::unique_ptr<Kestor::ProtocolManager::CManager> m_protocol;

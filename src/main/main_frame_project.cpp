@@ -309,20 +309,44 @@ void CMainFrame::OnRecentProject(wxCommandEvent& event)
     CFileHistory* history = CFileHistory::Get();
     if (!history)
         return;
-    if (CloseProject(0, event.GetId()) != 0)
+    // The file the entry showed (its menu may be older than the list), or
+    // the one chosen before a close that waited for its library and sends
+    // the command again; else the list's entry of that number.
+    const bool again = m_view && m_view->GetPendingCommand() == event.GetId();
+    wxString path = event.GetString();
+    if (path.empty() && again)
+        path = m_pendingRecentPath;
+    if (path.empty())
+        path = history->GetHistoryFile(static_cast<size_t>(event.GetId() - history->GetBaseId()));
+    if (path.empty())
         return;
-    const int index = event.GetId() - history->GetBaseId();
-    if (index < 0 || static_cast<size_t>(index) >= history->GetCount())
+    // A file that went is named, and leaves the list, before anything is
+    // closed.
+    if (!CheckOpenablePath(path)) {
+        history->RemoveFile(path);
+        if (again)
+            m_view->SetPendingCommand(-1);
         return;
+    }
+    // Noted before the close: the library it waits for may be made, and
+    // the command sent again, before the close returns.
+    m_pendingRecentPath = path;
+    const int closed = CloseProject(0, event.GetId());
+    if (closed != 0) {
+        if (closed != kDeferred)
+            m_pendingRecentPath.clear();
+        return;
+    }
+    m_pendingRecentPath.clear();
     OnProjectOpening();
     int result = 0;
     {
         CShowProgress progress;
-        result = m_manager->Open(history->GetHistoryFile(static_cast<size_t>(index)));
+        result = m_manager->Open(path);
     }
     OnProjectOpened(result);
     if (result == CProjectManager::kFailed || result == CProjectManager::kNotProjectFile)
-        history->Remove(static_cast<size_t>(index));
+        history->RemoveFile(path);
 }
 
 void CMainFrame::OnMenuExit(wxCommandEvent&)

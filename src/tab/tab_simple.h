@@ -300,7 +300,9 @@ public:
     using LaunchHook = std::function<bool(const wxString& kind, const wxString& target)>;
     static void SetLaunchHook(LaunchHook hook);
     // The recent-projects menu whose entries the open button's pop-up
-    // offers (null: no pop-up). The application installs it.
+    // offers (null: no pop-up); each entry's help text is its file's full
+    // path, which the command of the entry chosen carries as its string.
+    // The application installs it.
     using RecentProjectsSource = std::function<const wxMenu*()>;
     static void SetRecentProjectsSource(RecentProjectsSource source);
     // The page's message boxes (OK only); null: the program's.
@@ -619,8 +621,9 @@ private:
     int32_t m_selEnd = 0;
     bool m_monitorSynced = false;
     std::unique_ptr<wxMenu> m_lastMenu;
-    // The commands of the recent projects the open button's menu offers, by entry.
-    std::vector<int> m_recentCommands;
+    // The commands of the recent projects the open button's menu offers, by
+    // entry, each with the file the entry shows.
+    std::vector<std::pair<int, wxString>> m_recentCommands;
     // Where the last pop-up menu opened, and the tip of its item under the pointer.
     wxPoint m_lastMenuAt;
     Tooltip::CRichTip* m_menuTip = nullptr;

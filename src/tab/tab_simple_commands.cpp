@@ -312,7 +312,7 @@ void CTabSimple::OnDropOpen(wxCommandEvent&)
             continue;
         menu->Append(kMenuRecentFirst + static_cast<int>(m_recentCommands.size()), item->GetItemLabel(),
                      item->GetHelp());
-        m_recentCommands.push_back(item->GetId());
+        m_recentCommands.emplace_back(item->GetId(), item->GetHelp());
     }
     if (menu->GetMenuItemCount() == 0)
         menu->Append(wxID_ANY, "No Recent Projects")->Enable(false);
@@ -322,8 +322,15 @@ void CTabSimple::OnDropOpen(wxCommandEvent&)
 void CTabSimple::OnMenuRecent(wxCommandEvent& event)
 {
     const size_t entry = static_cast<size_t>(event.GetId() - kMenuRecentFirst);
-    if (entry < m_recentCommands.size())
-        RaiseCommand(m_recentCommands[entry]);
+    if (entry >= m_recentCommands.size())
+        return;
+    // The command names the file the entry showed: the list may have
+    // changed since the menu was built (a file gone drops out of it when a
+    // menu opens), and the entry's number may be another file's by now.
+    wxCommandEvent command(wxEVT_MENU, m_recentCommands[entry].first);
+    command.SetString(m_recentCommands[entry].second);
+    command.SetEventObject(this);
+    GetEventHandler()->ProcessEvent(command);
 }
 
 void CTabSimple::OnDropSave(wxCommandEvent&)

@@ -1514,6 +1514,67 @@ TEST_F(ArchiveNamesTest, PartitionFoldersInAnotherCaseAreRestoredAndFilesNoParti
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
+// Two files of an archive that cannot both be restored are told by the two
+// entries that meet, as the archive names them, also where the unpacking
+// gave one of them another name to keep names unique.
+TEST_F(ArchiveNamesTest, FilesThatMeetAreToldByTheirTwoEntries)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::vector<std::string> entries = Entries(archive);
+    const std::filesystem::path unpacked = scratch / ("entries" + std::to_string(m_made));
+    auto copies = [&](const std::string& from, const std::string& to) {
+        std::vector<SRawEntry> extra;
+        for (const std::string& name : entries)
+            if (name.rfind(from, 0) == 0)
+                extra.emplace_back(to + name.substr(from.size()), ReadRawFile(unpacked / name));
+        return extra;
+    };
+    std::vector<SRawEntry> sample1Again = {
+        {"Samp Lib/Bank B/Sample 1.vsmp4", ReadRawFile(unpacked / "Samp Lib" / "Bank A" / "Sample 1.vsmp4")},
+        // A folder where the unpacking would give that copy a name of its
+        // own: both keep the name of one sample.
+        {"Samp Lib/Bank B/Sample 5.vsmp4/readme.txt", "in the way"}};
+    const std::string notValid =
+        "[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be "
+        "used for Restore.\n\nReason: ";
+    const struct {
+        const char* what;
+        std::filesystem::path archive;
+        std::string told;
+    } rows[] = {
+        // The copies in "Organ preset/" are unpacked as "Organ preset 5" to
+        // "Organ preset 8", names the archive does not hold, each at the
+        // place of its original.
+        {"every organ preset twice, its folder in two spellings",
+         WithEntries(archive, copies("Organ Preset/", "Organ preset/")),
+         notValid +
+             "Two Organ Preset files of the archive belong in the same place:\n\n"
+             "\"Organ Preset/Bank A/Organ preset 1.vb4o\"\n\"Organ preset/Bank A/Organ preset 1.vb4o\"\n"},
+        {"a program copied under another name",
+         WithEntries(archive, {{"Program/Bank A/Program 9.vb4p",
+                                ReadRawFile(unpacked / "Program" / "Bank A" / "Program 1.vb4p")}}),
+         notValid + "Two Program files of the archive belong in the same place:\n\n"
+                    "\"Program/Bank A/Program 1.vb4p\"\n\"Program/Bank A/Program 9.vb4p\"\n"},
+        {"a sample twice in two banks", WithEntries(archive, sample1Again),
+         notValid + "Archive contains duplicates of the Samp Lib file:\n\n"
+                    "\"Samp Lib/Bank A/Sample 1.vsmp4\"\n\"Samp Lib/Bank B/Sample 1.vsmp4\"\n"},
+    };
+    const FlashSnapshot before = Snapshot(instrument);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        script.boxes.clear();
+        progress.errors.clear();
+        RunRestore(wxString(row.archive.string()));
+        EXPECT_EQ("Restore failed: Backup archive is not valid", LastStatus());
+        EXPECT_EQ(row.told + "\n", ErrorsText());
+        EXPECT_TRUE(before == Snapshot(instrument));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
 // An update whose new archive would not hold every file of the instrument
 // leaves the older archive as it was.
 TEST_F(ArchiveNamesTest, AnUpdateThatWouldLeaveFilesOutKeepsTheOlderArchive)

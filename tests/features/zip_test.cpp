@@ -450,15 +450,18 @@ TEST_F(ZipTest, AmbiguousEncryptedAndUnprintableEntriesAreRefusedWithTheirReason
          {ok, {"Bank\xF4\x90\x80\x80.vb4p", "x"}},
          "The name of the archive entry \"Bank\\xF4\\x90\\x80\\x80.vb4p\" is not UTF-8"},
         // The folder's file system (this machine's: 255 bytes a name, paths
-        // shorter than 4096 bytes) cannot hold these.
+        // shorter than 4096 bytes) cannot hold these. The entry is named
+        // once, by its first 48 and its last 24 characters.
         {"a file name of 257 letters",
          {ok, {"Bank A/" + std::string(257, 'a'), "x"}},
-         "The name of the archive entry \"Bank A/" + std::string(257, 'a') + "\" is too long for the folder " +
-             (scratch / "box" / "target").string() + ": \"" + std::string(257, 'a') +
-             "\" has 257 bytes, the folder takes names of at most 255"},
+         "The name of the archive entry \"Bank A/" + std::string(41, 'a') + "..." + std::string(24, 'a') +
+             "\" is too long for the folder " + (scratch / "box" / "target").string() +
+             ": its file name has 257 bytes, the folder takes names of at most 255 bytes"},
         {"a folder name of 200 Greek letters (400 bytes)",
          {ok, {Repeat("\xCE\xB1", 200) + "/Piano.vsmp4", "x"}},
-         " has 400 bytes, the folder takes names of at most 255"},
+         "The name of the archive entry \"" + Repeat("\xCE\xB1", 48) + "..." + Repeat("\xCE\xB1", 12) +
+             "/Piano.vsmp4\" is too long for the folder " + (scratch / "box" / "target").string() +
+             ": one of its folder names has 400 bytes, the folder takes names of at most 255 bytes"},
         {"a path of 17 folders of 250 letters",
          {ok, {Repeat(std::string(250, 'b') + "/", 17) + "Piano.vsmp4", "x"}},
          "\" is too long for the folder " + (scratch / "box" / "target").string() + ": its path has "},
@@ -711,6 +714,74 @@ TEST_F(ZipTest, AFolderWhereTheProbesOtherSpellingIsFoundDoesNotTellCaseApart)
     }
     EXPECT_EQ((std::vector<std::string>{"banks.zip"}), Tree(scratch.Path()))
         << "the probe leaves nothing behind";
+}
+
+// FAT, exFAT and NTFS count a name in UTF-16 units, 255 at most (a
+// character beyond the Basic Multilingual Plane counts two), whatever they
+// say in bytes: on an exFAT stick through FUSE, which says 255, names of
+// more bytes unpack, and a name of one unit too many is refused before
+// anything is written, with its length and the limit in units. This
+// machine's folders count bytes.
+TEST_F(ZipTest, NameLengthsAreCountedAsTheTargetFolderCountsThem)
+{
+    const CArchive::SNameLimit here = CArchive::NameLimit(Wx(scratch / "not" / "made"));
+    EXPECT_FALSE(here.utf16);
+    EXPECT_EQ(255u, here.most);
+    EXPECT_EQ(4u, here.Length(wxString::FromUTF8("\xF0\x9F\x98\x80")));
+    EXPECT_EQ(std::vector<std::string>{}, Tree(scratch.Path())) << "the probe leaves nothing behind";
+
+    const VeskTest::CExfatStick stick(scratch / "stick");
+    if (!stick.IsMounted())
+        GTEST_SKIP() << stick.WhyNot();
+    const CArchive::SNameLimit there = CArchive::NameLimit(Wx(stick.Path() / "box"));
+    EXPECT_TRUE(there.utf16);
+    EXPECT_EQ(255u, there.most);
+    EXPECT_EQ(2u, there.Length(wxString::FromUTF8("\xF0\x9F\x98\x80")));
+    EXPECT_EQ(std::vector<std::string>{}, Tree(stick.Path())) << "the probe leaves nothing behind";
+
+    const std::string cjk = "\xE4\xB8\x80";       // 3 bytes, 1 unit
+    const std::string emoji = "\xF0\x9F\x98\x80"; // 4 bytes, 2 units
+    const struct {
+        const char* what;
+        std::string name;
+        std::string refused; // the end of the text, empty where it unpacks
+    } rows[] = {
+        {"100 CJK letters (306 bytes, 106 units)", Repeat(cjk, 100) + ".vsmp4", ""},
+        {"249 CJK letters (753 bytes, 255 units)", Repeat(cjk, 249) + ".vsmp4", ""},
+        {"a folder of 255 CJK letters (765 bytes)", Repeat(cjk, 255) + "/Piano.vsmp4", ""},
+        {"255 letters", std::string(255, 'a'), ""},
+        {"124 emoji (502 bytes, 254 units)", Repeat(emoji, 124) + ".vsmp4", ""},
+        {"250 CJK letters (256 units)", Repeat(cjk, 250) + ".vsmp4",
+         ": its file name has 256 UTF-16 units, the folder takes names of at most 255 UTF-16 units"},
+        {"256 letters", std::string(256, 'a'),
+         ": its file name has 256 UTF-16 units, the folder takes names of at most 255 UTF-16 units"},
+        {"125 emoji (506 bytes, 256 units)", Repeat(emoji, 125) + ".vsmp4",
+         ": its file name has 256 UTF-16 units, the folder takes names of at most 255 UTF-16 units"},
+        {"a folder of 256 CJK letters", Repeat(cjk, 256) + "/Piano.vsmp4",
+         ": one of its folder names has 256 UTF-16 units, the folder takes names of at most 255 UTF-16 "
+         "units"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path target = stick.Path() / "box";
+        fs::remove_all(target);
+        const fs::path archive = scratch / "long.zip";
+        WriteRawFile(archive, BuildRawZip({{"ok.txt", "fine"}, {"Bank A/" + row.name, "long"}}));
+        CArchive zip(Wx(archive), nullptr);
+        const int result = zip.Extract(Wx(target));
+        if (row.refused.empty()) {
+            EXPECT_EQ(CArchive::RESULT_SUCCESS, result) << zip.GetErrorText().utf8_string();
+            EXPECT_EQ("long", ReadRawFile(target / "Bank A" / row.name));
+            continue;
+        }
+        EXPECT_EQ(CArchive::RESULT_ERROR, result);
+        const std::string text = zip.GetErrorText().utf8_string();
+        EXPECT_EQ(0u, text.find("The name of the archive entry \"Bank A/")) << text;
+        EXPECT_NE(std::string::npos,
+                  text.find("\" is too long for the folder " + target.string() + row.refused))
+            << text;
+        EXPECT_FALSE(fs::exists(target)) << "nothing is written";
+    }
 }
 
 // Names that another system keeps for its devices are plain names here: they

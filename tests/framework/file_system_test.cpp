@@ -38,6 +38,40 @@ TEST(FileSystem, CreateFolderMakesMissingParentsAndAcceptsExistingOnes)
     EXPECT_EQ(error, EEXIST) << error;
 }
 
+// Why a folder cannot be made, for messages: a file at its place or at one
+// of its parents' is named as the file in the way, whatever the system's
+// reason says ("File exists" of a folder that is not there at all).
+TEST(FileSystem, AFolderThatCannotBeMadeNamesTheFileInTheWay)
+{
+    VeskTest::CScratchDir scratch;
+    const fs::path deep = scratch / "x";
+    Touch(deep / "keep.txt");
+    fs::create_directory(deep / "locked");
+    fs::create_symlink(deep / "keep.txt", deep / "link");
+    fs::create_symlink(deep / "nowhere", deep / "dangling");
+    const struct {
+        fs::path folder;
+        std::string text;
+    } rows[] = {
+        {deep / "keep.txt" / "sub", (deep / "keep.txt").string() + " is a file in the way"},
+        {deep / "keep.txt" / "sub" / "deeper", (deep / "keep.txt").string() + " is a file in the way"},
+        {deep / "keep.txt", "a file of that name is in the way"},
+        {deep / "link" / "sub", (deep / "link").string() + " is a file in the way"},
+        {deep / "dangling" / "sub", (deep / "dangling").string() + " is a file in the way"},
+        {deep / "dangling", "a file of that name is in the way"},
+    };
+    for (const auto& row : rows) {
+        int error = 0;
+        EXPECT_FALSE(CreateFolder(W(row.folder), &error)) << row.folder;
+        EXPECT_EQ(row.text, FolderFailureText(W(row.folder), error).utf8_string()) << row.folder;
+    }
+    // Nothing in the way: the system's reason.
+    fs::create_directory_symlink(deep / "locked", deep / "to-locked");
+    EXPECT_EQ("Permission denied", FolderFailureText(W(deep / "to-locked" / "sub"), EACCES).utf8_string());
+    EXPECT_EQ("Permission denied", FolderFailureText(W(deep / "locked" / "sub"), EACCES).utf8_string());
+    EXPECT_EQ("No such file or directory", FolderFailureText(W(deep / "new"), 0).utf8_string());
+}
+
 TEST(FileSystem, ExistenceTests)
 {
     VeskTest::CScratchDir scratch;

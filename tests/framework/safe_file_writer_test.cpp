@@ -1,5 +1,6 @@
 #include "kestor/base/safe_file_writer.h"
 
+#include "test_mounts.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
@@ -20,6 +25,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <unistd.h>
 
 using Kestor::FileSystem::CSafeFileWriter;
@@ -158,6 +165,27 @@ std::string OwnTag(const VeskTest::CScratchDir& dir)
     if (at == std::string::npos)
         return std::string();
     return own.substr(at + 5 + self.size(), own.find('_', at) - at - 5 - self.size());
+}
+
+// The sweep's clock an hour ahead while the object lives: the files a test
+// has just made are then as old as those that ended processes left long ago.
+class CClockAnHourAhead {
+public:
+    CClockAnHourAhead()
+    {
+        Kestor::FileSystem::SetClock([] { return std::chrono::system_clock::now() + std::chrono::hours(1); });
+    }
+    ~CClockAnHourAhead() { Kestor::FileSystem::SetClock(nullptr); }
+    CClockAnHourAhead(const CClockAnHourAhead&) = delete;
+    CClockAnHourAhead& operator=(const CClockAnHourAhead&) = delete;
+};
+
+// The text in upper case.
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
 }
 
 // Writes a file of its own into the folder and commits it.
@@ -414,6 +442,7 @@ TEST(CopyFileSafely, OverwriteKeepsPermissionsAndWritesThroughLinks)
 TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheFirstWriteOfAProcessIntoTheFolder)
 {
     VeskTest::CScratchDir dir;
+    const CClockAnHourAhead later; // the killed writer's file is old
     WriteAll(dir / "Old.vb4b", "old archive");
     CChild killed([&] { return WriteHalf(dir / "Old.vb4b", std::string(1200000, 'z')); });
     CChild running([&] { return WriteHalf(dir / "Other.vb4b", "another copy at work"); });
@@ -491,6 +520,7 @@ TEST(SafeFileWriter, OnlyTemporariesOfGoneProcessesOfThisMachineAreRemoved)
     });
     ASSERT_TRUE(holder.IsReady());
 
+    const CClockAnHourAhead later;            // the files are old
     Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
     WriteAnother(dir / "Song.wav");
     EXPECT_EQ(kept, Temporaries(dir.Path()));
@@ -522,6 +552,7 @@ TEST(SafeFileWriter, AFileWhosePidIsTakenWhileTheFolderIsSweptStays)
     s_asked = 0;
     const std::string left = ".Song.wav.tmp" + std::to_string(s_taken) + "." + tag + "_1";
     WriteAll(dir / left, "partial");
+    const CClockAnHourAhead later; // the file is old
     // Gone at the first question, running from the second on.
     Kestor::FileSystem::SetProcessProbe([](pid_t pid) {
         if (pid == s_taken)
@@ -545,6 +576,7 @@ TEST(SafeFileWriter, AFileWhosePidIsTakenWhileTheFolderIsSweptStays)
 TEST(SafeFileWriter, WritersStartingOnThreadsAtOnceSweepTheFolderAndCommitTheirFiles)
 {
     VeskTest::CScratchDir dir;
+    const CClockAnHourAhead later; // the killed writer's file is old
     CChild killed([&] { return WriteHalf(dir / "Old.vb4b", "half an archive"); });
     ASSERT_TRUE(killed.IsReady());
     killed.Stop();
@@ -564,4 +596,266 @@ TEST(SafeFileWriter, WritersStartingOnThreadsAtOnceSweepTheFolderAndCommitTheirF
     EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(std::to_string(i), ReadAll(dir / ("File " + std::to_string(i))));
+}
+
+// Only a name exactly as a writer forms it, of a regular file with one link,
+// is taken for what a writer left: a pid or a counter written otherwise
+// (leading zeros, a counter of 0), an empty name of the target, the name in
+// other letters, the name a writer makes its file under before it locks it,
+// a second name of a user's file (a hard link) and a link to one are the
+// user's, and they stay with the files they name.
+TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemoved)
+{
+    VeskTest::CScratchDir dir;
+    const std::string tag = OwnTag(dir);
+    if (tag.empty())
+        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+    const pid_t ended = GonePid();
+    ASSERT_GT(ended, 0);
+    const std::string gone = std::to_string(ended);
+    const std::string upperTag = Upper(tag);
+    enum class EKind { File, HardLink, SymbolicLink };
+    struct SCase {
+        std::string name;
+        EKind kind;
+        bool removed;
+    };
+    const SCase cases[] = {
+        {".Song.wav.tmp" + gone + "." + tag + "_3", EKind::File, true},
+        {".My_Song 2.wav.tmp" + gone + "." + tag + "_12", EKind::File, true},
+        {".Song.wav.tmp0" + gone + "." + tag + "_3", EKind::File, false},
+        {".Song.wav.tmp00" + gone + "." + tag + "_3", EKind::File, false},
+        {".Song.wav.tmp" + gone + "." + tag + "_0", EKind::File, false},
+        {".Song.wav.tmp" + gone + "." + tag + "_007", EKind::File, false},
+        {"..tmp" + gone + "." + tag + "_3", EKind::File, false},
+        {".SONG.WAV.TMP" + gone + "." + upperTag + "_3", EKind::File, false},
+        {".Song.wav.New" + gone + "." + tag + "_3", EKind::File, false},
+        {".Linked.wav.tmp" + gone + "." + tag + "_1", EKind::HardLink, false},
+        {".Pointer.wav.tmp" + gone + "." + tag + "_1", EKind::SymbolicLink, false},
+    };
+    WriteAll(dir / "Linked.wav", "the user's own");
+    WriteAll(dir / "Pointed.wav", "the user's own too");
+    for (const SCase& c : cases) {
+        if (c.kind == EKind::File)
+            WriteAll(dir / c.name, "partial");
+        else if (c.kind == EKind::HardLink)
+            fs::create_hard_link(dir / "Linked.wav", dir / c.name);
+        else
+            fs::create_symlink("Pointed.wav", dir / c.name);
+    }
+
+    const CClockAnHourAhead later;            // the files are old
+    Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
+    WriteAnother(dir / "Song.wav");
+    for (const SCase& c : cases)
+        EXPECT_EQ(!c.removed, fs::exists(fs::symlink_status(dir / c.name))) << c.name;
+    EXPECT_EQ("the user's own", ReadAll(dir / "Linked.wav"));
+    EXPECT_EQ("the user's own", ReadAll(dir / cases[9].name));
+    EXPECT_EQ("the user's own too", ReadAll(dir / "Pointed.wav"));
+    EXPECT_EQ("content", ReadAll(dir / "Song.wav"));
+}
+
+namespace {
+// A writer killed in the folder, and a name that is a writer's in other
+// letters (the user's own file); then a write of another process into the
+// folder. What the killed writer left goes only where the folder lists names
+// as they were made; the user's file always stays, and the write commits.
+void SweepAFolderThatFindsNamesInAnyCase(const VeskTest::CMountedFolder& folder, bool listedAsMade)
+{
+    if (!folder.IsMounted())
+        GTEST_SKIP() << folder.WhyNot();
+    const fs::path& path = folder.Path();
+    const std::string tag = OwnTag(VeskTest::CScratchDir{}); // read where names keep their case
+    if (tag.empty())
+        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+    CChild killed([&] { return WriteHalf(path / "Old.vb4b", "half an archive"); });
+    ASSERT_TRUE(killed.IsReady());
+    killed.Stop();
+    const std::set<std::string> left = Temporaries(path);
+    ASSERT_EQ(1u, left.size());
+    const std::string upperTag = Upper(tag);
+    const pid_t ended = GonePid();
+    ASSERT_GT(ended, 0);
+    const std::string users = ".SONG.WAV.TMP" + std::to_string(ended) + "." + upperTag + "_3";
+    WriteAll(path / users, "the user's own");
+
+    const CClockAnHourAhead later; // the files are old
+    Kestor::FileSystem::ForgetSweptFolders();
+    WriteAnother(path / "Song.wav");
+    EXPECT_EQ("content", ReadAll(path / "Song.wav"));
+    EXPECT_EQ("the user's own", ReadAll(path / users));
+    EXPECT_EQ(!listedAsMade, fs::exists(path / *left.begin())) << *left.begin();
+}
+} // namespace
+
+// A USB stick (exFAT through FUSE) finds names in any case and lists them as
+// they were made: what a killed writer left goes there, a name in other
+// letters stays.
+TEST(SafeFileWriter, OnAStickThatListsNamesAsMadeOnlyTheWritersLeftFileGoes)
+{
+    VeskTest::CScratchDir scratch;
+    const VeskTest::CExfatStick stick{scratch / "stick"};
+    SweepAFolderThatFindsNamesInAnyCase(stick, true);
+}
+
+// A folder that lists names in a case of its own (NTFS through FUSE with
+// "ignore_case" lists them in lower case, as case-blind shares do): no name
+// listed there can be told from the same name in other letters, so nothing
+// goes, the user's file that is a writer's name in upper case above all.
+TEST(SafeFileWriter, OnAFolderThatListsNamesInACaseOfItsOwnNothingGoes)
+{
+    VeskTest::CScratchDir scratch;
+    const VeskTest::CNtfsFolder share{scratch / "share"};
+    SweepAFolderThatFindsNamesInAnyCase(share, false);
+}
+
+// A file that changed in the last minutes may be the temporary file of a
+// writer at work on another machine that shares the folder (a copy of this
+// one, with its tag, on a share whose locks stay on each machine, its pids
+// not seen here): it stays; once it has not changed for ten minutes it goes.
+TEST(SafeFileWriter, ALeftFileThatChangedInTheLastMinutesStays)
+{
+    VeskTest::CScratchDir dir;
+    const std::string tag = OwnTag(dir);
+    if (tag.empty())
+        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+    const pid_t ended = GonePid();
+    ASSERT_GT(ended, 0);
+    const std::string left = ".Song.wav.tmp" + std::to_string(ended) + "." + tag + "_1";
+    WriteAll(dir / left, "partial");
+    static std::chrono::system_clock::time_point s_now;
+    struct SClockGuard {
+        ~SClockGuard() { Kestor::FileSystem::SetClock(nullptr); }
+    } guard;
+    Kestor::FileSystem::SetClock([] { return s_now; });
+
+    s_now = std::chrono::system_clock::now() + std::chrono::minutes(9);
+    Kestor::FileSystem::ForgetSweptFolders();
+    WriteAnother(dir / "Song.wav");
+    EXPECT_EQ(std::set<std::string>{left}, Temporaries(dir.Path()));
+
+    s_now = std::chrono::system_clock::now() + std::chrono::minutes(11);
+    Kestor::FileSystem::ForgetSweptFolders();
+    WriteAnother(dir / "Song.wav");
+    EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+}
+
+namespace {
+// What a writer in a pid namespace of its own reports.
+struct SSandboxed {
+    enum EState : int { Saved, NoNamespace, NoPid } state = NoNamespace;
+    int error = 0;      // why there is no namespace or pid
+    pid_t pid = 0;      // the writer's pid there
+    int failed = 0;     // saves that failed
+    int firstError = 0; // the system's reason for the first of them
+};
+
+// Saves `target` `saves` times, sweeping the folder before each save.
+void SaveAgainAndAgain(const fs::path& target, int saves, SSandboxed* report)
+{
+    for (int i = 0; i < saves; ++i) {
+        Kestor::FileSystem::ForgetSweptFolders();
+        CSafeFileWriter writer;
+        if (writer.Open(target.string()) != CSafeFileWriter::EOpen::Ok || !writer.Write(std::to_string(i)) ||
+            !writer.Commit()) {
+            if (report->failed++ == 0)
+                report->firstError = writer.GetError();
+        }
+    }
+}
+
+// In a child: a pid namespace of its own whose first process makes the
+// writer with the pid `pid` there, which saves `target` again and again and
+// reports to `out`.
+[[noreturn]] void RunSandboxedWriter(int out, pid_t pid, const fs::path& target, int saves)
+{
+    SSandboxed report;
+    auto send = [&] {
+        if (::write(out, &report, sizeof report) != static_cast<ssize_t>(sizeof report))
+            ::_exit(1);
+        ::_exit(0);
+    };
+    if (::unshare(CLONE_NEWPID) != 0) {
+        report.error = errno;
+        send();
+    }
+    const pid_t first = ::fork();
+    if (first < 0) {
+        report.error = errno;
+        send();
+    }
+    if (first > 0) {
+        ::waitpid(first, nullptr, 0);
+        ::_exit(0);
+    }
+    // The namespace's first process: its next process gets the pid.
+    report.state = SSandboxed::NoPid;
+    const int last = ::open("/proc/sys/kernel/ns_last_pid", O_WRONLY | O_CLOEXEC);
+    const std::string before = std::to_string(pid - 1);
+    if (last < 0 || ::write(last, before.data(), before.size()) != static_cast<ssize_t>(before.size())) {
+        report.error = errno;
+        send();
+    }
+    ::close(last);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        report.pid = ::getpid();
+        if (report.pid == pid) {
+            report.state = SSandboxed::Saved;
+            SaveAgainAndAgain(target, saves, &report);
+        }
+        send();
+    }
+    ::waitpid(writer, nullptr, 0);
+    ::_exit(0);
+}
+} // namespace
+
+// Two copies of the program save into one folder, one of them in a sandbox
+// (a pid namespace of its own: the same machine id and host name, so the
+// same tag, and its pid not seen here), each sweeping the folder before each
+// of its saves with a clock an hour ahead, so that only the locks keep a
+// file: no save of either loses its temporary file.
+TEST(SafeFileWriter, WritersInTwoPidNamespacesNeverRemoveEachOthersTemporaries)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a pid namespace";
+    VeskTest::CScratchDir dir;
+    const pid_t hidden = GonePid(); // its pid in the sandbox: one no process has here
+    ASSERT_GT(hidden, 1);
+    const CClockAnHourAhead later;
+    constexpr int SAVES = 1000;
+    int pipe[2];
+    ASSERT_EQ(0, ::pipe(pipe));
+    const pid_t sandbox = ::fork();
+    if (sandbox == 0) {
+        ::close(pipe[0]);
+        RunSandboxedWriter(pipe[1], hidden, dir / "Sandboxed.vsmpproj", SAVES);
+    }
+    ::close(pipe[1]);
+    ASSERT_GT(sandbox, 0);
+    // Saves here until the sandbox has reported.
+    SSandboxed here;
+    int savedHere = 0;
+    pollfd done{pipe[0], POLLIN, 0};
+    while (::poll(&done, 1, 0) == 0) {
+        SaveAgainAndAgain(dir / "Here.vsmpproj", 1, &here);
+        ++savedHere;
+    }
+    SSandboxed there;
+    const bool reported = ::read(pipe[0], &there, sizeof there) == static_cast<ssize_t>(sizeof there);
+    ::close(pipe[0]);
+    ::waitpid(sandbox, nullptr, 0);
+    ASSERT_TRUE(reported);
+    if (there.state == SSandboxed::NoNamespace)
+        GTEST_SKIP() << "no pid namespace can be made here: " << std::strerror(there.error);
+    if (there.state == SSandboxed::NoPid)
+        GTEST_SKIP() << "the sandbox's writer cannot be given a pid not seen here (" << hidden << "): "
+                     << (there.error ? std::strerror(there.error) : "got " + std::to_string(there.pid));
+    EXPECT_EQ(0, there.failed) << "of " << SAVES
+                               << " saves in the sandbox: " << std::strerror(there.firstError);
+    EXPECT_EQ(0, here.failed) << "of " << savedHere << " saves here: " << std::strerror(here.firstError);
+    EXPECT_GT(savedHere, 0);
+    EXPECT_EQ(std::to_string(SAVES - 1), ReadAll(dir / "Sandboxed.vsmpproj"));
+    EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
 }

@@ -7,15 +7,17 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <string>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
-#include <wx/toplevel.h>
 #include <wx/window.h>
 
 #include "kestor/ui/widgets.h"
@@ -161,6 +163,69 @@ inline wxImage Picture(wxWindow* window)
 // the server itself, so a picture the window drew but never put on the
 // screen does not count).
 wxImage ShownPicture(wxWindow* window);
+
+// The program's pop-up menus shown as the program shows them, the toolkit's
+// own menu on the test's display, and answered by keys pressed on that
+// display while the menu is up: the toolkit's handling of the focus while a
+// menu is up and when it closes is the real one, which a menu only handed
+// to the test would leave out. Every menu is answered with the keys given
+// for it; a menu still up long after its keys is closed by Escape and noted.
+class CKeyedMenus : public wxEventFilter {
+public:
+    CKeyedMenus()
+    {
+        wxEvtHandler::AddFilter(this);
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        Kestor::Widget::SetPopupMenuHook([this](wxWindow& window, wxMenu& menu) {
+            m_open = false;
+            m_ticks = 0;
+            m_timer.Start(50);
+            window.PopupMenu(&menu);
+            m_timer.Stop();
+            ++closed;
+        });
+    }
+    ~CKeyedMenus() override
+    {
+        Kestor::Widget::SetPopupMenuHook(nullptr);
+        wxEvtHandler::RemoveFilter(this);
+    }
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_MENU_OPEN)
+            m_open = true;
+        return Event_Skip;
+    }
+    // The keys that answer the next menu.
+    void Answer(std::vector<int> keys) { m_keys = std::move(keys); }
+
+    int closed = 0;
+    int leftOpen = 0;
+
+private:
+    // One key at each tick once the menu is on the display.
+    void Tick()
+    {
+        if (!m_open)
+            return;
+        ++m_ticks;
+        int key = 0;
+        if (!m_keys.empty()) {
+            key = m_keys.front();
+            m_keys.erase(m_keys.begin());
+        } else if (m_ticks > 100) {
+            key = WXK_ESCAPE;
+            ++leftOpen;
+        }
+        if (key)
+            wxUIActionSimulator().Char(key);
+    }
+
+    wxTimer m_timer;
+    std::vector<int> m_keys;
+    bool m_open = false;
+    int m_ticks = 0;
+};
 
 // The top-level window resized from outside the program, as a window manager
 // or a drag of its edge does; whether it came to the size.

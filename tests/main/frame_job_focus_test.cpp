@@ -158,69 +158,6 @@ protected:
     std::function<void()> onStep;
 };
 
-// The program's pop-up menus shown as the program shows them, the toolkit's
-// own menu on the test's display, and answered by keys pressed on that
-// display while the menu is up: the toolkit's handling of the focus while a
-// menu is up and when it closes is the real one, which a menu only handed
-// to the test would leave out. Every menu is answered with the keys given
-// for it; a menu still up long after its keys is closed by Escape and noted.
-class CKeyedMenus : public wxEventFilter {
-public:
-    CKeyedMenus()
-    {
-        wxEvtHandler::AddFilter(this);
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
-        Kestor::Widget::SetPopupMenuHook([this](wxWindow& window, wxMenu& menu) {
-            m_open = false;
-            m_ticks = 0;
-            m_timer.Start(50);
-            window.PopupMenu(&menu);
-            m_timer.Stop();
-            ++closed;
-        });
-    }
-    ~CKeyedMenus() override
-    {
-        Kestor::Widget::SetPopupMenuHook(nullptr);
-        wxEvtHandler::RemoveFilter(this);
-    }
-    int FilterEvent(wxEvent& event) override
-    {
-        if (event.GetEventType() == wxEVT_MENU_OPEN)
-            m_open = true;
-        return Event_Skip;
-    }
-    // The keys that answer the next menu.
-    void Answer(std::vector<int> keys) { m_keys = std::move(keys); }
-
-    int closed = 0;
-    int leftOpen = 0;
-
-private:
-    // One key at each tick once the menu is on the display.
-    void Tick()
-    {
-        if (!m_open)
-            return;
-        ++m_ticks;
-        int key = 0;
-        if (!m_keys.empty()) {
-            key = m_keys.front();
-            m_keys.erase(m_keys.begin());
-        } else if (m_ticks > 100) {
-            key = WXK_ESCAPE;
-            ++leftOpen;
-        }
-        if (key)
-            wxUIActionSimulator().Char(key);
-    }
-
-    wxTimer m_timer;
-    std::vector<int> m_keys;
-    bool m_open = false;
-    int m_ticks = 0;
-};
-
 } // namespace
 
 // In both modes the window that had the focus before an open or a

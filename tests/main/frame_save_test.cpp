@@ -5,7 +5,9 @@
 // answers No), a generate from a project never saved (its scratch save takes
 // no name from the next project, and the title shows the instrument's name
 // through every undo), and a save into a folder that cannot be written (the
-// box names the file, its folder and the system's reason).
+// box names the file, its folder and the system's reason); and a
+// consolidation into a media folder that other projects share (a Return
+// never writes over their recording).
 #include "simple_frame_fixture.h"
 
 #include <wx/filedlg.h>
@@ -25,7 +27,9 @@
 
 #include "demo_recordings.h"
 #include "kestor/ui/dlg_msg.h"
+#include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
+#include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project_ui.h"
@@ -339,6 +343,103 @@ TEST_F(FrameSave, ASaveIntoAFolderThatCannotBeWrittenNamesTheFileTheFolderAndThe
     EXPECT_TRUE(Project().IsModified());
     EXPECT_FALSE(Manager().HasProjectFile());
     EXPECT_EQ(m_ui.title, "Strings - Vesk Sample Editor");
+}
+
+// Projects saved in one folder share its Media folder: two others use
+// Media/Piano C4.wav. A project of that folder whose own "Piano C4.wav"
+// lies elsewhere is consolidated. When the file there is another recording
+// (of another size, or of the same size), the question says so and a Return
+// answers No: the recording there stays as it was, the project keeps
+// referring to its own file where it is (so the command stays offered),
+// and the box of the save names the file not copied. The same recording
+// there is taken without a question.
+TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn)
+{
+    fs::create_directories(m_scratch / "Projects" / "Media");
+    fs::create_directories(m_scratch / "Elsewhere");
+    const wxString projects = Path("Projects");
+    const wxString media = In("Projects", "Media");
+    const wxString shared = media + "/Piano C4.wav";
+    const wxString own = In("Elsewhere", "Piano C4.wav");
+    const struct {
+        const char* what;
+        double sharedSeconds; // the recording of the other projects: 440 Hz
+        double ownFrequency;
+        double ownSeconds;
+        bool asked;
+    } cases[] = {
+        {"another recording of another size", 0.5, 261.63, 0.3, true},
+        {"another recording of the same size", 0.5, 261.63, 0.5, true},
+        {"the same recording", 0.5, 440.0, 0.5, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++n;
+        VeskTest::WriteDecayingTone(shared, 0.8, 440.0, c.sharedSeconds);
+        VeskTest::WriteDecayingTone(own, 0.8, c.ownFrequency, c.ownSeconds);
+        const std::string sharedBytes = FileBytes(m_scratch / "Projects" / "Media" / "Piano C4.wav");
+        const std::string ownBytes = FileBytes(m_scratch / "Elsewhere" / "Piano C4.wav");
+        // A project of its own in the folder, its recording elsewhere.
+        ASSERT_TRUE(New());
+        ASSERT_TRUE(Import(own));
+        const wxString file = In("Projects", "Case " + std::to_string(n) + ".vsmpproj");
+        m_ui.files = {file};
+        ASSERT_TRUE(Send(CMainFrame::ID_SAVE_AS));
+        ASSERT_TRUE(RunEnded());
+        ASSERT_EQ(Manager().GetProjectPath(), file);
+        ASSERT_FALSE(Manager().IsConsolidated());
+
+        // Consolidated; every box answered by a Return.
+        std::vector<wxString> pressed;
+        m_ui.own = m_own.get();
+        COwnDialogs dialogs([&](wxDialog& dialog) {
+            pressed.push_back(dialog.GetTitle());
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        m_ui.questions.clear();
+        m_ui.questionTexts.clear();
+        m_ui.defaultNo.clear();
+        m_ui.messages.clear();
+        ASSERT_TRUE(Send(CMainFrame::ID_CONSOLIDATE));
+        ASSERT_TRUE(RunEnded());
+        m_ui.own = nullptr;
+        ASSERT_FALSE(dialogs.stuck);
+
+        const wxString used = Project().GetMediaFiles().at(0)->GetFullName();
+        if (c.asked) {
+            ASSERT_EQ(m_ui.questions, std::vector<wxString>{"Overwrite file"});
+            EXPECT_EQ(m_ui.questionTexts[0], "The media file " + shared +
+                                                 " already exist.\n\nIt is another recording than " + own +
+                                                 ", and other projects in the folder " + projects +
+                                                 " may use it.\n\nDo you want to overwrite?");
+            EXPECT_EQ(m_ui.defaultNo, std::vector<bool>{true});
+            EXPECT_EQ(pressed, std::vector<wxString>{"Overwrite file"});
+            EXPECT_TRUE(FileBytes(m_scratch / "Projects" / "Media" / "Piano C4.wav") == sharedBytes)
+                << "one Return wrote over the recording the other projects use";
+            EXPECT_EQ(used, own);
+            EXPECT_FALSE(Manager().IsConsolidated());
+            EXPECT_EQ(m_ui.messages,
+                      std::vector<wxString>{"Media not copied: The media file " + own +
+                                            " was not copied into the folder " + media +
+                                            ": the file of its name there is another recording, which was "
+                                            "kept.\n\nThe project still uses the file where it is."});
+        } else {
+            EXPECT_TRUE(m_ui.questions.empty());
+            EXPECT_TRUE(pressed.empty());
+            EXPECT_TRUE(m_ui.messages.empty());
+            EXPECT_EQ(used, shared);
+            EXPECT_TRUE(Manager().IsConsolidated());
+        }
+        EXPECT_TRUE(FileBytes(m_scratch / "Elsewhere" / "Piano C4.wav") == ownBytes);
+        // The file written refers to what the project uses, and it is saved.
+        EXPECT_FALSE(Project().IsModified());
+        Project::ProjectFileError code = Project::ProjectFileError::kSuccess;
+        const std::unique_ptr<Project::CProject> written = Project::LoadProjectFile(file, code);
+        ASSERT_TRUE(written);
+        ASSERT_EQ(written->GetMediaCount(), 1);
+        EXPECT_EQ(written->GetMediaFiles().at(0)->GetFullName(), used);
+    }
 }
 
 } // namespace FrameTest

@@ -1,9 +1,10 @@
 // The texts the simple page shows in the real frame after the user's steps:
 // the instrument's name after an import of files named by their notes (and
 // the window's title with it), the size of the library beside the transfer
-// button, the zone controls after New, and the recent projects of the open
-// button's menu with the full path of each in a tip; and the waveform of a
-// sample whose missing file was located.
+// button, the zone controls after New, the recent projects of the open
+// button's menu with the full path of each in a tip (an entry opens its own
+// file or names it as gone); the status line after a cancelled job and an
+// edit; and the waveform of a sample whose missing file was located.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -584,6 +585,137 @@ TEST_F(Texts, RecentProjectsReadAlikeAndTellProjectsOfOneNameApart)
     Page().GetEventHandler()->ProcessEvent(choose);
     VeskTest::PumpPendingEvents();
     EXPECT_EQ(Manager().GetProjectPath(), paths[0]);
+}
+
+// A job the user cancelled (the folder import's chooser closed by Ctrl+D's
+// Cancel) says "Cancelled By User" until the project changes: after an edit
+// (an import by Ctrl+I), an undo or a redo (Ctrl+Z, Ctrl+Y) the status line
+// says the project's state again, its changes, or that it is saved when the
+// undo went back to the state saved.
+TEST_F(Texts, AfterACancelledJobAnEditAnUndoOrARedoShowsTheProjectsState)
+{
+    ASSERT_TRUE(ShowForKeys());
+    wxWindow* statusText = Control<wxStaticText>("ID_TEXT_STATUS");
+    ASSERT_NE(statusText, nullptr);
+    const auto statusLine = [&] { return statusText->GetLabel().utf8_string(); };
+    const std::vector<wxString> files =
+        Recordings({{"Piano C4", 261.63}, {"Piano D4", 293.66}, {"Piano E4", 329.63}});
+    Import({files[0]});
+    ASSERT_EQ(Project().GetStrokeCount(), 1);
+    SaveRoadPiano();
+    ASSERT_TRUE(WaitFor([&] { return statusLine() == "Saved"; })) << statusLine();
+    const struct {
+        const char* step;
+        int key;
+        std::vector<wxString> chosen; // by the import's chooser
+        int samples;                  // after the step
+        const char* line;
+    } steps[] = {
+        {"Ctrl+I, the first change", 'i', {files[1]}, 2, "Unsaved Changes"},
+        {"Ctrl+I, a change of a changed project", 'i', {files[2]}, 3, "Unsaved Changes"},
+        {"Ctrl+Z, still changed", 'z', {}, 2, "Unsaved Changes"},
+        {"Ctrl+Z, back to the state saved", 'z', {}, 1, "Saved"},
+        {"Ctrl+Y", 'y', {}, 2, "Unsaved Changes"},
+    };
+    bool first = true;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        if (!first) {
+            ASSERT_TRUE(PressKey(*statusText, wxPoint(2, 2), 'd', wxMOD_CONTROL,
+                                 [&] { return statusLine() == "Cancelled By User"; }));
+            ASSERT_EQ(StatusText(), "Add cancelled.");
+        }
+        first = false;
+        if (!step.chosen.empty())
+            m_chooser.files.push_back(step.chosen);
+        ASSERT_TRUE(PressKey(*statusText, wxPoint(2, 2), step.key, wxMOD_CONTROL,
+                             [&] { return Project().GetStrokeCount() == step.samples; }));
+        // The change of an undo or a redo comes as a queued event.
+        EXPECT_TRUE(WaitFor([&] {
+            VeskTest::PumpPendingEvents();
+            return statusLine() == step.line;
+        })) << statusLine();
+        EXPECT_EQ(Project().IsModified(), std::string(step.line) != "Saved");
+    }
+}
+
+// The open button's menu is built from the recent projects; as a menu opens,
+// the list drops the files that went, and the entries below them move up.
+// "Exp.vsmpproj" renamed in the file manager and then chosen from the menu
+// (a click on the arrow, the keys of the toolkit's menu): a box names it as
+// gone, the open project stays and the entry leaves the list; the project
+// below it is not opened. And a close that waits for the library of its
+// save, whose new file comes to the top of the list, opens the entry chosen,
+// not the one that has its number by then.
+TEST_F(Texts, ARecentProjectOpensItsOwnFileOrNamesItAsGone)
+{
+    std::vector<wxString> paths;
+    for (const char* name : {"Square", "Exp", "Piano", "Organ"}) {
+        paths.push_back(WriteProject(name));
+        ASSERT_TRUE(Frame().OpenFile(paths.back()));
+    }
+    const wxString& square = paths[0];
+    const wxString& exp = paths[1];
+    const wxString& piano = paths[2];
+    const wxString& organ = paths[3];
+    CFileHistory* history = CFileHistory::Get();
+    const auto list = [&] {
+        std::vector<std::string> files;
+        for (size_t i = 0; i < history->GetCount(); ++i)
+            files.push_back(history->GetHistoryFile(i).utf8_string());
+        return files;
+    };
+    const auto files = [](std::initializer_list<wxString> paths) {
+        std::vector<std::string> files;
+        for (const wxString& path : paths)
+            files.push_back(path.utf8_string());
+        return files;
+    };
+    ASSERT_EQ(list(), files({organ, piano, exp, square}));
+    fs::rename(m_scratch / "Exp.vsmpproj", m_scratch / "Exp old.vsmpproj");
+
+    ASSERT_TRUE(ShowForInput());
+    CKeyedMenus menus;
+    wxWindow* arrow = Control<wxWindow>("ID_BITMAP_BUTTON_OPEN_DROPDOWN");
+    ASSERT_NE(arrow, nullptr);
+    // The menu of the arrow, its entry of that number chosen by the keys.
+    const auto choose = [&](int entry) {
+        std::vector<int> keys(static_cast<size_t>(entry), WXK_DOWN);
+        keys.push_back(WXK_RETURN);
+        menus.Answer(keys);
+        const int closed = menus.closed;
+        return ClickAt(*arrow, wxPoint(4, 4), [&] { return menus.closed > closed; });
+    };
+
+    ASSERT_TRUE(choose(3));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(m_boxes, std::vector<wxString>{"Cannot Open File: The file \"" + exp +
+                                             "\" does not exist.\n\nIt may have been moved, renamed or "
+                                             "deleted; nothing was opened."});
+    EXPECT_EQ(StatusText(), "Project open failed.");
+    EXPECT_EQ(Manager().GetProjectPath().utf8_string(), organ.utf8_string()) << "another project was opened";
+    EXPECT_EQ(list(), files({organ, piano, square}));
+
+    // The third entry is now the square.
+    ASSERT_TRUE(choose(3));
+    ASSERT_TRUE(WaitFor([&] { return Manager().GetProjectPath() == square; }));
+    EXPECT_EQ(StatusText(), "Project opened successfully.");
+    EXPECT_EQ(list(), files({square, organ, piano}));
+
+    // Renamed and changed: Yes (what a Return presses) saves it as a new
+    // file, which comes to the top of the list, and the close waits for the
+    // library; then the piano opens, which was the third entry when chosen.
+    Change("Square 2");
+    m_ui.answers = {EAnswer::kYes};
+    ASSERT_TRUE(choose(3));
+    ASSERT_TRUE(GenerateEnds());
+    EXPECT_TRUE(WaitFor([&] { return Manager().GetProjectPath() == piano; }))
+        << Manager().GetProjectPath().utf8_string();
+    EXPECT_EQ(m_ui.questions, std::vector<wxString>{"Save Changes"});
+    EXPECT_TRUE(fs::exists(m_scratch / "Square 2.vsmpproj"));
+    EXPECT_EQ(list(), files({piano, Path("Square 2.vsmpproj"), square, organ}));
+    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(menus.leftOpen, 0) << "a menu stayed up after its keys";
 }
 
 } // namespace FrameTest

@@ -403,22 +403,32 @@ TEST_F(DocumentsTest, AProjectExtensionChosenTwiceIsSavedOnce)
     EXPECT_TRUE(ui.questions.empty());
 }
 
-// A save whose folder cannot be made (a file of that name lies where the
-// folder would go): the save's box names the folder and the system's
-// reason, nothing is written and the project stays as it was.
+// A save whose folder cannot be made (a file lies where the folder or one of
+// its parents would go): the save's box names the folder and the file in
+// the way, nothing is written and the project stays as it was.
 TEST_F(DocumentsTest, AFolderASaveCannotMakeIsNamedWithTheReason)
 {
     const struct {
         const char* what;
-        fs::path blocked; // a file where the folder would go
+        fs::path folder;  // the folder the save makes
+        fs::path blocked; // a file where it or a parent would go
+        std::string reason;
         std::function<int()> save;
     } rows[] = {
-        {"Save As with a folder of the project's own", dir / "projects" / "Copy",
+        {"Save As with a folder of the project's own", dir / "projects" / "Copy", dir / "projects" / "Copy",
+         "a file of that name is in the way",
          [&] {
              ui.dialogAnswers.push_back({W(dir / "projects" / "Copy.vsmpproj"), true});
              return manager->SaveAsWithDialog(settings.projectFileDir, true);
          }},
+        {"Save As with a folder of its own inside a file", dir / "projects" / "keep.txt" / "Copy",
+         dir / "projects" / "keep.txt", (dir / "projects" / "keep.txt").string() + " is a file in the way",
+         [&] {
+             ui.dialogAnswers.push_back({W(dir / "projects" / "keep.txt" / "Copy.vsmpproj"), true});
+             return manager->SaveAsWithDialog(settings.projectFileDir, true);
+         }},
         {"a project without a file, into the scratch folder", dir / "apptemp" / ".unsaved",
+         dir / "apptemp" / ".unsaved", "a file of that name is in the way",
          [&] { return manager->SaveAsInstrumentName(); }},
     };
     for (const auto& row : rows) {
@@ -429,8 +439,9 @@ TEST_F(DocumentsTest, AFolderASaveCannotMakeIsNamedWithTheReason)
         EXPECT_EQ(row.save(), 3);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].caption, "Save project");
-        EXPECT_EQ(ui.messages[0].text.utf8_string(),
-                  "Unable to save project: the folder " + row.blocked.string() + " cannot be created: File exists.");
+        EXPECT_EQ(ui.messages[0].text.utf8_string(), "Unable to save project: the folder " +
+                                                         row.folder.string() +
+                                                         " cannot be created: " + row.reason + ".");
         EXPECT_EQ(ReadFile(row.blocked), "not a folder");
         EXPECT_FALSE(manager->IsSavedToFile());
         EXPECT_EQ(manager->GetProjectPath(), "Instrument");

@@ -128,15 +128,27 @@ TEST_F(MediaTest, ExistingTargetsAreComparedByContent)
     AddMedia(dir / "a" / "long.wav");
     const auto before = Snapshot(dir.Path());
 
+    // No keeps the other recordings there (other projects of the folder
+    // may use them); the box names the files not copied.
     ui.answers = {EAnswer::kNo, EAnswer::kNo};
-    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), CProjectManager::kMediaKept);
     ASSERT_EQ(ui.questions.size(), 2u);
     EXPECT_EQ(ui.questions[0].caption, "Overwrite file");
-    EXPECT_EQ(ui.questions[0].text,
-              "The media file " + W(media / "size.wav") + " already exist.\n\nDo you want to overwrite?");
+    EXPECT_EQ(ui.questions[0].text, "The media file " + W(media / "size.wav") +
+                                        " already exist.\n\nIt is another recording than " +
+                                        W(dir / "a" / "size.wav") + ", and other projects in the folder " +
+                                        W(dir / "projects") + " may use it.\n\nDo you want to overwrite?");
     EXPECT_EQ(MediaPath(0), W(media / "same.wav"));
     EXPECT_EQ(MediaPath(1), W(dir / "a" / "size.wav"));
     EXPECT_EQ(MediaPath(2), W(dir / "a" / "long.wav"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Media not copied");
+    EXPECT_EQ(ui.messages[0].text, "These media files were not copied into the folder " + W(media) +
+                                       ", as the files of their names there are other recordings, which were "
+                                       "kept:\n\nIn " +
+                                       W(dir / "a") +
+                                       ":\nsize.wav\nlong.wav\n\nThe project still uses the files where they "
+                                       "are.");
     ExpectNothingLost(before);
 
     ui.answers = {EAnswer::kYes, EAnswer::kYes};

@@ -147,6 +147,30 @@ bool CreateFolder(const wxString& path, int* error)
     return false;
 }
 
+wxString FolderFailureText(const wxString& path, int error)
+{
+    // The nearest part of the path that exists: a folder there (or a link
+    // to one) leaves the system's reason; anything else is in the way, a
+    // link that leads nowhere too.
+    wxFileName at = wxFileName::DirName(path);
+    for (bool first = true;; first = false) {
+        const wxString part = at.GetPath();
+        const std::string native = ToNative(part);
+        struct stat info;
+        if (!part.empty() && ::lstat(native.c_str(), &info) == 0) {
+            struct stat target;
+            if (S_ISDIR(info.st_mode) ||
+                (S_ISLNK(info.st_mode) && ::stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode)))
+                break;
+            return first ? wxString("a file of that name is in the way") : part + " is a file in the way";
+        }
+        if (at.GetDirCount() == 0)
+            break;
+        at.RemoveLastDir();
+    }
+    return wxSysErrorMsgStr(error != 0 ? error : ENOENT);
+}
+
 bool FolderExists(const wxString& path)
 {
     if (path.empty())

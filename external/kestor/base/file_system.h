@@ -34,6 +34,12 @@ std::string ToNative(const wxString& path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 // Else error (when given) holds the system's reason (an errno value).
 bool CreateFolder(const wxString& path, int* error = nullptr);
+// Why CreateFolder could not make the folder, for messages, from the reason
+// it gave: where a file (anything but a folder) lies at the folder's place
+// or at one of its parents', that file is in the way ("a file of that name
+// is in the way", "/a/keep.txt is a file in the way"); else the system's
+// reason ("Permission denied").
+wxString FolderFailureText(const wxString& path, int error);
 // False for an empty path; a trailing separator makes no difference.
 bool FolderExists(const wxString& path);
 // Whether something other than a folder exists at the path.

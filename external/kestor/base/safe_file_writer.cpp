@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <dirent.h>
@@ -89,7 +91,8 @@ bool FollowDanglingLink(std::string* path)
 const std::string& MachineTag()
 {
     static const std::string tag = [] {
-        for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
+        for (const char* file :
+             {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
             std::string id;
             std::getline(std::ifstream(file), id);
             if (id.size() < 16)
@@ -113,23 +116,60 @@ const std::string& MachineTag()
     return tag;
 }
 
+// The names of a writer's temporary file, formed here and nowhere else: the
+// name it is made under, ".TARGET.NewPID.TAG_N", which no sweep takes, and
+// the one it works under once it is locked, ".TARGET.tmpPID.TAG_N" (without
+// a tag, ".TARGET.tmpPID_N"). PID and N are decimal numbers from 1 on.
+// Empty for anything else. The name it is made under mixes upper and lower
+// case, so that a listing that shows names in one case is told.
+enum class EName { Made, Working };
+constexpr char MADE_MARK[] = ".New";
+constexpr char WORKING_MARK[] = ".tmp";
+
+std::string TemporaryName(const std::string& target, pid_t pid, const std::string& tag, std::uint64_t counter,
+                          EName which)
+{
+    if (target.empty() || pid <= 0 || counter == 0)
+        return std::string();
+    return "." + target + (which == EName::Made ? MADE_MARK : WORKING_MARK) + std::to_string(pid) +
+           (tag.empty() ? "" : "." + tag) + "_" + std::to_string(counter);
+}
+
 // The process that made a temporary file of this machine, from the file's
-// name (".NAME.tmpPID.TAG_N"); 0 for any other name.
+// working name: 0 unless the name is, byte for byte, the one a writer of
+// that process forms with this tag (a pid or a counter with leading zeros,
+// a counter of 0 or an empty target never are).
 pid_t WriterOf(const std::string& name, const std::string& tag)
 {
     const std::size_t underscore = name.find_last_of('_');
-    if (name.size() < 2 || name[0] != '.' || underscore == std::string::npos || underscore + 1 == name.size() ||
-        name.find_first_not_of("0123456789", underscore + 1) != std::string::npos)
-        return 0;
-    const std::string marked = "." + tag;
-    if (underscore < marked.size() || name.compare(underscore - marked.size(), marked.size(), marked) != 0)
+    const std::string marked = tag.empty() ? std::string() : "." + tag;
+    if (underscore == std::string::npos || underscore < marked.size())
         return 0;
     const std::size_t pidEnd = underscore - marked.size();
-    const std::size_t tmp = name.rfind(".tmp", pidEnd);
-    if (tmp == std::string::npos || tmp == 0 || tmp + 4 >= pidEnd || pidEnd - tmp - 4 > 9 ||
-        name.find_first_not_of("0123456789", tmp + 4) < pidEnd)
+    std::size_t pidStart = pidEnd;
+    while (pidStart > 0 && name[pidStart - 1] >= '0' && name[pidStart - 1] <= '9')
+        --pidStart;
+    const std::size_t markLength = sizeof WORKING_MARK - 1;
+    const std::size_t counterLength = name.size() - underscore - 1;
+    if (pidStart < markLength + 1 || pidEnd - pidStart < 1 || pidEnd - pidStart > 9 || counterLength < 1 ||
+        counterLength > 19)
         return 0;
-    return static_cast<pid_t>(std::stol(name.substr(tmp + 4, pidEnd - tmp - 4)));
+    const pid_t pid = static_cast<pid_t>(std::stol(name.substr(pidStart, pidEnd - pidStart)));
+    const std::size_t targetEnd = pidStart - markLength;
+    std::uint64_t counter = 0;
+    for (std::size_t i = underscore + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        counter = counter * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    }
+    return TemporaryName(name.substr(1, targetEnd - 1), pid, tag, counter, EName::Working) == name ? pid : 0;
+}
+
+// The number of a process's next temporary file (from 1 on).
+std::uint64_t NextCounter()
+{
+    static std::atomic<std::uint64_t> s_counter{0};
+    return ++s_counter;
 }
 
 std::atomic<ProcessProbe> s_processProbe{nullptr};
@@ -141,6 +181,31 @@ bool ProcessRuns(pid_t pid)
     if (const ProcessProbe probe = s_processProbe.load())
         return probe(pid);
     return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+std::atomic<Clock> s_clock{nullptr};
+
+std::chrono::system_clock::time_point Now()
+{
+    if (const Clock clock = s_clock.load())
+        return clock();
+    return std::chrono::system_clock::now();
+}
+
+// A left file changed this recently may be a live writer's whose lock and
+// process this machine does not see (another machine on a share): it stays.
+constexpr std::chrono::minutes RECENT{10};
+
+// When the file's content or entry last changed, the later of the two.
+std::chrono::system_clock::time_point ChangedAt(const struct stat& st)
+{
+    const timespec& changed =
+        std::tie(st.st_mtim.tv_sec, st.st_mtim.tv_nsec) > std::tie(st.st_ctim.tv_sec, st.st_ctim.tv_nsec)
+            ? st.st_mtim
+            : st.st_ctim;
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(changed.tv_sec) + std::chrono::nanoseconds(changed.tv_nsec)));
 }
 
 // The folders swept by this process: each is swept once, by the first writer
@@ -158,19 +223,24 @@ SSweptFolders& SweptFolders()
 
 // Removes the temporary files that writers of this machine left in the
 // folder when their process ended before a commit or a discard (killed,
-// crashed, the power gone where the tag outlives a boot: see MachineTag). A
-// file stays unless all of this holds: its name is one this writer gives,
-// with this machine's tag; the process it names is not this one and does not
-// run, neither when the folder is listed nor once the file is locked (a pid
-// another process has taken since keeps the file until that one ends: its
-// writer may have made the file anew and not locked it yet); and nobody
-// holds the lock that every writer keeps on its temporary file while it
-// lives, which the system drops when the process ends, wherever its pid
-// lives (another container, another pid namespace). Where the file system
+// crashed, the power gone where the tag outlives a boot: see MachineTag);
+// `own` is the name the calling writer's file has there now. A file stays
+// unless all of this holds: its name is exactly one a writer forms, with
+// this machine's tag, as the listing shows it (a listing that does not show
+// `own` as it was made shows names in a case of its own, and nothing in it
+// is taken for a writer's); the process it names is not this one and does
+// not run, neither when the folder is listed nor once the file is locked (a
+// pid another process has taken since keeps the file until that one ends);
+// nobody holds the lock that every writer keeps on its temporary file from
+// before it has that name until it is renamed or removed, which the system
+// drops when the process ends, wherever its pid lives (another container,
+// another pid namespace); it is a regular file with one link (another name
+// of it is no writer's); and it has not changed in the last minutes (a
+// writer on another machine whose lock stays there). Where the file system
 // has no locks, nothing is known: the file stays. Each folder is swept once
 // in a process's life, by its first writer there: what is left there then is
 // of processes that ended before.
-void SweepDeadTemporaries(const std::string& folder)
+void SweepDeadTemporaries(const std::string& folder, const std::string& own)
 {
     const std::string& tag = MachineTag();
     if (tag.empty())
@@ -185,27 +255,70 @@ void SweepDeadTemporaries(const std::string& folder)
     if (!listing)
         return;
     const pid_t self = ::getpid();
+    bool ownListed = false;
     std::vector<std::pair<std::string, pid_t>> gone;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
+        ownListed = ownListed || name == own;
         const pid_t writer = WriterOf(name, tag);
         if (writer <= 0 || writer == self || ProcessRuns(writer))
             continue;
         gone.emplace_back(name, writer);
     }
     ::closedir(listing);
+    if (!ownListed)
+        return;
     for (const auto& [name, writer] : gone) {
         const std::string path = (folder.empty() ? std::string() : folder + "/") + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         // Held while the name goes, so that nobody else takes it meanwhile.
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            !ProcessRuns(writer))
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_nlink == 1 && Now() - ChangedAt(st) >= RECENT && !ProcessRuns(writer))
             ::unlink(path.c_str());
         ::close(fd);
     }
+}
+
+// Gives the locked file made at `made` a working name in the folder (its
+// path with the closing slash, `at`), never one that is there already: its
+// path; empty, with errno set, when none can be had. Where the file system
+// cannot rename without replacing, an empty file is made under the name
+// first and the rename replaces it.
+std::string TakeWorkingName(const std::string& made, const std::string& at, const std::string& target,
+                            const std::string& tag)
+{
+    bool reserve = false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string working =
+            at + TemporaryName(target, ::getpid(), tag, NextCounter(), EName::Working);
+        if (!reserve) {
+            if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, working.c_str(), RENAME_NOREPLACE) == 0)
+                return working;
+            if (errno == EEXIST)
+                continue;
+            if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+                return std::string();
+            reserve = true;
+        }
+        const int reserved = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (reserved < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::string();
+        }
+        ::close(reserved);
+        if (::rename(made.c_str(), working.c_str()) == 0)
+            return working;
+        const int error = errno;
+        ::unlink(working.c_str());
+        errno = error;
+        return std::string();
+    }
+    errno = EEXIST;
+    return std::string();
 }
 
 // Flushes a folder's entry table to disk; once the rename has happened a
@@ -277,6 +390,11 @@ void SetProcessProbe(ProcessProbe probe)
     s_processProbe.store(probe);
 }
 
+void SetClock(Clock clock)
+{
+    s_clock.store(clock);
+}
+
 void ForgetSweptFolders()
 {
     SSweptFolders& swept = SweptFolders();
@@ -311,27 +429,34 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     }
 
     const std::string folder = FolderOf(m_targetPath);
+    const std::string at = folder.empty() ? std::string() : folder + "/";
     const std::string& tag = MachineTag();
-    const std::string prefix = (folder.empty() ? std::string() : folder + "/") + "." + NameOf(m_targetPath) +
-                               ".tmp" + std::to_string(::getpid()) + (tag.empty() ? "" : "." + tag) + "_";
-    static std::atomic<unsigned> s_counter{0};
+    std::string made;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_tempPath = prefix + std::to_string(++s_counter);
-        fd = ::open(m_tempPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        made = at + TemporaryName(NameOf(m_targetPath), ::getpid(), tag, NextCounter(), EName::Made);
+        fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
         m_error = errno;
-        m_tempPath.clear();
         return EOpen::CannotCreate;
     }
-    // Held while this process lives: the system drops it when the process
-    // ends, however it ends, and the file is then known as left behind. A
-    // file system without locks refuses it; the file is then never swept.
+    // Held until the file is renamed over the target or removed, and taken
+    // before the file has a name that a sweep takes: the system drops it
+    // when the process ends, however it ends, and the file is then known as
+    // left behind. A file system without locks refuses it; the file is then
+    // never swept.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    SweepDeadTemporaries(folder);
+    SweepDeadTemporaries(folder, NameOf(made));
+    m_tempPath = TakeWorkingName(made, at, NameOf(m_targetPath), tag);
+    if (m_tempPath.empty()) {
+        m_error = errno;
+        ::unlink(made.c_str());
+        ::close(fd);
+        return EOpen::CannotCreate;
+    }
     struct stat old {};
     if (::stat(m_targetPath.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
@@ -339,8 +464,8 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     m_writing = true;
     if (!m_output) {
         m_error = errno;
-        ::close(fd);
         ::unlink(m_tempPath.c_str());
+        ::close(fd);
         m_tempPath.clear();
         return EOpen::CannotCreate;
     }
@@ -439,18 +564,30 @@ bool CSafeFileWriter::Commit(const ReadBack& readBack)
 {
     if (!m_output)
         return false;
-    std::FILE* f = m_output;
-    m_output = nullptr;
     bool ok = !m_failed;
-    if (ok && (std::fflush(f) != 0 || std::ferror(f) || ::fsync(::fileno(f)) != 0)) {
+    if (ok && (std::fflush(m_output) != 0 || std::ferror(m_output) || ::fsync(::fileno(m_output)) != 0)) {
         Fail();
         ok = false;
     }
+    // The lock on the temporary file stays until the rename: a second handle
+    // holds it while the stream closes (a close may still tell of a failed
+    // write).
+    const int held = ok ? ::fcntl(::fileno(m_output), F_DUPFD_CLOEXEC, 0) : -1;
+    if (ok && held < 0) {
+        Fail();
+        ok = false;
+    }
+    if (!ok) {
+        Discard();
+        return false;
+    }
+    std::FILE* f = m_output;
+    m_output = nullptr;
     // What is read back comes from the disk, not from what this process
     // still holds of the file.
-    if (ok && readBack)
+    if (readBack)
         ::posix_fadvise(::fileno(f), 0, 0, POSIX_FADV_DONTNEED);
-    if (std::fclose(f) != 0 && ok) {
+    if (std::fclose(f) != 0) {
         Fail();
         ok = false;
     }
@@ -471,9 +608,11 @@ bool CSafeFileWriter::Commit(const ReadBack& readBack)
         if (replaced >= 0)
             ::close(replaced);
         ::unlink(m_tempPath.c_str());
+        ::close(held);
         m_tempPath.clear();
         return false;
     }
+    ::close(held);
     m_tempPath.clear();
     SyncFolder(FolderOf(m_targetPath));
     if (replaced >= 0)
@@ -484,9 +623,11 @@ bool CSafeFileWriter::Commit(const ReadBack& readBack)
 void CSafeFileWriter::Discard()
 {
     if (m_output) {
+        // Removed while it is locked, so that the name is free only once
+        // the file is gone.
+        ::unlink(m_tempPath.c_str());
         std::fclose(m_output);
         m_output = nullptr;
-        ::unlink(m_tempPath.c_str());
     }
     m_tempPath.clear();
 }

@@ -8,14 +8,22 @@
 // A process that ends before either (killed, crashed, the power gone) leaves
 // its temporary file, a hidden ".NAME.tmpPID.MACHINE_N"; the first writer of
 // a later process into that folder removes it (each process sweeps a folder
-// once). The writer holds a lock on its temporary file for its life, which
-// the system drops when the process ends: a temporary file goes only when it
-// is of this machine (its id and host name), the process it names does not
-// run and nobody holds its lock. Where locks or the machine's id are not to
-// be had, nothing is known and such a file stays; so does a file of an
-// earlier boot where the boot's id stands in for the machine's.
+// once). The writer makes its file under a name no sweep takes
+// (".NAME.NewPID.MACHINE_N") and locks it before it gives it that name; it
+// holds the lock until the file has been renamed over the target or removed,
+// and the system drops it when the process ends. A temporary file goes only
+// when its name is exactly one a writer forms, with this machine's tag (its
+// id and host name), it is a regular file of one link, the process it names
+// does not run, nobody holds its lock and it has not changed for minutes
+// (copies of one machine writing to a share whose locks hold only on the
+// machine that takes them see neither each other's processes nor locks). A
+// folder whose listing shows names otherwise than they were made (in one
+// case) is not swept. Where locks or the machine's id are not to be had,
+// nothing is known and such a file stays; so does a file of an earlier boot
+// where the boot's id stands in for the machine's.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -110,10 +118,13 @@ bool CopyFileSafely(const wxString& source, const wxString& target, bool overwri
 wxString WriteErrorText(int error);
 
 // For tests. How the sweep of left temporary files asks whether the process a
-// file names runs (null: the system, again); and that the next writer into
-// any folder sweeps it again, as the first one in a new process does.
+// file names runs and what time it is now (null: the system, again); and
+// that the next writer into any folder sweeps it again, as the first one in a
+// new process does.
 using ProcessProbe = bool (*)(pid_t pid);
 void SetProcessProbe(ProcessProbe probe);
+using Clock = std::chrono::system_clock::time_point (*)();
+void SetClock(Clock clock);
 void ForgetSweptFolders();
 // For tests. A disk that keeps no bytes written a second time over bytes of
 // a file, and says nothing (fusefat in a file's last cluster): while a

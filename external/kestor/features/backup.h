@@ -218,6 +218,10 @@ private:
     wxString AsWritten(const wxString& path) const;
     // The path relative to the working folder, "/" between folders.
     wxString EntryName(const wxString& path) const;
+    // The name of the archive entry that the file at path was unpacked
+    // from, "/" between folders: its path relative to the working folder,
+    // or the entry's own name where MakeWrittenNamesUnique renamed it.
+    wxString ArchiveEntryOf(const wxString& path) const;
     // The partition (any of the instrument's) whose folder in the archive a
     // folder of that name is: the partition of that name, else the one
     // whose name it is in another letter case; -1 when none.
@@ -278,6 +282,9 @@ private:
     // names an unpacking wrote into it, by their keys (relative paths).
     bool m_caseBlind = false;
     std::map<wxString, wxString> m_writtenNames;
+    // The entries the unpacking's files were renamed from to make their
+    // names unique, by the keys of their new names.
+    std::map<wxString, wxString> m_renamedEntries;
     // What tells a file of the working folder from another wherever it lies
     // (no inode number: file systems through FUSE do not keep them): its
     // header's place, size, date and checksum (its name there is the file's

@@ -56,6 +56,7 @@ wxString CBackup::NameKey(const wxString& relative) const
 
 void CBackup::NoteWrittenNames(const wxArrayString& entries)
 {
+    m_renamedEntries.clear();
     const wxString separator = NativeSeparator();
     for (const wxString& entry : entries) {
         wxString path;
@@ -89,6 +90,14 @@ void CBackup::MakeWrittenNamesUnique(const wxArrayString& entries)
                 return false;
             m_writtenNames.erase(NameKey(from));
             m_writtenNames.insert_or_assign(NameKey(to), to);
+            // A file renamed twice keeps the entry it was unpacked from.
+            wxString entry = from;
+            if (const auto earlier = m_renamedEntries.find(NameKey(from));
+                earlier != m_renamedEntries.end()) {
+                entry = earlier->second;
+                m_renamedEntries.erase(earlier);
+            }
+            m_renamedEntries.insert_or_assign(NameKey(to), entry);
             return true;
         });
     }
@@ -102,6 +111,17 @@ wxString CBackup::EntryName(const wxString& path) const
         relative = relative.Mid(base.length());
     while (relative.EndsWith(NativeSeparator()))
         relative.RemoveLast();
+    relative.Replace(NativeSeparator(), "/");
+    return relative;
+}
+
+wxString CBackup::ArchiveEntryOf(const wxString& path) const
+{
+    wxString relative = EntryName(path);
+    relative.Replace("/", NativeSeparator());
+    const auto renamed = m_renamedEntries.find(NameKey(relative));
+    if (renamed != m_renamedEntries.end())
+        relative = renamed->second;
     relative.Replace(NativeSeparator(), "/");
     return relative;
 }

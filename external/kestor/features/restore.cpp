@@ -259,6 +259,19 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         GetUI().ShowMessage(kCorrupt + reason, "Backup Archive Not Valid", wxOK | wxICON_ERROR);
         return RESULT_UNKNOWN;
     };
+    // A file of the archive as the archive names it: its entry, also where
+    // the unpacking had to give it another name.
+    auto entry = [&](std::size_t i) {
+        const CLocalFilePtr file = files.GetAt(static_cast<std::uint32_t>(i));
+        return "\"" + Kestor::Zip::CArchive::ShowName(ArchiveEntryOf(file->GetFullPath())) + "\"";
+    };
+    // Two files that cannot both be restored: their entries, one a line, in
+    // the order of their names.
+    auto meeting = [&](std::size_t i, std::size_t j) {
+        const wxString one = entry(i);
+        const wxString other = entry(j);
+        return std::min(one, other) + "\n" + std::max(one, other) + "\n";
+    };
 
     std::vector<wxString> names;
     for (std::uint32_t i = 0; i < files.GetCount(); ++i)
@@ -267,8 +280,8 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         for (std::size_t i = 0; i < names.size(); ++i)
             for (std::size_t j = i + 1; j < names.size(); ++j)
                 if (names[i] == names[j])
-                    return corrupt("Archive contains duplicates of the " + p->GetName() + " file:\n\n" + names[i] +
-                                   "\n");
+                    return corrupt("Archive contains duplicates of the " + p->GetName() + " file:\n\n" +
+                                   meeting(i, j));
     }
 
     // Every file's header, its place and its type, before anything changes.
@@ -286,9 +299,7 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         // A file that opens as no instrument file (no container of the
         // instrument's) cannot go onto it.
         if (!file->IsInstrumentFile())
-            return corrupt("The archive entry \"" +
-                           Kestor::Zip::CArchive::ShowName(EntryName(file->GetFullPath())) +
-                           "\" is not an instrument file.\n");
+            return corrupt("The archive entry " + entry(i) + " is not an instrument file.\n");
         headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering
         // of banks, or none) leaves the place to the file manager.
@@ -297,9 +308,11 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
                             target.location < p->GetInfo().banks[target.bank].GetSize();
         if (!placed)
             target = SFileLocation(static_cast<std::int32_t>(partition), -1, -1);
-        if (target.bank >= 0 && target.location >= 0 && Contains(targets, target))
+        if (target.bank >= 0 && target.location >= 0 && Contains(targets, target)) {
+            const auto other = std::find(targets.begin(), targets.end(), target) - targets.begin();
             return corrupt("Two " + p->GetName() + " files of the archive belong in the same place:\n\n" +
-                           file->GetFullName() + "\n");
+                           meeting(static_cast<std::size_t>(other), i));
+        }
         targets.push_back(target);
         if (blockSize > 0)
             neededBlocks += (static_cast<std::uint64_t>(size) + overhead + blockSize - 1) / blockSize;

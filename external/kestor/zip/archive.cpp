@@ -128,44 +128,55 @@ size_t NativeLength(const wxString& text)
     return native.length() > 0 || text.empty() ? native.length() : text.utf8_str().length();
 }
 
-// Where the entries go, and the longest name and path (in bytes) that its
-// file system takes there, as it says itself (the system's general limits
-// where it does not).
+// Where the entries go, how its file system counts the length of a name
+// and the most it takes, and the longest path (in bytes) the system takes
+// there, as it says itself (its general limit where it does not).
 struct STarget {
-    explicit STarget(const wxString& path) : folder(path)
+    explicit STarget(const wxString& path) : folder(path), names(CArchive::NameLimit(path))
     {
-        const wxString base = NearestFolder(path);
-        const long name = ::pathconf(base.fn_str(), _PC_NAME_MAX);
-        const long total = ::pathconf(base.fn_str(), _PC_PATH_MAX);
-        nameMax = name > 0 ? static_cast<size_t>(name) : NAME_MAX;
+        const long total = ::pathconf(NearestFolder(path).fn_str(), _PC_PATH_MAX);
         pathMax = total > 0 ? static_cast<size_t>(total) : PATH_MAX;
         tellsCaseApart = CArchive::TellsCaseApart(path);
     }
     wxString folder;
-    size_t nameMax;
+    CArchive::SNameLimit names;
     size_t pathMax; // with the closing null, as the system counts it
     bool tellsCaseApart;
 };
+
+// A long name for messages: its beginning and its end.
+wxString Shortened(const wxString& name)
+{
+    constexpr size_t kHead = 48;
+    constexpr size_t kTail = 24;
+    if (name.length() <= kHead + kTail + 3)
+        return name;
+    return name.Left(kHead) + "..." + name.Right(kTail);
+}
 
 // Why the entry's file cannot be made in the target: a file or folder name
 // or the whole path longer than its file system takes; empty when it fits.
 wxString LengthProblem(const wxString& name, const STarget& target)
 {
+    const wxString shown = "The name of the archive entry \"" + Shortened(CArchive::ShowName(name)) +
+                           "\" is too long for the folder " + target.folder + ": ";
+    const wxArrayString parts = CArchive::NameParts(name);
     wxString path = target.folder;
-    for (const wxString& part : CArchive::NameParts(name)) {
-        const size_t bytes = NativeLength(part);
-        if (bytes > target.nameMax)
-            return wxString::Format("The name of the archive entry \"%s\" is too long for the folder %s: "
-                                    "\"%s\" has %zu bytes, the folder takes names of at most %zu",
-                                    CArchive::ShowName(name), target.folder, CArchive::ShowName(part), bytes,
-                                    target.nameMax);
-        path += "/" + part;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const size_t length = target.names.Length(parts[i]);
+        const wxString unit = target.names.utf16 ? "UTF-16 units" : "bytes";
+        if (length > target.names.most)
+            return shown +
+                   (i + 1 == parts.size() && !name.EndsWith("/") ? "its file name"
+                                                                 : "one of its folder names") +
+                   wxString::Format(" has %zu %s, the folder takes names of at most %zu %s", length, unit,
+                                    target.names.most, unit);
+        path += "/" + parts[i];
     }
     const size_t bytes = NativeLength(path);
     if (bytes >= target.pathMax)
-        return wxString::Format("The name of the archive entry \"%s\" is too long for the folder %s: its path "
-                                "has %zu bytes, the system takes paths of fewer than %zu",
-                                CArchive::ShowName(name), target.folder, bytes, target.pathMax);
+        return shown + wxString::Format("its path has %zu bytes, the system takes paths of fewer than %zu",
+                                        bytes, target.pathMax);
     return wxString();
 }
 
@@ -501,33 +512,75 @@ void CArchive::SetProbeLookup(ProbeLookup lookup)
     s_probeLookup = lookup;
 }
 
-bool CArchive::TellsCaseApart(const wxString& folder)
+namespace {
+
+// A probe file made anew in the folder (base ends in a separator), named
+// by the stem, a number of its own and the tail; its name, or empty when
+// none can be made there (errno tells why).
+wxString MakeProbe(const wxString& base, const wxString& stem, const wxString& tail)
 {
-    const wxString base = NearestFolder(folder);
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const wxString name =
-            wxString::Format(".case-probe-%ld-%u", static_cast<long>(::getpid()), counter++);
-        wxString other = name; // the other case, letter by letter (ASCII only)
-        for (auto it = other.begin(); it != other.end(); ++it)
-            if (*it >= 'a' && *it <= 'z')
-                *it = static_cast<wxUniChar>(static_cast<char>(*it - 'a' + 'A'));
-        const wxString probe = base + name;
-        const int fd = ::open(probe.fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false; // not known: taken as one name
+            stem + wxString::Format("-%ld-%u", static_cast<long>(::getpid()), counter++) + tail;
+        const int fd =
+            ::open((base + name).fn_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
         }
-        ::close(fd);
-        // Whatever the other spelling is found as, it is found: a file
-        // system through FUSE gives it an inode number of its own.
-        struct stat looked {};
-        const bool found = (s_probeLookup ? s_probeLookup : &::stat)((base + other).fn_str(), &looked) == 0;
-        ::unlink(probe.fn_str());
-        return !found;
+        if (errno != EEXIST)
+            return wxString();
     }
-    return false;
+    return wxString();
+}
+
+} // namespace
+
+bool CArchive::TellsCaseApart(const wxString& folder)
+{
+    const wxString base = NearestFolder(folder);
+    const wxString name = MakeProbe(base, ".case-probe", wxString());
+    // Not known where no probe can be made: taken as one name.
+    if (name.empty())
+        return false;
+    // The other case, letter by letter (ASCII only).
+    wxString other = name;
+    for (auto it = other.begin(); it != other.end(); ++it)
+        if (*it >= 'a' && *it <= 'z')
+            *it = static_cast<wxUniChar>(static_cast<char>(*it - 'a' + 'A'));
+    // Whatever the other spelling is found as, it is found: a file
+    // system through FUSE gives it an inode number of its own.
+    struct stat looked {};
+    const bool found = (s_probeLookup ? s_probeLookup : &::stat)((base + other).fn_str(), &looked) == 0;
+    ::unlink((base + name).fn_str());
+    return !found;
+}
+
+size_t CArchive::SNameLimit::Length(const wxString& name) const
+{
+    if (!utf16)
+        return NativeLength(name);
+    size_t units = 0;
+    for (wxUniChar c : name)
+        units += c.GetValue() > 0xFFFF ? 2 : 1;
+    return units;
+}
+
+CArchive::SNameLimit CArchive::NameLimit(const wxString& folder)
+{
+    const wxString base = NearestFolder(folder);
+    // A name of more bytes than a file system that counts bytes takes, yet
+    // of few UTF-16 units: a folder that takes it counts UTF-16 units, as
+    // FAT, exFAT and NTFS do, whatever it says in bytes (255 through FUSE,
+    // 1530 from the kernel's FAT).
+    const wxString tail = "-" + wxString(wxUniChar(0xE9), 120); // 240 bytes, 120 units
+    if (const wxString probe = MakeProbe(base, ".name-probe", tail); !probe.empty()) {
+        ::unlink((base + probe).fn_str());
+        return SNameLimit{true, kUtf16NameMax};
+    }
+    const long most = ::pathconf(base.fn_str(), _PC_NAME_MAX);
+    return SNameLimit{false, most > 0 ? static_cast<size_t>(most) : NAME_MAX};
 }
 
 wxString CArchive::FindNameClash(const wxArrayString& names, bool tellsCaseApart)

@@ -109,6 +109,20 @@ public:
     // it the answers of other file systems.
     using ProbeLookup = int (*)(const char* path, struct stat* status);
     static void SetProbeLookup(ProbeLookup lookup);
+    // How the file system of a folder (or of its nearest existing parent)
+    // counts the length of a name, and the most it takes: UTF-16 units (a
+    // character beyond the Basic Multilingual Plane counts two), at most
+    // 255, where it takes a probe file of a name longer than 255 bytes (FAT,
+    // exFAT, NTFS, which say their limit in bytes if at all), else bytes,
+    // as many as it says.
+    static constexpr std::size_t kUtf16NameMax = 255;
+    struct SNameLimit {
+        bool utf16 = false;
+        std::size_t most = 255;
+        // The length of a name (one part of a path) as the folder counts it.
+        std::size_t Length(const wxString& name) const;
+    };
+    static SNameLimit NameLimit(const wxString& folder);
     // Why entries of these names (internal form, folders ending in "/")
     // cannot all be unpacked into a folder that does or does not tell letter
     // case apart; empty when they can.

@@ -409,10 +409,10 @@ bool CProjectManager::CreateSaveFolder(const wxString& folder)
     int error = 0;
     if (Kestor::FileSystem::CreateFolder(folder, &error))
         return true;
-    m_ui->ShowMessage(
-        "Save project",
-        wxString::Format("Unable to save project: the folder %s cannot be created: %s.", folder, wxSysErrorMsgStr(error)),
-        EMessageIcon::kError);
+    m_ui->ShowMessage("Save project",
+                      wxString::Format("Unable to save project: the folder %s cannot be created: %s.", folder,
+                                       Kestor::FileSystem::FolderFailureText(folder, error)),
+                      EMessageIcon::kError);
     return false;
 }
 

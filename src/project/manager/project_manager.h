@@ -92,10 +92,12 @@ public:
     int Consolidate();
     // Copies the media files that take part into the "Media" folder of the
     // project folder. 0; 2 when a file to copy does not exist; 3 when a copy
-    // failed. With 2 or 3 the user has been told which files stay where they
-    // are and why (or, with notCopied, that text is left there for the
-    // caller to show), and the project still refers to them there.
-    enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3 };
+    // failed; 4 when the user kept another recording of a file's name that
+    // the media folder holds (a Return keeps it). With 2, 3 or 4 the user
+    // has been told which files stay where they are and why (or, with
+    // notCopied, that text is left there for the caller to show), and the
+    // project still refers to them there.
+    enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3, kMediaKept = 4 };
     int ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopied = nullptr);
     // Asks for each media file that is not where the project says; a Cancel
     // ends the search. Files still missing stay in the project with their

@@ -100,6 +100,10 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     // Sources that are missing: the project keeps referring to them where
     // they were, and the user is told to locate them.
     std::vector<const Project::CMediaFile*> missing;
+    // Sources whose name the media folder holds with another recording,
+    // which the user kept there (other projects of the folder may use it):
+    // the project keeps referring to them where they are.
+    std::vector<const Project::CMediaFile*> kept;
     auto copy = [&](Project::CMediaFile* file, const wxString& source, const wxString& target, bool overwrite) {
         if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite)) {
             MoveMedia(*file, target);
@@ -151,13 +155,21 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
                 if (SameContents(source, target)) {
                     MoveMedia(*file, target);
                 } else if (!takenByOther(target)) {
-                    const EAnswer answer = m_ui->Ask(
+                    // Another recording: the projects saved beside this one
+                    // share the media folder, so a Return keeps it.
+                    const EAnswer answer = m_ui->AskDefaultNo(
                         "Overwrite file",
-                        wxString::Format("The media file %s already exist.\n\nDo you want to overwrite?",
-                                         target),
-                        false);
-                    if (answer == EAnswer::kYes)
+                        wxString::Format(
+                            "The media file %s already exist.\n\nIt is another recording than %s, "
+                            "and other projects in the folder %s may use it.\n\nDo you want to "
+                            "overwrite?",
+                            target, source, projectFolder));
+                    if (answer == EAnswer::kYes) {
                         copy(file, source, target, true);
+                    } else {
+                        kept.push_back(file);
+                        recordingNotCopied = recordingNotCopied || IsInTempFolder(source);
+                    }
                 }
             } else {
                 copy(file, source, target, false);
@@ -169,7 +181,7 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     // view and every cached stroke go through the whole project each time).
     if (count > 0)
         m_project->RefreshAll();
-    if (notCopied.empty() && missing.empty())
+    if (notCopied.empty() && missing.empty() && kept.empty())
         return result;
     wxString text;
     if (notCopied.size() == 1)
@@ -181,6 +193,21 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
         text = wxString::Format("Unable to copy these media files into the folder %s:\n\n%s\n\nThe project "
                                 "still uses the files where they are.",
                                 media, wxJoin(notCopied, '\n', '\0'));
+    if (!kept.empty()) {
+        if (!text.empty())
+            text += "\n\n";
+        text +=
+            kept.size() == 1
+                ? wxString::Format(
+                      "The media file %s was not copied into the folder %s: the file of its name "
+                      "there is another recording, which was kept.\n\nThe project still uses "
+                      "the file where it is.",
+                      kept[0]->GetFullName(), media)
+                : wxString::Format("These media files were not copied into the folder %s, as the files of "
+                                   "their names there are other recordings, which were kept:\n\n%s\n\nThe "
+                                   "project still uses the files where they are.",
+                                   media, ListMedia(kept));
+    }
     if (recordingNotCopied)
         text += "\n\nRecordings stay in the program's temporary folder only until the program ends: save the "
                 "project where there is room for them.";
@@ -205,7 +232,9 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
         *notCopiedText = text;
     else
         m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
-    return notCopied.empty() ? kMediaMissing : kMediaNotCopied;
+    if (!notCopied.empty())
+        return kMediaNotCopied;
+    return missing.empty() ? kMediaKept : kMediaMissing;
 }
 
 namespace {
@@ -321,6 +350,10 @@ bool CProjectManager::LocateMedia(int mediaId)
 std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const
 {
     std::vector<const Project::CMediaFile*> missing;
+    // Sources whose name the media folder holds with another recording,
+    // which the user kept there (other projects of the folder may use it):
+    // the project keeps referring to them where they are.
+    std::vector<const Project::CMediaFile*> kept;
     for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
         if (!Kestor::FileSystem::FileExists((*it)->GetFullName()))
             missing.push_back(it->get());

@@ -85,6 +85,11 @@ public:
     // last shown while the project held its checksum; 0: none).
     bool ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const;
 
+    // The records hold a change of the document (focus, run-time values and
+    // output checksums aside): of a sync, or the difference between two
+    // states. An edit, an undo and a redo each bring such a sync.
+    static bool HasEditRecords(const Project::CSyncDescriptor& descriptor);
+
     int GetUndoCount() const { return static_cast<int>(m_undo.size()); }
     int GetRedoCount() const { return static_cast<int>(m_redo.size()); }
     const std::vector<uint32_t>& GetProjectCrcs() const { return m_crcs; }
@@ -105,10 +110,6 @@ private:
     void TakeSnapshot(const Project::CProject& project, bool join = false);
     static void Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot);
     void Restore(std::unique_ptr<Project::CProject> snapshot);
-    // The records hold a change of the document (focus, run-time values and
-    // output checksums aside): of a sync, or the difference between two
-    // states.
-    static bool HasEditRecords(const Project::CSyncDescriptor& descriptor);
     // How the state differs from the other: not at all, only where no edit
     // is (the focus, the selection, the library's checksums), or in the
     // document.
