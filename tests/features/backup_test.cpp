@@ -4,6 +4,7 @@
 #include "raw_zip.h"
 #include "test_mounts.h"
 
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/features/backup_meta.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -25,6 +26,7 @@ namespace {
 
 using PmTest::Str;
 using VeskTest::CExfatStick;
+using VeskTest::CFatStick;
 using VeskTest::CMountedFolder;
 using VeskTest::CNtfsFolder;
 using VeskTest::CReadOnlyFolder;
@@ -196,6 +198,19 @@ protected:
         progress.errors.clear();
         callback.lines.clear();
         return temporary;
+    }
+    // The backup ended as the files of the instrument could not be written
+    // into its working folder: its status text and its box begin with what
+    // failed there.
+    void ExpectWorkingFolderFailure(const std::string& failed)
+    {
+        EXPECT_EQ(0u, LastStatus().rfind("Backup not completed: " + failed, 0)) << LastStatus();
+        EXPECT_EQ(0u,
+                  ErrorsText().rfind("[Backup Failed] The files of the instrument cannot be written into the "
+                                     "working folder of the backup.\n\n" +
+                                         failed,
+                                     0))
+            << ErrorsText();
     }
     int m_made = 0;
 };
@@ -1095,6 +1110,163 @@ TEST_F(BackupTest, AFolderThatCannotBeWrittenIsNamedInTheBoxOfTheJobsFailures)
     Unplug(instrument.path);
 }
 
+// The computer's disk failing a backup: the box names the folder or file and
+// says why.
+class DiskFailureTest : public BackupTest {};
+
+// A disk that keeps no bytes written a second time over bytes of a file
+// (the zip writer's sizes and checksum of each entry, the instrument file's
+// header) and says nothing, under the archive or under the working folder:
+// no backup is complete then, the box names the folder and says that the
+// disk did not keep what was written, and an older archive stays as it was.
+TEST_F(DiskFailureTest, ADiskThatDropsRewrittenBytesNeverGivesABackupThatDoesNotReadBack)
+{
+    struct SDropping {
+        explicit SDropping(const std::filesystem::path& folder)
+        {
+            std::filesystem::create_directories(folder);
+            Kestor::FileSystem::SetRewritesDropped(wxString(folder.string()));
+        }
+        ~SDropping() { Kestor::FileSystem::SetRewritesDropped(wxString()); }
+    };
+    const std::string notKept = ": the disk did not keep what was written";
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    const std::filesystem::path dropping = scratch / "dropping";
+    const wxString good = ArchivePath("Good");
+    RunBackup(good);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string older = ReadRawFile(Str(good));
+    {
+        const SDropping drops(dropping);
+        // A new archive there, and an update of a good one.
+        RunBackup(wxString((dropping / ("New." + extension)).string()));
+        EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+        EXPECT_EQ("[Backup Failed] The backup archive New." + extension +
+                      " cannot be written in the folder " + dropping.string() + notKept + ".\n",
+                  ErrorsText());
+        EXPECT_TRUE(Tree(dropping).empty());
+        WriteRawFile(dropping / ("Good." + extension), older);
+        script.boxes.clear();
+        script.answers = {wxID_OK};
+        RunBackup(wxString((dropping / ("Good." + extension)).string()));
+        EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+        EXPECT_NE(std::string::npos,
+                  ErrorsText().find("[Backup Failed] The backup archive Good." + extension +
+                                    " cannot be written in the folder " + dropping.string() + notKept +
+                                    ".\n\nThe older backup archive is kept as it "
+                                    "was.\n"))
+            << ErrorsText();
+        EXPECT_EQ(older, ReadRawFile(dropping / ("Good." + extension)));
+        EXPECT_EQ(std::vector<std::string>{"Good." + extension}, Tree(dropping));
+
+        // The working folder there: a file that came from the instrument
+        // does not read back (its header), nor does a file of the older
+        // archive whose place the update writes into its header.
+        const auto temporary = WorkIn(instrument, dropping);
+        const std::string working = Str(BackupFeature().GetWorkingFolder());
+        ASSERT_EQ(0u, working.rfind(dropping.string(), 0)) << working;
+        const wxString other = ArchivePath("Other");
+        RunBackup(other);
+        const std::string failed = "Upload failed: Unable to write into the folder " + working + "/";
+        ExpectWorkingFolderFailure(failed);
+        EXPECT_NE(std::string::npos, LastStatus().find(notKept)) << LastStatus();
+        EXPECT_FALSE(wxFileName::FileExists(other));
+        Rearrange(instrument, "Samp Lib", {{{0, 0}, {0, 5}}});
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        script.boxes.clear();
+        progress.errors.clear();
+        script.answers = {wxID_OK};
+        RunBackup(good);
+        const std::string moved = "Unable to write " + working + "/Samp Lib/Bank A/Sample 1.";
+        ExpectWorkingFolderFailure(moved);
+        EXPECT_NE(std::string::npos, ErrorsText().find(notKept + "\n")) << ErrorsText();
+        EXPECT_EQ(older, ReadRawFile(Str(good)));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        Unplug(instrument.path);
+    }
+    // Where the disk keeps them, the same backups are complete.
+    sim.Plug(instrument.path);
+    Settle();
+    ASSERT_TRUE(manager->IsConnected());
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot now = Snapshot(instrument);
+    script.answers = {wxID_OK};
+    RunBackup(good);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    ExpectRestored(instrument, good, now);
+    EXPECT_NE(Describe(before), Describe(now));
+}
+
+// The working folder removed while a backup runs: the box names the file or
+// folder that could not be written and gives the system's reason.
+TEST_F(DiskFailureTest, AWorkingFolderRemovedDuringABackupIsNamedWithTheSystemsReason)
+{
+    const std::string gone = "No such file or directory";
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString good = ArchivePath("Good");
+    RunBackup(good);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string older = ReadRawFile(Str(good));
+    // The working folder of the job that runs, removed.
+    std::string working;
+    auto remove = [&] {
+        working = Str(BackupFeature().GetWorkingFolder());
+        return std::filesystem::remove_all(working) > 0;
+    };
+
+    // Between the files of two partitions of a new backup: the next file
+    // cannot be made.
+    const std::string presets = "partition status " + std::to_string(PartitionIndex("Organ Preset")) + " ";
+    bool removed = false;
+    callback.onLine = [&](const std::string& line) {
+        if (!removed && line.rfind(presets, 0) == 0 && HasStatus("Backing up Organ Preset partition..."))
+            removed = remove();
+    };
+    script.boxes.clear();
+    callback.lines.clear();
+    const wxString other = ArchivePath("Other");
+    RunBackup(other);
+    callback.onLine = nullptr;
+    ASSERT_TRUE(removed);
+    const std::string failed = "Upload failed: Unable to open file " + working + "/";
+    ExpectWorkingFolderFailure(failed);
+    EXPECT_NE(std::string::npos, LastStatus().find("/.entry_")) << LastStatus();
+    EXPECT_NE(std::string::npos, ErrorsText().find(".temp: " + gone + "\n")) << ErrorsText();
+    EXPECT_FALSE(wxFileName::FileExists(other));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+    // After every file came, a new backup and an update: the meta data
+    // cannot be written.
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update" : "a new backup");
+        removed = false;
+        progress.onPercent = [&] {
+            if (!removed && BackupFeature().GetState() == CBackup::STATE_BACKUP_RECHECK)
+                removed = remove();
+        };
+        script.boxes.clear();
+        progress.errors.clear();
+        script.answers = {wxID_OK};
+        RunBackup(update ? good : other);
+        progress.onPercent = nullptr;
+        ASSERT_TRUE(removed);
+        EXPECT_EQ("Backup not completed: Unable to create backup archive meta data.", LastStatus());
+        EXPECT_EQ(
+            "[Backup Failed] The backup archive " + Str(wxFileName(update ? good : other).GetFullName()) +
+                " cannot be written, as its meta data cannot be written into the working folder " + working +
+                ": " + gone + "." + (update ? "\n\nThe older backup archive is kept as it was." : "") + "\n",
+            progress.errors.empty() ? std::string() : progress.errors.front() + "\n");
+        EXPECT_EQ(1u, progress.errors.size()) << ErrorsText();
+        EXPECT_EQ(older, ReadRawFile(Str(good)));
+        EXPECT_FALSE(wxFileName::FileExists(other));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
 // Backups and restores with the working folders (or the archive) on a file
 // system mounted for the test: skipped, with the reason, where it cannot be
 // mounted; the instrument goes, and its working folders with it, before the
@@ -1466,6 +1638,32 @@ TEST_F(ArchiveNamesTest, AnUpdateThatKeepsAFileUnderAnotherNameReplacesTheOlderA
     ExpectRestored(instrument, archive, expected);
 }
 
+// An older archive whose partition folder is named in another letter case
+// ("samp lib/" for "Samp Lib"): the update finds it as the restore does, and
+// keeps its files instead of transferring them again; the new archive names
+// the folder as the partition is named.
+TEST_F(ArchiveNamesTest, AnUpdateUsesAPartitionFolderInAnotherCase)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::vector<std::string> entries = Entries(archive);
+    const auto lowered = Rewritten(archive, [](const std::string& name) {
+        return name.rfind("Samp Lib/", 0) == 0 ? "samp lib/" + name.substr(9) : name;
+    });
+    ASSERT_NE(entries, Entries(wxString(lowered.string())));
+    callback.lines.clear();
+    script.answers = {wxID_OK};
+    RunBackup(wxString(lowered.string()));
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "kept from the old archive";
+    EXPECT_TRUE(HasStatus("Backing up Program partition..."));
+    EXPECT_EQ(entries, Entries(wxString(lowered.string())));
+    ExpectRestored(instrument, wxString(lowered.string()), before, false);
+}
+
 // A folder that finds names in any case and lists them in a case of its own
 // (NTFS through FUSE with "ignore_case" lists them in lower case; case-blind
 // network shares do the like): the working folders there, every name the
@@ -1549,6 +1747,198 @@ TEST_F(CaseBlindShareTest, ARenamedDuplicateComesBackInTheCaseOfTheArchive)
 
     const auto temporary = WorkIn(instrument, share.Path());
     ExpectRestored(instrument, wxString(twice.string()), before, false);
+}
+
+// A FAT32 stick through fusefat keeps no bytes written a second time into a
+// file's last cluster, and says nothing (the zip writer fills in each
+// entry's sizes and checksum so, the instrument file's writer its header).
+// A backup is complete only when what it wrote reads back as written: with
+// the archive on the stick, or its working folder there, it is either
+// complete and its archive restores every file (after a fresh mount, with
+// each file's date), or it names the folder and says that the disk did not
+// keep what was written, and an older archive stays as it was.
+class FatStickTest : public OnMountTest {
+protected:
+    const CMountedFolder& Mounted() const override { return stick; }
+    // The older archive, put onto the stick by a copy (written once, which
+    // the stick keeps) and read back whole after a fresh mount.
+    void CopyOnto(const wxString& archive, const std::filesystem::path& target)
+    {
+        std::filesystem::remove(target); // fusefat loses writes into a file it truncated
+        WriteRawFile(target, ReadRawFile(Str(archive)));
+        ASSERT_TRUE(stick.Remount()) << stick.WhyNot();
+        ASSERT_EQ(ReadRawFile(Str(archive)), ReadRawFile(target));
+    }
+    // The instrument's files as they were (a restore that failed leaves it empty).
+    void PutBack(const VeskSim::SInstrument& instrument, const std::vector<VeskSim::SSimPartition>& original)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = original; });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        script.boxes.clear();
+        progress.errors.clear();
+    }
+    CFatStick stick{scratch / "fat"};
+};
+
+TEST_F(FatStickTest, AnArchiveOnTheStickIsCompleteOnlyWhenItReadsBackWhole)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    const std::string name = "Backup 1." + extension;
+    const std::filesystem::path onStick = stick.Path() / name;
+    const wxString archive = wxString(onStick.string());
+    const std::string notKept = "[Backup Failed] The backup archive " + name +
+                                " cannot be written in the folder " + stick.Path().string() +
+                                ": the disk did not keep what was written.";
+
+    // After a fresh mount: a backup said to be complete restores every file
+    // (with its date); any other says that the disk did not keep it and
+    // leaves the stick as it was, with the older archive (older: its bytes)
+    // or without any.
+    auto expectWholeOrTold = [&](const FlashSnapshot& expected, const std::string& older) {
+        ASSERT_TRUE(stick.Remount()) << stick.WhyNot();
+        if (LastStatus() == "Backup completed successfully.") {
+            SCOPED_TRACE("an archive the stick kept");
+            ExpectRestored(instrument, archive, expected);
+            return;
+        }
+        EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+        EXPECT_EQ(
+            0u,
+            ErrorsText().rfind(
+                notKept + (older.empty() ? "" : "\n\nThe older backup archive is kept as it was.") + "\n", 0))
+            << ErrorsText();
+        EXPECT_EQ(older.empty() ? std::vector<std::string>{} : std::vector<std::string>{name},
+                  Tree(stick.Path()));
+        if (!older.empty())
+            EXPECT_EQ(older, ReadRawFile(onStick));
+    };
+
+    RunBackup(archive);
+    {
+        SCOPED_TRACE("a new archive");
+        expectWholeOrTold(before, std::string());
+    }
+
+    // An update of a good archive on the stick.
+    PutBack(instrument, original);
+    const wxString good = ArchivePath("Good");
+    RunBackup(good);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    CopyOnto(good, onStick);
+    const std::string older = ReadRawFile(onStick);
+    AddPrograms(instrument, {"Added"}, 5);
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot now = Snapshot(instrument);
+    script.answers = {wxID_OK};
+    RunBackup(archive);
+    {
+        SCOPED_TRACE("an update");
+        expectWholeOrTold(now, older);
+    }
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+TEST_F(FatStickTest, AWorkingFolderOnTheStickIsCompleteOnlyWhenItsFilesReadBackAsWritten)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const wxString good = ArchivePath("Good");
+    RunBackup(good);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string older = ReadRawFile(Str(good));
+
+    const auto temporary = WorkIn(instrument, stick.Path());
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    ASSERT_EQ(0u, working.rfind(stick.Path().string(), 0)) << working;
+    // A backup said to be complete restores every file (with its date); any
+    // other says that a file did not read back as it came from the
+    // instrument, naming the folder, and leaves the archive as it was (older:
+    // its bytes) or without any.
+    auto expectWholeOrTold = [&](const wxString& archive, const FlashSnapshot& expected,
+                                 const std::string& older) {
+        if (LastStatus() == "Backup completed successfully.") {
+            SCOPED_TRACE("files the stick kept");
+            ExpectRestored(instrument, archive, expected);
+            return;
+        }
+        const std::string failed = "Upload failed: Unable to write into the folder " + working + "/";
+        ExpectWorkingFolderFailure(failed);
+        EXPECT_NE(std::string::npos, ErrorsText().find(": the disk did not keep what was written"))
+            << ErrorsText();
+        if (older.empty())
+            EXPECT_FALSE(wxFileName::FileExists(archive));
+        else
+            EXPECT_EQ(older, ReadRawFile(Str(archive)));
+    };
+
+    const wxString made = ArchivePath("Made on the stick");
+    RunBackup(made);
+    {
+        SCOPED_TRACE("a new archive");
+        expectWholeOrTold(made, before, std::string());
+    }
+
+    // An update of the good archive after a program of 300 bytes came: its
+    // file ends in the cluster of its header, where fusefat keeps no bytes
+    // written a second time.
+    for (VeskSim::SSimPartition& partition : original)
+        if (partition.name == "Program") {
+            VeskSim::SSimFile small = partition.files.at({0, 0});
+            small.name = "Small";
+            small.data.resize(300);
+            small.size = 300;
+            small.checksumKept = false;
+            partition.files[{1, 5}] = small;
+        }
+    PutBack(instrument, original);
+    const FlashSnapshot now = Snapshot(instrument);
+    script.answers = {wxID_OK};
+    RunBackup(good);
+    {
+        SCOPED_TRACE("an update");
+        expectWholeOrTold(good, now, older);
+    }
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// Names the stick refuses (fusefat takes no letters beyond ASCII): the
+// box names the file and gives the system's reason.
+TEST_F(FatStickTest, NamesTheStickRefusesAreNamedWithTheSystemsReason)
+{
+    // Texts of the program and of the file system in UTF-8.
+    struct SUtf8 {
+        SUtf8() : ok(std::setlocale(LC_ALL, "C.UTF-8") != nullptr) {}
+        ~SUtf8() { std::setlocale(LC_ALL, was.c_str()); }
+        std::string was = std::setlocale(LC_ALL, nullptr);
+        bool ok;
+    } utf8;
+    if (!utf8.ok)
+        GTEST_SKIP() << "no locale C.UTF-8";
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    // Latin-1 on the wire: "\u00C9tude" and "Stra\u00DFe".
+    AddPrograms(instrument,
+                {"\xC9tude", "Stra\xDF"
+                             "e"},
+                5);
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const auto temporary = WorkIn(instrument, stick.Path());
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    const std::string failed = "Upload failed: Unable to write " + working + "/Program/Bank B/\xC3\x89tude.";
+    ExpectWorkingFolderFailure(failed);
+    EXPECT_NE(std::string::npos, ErrorsText().find(": Operation not permitted\n")) << ErrorsText();
+    EXPECT_FALSE(wxFileName::FileExists(archive));
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
 // A disk that is full: the job's failure box names the folder or archive

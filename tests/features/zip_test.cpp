@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/zip/archive.h"
 
 #include <gtest/gtest.h>
@@ -112,8 +113,12 @@ TEST_F(ZipTest, CreateWritesStoredRelativeEntriesThatExtractGivesBack)
     EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
     EXPECT_DOUBLE_EQ(100.0, progress.percents.back());
     // 200000 bytes in chunks of 64 KiB, then one chunk for each small file
-    // but the empty one.
-    EXPECT_EQ(4u + 3u, progress.percents.size());
+    // but the empty one; and the same chunks again at 100 % while the archive
+    // reads back before it takes its place.
+    ASSERT_EQ(2 * (4u + 3u), progress.percents.size());
+    EXPECT_LT(progress.percents[4u + 3u - 2], 100.0);
+    EXPECT_EQ(std::vector<double>(4u + 3u + 1, 100.0),
+              std::vector<double>(progress.percents.begin() + 4 + 3 - 1, progress.percents.end()));
 
     if (HasPython()) {
         int status = 0;
@@ -178,9 +183,27 @@ TEST_F(ZipTest, AFailedOrCancelledCreateKeepsTheOlderArchive)
         int expected;
     };
     const std::vector<SCase> cases = {
-        {"cancel", [&] { return List({a, b}); }, 2, CArchive::RESULT_CANCELLED},
-        {"missing file", [&] { return List({a, scratch / "src/none.bin"}); }, 0, CArchive::RESULT_ERROR},
-        {"file outside the base", [&] { return List({a, archive}); }, 0, CArchive::RESULT_ERROR},
+        {"cancel",
+         [&] {
+             return List({a, b});
+         },
+         2, CArchive::RESULT_CANCELLED},
+        // 300000 bytes in 5 chunks and 3 bytes packed, then read back.
+        {"cancel while it reads back",
+         [&] {
+             return List({a, b});
+         },
+         8, CArchive::RESULT_CANCELLED},
+        {"missing file",
+         [&] {
+             return List({a, scratch / "src/none.bin"});
+         },
+         0, CArchive::RESULT_ERROR},
+        {"file outside the base",
+         [&] {
+             return List({a, archive});
+         },
+         0, CArchive::RESULT_ERROR},
     };
     for (const SCase& c : cases) {
         CProgressLog progress;
@@ -189,8 +212,41 @@ TEST_F(ZipTest, AFailedOrCancelledCreateKeepsTheOlderArchive)
         EXPECT_EQ("the old archive", ReadRawFile(archive)) << c.what;
         EXPECT_EQ(std::vector<std::string>{"old.vbackup"}, Tree(archive.parent_path())) << c.what;
         if (c.cancelAt)
-            EXPECT_EQ(2u, progress.percents.size()) << "no file after the cancel";
+            EXPECT_EQ(static_cast<std::size_t>(c.cancelAt), progress.percents.size())
+                << "nothing after the cancel";
     }
+}
+
+// A disk that keeps no bytes written a second time (the sizes and checksum
+// the writer fills into each entry's header) and says nothing: the archive
+// does not read back whole, so it does not take the older one's place, and
+// the failure is the disk's, which did not keep what was written. Where the
+// disk keeps them, every entry reads back with its bytes.
+TEST_F(ZipTest, AnArchiveThatDoesNotReadBackWholeKeepsTheOlderArchive)
+{
+    const fs::path a = Source("a.bin", std::string(300000, 'a'));
+    const fs::path b = Source("sub/b.bin", "bbb");
+    const fs::path archive = scratch / "keep" / "old.vbackup";
+    fs::create_directories(archive.parent_path());
+    WriteRawFile(archive, "the old archive");
+    {
+        Kestor::FileSystem::SetRewritesDropped(Wx(archive.parent_path()));
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({a, b}), Wx(scratch / "src")));
+        Kestor::FileSystem::SetRewritesDropped(wxString());
+        EXPECT_EQ(Kestor::FileSystem::CSafeFileWriter::NOT_KEPT, zip.GetSystemError());
+        EXPECT_EQ("Unable to write " + archive.string() + ": the disk did not keep what was written",
+                  zip.GetErrorText().utf8_string());
+    }
+    EXPECT_EQ("the old archive", ReadRawFile(archive));
+    EXPECT_EQ(std::vector<std::string>{"old.vbackup"}, Tree(archive.parent_path()));
+
+    ASSERT_EQ(CArchive::RESULT_SUCCESS,
+              CArchive(Wx(archive), nullptr).Create(List({a, b}), Wx(scratch / "src")));
+    const fs::path out = scratch / "out";
+    ASSERT_EQ(CArchive::RESULT_SUCCESS, CArchive(Wx(archive), nullptr).Extract(Wx(out)));
+    EXPECT_EQ(std::string(300000, 'a'), ReadRawFile(out / "a.bin"));
+    EXPECT_EQ("bbb", ReadRawFile(out / "sub" / "b.bin"));
 }
 
 // A disk that takes no more: packing fails with the system's reason, the

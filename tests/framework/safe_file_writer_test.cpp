@@ -257,6 +257,48 @@ TEST(SafeFileWriter, DiscardOrDestructionKeepsTheOldFile)
     EXPECT_EQ(1u, EntryCount(dir.Path()));
 }
 
+// A file that does not read back as it was written (a disk that keeps no
+// bytes written a second time and says nothing, as SetRewritesDropped plays
+// it) never takes the target's place: the commit fails, saying that the disk
+// did not keep what was written, and leaves no temporary file. The read back
+// sees what the disk holds; where the disk keeps it, the file is committed.
+TEST(SafeFileWriter, AFileThatDoesNotReadBackAsWrittenNeverTakesTheTargetsPlace)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path target = dir / "Backup.vbackup";
+    WriteAll(target, "older");
+    std::string seen;
+    const CSafeFileWriter::ReadBack readBack = [&](const wxString& path) {
+        seen = ReadAll(fs::path(path.ToStdString()));
+        return seen == "Header, then the body";
+    };
+    auto write = [&](CSafeFileWriter& writer) {
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+        EXPECT_TRUE(writer.Write("______, then the body"));
+        EXPECT_TRUE(writer.Seek(0));
+        EXPECT_TRUE(writer.Write("Header"));
+    };
+    {
+        Kestor::FileSystem::SetRewritesDropped(dir.Path().string());
+        CSafeFileWriter writer;
+        write(writer);
+        EXPECT_FALSE(writer.Commit(readBack));
+        Kestor::FileSystem::SetRewritesDropped(wxString());
+        EXPECT_EQ("______, then the body", seen);
+        EXPECT_EQ(CSafeFileWriter::NOT_KEPT, writer.GetError());
+        EXPECT_EQ("the disk did not keep what was written",
+                  Kestor::FileSystem::WriteErrorText(writer.GetError()));
+        EXPECT_EQ("older", ReadAll(target));
+        EXPECT_EQ(1u, EntryCount(dir.Path()));
+    }
+    CSafeFileWriter writer;
+    write(writer);
+    EXPECT_TRUE(writer.Commit(readBack));
+    EXPECT_EQ("Header, then the body", ReadAll(target));
+    EXPECT_EQ(1u, EntryCount(dir.Path()));
+    EXPECT_EQ("No space left on device", Kestor::FileSystem::WriteErrorText(ENOSPC));
+}
+
 TEST(SafeFileWriter, NewFileAndLinkedTarget)
 {
     VeskTest::CScratchDir dir;

@@ -63,7 +63,12 @@ public:
         Add("partition status " + std::to_string(partition) + " " + std::to_string(status));
     }
 
-    void Add(const std::string& line) { lines.push_back(line); }
+    void Add(const std::string& line)
+    {
+        lines.push_back(line);
+        if (onLine)
+            onLine(line);
+    }
     std::size_t Count(const std::string& line) const;
     bool Has(const std::string& prefix) const;
 
@@ -71,6 +76,7 @@ public:
     std::vector<std::string> events;
     std::string protocolError;
     std::function<void()> onReady; // what the pages do once the product is ready
+    std::function<void(const std::string&)> onLine; // runs at every line, once it is added
 };
 
 class CProgressLog : public IProgress {

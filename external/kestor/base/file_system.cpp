@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -256,14 +257,36 @@ bool RemoveFile(const wxString& path)
     return !path.empty() && ::unlink(ToNative(path).c_str()) == 0;
 }
 
-bool RenameFile(const wxString& source, const wxString& target)
+bool RenameFile(const wxString& source, const wxString& target, int* error)
 {
+    if (error)
+        *error = ENOENT;
     if (source.empty() || target.empty() || !FileExists(source))
         return false;
-    if (::rename(ToNative(source).c_str(), ToNative(target).c_str()) == 0)
-        return true;
-    wxLogNull noLog;
-    return wxRenameFile(source, target, true);
+    const std::string to = ToNative(target);
+    struct stat before {};
+    const bool timed = ::stat(ToNative(source).c_str(), &before) == 0;
+    bool renamed = ::rename(ToNative(source).c_str(), to.c_str()) == 0;
+    const int reason = errno;
+    if (!renamed) {
+        wxLogNull noLog;
+        renamed = wxRenameFile(source, target, true);
+    }
+    if (!renamed) {
+        if (error)
+            *error = reason != 0 ? reason : EIO;
+        return false;
+    }
+    if (error)
+        *error = 0;
+    // The times it had, set again: the rename (or the copy) may have given
+    // it others, which the system's cache of the file's times would not show
+    // yet.
+    if (timed) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+    }
+    return true;
 }
 
 bool IsInFolder(const wxString& path, const wxString& folder)

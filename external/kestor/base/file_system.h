@@ -64,8 +64,10 @@ bool RemoveEmptyFolder(const wxString& path);
 bool RemoveFolder(const wxString& path);
 bool RemoveFile(const wxString& path);
 // Renames or moves a file, replacing an existing target; across file systems
-// the file is copied and the source removed.
-bool RenameFile(const wxString& source, const wxString& target);
+// the file is copied and the source removed. The file keeps its times of
+// access and modification (a file system through FUSE may give it the
+// rename's). Else error (when given) holds the system's reason of the rename.
+bool RenameFile(const wxString& source, const wxString& target, int* error = nullptr);
 
 // True when the path lies strictly inside the folder (prefix test ending at a
 // separator, after "." and ".." are resolved).

@@ -1,5 +1,6 @@
 #include "kestor/base/safe_file_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <wx/log.h>
 
 namespace Kestor::FileSystem {
 namespace {
@@ -351,7 +354,36 @@ void CloseAside(int fd)
     }
 }
 
+// The folder whose files keep no rewritten bytes (SetRewritesDropped); a
+// write asks only while one is set.
+std::atomic<bool> s_anyDropping{false};
+std::mutex s_droppingLock;
+std::string s_dropping;
+
+bool DropsRewrites(const std::string& path)
+{
+    if (!s_anyDropping.load(std::memory_order_relaxed))
+        return false;
+    const std::lock_guard<std::mutex> lock(s_droppingLock);
+    return !s_dropping.empty() && path.compare(0, s_dropping.size() + 1, s_dropping + "/") == 0;
+}
+
 } // namespace
+
+void SetRewritesDropped(const wxString& folder)
+{
+    const std::lock_guard<std::mutex> lock(s_droppingLock);
+    s_dropping = std::string(folder.fn_str());
+    while (s_dropping.size() > 1 && s_dropping.back() == '/')
+        s_dropping.pop_back();
+    s_anyDropping.store(!s_dropping.empty());
+}
+
+wxString WriteErrorText(int error)
+{
+    return error == CSafeFileWriter::NOT_KEPT ? wxString("the disk did not keep what was written")
+                                              : wxSysErrorMsgStr(error);
+}
 
 void SetProcessProbe(ProcessProbe probe)
 {
@@ -456,6 +488,19 @@ bool CSafeFileWriter::Write(const void* data, std::size_t size)
         if (::fseeko(m_output, 0, SEEK_CUR) != 0)
             Fail();
     }
+    if (!m_failed && size && DropsRewrites(m_tempPath)) {
+        // What would go over bytes of the file is lost on the way.
+        const off_t at = ::ftello(m_output);
+        const std::int64_t length = GetLength();
+        if (at >= 0 && length > at) {
+            const std::size_t over = static_cast<std::size_t>(
+                std::min<std::uint64_t>(size, static_cast<std::uint64_t>(length - at)));
+            if (::fseeko(m_output, at + static_cast<off_t>(over), SEEK_SET) != 0)
+                Fail();
+            data = static_cast<const char*>(data) + over;
+            size -= over;
+        }
+    }
     if (!m_failed && size && std::fwrite(data, 1, size, m_output) != size)
         Fail();
     return !m_failed;
@@ -515,7 +560,7 @@ void CSafeFileWriter::StartWriteBack()
     ::sync_file_range(::fileno(m_output), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-bool CSafeFileWriter::Commit()
+bool CSafeFileWriter::Commit(const ReadBack& readBack)
 {
     if (!m_output)
         return false;
@@ -538,8 +583,17 @@ bool CSafeFileWriter::Commit()
     }
     std::FILE* f = m_output;
     m_output = nullptr;
+    // What is read back comes from the disk, not from what this process
+    // still holds of the file.
+    if (readBack)
+        ::posix_fadvise(::fileno(f), 0, 0, POSIX_FADV_DONTNEED);
     if (std::fclose(f) != 0) {
         Fail();
+        ok = false;
+    }
+    if (ok && readBack && !readBack(wxString(m_tempPath.c_str(), wxConvFile))) {
+        m_failed = true;
+        m_error = NOT_KEPT;
         ok = false;
     }
     // The file being replaced stays open across the rename, so that freeing

@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <sys/types.h>
@@ -77,9 +78,19 @@ public:
     // it, so that Commit's sync finds less left to do (a long file written in
     // parts while other work goes on). Changes nothing the reader sees.
     void StartWriteBack();
+    // The error of a commit whose file did not read back as it was written:
+    // the disk did not keep it (some file systems through FUSE drop bytes
+    // written a second time, without an error). No error number of the system.
+    static constexpr int NOT_KEPT = -1;
+    // Reads the file at the path (the synced temporary file) back from the
+    // disk: whether it holds what was written.
+    using ReadBack = std::function<bool(const wxString& path)>;
+
     // Flushes, syncs and renames over the target; false (target untouched,
-    // temporary file removed) when any write or step failed.
-    bool Commit();
+    // temporary file removed) when any write or step failed. With a read
+    // back, the file must read back as written before it takes the target's
+    // place; else the error is NOT_KEPT.
+    bool Commit(const ReadBack& readBack = {});
     // Drops what was written; the target stays as it was.
     void Discard();
 
@@ -102,6 +113,10 @@ private:
 // On failure nothing is left that the call made, and the target is as before.
 bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite);
 
+// Why a write failed, for the user: the system's text of the error number,
+// and for NOT_KEPT that the disk did not keep what was written.
+wxString WriteErrorText(int error);
+
 // For tests. How the sweep of left temporary files asks whether the process a
 // file names runs and what time it is now (null: the system, again); and
 // that the next writer into any folder sweeps it again, as the first one in a
@@ -111,5 +126,10 @@ void SetProcessProbe(ProcessProbe probe);
 using Clock = std::chrono::system_clock::time_point (*)();
 void SetClock(Clock clock);
 void ForgetSweptFolders();
+// For tests. A disk that keeps no bytes written a second time over bytes of
+// a file, and says nothing (fusefat in a file's last cluster): while a
+// folder is set, writes into the files of that folder and below it keep only
+// what lies past the file's end. Empty: every write is kept.
+void SetRewritesDropped(const wxString& folder);
 
 } // namespace Kestor::FileSystem

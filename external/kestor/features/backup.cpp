@@ -1,6 +1,7 @@
 #include "kestor/features/backup.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/features/backup_meta.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/features/meta_xml.h"
@@ -72,6 +73,15 @@ bool CBackup::EmptyFolder(const wxString& caption)
             (error != 0 ? wxSysErrorMsgStr(error) : wxString("that folder cannot be written")) + ".",
         caption + " Failed");
     return false;
+}
+
+void CBackup::TellWorkingFolderFailure(const wxString& status, const wxString& detail)
+{
+    GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", status));
+    GetHost().ShowError(
+        this,
+        "The files of the instrument cannot be written into the working folder of the backup.\n\n" + detail,
+        "Backup Failed");
 }
 
 void CBackup::FinishFolder()
@@ -318,14 +328,10 @@ void CBackup::Advance()
         break;
     case STATE_BACKUP_UPLOAD:
         if (m_failed) {
-            GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", m_statusText));
             if (!m_diskFailure.empty())
-                GetHost().ShowError(
-                    this,
-                    "The files of the instrument cannot be written into the working folder of the "
-                    "backup.\n\n" +
-                        m_diskFailure,
-                    "Backup Failed");
+                TellWorkingFolderFailure(m_statusText, m_diskFailure);
+            else
+                GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", m_statusText));
             FinishFolder();
             break;
         }
@@ -463,6 +469,7 @@ void CBackup::FinishBackup()
     const wxString keptOlder = older ? "\n\nThe older backup archive is kept as it was." : wxString();
     wxString zipError;
     int zipSystemError = 0;
+    int metaError = 0;
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
     CBackupMeta meta(m_folder.GetPath() + NativeSeparator() + CBackupMeta::FILE_NAME, true);
     meta.SetValue(CBackupMeta::BACKUP_FORMAT_VERSION, 1);
@@ -476,6 +483,7 @@ void CBackup::FinishBackup()
         meta.AddBankFolder(folder);
     if (!meta.Save()) {
         code = RESULT_META_ERROR;
+        metaError = meta.GetError();
     } else if (lacking && older) {
         GetHost().SetStatusText(this,
                                 "Backup not completed: Some files would not be in the backup archive as they "
@@ -522,9 +530,18 @@ void CBackup::FinishBackup()
         code = RESULT_LOCAL_FILE_ERROR;
     } else if (code == RESULT_SUCCESS)
         GetHost().SetStatusText(this, "Backup completed successfully.");
-    else if (code == RESULT_META_ERROR)
+    else if (code == RESULT_META_ERROR) {
         GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive meta data.");
-    else if (code == RESULT_CANCELLED)
+        GetHost().ShowError(
+            this,
+            "The backup archive " + m_archiveName +
+                " cannot be written, as its meta data cannot be written into the working folder " +
+                m_folder.GetPath() + ": " +
+                (metaError != 0 ? Kestor::FileSystem::WriteErrorText(metaError)
+                                : wxString("the file cannot be made")) +
+                "." + keptOlder,
+            "Backup Failed");
+    } else if (code == RESULT_CANCELLED)
         GetHost().SetStatusText(this, "Backup not completed: Cancelled");
     else {
         GetHost().SetStatusText(this, "Backup not completed: Unable to create backup archive.");
@@ -532,8 +549,9 @@ void CBackup::FinishBackup()
         const wxString where = wxFileName(m_archivePath).GetPath();
         GetHost().ShowError(this,
                             "The backup archive " + m_archiveName +
-                                (zipSystemError != 0 ? " cannot be written in the folder " + where + ": " +
-                                                           wxSysErrorMsgStr(zipSystemError) + "."
+                                (zipSystemError != 0
+                                     ? " cannot be written in the folder " + where + ": " +
+                                           Kestor::FileSystem::WriteErrorText(zipSystemError) + "."
                                  : zipError.empty() ? " cannot be written in the folder " + where + "."
                                                     : " cannot be written: " + zipError + ".") +
                                 keptOlder,
@@ -561,21 +579,16 @@ void CBackup::PruneCache()
         const int at = path.Find(NativeSeparator());
         const wxString partitionName = at == wxNOT_FOUND ? path : path.Left(static_cast<size_t>(at));
         const wxString rest = at == wxNOT_FOUND ? wxString() : path.Mid(static_cast<size_t>(at) + 1);
-        bool keep = false;
-        for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
-            const CPartition* p = GetCommand().GetPartition(entry.index);
-            if (!p || p->GetName() != partitionName)
-                continue;
-            if (at == wxNOT_FOUND) {
-                keep = true;
-                break;
-            }
-            for (std::uint32_t bank = 0; bank < p->GetInfo().bankCount && bank < 32; ++bank)
-                if (p->GetInfo().banks[bank].GetSafeName() == rest)
-                    keep = true;
-            if (keep)
-                break;
-        }
+        // The partition's folder in any letter case, as the restore finds it.
+        const std::int32_t index = PartitionOfFolder(partitionName);
+        const bool listed = std::any_of(m_params.partitions.begin(), m_params.partitions.end(),
+                                        [&](const SBackupParams::SPartitionEntry& entry) {
+                                            return static_cast<std::int32_t>(entry.index) == index;
+                                        });
+        const CPartition* p = listed ? GetCommand().GetPartition(static_cast<std::uint32_t>(index)) : nullptr;
+        bool keep = p && at == wxNOT_FOUND;
+        for (std::uint32_t bank = 0; p && !keep && bank < p->GetInfo().bankCount && bank < 32; ++bank)
+            keep = p->GetInfo().banks[bank].GetSafeName() == rest;
         if (!keep)
             Kestor::FileSystem::RemoveFolder(folder);
     }
@@ -586,31 +599,50 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
     const CPartition* p = GetCommand().GetPartition(partition);
     if (!p)
         return RESULT_NOT_CONNECTED;
-    const wxString folder = m_folder.GetPath() + NativeSeparator() + p->GetName();
+    const wxString own = m_folder.GetPath() + NativeSeparator() + p->GetName();
+    // The partition's folders in the old archive, in any letter case.
+    std::vector<wxString> folders = FoldersOfPartition(partition);
     if (m_update && !whole) {
-        wxArrayString files;
-        Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
-        for (const wxString& listed : files) {
-            // Named as the old archive names it, not as the folder lists it.
-            const wxString path = AsWritten(listed);
-            SFileMatch match;
-            bool keep = false;
-            if (GetFile(*p, CLocalFile::Create(path), match) && (match.flags & SFileMatch::FOUND) &&
-                !(match.flags & (SFileMatch::DIFFERS | SFileMatch::NEWER | SFileMatch::OLDER))) {
-                keep = !p->IsLocationBased();
-                const std::int32_t bank = match.location.bank;
-                if (!keep && bank >= 0 && static_cast<std::uint32_t>(bank) < p->GetInfo().bankCount)
-                    keep = wxFileName(path).GetDirs().Last() == p->GetInfo().banks[bank].GetSafeName();
+        for (const wxString& folder : folders) {
+            // Where the working folder tells case apart, a folder named in
+            // another case is another folder: what is kept of it moves into
+            // the partition's own, where the backup places its files.
+            const bool other = !m_caseBlind && folder != own;
+            wxArrayString files;
+            Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
+            for (const wxString& listed : files) {
+                // Named as the old archive names it, not as the folder lists it.
+                const wxString path = AsWritten(listed);
+                SFileMatch match;
+                bool keep = false;
+                if (GetFile(*p, CLocalFile::Create(path), match) && (match.flags & SFileMatch::FOUND) &&
+                    !(match.flags & (SFileMatch::DIFFERS | SFileMatch::NEWER | SFileMatch::OLDER))) {
+                    keep = !p->IsLocationBased();
+                    const std::int32_t bank = match.location.bank;
+                    if (!keep && bank >= 0 && static_cast<std::uint32_t>(bank) < p->GetInfo().bankCount)
+                        keep = wxFileName(path).GetDirs().Last() == p->GetInfo().banks[bank].GetSafeName();
+                }
+                if (keep && other) {
+                    const wxString target = own + path.Mid(folder.length());
+                    keep = !Kestor::FileSystem::FileExists(target) &&
+                           Kestor::FileSystem::CreateFolder(wxFileName(target).GetPath()) &&
+                           Kestor::FileSystem::RenameFile(path, target);
+                }
+                if (!keep && !Kestor::FileSystem::RemoveFile(path))
+                    return RESULT_LOCAL_FILE_ERROR;
             }
-            if (!keep && !Kestor::FileSystem::RemoveFile(path))
+            if (other && !Kestor::FileSystem::RemoveFolder(folder))
                 return RESULT_LOCAL_FILE_ERROR;
         }
         return RESULT_SUCCESS;
     }
-    if (!Kestor::FileSystem::RemoveFolder(folder)) {
-        GetHost().SetStatusText(this, wxString::Format("Unable to remove directory %s", folder));
-        return RESULT_LOCAL_FILE_ERROR;
-    }
+    if (std::find(folders.begin(), folders.end(), own) == folders.end())
+        folders.push_back(own);
+    for (const wxString& folder : folders)
+        if (!Kestor::FileSystem::RemoveFolder(folder)) {
+            GetHost().SetStatusText(this, wxString::Format("Unable to remove directory %s", folder));
+            return RESULT_LOCAL_FILE_ERROR;
+        }
     return RESULT_SUCCESS;
 }
 
@@ -632,9 +664,17 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                 std::uint32_t size = 0;
                 if (ReadLocalLocation(CLocalFile::Create(cached), partition, header, size) != RESULT_SUCCESS)
                     return RESULT_LOCAL_FILE_ERROR;
+                int reason = 0;
                 if ((header.bank != location.bank || header.location != location.location) &&
-                    Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location) != 0)
+                    Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location,
+                                                              &reason) != 0) {
+                    if (reason != 0) {
+                        const wxString failed =
+                            "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
+                        TellWorkingFolderFailure(failed, failed);
+                    }
                     return RESULT_LOCAL_FILE_ERROR;
+                }
                 place.cached = true;
                 m_written[location] = IdentityOf(cached);
                 continue;

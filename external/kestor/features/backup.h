@@ -32,6 +32,14 @@
 // every file of the archive it does not place; a backup that would hold
 // less than the instrument leaves an older archive as it was; a failure on
 // the computer's disk names the folder and gives the system's reason.
+//
+// A backup is complete only when what it wrote reads back as written (some
+// disks keep no bytes written a second time and say nothing): each file
+// from the instrument reads back as it came (its checksum taken as it came)
+// before it takes its name, and the archive reads back whole before it
+// takes an older one's place; else the box names the folder and says that
+// the disk did not keep what was written. The update finds the older
+// archive's partition folders in any letter case, as the restore does.
 #pragma once
 
 #include "kestor/base/temp_folder.h"
@@ -185,6 +193,10 @@ private:
     // Empties the working folder; when it cannot be made, the user is told
     // in a box of that caption, and false.
     bool EmptyFolder(const wxString& caption);
+    // A backup that ends as the files of the instrument could not be written
+    // into its working folder: the status text, and the box with what failed
+    // there (the folder or file, and the reason).
+    void TellWorkingFolderFailure(const wxString& status, const wxString& detail);
     // The bank a folder of the working folder stands for: the one "meta.xml"
     // names, else the first whose folder-safe name it is; -1 when none.
     std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;

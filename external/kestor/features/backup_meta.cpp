@@ -1,8 +1,10 @@
 #include "kestor/features/backup_meta.h"
 
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/features/meta_xml.h"
 
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/xml/xml.h>
 
 namespace Kestor::FileManager::Feature {
@@ -85,7 +87,18 @@ bool CBackupMeta::Load()
 bool CBackupMeta::Save()
 {
     wxLogNull quiet;
-    return m_document->Save(m_path, 2);
+    m_error = 0;
+    wxMemoryOutputStream text;
+    if (!m_document->Save(text, 2))
+        return false;
+    std::vector<char> bytes(static_cast<std::size_t>(text.GetLength()));
+    text.CopyTo(bytes.data(), bytes.size());
+    Kestor::FileSystem::CSafeFileWriter writer;
+    if (writer.Open(m_path) == Kestor::FileSystem::CSafeFileWriter::EOpen::Ok &&
+        writer.Write(bytes.data(), bytes.size()) && writer.Commit())
+        return true;
+    m_error = writer.GetError();
+    return false;
 }
 
 } // namespace Kestor::FileManager::Feature

@@ -61,7 +61,10 @@ public:
     // True when the file is well-formed, its root is "backup" with all eight
     // attributes and "file_version" is 1.
     bool Load();
+    // Writes the file anew (beside it first, then over it); false when it
+    // cannot be written, GetError telling the system's reason.
     bool Save();
+    int GetError() const { return m_error; }
 
 private:
     std::unique_ptr<wxXmlDocument> m_document;
@@ -69,6 +72,7 @@ private:
     wxString m_path;
     std::array<std::int32_t, VALUE_COUNT> m_values;
     std::vector<SBankFolder> m_bankFolders;
+    int m_error = 0;
 };
 
 } // namespace Kestor::FileManager::Feature

@@ -4,6 +4,7 @@
 #include "kestor/filemanager/file_manager.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/filemanager/file_names.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/stream_errors.h"
@@ -191,11 +192,21 @@ bool CFileManager::SendEntry(CEntry& entry)
         auto stream =
             std::make_unique<Kestor::FileStream::CBINFileOutputStream>(path, &upload.GetFile()->meta, 1);
         if (!stream->IsOk()) {
+            if (const int reason = stream->GetSystemError(); reason != 0) {
+                // The computer's disk (a folder gone, full, read-only): the file and the system's reason.
+                CompleteEntry(1, CMD_UPLOAD, l,
+                              "Unable to open file " + path + ": " +
+                                  Kestor::FileSystem::WriteErrorText(reason),
+                              wxString(), true);
+                return false;
+            }
             const wxString error = Kestor::FileStream::StreamErrorText(stream->GetError());
             OnError("Upload failed: Unable to open file " + path,
                     "Unable to open file " + path + ": " + error);
             return false;
         }
+        // The file is complete only when it reads back as it came.
+        stream->ReadBackOnClose();
         upload.SetStream(std::move(stream));
         m_state = ST_UPLOAD;
         sent = m_client->Upload(l, *upload.GetFile(), *upload.GetStream());
@@ -532,13 +543,14 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
                 result = 1;
                 detail = "Unable to access local file";
             }
-            // The computer's disk failed (full, gone, read-only): where, and the system's reason.
+            // The computer's disk failed (full, gone, read-only, or it did not
+            // keep what was written): where, and the reason.
             if (result == 1 && stream && stream->GetSystemError() != 0) {
                 local = true;
                 detail = "Unable to write into the folder " +
                          wxFileName(As<Queue::CUploadTempFile>(*m_current).GetTempFile()->GetFullPath())
                              .GetPath() +
-                         ": " + wxSysErrorMsgStr(stream->GetSystemError());
+                         ": " + Kestor::FileSystem::WriteErrorText(stream->GetSystemError());
             }
         }
     }
@@ -552,10 +564,17 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
         const CPartition* p = GetPartition(static_cast<std::uint32_t>(location.partition));
         if (p && !p->HasNameIndex())
             path = Util::MakeUniquePath(path);
-        if (!Kestor::FileSystem::IsInFolder(path, folder) ||
-            !Kestor::FileSystem::RenameFile(temp->GetFullPath(), path)) {
+        int reason = 0;
+        if (!Kestor::FileSystem::IsInFolder(path, folder)) {
             result = 1;
             detail = "Unable to access local file";
+            path.clear();
+        } else if (!Kestor::FileSystem::RenameFile(temp->GetFullPath(), path, &reason)) {
+            // The folder refuses the name (a FAT stick refuses some letters): the file and the reason.
+            result = 1;
+            local = true;
+            detail = "Unable to write " + path + ": " + Kestor::FileSystem::WriteErrorText(reason);
+            Kestor::FileSystem::RemoveFile(temp->GetFullPath());
             path.clear();
         } else if (IsCachedPartition(location.partition)) {
             m_cache->Add(CLocalFile::Create(path));

@@ -87,8 +87,10 @@ bool GetStreamType(const wxString& path, uint32_t& type)
     return true;
 }
 
-uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location)
+uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError)
 {
+    if (systemError)
+        *systemError = 0;
     CMetaData meta;
     uint32_t code = 0;
     // The checksum is verified first: a damaged file is never given a fresh one.
@@ -107,8 +109,15 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location)
     copy.SetCRC(CMetaData::NO_CRC);
 
     CBINFileOutputStream output(path, &copy, 1);
-    if (output.GetError() != STREAM_SUCCESS)
+    auto failed = [&] {
+        if (systemError)
+            *systemError = output.GetSystemError();
         return STREAM_FILE_ERROR;
+    };
+    if (output.GetError() != STREAM_SUCCESS)
+        return failed();
+    // The copy takes the file's place only when it reads back as written.
+    output.ReadBackOnClose();
     if (file->Seek(0) != 0 && file->GetLength() != 0)
         return STREAM_SEEK_ERROR;
     std::vector<uint8_t> piece(COPY_PIECE);
@@ -120,11 +129,11 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location)
             return STREAM_READ_ERROR;
         output.Write(piece.data(), want);
         if (output.LastWrite() != want)
-            return STREAM_FILE_ERROR;
+            return failed();
         left -= static_cast<int64_t>(want);
     }
     // The input keeps reading the old file until the new one has replaced it.
-    return output.Close() ? STREAM_SUCCESS : STREAM_FILE_ERROR;
+    return output.Close() ? STREAM_SUCCESS : failed();
 }
 
 bool IGetUniqueName::GetUniqueName(const wxString& name, wxString& out)

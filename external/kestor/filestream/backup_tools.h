@@ -22,8 +22,10 @@ bool GetStreamType(const wxString& path, uint32_t& type);
 // location and whose payload is the file's content; the file is replaced only
 // once the new one is complete. 0 (also when nothing needs changing), the
 // stream error when the file cannot be read (a damaged checksum included), 5
-// when the new file cannot be written.
-uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location);
+// when the new file cannot be written (systemError, when given, tells the
+// system's reason, or CSafeFileWriter::NOT_KEPT when the new file did not
+// read back as written).
+uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError = nullptr);
 
 // "Strings#2.vklt" -> "Strings.vklt": the name part is cut before its last '#'.
 wxString StripNameSuffix(const wxString& text);

@@ -638,20 +638,36 @@ bool CBINFileOutputStream::Close()
         return false;
     if (WriteHeader() != STREAM_SUCCESS)
         return false;
+    // The content's checksum as it was written: taken as the bytes came, else
+    // from the file before it is closed.
+    uint32_t contentCrc = 0;
+    if (m_readBack && !(m_crcRunning && m_crcEnd == m_file.GetLength() - m_headerSize)) {
+        CSource source(m_file);
+        m_error = ComputeChecksums(source, m_headerSize, 0, nullptr, &contentCrc);
+        if (m_error != STREAM_SUCCESS)
+            return false;
+    } else if (m_readBack) {
+        contentCrc = m_crc.GetValue();
+    }
     if (m_layout == 0) {
         CSource source(m_file);
         uint16_t crc16 = 0;
         m_error = ComputeChecksums(source, 0, 0, &crc16, nullptr);
         if (m_error != STREAM_SUCCESS)
             return false;
-        const uint8_t trailer[2] = {static_cast<uint8_t>(crc16), static_cast<uint8_t>(crc16 >> 8)};
+        m_trailer[0] = static_cast<uint8_t>(crc16);
+        m_trailer[1] = static_cast<uint8_t>(crc16 >> 8);
         const int64_t end = m_file.GetLength();
-        if (end < 0 || !m_file.Seek(uint64_t(end)) || !m_file.Write(trailer, 2)) {
+        if (end < 0 || !m_file.Seek(uint64_t(end)) || !m_file.Write(m_trailer, 2)) {
             m_error = STREAM_SHORT_WRITE;
             return false;
         }
     }
-    if (!m_file.Commit()) {
+    const int64_t length = m_file.GetLength();
+    Kestor::FileSystem::CSafeFileWriter::ReadBack readBack;
+    if (m_readBack)
+        readBack = [&](const wxString& written) { return ReadsBack(written, length, contentCrc); };
+    if (!m_file.Commit(readBack)) {
         // A full disk or a removed folder: the target is left as it was.
         m_error = STREAM_ERROR;
         return false;
@@ -661,6 +677,26 @@ bool CBINFileOutputStream::Close()
         Kestor::FileSystem::SetFileTimes(m_path, &date, &date, &date);
     }
     return m_error == STREAM_SUCCESS;
+}
+
+bool CBINFileOutputStream::ReadsBack(const wxString& path, int64_t length, uint32_t contentCrc) const
+{
+    CBufferedFile file(path, "rb");
+    if (!file.IsOpen() || file.GetLength() != length || length < m_headerSize + m_header.GetTrailerSize())
+        return false;
+    uint8_t bytes[SCBINHeader::SIZE_LAYOUT1] = {};
+    const auto headerSize = static_cast<std::size_t>(m_headerSize);
+    if (file.Seek(0) != 0 || file.Read(bytes, headerSize) != headerSize ||
+        !std::equal(bytes, bytes + headerSize, m_header.bytes.begin()))
+        return false;
+    if (m_layout == 0 && (file.Seek(length - 2) != length - 2 || file.Read(bytes, 2) != 2 ||
+                          !std::equal(bytes, bytes + 2, m_trailer)))
+        return false;
+    CFileSource source(file);
+    uint32_t crc = 0;
+    return ComputeChecksums(source, m_headerSize, m_header.GetTrailerSize(), nullptr, &crc) ==
+               STREAM_SUCCESS &&
+           crc == contentCrc;
 }
 
 // ---------------------------------------------------------------------------

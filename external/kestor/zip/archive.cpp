@@ -4,6 +4,7 @@
 #include "kestor/base/safe_file_writer.h"
 #include "kestor/base/text_helpers.h"
 #include "kestor/zip/case_fold.h"
+#include "protocol/crc.h"
 
 #include <wx/datetime.h>
 #include <wx/ffile.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -263,40 +265,28 @@ bool LocalHeaderOffset(const unsigned char* rec, size_t extraAt, size_t extraLen
     return false;
 }
 
-// Reads the archive's central directory itself: the toolkit's reader turns
-// links, devices and pipes into plain files and reads an archive without a
-// directory entry by entry. False when there is no readable directory or an
-// entry is anything but a plain, unencrypted file or folder whose name means
-// one place on every system (the reason in problem).
-bool ScanCentralDirectory(const wxString& path, const STarget& target, wxString& problem)
+// The central directory of the archive open in the file: its count of
+// entries and its bytes; false when it cannot be found or read whole.
+bool ReadCentralDirectory(wxFFile& file, std::uint64_t& count, std::vector<unsigned char>& dir)
 {
-    wxFFile file(path, "rb");
-    if (!file.IsOpened())
-        return false;
     const wxFileOffset length = file.Length();
-    if (length < 22) {
-        problem = "The archive " + path + " is damaged";
+    if (length < 22)
         return false;
-    }
     // The end record lies in the last 22 + 65535 bytes.
     const wxFileOffset tailLength = std::min<wxFileOffset>(length, 22 + 65535);
     std::vector<unsigned char> tail(static_cast<size_t>(tailLength));
-    if (!file.Seek(length - tailLength) || file.Read(tail.data(), tail.size()) != tail.size()) {
-        problem = "The archive " + path + " is damaged";
+    if (!file.Seek(length - tailLength) || file.Read(tail.data(), tail.size()) != tail.size())
         return false;
-    }
     std::int64_t end = -1;
     for (std::int64_t i = static_cast<std::int64_t>(tail.size()) - 22; i >= 0; --i)
         if (Le32(&tail[static_cast<size_t>(i)]) == 0x06054b50) {
             end = i;
             break;
         }
-    const wxString damaged = "The archive " + path + " is damaged";
-    problem = damaged;
     if (end < 0)
         return false;
     const unsigned char* eocd = &tail[static_cast<size_t>(end)];
-    std::uint64_t count = Le16(eocd + 10);
+    count = Le16(eocd + 10);
     std::uint64_t size = Le32(eocd + 12);
     std::uint64_t offset = Le32(eocd + 16);
     if (count == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
@@ -315,8 +305,26 @@ bool ScanCentralDirectory(const wxString& path, const STarget& target, wxString&
     }
     if (offset + size > static_cast<std::uint64_t>(length) || size > 64u * 1024 * 1024)
         return false;
-    std::vector<unsigned char> dir(static_cast<size_t>(size));
-    if (!file.Seek(static_cast<wxFileOffset>(offset)) || file.Read(dir.data(), dir.size()) != dir.size())
+    dir.resize(static_cast<size_t>(size));
+    return file.Seek(static_cast<wxFileOffset>(offset)) && file.Read(dir.data(), dir.size()) == dir.size();
+}
+
+// Reads the archive's central directory itself: the toolkit's reader turns
+// links, devices and pipes into plain files and reads an archive without a
+// directory entry by entry. False when there is no readable directory or an
+// entry is anything but a plain, unencrypted file or folder whose name means
+// one place on every system (the reason in problem).
+bool ScanCentralDirectory(const wxString& path, const STarget& target, wxString& problem)
+{
+    wxFFile file(path, "rb");
+    if (!file.IsOpened())
+        return false;
+    const wxFileOffset length = file.Length();
+    const wxString damaged = "The archive " + path + " is damaged";
+    problem = damaged;
+    std::uint64_t count = 0;
+    std::vector<unsigned char> dir;
+    if (!ReadCentralDirectory(file, count, dir))
         return false;
     CNameTable names(target.tellsCaseApart);
     size_t at = 0;
@@ -382,6 +390,72 @@ bool ScanCentralDirectory(const wxString& path, const STarget& target, wxString&
         at = next;
     }
     problem.clear();
+    return true;
+}
+
+// An entry as Create wrote it: its name as stored, its size and checksum.
+struct SPacked {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+};
+
+// Whether the archive at the path, read back from the disk, holds the
+// packed entries and nothing else, in their order: each stored, with its
+// name, size and checksum in the directory and in its local header as they
+// were written, and with bytes of that size and checksum. A disk that did
+// not keep bytes the writer wrote a second time (the local header's sizes
+// and checksum) or at all fails it. Each chunk read is reported to goOn,
+// which answers false to stop (and fail).
+bool ReadsBackWhole(const wxString& path, const std::vector<SPacked>& packed,
+                    const std::function<bool()>& goOn)
+{
+    wxLogNull quiet;
+    wxFFile file(path, "rb");
+    std::uint64_t count = 0;
+    std::vector<unsigned char> dir;
+    if (!file.IsOpened() || !ReadCentralDirectory(file, count, dir) || count != packed.size())
+        return false;
+    const std::uint64_t length = static_cast<std::uint64_t>(file.Length());
+    std::vector<unsigned char> buffer(CArchive::CREATE_CHUNK);
+    size_t at = 0;
+    for (const SPacked& entry : packed) {
+        if (at + 46 > dir.size() || Le32(&dir[at]) != 0x02014b50)
+            return false;
+        const unsigned char* rec = &dir[at];
+        const size_t nameLength = Le16(rec + 28);
+        const size_t extraLength = Le16(rec + 30);
+        const size_t next = at + 46 + nameLength + extraLength + Le16(rec + 32);
+        std::uint64_t local = 0;
+        if (next > dir.size() || Le16(rec + 10) != 0 || Le32(rec + 16) != entry.crc ||
+            Le32(rec + 20) != entry.size || Le32(rec + 24) != entry.size ||
+            std::string(reinterpret_cast<const char*>(rec + 46), nameLength) != entry.name ||
+            !LocalHeaderOffset(rec, 46 + nameLength, extraLength, local))
+            return false;
+        unsigned char header[30];
+        if (local + 30 > length || !file.Seek(static_cast<wxFileOffset>(local)) ||
+            file.Read(header, 30) != 30 || Le32(header) != 0x04034b50 || Le16(header + 8) != 0 ||
+            Le32(header + 14) != entry.crc || Le32(header + 18) != entry.size ||
+            Le32(header + 22) != entry.size || Le16(header + 26) != nameLength)
+            return false;
+        std::string localName(nameLength, '\0');
+        if (file.Read(localName.data(), nameLength) != nameLength || localName != entry.name)
+            return false;
+        const std::uint64_t data = local + 30 + nameLength + Le16(header + 28);
+        if (data + entry.size > length || !file.Seek(static_cast<wxFileOffset>(data)))
+            return false;
+        Druvo::CRC::CCRC32 crc;
+        for (std::uint64_t left = entry.size; left > 0;) {
+            const size_t want = static_cast<size_t>(std::min<std::uint64_t>(left, buffer.size()));
+            if (file.Read(buffer.data(), want) != want || !goOn())
+                return false;
+            crc.Update(buffer.data(), want);
+            left -= want;
+        }
+        if (crc.GetValue() != entry.crc)
+            return false;
+        at = next;
+    }
     return true;
 }
 
@@ -619,7 +693,8 @@ int CArchive::Fail(const wxString& text)
 int CArchive::FailWriting(const wxString& path, int error)
 {
     m_systemError = error;
-    return Fail("Unable to write " + path + (error != 0 ? ": " + wxSysErrorMsgStr(error) : wxString()));
+    return Fail("Unable to write " + path +
+                (error != 0 ? ": " + Kestor::FileSystem::WriteErrorText(error) : wxString()));
 }
 
 int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
@@ -642,6 +717,7 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
                     (m_systemError != 0 ? ": " + wxSysErrorMsgStr(m_systemError) : wxString()));
     }
     int result = RESULT_SUCCESS;
+    std::vector<SPacked> packed;
     {
         CSafeOutput output(writer);
         wxZipOutputStream zip(output, 0, wxConvUTF8);
@@ -667,10 +743,12 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
             const char extra = TimeExtra(modified);
             entry->SetExtra(&extra, 1);
             entry->SetLocalExtra(&extra, 1);
+            packed.push_back({std::string(entry->GetInternalName().utf8_str()), 0, 0});
             if (!zip.PutNextEntry(entry)) {
                 result = FailWriting(m_path, writer.GetError());
                 break;
             }
+            Druvo::CRC::CCRC32 crc;
             for (;;) {
                 input.Read(buffer.data(), buffer.size());
                 const size_t got = input.LastRead();
@@ -684,6 +762,8 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
                     result = FailWriting(m_path, writer.GetError());
                     break;
                 }
+                crc.Update(buffer.data(), got);
+                packed.back().size += got;
                 done += got;
                 if (Report(done, total) != 0) {
                     result = RESULT_CANCELLED;
@@ -692,6 +772,7 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
             }
             if (result != RESULT_SUCCESS)
                 break;
+            packed.back().crc = crc.GetValue();
             if (!zip.CloseEntry()) {
                 result = FailWriting(m_path, writer.GetError());
                 break;
@@ -704,8 +785,15 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
         writer.Discard();
         return result;
     }
-    if (!writer.Commit())
-        return FailWriting(m_path, writer.GetError());
+    // The archive takes an older one's place only once it reads back whole;
+    // meanwhile the receiver hears that the packing is at its end.
+    bool cancelled = false;
+    const auto goOn = [&] {
+        cancelled = Report(1, 1.0) != 0;
+        return !cancelled;
+    };
+    if (!writer.Commit([&](const wxString& written) { return ReadsBackWhole(written, packed, goOn); }))
+        return cancelled ? static_cast<int>(RESULT_CANCELLED) : FailWriting(m_path, writer.GetError());
     return RESULT_SUCCESS;
 }
 

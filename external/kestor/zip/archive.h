@@ -5,8 +5,11 @@
 // progress after every chunk they copy and stop when the receiver asks.
 //
 // Safety: a new archive is written beside its target and renamed over it only
-// once it is complete, so a failed or cancelled packing leaves an older
-// archive of the same name as it was and never a partial one. Unpacking
+// once it is complete and reads back whole from the disk (every entry's name,
+// size and checksum in the directory and in its local header, and its bytes:
+// some disks keep no bytes written a second time and say nothing), so a
+// failed or cancelled packing leaves an older archive of the same name as it
+// was and never a partial one. Unpacking
 // refuses, before it writes anything, every archive whose entries would land
 // outside the target folder (absolute names, ".." parts) or have names the
 // target cannot hold (no name, names that are not UTF-8 by the standard's
@@ -55,7 +58,9 @@ public:
 
     // Writes a new archive at the archive path from the listed files, each
     // named by its path relative to the base folder (a file outside it is an
-    // error). The archive replaces an older one only when it is complete.
+    // error). The archive replaces an older one only when it is complete and
+    // reads back whole; one that does not fails with the system error
+    // CSafeFileWriter::NOT_KEPT.
     int Create(const wxArrayString& files, const wxString& baseFolder);
     // Unpacks every file entry under the target folder (created when
     // missing); an entry whose file is there already (from before, or
@@ -68,7 +73,8 @@ public:
     // The system's error number when the last operation failed because it
     // could not make or write a file of its target (the archive Create
     // writes, a file Extract unpacks): the disk's fault, not the archive's
-    // (full, gone, read-only). 0 otherwise.
+    // (full, gone, read-only; CSafeFileWriter::NOT_KEPT when the archive did
+    // not read back as written). 0 otherwise.
     int GetSystemError() const { return m_systemError; }
     // The names (internal form) of the files the last Extract wrote, in the
     // order it wrote them: the names the archive gives them, whatever a
