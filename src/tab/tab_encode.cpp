@@ -8,10 +8,11 @@
 #include <wx/filename.h>
 #include <wx/textctrl.h>
 
+#include "audio/audio_file.h"
 #include "framework/progress.h"
-#include "kestor/filestream/container_streams.h"
 #include "kestor/coderun/project_input.h"
 #include "kestor/coderun/stroke_render.h"
+#include "kestor/filestream/container_streams.h"
 #include "kestor/product/limits.h"
 #include "kestor/protocolmanager/manager.h"
 #include "panel/config_settings.h"
@@ -165,6 +166,11 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
             m_listener->OnEncodeDone(1, wxString());
         return false;
     }
+    // Samples whose audio file cannot be read (its bytes are no audio the
+    // program reads) would be encoded as silence: nothing is generated and
+    // the user is told which files, with the reason each gives.
+    if (manager && manager->GetProject() == project && ReportUnreadableMedia(*manager))
+        return false;
     // Without a folder for the library (a project never saved and no media
     // folder set) nothing is written anywhere.
     if (output.GetOutputPath().empty()) {
@@ -226,6 +232,39 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         OnEncodeFailed(started);
         return false;
     }
+    return true;
+}
+
+bool CTabEncode::ReportUnreadableMedia(const CProjectManager& manager)
+{
+    std::vector<const Project::CMediaFile*> present;
+    for (auto it = manager.GetProject()->MediaBegin(); it != manager.GetProject()->MediaEnd(); ++it)
+        present.push_back(it->get());
+    std::vector<const Project::CMediaFile*> unreadable;
+    std::vector<wxString> reasons;
+    for (const Project::CMediaFile* media : manager.GetPlayedMedia(present)) {
+        // The buffer the waveform shows: the reason its card gives.
+        const VAudio::CAFile file(*media);
+        if (file.GetStatus() != VAudio::kMediaUnreadable)
+            continue;
+        unreadable.push_back(media);
+        reasons.push_back(file.GetBuffer()->GetErrorReason());
+    }
+    if (unreadable.empty())
+        return false;
+    const int count = static_cast<int>(unreadable.size());
+    GetProgressSink()->SetState(
+        kStateError, count == 1 ? wxString("Generate failed: 1 audio file cannot be read")
+                                : wxString::Format("Generate failed: %d audio files cannot be read", count));
+    ShowErrorBox(
+        wxString::Format("Unable to generate: %s:\n\n%s\n\nReplace %s, or remove %s samples, then "
+                         "generate again.",
+                         count == 1 ? "this audio file cannot be read" : "these audio files cannot be read",
+                         CProjectManager::ListMedia(unreadable, reasons),
+                         count == 1 ? "it with a file that can be read" : "them with files that can be read",
+                         count == 1 ? "its" : "their"));
+    if (m_listener)
+        m_listener->OnEncodeDone(1, wxString());
     return true;
 }
 
@@ -304,7 +343,16 @@ void CTabEncode::OnEncodeFailed(int code)
     }
     const wxString text = Kestor::Codec::Util::EncodeResultText(code);
     sink->SetText(wxString::Format("Generate failed: %s", text));
-    ShowErrorBox(text);
+    // A library the disk did not take (full, gone, read-only) is named with
+    // its folder and the system's reason.
+    const int error = m_encoder ? m_encoder->GetSystemError() : 0;
+    if (error == 0) {
+        ShowErrorBox(text);
+        return;
+    }
+    const wxFileName file(m_outputPath);
+    ShowErrorBox(wxString::Format("%s\n\nThe file %s cannot be written in the folder %s: %s.", text,
+                                  file.GetFullName(), file.GetPath(), wxSysErrorMsgStr(error)));
 }
 
 void CTabEncode::AfterGenerate()

@@ -30,6 +30,7 @@ class CProject2Struct;
 class IStrokeRenderer;
 } // namespace Codec
 
+class CProjectManager;
 class wxTextCtrl;
 
 // The batch-encode entry list: a virtual report list without behaviour.
@@ -127,6 +128,9 @@ public:
 
 private:
     void ReportNothingGenerated();
+    // Names the audio files of playable samples that cannot be read, with
+    // why, and ends the run; false when every one can be read.
+    bool ReportUnreadableMedia(const CProjectManager& manager);
     void OnEncodeFailed(int code);
     void AfterGenerate();
     void EnableUI(bool enable);
