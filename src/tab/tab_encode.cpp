@@ -19,6 +19,7 @@
 #include "panel/dlg_delete.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -62,6 +63,7 @@ CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this
 
 CTabEncode::~CTabEncode()
 {
+    m_libraryCheck.Stop();
     // The workers stop before the inputs they read go.
     m_encoder.reset();
     m_conversion.reset();
@@ -190,6 +192,8 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         EnableUI(false);
     // The new run replaces one that still encodes.
     DropRunningEncode();
+    // Its library takes the place of the one the open found.
+    m_libraryCheck.Stop();
     SetLibrarySize(0);
     m_outputPath = output.GetOutputPath();
 
@@ -464,12 +468,38 @@ void CTabEncode::OnProjectOpened(Project::CProject* project)
     // its checksum, which the project keeps until its next edit; a file time
     // can't tell (a stick keeps times to two seconds, and the checksum is
     // noted only after the library is written). A project that keeps none
-    // has no library.
+    // has no library. Which library lies there, its header tells at once;
+    // whether its bytes still hold the checksum, only the whole file, which
+    // a worker thread reads: a large library on a USB stick takes seconds,
+    // and the window is not held up for them.
+    m_libraryCheck.Stop();
     const uint32_t made = project->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt();
     int64_t size = 0;
-    if (made != Project::InstrumentParam::kNoLibraryCrc && Kestor::FileStream::ReadFileCrc(path) == made) {
+    if (made != Project::InstrumentParam::kNoLibraryCrc &&
+        Kestor::FileStream::ReadRecordedCrc(path) == made) {
         const wxULongLong bytes = wxFileName::GetSize(path);
         size = bytes != wxInvalidSize ? static_cast<int64_t>(bytes.GetValue()) : 0;
+        m_libraryCheck.Start(path, made, [this, made](bool whole) {
+            if (!whole)
+                OnLibraryNotWhole(made);
+        });
     }
     SetLibrarySize(size);
+}
+
+void CTabEncode::OnProjectClosed(Project::CProject* project)
+{
+    m_libraryCheck.Stop();
+    CTabBase::OnProjectClosed(project);
+}
+
+void CTabEncode::OnLibraryNotWhole(uint32_t crc)
+{
+    // Neither the project as it is nor an undo back to the state that made
+    // the library shows its size.
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->ForgetLibrarySize(crc);
+    Project::CProject* project = CurrentProject();
+    if (project && project->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt() == crc)
+        SetLibrarySize(0);
 }
