@@ -108,10 +108,17 @@ wxString CMediaBuffer::GetErrorText() const
     return wxString(m_errorText.wc_str()); // a copy of its own for the caller's thread
 }
 
+wxString CMediaBuffer::GetErrorReason() const
+{
+    std::lock_guard<std::mutex> lock(m_errorLock);
+    return wxString(m_errorReason.wc_str()); // a copy of its own for the caller's thread
+}
+
 void CMediaBuffer::SetErrorText(const wxString& reason)
 {
     std::lock_guard<std::mutex> lock(m_errorLock);
     m_errorText = "Unable to read " + m_path + ": " + reason;
+    m_errorReason = wxString(reason.wc_str());
 }
 
 void CMediaBuffer::SetGeometry(int channels)

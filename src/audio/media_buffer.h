@@ -72,6 +72,9 @@ public:
     // ("Unable to read /x/Piano.wav: Operation not permitted"); empty while
     // every read of it succeeded.
     wxString GetErrorText() const;
+    // The reason alone ("Operation not permitted"), for a list that names
+    // the files itself; empty while every read of it succeeded.
+    wxString GetErrorReason() const;
     // The file's stamp, taken from the open file when its format was read
     // (the stamp of no file, not settled, for a buffer that cannot be read).
     const SStampReading& GetStampReading() const { return m_stampReading; }
@@ -175,6 +178,7 @@ private:
     wxString m_path;
     mutable std::mutex m_errorLock; // the text is written on the loading side, read anywhere
     wxString m_errorText;
+    wxString m_errorReason;
     uint32_t m_key = 0;
     std::atomic<int> m_refs{1};
     bool m_listed = false; // in the pool's lookup list

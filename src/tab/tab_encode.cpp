@@ -8,16 +8,18 @@
 #include <wx/filename.h>
 #include <wx/textctrl.h>
 
+#include "audio/audio_file.h"
 #include "framework/progress.h"
-#include "kestor/filestream/container_streams.h"
 #include "kestor/coderun/project_input.h"
 #include "kestor/coderun/stroke_render.h"
+#include "kestor/filestream/container_streams.h"
 #include "kestor/product/limits.h"
 #include "kestor/protocolmanager/manager.h"
 #include "panel/config_settings.h"
 #include "panel/dlg_delete.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
+#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 
@@ -61,6 +63,7 @@ CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this
 
 CTabEncode::~CTabEncode()
 {
+    m_libraryCheck.Stop();
     // The workers stop before the inputs they read go.
     m_encoder.reset();
     m_conversion.reset();
@@ -165,6 +168,11 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
             m_listener->OnEncodeDone(1, wxString());
         return false;
     }
+    // Samples whose audio file cannot be read (its bytes are no audio the
+    // program reads) would be encoded as silence: nothing is generated and
+    // the user is told which files, with the reason each gives.
+    if (manager && manager->GetProject() == project && ReportUnreadableMedia(*manager))
+        return false;
     // Without a folder for the library (a project never saved and no media
     // folder set) nothing is written anywhere.
     if (output.GetOutputPath().empty()) {
@@ -184,6 +192,8 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         EnableUI(false);
     // The new run replaces one that still encodes.
     DropRunningEncode();
+    // Its library takes the place of the one the open found.
+    m_libraryCheck.Stop();
     SetLibrarySize(0);
     m_outputPath = output.GetOutputPath();
 
@@ -226,6 +236,39 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         OnEncodeFailed(started);
         return false;
     }
+    return true;
+}
+
+bool CTabEncode::ReportUnreadableMedia(const CProjectManager& manager)
+{
+    std::vector<const Project::CMediaFile*> present;
+    for (auto it = manager.GetProject()->MediaBegin(); it != manager.GetProject()->MediaEnd(); ++it)
+        present.push_back(it->get());
+    std::vector<const Project::CMediaFile*> unreadable;
+    std::vector<wxString> reasons;
+    for (const Project::CMediaFile* media : manager.GetPlayedMedia(present)) {
+        // The buffer the waveform shows: the reason its card gives.
+        const VAudio::CAFile file(*media);
+        if (file.GetStatus() != VAudio::kMediaUnreadable)
+            continue;
+        unreadable.push_back(media);
+        reasons.push_back(file.GetBuffer()->GetErrorReason());
+    }
+    if (unreadable.empty())
+        return false;
+    const int count = static_cast<int>(unreadable.size());
+    GetProgressSink()->SetState(
+        kStateError, count == 1 ? wxString("Generate failed: 1 audio file cannot be read")
+                                : wxString::Format("Generate failed: %d audio files cannot be read", count));
+    ShowErrorBox(
+        wxString::Format("Unable to generate: %s:\n\n%s\n\nReplace %s, or remove %s samples, then "
+                         "generate again.",
+                         count == 1 ? "this audio file cannot be read" : "these audio files cannot be read",
+                         CProjectManager::ListMedia(unreadable, reasons),
+                         count == 1 ? "it with a file that can be read" : "them with files that can be read",
+                         count == 1 ? "its" : "their"));
+    if (m_listener)
+        m_listener->OnEncodeDone(1, wxString());
     return true;
 }
 
@@ -304,7 +347,16 @@ void CTabEncode::OnEncodeFailed(int code)
     }
     const wxString text = Kestor::Codec::Util::EncodeResultText(code);
     sink->SetText(wxString::Format("Generate failed: %s", text));
-    ShowErrorBox(text);
+    // A library the disk did not take (full, gone, read-only) is named with
+    // its folder and the system's reason.
+    const int error = m_encoder ? m_encoder->GetSystemError() : 0;
+    if (error == 0) {
+        ShowErrorBox(text);
+        return;
+    }
+    const wxFileName file(m_outputPath);
+    ShowErrorBox(wxString::Format("%s\n\nThe file %s cannot be written in the folder %s: %s.", text,
+                                  file.GetFullName(), file.GetPath(), wxSysErrorMsgStr(error)));
 }
 
 void CTabEncode::AfterGenerate()
@@ -416,12 +468,38 @@ void CTabEncode::OnProjectOpened(Project::CProject* project)
     // its checksum, which the project keeps until its next edit; a file time
     // can't tell (a stick keeps times to two seconds, and the checksum is
     // noted only after the library is written). A project that keeps none
-    // has no library.
+    // has no library. Which library lies there, its header tells at once;
+    // whether its bytes still hold the checksum, only the whole file, which
+    // a worker thread reads: a large library on a USB stick takes seconds,
+    // and the window is not held up for them.
+    m_libraryCheck.Stop();
     const uint32_t made = project->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt();
     int64_t size = 0;
-    if (made != Project::InstrumentParam::kNoLibraryCrc && Kestor::FileStream::ReadFileCrc(path) == made) {
+    if (made != Project::InstrumentParam::kNoLibraryCrc &&
+        Kestor::FileStream::ReadRecordedCrc(path) == made) {
         const wxULongLong bytes = wxFileName::GetSize(path);
         size = bytes != wxInvalidSize ? static_cast<int64_t>(bytes.GetValue()) : 0;
+        m_libraryCheck.Start(path, made, [this, made](bool whole) {
+            if (!whole)
+                OnLibraryNotWhole(made);
+        });
     }
     SetLibrarySize(size);
+}
+
+void CTabEncode::OnProjectClosed(Project::CProject* project)
+{
+    m_libraryCheck.Stop();
+    CTabBase::OnProjectClosed(project);
+}
+
+void CTabEncode::OnLibraryNotWhole(uint32_t crc)
+{
+    // Neither the project as it is nor an undo back to the state that made
+    // the library shows its size.
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->ForgetLibrarySize(crc);
+    Project::CProject* project = CurrentProject();
+    if (project && project->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt() == crc)
+        SetLibrarySize(0);
 }

@@ -20,6 +20,7 @@
 #include <wx/listctrl.h>
 
 #include "kestor/coderun/encode_run.h"
+#include "kestor/coderun/library_check.h"
 #include "kestor/protocolmanager/callback.h"
 #include "tab/generated_file_transfer.h"
 #include "tab/page_interfaces.h"
@@ -30,6 +31,7 @@ class CProject2Struct;
 class IStrokeRenderer;
 } // namespace Codec
 
+class CProjectManager;
 class wxTextCtrl;
 
 // The batch-encode entry list: a virtual report list without behaviour.
@@ -86,6 +88,10 @@ public:
 
     // Project::IView.
     void OnProjectOpened(Project::CProject* project) override;
+    void OnProjectClosed(Project::CProject* project) override;
+    // Whether the library whose size the open showed is still being read
+    // whole (on a worker thread).
+    bool IsCheckingLibrary() const { return m_libraryCheck.IsRunning(); }
 
     // Kestor::ProtocolManager::ICallback (through the view).
     void OnProductReady() override {}
@@ -127,10 +133,16 @@ public:
 
 private:
     void ReportNothingGenerated();
+    // Names the audio files of playable samples that cannot be read, with
+    // why, and ends the run; false when every one can be read.
+    bool ReportUnreadableMedia(const CProjectManager& manager);
     void OnEncodeFailed(int code);
     void AfterGenerate();
     void EnableUI(bool enable);
     void SetLibrarySize(int64_t bytes);
+    // The library of that checksum, whose size the open showed, was read
+    // whole and its bytes do not hold the checksum: its size goes.
+    void OnLibraryNotWhole(uint32_t crc);
     void ShowErrorBox(const wxString& text);
     // Ends the run that is still encoding: its workers are stopped and its
     // temporary file dropped; it reports nothing more.
@@ -147,6 +159,7 @@ private:
     RunFactory m_runFactory;
     Codec::IStrokeRenderer* m_renderer = nullptr;
     std::unique_ptr<Codec::IStrokeRenderer> m_ownRenderer;
+    Kestor::Codec::Util::CLibraryCheck m_libraryCheck;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(CTabEncode);
     wxDECLARE_EVENT_TABLE();

@@ -110,6 +110,7 @@ TEST_F(MediaBufferTest, BuffersThatCannotBeReadSayWhy)
         // A file that is there and cannot be read says so, naming it.
         if (c.status == kMediaUnreadable) {
             EXPECT_EQ("Unable to read " + File(c.name) + ": " + c.reason, buffer->GetErrorText());
+            EXPECT_EQ(c.reason, buffer->GetErrorReason()) << "the reason alone, for a list of files";
         }
         EXPECT_EQ(buffer->Sample(10, 0), 0.0f);
         CAFile file{wxString::FromUTF8(File(c.name))};

@@ -484,3 +484,45 @@ TEST(CbinStream, PayloadReadInOnePassIsVerified)
         }
     }
 }
+
+// The checksum a library records: from its header alone, or once the whole
+// file was read and holds it. A payload byte changed under the header (a USB
+// stick that kept a rewritten header over older bytes) only the whole read
+// sees; the header alone says which library the file is. The whole read asks
+// before each block of 512 KiB whether to stop, and a stop ends it there
+// without a checksum. A file in the 24-byte layout records none in its
+// header; a file that is no container has none.
+TEST(CbinStream, TheChecksumOfTheHeaderAloneAndOfTheWholeFile)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path path = dir / "Piano.vsmp3";
+    // 44 header bytes and three blocks and a bit: four blocks to read.
+    Bytes file = MakeCBIN(1, "vsmp", 0xFFFF, 0xFFFF, 0, 320, Pattern((3 << 19) + 100, 5));
+    const uint32_t recorded = LE32(file, 24);
+    WriteFile(path, file);
+    EXPECT_EQ(ReadRecordedCrc(Wx(path)), recorded);
+    int asked = 0;
+    EXPECT_EQ(ReadFileCrc(Wx(path), [&] { return ++asked > 4; }), recorded);
+    EXPECT_EQ(asked, 4) << "once before each block";
+    asked = 0;
+    EXPECT_EQ(ReadFileCrc(Wx(path), [&] { return ++asked == 2; }), CMetaData::NO_CRC);
+    EXPECT_EQ(asked, 2) << "stopped before the second block";
+
+    file[44 + 1000] ^= 0x01;
+    WriteFile(path, file);
+    EXPECT_EQ(ReadRecordedCrc(Wx(path)), recorded) << "the header is the same";
+    EXPECT_EQ(ReadFileCrc(Wx(path)), CMetaData::NO_CRC) << "the bytes are not";
+
+    const Bytes payload = Pattern(1000, 9);
+    const Bytes layout0 = MakeCBIN(0, "vsmp", 1, 2, 3, 4, payload);
+    WriteFile(path, layout0);
+    EXPECT_EQ(ReadRecordedCrc(Wx(path)), CMetaData::NO_CRC);
+    EXPECT_EQ(ReadFileCrc(Wx(path)), Druvo::CRC::CCRC32X(payload.data(), payload.size()).GetValue());
+
+    WriteFile(path, Bytes(5000, 'x'));
+    EXPECT_EQ(ReadRecordedCrc(Wx(path)), CMetaData::NO_CRC);
+    EXPECT_EQ(ReadFileCrc(Wx(path)), CMetaData::NO_CRC);
+    fs::remove(path);
+    EXPECT_EQ(ReadRecordedCrc(Wx(path)), CMetaData::NO_CRC);
+    EXPECT_EQ(ReadFileCrc(Wx(path)), CMetaData::NO_CRC);
+}

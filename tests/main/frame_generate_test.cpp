@@ -25,6 +25,7 @@
 #include "project/project.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
+#include "test_mounts.h"
 
 namespace FrameTest {
 namespace {
@@ -46,6 +47,24 @@ protected:
         fs::create_directories(m_scratch / "B");
         VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 0.6);
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 0.3);
+    }
+
+    // The key, until the library's run started or a box came, and until
+    // the run ended.
+    bool PressUntilRunOrBox(int key)
+    {
+        const size_t boxes = m_ui.messages.size();
+        return Generated([&](const std::function<bool()>& arrived) {
+            return Press(key, [&] { return arrived() || m_ui.messages.size() > boxes; });
+        });
+    }
+    std::vector<std::string> FilesIn(const fs::path& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // "SAVE & TRANSFER TO VESK" (without an instrument "SAVE").
@@ -154,6 +173,96 @@ TEST_F(FrameGenerate, ANeverSavedProjectAsksBeforeReplacingALibraryItDidNotWrite
     EXPECT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(sent.string())), CrcProj());
     ASSERT_TRUE(PressTransferButton());
     EXPECT_EQ(m_host.questions.size(), 2u);
+}
+
+// A project saved onto a small disk that takes its file but not its
+// library: the library's run after Ctrl+S, and Ctrl+G, each end with a box
+// that names the library's file, its folder and the system's reason, as the
+// box of a project file that does not fit does; nothing of the library is
+// left on the disk.
+TEST_F(FrameGenerate, ALibraryTheDiskDoesNotTakeIsNamedWithItsFolderAndTheSystemsReason)
+{
+    const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    // Six seconds of a tone: a library of several hundred KB.
+    VeskTest::WriteDecayingTone(In("B", "Strings D5.wav"), 0.8, 587.33, 6.0);
+    ASSERT_TRUE(New());
+    ASSERT_TRUE(Import(In("B", "Strings D5.wav")));
+    Change("Strings");
+    const wxString folder = wxString::FromUTF8(disk.Path().string());
+    const wxString box =
+        "Generate Failed: Encoding failed\n\nThe file Strings.vsmp3 cannot be written in the "
+        "folder " +
+        folder + ": No space left on device.";
+    m_ui.files = {folder + "/Strings.vsmpproj"};
+    ASSERT_TRUE(PressUntilRunOrBox('s'));
+    ASSERT_TRUE(fs::exists(disk.Path() / "Strings.vsmpproj")) << "the project's file fits";
+    EXPECT_EQ(m_ui.messages, std::vector<wxString>{box});
+    EXPECT_EQ(StatusText(), "Generate failed: Encoding failed");
+    EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{"Strings.vsmpproj"});
+
+    ASSERT_TRUE(PressUntilRunOrBox('g'));
+    EXPECT_EQ(m_ui.messages, (std::vector<wxString>{box, box}));
+    EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{"Strings.vsmpproj"});
+}
+
+// A saved project whose two recordings were rewritten, one empty, one with
+// bytes that are no audio, is opened again: its waveform's card says why
+// each cannot be read. Ctrl+G and Ctrl+S generate nothing: their box names
+// each file under its folder with the reason the card gives, as the box of
+// missing files names them, and the library made before stays as it was.
+TEST_F(FrameGenerate, AudioFilesThatCannotBeReadAreNamedWithWhyAndNothingIsGenerated)
+{
+    ASSERT_TRUE(New());
+    m_chooser.files.push_back({In("B", "Strings B4.wav"), In("B", "Strings C5.wav")});
+    ASSERT_TRUE(Press('i', [&] { return Project().GetStrokeCount() == 2; }));
+    Change("Strings");
+    const wxString project = Path("Strings.vsmpproj");
+    m_ui.files = {project};
+    ASSERT_TRUE(PressToGenerate('s'));
+    const fs::path library = m_scratch / "Strings.vsmp3";
+    ASSERT_TRUE(fs::exists(library));
+    const Bytes made = ReadAll(library);
+
+    {
+        std::ofstream empty(m_scratch / "B" / "Strings B4.wav", std::ios::binary | std::ios::trunc);
+    }
+    {
+        // Noise after a first line of text: its bytes 8 to 11 ("oise") stand
+        // where a wave file has its form type.
+        std::ofstream noise(m_scratch / "B" / "Strings C5.wav", std::ios::binary | std::ios::trunc);
+        noise << "noise, noise";
+        uint32_t x = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            x = x * 1103515245u + 12345u;
+            noise.put(static_cast<char>(x >> 24));
+        }
+    }
+    m_ui.files = {project};
+    ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
+    ASSERT_EQ(Manager().GetProjectPath(), project);
+    ASSERT_EQ(Project().GetStrokeCount(), 2);
+    m_ui.messages.clear();
+
+    const wxString box =
+        "Generate Failed: Unable to generate: these audio files cannot be read:\n\nIn " +
+        wxString::FromUTF8((m_scratch / "B").string()) +
+        ":\nStrings B4.wav: The file holds 0 bytes, too few for a RIFF header.\nStrings C5.wav: "
+        "Format is not supported. Expected 'WAVE', got 'oise'.\n\nReplace them with files that "
+        "can be read, or remove their samples, then generate again.";
+    const struct {
+        const char* road;
+        int key;
+    } roads[] = {{"Ctrl+G", 'g'}, {"Ctrl+S", 's'}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        m_ui.messages.clear();
+        EXPECT_TRUE(PressUntilRunOrBox(road.key));
+        EXPECT_EQ(m_ui.messages, std::vector<wxString>{box});
+        EXPECT_EQ(StatusText(), "Generate failed: 2 audio files cannot be read");
+        EXPECT_EQ(ReadAll(library), made);
+    }
 }
 
 } // namespace FrameTest

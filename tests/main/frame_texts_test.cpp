@@ -27,6 +27,7 @@
 #include "demo_recordings.h"
 #include "display_input.h"
 #include "file_history.h"
+#include "kestor/filestream/container_streams.h"
 #include "kestor/ui/widgets.h"
 #include "keyboard/top_panel.h"
 #include "main_frame.h"
@@ -413,6 +414,118 @@ TEST_F(Texts, TheOpenKnowsTheProjectsLibraryByItsChecksumNotItsTime)
     Send(CMainFrame::ID_OPEN);
     ASSERT_EQ(Manager().GetProjectPath(), path);
     EXPECT_TRUE(ShowsSize(0)) << "another state's library with a newer time";
+}
+
+namespace {
+
+// The bytes the calling thread has read through the system so far (its own
+// count, which the system keeps per thread).
+uint64_t BytesThisThreadRead()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no count of the bytes this thread read";
+    return 0;
+}
+
+} // namespace
+
+// A large library beside its project (16 MB; on a USB stick its whole read
+// takes seconds): the open shows its size as soon as the library's header
+// records the checksum the project keeps, and the GUI thread reads no more
+// of it than a little; the whole library is read on a worker thread. A
+// library whose bytes no longer hold that checksum under its header (a
+// stick that kept a rewritten header over older bytes) loses its size
+// again, also for an undo back to the state that made it, whether the
+// answer comes before or after an edit.
+TEST_F(Texts, TheOpenReadsTheLibrarysHeaderAndLeavesItsWholeReadToAWorker)
+{
+    IConfigSettings::SetApplicationSettings(m_settings.get());
+    const fs::path library = m_scratch / "Big Piano.vsmp3";
+    {
+        Kestor::FileStream::CMetaData meta;
+        meta.SetTypeTag(Kestor::FileStream::CTag("vsmp"));
+        Kestor::FileStream::CBINFileOutputStream out(wxString::FromUTF8(library.string()), &meta, 1);
+        std::vector<uint8_t> noise(16 << 20);
+        uint32_t x = 1;
+        for (uint8_t& b : noise)
+            b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+        out.Write(noise.data(), noise.size());
+        ASSERT_TRUE(out.Close());
+    }
+    const auto bytes = static_cast<uint32_t>(fs::file_size(library));
+    // The checksum the library's header records: bytes 24 to 27, little-endian.
+    uint32_t crc = 0;
+    {
+        std::ifstream in(library, std::ios::binary);
+        unsigned char header[28] = {};
+        ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), 28));
+        crc = header[24] | header[25] << 8 | header[26] << 16 | uint32_t(header[27]) << 24;
+    }
+    // The project file of the state that made it.
+    const wxString path = Path("Big Piano.vsmpproj");
+    {
+        Project::CProject project(path);
+        project.SetInstrumentParam(Project::InstrumentParam::kName,
+                                   Project::ParamValue(wxString("Big Piano")));
+        project.SetInstrumentParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(crc));
+        project.SetInstrumentParam(Project::InstrumentParam::kCrcProj, Project::ParamValue::UInt32(crc));
+        ASSERT_EQ(Project::SaveProjectFile(project, path), Project::ProjectFileError::kSuccess);
+    }
+    // The open, and what the GUI thread read meanwhile.
+    const auto open = [&](bool pump) {
+        m_ui.files = {path};
+        const uint64_t before = BytesThisThreadRead();
+        wxCommandEvent command(wxEVT_MENU, CMainFrame::ID_OPEN);
+        command.SetEventObject(&Frame());
+        EXPECT_TRUE(Frame().GetEventHandler()->ProcessEvent(command));
+        const uint64_t read = BytesThisThreadRead() - before;
+        if (pump)
+            VeskTest::PumpPendingEvents();
+        EXPECT_EQ(Manager().GetProjectPath(), path);
+        return read;
+    };
+
+    uint64_t read = open(true);
+    EXPECT_LT(read, bytes / 8) << "read on the GUI thread";
+    EXPECT_TRUE(ShowsSize(bytes)) << "opened";
+    Change("Big Organ");
+    EXPECT_TRUE(ShowsSize(0)) << "changed";
+    Send(CMainFrame::ID_UNDO);
+    ASSERT_FALSE(Project().IsModified());
+    EXPECT_TRUE(ShowsSize(bytes)) << "undone";
+
+    // One byte in the middle of the library changed under its header.
+    {
+        std::fstream file(library, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekg(44 + (8 << 20));
+        const char byte = static_cast<char>(file.get() ^ 0x01);
+        file.seekp(44 + (8 << 20));
+        file.put(byte);
+    }
+    read = open(true);
+    EXPECT_LT(read, bytes / 8) << "read on the GUI thread";
+    EXPECT_TRUE(VeskTest::PumpUntil([&] { return ShowsSize(0); })) << "the whole library was read";
+    Change("Big Organ");
+    Send(CMainFrame::ID_UNDO);
+    ASSERT_FALSE(Project().IsModified());
+    EXPECT_TRUE(ShowsSize(0)) << "undone to the state whose library is not whole";
+
+    // An edit right after the open, before the whole library is read: the
+    // state that made the library shows no size once the answer has come.
+    read = open(false);
+    EXPECT_LT(read, bytes / 8) << "read on the GUI thread";
+    Change("Big Organ");
+    Send(CMainFrame::ID_UNDO);
+    ASSERT_FALSE(Project().IsModified());
+    EXPECT_TRUE(VeskTest::PumpUntil([&] { return ShowsSize(0); }));
+    Send(CMainFrame::ID_REDO);
+    Send(CMainFrame::ID_UNDO);
+    EXPECT_TRUE(ShowsSize(0)) << "undone again";
 }
 
 // A project whose recordings went is opened and "Cannot find file"

@@ -192,6 +192,7 @@ int CEncodeMultiThreaded::Start(SInstrument& instrument, const CStrokeInputList&
     if (m_running)
         return ENCODE_FAILED;
     m_inputs = &inputs;
+    m_systemError = 0;
     m_done = 0;
     m_jobCount = static_cast<int>(inputs.Size());
     m_finishing = false;
@@ -408,6 +409,7 @@ int CEncodeBundle::BeginFile(SInstrument& instrument)
     m_sink =
         std::make_unique<CBinOutputVeskFile>(m_outputPath, Kestor::FileStream::CTag("vsmp"), version, key);
     if (!m_sink->IsOpen()) {
+        m_systemError = m_sink->GetSystemError();
         m_sink.reset();
         return ENCODE_OPEN_FAILED;
     }
@@ -429,9 +431,12 @@ int CEncodeBundle::FinishFile()
     try {
         m_encoder->Finish(*m_sink);
         // A write that failed (full disk, folder removed) is a failed encode:
-        // the new file is never made and nothing truncated is left.
-        if (!m_sink->Close())
+        // the new file is never made and nothing truncated is left. Its
+        // reason is kept for the caller's message.
+        if (!m_sink->Close()) {
+            m_systemError = m_sink->GetSystemError();
             result = ENCODE_FAILED;
+        }
     } catch (...) {
         result = ENCODE_FAILED;
     }

@@ -113,6 +113,9 @@ public:
     // false when any write failed: then no file is left. Without a
     // successful Close the file is never made.
     bool Close();
+    // The system's reason (an errno value) of the first step on the disk
+    // that failed; 0 when none failed or none said why.
+    int GetSystemError() const { return m_stream ? m_stream->GetSystemError() : 0; }
 
 private:
     // Moves the file to the position unless the last store ended there.
@@ -139,6 +142,10 @@ public:
     // Ends the run with 7; running strokes stop at their next block.
     void Cancel();
     void GetStatistics(SEncodeStatistics& statistics) const;
+    // Why the output file could not be made or written: the system's reason
+    // (an errno value) of the failed step on the disk; 0 when the run wrote
+    // it, or failed for another reason.
+    int GetSystemError() const { return m_systemError; }
     // Worker threads of the next Start (0: one per processor).
     void SetThreadCount(int threads) { m_threads = threads; }
     bool IsRunning() const { return m_running; }
@@ -161,6 +168,7 @@ protected:
     IProgress* m_progress;
     std::unique_ptr<CSmpEncode> m_encoder;
     std::unique_ptr<CProgressEx> m_statistics;
+    int m_systemError = 0;
 
 private:
     friend class CEncodeStrokeThread;

@@ -139,7 +139,7 @@ uint32_t SCBINHeader::Read(SCBINHeader& header, CBufferedFile& file)
 }
 
 uint32_t ComputeChecksums(IChecksumSource& source, int64_t skip, int64_t tail, uint16_t* crc16,
-                          uint32_t* crc32)
+                          uint32_t* crc32, const StopRequest& stop)
 {
     const int64_t kept = source.Position();
     const int64_t total = source.Length() - tail;
@@ -154,7 +154,7 @@ uint32_t ComputeChecksums(IChecksumSource& source, int64_t skip, int64_t tail, u
         int64_t done = 0;
         while (done < total) {
             const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(total - done, CRC_PIECE));
-            if (source.ReadSome(piece.data(), want) != want) {
+            if ((stop && stop()) || source.ReadSome(piece.data(), want) != want) {
                 result = STREAM_READ_ERROR;
                 break;
             }
@@ -260,21 +260,21 @@ int64_t CBINFileInputStream::GetLength() const
     return m_length - m_header.GetTrailerSize() - m_header.GetHeaderSize();
 }
 
-bool CBINFileInputStream::VerifyLayout1()
+bool CBINFileInputStream::VerifyLayout1(const StopRequest& stop)
 {
     CFileSource source(m_file);
     uint32_t crc = 0;
     m_payloadCRC = m_header.GetCRC32();
-    return ComputeChecksums(source, SCBINHeader::SIZE_LAYOUT1, 0, nullptr, &crc) == STREAM_SUCCESS &&
+    return ComputeChecksums(source, SCBINHeader::SIZE_LAYOUT1, 0, nullptr, &crc, stop) == STREAM_SUCCESS &&
            crc == m_header.GetCRC32();
 }
 
-bool CBINFileInputStream::VerifyLayout0()
+bool CBINFileInputStream::VerifyLayout0(const StopRequest& stop)
 {
     CFileSource source(m_file);
     uint16_t crc16 = 0;
     uint32_t crc32 = 0;
-    if (ComputeChecksums(source, SCBINHeader::SIZE_LAYOUT0, 2, &crc16, &crc32) != STREAM_SUCCESS)
+    if (ComputeChecksums(source, SCBINHeader::SIZE_LAYOUT0, 2, &crc16, &crc32, stop) != STREAM_SUCCESS)
         return false;
     m_payloadCRC = crc32;
     if (m_meta)
@@ -365,11 +365,11 @@ bool CBINFileInputStream::VerifyPieces(const std::vector<std::pair<uint32_t, std
     return m_checksumState == 1;
 }
 
-bool CBINFileInputStream::VerifyChecksum()
+bool CBINFileInputStream::VerifyChecksum(const StopRequest& stop)
 {
     if (m_checksumState == 1)
         return true;
-    const bool ok = m_header.GetLayout() == 1 ? VerifyLayout1() : VerifyLayout0();
+    const bool ok = m_header.GetLayout() == 1 ? VerifyLayout1(stop) : VerifyLayout0(stop);
     m_checksumState = ok ? 1 : 2;
     return ok;
 }
@@ -764,15 +764,37 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
     return ConvertFileStream(*opened, meta, converter);
 }
 
-uint32_t ReadFileCrc(const wxString& path)
+namespace {
+
+// The instrument file at path with its header read (its bytes are not):
+// null when it is none, or is no CBIN file, the one container that records
+// a checksum.
+std::unique_ptr<CBINFileInputStream> OpenCBINHeader(const wxString& path, CMetaData& meta)
 {
     if (!Kestor::FileSystem::FileExists(path))
-        return CMetaData::NO_CRC;
-    CMetaData meta;
+        return nullptr;
     Kestor::Stream::IInput* raw = nullptr;
-    const uint32_t code = OpenFileStream(path, raw, &meta, IConvert::GetDefault(), 0);
+    const uint32_t code = OpenFileStream(path, raw, &meta, IConvert::GetDefault(), 1);
     std::unique_ptr<Kestor::Stream::IInput> stream(raw);
-    return code == 0 ? meta.GetCRC() : CMetaData::NO_CRC;
+    if (code != 0 || !dynamic_cast<CBINFileInputStream*>(raw))
+        return nullptr;
+    return std::unique_ptr<CBINFileInputStream>(static_cast<CBINFileInputStream*>(stream.release()));
+}
+
+} // namespace
+
+uint32_t ReadFileCrc(const wxString& path, const StopRequest& stop)
+{
+    CMetaData meta;
+    const std::unique_ptr<CBINFileInputStream> file = OpenCBINHeader(path, meta);
+    return file && file->VerifyChecksum(stop) ? meta.GetCRC() : CMetaData::NO_CRC;
+}
+
+uint32_t ReadRecordedCrc(const wxString& path)
+{
+    CMetaData meta;
+    const std::unique_ptr<CBINFileInputStream> file = OpenCBINHeader(path, meta);
+    return file && file->GetHeader().GetLayout() == 1 ? file->GetHeader().GetCRC32() : CMetaData::NO_CRC;
 }
 
 } // namespace Kestor::FileStream

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,10 +68,14 @@ public:
     virtual std::size_t ReadSome(void* buffer, std::size_t count) = 0;
 };
 
+// Asked between the blocks of a long read whether to stop it (empty: never).
+using StopRequest = std::function<bool()>;
+
 // CRC-16 of the first length - tail bytes and CRC-32 of those from skip on,
-// in blocks of 512 KiB; the position is kept. 0, or 11 on a short read.
+// in blocks of 512 KiB; the position is kept. 0, or 11 on a short read or
+// when stop asked for the end before the last block.
 uint32_t ComputeChecksums(IChecksumSource& source, int64_t skip, int64_t tail, uint16_t* crc16,
-                          uint32_t* crc32);
+                          uint32_t* crc32, const StopRequest& stop = {});
 
 class CBINFileInputStream : public CVeskFileInputStreamBase, public CMetaData::ILazyCRC {
 public:
@@ -85,7 +90,9 @@ public:
     int64_t Tell() const override;
     int64_t GetLength() const override;
 
-    bool VerifyChecksum();
+    // Reads the whole file: whether its bytes hold its checksum. A read that
+    // stop ended says no (a later call reads again).
+    bool VerifyChecksum(const StopRequest& stop = {});
     // The whole payload (count must be its length) into buffer, the checksum
     // verified on the way in one pass over the file; false on a short read or
     // a checksum that does not match (the state then says which). A layout-1
@@ -118,8 +125,8 @@ public:
     static uint32_t ReadVBPVersion(Kestor::Stream::IInput& stream, int32_t& version);
 
 private:
-    bool VerifyLayout1();
-    bool VerifyLayout0();
+    bool VerifyLayout1(const StopRequest& stop);
+    bool VerifyLayout0(const StopRequest& stop);
 
     int m_checksumState = 0; // 0 not verified, 1 verified, 2 failed
     std::string m_localPath; // the path in the file system's encoding, for the piece readers
@@ -210,9 +217,16 @@ private:
 // which is set whenever one was made, also with a code other than 0).
 uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, CMetaData* meta,
                         IConvert& converter, int lazy);
-// The checksum the header of the instrument file at path records; NO_CRC
-// when the file cannot be read as an instrument file.
-uint32_t ReadFileCrc(const wxString& path);
+// The checksum the header of the instrument file at path records, once the
+// whole file was read and its bytes hold it; NO_CRC when they do not, when
+// the file cannot be read as an instrument file, or when stop ended the
+// read. A large library on a slow USB stick takes seconds.
+uint32_t ReadFileCrc(const wxString& path, const StopRequest& stop = {});
+// The checksum the header of the instrument file at path records, from the
+// header alone: which library the file is, not that its bytes still hold
+// it. NO_CRC when the file cannot be read as an instrument file or its
+// header records no checksum (the 24-byte layout).
+uint32_t ReadRecordedCrc(const wxString& path);
 // The CVBP look into a CBIN payload and the converter, for a stream already open.
 uint32_t ConvertFileStream(CVeskFileInputStreamBase& stream, CMetaData* meta, IConvert& converter);
 

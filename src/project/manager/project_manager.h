@@ -113,9 +113,14 @@ public:
     // The media files whose file does not exist, in project order; with
     // playableOnly, only those that a playable sample uses.
     std::vector<const Project::CMediaFile*> GetMissingMedia(bool playableOnly = false) const;
+    // Of the files, those that a playable sample uses, in their order.
+    std::vector<const Project::CMediaFile*>
+    GetPlayedMedia(const std::vector<const Project::CMediaFile*>& files) const;
     // Their names, one a line, under their folder ("In <folder>:"), each
-    // folder once; past the tenth file, how many more.
-    static wxString ListMedia(const std::vector<const Project::CMediaFile*>& files);
+    // folder once; past the tenth file, how many more. With notes (one per
+    // file), each name is followed by its note ("Piano.wav: <note>").
+    static wxString ListMedia(const std::vector<const Project::CMediaFile*>& files,
+                              const std::vector<wxString>& notes = {});
     // Whether the box of the last save named each of these files as missing
     // (false for none).
     bool SaveToldMissing(const std::vector<const Project::CMediaFile*>& files) const;

@@ -357,10 +357,14 @@ std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool pl
     for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
         if (!Kestor::FileSystem::FileExists((*it)->GetFullName()))
             missing.push_back(it->get());
-    if (!playableOnly || missing.empty())
-        return missing;
+    return playableOnly ? GetPlayedMedia(missing) : missing;
+}
+
+std::vector<const Project::CMediaFile*>
+CProjectManager::GetPlayedMedia(const std::vector<const Project::CMediaFile*>& files) const
+{
     std::vector<const Project::CMediaFile*> used;
-    for (const Project::CMediaFile* media : missing) {
+    for (const Project::CMediaFile* media : files) {
         bool playable = false;
         for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd() && !playable; ++z)
             for (const auto& stroke : (*z)->GetStrokes())
@@ -375,7 +379,8 @@ std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool pl
     return used;
 }
 
-wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*>& files)
+wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*>& files,
+                                    const std::vector<wxString>& notes)
 {
     // Each folder once, in the order the folders first come, followed by
     // the names of its files (full paths would each fill a line or two).
@@ -387,7 +392,10 @@ wxString CProjectManager::ListMedia(const std::vector<const Project::CMediaFile*
             std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
         if (it == folders.end())
             it = folders.insert(folders.end(), {folder, wxString()});
-        it->second += (it->second.empty() ? "" : "\n") + files[i]->GetDisplayName();
+        wxString line = files[i]->GetDisplayName();
+        if (i < notes.size())
+            line += ": " + notes[i];
+        it->second += (it->second.empty() ? "" : "\n") + line;
     }
     wxString text;
     for (const auto& [folder, names] : folders) {

@@ -67,6 +67,12 @@ void CUndoHistory::NoteSavedLibrarySize(const Project::CProject& project)
         m_savedLibrarySize = project.GetSystemParam(SystemParam::kVsmpSize).AsUInt();
 }
 
+void CUndoHistory::ForgetLibrarySize(uint32_t crc)
+{
+    if (m_saved && m_saved->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt() == crc)
+        m_savedLibrarySize = 0;
+}
+
 bool CUndoHistory::HasProjectCrc(uint32_t crc) const
 {
     return std::find(m_crcs.begin(), m_crcs.end(), crc) != m_crcs.end();

@@ -84,6 +84,9 @@ public:
     // belongs to it again, and librarySize is that library's size (the size
     // last shown while the project held its checksum; 0: none).
     bool ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const;
+    // The library of that checksum was found not whole after its size was
+    // shown: a return to the saved state that made it shows no size.
+    void ForgetLibrarySize(uint32_t crc);
 
     // The records hold a change of the document (focus, run-time values and
     // output checksums aside): of a sync, or the difference between two
