@@ -245,9 +245,10 @@ private:
     // behind them (empty for none): laid out to fit the plot's client area
     // with every line whole.
     struct SOverlayLine {
+        SOverlayLine(const wxString& text_, int font_) : text(text_), font(font_) {}
         wxString text;
         int font = 2;
-        wxRect rect;
+        wxRect rect; // set by the layout
     };
     struct SOverlayLayout {
         std::vector<SOverlayLine> lines;
