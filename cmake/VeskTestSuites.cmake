@@ -8,7 +8,7 @@
 # no group names.
 # A test whose process skipped cases and ran nothing else (no case passed,
 # none failed) is shown as skipped: the test mains end such a run with the
-# exit code 77 (tests/support/test_support.h). A process that also passed or
+# exit code 77 (tests/support/test_exit_code.h). A process that also passed or
 # failed cases is shown as passed or failed, so a skip never hides what ran;
 # CTest's SKIP_REGULAR_EXPRESSION would, since a match outranks a failing
 # exit. Every process writes the cases it skipped, with their reasons, into

@@ -82,9 +82,7 @@ phase() {  # name, command...
 build="$tmp/src/build/test"
 echo "Clean test build on $cores core(s)${pin:+ (${pin[*]})}, empty compiler cache"
 # The same options as "setup.sh test".
-phase configure cmake -S "$tmp/src" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DVESK_SANITIZE=ON -DVESK_TESTS=ON \
-  "${extra[@]}"
+phase configure "$tmp/src/scripts/configure-mode.sh" test "$build" "${extra[@]}"
 phase build cmake --build "$build" -j "$cores"
 if ((run_tests)); then
   phase test bash -c "cd '$build' && xvfb-run -a -s '-screen 0 1280x1024x24' ctest -j $cores"

@@ -28,7 +28,7 @@ groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
         "wxWidgets: libwxgtk3.2-dev"
         "sound, analysis and USB libraries: portaudio19-dev libfftw3-dev libusb-1.0-0-dev")
 case "$mode" in
-  test) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth clang libclang-rt-14-dev llvm exfatprogs exfat-fuse ntfs-3g dosfstools fusefat openbox") ;;
+  test) groups+=("test tools: googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev llvm exfatprogs exfat-fuse ntfs-3g dosfstools fusefat openbox") ;;
   tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
   bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libaubio-dev libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev zlib1g-dev xvfb xauth") ;;
   fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;
@@ -62,33 +62,29 @@ for group in "${groups[@]}"; do
   updated=1
 done
 
-configure() {  # build-dir, cmake options...
-  local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+configure() {  # mode, build-dir: the mode's CMake options are in configure-mode.sh
+  "$root/scripts/configure-mode.sh" "$1" "$2" >/dev/null
 }
 
 case "$mode" in
   run)
-    configure "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF
+    configure run "$root/build/release"
     cmake --build "$root/build/release" --target vesk-sample-editor -j "$jobs"
     exec "$root/build/release/src/main/vesk-sample-editor" "${@:2}"
     ;;
   test)
-    # scripts/measure-build.sh uses the same options.
-    # clang compiles the sanitized build in about half the time g++ takes,
-    # and without optimisation in half the time again; the tests run about
-    # a third slower than at -O1, most of their time is the sanitizers'.
-    # The runtime symbolises stack traces with llvm-symbolizer.
-    configure "$root/build/test" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O0" -DVESK_SANITIZE=ON -DVESK_TESTS=ON
+    # scripts/measure-build.sh configures the same way. The build also
+    # builds the benchmarks and fuzz targets (not run), and the tests
+    # "modes.*" configure the other modes: a change that breaks a mode
+    # fails here. The runtime symbolises stack traces with llvm-symbolizer.
+    configure test "$root/build/test"
     cmake --build "$root/build/test" -j "$jobs"
     # Every test runs under a virtual display; only those labelled "gui" need it.
     cd "$root/build/test"
     exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs"
     ;;
   tsan)
-    configure "$root/build/tsan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-      -DVESK_TSAN=ON -DVESK_TESTS=ON
+    configure tsan "$root/build/tsan"
     cmake --build "$root/build/tsan" --target vesk_threaded_tests -j "$jobs"
     cd "$root/build/tsan"
     # ThreadSanitizer needs the narrow address-space layout of a process
@@ -96,13 +92,12 @@ case "$mode" in
     exec setarch "$(uname -m)" -R ctest -L '^threaded$' --output-on-failure -j "$jobs"
     ;;
   bench)
-    configure "$root/build/bench" -DCMAKE_BUILD_TYPE=Release -DVESK_TESTS=OFF -DVESK_BENCH=ON
+    configure bench "$root/build/bench"
     cmake --build "$root/build/bench" -j "$jobs"
     exec "$root/bench/run.sh" "$root/build/bench"
     ;;
   fuzz)
-    configure "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESK_TESTS=OFF -DVESK_FUZZ=ON \
-      -DCMAKE_CXX_COMPILER=clang++
+    configure fuzz "$root/build/fuzz"
     cmake --build "$root/build/fuzz" -j "$jobs"
     echo "Fuzz targets are in $root/build/fuzz/fuzz/ (run one with a corpus folder and -max_total_time=60)."
     ;;

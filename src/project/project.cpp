@@ -46,6 +46,7 @@ CProject::CProject(const CProject& other)
     CFocusIds ids;
     other.m_focus.CopyOut(ids);
     m_focus.CopyIn(ids);
+    SetModifyDate(other.CModifiable::GetModifyDate());
 }
 
 CProject::~CProject()

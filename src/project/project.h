@@ -46,8 +46,8 @@ public:
 
     // A new project with the given file path.
     explicit CProject(const wxString& path);
-    // A deep copy that keeps every id and the focus; no views, no open change,
-    // no manager link, and its own modification flag clear.
+    // A deep copy that keeps every id, every date and the focus; no views, no
+    // open change, no manager link, and its own modification flag clear.
     CProject(const CProject& other);
     CProject& operator=(const CProject&) = delete;
     ~CProject() override;

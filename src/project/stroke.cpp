@@ -56,9 +56,10 @@ CStroke::CStroke() : m_params(StrokeParamTable()) {}
 CStroke::CStroke(int globalId) : m_globalId(globalId), m_params(StrokeParamTable()) {}
 
 CStroke::CStroke(const CStroke& other)
-    : CModifiable(), m_globalId(other.m_globalId), m_params(other.m_params), m_lockCount(other.m_lockCount),
+    : m_globalId(other.m_globalId), m_params(other.m_params), m_lockCount(other.m_lockCount),
       m_pending(other.m_pending)
 {
+    SetModifyDate(other.GetModifyDate());
 }
 
 void CStroke::SetGlobalId(int id)

@@ -19,8 +19,9 @@ public:
 
     CStroke();
     explicit CStroke(int globalId);
-    // A copy starts unmodified with date 0; it keeps the id, the values, the
-    // lock count and the pending flag.
+    // A copy starts unmodified; it keeps the date, the id, the values, the
+    // lock count and the pending flag (a stroke made new from it is stamped
+    // when it is marked modified).
     CStroke(const CStroke& other);
     CStroke& operator=(const CStroke&) = delete;
 

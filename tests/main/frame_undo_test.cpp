@@ -7,7 +7,7 @@
 // come back with one Ctrl+Z and go again with one Ctrl+Y. Where a sample's
 // file lives is no edit: a file located or consolidated stays where it was
 // found through every undo and redo. And a state equal to the one the
-// project's file holds is saved.
+// project's file holds is saved, and saved again as the file holds it.
 #include "frame_fixture.h"
 
 #include <wx/menu.h>
@@ -15,6 +15,8 @@
 
 #include <cctype>
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -521,6 +523,56 @@ TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
     ASSERT_TRUE(Key('w', wxMOD_CONTROL));
     ASSERT_TRUE(WaitFor([&] { return !History().CanRedo(); }));
     EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
+}
+
+// A save after an undo back to the state of the file opened writes the file
+// opened, byte for byte: the state that Ctrl+Z brings back holds the date of
+// every object as the file has it.
+TEST_F(FrameUndo, ASaveAfterAnUndoBackToTheFileOpenedWritesThatFile)
+{
+    const wxString project = WritePiano("Samples");
+    {
+        // Every object of the file with a date of its own, the checksums of
+        // a library made from it, and the sample's positions in the order
+        // the open keeps (it repairs others).
+        Project::ProjectFileError error;
+        std::unique_ptr<Project::CProject> p = Project::LoadProjectFile(project, error);
+        ASSERT_NE(p, nullptr);
+        p->GetZones()[0]->GetStrokeAt(0)->ApplyPendingClamps();
+        for (int id : {Project::InstrumentParam::kCrc, Project::InstrumentParam::kCrcProj})
+            p->GetInstrument()->GetStoredParams().Set(id, Project::ParamValue::UInt32(0x12345678));
+        p->SetModifyDate(1'500'000'001);
+        p->GetMediaFiles()[0]->SetModifyDate(1'500'000'002);
+        p->GetZones()[0]->SetModifyDate(1'500'000'003);
+        p->GetZones()[0]->GetStrokeAt(0)->SetModifyDate(1'500'000'004);
+        p->GetInstrument()->SetModifyDate(1'500'000'005);
+        for (const auto& note : p->GetInstrument()->GetNotes())
+            note->SetModifyDate(1'500'000'006);
+        ASSERT_EQ(Project::SaveProjectFile(*p, project), Project::ProjectFileError::kSuccess);
+    }
+    const fs::path file = m_scratch / "Piano.vsmpproj";
+    auto bytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string opened = bytes();
+    ASSERT_EQ(opened.find("m_modifyDate = 0\n"), std::string::npos);
+    m_ui.files = {project};
+    ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
+    ASSERT_TRUE(WaitFor([&] { return Found(Path("Samples/Piano D4.wav")); })) << PianoFile();
+    auto crc = [&] { return Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt(); };
+    ASSERT_FALSE(Project().IsModified());
+    ASSERT_EQ(crc(), 0x12345678u);
+    const double tune = Tune();
+    ASSERT_TRUE(TunePlus());
+    // The edit's library is no longer the one made.
+    ASSERT_TRUE(WaitFor([&] { return crc() == Project::InstrumentParam::kNoLibraryCrc; }));
+    ASSERT_TRUE(Undo([&] { return Tune() == tune && crc() == 0x12345678u; }));
+    ASSERT_FALSE(Project().IsModified());
+    fs::remove(file);
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
+    EXPECT_EQ(bytes(), opened);
 }
 
 // What the musician sees of a state of the history: the instrument's name,

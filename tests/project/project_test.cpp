@@ -182,9 +182,16 @@ TEST(Project, ModificationAndCopies)
     ProjectTest::CRecordingView view;
     p.AddView(&view);
     p.SetStrokeIdCounter(40);
+    p.SetModifyDate(1'500'000'001);
+    p.GetStroke(1)->SetModifyDate(1'500'000'002);
 
     std::unique_ptr<CProject> copy(CProject::Clone(p));
     EXPECT_FALSE(copy->CModifiable::IsModified());
+    // Every date stays: an undo state is the project as it was.
+    EXPECT_EQ(copy->CModifiable::GetModifyDate(), 1'500'000'001);
+    EXPECT_EQ(copy->GetStroke(1)->GetModifyDate(), 1'500'000'002);
+    EXPECT_EQ(copy->GetStroke(2)->GetModifyDate(), p.GetStroke(2)->GetModifyDate());
+    EXPECT_EQ(copy->GetModifyDate(), p.GetModifyDate());
     EXPECT_EQ(copy->GetStrokeIdCounter(), 40);
     EXPECT_EQ(copy->GetZone(z->GetId())->GetStrokeCount(), 2);
     EXPECT_NE(copy->GetZone(z->GetId()), z);

@@ -148,19 +148,24 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     EXPECT_EQ(Get(u, StrokeParam::kStop), 100);
 }
 
-TEST(Stroke, CopiesStartUnmodified)
+// A copy is the stroke as it was, its date included (an undo state keeps
+// it); a stroke made new from it is stamped when it is marked modified.
+TEST(Stroke, CopiesStartUnmodifiedWithTheDate)
 {
+    ProjectTest::SClockGuard clock(1'600'000'000'000);
     auto s = MakeStroke(7);
     EXPECT_TRUE(s->IsModified());
+    s->SetModifyDate(1'500'000'000);
     CStroke copy(*s);
     EXPECT_FALSE(copy.IsModified());
-    EXPECT_EQ(copy.GetModifyDate(), 0);
+    EXPECT_EQ(copy.GetModifyDate(), 1'500'000'000);
     EXPECT_EQ(copy.GetGlobalId(), 7);
     std::vector<int> ids;
     copy.DiffParams(*s, ids);
     EXPECT_TRUE(ids.empty());
     copy.SetGlobalId(8);
     EXPECT_TRUE(copy.IsModified());
+    EXPECT_EQ(copy.GetModifyDate(), 1'600'000'000);
 }
 
 // A loop's cross-fade in whole percent and in frames, worked by hand: a whole

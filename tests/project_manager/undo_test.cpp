@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "../project/project_fixture.h"
+#include "project/file/project_file.h"
 #include "project/media_file.h"
 #include "project/sync_scope.h"
 
@@ -512,6 +513,136 @@ TEST_F(UndoTest, TheSavedStateIsSavedAgainWithItsLibrary)
     Undo();
     EXPECT_EQ(Freq(), 3000);
     EXPECT_TRUE(P().IsModified());
+}
+
+// A project file whose every object carries a date of its own, set by hand:
+// a media file, zones on keys 72 (stroke 1) and 60 (strokes 2 and 3), the
+// instrument with its notes and the checksums of a library made from it;
+// and the detune of each stroke, which the steps below edit.
+struct SFileDates {
+    int64_t document = 1'500'000'001;
+    int64_t media = 1'500'000'002;
+    int64_t zones[2] = {1'500'000'003, 1'500'000'004};                  // keys 72 and 60
+    int64_t strokes[3] = {1'500'000'005, 1'500'000'006, 1'500'000'007}; // ids 1, 2 and 3
+    int64_t instrument = 1'500'000'008;
+    int64_t notes = 1'500'000'009;
+    uint32_t crc = 0x1234'5678;
+    uint32_t crcProj = 0x1234'5678;
+    int detunes[3] = {0, 0, 0};
+};
+
+// Writes the project of those dates and returns the file's bytes.
+std::string WriteDatedProject(const fs::path& path, const SFileDates& dates)
+{
+    const fs::path media = path.parent_path() / "Media" / "a.wav";
+    WriteFile(media, "a");
+    CProject p(W(path));
+    CMediaFile* file = ProjectTest::AddMedia(p, W(media).wc_str());
+    CZone* zones[2] = {ProjectTest::AddZone(p, 72, 1, file->GetId()),
+                       ProjectTest::AddZone(p, 60, 2, file->GetId())};
+    CInstrument& instrument = *p.GetInstrument();
+    instrument.SetParam(InstrumentParam::kName, ParamValue(wxString("Song")));
+    instrument.SetParam(InstrumentParam::kCrc, ParamValue::UInt32(dates.crc));
+    instrument.SetParam(InstrumentParam::kCrcProj, ParamValue::UInt32(dates.crcProj));
+    p.SortZones();
+    p.SetModifyDate(dates.document);
+    file->SetModifyDate(dates.media);
+    for (int z = 0; z < 2; ++z)
+        zones[z]->SetModifyDate(dates.zones[z]);
+    for (int id = 1; id <= 3; ++id) {
+        // Positions in order, which the open leaves as they are.
+        ParamSet& params = p.GetStroke(id)->GetStoredParams();
+        for (const auto& [param, value] : {std::pair{StrokeParam::kEnd, 96000.0},
+                                           {StrokeParam::kStart, 10.0},
+                                           {StrokeParam::kStartSecondary, 110.0},
+                                           {StrokeParam::kStop, 60000.0},
+                                           {StrokeParam::kLoopStart, 50000.0},
+                                           {StrokeParam::kLoopLengthLong, 4100.0}})
+            params.Set(param, ProjectTest::D(value));
+        params.Set(StrokeParam::kDetune, ParamValue::Int32(dates.detunes[id - 1]));
+        p.GetStroke(id)->SetModifyDate(dates.strokes[id - 1]);
+    }
+    instrument.SetModifyDate(dates.instrument);
+    for (const auto& note : instrument.GetNotes())
+        note->SetModifyDate(dates.notes);
+    EXPECT_EQ(SaveProjectFile(p, W(path)), ProjectFileError::kSuccess);
+    return ReadFile(path);
+}
+
+// An undo state is the project as it was, the date of every object
+// included: a save after an undo back to the state opened writes the file
+// opened, byte for byte, and every object that the steps left as the file
+// holds it keeps the file's date.
+TEST_F(UndoTest, AnUndoStateKeepsTheDateOfEveryObject)
+{
+    ProjectTest::SClockGuard clock(0);
+    const fs::path file = dir / "projects" / "Song.vsmpproj";
+    {
+        // The file holds the dates set: none is 0.
+        const std::string bytes = WriteDatedProject(file, SFileDates());
+        EXPECT_EQ(bytes.find("m_modifyDate = 0\n"), std::string::npos);
+        for (const char* date : {"1500000001", "1500000002", "1500000003", "1500000004", "1500000005",
+                                 "1500000006", "1500000007", "1500000008", "1500000009"})
+            EXPECT_NE(bytes.find(std::string("m_modifyDate = ") + date + "\n"), std::string::npos) << date;
+    }
+
+    enum EStep { kEdit, kUndo };
+    struct SStep {
+        EStep step;
+        int strokeId;    // edited
+        int64_t seconds; // the time of the step
+    };
+    SFileDates afterStroke2;
+    afterStroke2.strokes[1] = 1'700'000'300;
+    afterStroke2.detunes[1] = 7;
+    SFileDates afterStroke3;
+    afterStroke3.strokes[2] = 1'700'000'100;
+    afterStroke3.detunes[2] = 7;
+    // A state other than the file's keeps no library.
+    afterStroke3.crc = InstrumentParam::kNoLibraryCrc;
+    const struct {
+        const char* what;
+        std::vector<SStep> steps;
+        SFileDates saved;
+        bool modified; // before the save
+    } cases[] = {
+        {"one edit undone", {{kEdit, 2, 1'700'000'100}, {kUndo, 0, 1'700'000'200}}, SFileDates(), false},
+        {"an edit undone, another made",
+         {{kEdit, 3, 1'700'000'100}, {kUndo, 0, 1'700'000'200}, {kEdit, 2, 1'700'000'300}},
+         afterStroke2,
+         true},
+        {"two edits, the second undone",
+         {{kEdit, 3, 1'700'000'100}, {kEdit, 2, 1'700'000'200}, {kUndo, 0, 1'700'000'300}},
+         afterStroke3,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string opened = WriteDatedProject(file, SFileDates());
+        history->Clear();
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        VeskTest::PumpPendingEvents();
+        ASSERT_FALSE(P().IsModified());
+        ASSERT_EQ(history->GetUndoCount(), 1);
+        for (const SStep& s : c.steps) {
+            clock.Set(s.seconds * 1000);
+            if (s.step == kUndo) {
+                Undo();
+                continue;
+            }
+            CStroke* stroke = P().GetStroke(s.strokeId);
+            ASSERT_NE(stroke, nullptr);
+            P().SetStrokeParam(stroke, StrokeParam::kDetune, ParamValue::Int32(7));
+            VeskTest::PumpPendingEvents();
+        }
+        EXPECT_EQ(P().IsModified(), c.modified);
+        ASSERT_EQ(manager->SaveProject(manager->GetProjectPath(), true), 0);
+        const std::string saved = ReadFile(file);
+        const std::string expected = WriteDatedProject(dir / "projects" / "Expected.vsmpproj", c.saved);
+        EXPECT_EQ(saved, expected);
+        if (&c == &cases[0])
+            EXPECT_EQ(saved, opened);
+    }
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-// Helpers shared by the unit tests.
+// Helpers shared by the unit tests (and by the benchmarks that drive the
+// program as the tests do): no GoogleTest here, which the benchmark build
+// does not have; the test mains' own helper is test_exit_code.h.
 #pragma once
 
 #include <filesystem>
@@ -12,18 +14,6 @@ void PumpPendingEvents();
 // Runs queued events until the condition holds, for work that other threads
 // finish; false once a generous bound (30 s) has passed without it.
 bool PumpUntil(const std::function<bool()>& done);
-
-// The exit code of a test process, from the result of RUN_ALL_TESTS(). Under
-// CTest (the environment variable VESK_CTEST_SKIP_REPORT names a file, see
-// cmake/VeskTestSuites.cmake) the cases the run skipped go into that file,
-// one line each, "Suite.Case: reason", which CTest lists after its run; and
-// a run that skipped cases and ran nothing else (no case passed, none
-// failed) ends with kSkippedExitCode, which CTest shows as skipped. A run
-// with a failure keeps its failure and one that also passed cases is a pass
-// (its skips are listed all the same): a skip never hides what ran. Run by
-// hand, the result stays as it is.
-constexpr int kSkippedExitCode = 77;
-int ExitCode(int result);
 
 // Runs a command through the shell, its standard output; its exit status
 // in status (-1 when it did not exit normally).

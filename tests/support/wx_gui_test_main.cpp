@@ -6,7 +6,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "test_support.h"
+#include "test_exit_code.h"
 
 namespace {
 class CTestApp : public wxApp {

@@ -5,7 +5,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
-#include "test_support.h"
+#include "test_exit_code.h"
 
 int main(int argc, char** argv)
 {

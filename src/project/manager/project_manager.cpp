@@ -149,8 +149,15 @@ bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
     restored->SetPath(m_project->GetPath());
     m_project.reset();
     Adopt(std::move(restored));
-    // Any other state is a change against the file, as an edit is.
-    m_project->SetModified(!saved);
+    // Any other state is a change against the file, as an edit is; either
+    // way every object keeps the date it has in the state.
+    if (saved) {
+        m_project->SetModified(false);
+    } else {
+        const int64_t date = m_project->CModifiable::GetModifyDate();
+        m_project->CModifiable::SetModified(true);
+        m_project->SetModifyDate(date);
+    }
     {
         Project::CSyncScope scope(m_project.get());
         m_project->PostSync(descriptor);

@@ -201,11 +201,11 @@ void CUndoHistory::TakeSnapshot(const Project::CProject& project, bool join)
 
 void CUndoHistory::Push(Stack& stack, std::unique_ptr<Project::CProject> snapshot)
 {
-    // On the snapshot's own instrument, as no change: the system state, such
-    // as the size of the library, is the current project's, not the
-    // snapshot's to change.
-    snapshot->GetInstrument()->SetParam(Project::InstrumentParam::kCrc,
-                                        Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
+    // On the snapshot's own instrument, as no change (its date stays the
+    // state's): the system state, such as the size of the library, is the
+    // current project's, not the snapshot's to change.
+    snapshot->GetInstrument()->GetStoredParams().Set(
+        Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
     if (static_cast<int>(stack.size()) >= kDepth)
         stack.erase(stack.begin());
     stack.push_back(std::move(snapshot));
@@ -294,10 +294,10 @@ bool CUndoHistory::ReturnToSavedState(Project::CProject& project, uint32_t& libr
     librarySize = 0;
     if (!m_saved || Compare(*m_saved, project) == EDifference::kEdit)
         return false;
-    // On the state's own instrument, as no change: whoever installs the
-    // state tells what changed.
+    // On the state's own instrument, as no change (its date stays the
+    // state's): whoever installs the state tells what changed.
     for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
-        project.GetInstrument()->SetParam(id, m_saved->GetInstrumentParam(id));
+        project.GetInstrument()->GetStoredParams().Set(id, m_saved->GetInstrumentParam(id));
     if (m_saved->GetInstrumentParam(InstrumentParam::kCrc).AsUInt() != InstrumentParam::kNoLibraryCrc)
         librarySize = m_savedLibrarySize;
     return true;
