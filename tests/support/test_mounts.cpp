@@ -49,10 +49,20 @@ bool Has(const std::string& tool)
     return Run("sh -c " + Quote("command -v " + tool + " >/dev/null"), 10);
 }
 
+// What the file holds; empty when it cannot be opened, and what was read so
+// far when a read fails (the /proc files of a process that ends meanwhile
+// fail with ESRCH, which a stream buffer throws).
 std::string ReadText(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(fd);
+    return text;
 }
 
 // Unmounted; whatever keeps it busy, it goes (lazily).
