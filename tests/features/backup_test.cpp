@@ -265,25 +265,33 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     const wxString archive = ArchivePath();
     // The program that writes the backup names its version and build (the
     // application sets them at start-up).
+    const SUtf8 utf8; // the statuses in UTF-8
+    ASSERT_TRUE(utf8.ok);
     const std::int32_t version = GetProgramVersion();
     const std::int32_t build = GetProgramBuild();
     SetProgramVersion(512, 2207);
-    // Each progress report with the status shown meanwhile (in UTF-8).
-    const SUtf8 utf8;
-    ASSERT_TRUE(utf8.ok);
+    // Each progress report with the status shown meanwhile.
     std::vector<std::pair<double, std::string>> reports;
-    progress.onPercent = [&] { reports.emplace_back(progress.percents.back(), LastStatus()); };
+    std::string shown;
+    callback.onLine = [&](const std::string& line) {
+        if (line.rfind("status 0 ", 0) == 0)
+            shown = line.substr(9);
+    };
+    progress.onPercent = [&] { reports.emplace_back(progress.percents.back(), shown); };
     RunBackup(archive);
     progress.onPercent = nullptr;
+    callback.onLine = nullptr;
     SetProgramVersion(version, build);
     EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
     // While the archive is read back the bar stays at its end, and the
     // status says what the backup does.
     const std::string checking = "Checking the archive\xE2\x80\xA6";
-    const auto read = std::find_if(reports.begin(), reports.end(), [&](const auto& r) { return r.second == checking; });
+    const auto read =
+        std::find_if(reports.begin(), reports.end(), [&](const auto& r) { return r.second == checking; });
     ASSERT_NE(reports.end(), read) << "the archive is read back";
+    ASSERT_NE(reports.begin(), read);
+    EXPECT_EQ("Finishing backup...", std::prev(read)->second) << "after the packing";
     EXPECT_TRUE(std::all_of(read, reports.end(), [&](const auto& r) { return r.first > 100.0 - 1e-9; }));
-    EXPECT_TRUE(std::all_of(reports.begin(), read, [&](const auto& r) { return r.second != checking; }));
     {
         const std::filesystem::path unpacked = scratch / "unpacked";
         ASSERT_EQ(Kestor::Zip::CArchive::RESULT_SUCCESS,
