@@ -437,7 +437,8 @@ TEST_F(BackupTest, AnUpdateTransfersOnlyWhatChanged)
 // moved to another slot: the update fetches the sample again from the
 // instrument, which holds it, instead of giving the damaged copy its new
 // place; the archive it writes restores every file, and so does every
-// update after it.
+// update after it. Where the damaged copy cannot be taken out of the
+// working folder, the update ends naming it, with the system's reason.
 TEST_F(BackupTest, AnUpdateFetchesAFileDamagedInTheArchiveAgain)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
@@ -456,6 +457,35 @@ TEST_F(BackupTest, AnUpdateFetchesAFileDamagedInTheArchiveAgain)
     ASSERT_EQ(0u, manager->RefreshAll());
     Settle();
     const FlashSnapshot now = Snapshot(instrument);
+    {
+        SCOPED_TRACE("the sample's bank folder made read-only while the file list is built");
+        std::optional<CReadOnlyFolder> readOnly;
+        std::string bank;
+        callback.onLine = [&](const std::string& line) {
+            if (!readOnly && line == "status 0 Building file list...") {
+                bank = Str(BackupFeature().GetWorkingFolder()) + "/Samp Lib/Bank A";
+                readOnly.emplace(bank);
+            }
+        };
+        const std::string older = ReadRawFile(Str(damaged));
+        script.answers = {wxID_OK};
+        RunBackup(damaged);
+        callback.onLine = nullptr;
+        ASSERT_TRUE(readOnly);
+        if (readOnly->IsReadOnly()) {
+            ExpectWorkingFolderFailure("Unable to remove " + bank + "/Sample 1.");
+            // A read-only mount for root, a folder without write permission for others.
+            EXPECT_NE(std::string::npos,
+                      ErrorsText().find(::geteuid() == 0 ? ": Read-only file system\n" : ": Permission denied\n"))
+                << ErrorsText();
+            EXPECT_EQ(older, ReadRawFile(Str(damaged)));
+            EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        } else {
+            ADD_FAILURE() << readOnly->WhyNot();
+        }
+        script.boxes.clear();
+        progress.errors.clear();
+    }
     for (const bool again : {false, true}) {
         SCOPED_TRACE(again ? "the updated archive updated again" : "the damaged archive updated");
         callback.lines.clear();
