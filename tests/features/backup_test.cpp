@@ -475,8 +475,8 @@ TEST_F(BackupTest, AnUpdateFetchesAFileDamagedInTheArchiveAgain)
         if (readOnly->IsReadOnly()) {
             ExpectWorkingFolderFailure("Unable to remove " + bank + "/Sample 1.");
             // A read-only mount for root, a folder without write permission for others.
-            EXPECT_NE(std::string::npos,
-                      ErrorsText().find(::geteuid() == 0 ? ": Read-only file system\n" : ": Permission denied\n"))
+            EXPECT_NE(std::string::npos, ErrorsText().find(::geteuid() == 0 ? ": Read-only file system\n"
+                                                                            : ": Permission denied\n"))
                 << ErrorsText();
             EXPECT_EQ(older, ReadRawFile(Str(damaged)));
             EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
@@ -492,7 +492,8 @@ TEST_F(BackupTest, AnUpdateFetchesAFileDamagedInTheArchiveAgain)
         script.answers = {wxID_OK};
         RunBackup(damaged);
         EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-        EXPECT_EQ(!again, HasStatus("Backing up Samp Lib partition...")) << "the damaged sample fetched again";
+        EXPECT_EQ(!again, HasStatus("Backing up Samp Lib partition..."))
+            << "the damaged sample fetched again";
         EXPECT_TRUE(progress.errors.empty()) << ErrorsText();
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
     }
@@ -1782,11 +1783,11 @@ TEST_F(ArchiveNamesTest, AnUpdateUsesPartitionAndBankFoldersInAnotherCase)
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
     const std::vector<std::string> entries = Entries(archive);
     const std::string bankA = "Samp Lib/Bank A/";
-    ASSERT_NE(entries.end(), std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-                  return e.rfind(bankA, 0) == 0;
-              }));
+    ASSERT_NE(entries.end(), std::find_if(entries.begin(), entries.end(),
+                                          [&](const std::string& e) { return e.rfind(bankA, 0) == 0; }));
     for (const SCase& c : cases) {
-        SCOPED_TRACE(std::string(c.partition) + "/" + c.bank + (c.bankBound ? "/, files bound to banks" : "/"));
+        SCOPED_TRACE(std::string(c.partition) + "/" + c.bank +
+                     (c.bankBound ? "/, files bound to banks" : "/"));
         manager->SetPartitionFlag(static_cast<std::uint32_t>(PartitionIndex("Samp Lib")), c.bankBound);
         const auto renamed = Rewritten(archive, [&](const std::string& name) {
             if (name.rfind(bankA, 0) == 0)

@@ -633,7 +633,8 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
         auto placeOf = [&](const wxString& folder, const wxString& path) {
             wxString rest = path.Mid(folder.length() + 1);
             if (const int at = rest.Find(NativeSeparator()); at != wxNOT_FOUND)
-                if (const std::int32_t bank = BankBySafeName(*p, rest.Left(static_cast<size_t>(at))); bank >= 0)
+                if (const std::int32_t bank = BankBySafeName(*p, rest.Left(static_cast<size_t>(at)));
+                    bank >= 0)
                     rest = p->GetInfo().banks[bank].GetSafeName() + rest.Mid(static_cast<size_t>(at));
             return own + NativeSeparator() + rest;
         };
@@ -704,8 +705,8 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                 int reason = 0;
                 if (read == RESULT_SUCCESS &&
                     (header.bank != location.bank || header.location != location.location))
-                    copied = Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location,
-                                                                       &reason);
+                    copied = Kestor::FileManager::Util::CreateTempCopy(cached, location.bank,
+                                                                       location.location, &reason);
                 const bool damaged =
                     read == RESULT_CHECKSUM_ERROR || copied == Kestor::FileStream::STREAM_CHECKSUM_ERROR;
                 wxString failed;

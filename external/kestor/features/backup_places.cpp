@@ -53,8 +53,8 @@ std::int32_t CBackup::BankBySafeName(const CPartition& partition, const wxString
 {
     const SPartitionInfo& info = partition.GetInfo();
     return IndexOfFolder(
-        std::min<std::uint32_t>(info.bankCount, 32), [&](std::uint32_t b) { return info.banks[b].GetSafeName(); },
-        folder);
+        std::min<std::uint32_t>(info.bankCount, 32),
+        [&](std::uint32_t b) { return info.banks[b].GetSafeName(); }, folder);
 }
 
 std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& folder) const
