@@ -34,6 +34,13 @@ using VeskTest::CSmallDisk;
 
 class BackupTest : public CFeatureTest {
 protected:
+    // Texts of the program and of the file system in UTF-8.
+    struct SUtf8 {
+        SUtf8() : ok(std::setlocale(LC_ALL, "C.UTF-8") != nullptr) {}
+        ~SUtf8() { std::setlocale(LC_ALL, was.c_str()); }
+        std::string was = std::setlocale(LC_ALL, nullptr);
+        bool ok;
+    };
     wxString ArchivePath(const std::string& name = "Backup 1")
     {
         return wxString((scratch / name).string()) + "." + Kestor::Product::GetCurrentProduct()->GetBackupExtension();
@@ -144,17 +151,42 @@ protected:
                                     const std::function<std::string(const std::string&)>& rename,
                                     const std::vector<SRawEntry>& extra = {})
     {
-        namespace fs = std::filesystem;
+        std::vector<SRawEntry> entries;
+        for (SRawEntry& entry : RawEntries(archive))
+            if (entry.name = rename(entry.name); !entry.name.empty())
+                entries.push_back(entry);
+        entries.insert(entries.end(), extra.begin(), extra.end());
+        return Packed(entries);
+    }
+    // The archive's entries with their bytes, sorted by name.
+    std::vector<SRawEntry> RawEntries(const wxString& archive)
+    {
         std::vector<SRawEntry> entries;
         for (const std::string& name : Entries(archive))
-            if (const std::string renamed = rename(name); !renamed.empty())
-                entries.emplace_back(renamed,
-                                     ReadRawFile(scratch / ("entries" + std::to_string(m_made)) / name));
-        entries.insert(entries.end(), extra.begin(), extra.end());
-        const fs::path out = scratch / ("raw" + std::to_string(m_made) + "." +
-                                        Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()));
+            entries.emplace_back(name, ReadRawFile(scratch / ("entries" + std::to_string(m_made)) / name));
+        return entries;
+    }
+    // The entries packed by another tool (checksums of its own), in a new
+    // archive beside the others.
+    std::filesystem::path Packed(const std::vector<SRawEntry>& entries)
+    {
+        const std::filesystem::path out =
+            scratch / ("raw" + std::to_string(++m_made) + "." +
+                       Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()));
         WriteRawFile(out, BuildRawZip(entries));
         return out;
+    }
+    // The modification time (seconds since 1970) of each file the archive
+    // unpacks, by entry name.
+    std::map<std::string, std::int64_t> EntryTimes(const wxString& archive)
+    {
+        std::map<std::string, std::int64_t> times;
+        for (const std::string& name : Entries(archive)) {
+            struct stat status {};
+            if (::stat((scratch / ("entries" + std::to_string(m_made)) / name).c_str(), &status) == 0)
+                times[name] = status.st_mtime;
+        }
+        return times;
     }
     // The names of the archive's entries, sorted (unpacked where names keep their case).
     std::vector<std::string> Entries(const wxString& archive)
@@ -233,12 +265,33 @@ TEST_F(BackupTest, BackupThenRestoreOntoAWipedInstrumentGivesBackEveryFile)
     const wxString archive = ArchivePath();
     // The program that writes the backup names its version and build (the
     // application sets them at start-up).
+    const SUtf8 utf8; // the statuses in UTF-8
+    ASSERT_TRUE(utf8.ok);
     const std::int32_t version = GetProgramVersion();
     const std::int32_t build = GetProgramBuild();
     SetProgramVersion(512, 2207);
+    // Each progress report with the status shown meanwhile.
+    std::vector<std::pair<double, std::string>> reports;
+    std::string shown;
+    callback.onLine = [&](const std::string& line) {
+        if (line.rfind("status 0 ", 0) == 0)
+            shown = line.substr(9);
+    };
+    progress.onPercent = [&] { reports.emplace_back(progress.percents.back(), shown); };
     RunBackup(archive);
+    progress.onPercent = nullptr;
+    callback.onLine = nullptr;
     SetProgramVersion(version, build);
     EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    // While the archive is read back the bar stays at its end, and the
+    // status says what the backup does.
+    const std::string checking = "Checking the archive\xE2\x80\xA6";
+    const auto read =
+        std::find_if(reports.begin(), reports.end(), [&](const auto& r) { return r.second == checking; });
+    ASSERT_NE(reports.end(), read) << "the archive is read back";
+    ASSERT_NE(reports.begin(), read);
+    EXPECT_EQ("Finishing backup...", std::prev(read)->second) << "after the packing";
+    EXPECT_TRUE(std::all_of(read, reports.end(), [&](const auto& r) { return r.first > 100.0 - 1e-9; }));
     {
         const std::filesystem::path unpacked = scratch / "unpacked";
         ASSERT_EQ(Kestor::Zip::CArchive::RESULT_SUCCESS,
@@ -377,6 +430,74 @@ TEST_F(BackupTest, AnUpdateTransfersOnlyWhatChanged)
     Wipe(instrument);
     RunRestore(archive);
     EXPECT_TRUE(before == Snapshot(instrument)) << ErrorsText();
+}
+
+// A copy of the archive with one byte of a sample's data damaged (its
+// header intact, the archive's own checksums made anew), and the sample
+// moved to another slot: the update fetches the sample again from the
+// instrument, which holds it, instead of giving the damaged copy its new
+// place; the archive it writes restores every file, and so does every
+// update after it. Where the damaged copy cannot be taken out of the
+// working folder, the update ends naming it, with the system's reason.
+TEST_F(BackupTest, AnUpdateFetchesAFileDamagedInTheArchiveAgain)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    std::vector<SRawEntry> entries = RawEntries(archive);
+    const auto sample = std::find_if(entries.begin(), entries.end(), [](const SRawEntry& entry) {
+        return entry.name.rfind("Samp Lib/Bank A/Sample 1.", 0) == 0;
+    });
+    ASSERT_NE(entries.end(), sample);
+    ASSERT_GT(sample->data.size(), 150000u) << "the header and the sample's 150000 bytes";
+    sample->data[sample->data.size() / 2] ^= 0x5A;
+    const wxString damaged(Packed(entries).string());
+    Rearrange(instrument, "Samp Lib", {{{0, 0}, {0, 5}}});
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot now = Snapshot(instrument);
+    {
+        SCOPED_TRACE("the sample's bank folder made read-only while the file list is built");
+        std::optional<CReadOnlyFolder> readOnly;
+        std::string bank;
+        callback.onLine = [&](const std::string& line) {
+            if (!readOnly && line == "status 0 Building file list...") {
+                bank = Str(BackupFeature().GetWorkingFolder()) + "/Samp Lib/Bank A";
+                readOnly.emplace(bank);
+            }
+        };
+        const std::string older = ReadRawFile(Str(damaged));
+        script.answers = {wxID_OK};
+        RunBackup(damaged);
+        callback.onLine = nullptr;
+        ASSERT_TRUE(readOnly);
+        if (readOnly->IsReadOnly()) {
+            ExpectWorkingFolderFailure("Unable to remove " + bank + "/Sample 1.");
+            // A read-only mount for root, a folder without write permission for others.
+            EXPECT_NE(std::string::npos, ErrorsText().find(::geteuid() == 0 ? ": Read-only file system\n"
+                                                                            : ": Permission denied\n"))
+                << ErrorsText();
+            EXPECT_EQ(older, ReadRawFile(Str(damaged)));
+            EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        } else {
+            ADD_FAILURE() << readOnly->WhyNot();
+        }
+        script.boxes.clear();
+        progress.errors.clear();
+    }
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "the updated archive updated again" : "the damaged archive updated");
+        callback.lines.clear();
+        script.answers = {wxID_OK};
+        RunBackup(damaged);
+        EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ(!again, HasStatus("Backing up Samp Lib partition..."))
+            << "the damaged sample fetched again";
+        EXPECT_TRUE(progress.errors.empty()) << ErrorsText();
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+    ExpectRestored(instrument, damaged, now);
 }
 
 TEST_F(BackupTest, CommandsThatAreRefusedChangeNothing)
@@ -1638,30 +1759,52 @@ TEST_F(ArchiveNamesTest, AnUpdateThatKeepsAFileUnderAnotherNameReplacesTheOlderA
     ExpectRestored(instrument, archive, expected);
 }
 
-// An older archive whose partition folder is named in another letter case
-// ("samp lib/" for "Samp Lib"): the update finds it as the restore does, and
-// keeps its files instead of transferring them again; the new archive names
-// the folder as the partition is named.
-TEST_F(ArchiveNamesTest, AnUpdateUsesAPartitionFolderInAnotherCase)
+// An older archive whose partition or bank folders are named in another
+// letter case ("samp lib/" for "Samp Lib", "BANK A/" for "Bank A"): the
+// update finds them as the restore does, and keeps their files instead of
+// transferring them again, also where the files of the partition must lie
+// in their bank's folder; the new archive names the folders as the
+// partition and its banks are named.
+TEST_F(ArchiveNamesTest, AnUpdateUsesPartitionAndBankFoldersInAnotherCase)
 {
+    struct SCase {
+        const char* partition;
+        const char* bank; // of bank A
+        bool bankBound;   // the partition keeps its files at numbered locations in banks
+    };
+    const SCase cases[] = {{"samp lib", "Bank A", false},
+                           {"SAMP LIB", "BANK A", false},
+                           {"Samp Lib", "bank a", true},
+                           {"SAMP LIB", "BANK A", true}};
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const FlashSnapshot before = Snapshot(instrument);
     const wxString archive = ArchivePath();
     RunBackup(archive);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
     const std::vector<std::string> entries = Entries(archive);
-    const auto lowered = Rewritten(archive, [](const std::string& name) {
-        return name.rfind("Samp Lib/", 0) == 0 ? "samp lib/" + name.substr(9) : name;
-    });
-    ASSERT_NE(entries, Entries(wxString(lowered.string())));
-    callback.lines.clear();
-    script.answers = {wxID_OK};
-    RunBackup(wxString(lowered.string()));
-    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "kept from the old archive";
-    EXPECT_TRUE(HasStatus("Backing up Program partition..."));
-    EXPECT_EQ(entries, Entries(wxString(lowered.string())));
-    ExpectRestored(instrument, wxString(lowered.string()), before, false);
+    const std::string bankA = "Samp Lib/Bank A/";
+    ASSERT_NE(entries.end(), std::find_if(entries.begin(), entries.end(),
+                                          [&](const std::string& e) { return e.rfind(bankA, 0) == 0; }));
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.partition) + "/" + c.bank +
+                     (c.bankBound ? "/, files bound to banks" : "/"));
+        manager->SetPartitionFlag(static_cast<std::uint32_t>(PartitionIndex("Samp Lib")), c.bankBound);
+        const auto renamed = Rewritten(archive, [&](const std::string& name) {
+            if (name.rfind(bankA, 0) == 0)
+                return std::string(c.partition) + "/" + c.bank + "/" + name.substr(bankA.size());
+            return name.rfind("Samp Lib/", 0) == 0 ? std::string(c.partition) + "/" + name.substr(9) : name;
+        });
+        ASSERT_NE(entries, Entries(wxString(renamed.string())));
+        callback.lines.clear();
+        script.answers = {wxID_OK};
+        RunBackup(wxString(renamed.string()));
+        EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_FALSE(HasStatus("Backing up Samp Lib partition...")) << "kept from the old archive";
+        EXPECT_TRUE(HasStatus("Backing up Program partition..."));
+        EXPECT_EQ(entries, Entries(wxString(renamed.string())));
+        ExpectRestored(instrument, wxString(renamed.string()), before, false);
+    }
+    manager->SetPartitionFlag(static_cast<std::uint32_t>(PartitionIndex("Samp Lib")), false);
 }
 
 // A folder that finds names in any case and lists them in a case of its own
@@ -1909,17 +2052,46 @@ TEST_F(FatStickTest, AWorkingFolderOnTheStickIsCompleteOnlyWhenItsFilesReadBackA
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
+// Files dated on an odd second, the working folder on the stick, which
+// keeps dates to two seconds: the archive of a new backup and of an update
+// (whose kept files were unpacked onto the stick) dates every file as the
+// instrument does.
+TEST_F(FatStickTest, AnArchiveMadeOnTheStickDatesEveryFileAsTheInstrumentDoes)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::map<std::string, std::int64_t> dates; // by the file's name
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        for (const char* partition : {"Samp Lib", "Program"}) {
+            VeskSim::SSimFile& file = SimPartition(instrument, partition).files.begin()->second;
+            file.date |= 1;
+            dates[file.name] = file.date;
+        }
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const auto temporary = WorkIn(instrument, stick.Path());
+    ASSERT_EQ(0u, Str(BackupFeature().GetWorkingFolder()).rfind(stick.Path().string(), 0));
+    const wxString archive = ArchivePath();
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update" : "a new backup");
+        script.answers = {wxID_OK};
+        RunBackup(archive);
+        ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        std::map<std::string, std::int64_t> packed;
+        for (const auto& [entry, time] : EntryTimes(archive)) {
+            const std::string name = std::filesystem::path(entry).stem().string();
+            if (dates.count(name))
+                packed[name] = time;
+        }
+        EXPECT_EQ(dates, packed);
+    }
+}
+
 // Names the stick refuses (fusefat takes no letters beyond ASCII): the
 // box names the file and gives the system's reason.
 TEST_F(FatStickTest, NamesTheStickRefusesAreNamedWithTheSystemsReason)
 {
-    // Texts of the program and of the file system in UTF-8.
-    struct SUtf8 {
-        SUtf8() : ok(std::setlocale(LC_ALL, "C.UTF-8") != nullptr) {}
-        ~SUtf8() { std::setlocale(LC_ALL, was.c_str()); }
-        std::string was = std::setlocale(LC_ALL, nullptr);
-        bool ok;
-    } utf8;
+    const SUtf8 utf8;
     if (!utf8.ok)
         GTEST_SKIP() << "no locale C.UTF-8";
     const VeskSim::SInstrument instrument = ConnectFilled(46);

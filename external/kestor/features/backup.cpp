@@ -8,6 +8,7 @@
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/filestream/backup_tools.h"
+#include "kestor/filestream/stream_errors.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -17,6 +18,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace Kestor::FileManager::Feature {
 
@@ -62,10 +64,15 @@ void CBackup::ResetStatus()
 bool CBackup::EmptyFolder(const wxString& caption)
 {
     m_writtenNames.clear();
-    if (m_folder.Recreate() == 0)
+    return MakeEmpty(m_folder, caption);
+}
+
+bool CBackup::MakeEmpty(Kestor::FileSystem::CTempFolder& folder, const wxString& caption)
+{
+    if (folder.Recreate() == 0)
         return true;
     const wxString where = Kestor::FileSystem::GetTempFolder();
-    const int error = m_folder.GetError();
+    const int error = folder.GetError();
     GetHost().SetStatusText(this, caption + " not completed: Unable to create a working folder in " + where);
     GetHost().ShowError(
         this,
@@ -305,6 +312,11 @@ void CBackup::OnProtocolManagerReady()
     Advance();
 }
 
+void CBackup::OnChecking()
+{
+    GetHost().SetStatusText(this, L"Checking the archive\u2026");
+}
+
 int CBackup::OnProgress(double percent)
 {
     GetUI().Yield();
@@ -419,10 +431,14 @@ std::uint32_t CBackup::StartBackup()
             return place.second.cached &&
                    NameKey(EntryName(m_folder.GetPath() + NativeSeparator() + place.second.path)) == key;
         });
-        if (!kept && !Kestor::FileSystem::RemoveFile(path))
+        if (!kept && !Kestor::FileSystem::RemoveFile(path)) {
+            const int error = errno;
+            const wxString failed = "Unable to remove " + path + ": " + wxSysErrorMsgStr(error);
+            TellWorkingFolderFailure(failed, failed);
             return RESULT_LOCAL_FILE_ERROR;
+        }
     }
-    if (m_staging.Recreate() != 0)
+    if (!MakeEmpty(m_staging, "Backup"))
         return RESULT_LOCAL_FILE_ERROR;
     GetSteps().NextStep();
     ResetStatus();
@@ -503,9 +519,19 @@ void CBackup::FinishBackup()
     } else {
         packed.push_back(m_folder.GetPath() + NativeSeparator() + CBackupMeta::FILE_NAME);
         packed.Sort();
+        // Each file dated as the instrument lists it: the working folder's
+        // disk may keep its date only to two seconds.
+        std::map<wxString, wxDateTime> dates;
+        for (const auto& [location, place] : m_places) {
+            const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(location.partition));
+            const CFile* file = p ? p->FindFile(location) : nullptr;
+            if (file && file->meta.HasFileDate())
+                dates[m_folder.GetPath() + NativeSeparator() + place.path] =
+                    wxDateTime(wxLongLong(file->meta.GetDateTime()));
+        }
         GetUI().BeginBusy();
         Kestor::Zip::CArchive zip(m_archivePath, this);
-        const int zipped = zip.Create(packed, m_folder.GetPath());
+        const int zipped = zip.Create(packed, m_folder.GetPath(), dates);
         GetUI().EndBusy();
         if (IsGone() || m_state != STATE_BACKUP_RECHECK)
             return;
@@ -586,9 +612,8 @@ void CBackup::PruneCache()
                                             return static_cast<std::int32_t>(entry.index) == index;
                                         });
         const CPartition* p = listed ? GetCommand().GetPartition(static_cast<std::uint32_t>(index)) : nullptr;
-        bool keep = p && at == wxNOT_FOUND;
-        for (std::uint32_t bank = 0; p && !keep && bank < p->GetInfo().bankCount && bank < 32; ++bank)
-            keep = p->GetInfo().banks[bank].GetSafeName() == rest;
+        // A bank's folder, too, in any letter case.
+        const bool keep = p && (at == wxNOT_FOUND || BankBySafeName(*p, rest) >= 0);
         if (!keep)
             Kestor::FileSystem::RemoveFolder(folder);
     }
@@ -603,10 +628,21 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
     // The partition's folders in the old archive, in any letter case.
     std::vector<wxString> folders = FoldersOfPartition(partition);
     if (m_update && !whole) {
+        // Where the backup places a file of the folder: in the partition's
+        // own folder, in the folder of its bank as the bank names it.
+        auto placeOf = [&](const wxString& folder, const wxString& path) {
+            wxString rest = path.Mid(folder.length() + 1);
+            if (const int at = rest.Find(NativeSeparator()); at != wxNOT_FOUND)
+                if (const std::int32_t bank = BankBySafeName(*p, rest.Left(static_cast<size_t>(at)));
+                    bank >= 0)
+                    rest = p->GetInfo().banks[bank].GetSafeName() + rest.Mid(static_cast<size_t>(at));
+            return own + NativeSeparator() + rest;
+        };
         for (const wxString& folder : folders) {
             // Where the working folder tells case apart, a folder named in
             // another case is another folder: what is kept of it moves into
-            // the partition's own, where the backup places its files.
+            // the partition's own and its bank's, where the backup places
+            // its files.
             const bool other = !m_caseBlind && folder != own;
             wxArrayString files;
             Kestor::FileSystem::TraverseFolder(folder, nullptr, &files);
@@ -619,11 +655,10 @@ std::uint32_t CBackup::CleanPartitionFolder(std::uint32_t partition, bool whole)
                     !(match.flags & (SFileMatch::DIFFERS | SFileMatch::NEWER | SFileMatch::OLDER))) {
                     keep = !p->IsLocationBased();
                     const std::int32_t bank = match.location.bank;
-                    if (!keep && bank >= 0 && static_cast<std::uint32_t>(bank) < p->GetInfo().bankCount)
-                        keep = wxFileName(path).GetDirs().Last() == p->GetInfo().banks[bank].GetSafeName();
+                    if (!keep && bank >= 0)
+                        keep = BankBySafeName(*p, wxFileName(path).GetDirs().Last()) == bank;
                 }
-                if (keep && other) {
-                    const wxString target = own + path.Mid(folder.length());
+                if (const wxString target = placeOf(folder, path); keep && !m_caseBlind && target != path) {
                     keep = !Kestor::FileSystem::FileExists(target) &&
                            Kestor::FileSystem::CreateFolder(wxFileName(target).GetPath()) &&
                            Kestor::FileSystem::RenameFile(path, target);
@@ -660,24 +695,36 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
         if (m_update && !whole && place.round == 0) {
             const wxString cached = m_folder.GetPath() + NativeSeparator() + place.path;
             if (Kestor::FileSystem::FileExists(cached)) {
+                // A copy that does not verify (damaged in the old archive)
+                // is fetched again: the instrument holds the file.
+                const CLocalFilePtr file = CLocalFile::Create(cached);
                 SFileLocation header;
                 std::uint32_t size = 0;
-                if (ReadLocalLocation(CLocalFile::Create(cached), partition, header, size) != RESULT_SUCCESS)
-                    return RESULT_LOCAL_FILE_ERROR;
+                const std::uint32_t read = ReadLocalLocation(file, partition, header, size);
+                std::uint32_t copied = Kestor::FileStream::STREAM_SUCCESS;
                 int reason = 0;
-                if ((header.bank != location.bank || header.location != location.location) &&
-                    Kestor::FileManager::Util::CreateTempCopy(cached, location.bank, location.location,
-                                                              &reason) != 0) {
-                    if (reason != 0) {
-                        const wxString failed =
-                            "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
-                        TellWorkingFolderFailure(failed, failed);
-                    }
+                if (read == RESULT_SUCCESS &&
+                    (header.bank != location.bank || header.location != location.location))
+                    copied = Kestor::FileManager::Util::CreateTempCopy(cached, location.bank,
+                                                                       location.location, &reason);
+                const bool damaged =
+                    read == RESULT_CHECKSUM_ERROR || copied == Kestor::FileStream::STREAM_CHECKSUM_ERROR;
+                wxString failed;
+                if (read != RESULT_SUCCESS && !damaged)
+                    failed = "Unable to read " + cached + ": " + file->GetErrorText();
+                else if (reason != 0)
+                    failed = "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
+                else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged)
+                    failed = "Unable to read " + cached + ": " + Kestor::FileStream::StreamErrorText(copied);
+                if (!failed.empty()) {
+                    TellWorkingFolderFailure(failed, failed);
                     return RESULT_LOCAL_FILE_ERROR;
                 }
-                place.cached = true;
-                m_written[location] = IdentityOf(cached);
-                continue;
+                if (!damaged) {
+                    place.cached = true;
+                    m_written[location] = IdentityOf(cached);
+                    continue;
+                }
             }
         }
         list[place.round].push_back(location);

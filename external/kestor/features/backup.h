@@ -129,6 +129,7 @@ public:
 
     // Kestor::Zip::IZip.
     int OnProgress(double percent) override;
+    void OnChecking() override;
 
     // One planned move or swap of the restore.
     struct SMove {
@@ -193,13 +194,20 @@ private:
     // Empties the working folder; when it cannot be made, the user is told
     // in a box of that caption, and false.
     bool EmptyFolder(const wxString& caption);
+    // The same for a folder of the job (the working folder, the staging one).
+    bool MakeEmpty(Kestor::FileSystem::CTempFolder& folder, const wxString& caption);
     // A backup that ends as the files of the instrument could not be written
     // into its working folder: the status text, and the box with what failed
     // there (the folder or file, and the reason).
     void TellWorkingFolderFailure(const wxString& status, const wxString& detail);
     // The bank a folder of the working folder stands for: the one "meta.xml"
-    // names, else the first whose folder-safe name it is; -1 when none.
+    // names, else BankBySafeName; -1 when none.
     std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;
+    // The bank whose folder a folder of that name is by its name alone: the
+    // first whose folder-safe name it is, else the one whose folder-safe
+    // name it is in another letter case (as PartitionOfFolder finds a
+    // partition's folder); -1 when none.
+    static std::int32_t BankBySafeName(const CPartition& partition, const wxString& folder);
     wxString DescribeChanges();
     // The working folder's names. A folder that does not tell case apart (a
     // case-blind share, NTFS through FUSE) may list a name in another case

@@ -19,25 +19,43 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace Kestor::FileManager::Feature {
 
 namespace {
 
-// The first bank of the partition whose folder-safe name is the folder's
-// name (how the restore finds the bank of a folder that "meta.xml" does not
-// name); -1 when none.
-std::int32_t BankBySafeName(const CPartition& partition, const wxString& folder)
+// Which of count names (nameOf gives each) a folder of that name stands
+// for: the first of that very name, else the only one whose name it is in
+// another letter case (an archive packed again by another tool, or on a
+// disk that keeps no case); -1 when none, or when several meet in case.
+std::int32_t IndexOfFolder(std::uint32_t count, const std::function<wxString(std::uint32_t)>& nameOf,
+                           const wxString& folder)
 {
-    const SPartitionInfo& info = partition.GetInfo();
-    for (std::uint32_t b = 0; b < info.bankCount && b < 32; ++b)
-        if (info.banks[b].GetSafeName() == folder)
-            return static_cast<std::int32_t>(b);
-    return -1;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (nameOf(i) == folder)
+            return static_cast<std::int32_t>(i);
+    const wxString key = Kestor::Zip::CaseKey(folder);
+    std::int32_t found = -1;
+    for (std::uint32_t i = 0; i < count; ++i)
+        if (Kestor::Zip::CaseKey(nameOf(i)) == key) {
+            if (found >= 0)
+                return -1;
+            found = static_cast<std::int32_t>(i);
+        }
+    return found;
 }
 
 } // namespace
+
+std::int32_t CBackup::BankBySafeName(const CPartition& partition, const wxString& folder)
+{
+    const SPartitionInfo& info = partition.GetInfo();
+    return IndexOfFolder(
+        std::min<std::uint32_t>(info.bankCount, 32),
+        [&](std::uint32_t b) { return info.banks[b].GetSafeName(); }, folder);
+}
 
 std::int32_t CBackup::BankOfFolder(const CPartition& partition, const wxString& folder) const
 {
@@ -136,19 +154,13 @@ wxString CBackup::AsWritten(const wxString& path) const
 
 std::int32_t CBackup::PartitionOfFolder(const wxString& name) const
 {
-    const std::uint32_t count = GetCommand().GetPartitionCount();
-    std::int32_t found = -1;
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (const CPartition* p = GetCommand().GetPartition(i); p && p->GetName() == name)
-            return static_cast<std::int32_t>(i);
-    for (std::uint32_t i = 0; i < count; ++i)
-        if (const CPartition* p = GetCommand().GetPartition(i);
-            p && Kestor::Zip::CaseKey(p->GetName()) == Kestor::Zip::CaseKey(name)) {
-            if (found >= 0)
-                return -1; // two partitions of that name in other cases: neither
-            found = static_cast<std::int32_t>(i);
-        }
-    return found;
+    return IndexOfFolder(
+        GetCommand().GetPartitionCount(),
+        [&](std::uint32_t i) {
+            const CPartition* p = GetCommand().GetPartition(i);
+            return p ? p->GetName() : wxString();
+        },
+        name);
 }
 
 std::vector<wxString> CBackup::FoldersOfPartition(std::uint32_t partition) const

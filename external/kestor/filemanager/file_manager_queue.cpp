@@ -530,8 +530,7 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
     bool local = false;
     if (m_state == ST_UPLOAD) {
         if (record) {
-            const std::int64_t ms = record->meta.GetDateTime();
-            if (ms == Kestor::FileStream::CMetaData::NO_DATE || ms < 1000 || ms / 1000 >= 2147483647) {
+            if (!record->meta.HasFileDate()) {
                 const std::int64_t now = wxGetLocalTimeMillis().GetValue() / 1000 * 1000;
                 record->meta.SetDateTime(
                     now > 0 && now / 1000 < 2147483647 ? now : Kestor::FileStream::CMetaData::NO_DATE);

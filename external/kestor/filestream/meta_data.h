@@ -41,6 +41,9 @@ public:
     const CTag& GetTypeTag() const { return m_tag; }
     // Milliseconds since 1970-01-01; NO_DATE when the file has none.
     int64_t GetDateTime() const { return m_date; }
+    // Whether the date is one a file on the computer is given: set, at least
+    // a second after 1970-01-01 and within 32-bit seconds.
+    bool HasFileDate() const { return m_date != NO_DATE && m_date >= 1000 && m_date / 1000 < 2147483647; }
     int32_t GetVersion() const { return m_version; }
     int32_t GetCategory() const { return m_category; }
     // The hook, or the shared dummy when none is set.

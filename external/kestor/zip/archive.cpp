@@ -697,7 +697,8 @@ int CArchive::FailWriting(const wxString& path, int error)
                 (error != 0 ? ": " + Kestor::FileSystem::WriteErrorText(error) : wxString()));
 }
 
-int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
+int CArchive::Create(const wxArrayString& files, const wxString& baseFolder,
+                     const std::map<wxString, wxDateTime>& dates)
 {
     m_error.clear();
     m_systemError = 0;
@@ -735,7 +736,9 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
                 result = Fail("Unable to open " + path);
                 break;
             }
-            wxDateTime modified = Kestor::FileSystem::GetModificationTime(path);
+            const auto dated = dates.find(path);
+            wxDateTime modified =
+                dated != dates.end() ? dated->second : Kestor::FileSystem::GetModificationTime(path);
             if (!modified.IsValid())
                 modified = wxDateTime::Now();
             auto* entry = new wxZipEntry(relative.GetFullPath(wxPATH_NATIVE), modified);
@@ -787,6 +790,8 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder)
     }
     // The archive takes an older one's place only once it reads back whole;
     // meanwhile the receiver hears that the packing is at its end.
+    if (m_progress)
+        m_progress->OnChecking();
     bool cancelled = false;
     const auto goOn = [&] {
         cancelled = Report(1, 1.0) != 0;

@@ -29,11 +29,12 @@
 #pragma once
 
 #include <wx/arrstr.h>
+#include <wx/datetime.h>
 #include <wx/string.h>
 
 #include <cstdint>
+#include <map>
 
-class wxDateTime;
 class wxZipEntry;
 struct stat;
 
@@ -44,6 +45,9 @@ namespace Kestor::Zip {
 class IZip {
 public:
     virtual int OnProgress(double percent) = 0;
+    // A new archive is written whole and is read back now (progress stays
+    // at 100 meanwhile).
+    virtual void OnChecking() {}
     virtual ~IZip() = default;
 };
 
@@ -58,10 +62,13 @@ public:
 
     // Writes a new archive at the archive path from the listed files, each
     // named by its path relative to the base folder (a file outside it is an
-    // error). The archive replaces an older one only when it is complete and
-    // reads back whole; one that does not fails with the system error
-    // CSafeFileWriter::NOT_KEPT.
-    int Create(const wxArrayString& files, const wxString& baseFolder);
+    // error) and dated by its time in dates (by its path as listed), else by
+    // its modification time (which a disk may keep only to two seconds).
+    // The archive replaces an older one only when it is complete and reads
+    // back whole (the receiver hears OnChecking before it is read back); one
+    // that does not fails with the system error CSafeFileWriter::NOT_KEPT.
+    int Create(const wxArrayString& files, const wxString& baseFolder,
+               const std::map<wxString, wxDateTime>& dates = {});
     // Unpacks every file entry under the target folder (created when
     // missing); an entry whose file is there already (from before, or
     // unpacked by this run under a name the folder takes for the same)
