@@ -623,8 +623,9 @@ TEST_F(FrameUndo, ConsolidatingIsNoStepAndTheProjectStaysInItsMediaFolder)
 // A state equal to the one the project's file holds is saved: undo back to
 // it shows what the status line showed after the save, and closing the
 // project (Ctrl+W) asks nothing. So with a project saved with Ctrl+S (its
-// library made after it) and with a new project never saved, undone back to
-// its empty state after an import.
+// library made after it), with a new project never saved, undone back to
+// its empty state after an import, and with a project opened from its file
+// and not saved since, whose line says "Saved" after the undo.
 TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
 {
     AddEncodePage();
