@@ -199,6 +199,11 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
     if (dirty != m_dirty) {
         m_dirty = dirty;
         changed = true;
+        // An edit taken back (an undo, a redo, a drag called off) to the
+        // state the project's file holds: it is saved, whether this session
+        // wrote the file or opened it.
+        if (!dirty && CUndoHistory::HasEditRecords(descriptor))
+            m_generated = true;
         Evaluate();
         if (dirty) {
             // The generated file no longer matches the project.

@@ -138,6 +138,9 @@ private:
     int m_mediaCount = -1;
     int m_transferPercent = 0;
     bool m_connectHintShown = false;
+    // A generate completed since the project opened, or an edit was taken
+    // back to the state its file holds: the line says "Saved" (or
+    // "Generated") while the project is not dirty.
     bool m_generated = false;
     bool m_downloaded = false;
     int m_batchDepth = 0;

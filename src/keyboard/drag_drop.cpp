@@ -150,13 +150,9 @@ void CDragDropZoneBorder::OnCancel()
 {
     // The edge moves were made on the project as the drag went: put it back
     // as it was, so the cancelled drag leaves neither an edit nor an undo step.
-    CProjectManager* manager = CProjectManager::Get();
-    if (m_changed && m_before && manager) {
-        // The undo history still ends with the state before the drag.
-        if (CUndoHistory* history = CUndoHistory::Get())
-            history->SkipNextSync();
-        manager->RestoreSnapshot(*m_before);
-    }
+    CUndoHistory* history = CUndoHistory::Get();
+    if (m_changed && m_before && history)
+        history->CallOff(*m_before);
     m_changed = false;
     m_before.reset();
 }

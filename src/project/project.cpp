@@ -598,6 +598,33 @@ void CProject::SetStrokePosition(CStroke* stroke, int id, const ParamValue& valu
 
 // Comparison -----------------------------------------------------------------
 
+void CProject::TakeDatesOf(const CProject& other)
+{
+    SetModifyDate(other.CModifiable::GetModifyDate());
+    CInstrument& instrument = *m_instrument;
+    const CInstrument& otherInstrument = *other.m_instrument;
+    instrument.SetModifyDate(otherInstrument.CModifiable::GetModifyDate());
+    instrument.GetProgram().SetModifyDate(otherInstrument.GetProgram().GetModifyDate());
+    instrument.GetStyle().SetModifyDate(otherInstrument.GetStyle().GetModifyDate());
+    instrument.GetPreset().SetModifyDate(otherInstrument.GetPreset().GetModifyDate());
+    const auto& notes = instrument.GetNotes();
+    const auto& otherNotes = otherInstrument.GetNotes();
+    for (size_t i = 0; i < notes.size() && i < otherNotes.size(); ++i)
+        notes[i]->SetModifyDate(otherNotes[i]->GetModifyDate());
+    for (const auto& m : m_media)
+        if (const CMediaFile* o = other.GetMedia(m->GetId()))
+            m->SetModifyDate(o->GetModifyDate());
+    for (const auto& z : m_zones) {
+        const CZone* o = other.GetZone(z->GetId());
+        if (!o)
+            continue;
+        z->SetModifyDate(o->CModifiable::GetModifyDate());
+        for (const auto& s : z->GetStrokes())
+            if (const CStroke* os = o->FindStroke(s->GetGlobalId()))
+                s->SetModifyDate(os->GetModifyDate());
+    }
+}
+
 void CProject::Diff(const CProject& other, CSyncDescriptor& out) const
 {
     out = CSyncDescriptor();

@@ -186,6 +186,12 @@ public:
 
     // The records that turn this project (before) into other (after).
     void Diff(const CProject& other, CSyncDescriptor& out) const;
+    // Every object of this project takes the date its namesake in the other
+    // has (media files, zones and strokes by id, notes by position, the
+    // project, the instrument and its blocks as they are), so that a state
+    // equal to the other's document is written as the other is. Nothing
+    // else changes; no change is recorded.
+    void TakeDatesOf(const CProject& other);
 
     void SetProjMan(IProjMan* manager) { m_projMan = manager; }
     IProjMan* GetProjMan() const { return m_projMan; }

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "audio/audio_data.h"
 #include "audio/stroke_edit.h"
@@ -32,11 +34,6 @@ double Value(const Project::CStroke& stroke, int id)
 {
     return stroke.GetParam(id).GetNumber();
 }
-
-// What a commit writes, in the order it writes it.
-constexpr int kWrittenParams[] = {SP::kBegin,           SP::kEnd,           SP::kStart,          SP::kStartSecondary,
-                                  SP::kLoopEnabled,     SP::kLoopStart,     SP::kShortLoopEnabled, SP::kLoopLengthShort,
-                                  SP::kLoopXFadeShort,  SP::kLoopLengthLong, SP::kStop,          SP::kLoopXFadeLengthLong};
 
 using SValues = std::vector<std::pair<int, Project::ParamValue>>;
 
@@ -281,20 +278,6 @@ void CLoopEdit::Commit()
     set(SP::kStop, v);
     set(SP::kLoopXFadeLengthLong, xfade);
     WriteValues(*m_project, *m_stroke, values, m_skipUndo);
-}
-
-// --- Taking an edit back ------------------------------------------------------------------------
-
-CLoopSnapshot::CLoopSnapshot(const Project::CStroke& stroke) : m_strokeId(stroke.GetGlobalId())
-{
-    for (int id : kWrittenParams)
-        m_values.emplace_back(id, stroke.GetParam(id));
-}
-
-bool CLoopSnapshot::Restore(Project::CProject& project, bool skipUndo) const
-{
-    Project::CStroke* stroke = IsTaken() ? project.GetStroke(m_strokeId) : nullptr;
-    return stroke && WriteValues(project, *stroke, m_values, skipUndo);
 }
 
 } // namespace TabSimple

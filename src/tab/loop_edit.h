@@ -10,8 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "project/param_value.h"
 
@@ -97,25 +95,5 @@ private:
 
 // The cross-fade of a stroke's loop in whole percent of its length.
 int XFadePercentOf(const Project::CStroke& stroke);
-
-// What a loop edit record writes into a stroke, as the stroke held it when
-// the snapshot was taken: an edit that may still be called off (a marker
-// drag) is taken back by restoring it.
-class CLoopSnapshot {
-public:
-    CLoopSnapshot() = default;
-    explicit CLoopSnapshot(const Project::CStroke& stroke);
-
-    bool IsTaken() const { return m_strokeId >= 0; }
-    int GetStrokeId() const { return m_strokeId; }
-    // Writes the values back into the stroke, when it still exists and
-    // differs, in one change of the project; skipUndo: that change makes no
-    // undo step (its sync is sent at once). True when something was written.
-    bool Restore(Project::CProject& project, bool skipUndo) const;
-
-private:
-    int m_strokeId = -1;
-    std::vector<std::pair<int, Project::ParamValue>> m_values;
-};
 
 } // namespace TabSimple

@@ -126,7 +126,7 @@ void CGraphHandler::Clear()
 void CGraphHandler::ResetState()
 {
     m_dragging = false;
-    m_dragStart = CLoopSnapshot();
+    NoteDragStart(nullptr);
     m_panning = false;
     m_showEnvelope = false;
     m_splitChannels = false;
@@ -709,8 +709,7 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
     Project::CProject* project = GraphProject();
     if (phase == CGraphMarkerEvent::PRESS) {
         m_dragging = true;
-        // What the drag may have to be taken back to.
-        m_dragStart = project && project->HasFocus() ? CLoopSnapshot(*project->GetFocusedStroke()) : CLoopSnapshot();
+        NoteDragStart(project);
         if (m_graph)
             m_graph->RemoveMarker(kind);
         return;
@@ -719,8 +718,10 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
         // A drag that lost the mouse before it was let go is called off.
         if (event.IsOutside())
             TakeDragBack();
-        m_dragStart = CLoopSnapshot();
+        NoteDragStart(nullptr);
         m_dragging = false;
+        // The project the drag was called off to, when it was.
+        project = GraphProject();
         if (project && project->HasFocus()) {
             BeginBatch();
             UpdateMarkers(*project, *project->GetFocusedStroke(), false);
@@ -735,7 +736,7 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
         // The marker jumped to the mouse on an Alt press (a release without
         // a grab) and the mouse moves on: the rest is a drag of its own.
         m_dragging = true;
-        m_dragStart = CLoopSnapshot(*project->GetFocusedStroke());
+        NoteDragStart(project);
     }
     if (released && event.IsOutside()) {
         // Let go off the graph: the sample stays as it was before the drag,
@@ -762,6 +763,8 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
         break;
     case Plot::MARKER_START_STOP:
     case Plot::MARKER_LOOP_STOP:
+        // These change the sample as they go.
+        m_dragChanged = m_dragChanged || !released;
         EditFocused(kind, event.GetStart(), event.GetEnd(), released, snap);
         break;
     default:
@@ -776,12 +779,20 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
     }
 }
 
+void CGraphHandler::NoteDragStart(const Project::CProject* project)
+{
+    m_dragStart.reset(project && project->HasFocus() ? Project::CProject::Clone(*project) : nullptr);
+    m_dragChanged = false;
+}
+
 void CGraphHandler::TakeDragBack()
 {
-    Project::CProject* project = GraphProject();
-    if (project && m_dragStart.IsTaken())
-        m_dragStart.Restore(*project, true);
-    m_dragStart = CLoopSnapshot();
+    const std::unique_ptr<Project::CProject> before = std::move(m_dragStart);
+    const bool changed = m_dragChanged;
+    NoteDragStart(nullptr);
+    CUndoHistory* history = CUndoHistory::Get();
+    if (before && changed && history)
+        history->CallOff(*before);
 }
 
 void CGraphHandler::OnGraphPan(CGraphCurveEvent& event)

@@ -16,7 +16,6 @@
 #include <wx/gdicmn.h>
 
 #include "audio/stroke_cache.h"
-#include "loop_edit.h"
 
 class CGraphCurveEvent;
 class CGraphMarkerEvent;
@@ -143,7 +142,11 @@ private:
     void ApplyYZoom();
     void ShowRange(double first, double last);
     void EditFocused(int kind, int first, int second, bool phaseReleased, bool snap);
-    // The marker drag is called off: the focused sample as it was when the drag began.
+    // What a marker drag may have to be taken back to: the project as the
+    // drag finds it (null: none, the drag has ended).
+    void NoteDragStart(const Project::CProject* project);
+    // The marker drag is called off: the project as it was when the drag
+    // began, whole (the sample, its dates, whether it is saved).
     void TakeDragBack();
 
     uint32_t m_visibleMarkers = 0;
@@ -166,8 +169,10 @@ private:
     bool m_dragging = false;
     bool m_dragEnded = false;
     bool m_panning = false;
-    // The focused sample as the running marker drag found it.
-    CLoopSnapshot m_dragStart;
+    // The project as the running marker drag found it, and whether the
+    // drag has changed the sample since.
+    std::unique_ptr<Project::CProject> m_dragStart;
+    bool m_dragChanged = false;
     std::shared_ptr<VAudio::CAThumbStroke> m_envelopeThumb;
     // Told by the stroke cache when a stroke has been rendered (from the
     // first wait for one on).

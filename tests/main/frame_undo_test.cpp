@@ -17,6 +17,7 @@
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,12 @@
 #include "demo_recordings.h"
 #include "display_input.h"
 #include "framework/progress.h"
-#include "keyboard/pnl_keyboard.h"
-#include "keyboard_clicks.h"
 #include "kestor/ui/widgets.h"
+#include "keyboard/pnl_keyboard.h"
+#include "keyboard/top_panel.h"
+#include "keyboard_clicks.h"
 #include "main_frame.h"
+#include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_graph.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "panel/import_windows.h"
@@ -39,6 +42,7 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke.h"
+#include "project/sync_scope.h"
 #include "project/zone.h"
 #include "tab/tab_simple.h"
 #include "widgets/gui_style.h"
@@ -74,6 +78,22 @@ public:
 
 private:
     IImportWindows* m_previous;
+};
+
+// The clock that stamps the project's objects, moved on by the test: a
+// stamp made after Later() bears a later date than any made before it.
+class CModifyClock {
+public:
+    CModifyClock() { Project::CModifiable::SetClock(&Now); }
+    ~CModifyClock() { Project::CModifiable::SetClock(nullptr); }
+    CModifyClock(const CModifyClock&) = delete;
+    CModifyClock& operator=(const CModifyClock&) = delete;
+    // A minute on.
+    static void Later() { s_milliseconds += 60'000; }
+
+private:
+    static int64_t Now() { return s_milliseconds; }
+    static inline int64_t s_milliseconds = 1'700'000'000'000;
 };
 
 class FrameUndo : public CFrameTest {
@@ -192,6 +212,64 @@ protected:
         EXPECT_EQ(Project::SaveProjectFile(p, path), Project::ProjectFileError::kSuccess);
         return path;
     }
+    // "Piano" with its audio file in "Samples", as the program saved it:
+    // the sample's positions in the order the open keeps (it repairs
+    // others) and the checksums of a library made from it (0x12345678);
+    // `adjust` changes the project before it is written.
+    wxString WriteSavedPiano(const std::function<void(Project::CProject&)>& adjust = {})
+    {
+        const wxString path = WritePiano("Samples");
+        Project::ProjectFileError error;
+        std::unique_ptr<Project::CProject> p = Project::LoadProjectFile(path, error);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return path;
+        p->GetZones()[0]->GetStrokeAt(0)->ApplyPendingClamps();
+        for (int id : {Project::InstrumentParam::kCrc, Project::InstrumentParam::kCrcProj})
+            p->GetInstrument()->GetStoredParams().Set(id, Project::ParamValue::UInt32(0x12345678));
+        if (adjust)
+            adjust(*p);
+        EXPECT_EQ(Project::SaveProjectFile(*p, path), Project::ProjectFileError::kSuccess);
+        return path;
+    }
+    // Opens the project of that path with the open command, its audio file found.
+    bool OpenPiano(const wxString& path)
+    {
+        m_ui.files = {path};
+        return Send("ID_MENUITEM_OPEN_PROJECT") &&
+               WaitFor([&] { return Found(Path("Samples/Piano D4.wav")); });
+    }
+    // The bytes of a file of the scratch folder.
+    std::string Bytes(const std::string& name)
+    {
+        std::ifstream in(m_scratch / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The first line where the file differs from the bytes given, as
+    // "line N: <the file's> instead of <given>"; empty when it does not.
+    std::string Differs(const std::string& name, const std::string& bytes)
+    {
+        std::istringstream now(Bytes(name));
+        std::istringstream was(bytes);
+        std::string a, b;
+        for (int line = 1;; ++line) {
+            const bool moreNow = static_cast<bool>(std::getline(now, a));
+            const bool moreWas = static_cast<bool>(std::getline(was, b));
+            if (!moreNow && !moreWas)
+                return "";
+            if (moreNow != moreWas || a != b)
+                return "line " + std::to_string(line) + ": " + a + " instead of " + b;
+        }
+    }
+    // Ctrl+S, its library run ended as the encode page ends it: the line says "Saved".
+    bool SaveWithKeys()
+    {
+        const int runs = RunsStarted();
+        if (!Key('s', wxMOD_CONTROL) || !WaitFor([&] { return RunsStarted() == runs + 1; }))
+            return false;
+        LibraryMade();
+        return WaitFor([&] { return Status() == "Saved"; });
+    }
     // The path of the project's one audio file.
     wxString PianoFile() { return Project().GetMediaCount() == 1 ? Project().GetMediaFiles()[0]->GetFullName() : ""; }
     // The sample's audio file is at the path and nothing says it is missing:
@@ -234,6 +312,67 @@ protected:
         return ChooseFromPopup(arrow, wxPoint(size.x / 2, size.y / 2), label, arrived, wxMOUSE_BTN_LEFT);
     }
     wxString Status() const { return Control("ID_TEXT_STATUS")->GetLabel(); }
+    // The library's size shows beside the transfer button (with or without
+    // the word, as the label has room).
+    bool ShowsSize(uint32_t bytes)
+    {
+        const wxString shown = Control("ID_TEXT_INSTR_SIZE")->GetLabel();
+        return Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt() == bytes &&
+               (shown == CTopPanel::FormatSizeText(bytes, false) ||
+                shown == CTopPanel::FormatSizeText(bytes, true));
+    }
+    double LoopStart(int root)
+    {
+        const Project::CZone* zone = Project().GetZoneByRootKey(root);
+        return zone ? zone->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber() : -1;
+    }
+    // The display's pointer moved to a point of the screen in steps, as a hand moves it.
+    static void SlideTo(const wxPoint& from, const wxPoint& to)
+    {
+        for (int i = 1; i <= 4; ++i) {
+            const wxPoint at = from + (to - from) * i / 4;
+            wxUIActionSimulator().MouseMove(at);
+            WaitFor([&] { return wxGetMousePosition() == at; });
+        }
+    }
+    // The LOOP label above the waveform pressed with the display's pointer
+    // and dragged with the button held, first along the waveform (the loop
+    // of the sample on the root follows it) and then to a point of the
+    // screen, where the button is let go.
+    ::testing::AssertionResult DragLoopLabelTo(int root, const wxPoint& screen)
+    {
+        CPnlWavePlot& plot = *m_page->GetGraph(0)->GetPlot();
+        plot.RenderClean();
+        const Plot::CMarker* loop = plot.FindMarker(Plot::MARKER_LOOP_STOP);
+        if (!loop)
+            return ::testing::AssertionFailure() << "no loop marker";
+        const wxRect flag = loop->GetPart(0).flagRect;
+        const wxPoint label(flag.x + flag.width / 2, flag.y + flag.height / 2);
+        PointAt(plot, label);
+        auto onLabel = [] {
+            const Plot::CMarkerPart* part = Plot::CMarker::GetHoveredPart();
+            return part && part->owner->GetKind() == Plot::MARKER_LOOP_STOP && part->index == 0;
+        };
+        if (!WaitFor(onLabel))
+            return ::testing::AssertionFailure()
+                   << "the pointer on the label at " << label.x << "," << label.y << " hovers no label";
+        const double before = LoopStart(root);
+        wxUIActionSimulator().MouseDown();
+        if (!WaitFor([&] { return plot.GetDragMode() == CPnlWavePlot::DRAG_MARKER; }))
+            return ::testing::AssertionFailure() << "the press grabs no marker";
+        // Towards the middle of the waveform, where the loop has room.
+        const int step = label.x < plot.GetClientSize().x / 2 ? 80 : -80;
+        const wxPoint along = plot.ClientToScreen(label + wxPoint(step, 0));
+        SlideTo(plot.ClientToScreen(label), along);
+        const bool followed = WaitFor([&] { return LoopStart(root) != before; });
+        SlideTo(along, screen);
+        wxUIActionSimulator().MouseUp();
+        if (!WaitFor([&] { return !plot.IsDragging(); }))
+            return ::testing::AssertionFailure() << "the drag goes on after the release";
+        if (!followed)
+            return ::testing::AssertionFailure() << "the loop did not follow the pointer";
+        return ::testing::AssertionSuccess();
+    }
     // The library run of a save ends as the encode page ends it.
     void LibraryMade()
     {
@@ -484,8 +623,9 @@ TEST_F(FrameUndo, ConsolidatingIsNoStepAndTheProjectStaysInItsMediaFolder)
 // A state equal to the one the project's file holds is saved: undo back to
 // it shows what the status line showed after the save, and closing the
 // project (Ctrl+W) asks nothing. So with a project saved with Ctrl+S (its
-// library made after it) and with a new project never saved, undone back to
-// its empty state after an import.
+// library made after it), with a new project never saved, undone back to
+// its empty state after an import, and with a project opened from its file
+// and not saved since, whose line says "Saved" after the undo.
 TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
 {
     AddEncodePage();
@@ -523,6 +663,119 @@ TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
     ASSERT_TRUE(Key('w', wxMOD_CONTROL));
     ASSERT_TRUE(WaitFor([&] { return !History().CanRedo(); }));
     EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
+
+    // A project opened from its file (its library made in an earlier
+    // session) and not saved since: TUNE + undone.
+    ASSERT_TRUE(OpenPiano(WriteSavedPiano()));
+    ASSERT_TRUE(WaitFor([&] {
+        return Status() == "Please Connect Your Instrument" || Status() == "Welcome to Vesk Sample Editor";
+    })) << Status();
+    const double tune = Tune();
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Saved"; })) << Status();
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_TRUE(Redo([&] { return Tune() == tune + 1 && Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Saved"; })) << Status();
+    ASSERT_TRUE(Key('w', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return Project().GetZoneCount() == 0; }));
+    EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
+}
+
+// A save writes the state it saves as the file then holds it, dates and
+// all, although the library made after the save gives the instrument a later
+// date than the edit before it had. Back at that state after TUNE +, by
+// Ctrl+Z or by Ctrl+Z and Ctrl+Y, the line says "Saved" and a save writes
+// that file byte for byte.
+TEST_F(FrameUndo, BackAtTheStateASaveWroteASaveWritesThatFile)
+{
+    CModifyClock clock;
+    AddEncodePage();
+    ASSERT_TRUE(OpenPiano(WriteSavedPiano()));
+    const double tune = Tune();
+    CModifyClock::Later();
+    ASSERT_TRUE(TunePlus());
+    CModifyClock::Later();
+    ASSERT_TRUE(SaveWithKeys()) << Status();
+    const std::string saved = Bytes("Piano.vsmpproj");
+    CModifyClock::Later();
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+
+    CModifyClock::Later();
+    EXPECT_TRUE(Undo([&] { return Tune() == tune + 1 && Status() == "Saved"; })) << Status();
+    ASSERT_TRUE(SaveWithKeys()) << Status();
+    EXPECT_EQ(Differs("Piano.vsmpproj", saved), "") << "after Ctrl+Z";
+
+    CModifyClock::Later();
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_TRUE(Redo([&] { return Tune() == tune + 1 && Status() == "Saved"; })) << Status();
+    ASSERT_TRUE(SaveWithKeys()) << Status();
+    EXPECT_EQ(Differs("Piano.vsmpproj", saved), "") << "after Ctrl+Z and Ctrl+Y";
+}
+
+// A saved project whose sample loops, its library's size shown: the LOOP
+// label above the waveform dragged with the pointer and let go where the
+// waveform does not take the release (over the drawn keyboard, below the
+// window). The loop follows the pointer while the button is held; the drag
+// let go there is called off whole: the project stays saved with its
+// library's size, no date is stamped (a save writes the file as it was) and
+// no step is made. After TUNE + it makes no step either, and Ctrl+Z comes
+// back to the saved state, which closing does not ask to save.
+TEST_F(FrameUndo, ALoopDragLetGoOffTheWaveformChangesNothing)
+{
+    CModifyClock clock;
+    AddEncodePage();
+    ASSERT_TRUE(OpenPiano(WritePiano("Samples")));
+    ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Looped(62); }));
+    CModifyClock::Later();
+    ASSERT_TRUE(SaveWithKeys()) << Status();
+    {
+        // The size the library run reports once it has written the library.
+        Project::CSyncScope scope(&Project());
+        Project().SetSystemParam(Project::SystemParam::kVsmpSize, Project::ParamValue::UInt32(123456));
+    }
+    ASSERT_TRUE(WaitFor([&] { return ShowsSize(123456); }));
+    const std::string saved = Bytes("Piano.vsmpproj");
+    const double loop = LoopStart(62);
+    const int steps = History().GetUndoCount();
+
+    const CPnlWavePlot& plot = *m_page->GetGraph(0)->GetPlot();
+    const struct {
+        const char* name;
+        wxPoint at; // on the screen
+    } ends[] = {
+        {"over the drawn keyboard",
+         Keyboard().ClientToScreen(VeskTest::WhiteKeyPoint(Keyboard().GetGeometry(), 60))},
+        {"below the window",
+         wxPoint(plot.GetScreenRect().x + plot.GetSize().x / 2, Frame().GetScreenRect().GetBottom() + 40)},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        CModifyClock::Later();
+        ASSERT_TRUE(DragLoopLabelTo(62, end.at));
+        auto asSaved = [&] { return LoopStart(62) == loop && Status() == "Saved" && ShowsSize(123456); };
+        EXPECT_TRUE(WaitFor(asSaved)) << LoopStart(62) << " " << Status();
+        EXPECT_FALSE(Project().IsModified());
+        EXPECT_EQ(History().GetUndoCount(), steps);
+        EXPECT_FALSE(History().CanRedo());
+    }
+    CModifyClock::Later();
+    ASSERT_TRUE(SaveWithKeys()) << Status();
+    EXPECT_EQ(Differs("Piano.vsmpproj", saved), "");
+
+    const double tune = Tune();
+    ASSERT_TRUE(TunePlus());
+    CModifyClock::Later();
+    ASSERT_TRUE(DragLoopLabelTo(62, ends[1].at));
+    EXPECT_TRUE(WaitFor([&] { return LoopStart(62) == loop; })) << LoopStart(62);
+    EXPECT_EQ(Tune(), tune + 1);
+    EXPECT_EQ(History().GetUndoCount(), steps + 1);
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Saved" && ShowsSize(123456); })) << Status();
+    m_ui.questions.clear();
+    ASSERT_TRUE(Key('w', wxMOD_CONTROL));
+    ASSERT_TRUE(WaitFor([&] { return Project().GetZoneCount() == 0; }));
+    EXPECT_TRUE(m_ui.questions.empty()) << m_ui.questions[0];
 }
 
 // A save after an undo back to the state of the file opened writes the file
@@ -530,32 +783,18 @@ TEST_F(FrameUndo, UndoBackToTheSavedStateIsSaved)
 // every object as the file has it.
 TEST_F(FrameUndo, ASaveAfterAnUndoBackToTheFileOpenedWritesThatFile)
 {
-    const wxString project = WritePiano("Samples");
-    {
-        // Every object of the file with a date of its own, the checksums of
-        // a library made from it, and the sample's positions in the order
-        // the open keeps (it repairs others).
-        Project::ProjectFileError error;
-        std::unique_ptr<Project::CProject> p = Project::LoadProjectFile(project, error);
-        ASSERT_NE(p, nullptr);
-        p->GetZones()[0]->GetStrokeAt(0)->ApplyPendingClamps();
-        for (int id : {Project::InstrumentParam::kCrc, Project::InstrumentParam::kCrcProj})
-            p->GetInstrument()->GetStoredParams().Set(id, Project::ParamValue::UInt32(0x12345678));
-        p->SetModifyDate(1'500'000'001);
-        p->GetMediaFiles()[0]->SetModifyDate(1'500'000'002);
-        p->GetZones()[0]->SetModifyDate(1'500'000'003);
-        p->GetZones()[0]->GetStrokeAt(0)->SetModifyDate(1'500'000'004);
-        p->GetInstrument()->SetModifyDate(1'500'000'005);
-        for (const auto& note : p->GetInstrument()->GetNotes())
+    // Every object of the file with a date of its own.
+    const wxString project = WriteSavedPiano([](Project::CProject& p) {
+        p.SetModifyDate(1'500'000'001);
+        p.GetMediaFiles()[0]->SetModifyDate(1'500'000'002);
+        p.GetZones()[0]->SetModifyDate(1'500'000'003);
+        p.GetZones()[0]->GetStrokeAt(0)->SetModifyDate(1'500'000'004);
+        p.GetInstrument()->SetModifyDate(1'500'000'005);
+        for (const auto& note : p.GetInstrument()->GetNotes())
             note->SetModifyDate(1'500'000'006);
-        ASSERT_EQ(Project::SaveProjectFile(*p, project), Project::ProjectFileError::kSuccess);
-    }
+    });
     const fs::path file = m_scratch / "Piano.vsmpproj";
-    auto bytes = [&] {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const std::string opened = bytes();
+    const std::string opened = Bytes("Piano.vsmpproj");
     ASSERT_EQ(opened.find("m_modifyDate = 0\n"), std::string::npos);
     m_ui.files = {project};
     ASSERT_TRUE(Send("ID_MENUITEM_OPEN_PROJECT"));
@@ -572,7 +811,7 @@ TEST_F(FrameUndo, ASaveAfterAnUndoBackToTheFileOpenedWritesThatFile)
     fs::remove(file);
     ASSERT_TRUE(Send(CMainFrame::ID_SAVE));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(file); }));
-    EXPECT_EQ(bytes(), opened);
+    EXPECT_EQ(Bytes("Piano.vsmpproj"), opened);
 }
 
 // What the musician sees of a state of the history: the instrument's name,

@@ -225,6 +225,19 @@ bool CUndoHistory::HasEditRecords(const Project::CSyncDescriptor& descriptor)
     return false;
 }
 
+void CUndoHistory::CallOff(const Project::CProject& before)
+{
+    CProjectManager* manager = CProjectManager::Get();
+    if (!manager)
+        return;
+    // The restore's sync is skipped; a restore that changed nothing the
+    // views are told of sends none, and the next sync is not skipped.
+    const int skip = m_skip;
+    SkipNextSync();
+    if (!manager->RestoreSnapshot(before))
+        m_skip = skip;
+}
+
 // A restored state goes back onto the undo stack when its sync arrives; a
 // request before then would pop past it and lose it, so it is ignored.
 void CUndoHistory::Undo()
@@ -294,10 +307,13 @@ bool CUndoHistory::ReturnToSavedState(Project::CProject& project, uint32_t& libr
     librarySize = 0;
     if (!m_saved || Compare(*m_saved, project) == EDifference::kEdit)
         return false;
-    // On the state's own instrument, as no change (its date stays the
-    // state's): whoever installs the state tells what changed.
+    // On the state's own instrument, as no change: whoever installs the
+    // state tells what changed. Its objects take the dates the file holds
+    // (the library made after a save stamps the instrument later than the
+    // edit before it did), so that a save writes that file again.
     for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
         project.GetInstrument()->GetStoredParams().Set(id, m_saved->GetInstrumentParam(id));
+    project.TakeDatesOf(*m_saved);
     if (m_saved->GetInstrumentParam(InstrumentParam::kCrc).AsUInt() != InstrumentParam::kNoLibraryCrc)
         librarySize = m_savedLibrarySize;
     return true;

@@ -61,6 +61,12 @@ public:
     // a rename or a restored state, are delivered first), and keeps what
     // could be redone. Its change is delivered at once.
     void Derive(Project::CProject& project, const std::function<void()>& fill);
+    // A gesture that changed the project as it went (a drag) is called off:
+    // the project goes back to `before`, the state the gesture began from,
+    // which the history still ends with. The state comes back whole, with
+    // its dates, and saved when it is the saved state (with its library's
+    // size); no step is made and what could be redone stays.
+    void CallOff(const Project::CProject& before);
     void Undo();
     void Redo();
     bool CanUndo() const { return m_undo.size() > 1; }
@@ -81,8 +87,9 @@ public:
     // Whether the project holds the saved state's document (the focus, the
     // selection and the library's checksums aside); when it does, it takes
     // the saved state's checksums, as the library made from that state
-    // belongs to it again, and librarySize is that library's size (the size
-    // last shown while the project held its checksum; 0: none).
+    // belongs to it again, and the dates its file holds; librarySize is that
+    // library's size (the size last shown while the project held its
+    // checksum; 0: none).
     bool ReturnToSavedState(Project::CProject& project, uint32_t& librarySize) const;
     // The library of that checksum was found not whole after its size was
     // shown: a return to the saved state that made it shows no size.
