@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <algorithm>
@@ -301,6 +302,17 @@ const std::vector<SWriting>& Writings()
     };
     return writings;
 }
+// The hook at each read-back while the object lives.
+class CReadBackHook {
+public:
+    explicit CReadBackHook(Kestor::FileSystem::ReadBackHook hook)
+    {
+        Kestor::FileSystem::SetReadBackHook(hook);
+    }
+    ~CReadBackHook() { Kestor::FileSystem::SetReadBackHook(nullptr); }
+    CReadBackHook(const CReadBackHook&) = delete;
+    CReadBackHook& operator=(const CReadBackHook&) = delete;
+};
 // Writes the steps into an open writer.
 void Write(CSafeFileWriter& writer, const std::vector<SStep>& steps)
 {
@@ -329,10 +341,7 @@ TEST(SafeFileWriter, AFileWithBytesWrittenAgainTakesTheTargetsPlaceOnlyWhenItRea
     VeskTest::CScratchDir dir;
     const fs::path target = dir / "Strings.vsmp3";
     static int s_readBacks = 0;
-    Kestor::FileSystem::SetReadBackHook([](const wxString&) { ++s_readBacks; });
-    struct SHookGuard {
-        ~SHookGuard() { Kestor::FileSystem::SetReadBackHook(nullptr); }
-    } guard;
+    const CReadBackHook counting([](const wxString&) { ++s_readBacks; });
     std::vector<SWriting> writings = Writings();
     writings.push_back({"appended after a seek to the end", {{0, "abc"}, {3, "def"}}, "abcdef", false});
     for (const bool dropped : {true, false}) {
@@ -402,43 +411,39 @@ TEST(SafeFileWriter, AFolderRemovedBeforeTheReadBackGivesTheSystemsReason)
     VeskTest::CScratchDir scratch;
     const fs::path folder = scratch / "stick";
     fs::create_directory(folder);
-    Kestor::FileSystem::SetReadBackHook(
+    const CReadBackHook removing(
         [](const wxString& path) { fs::remove_all(fs::path(path.ToStdString()).parent_path()); });
     CSafeFileWriter writer;
     ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((folder / "Strings.vsmp3").string()));
     Write(writer, Writings()[1].steps);
     EXPECT_FALSE(writer.Commit());
-    Kestor::FileSystem::SetReadBackHook(nullptr);
     EXPECT_EQ(ENOENT, writer.GetError());
     EXPECT_FALSE(fs::exists(folder));
 }
 
 namespace {
-// Every way of writing a file, each over an older file, onto a file system
-// mounted for the test: each file written is either committed and holds
-// what was written (after a fresh mount where there is one), or its commit
-// says that the disk did not keep what was written and the older file
-// stays. Large files too: bytes written again in a file's first cluster and
-// in its last one.
+// Every way of writing a file, each over an older file in a folder of its
+// own, onto a file system mounted for the test: each file written is either
+// committed and holds what was written (after a fresh mount where there is
+// one), or its commit says that the disk did not keep what was written and
+// the older file stays. Large files too: bytes written again in a file's
+// first cluster and in its last one.
 void WriteEveryWayOnto(const VeskTest::CMountedFolder& folder, const std::function<bool()>& remount)
 {
-    if (!folder.IsMounted())
-        GTEST_SKIP() << folder.WhyNot();
-    const fs::path files = folder.Path() / "Files";
-    fs::create_directory(files);
     std::vector<SWriting> writings = Writings();
     const std::string body(20000, 'b');
     writings.push_back({"a large file with its header and sizes filled in last",
                         {{0, "________" + body + "0000 end"}, {8 + body.size(), "1234"}, {0, "Header: "}},
                         "Header: " + body + "1234 end",
                         true});
+    const auto folderOf = [&](std::size_t i) { return folder.Path() / ("Case " + std::to_string(i)); };
     std::vector<bool> committed;
     for (std::size_t i = 0; i < writings.size(); ++i) {
         SCOPED_TRACE(writings[i].what);
-        const fs::path target = files / ("File " + std::to_string(i));
-        WriteAll(target, "older");
+        fs::create_directory(folderOf(i));
+        WriteAll(folderOf(i) / "File", "older");
         CSafeFileWriter writer;
-        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((folderOf(i) / "File").string()));
         Write(writer, writings[i].steps);
         committed.push_back(writer.Commit());
         if (!committed.back())
@@ -447,35 +452,40 @@ void WriteEveryWayOnto(const VeskTest::CMountedFolder& folder, const std::functi
     ASSERT_TRUE(remount());
     for (std::size_t i = 0; i < writings.size(); ++i) {
         SCOPED_TRACE(writings[i].what);
-        EXPECT_EQ(committed[i] ? writings[i].holds : std::string("older"),
-                  ReadAll(files / ("File " + std::to_string(i))));
+        EXPECT_EQ(committed[i] ? writings[i].holds : std::string("older"), ReadAll(folderOf(i) / "File"));
+        EXPECT_EQ(1u, EntryCount(folderOf(i)));
     }
-    EXPECT_EQ(writings.size(), EntryCount(files));
 }
 } // namespace
 
-// On a USB stick's file systems and on a share: exFAT through FUSE, FAT32
-// through fusefat (which keeps no bytes written a second time in a file's
-// last cluster), NTFS through FUSE.
-TEST(SafeFileWriter, OnAnExfatStickAFileIsCommittedOnlyAsWritten)
+// On a USB stick's file systems and on a share, each where the machine can
+// mount it: FAT32 through fusefat (which keeps no bytes written a second
+// time in a file's last cluster), exFAT and NTFS through FUSE.
+TEST(SafeFileWriter, OnSticksAndSharesAFileIsCommittedOnlyAsWritten)
 {
     VeskTest::CScratchDir scratch;
-    const VeskTest::CExfatStick stick{scratch / "stick"};
-    WriteEveryWayOnto(stick, [] { return true; });
-}
-
-TEST(SafeFileWriter, OnAFat32StickAFileIsCommittedOnlyAsWritten)
-{
-    VeskTest::CScratchDir scratch;
-    VeskTest::CFatStick stick{scratch / "stick"};
-    WriteEveryWayOnto(stick, [&] { return stick.Remount(); });
-}
-
-TEST(SafeFileWriter, OnAnNtfsShareAFileIsCommittedOnlyAsWritten)
-{
-    VeskTest::CScratchDir scratch;
-    const VeskTest::CNtfsFolder share{scratch / "share"};
-    WriteEveryWayOnto(share, [] { return true; });
+    VeskTest::CFatStick fat{scratch / "fat"};
+    const VeskTest::CExfatStick exfat{scratch / "exfat"};
+    const VeskTest::CNtfsFolder ntfs{scratch / "ntfs"};
+    const struct {
+        const char* what;
+        const VeskTest::CMountedFolder& folder;
+        std::function<bool()> remount;
+    } mounts[] = {{"FAT32", fat, [&] { return fat.Remount(); }},
+                  {"exFAT", exfat, [] { return true; }},
+                  {"NTFS", ntfs, [] { return true; }}};
+    std::string skipped;
+    for (const auto& mount : mounts) {
+        SCOPED_TRACE(mount.what);
+        if (mount.folder.IsMounted())
+            WriteEveryWayOnto(mount.folder, mount.remount);
+        else
+            skipped += std::string(" ") + mount.what + ": " + mount.folder.WhyNot() + ".";
+    }
+    if (!fat.IsMounted() && !exfat.IsMounted() && !ntfs.IsMounted())
+        GTEST_SKIP() << "nothing could be mounted:" << skipped;
+    if (!skipped.empty())
+        std::cout << "[   NOTE   ] not mounted:" << skipped << std::endl;
 }
 
 TEST(SafeFileWriter, NewFileAndLinkedTarget)

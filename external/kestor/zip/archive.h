@@ -60,7 +60,8 @@ public:
     // named by its path relative to the base folder (a file outside it is an
     // error). The archive replaces an older one only when it is complete and
     // reads back whole; one that does not fails with the system error
-    // CSafeFileWriter::NOT_KEPT.
+    // CSafeFileWriter::NOT_KEPT, one that cannot be read back (its folder
+    // gone) with the system's reason.
     int Create(const wxArrayString& files, const wxString& baseFolder);
     // Unpacks every file entry under the target folder (created when
     // missing); an entry whose file is there already (from before, or
