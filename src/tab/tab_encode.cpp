@@ -10,6 +10,7 @@
 
 #include "audio/audio_file.h"
 #include "framework/progress.h"
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/coderun/project_input.h"
 #include "kestor/coderun/stroke_render.h"
 #include "kestor/filestream/container_streams.h"
@@ -347,8 +348,8 @@ void CTabEncode::OnEncodeFailed(int code)
     }
     const wxString text = Kestor::Codec::Util::EncodeResultText(code);
     sink->SetText(wxString::Format("Generate failed: %s", text));
-    // A library the disk did not take (full, gone, read-only) is named with
-    // its folder and the system's reason.
+    // A library the disk did not take (full, gone, read-only, or it did not
+    // keep what was written) is named with its folder and the reason.
     const int error = m_encoder ? m_encoder->GetSystemError() : 0;
     if (error == 0) {
         ShowErrorBox(text);
@@ -356,7 +357,8 @@ void CTabEncode::OnEncodeFailed(int code)
     }
     const wxFileName file(m_outputPath);
     ShowErrorBox(wxString::Format("%s\n\nThe file %s cannot be written in the folder %s: %s.", text,
-                                  file.GetFullName(), file.GetPath(), wxSysErrorMsgStr(error)));
+                                  file.GetFullName(), file.GetPath(),
+                                  Kestor::FileSystem::WriteErrorText(error)));
 }
 
 void CTabEncode::AfterGenerate()

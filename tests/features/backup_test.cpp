@@ -1388,6 +1388,63 @@ TEST_F(DiskFailureTest, AWorkingFolderRemovedDuringABackupIsNamedWithTheSystemsR
     }
 }
 
+// A folder removed (a stick pulled) while what the backup wrote there is about
+// to be read back, a file that came from the instrument or the archive: the
+// box names the folder and gives the system's reason, never that the disk
+// did not keep what was written.
+TEST_F(DiskFailureTest, AFolderRemovedBeforeItsFileIsReadBackIsNamedWithTheSystemsReason)
+{
+    // The folder the hook removes, at the first read-back of a file in it.
+    static std::string s_folder;
+    Kestor::FileSystem::SetReadBackHook([](const wxString& path) {
+        if (!s_folder.empty() && path.utf8_string().rfind(s_folder + "/", 0) == 0) {
+            std::filesystem::remove_all(s_folder);
+            s_folder.clear();
+        }
+    });
+    struct SHookGuard {
+        ~SHookGuard() { Kestor::FileSystem::SetReadBackHook(nullptr); }
+    } guard;
+    const std::string gone = ": No such file or directory";
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+
+    {
+        SCOPED_TRACE("the working folder, at a file from the instrument");
+        const std::filesystem::path folder = scratch / "work";
+        std::filesystem::create_directories(folder);
+        const auto temporary = WorkIn(instrument, folder);
+        s_folder = Str(BackupFeature().GetWorkingFolder());
+        const std::string working = s_folder;
+        const wxString other = ArchivePath("Other");
+        RunBackup(other);
+        EXPECT_TRUE(s_folder.empty()) << "no file was read back";
+        ExpectWorkingFolderFailure("Upload failed: Unable to write into the folder " + working + "/");
+        EXPECT_NE(std::string::npos, ErrorsText().find(gone + "\n")) << ErrorsText();
+        EXPECT_EQ(std::string::npos, ErrorsText().find("did not keep")) << ErrorsText();
+        EXPECT_FALSE(wxFileName::FileExists(other));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        Unplug(instrument.path);
+    }
+    sim.Plug(instrument.path);
+    Settle();
+    ASSERT_TRUE(manager->IsConnected());
+    script.boxes.clear();
+    progress.errors.clear();
+
+    SCOPED_TRACE("the archive's folder");
+    const std::filesystem::path stick = scratch / "stick";
+    std::filesystem::create_directories(stick);
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    s_folder = stick.string();
+    RunBackup(wxString((stick / ("New." + extension)).string()));
+    EXPECT_TRUE(s_folder.empty()) << "the archive was not read back";
+    EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+    EXPECT_EQ("[Backup Failed] The backup archive New." + extension + " cannot be written in the folder " +
+                  stick.string() + gone + ".\n",
+              ErrorsText());
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
 // Backups and restores with the working folders (or the archive) on a file
 // system mounted for the test: skipped, with the reason, where it cannot be
 // mounted; the instrument goes, and its working folders with it, before the

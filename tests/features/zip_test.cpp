@@ -249,6 +249,25 @@ TEST_F(ZipTest, AnArchiveThatDoesNotReadBackWholeKeepsTheOlderArchive)
     EXPECT_EQ("bbb", ReadRawFile(out / "sub" / "b.bin"));
 }
 
+// The archive's folder removed (a stick pulled) while the archive is about
+// to be read back: packing fails with the system's reason, not as a disk
+// that did not keep what was written.
+TEST_F(ZipTest, AnArchiveWhoseFolderGoesBeforeItsReadBackFailsWithTheSystemsReason)
+{
+    const fs::path a = Source("a.bin", std::string(300000, 'a'));
+    const fs::path archive = scratch / "stick" / "Backup.vbackup";
+    fs::create_directories(archive.parent_path());
+    Kestor::FileSystem::SetReadBackHook(
+        [](const wxString& path) { fs::remove_all(fs::path(path.utf8_string()).parent_path()); });
+    CArchive zip(Wx(archive), nullptr);
+    EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({a}), Wx(scratch / "src")));
+    Kestor::FileSystem::SetReadBackHook(nullptr);
+    EXPECT_EQ(ENOENT, zip.GetSystemError());
+    EXPECT_EQ("Unable to write " + archive.string() + ": No such file or directory",
+              zip.GetErrorText().utf8_string());
+    EXPECT_FALSE(fs::exists(archive.parent_path()));
+}
+
 // A disk that takes no more: packing fails with the system's reason, the
 // disk's and not the archive's, whichever step of the writer meets the full
 // disk first (a write, or a step back to an entry's header, which hands the

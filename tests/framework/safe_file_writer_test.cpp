@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include <algorithm>
@@ -15,9 +16,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -257,46 +261,231 @@ TEST(SafeFileWriter, DiscardOrDestructionKeepsTheOldFile)
     EXPECT_EQ(1u, EntryCount(dir.Path()));
 }
 
-// A file that does not read back as it was written (a disk that keeps no
-// bytes written a second time and says nothing, as SetRewritesDropped plays
-// it) never takes the target's place: the commit fails, saying that the disk
-// did not keep what was written, and leaves no temporary file. The read back
-// sees what the disk holds; where the disk keeps it, the file is committed.
-TEST(SafeFileWriter, AFileThatDoesNotReadBackAsWrittenNeverTakesTheTargetsPlace)
+namespace {
+// A write of a test: the bytes at the position (HERE: where the last step
+// ended), or, with no bytes, a read of that many there (a writer that checks
+// what it wrote).
+constexpr std::uint64_t HERE = UINT64_MAX;
+struct SStep {
+    std::uint64_t at;
+    std::string bytes;
+    std::size_t read = 0;
+};
+// Ways a file is written, and what it holds then (worked out by hand); bytes
+// written over bytes written before (`again`) are what a disk that keeps no
+// rewritten bytes loses.
+struct SWriting {
+    const char* what;
+    std::vector<SStep> steps;
+    std::string holds;
+    bool again;
+};
+const std::vector<SWriting>& Writings()
+{
+    static const std::vector<SWriting> writings = {
+        {"in order", {{HERE, "Header, "}, {HERE, "then the body"}}, "Header, then the body", false},
+        {"a header filled in last",
+         {{0, "______, then the body"}, {0, "Header"}},
+         "Header, then the body",
+         true},
+        {"sizes written back before the end",
+         {{0, "Block 0000 of bytes"}, {6, "0019"}},
+         "Block 0019 of bytes",
+         true},
+        {"a gap left and filled", {{10, "tail"}, {0, "head"}}, std::string("head\0\0\0\0\0\0tail", 14), true},
+        {"bytes written three times", {{0, "aaaa"}, {1, "bb"}, {2, "c"}}, "abca", true},
+        {"two spans joined by a third",
+         {{0, "0123456789"}, {2, "xx"}, {6, "yy"}, {3, "zzzz"}},
+         "01xzzzzy89",
+         true},
+        {"a read, then a write after it", {{0, "abcdef"}, {0, "", 2}, {HERE, "XY"}}, "abXYef", true},
+    };
+    return writings;
+}
+// The hook at each read-back while the object lives.
+class CReadBackHook {
+public:
+    explicit CReadBackHook(Kestor::FileSystem::ReadBackHook hook)
+    {
+        Kestor::FileSystem::SetReadBackHook(hook);
+    }
+    ~CReadBackHook() { Kestor::FileSystem::SetReadBackHook(nullptr); }
+    CReadBackHook(const CReadBackHook&) = delete;
+    CReadBackHook& operator=(const CReadBackHook&) = delete;
+};
+// Writes the steps into an open writer.
+void Write(CSafeFileWriter& writer, const std::vector<SStep>& steps)
+{
+    for (const SStep& step : steps) {
+        if (step.at != HERE)
+            ASSERT_TRUE(writer.Seek(step.at));
+        if (step.read > 0) {
+            std::string read(step.read, '\0');
+            ASSERT_EQ(step.read, writer.Read(read.data(), read.size()));
+        } else {
+            ASSERT_TRUE(writer.Write(step.bytes));
+        }
+    }
+}
+} // namespace
+
+// Whoever writes it, a file with bytes written over bytes it had already
+// (a header or sizes filled in after the data) reads back from the disk
+// before it takes the target's place: on a disk that keeps no bytes written
+// a second time and says nothing (as SetRewritesDropped plays it) the commit
+// fails, saying that the disk did not keep what was written, and leaves the
+// older file and no temporary file; a file written in order is committed
+// there. Where the disk keeps them, every file is committed as written.
+TEST(SafeFileWriter, AFileWithBytesWrittenAgainTakesTheTargetsPlaceOnlyWhenItReadsBackAsWritten)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path target = dir / "Strings.vsmp3";
+    static int s_readBacks = 0;
+    const CReadBackHook counting([](const wxString&) { ++s_readBacks; });
+    std::vector<SWriting> writings = Writings();
+    writings.push_back({"appended after a seek to the end", {{0, "abc"}, {3, "def"}}, "abcdef", false});
+    for (const bool dropped : {true, false}) {
+        for (const SWriting& writing : writings) {
+            SCOPED_TRACE(std::string(writing.what) +
+                         (dropped ? " on a disk that drops bytes written again" : ""));
+            WriteAll(target, "older");
+            Kestor::FileSystem::SetRewritesDropped(dropped ? dir.Path().string() : std::string());
+            CSafeFileWriter writer;
+            ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+            Write(writer, writing.steps);
+            s_readBacks = 0;
+            const bool committed = writer.Commit();
+            Kestor::FileSystem::SetRewritesDropped(wxString());
+            EXPECT_EQ(writing.again ? 1 : 0, s_readBacks) << "a file written in order is not read back";
+            const bool lost = dropped && writing.again;
+            EXPECT_EQ(!lost, committed);
+            EXPECT_EQ(lost ? CSafeFileWriter::NOT_KEPT : 0, writer.GetError());
+            EXPECT_EQ(lost ? std::string("older") : writing.holds, ReadAll(target));
+            EXPECT_EQ(1u, EntryCount(dir.Path()));
+        }
+    }
+    EXPECT_EQ("the disk did not keep what was written",
+              Kestor::FileSystem::WriteErrorText(CSafeFileWriter::NOT_KEPT));
+    EXPECT_EQ("No space left on device", Kestor::FileSystem::WriteErrorText(ENOSPC));
+}
+
+// A caller's read back sees the synced file as the disk holds it: the file
+// takes the target's place only when it answers that it holds what was
+// written; other bytes fail the commit with NOT_KEPT, a file it cannot open
+// or read with the system's reason, never as a disk that did not keep it.
+TEST(SafeFileWriter, ACallersReadBackTellsWhetherTheFileDiffersOrCannotBeRead)
 {
     VeskTest::CScratchDir dir;
     const fs::path target = dir / "Backup.vbackup";
-    WriteAll(target, "older");
-    std::string seen;
-    const CSafeFileWriter::ReadBack readBack = [&](const wxString& path) {
-        seen = ReadAll(fs::path(path.ToStdString()));
-        return seen == "Header, then the body";
-    };
-    auto write = [&](CSafeFileWriter& writer) {
-        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
-        EXPECT_TRUE(writer.Write("______, then the body"));
-        EXPECT_TRUE(writer.Seek(0));
-        EXPECT_TRUE(writer.Write("Header"));
-    };
-    {
-        Kestor::FileSystem::SetRewritesDropped(dir.Path().string());
+    const struct {
+        int answer;
+        const char* reason;
+    } answers[] = {{0, ""},
+                   {CSafeFileWriter::NOT_KEPT, "the disk did not keep what was written"},
+                   {ENOTCONN, "Transport endpoint is not connected"},
+                   {ENOENT, "No such file or directory"}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.answer);
+        WriteAll(target, "older");
+        std::string seen;
         CSafeFileWriter writer;
-        write(writer);
-        EXPECT_FALSE(writer.Commit(readBack));
-        Kestor::FileSystem::SetRewritesDropped(wxString());
-        EXPECT_EQ("______, then the body", seen);
-        EXPECT_EQ(CSafeFileWriter::NOT_KEPT, writer.GetError());
-        EXPECT_EQ("the disk did not keep what was written",
-                  Kestor::FileSystem::WriteErrorText(writer.GetError()));
-        EXPECT_EQ("older", ReadAll(target));
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+        ASSERT_TRUE(writer.Write("the archive"));
+        EXPECT_EQ(answer.answer == 0, writer.Commit([&](const wxString& path) {
+            seen = ReadAll(fs::path(path.ToStdString()));
+            return answer.answer;
+        }));
+        EXPECT_EQ("the archive", seen);
+        EXPECT_EQ(answer.answer, writer.GetError());
+        if (answer.answer != 0)
+            EXPECT_EQ(answer.reason, Kestor::FileSystem::WriteErrorText(writer.GetError()));
+        EXPECT_EQ(answer.answer == 0 ? "the archive" : "older", ReadAll(target));
         EXPECT_EQ(1u, EntryCount(dir.Path()));
     }
+}
+
+// The folder removed while a file with bytes written again is about to be
+// read back (a stick pulled): the commit fails with the system's reason.
+TEST(SafeFileWriter, AFolderRemovedBeforeTheReadBackGivesTheSystemsReason)
+{
+    VeskTest::CScratchDir scratch;
+    const fs::path folder = scratch / "stick";
+    fs::create_directory(folder);
+    const CReadBackHook removing(
+        [](const wxString& path) { fs::remove_all(fs::path(path.ToStdString()).parent_path()); });
     CSafeFileWriter writer;
-    write(writer);
-    EXPECT_TRUE(writer.Commit(readBack));
-    EXPECT_EQ("Header, then the body", ReadAll(target));
-    EXPECT_EQ(1u, EntryCount(dir.Path()));
-    EXPECT_EQ("No space left on device", Kestor::FileSystem::WriteErrorText(ENOSPC));
+    ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((folder / "Strings.vsmp3").string()));
+    Write(writer, Writings()[1].steps);
+    EXPECT_FALSE(writer.Commit());
+    EXPECT_EQ(ENOENT, writer.GetError());
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+namespace {
+// Every way of writing a file, each over an older file in a folder of its
+// own, onto a file system mounted for the test: each file written is either
+// committed and holds what was written (after a fresh mount where there is
+// one), or its commit says that the disk did not keep what was written and
+// the older file stays. Large files too: bytes written again in a file's
+// first cluster and in its last one.
+void WriteEveryWayOnto(const VeskTest::CMountedFolder& folder, const std::function<bool()>& remount)
+{
+    std::vector<SWriting> writings = Writings();
+    const std::string body(20000, 'b');
+    writings.push_back({"a large file with its header and sizes filled in last",
+                        {{0, "________" + body + "0000 end"}, {8 + body.size(), "1234"}, {0, "Header: "}},
+                        "Header: " + body + "1234 end",
+                        true});
+    const auto folderOf = [&](std::size_t i) { return folder.Path() / ("Case " + std::to_string(i)); };
+    std::vector<bool> committed;
+    for (std::size_t i = 0; i < writings.size(); ++i) {
+        SCOPED_TRACE(writings[i].what);
+        fs::create_directory(folderOf(i));
+        WriteAll(folderOf(i) / "File", "older");
+        CSafeFileWriter writer;
+        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((folderOf(i) / "File").string()));
+        Write(writer, writings[i].steps);
+        committed.push_back(writer.Commit());
+        if (!committed.back())
+            EXPECT_EQ(CSafeFileWriter::NOT_KEPT, writer.GetError());
+    }
+    ASSERT_TRUE(remount());
+    for (std::size_t i = 0; i < writings.size(); ++i) {
+        SCOPED_TRACE(writings[i].what);
+        EXPECT_EQ(committed[i] ? writings[i].holds : std::string("older"), ReadAll(folderOf(i) / "File"));
+        EXPECT_EQ(1u, EntryCount(folderOf(i)));
+    }
+}
+} // namespace
+
+// On a USB stick's file systems and on a share, each where the machine can
+// mount it: FAT32 through fusefat (which keeps no bytes written a second
+// time in a file's last cluster), exFAT and NTFS through FUSE.
+TEST(SafeFileWriter, OnSticksAndSharesAFileIsCommittedOnlyAsWritten)
+{
+    VeskTest::CScratchDir scratch;
+    VeskTest::CFatStick fat{scratch / "fat"};
+    const VeskTest::CExfatStick exfat{scratch / "exfat"};
+    const VeskTest::CNtfsFolder ntfs{scratch / "ntfs"};
+    const struct {
+        const char* what;
+        const VeskTest::CMountedFolder& folder;
+        std::function<bool()> remount;
+    } mounts[] = {{"FAT32", fat, [&] { return fat.Remount(); }},
+                  {"exFAT", exfat, [] { return true; }},
+                  {"NTFS", ntfs, [] { return true; }}};
+    std::string skipped;
+    for (const auto& mount : mounts) {
+        SCOPED_TRACE(mount.what);
+        if (mount.folder.IsMounted())
+            WriteEveryWayOnto(mount.folder, mount.remount);
+        else
+            skipped += std::string(" ") + mount.what + ": " + mount.folder.WhyNot() + ".";
+    }
+    if (!fat.IsMounted() && !exfat.IsMounted() && !ntfs.IsMounted())
+        GTEST_SKIP() << "nothing could be mounted:" << skipped;
+    if (!skipped.empty())
+        std::cout << "[   NOTE   ] not mounted:" << skipped << std::endl;
 }
 
 TEST(SafeFileWriter, NewFileAndLinkedTarget)
@@ -480,59 +669,63 @@ TEST(SafeFileWriter, TheTemporaryOfAKilledWriterGoesWithTheFirstWriteOfAProcessI
 }
 
 // Only what is certainly a writer's leftover goes: a file named as this
-// machine's writers name theirs, of a process that is gone, whose lock
-// nobody holds. A pid that another process has taken since, a lock still
-// held (by a writer whose pid this process cannot see), another machine's
-// name (a copy of this machine's system image under another host name among
-// them), a name without the machine's mark, a folder and a file that is not
-// hidden all stay.
+// machine's writers name theirs (the name it works under, or the one it is
+// made under, which a writer killed before it renamed it leaves empty), of a
+// process that is gone, whose lock nobody holds. A pid that another process
+// has taken since, a lock still held (by a writer whose pid this process
+// cannot see), another machine's name (a copy of this machine's system image
+// under another host name among them), a name without the machine's mark, a
+// folder and a file that is not hidden all stay.
 TEST(SafeFileWriter, OnlyTemporariesOfGoneProcessesOfThisMachineAreRemoved)
 {
-    VeskTest::CScratchDir dir;
-    const std::string tag = OwnTag(dir);
-    if (tag.empty())
-        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
-    ASSERT_EQ(8u, tag.size()) << tag;
-    const pid_t ended = GonePid();
-    ASSERT_GT(ended, 0);
-    const std::string gone = std::to_string(ended);
-    auto name = [&](const std::string& pid, const std::string& mark) {
-        return ".Song.wav.tmp" + pid + (mark.empty() ? "" : "." + mark) + "_3";
-    };
-    const std::string removed = name(gone, tag);
-    const std::string locked = ".Locked.wav.tmp" + gone + "." + tag + "_1";
-    std::set<std::string> kept = {name("1", tag), name(gone, tag == "0badf00d" ? "0badf00e" : "0badf00d"),
-                                  name(gone, ""), ".Folder.tmp" + gone + "." + tag + "_2", locked};
-    // Copies of one system image (virtual machines, containers) share the
-    // machine's id, and their host names tell them apart: a mark made of
-    // this machine's id alone is another machine's.
-    for (const std::string& id : MachineIds())
-        kept.insert(name(gone, Fnv1aHex(id)));
-    for (const std::string& file : kept)
-        if (file.rfind(".Folder", 0) != 0)
-            WriteAll(dir / file, "partial");
-    fs::create_directory(dir / (".Folder.tmp" + gone + "." + tag + "_2"));
-    WriteAll(dir / removed, "partial");
-    WriteAll(dir / ("Song.wav.tmp" + gone + "." + tag + "_4"), "the user's own");
-    CChild holder([&] {
-        const int fd = ::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
-        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    });
-    ASSERT_TRUE(holder.IsReady());
+    for (const std::string mark : {".tmp", ".New"}) {
+        SCOPED_TRACE(mark);
+        VeskTest::CScratchDir dir;
+        const std::string tag = OwnTag(dir);
+        if (tag.empty())
+            GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+        ASSERT_EQ(8u, tag.size()) << tag;
+        const pid_t ended = GonePid();
+        ASSERT_GT(ended, 0);
+        const std::string gone = std::to_string(ended);
+        auto name = [&](const std::string& pid, const std::string& machine) {
+            return ".Song.wav" + mark + pid + (machine.empty() ? "" : "." + machine) + "_3";
+        };
+        const std::string removed = name(gone, tag);
+        const std::string locked = ".Locked.wav" + mark + gone + "." + tag + "_1";
+        std::set<std::string> kept = {name("1", tag), name(gone, tag == "0badf00d" ? "0badf00e" : "0badf00d"),
+                                      name(gone, ""), ".Folder" + mark + gone + "." + tag + "_2", locked};
+        // Copies of one system image (virtual machines, containers) share the
+        // machine's id, and their host names tell them apart: a mark made of
+        // this machine's id alone is another machine's.
+        for (const std::string& id : MachineIds())
+            kept.insert(name(gone, Fnv1aHex(id)));
+        for (const std::string& file : kept)
+            if (file.rfind(".Folder", 0) != 0)
+                WriteAll(dir / file, mark == ".New" ? "" : "partial");
+        fs::create_directory(dir / (".Folder" + mark + gone + "." + tag + "_2"));
+        WriteAll(dir / removed, mark == ".New" ? "" : "partial");
+        WriteAll(dir / ("Song.wav" + mark + gone + "." + tag + "_4"), "the user's own");
+        CChild holder([&] {
+            const int fd = ::open((dir / locked).c_str(), O_RDONLY | O_CLOEXEC);
+            return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        });
+        ASSERT_TRUE(holder.IsReady());
 
-    const CClockAnHourAhead later;            // the files are old
-    Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
-    WriteAnother(dir / "Song.wav");
-    EXPECT_EQ(kept, Temporaries(dir.Path()));
-    EXPECT_TRUE(fs::exists(dir / ("Song.wav.tmp" + gone + "." + tag + "_4")));
-    EXPECT_EQ("content", ReadAll(dir / "Song.wav"));
+        const CClockAnHourAhead later;            // the files are old
+        Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
+        WriteAnother(dir / "Song.wav");
+        EXPECT_EQ(kept, Temporaries(dir.Path()));
+        EXPECT_TRUE(fs::exists(dir / ("Song.wav" + mark + gone + "." + tag + "_4")));
+        EXPECT_EQ("content", ReadAll(dir / "Song.wav"));
 
-    holder.Stop(); // its lock goes with it
-    Kestor::FileSystem::ForgetSweptFolders();
-    WriteAnother(dir / "Song.wav");
-    std::set<std::string> without = kept;
-    without.erase(locked);
-    EXPECT_EQ(without, Temporaries(dir.Path()));
+        holder.Stop(); // its lock goes with it
+        Kestor::FileSystem::ForgetSweptFolders();
+        WriteAnother(dir / "Song.wav");
+        std::set<std::string> without = kept;
+        without.erase(locked);
+        EXPECT_EQ(without, Temporaries(dir.Path()));
+    }
 }
 
 // The process a left file names is gone when the folder is listed, and its
@@ -598,12 +791,12 @@ TEST(SafeFileWriter, WritersStartingOnThreadsAtOnceSweepTheFolderAndCommitTheirF
         EXPECT_EQ(std::to_string(i), ReadAll(dir / ("File " + std::to_string(i))));
 }
 
-// Only a name exactly as a writer forms it, of a regular file with one link,
-// is taken for what a writer left: a pid or a counter written otherwise
-// (leading zeros, a counter of 0), an empty name of the target, the name in
-// other letters, the name a writer makes its file under before it locks it,
-// a second name of a user's file (a hard link) and a link to one are the
-// user's, and they stay with the files they name.
+// Only a name exactly as a writer forms it (the one it works under or the
+// one it makes its file under), of a regular file with one link, is taken
+// for what a writer left: a pid or a counter written otherwise (leading
+// zeros, a counter of 0), an empty name of the target, the name in other
+// letters, a second name of a user's file (a hard link) and a link to one
+// are the user's, and they stay with the files they name.
 TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemoved)
 {
     VeskTest::CScratchDir dir;
@@ -629,7 +822,11 @@ TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemove
         {".Song.wav.tmp" + gone + "." + tag + "_007", EKind::File, false},
         {"..tmp" + gone + "." + tag + "_3", EKind::File, false},
         {".SONG.WAV.TMP" + gone + "." + upperTag + "_3", EKind::File, false},
-        {".Song.wav.New" + gone + "." + tag + "_3", EKind::File, false},
+        {".Song.wav.New" + gone + "." + tag + "_3", EKind::File, true},
+        {".Song.wav.New0" + gone + "." + tag + "_3", EKind::File, false},
+        {".Song.wav.New" + gone + "." + tag + "_0", EKind::File, false},
+        {".Song.wav.new" + gone + "." + tag + "_3", EKind::File, false},
+        {"..New" + gone + "." + tag + "_3", EKind::File, false},
         {".Linked.wav.tmp" + gone + "." + tag + "_1", EKind::HardLink, false},
         {".Pointer.wav.tmp" + gone + "." + tag + "_1", EKind::SymbolicLink, false},
     };
@@ -650,7 +847,7 @@ TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemove
     for (const SCase& c : cases)
         EXPECT_EQ(!c.removed, fs::exists(fs::symlink_status(dir / c.name))) << c.name;
     EXPECT_EQ("the user's own", ReadAll(dir / "Linked.wav"));
-    EXPECT_EQ("the user's own", ReadAll(dir / cases[9].name));
+    EXPECT_EQ("the user's own", ReadAll(dir / cases[13].name));
     EXPECT_EQ("the user's own too", ReadAll(dir / "Pointed.wav"));
     EXPECT_EQ("content", ReadAll(dir / "Song.wav"));
 }
@@ -713,31 +910,35 @@ TEST(SafeFileWriter, OnAFolderThatListsNamesInACaseOfItsOwnNothingGoes)
 // writer at work on another machine that shares the folder (a copy of this
 // one, with its tag, on a share whose locks stay on each machine, its pids
 // not seen here): it stays; once it has not changed for ten minutes it goes.
+// Under either of a writer's names.
 TEST(SafeFileWriter, ALeftFileThatChangedInTheLastMinutesStays)
 {
-    VeskTest::CScratchDir dir;
-    const std::string tag = OwnTag(dir);
-    if (tag.empty())
-        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
-    const pid_t ended = GonePid();
-    ASSERT_GT(ended, 0);
-    const std::string left = ".Song.wav.tmp" + std::to_string(ended) + "." + tag + "_1";
-    WriteAll(dir / left, "partial");
-    static std::chrono::system_clock::time_point s_now;
-    struct SClockGuard {
-        ~SClockGuard() { Kestor::FileSystem::SetClock(nullptr); }
-    } guard;
-    Kestor::FileSystem::SetClock([] { return s_now; });
+    for (const char* mark : {".tmp", ".New"}) {
+        SCOPED_TRACE(mark);
+        VeskTest::CScratchDir dir;
+        const std::string tag = OwnTag(dir);
+        if (tag.empty())
+            GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+        const pid_t ended = GonePid();
+        ASSERT_GT(ended, 0);
+        const std::string left = ".Song.wav" + std::string(mark) + std::to_string(ended) + "." + tag + "_1";
+        WriteAll(dir / left, "");
+        static std::chrono::system_clock::time_point s_now;
+        struct SClockGuard {
+            ~SClockGuard() { Kestor::FileSystem::SetClock(nullptr); }
+        } guard;
+        Kestor::FileSystem::SetClock([] { return s_now; });
 
-    s_now = std::chrono::system_clock::now() + std::chrono::minutes(9);
-    Kestor::FileSystem::ForgetSweptFolders();
-    WriteAnother(dir / "Song.wav");
-    EXPECT_EQ(std::set<std::string>{left}, Temporaries(dir.Path()));
+        s_now = std::chrono::system_clock::now() + std::chrono::minutes(9);
+        Kestor::FileSystem::ForgetSweptFolders();
+        WriteAnother(dir / "Song.wav");
+        EXPECT_EQ(std::set<std::string>{left}, Temporaries(dir.Path()));
 
-    s_now = std::chrono::system_clock::now() + std::chrono::minutes(11);
-    Kestor::FileSystem::ForgetSweptFolders();
-    WriteAnother(dir / "Song.wav");
-    EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+        s_now = std::chrono::system_clock::now() + std::chrono::minutes(11);
+        Kestor::FileSystem::ForgetSweptFolders();
+        WriteAnother(dir / "Song.wav");
+        EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+    }
 }
 
 namespace {

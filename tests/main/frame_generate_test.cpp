@@ -9,7 +9,10 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "chosen_files.h"
 #include "demo_recordings.h"
 #include "display_input.h"
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/config_settings.h"
 #include "project/manager/project_manager.h"
@@ -57,6 +61,12 @@ protected:
         return Generated([&](const std::function<bool()>& arrived) {
             return Press(key, [&] { return arrived() || m_ui.messages.size() > boxes; });
         });
+    }
+    // Ctrl+I with a second recording chosen.
+    bool ImportAnother(const wxString& recording)
+    {
+        m_chooser.files.push_back({recording});
+        return Press('i', [&] { return Project().GetStrokeCount() == 2; });
     }
     std::vector<std::string> FilesIn(const fs::path& folder)
     {
@@ -205,6 +215,152 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotTakeIsNamedWithItsFolderAndTheSystem
     ASSERT_TRUE(PressUntilRunOrBox('g'));
     EXPECT_EQ(m_ui.messages, (std::vector<wxString>{box, box}));
     EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{"Strings.vsmpproj"});
+}
+
+// A disk that keeps no bytes written a second time over bytes of a file and
+// says nothing (as SetRewritesDropped plays it; fusefat in a file's last
+// cluster): the sizes the encoder fills in after the data and the header
+// written last are lost there. A library's run after Ctrl+S and Ctrl+G then
+// each end with a box that names the library's file and its folder and says
+// that the disk did not keep what was written; the library of the earlier
+// run stays byte for byte, and the project's own file, written in order, is
+// saved. Where the disk keeps them, Ctrl+G generates the library.
+TEST_F(FrameGenerate, ALibraryTheDiskDoesNotKeepIsNeverToldGenerated)
+{
+    const fs::path folder = m_scratch / "stick";
+    fs::create_directories(folder);
+    struct SDropping {
+        ~SDropping() { Kestor::FileSystem::SetRewritesDropped(wxString()); }
+    } dropping;
+    const fs::path library = folder / "Strings.vsmp3";
+    const fs::path project = folder / "Strings.vsmpproj";
+    const wxString box =
+        "Generate Failed: Encoding failed\n\nThe file Strings.vsmp3 cannot be written in the folder " +
+        wxString::FromUTF8(folder.string()) + ": the disk did not keep what was written.";
+    ASSERT_TRUE(New());
+    ASSERT_TRUE(Import(In("B", "Strings B4.wav")));
+    Change("Strings");
+    m_ui.files = {wxString::FromUTF8(project.string())};
+    ASSERT_TRUE(PressUntilRunOrBox('s'));
+    ASSERT_EQ(m_ui.messages, std::vector<wxString>{});
+    const Bytes older = ReadAll(library);
+    ASSERT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(library.string())), CrcProj());
+
+    const Bytes first = ReadAll(project);
+    ASSERT_TRUE(ImportAnother(In("B", "Strings C5.wav")));
+    Kestor::FileSystem::SetRewritesDropped(wxString::FromUTF8(folder.string()));
+    ASSERT_TRUE(PressUntilRunOrBox('s'));
+    EXPECT_EQ(m_ui.messages, std::vector<wxString>{box});
+    EXPECT_EQ(StatusText(), "Generate failed: Encoding failed");
+    EXPECT_EQ(ReadAll(library), older);
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Strings.vsmp3", "Strings.vsmpproj"}));
+    EXPECT_NE(ReadAll(project), first) << "the project's file is saved";
+    EXPECT_FALSE(Project().IsModified());
+
+    ASSERT_TRUE(PressUntilRunOrBox('g'));
+    EXPECT_EQ(m_ui.messages, (std::vector<wxString>{box, box}));
+    EXPECT_EQ(ReadAll(library), older);
+    EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Strings.vsmp3", "Strings.vsmpproj"}));
+
+    Kestor::FileSystem::SetRewritesDropped(wxString());
+    ASSERT_TRUE(PressUntilRunOrBox('g'));
+    EXPECT_EQ(m_ui.messages.size(), 2u);
+    EXPECT_NE(ReadAll(library), older);
+    EXPECT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(library.string())), CrcProj());
+}
+
+// A project saved under another name (Ctrl+Shift+S) with its library onto
+// a USB stick's file systems and a share, each mounted where the machine
+// allows: FAT32 through fusefat (which keeps no bytes written a second time
+// in a file's last cluster), exFAT and NTFS through FUSE. An older library
+// lies there, written once. The project's file holds what a save onto the
+// local disk writes; the library is either generated and, after a fresh
+// mount, holds what a generate onto the local disk writes, or the box says
+// that the disk did not keep what was written and the older library stays.
+TEST_F(FrameGenerate, OnEveryStickALibraryIsGeneratedOnlyAsItReadsBack)
+{
+    VeskTest::CFatStick fat(m_scratch / "fat");
+    const VeskTest::CExfatStick exfat(m_scratch / "exfat");
+    const VeskTest::CNtfsFolder ntfs(m_scratch / "ntfs");
+    const struct {
+        const char* what;
+        const VeskTest::CMountedFolder& disk;
+        std::function<bool()> remount;
+    } disks[] = {{"FAT32", fat, [&] { return fat.Remount(); }},
+                 {"exFAT", exfat, [] { return true; }},
+                 {"NTFS", ntfs, [] { return true; }}};
+    // The older library, and the project's file and library as the local
+    // disk holds them.
+    ASSERT_TRUE(New());
+    ASSERT_TRUE(Import(In("B", "Strings B4.wav")));
+    Change("Strings");
+    // As deep as the folders on the disks: the project names its recordings
+    // by paths relative to its own.
+    const fs::path local = m_scratch / "local" / "Strings";
+    fs::create_directories(local);
+    m_ui.files = {wxString::FromUTF8((local / "Strings.vsmpproj").string())};
+    ASSERT_TRUE(PressUntilRunOrBox('s'));
+    const Bytes older = ReadAll(local / "Strings.vsmp3");
+    ASSERT_TRUE(ImportAnother(In("B", "Strings C5.wav")));
+    ASSERT_TRUE(PressUntilRunOrBox('s'));
+    ASSERT_EQ(m_ui.messages, std::vector<wxString>{});
+    const Bytes project = ReadAll(local / "Strings.vsmpproj");
+    const Bytes library = ReadAll(local / "Strings.vsmp3");
+    ASSERT_NE(library, older);
+    ASSERT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8((local / "Strings.vsmp3").string())),
+              CrcProj());
+
+    int mounted = 0;
+    std::string skipped;
+    for (const auto& disk : disks) {
+        SCOPED_TRACE(disk.what);
+        if (!disk.disk.IsMounted()) {
+            skipped += std::string(" ") + disk.what + ": " + disk.disk.WhyNot() + ".";
+            continue;
+        }
+        ++mounted;
+        const fs::path folder = disk.disk.Path() / "Strings";
+        fs::create_directories(folder);
+        {
+            std::ofstream out(folder / "Strings.vsmp3", std::ios::binary);
+            out.write(older.data(), static_cast<std::streamsize>(older.size()));
+        }
+        ASSERT_TRUE(disk.remount()) << disk.disk.WhyNot();
+        ASSERT_EQ(ReadAll(folder / "Strings.vsmp3"), older);
+        const size_t boxes = m_ui.messages.size();
+        m_ui.files = {wxString::FromUTF8((folder / "Strings.vsmpproj").string())};
+        m_host.answers = {wxYES};
+        ASSERT_TRUE(Generated([&](const std::function<bool()>& arrived) {
+            return Press(
+                's', [&] { return arrived() || m_ui.messages.size() > boxes; }, wxMOD_CONTROL | wxMOD_SHIFT);
+        }));
+        ASSERT_TRUE(disk.remount()) << disk.disk.WhyNot();
+        EXPECT_EQ(ReadAll(folder / "Strings.vsmpproj"), project);
+        if (m_ui.messages.size() == boxes) {
+            SCOPED_TRACE("a library the disk kept");
+            EXPECT_EQ(ReadAll(folder / "Strings.vsmp3"), library);
+            EXPECT_EQ(
+                Kestor::FileStream::ReadFileCrc(wxString::FromUTF8((folder / "Strings.vsmp3").string())),
+                CrcProj());
+        } else {
+            EXPECT_EQ(m_ui.messages.size(), boxes + 1);
+            EXPECT_EQ(m_ui.messages.back(), "Generate Failed: Encoding failed\n\nThe file Strings.vsmp3 "
+                                            "cannot be written in the folder " +
+                                                wxString::FromUTF8(folder.string()) +
+                                                ": the disk did not keep what was written.");
+            EXPECT_EQ(ReadAll(folder / "Strings.vsmp3"), older);
+        }
+        // (The share lists names in lower case.)
+        std::vector<std::string> files = FilesIn(folder);
+        for (std::string& name : files)
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_EQ(files, (std::vector<std::string>{"strings.vsmp3", "strings.vsmpproj"}));
+    }
+    if (mounted == 0)
+        GTEST_SKIP() << "no stick could be mounted:" << skipped;
+    if (!skipped.empty())
+        std::cout << "[   NOTE   ] not mounted:" << skipped << std::endl;
 }
 
 // A saved project whose two recordings were rewritten, one empty, one with

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -117,14 +118,15 @@ const std::string& MachineTag()
 }
 
 // The names of a writer's temporary file, formed here and nowhere else: the
-// name it is made under, ".TARGET.NewPID.TAG_N", which no sweep takes, and
-// the one it works under once it is locked, ".TARGET.tmpPID.TAG_N" (without
-// a tag, ".TARGET.tmpPID_N"). PID and N are decimal numbers from 1 on.
-// Empty for anything else. The name it is made under mixes upper and lower
-// case, so that a listing that shows names in one case is told.
+// name it is made under, ".TARGET.NewPID.TAG_N", and the one it works under
+// once it is locked, ".TARGET.tmpPID.TAG_N" (without a tag, "...PID_N").
+// PID and N are decimal numbers from 1 on. Empty for anything else. The name
+// it is made under mixes upper and lower case, so that a listing that shows
+// names in one case is told.
 enum class EName { Made, Working };
 constexpr char MADE_MARK[] = ".New";
 constexpr char WORKING_MARK[] = ".tmp";
+static_assert(sizeof MADE_MARK == sizeof WORKING_MARK);
 
 std::string TemporaryName(const std::string& target, pid_t pid, const std::string& tag, std::uint64_t counter,
                           EName which)
@@ -136,7 +138,7 @@ std::string TemporaryName(const std::string& target, pid_t pid, const std::strin
 }
 
 // The process that made a temporary file of this machine, from the file's
-// working name: 0 unless the name is, byte for byte, the one a writer of
+// name (either one): 0 unless the name is, byte for byte, one a writer of
 // that process forms with this tag (a pid or a counter with leading zeros,
 // a counter of 0 or an empty target never are).
 pid_t WriterOf(const std::string& name, const std::string& tag)
@@ -162,7 +164,8 @@ pid_t WriterOf(const std::string& name, const std::string& tag)
             return 0;
         counter = counter * 10 + static_cast<std::uint64_t>(name[i] - '0');
     }
-    return TemporaryName(name.substr(1, targetEnd - 1), pid, tag, counter, EName::Working) == name ? pid : 0;
+    const EName which = name.compare(targetEnd, markLength, MADE_MARK) == 0 ? EName::Made : EName::Working;
+    return TemporaryName(name.substr(1, targetEnd - 1), pid, tag, counter, which) == name ? pid : 0;
 }
 
 // The number of a process's next temporary file (from 1 on).
@@ -231,8 +234,8 @@ SSweptFolders& SweptFolders()
 // is taken for a writer's); the process it names is not this one and does
 // not run, neither when the folder is listed nor once the file is locked (a
 // pid another process has taken since keeps the file until that one ends);
-// nobody holds the lock that every writer keeps on its temporary file from
-// before it has that name until it is renamed or removed, which the system
+// nobody holds the lock that every writer takes on its temporary file once
+// it has made it and keeps until it is renamed or removed, which the system
 // drops when the process ends, wherever its pid lives (another container,
 // another pid namespace); it is a regular file with one link (another name
 // of it is no writer's); and it has not changed in the last minutes (a
@@ -280,6 +283,22 @@ void SweepDeadTemporaries(const std::string& folder, const std::string& own)
             ::unlink(path.c_str());
         ::close(fd);
     }
+}
+
+// Locks the file a writer has just made (fd). The lock is held until the
+// file is renamed over the target or removed: the system drops it when the
+// process ends, however it ends, and the file is then known as left behind.
+// A file system without locks refuses it; the file is then never swept.
+// False when a sweep of another process took the file before the lock
+// (that process sees no writer of this pid run: another pid namespace): it
+// has no name any more.
+bool LockMade(int fd)
+{
+    // A sweep that holds it decides and lets go at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK)
+        ::flock(fd, LOCK_EX);
+    struct stat st {};
+    return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
 }
 
 // Gives the locked file made at `made` a working name in the folder (its
@@ -368,7 +387,14 @@ bool DropsRewrites(const std::string& path)
     return !s_dropping.empty() && path.compare(0, s_dropping.size() + 1, s_dropping + "/") == 0;
 }
 
+std::atomic<ReadBackHook> s_readBackHook{nullptr};
+
 } // namespace
+
+void SetReadBackHook(ReadBackHook hook)
+{
+    s_readBackHook.store(hook);
+}
 
 void SetRewritesDropped(const wxString& folder)
 {
@@ -407,6 +433,8 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     Discard();
     m_failed = false;
     m_error = 0;
+    m_position = m_length = 0;
+    m_rewritten.clear();
     m_targetPath = std::string(target.fn_str());
     if (m_targetPath.empty() || m_targetPath.back() == '/')
         return EOpen::CannotCreate;
@@ -438,17 +466,16 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
         fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (fd >= 0 && !LockMade(fd)) {
+            ::close(fd);
+            fd = -1;
+            errno = EEXIST;
+        }
     }
     if (fd < 0) {
         m_error = errno;
         return EOpen::CannotCreate;
     }
-    // Held until the file is renamed over the target or removed, and taken
-    // before the file has a name that a sweep takes: the system drops it
-    // when the process ends, however it ends, and the file is then known as
-    // left behind. A file system without locks refuses it; the file is then
-    // never swept.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     SweepDeadTemporaries(folder, NameOf(made));
     m_tempPath = TakeWorkingName(made, at, NameOf(m_targetPath), tag);
     if (m_tempPath.empty()) {
@@ -488,6 +515,10 @@ bool CSafeFileWriter::Write(const void* data, std::size_t size)
         if (::fseeko(m_output, 0, SEEK_CUR) != 0)
             Fail();
     }
+    const std::uint64_t position = m_position;
+    if (!m_failed && size)
+        KeepRewritten(position, static_cast<const char*>(data), size);
+    const std::size_t whole = size;
     if (!m_failed && size && DropsRewrites(m_tempPath)) {
         // What would go over bytes of the file is lost on the way.
         const off_t at = ::ftello(m_output);
@@ -503,7 +534,74 @@ bool CSafeFileWriter::Write(const void* data, std::size_t size)
     }
     if (!m_failed && size && std::fwrite(data, 1, size, m_output) != size)
         Fail();
+    if (!m_failed) {
+        m_position = position + whole;
+        m_length = std::max(m_length, m_position);
+    }
     return !m_failed;
+}
+
+void CSafeFileWriter::KeepRewritten(std::uint64_t at, const char* bytes, std::size_t size)
+{
+    if (at >= m_length)
+        return;
+    std::uint64_t start = at;
+    std::uint64_t end = std::min<std::uint64_t>(at + size, m_length);
+    std::string kept(bytes, static_cast<std::size_t>(end - at));
+    // The ranges kept before that overlap or touch this one become one with
+    // it; where they overlap, the new bytes stand.
+    auto range = m_rewritten.upper_bound(at);
+    if (range != m_rewritten.begin() && std::prev(range)->first + std::prev(range)->second.size() >= at)
+        --range;
+    while (range != m_rewritten.end() && range->first <= end) {
+        const std::uint64_t from = range->first;
+        const std::uint64_t to = from + range->second.size();
+        if (from < start) {
+            kept.insert(0, range->second, 0, static_cast<std::size_t>(start - from));
+            start = from;
+        }
+        if (to > end) {
+            kept.append(range->second, static_cast<std::size_t>(end - from),
+                        static_cast<std::size_t>(to - end));
+            end = to;
+        }
+        range = m_rewritten.erase(range);
+    }
+    m_rewritten.emplace(start, std::move(kept));
+}
+
+int CSafeFileWriter::ReadBackRewritten(const std::string& path) const
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int result = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        result = errno;
+    else if (static_cast<std::uint64_t>(st.st_size) != m_length)
+        result = NOT_KEPT;
+    std::string read;
+    for (auto range = m_rewritten.begin(); result == 0 && range != m_rewritten.end(); ++range) {
+        const std::string& written = range->second;
+        read.resize(written.size());
+        for (std::size_t done = 0; result == 0 && done < written.size();) {
+            const ssize_t n = ::pread(fd, read.data() + done, written.size() - done,
+                                      static_cast<off_t>(range->first + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                result = errno;
+            else if (n == 0)
+                result = NOT_KEPT; // shorter than it was
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        if (result == 0 && read != written)
+            result = NOT_KEPT;
+    }
+    ::close(fd);
+    return result;
 }
 
 bool CSafeFileWriter::Seek(std::uint64_t position)
@@ -515,6 +613,8 @@ bool CSafeFileWriter::Seek(std::uint64_t position)
         Fail();
     } else if (::fseeko(m_output, static_cast<off_t>(position), SEEK_SET) != 0) {
         Fail();
+    } else {
+        m_position = position;
     }
     return !m_failed;
 }
@@ -546,6 +646,7 @@ std::size_t CSafeFileWriter::Read(void* data, std::size_t size)
         }
     }
     const std::size_t n = std::fread(data, 1, size, m_output);
+    m_position += n;
     if (n < size && std::ferror(m_output))
         Fail();
     std::clearerr(m_output);
@@ -583,19 +684,31 @@ bool CSafeFileWriter::Commit(const ReadBack& readBack)
     }
     std::FILE* f = m_output;
     m_output = nullptr;
+    // Some file systems through FUSE drop bytes written a second time without
+    // an error (fusefat in a file's last cluster): a file with such bytes
+    // reads back before it takes the target's place.
+    const bool rewritten = !m_rewritten.empty();
     // What is read back comes from the disk, not from what this process
     // still holds of the file.
-    if (readBack)
+    if (readBack || rewritten)
         ::posix_fadvise(::fileno(f), 0, 0, POSIX_FADV_DONTNEED);
     if (std::fclose(f) != 0) {
         Fail();
         ok = false;
     }
-    if (ok && readBack && !readBack(wxString(m_tempPath.c_str(), wxConvFile))) {
-        m_failed = true;
-        m_error = NOT_KEPT;
-        ok = false;
+    if (ok && (readBack || rewritten)) {
+        if (const ReadBackHook hook = s_readBackHook.load())
+            hook(wxString(m_tempPath.c_str(), wxConvFile));
+        int found = readBack ? readBack(wxString(m_tempPath.c_str(), wxConvFile)) : 0;
+        if (found == 0 && rewritten)
+            found = ReadBackRewritten(m_tempPath);
+        if (found != 0) {
+            m_failed = true;
+            m_error = found;
+            ok = false;
+        }
     }
+    m_rewritten.clear();
     // The file being replaced stays open across the rename, so that freeing
     // its pages and blocks happens when that handle closes, on a thread of
     // its own, instead of inside the rename the caller waits for.
@@ -622,6 +735,7 @@ bool CSafeFileWriter::Commit(const ReadBack& readBack)
 
 void CSafeFileWriter::Discard()
 {
+    m_rewritten.clear();
     if (m_output) {
         // Removed while it is locked, so that the name is free only once
         // the file is gone.

@@ -6,19 +6,19 @@
 // on a thread of its own, so the commit does not wait for that.
 //
 // A process that ends before either (killed, crashed, the power gone) leaves
-// its temporary file, a hidden ".NAME.tmpPID.MACHINE_N"; the first writer of
+// its temporary file, a hidden ".NAME.tmpPID.MACHINE_N", or, killed between
+// making it and naming it so, ".NAME.NewPID.MACHINE_N"; the first writer of
 // a later process into that folder removes it (each process sweeps a folder
-// once). The writer makes its file under a name no sweep takes
-// (".NAME.NewPID.MACHINE_N") and locks it before it gives it that name; it
-// holds the lock until the file has been renamed over the target or removed,
-// and the system drops it when the process ends. A temporary file goes only
-// when its name is exactly one a writer forms, with this machine's tag (its
-// id and host name), it is a regular file of one link, the process it names
-// does not run, nobody holds its lock and it has not changed for minutes
-// (copies of one machine writing to a share whose locks hold only on the
-// machine that takes them see neither each other's processes nor locks). A
-// folder whose listing shows names otherwise than they were made (in one
-// case) is not swept. Where locks or the machine's id are not to be had,
+// once). The writer locks its file once it has made it and holds the lock
+// until the file has been renamed over the target or removed; the system
+// drops it when the process ends. A temporary file goes only when its name
+// is exactly one a writer forms, with this machine's tag (its id and host
+// name), it is a regular file of one link, the process it names does not
+// run, nobody holds its lock and it has not changed for minutes (copies of
+// one machine writing to a share whose locks hold only on the machine that
+// takes them see neither each other's processes nor locks). A folder whose
+// listing shows names otherwise than they were made (in one case) is not
+// swept. Where locks or the machine's id are not to be had,
 // nothing is known and such a file stays; so does a file of an earlier boot
 // where the boot's id stands in for the machine's.
 #pragma once
@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <sys/types.h>
@@ -83,13 +84,19 @@ public:
     // written a second time, without an error). No error number of the system.
     static constexpr int NOT_KEPT = -1;
     // Reads the file at the path (the synced temporary file) back from the
-    // disk: whether it holds what was written.
-    using ReadBack = std::function<bool(const wxString& path)>;
+    // disk: 0 when it holds what was written, NOT_KEPT when it reads and
+    // holds anything else, else the system's error number of the step that
+    // could not open or read it (a stick pulled, its folder removed).
+    using ReadBack = std::function<int(const wxString& path)>;
 
     // Flushes, syncs and renames over the target; false (target untouched,
-    // temporary file removed) when any write or step failed. With a read
-    // back, the file must read back as written before it takes the target's
-    // place; else the error is NOT_KEPT.
+    // temporary file removed) when any write or step failed. A file with
+    // bytes written over bytes it had already (sizes or a header filled in
+    // after the data) reads back from the disk first, whoever writes it: its
+    // length and those bytes as they were written last. With a read back,
+    // the file must read back as written too. A read-back that finds other
+    // bytes fails with NOT_KEPT, one that cannot open or read the file with
+    // the system's error number.
     bool Commit(const ReadBack& readBack = {});
     // Drops what was written; the target stays as it was.
     void Discard();
@@ -97,6 +104,12 @@ public:
 private:
     // Marks the content as failed, keeping the error of the first failure.
     void Fail();
+    // Keeps the bytes of a write at the position that go over bytes written
+    // before, as they are now.
+    void KeepRewritten(std::uint64_t at, const char* bytes, std::size_t size);
+    // Reads the file at the path from the disk: its length and the bytes
+    // written again, as ReadBack answers.
+    int ReadBackRewritten(const std::string& path) const;
 
     std::FILE* m_output = nullptr;
     std::string m_tempPath;
@@ -104,6 +117,11 @@ private:
     bool m_failed = false;
     int m_error = 0;
     bool m_writing = true; // the last transfer was a write (a switch needs a seek in between)
+    std::uint64_t m_position = 0; // of the next write or read
+    std::uint64_t m_length = 0;   // of what was written so far
+    // The bytes written over bytes written before, as they are now, by their
+    // offsets; ranges that neither overlap nor touch.
+    std::map<std::uint64_t, std::string> m_rewritten;
 };
 
 // Copies the bytes of `source` to `target`. With `overwrite` an existing
@@ -126,6 +144,11 @@ void SetProcessProbe(ProcessProbe probe);
 using Clock = std::chrono::system_clock::time_point (*)();
 void SetClock(Clock clock);
 void ForgetSweptFolders();
+// For tests. Called with the path of each file about to be read back before
+// its commit (the synced temporary file), before it is opened: a disk that
+// goes then (a stick pulled, a folder removed). Null: none.
+using ReadBackHook = void (*)(const wxString& path);
+void SetReadBackHook(ReadBackHook hook);
 // For tests. A disk that keeps no bytes written a second time over bytes of
 // a file, and says nothing (fusefat in a file's last cluster): while a
 // folder is set, writes into the files of that folder and below it keep only

@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -679,24 +680,33 @@ bool CBINFileOutputStream::Close()
     return m_error == STREAM_SUCCESS;
 }
 
-bool CBINFileOutputStream::ReadsBack(const wxString& path, int64_t length, uint32_t contentCrc) const
+int CBINFileOutputStream::ReadsBack(const wxString& path, int64_t length, uint32_t contentCrc) const
 {
     CBufferedFile file(path, "rb");
-    if (!file.IsOpen() || file.GetLength() != length || length < m_headerSize + m_header.GetTrailerSize())
-        return false;
+    if (!file.IsOpen())
+        return file.GetSystemError() != 0 ? file.GetSystemError() : EIO;
+    // A read that failed, not bytes that differ: the system's reason.
+    const auto notAsWritten = [&] {
+        return file.GetState() == CBufferedFile::READ_FAILED && file.GetSystemError() != 0
+                   ? file.GetSystemError()
+                   : Kestor::FileSystem::CSafeFileWriter::NOT_KEPT;
+    };
+    if (file.GetLength() != length || length < m_headerSize + m_header.GetTrailerSize())
+        return notAsWritten();
     uint8_t bytes[SCBINHeader::SIZE_LAYOUT1] = {};
     const auto headerSize = static_cast<std::size_t>(m_headerSize);
     if (file.Seek(0) != 0 || file.Read(bytes, headerSize) != headerSize ||
         !std::equal(bytes, bytes + headerSize, m_header.bytes.begin()))
-        return false;
+        return notAsWritten();
     if (m_layout == 0 && (file.Seek(length - 2) != length - 2 || file.Read(bytes, 2) != 2 ||
                           !std::equal(bytes, bytes + 2, m_trailer)))
-        return false;
+        return notAsWritten();
     CFileSource source(file);
     uint32_t crc = 0;
-    return ComputeChecksums(source, m_headerSize, m_header.GetTrailerSize(), nullptr, &crc) ==
-               STREAM_SUCCESS &&
-           crc == contentCrc;
+    if (ComputeChecksums(source, m_headerSize, m_header.GetTrailerSize(), nullptr, &crc) != STREAM_SUCCESS ||
+        crc != contentCrc)
+        return notAsWritten();
+    return 0;
 }
 
 // ---------------------------------------------------------------------------

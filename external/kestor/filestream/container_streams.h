@@ -186,14 +186,16 @@ public:
     // Close then reads the file back from the disk before it takes its
     // name: a file whose length, header, trailer or content's checksum (the
     // one taken as the bytes were written) differs from what was written
-    // fails, and GetSystemError tells CSafeFileWriter::NOT_KEPT.
+    // fails, and GetSystemError tells CSafeFileWriter::NOT_KEPT; one that
+    // cannot be opened or read, the system's reason.
     void ReadBackOnClose() { m_readBack = true; }
 
 private:
     class CSource;
     // Whether the file at path holds the header, the content of that
-    // checksum, and the trailer written, in that length.
-    bool ReadsBack(const wxString& path, int64_t length, uint32_t contentCrc) const;
+    // checksum, and the trailer written, in that length, as a safe writer's
+    // read-back answers.
+    int ReadsBack(const wxString& path, int64_t length, uint32_t contentCrc) const;
     // Keeps the payload's CRC-32 up to date with a write about to happen at the position.
     // known: the bytes' CRC-32 when the caller has it.
     void FollowWrite(const uint8_t* bytes, std::size_t count, const uint32_t* known = nullptr);

@@ -5,6 +5,8 @@
 #include <wx/datetime.h>
 #include <wx/filename.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace Kestor::FileStream {
@@ -13,16 +15,23 @@ bool CBufferedFile::Open(const wxString& path, const char* mode)
 {
     Close();
     m_state = GOOD;
+    m_error = 0;
     m_lastRead = m_lastWrite = 0;
     const wxCharBuffer name = path.fn_str();
-    if (name.length() == 0)
+    if (name.length() == 0) {
+        m_error = ENOENT;
         return false;
+    }
     m_file = std::fopen(name.data(), mode);
-    if (!m_file)
+    if (!m_file) {
+        m_error = errno;
         return false;
+    }
     // A folder opens for reading on Linux but cannot be read.
     struct stat st {};
-    if (::fstat(::fileno(m_file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool status = ::fstat(::fileno(m_file), &st) == 0;
+    if (!status || S_ISDIR(st.st_mode)) {
+        m_error = status ? EISDIR : errno;
         std::fclose(m_file);
         m_file = nullptr;
     }
@@ -44,8 +53,12 @@ std::size_t CBufferedFile::Read(void* buffer, std::size_t count)
     if (!m_file || count == 0)
         return 0;
     m_lastRead = std::fread(buffer, 1, count, m_file);
-    if (m_lastRead < count)
-        m_state = std::ferror(m_file) ? READ_FAILED : END_OF_FILE;
+    if (m_lastRead < count && std::ferror(m_file)) {
+        m_error = errno;
+        m_state = READ_FAILED;
+    } else if (m_lastRead < count) {
+        m_state = END_OF_FILE;
+    }
     return m_lastRead;
 }
 

@@ -40,10 +40,14 @@ public:
     // A file that is not open is in READ_FAILED.
     EState GetState() const { return m_file ? m_state : READ_FAILED; }
     bool IsGood() const { return m_file && m_state == GOOD; }
+    // The system's error number of the open or read that failed last; 0
+    // when none did.
+    int GetSystemError() const { return m_error; }
 
 private:
     std::FILE* m_file = nullptr;
     EState m_state = GOOD;
+    int m_error = 0;
     std::size_t m_lastRead = 0;
     std::size_t m_lastWrite = 0;
 };

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -400,21 +401,18 @@ struct SPacked {
     std::uint32_t crc = 0;
 };
 
-// Whether the archive at the path, read back from the disk, holds the
-// packed entries and nothing else, in their order: each stored, with its
-// name, size and checksum in the directory and in its local header as they
-// were written, and with bytes of that size and checksum. A disk that did
-// not keep bytes the writer wrote a second time (the local header's sizes
-// and checksum) or at all fails it. Each chunk read is reported to goOn,
-// which answers false to stop (and fail).
-bool ReadsBackWhole(const wxString& path, const std::vector<SPacked>& packed,
-                    const std::function<bool()>& goOn)
+// Whether the archive file, read from the disk, holds the packed entries
+// and nothing else, in their order: each stored, with its name, size and
+// checksum in the directory and in its local header as they were written,
+// and with bytes of that size and checksum. A disk that did not keep bytes
+// the writer wrote a second time (the local header's sizes and checksum) or
+// at all fails it. Each chunk read is reported to goOn, which answers false
+// to stop (and fail).
+bool HoldsPacked(wxFFile& file, const std::vector<SPacked>& packed, const std::function<bool()>& goOn)
 {
-    wxLogNull quiet;
-    wxFFile file(path, "rb");
     std::uint64_t count = 0;
     std::vector<unsigned char> dir;
-    if (!file.IsOpened() || !ReadCentralDirectory(file, count, dir) || count != packed.size())
+    if (!ReadCentralDirectory(file, count, dir) || count != packed.size())
         return false;
     const std::uint64_t length = static_cast<std::uint64_t>(file.Length());
     std::vector<unsigned char> buffer(CArchive::CREATE_CHUNK);
@@ -457,6 +455,24 @@ bool ReadsBackWhole(const wxString& path, const std::vector<SPacked>& packed,
         at = next;
     }
     return true;
+}
+
+// Reads the archive at the path back from the disk (HoldsPacked), as a safe
+// writer's read-back answers.
+int ReadsBackWhole(const wxString& path, const std::vector<SPacked>& packed,
+                   const std::function<bool()>& goOn)
+{
+    wxLogNull quiet;
+    std::FILE* opened = std::fopen(path.fn_str(), "rb");
+    if (!opened)
+        return errno;
+    wxFFile file(opened);
+    if (HoldsPacked(file, packed, goOn))
+        return 0;
+    // A read that failed, not bytes that differ: the system's reason.
+    if (file.Error())
+        return errno != 0 ? errno : EIO;
+    return Kestor::FileSystem::CSafeFileWriter::NOT_KEPT;
 }
 
 // The files one unpacking wrote, by the key of their names and by their
@@ -714,8 +730,9 @@ int CArchive::Create(const wxArrayString& files, const wxString& baseFolder,
     Kestor::FileSystem::CSafeFileWriter writer;
     if (writer.Open(m_path) != Kestor::FileSystem::CSafeFileWriter::EOpen::Ok) {
         m_systemError = writer.GetError();
-        return Fail("Unable to create " + m_path +
-                    (m_systemError != 0 ? ": " + wxSysErrorMsgStr(m_systemError) : wxString()));
+        return Fail(
+            "Unable to create " + m_path +
+            (m_systemError != 0 ? ": " + Kestor::FileSystem::WriteErrorText(m_systemError) : wxString()));
     }
     int result = RESULT_SUCCESS;
     std::vector<SPacked> packed;

@@ -66,7 +66,8 @@ public:
     // its modification time (which a disk may keep only to two seconds).
     // The archive replaces an older one only when it is complete and reads
     // back whole (the receiver hears OnChecking before it is read back); one
-    // that does not fails with the system error CSafeFileWriter::NOT_KEPT.
+    // that does not fails with the system error CSafeFileWriter::NOT_KEPT,
+    // one that cannot be read back (its folder gone) with the system's reason.
     int Create(const wxArrayString& files, const wxString& baseFolder,
                const std::map<wxString, wxDateTime>& dates = {});
     // Unpacks every file entry under the target folder (created when

@@ -7,6 +7,7 @@
 #include <wx/log.h>
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 #include "project/file/project_file.h"
 #include "project/manager/file_names.h"
 #include "project/manager/shell_hooks.h"
@@ -454,9 +455,10 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         // A file that could not be written is named, with its folder and
         // the system's reason.
         const wxString where =
-            writeError == 0 ? wxString()
-                            : wxString::Format("The file %s cannot be written in the folder %s: %s.\n\n",
-                                               FullNameOf(path), folder, wxSysErrorMsgStr(writeError));
+            writeError == 0
+                ? wxString()
+                : wxString::Format("The file %s cannot be written in the folder %s: %s.\n\n",
+                                   FullNameOf(path), folder, Kestor::FileSystem::WriteErrorText(writeError));
         wxString text =
             wxString::Format("Unable to save project: %s\n\n%s%s.", Project::ProjectFileErrorText(code), where,
                              Project::ProjectFileErrorAdvice(code));
