@@ -559,6 +559,63 @@ TEST_F(RepairTest, RemovingTheMissingFilesIsTheUsersChoice)
     }
 }
 
+// A damaged project file whose samples name audio files it does not hold
+// (a sample on D4 names file 9, two on E4, one beside a good one, name file
+// 7; the file holds files 1 and 2 only), with or without a sample that
+// names no file (a take that never received audio, on F#9): the open
+// removes those samples and says once how many and from which keys; every
+// other sample stays, and the project differs from its file.
+TEST_F(RepairTest, SamplesWithoutAnAudioFileAreRemovedAndToldByKey)
+{
+    struct {
+        bool nameless;
+        const char* text;
+    } const rows[] = {
+        {false, "The project held 3 samples naming an audio file that the project file does not hold (the file "
+                "is damaged). They were removed from the keys D4 and E4; every other sample is as it was.\n\n"
+                "Save the project to keep it this way."},
+        {true, "The project held 1 sample without an audio file, left by a recording that never received "
+               "audio, and 3 samples naming an audio file that the project file does not hold (the file is "
+               "damaged). They were removed from the keys D4, E4 and F#9; every other sample is as it was."
+               "\n\nSave the project to keep it this way."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.nameless);
+        WriteFile(dir / "a.wav", "a");
+        WriteFile(dir / "b.wav", "b");
+        const fs::path file = dir / "projects" / "Damaged.vsmpproj";
+        {
+            Project::CProject p(W(file));
+            auto* a = ProjectTest::AddMedia(p, W(dir / "a.wav").wc_str());
+            auto* b = ProjectTest::AddMedia(p, W(dir / "b.wav").wc_str());
+            ASSERT_EQ(a->GetId(), 1);
+            ASSERT_EQ(b->GetId(), 2);
+            ProjectTest::AddZone(p, 60, 1, 1);
+            ProjectTest::AddZone(p, 62, 1, 9);
+            Project::CZone* e4 = ProjectTest::AddZone(p, 64, 3, 7);
+            e4->GetStrokeAt(1)->SetParam(Project::StrokeParam::kFileID, Project::ParamValue::Int32(2));
+            if (r.nameless)
+                ProjectTest::AddZone(p, 126, 1, ProjectTest::AddMedia(p, L"")->GetId());
+            fs::create_directories(file.parent_path());
+            ASSERT_EQ(Project::SaveProjectFile(p, W(file)), Project::ProjectFileError::kSuccess);
+        }
+        ui.messages.clear();
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Project repaired");
+        EXPECT_EQ(ui.messages[0].text, r.text);
+        EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+        EXPECT_TRUE(ui.dialogs.empty());
+        EXPECT_EQ(P().GetStrokeCount(), 2);
+        EXPECT_EQ(P().GetZoneCount(), 2);
+        EXPECT_EQ(P().GetZoneByRootKey(62), nullptr);
+        ASSERT_NE(P().GetZoneByRootKey(64), nullptr);
+        EXPECT_EQ(P().GetZoneByRootKey(64)->GetStrokeAt(0)->GetParam(Project::StrokeParam::kFileID).AsInt(), 2);
+        EXPECT_EQ(P().GetMediaCount(), 2);
+        EXPECT_TRUE(P().IsModified());
+    }
+}
+
 // begin, start, start2, loopStart, loopLength, stop, end, looped
 struct SPointers {
     double v[7];

@@ -262,7 +262,7 @@ int CProjectManager::Open(const wxString& path)
     m_ui->SetProgress(5);
 
     if (code == ProjectFileError::kSuccess) {
-        RemoveMediaWithoutName();
+        RemoveSamplesWithoutFile();
         FindMissingMedia({m_ui, 5, 9});
         const int mediaCount = m_project->GetMediaCount();
         int i = 0;

@@ -103,9 +103,11 @@ public:
     // ends the search. Files still missing stay in the project with their
     // samples (silent until their files are found).
     void FindMissingMedia(const ProgressRange& range);
-    // Removes the media files that name no file at all, with their samples,
-    // and says so once: nothing could find or locate them.
-    void RemoveMediaWithoutName();
+    // Removes the samples no audio file can be found for, and says once how
+    // many and from which keys: those of the media files that name no file
+    // at all (with those media files), and those that name a media file the
+    // project does not hold. Nothing could find or locate their files.
+    void RemoveSamplesWithoutFile();
     // The chooser for one missing media file; the other missing files found
     // beside the chosen one are pointed there too. False when nothing was
     // found (the user cancelled, or the file is not missing).

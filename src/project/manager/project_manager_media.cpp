@@ -8,6 +8,7 @@
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/product/note_names.h"
 #include "project/file/project_file_context.h"
 #include "project/manager/file_names.h"
 #include "project/manager/project_manager.h"
@@ -294,35 +295,65 @@ void CProjectManager::FindMissingMedia(const ProgressRange& range)
     }
 }
 
-void CProjectManager::RemoveMediaWithoutName()
+void CProjectManager::RemoveSamplesWithoutFile()
 {
-    // Only a recording that never received audio left such an entry.
-    std::vector<int> ids;
-    size_t samples = 0;
+    // A media file without a name is left only by a recording that never
+    // received audio; a sample that names a media file the project does
+    // not hold only by a damaged project file.
+    std::vector<int> nameless;
     for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
-        if ((*it)->GetFullName().empty()) {
-            std::vector<int> users;
-            m_project->GetStrokesOfMedia((*it)->GetId(), users);
-            samples += users.size();
-            ids.push_back((*it)->GetId());
+        if ((*it)->GetFullName().empty())
+            nameless.push_back((*it)->GetId());
+    std::vector<int> unknown;
+    size_t withoutName = 0;
+    size_t withoutMedia = 0;
+    std::vector<int> keys;
+    for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd(); ++z)
+        for (const auto& stroke : (*z)->GetStrokes()) {
+            const int fileId = stroke->GetParam(Project::StrokeParam::kFileID).AsInt();
+            const Project::CMediaFile* media = m_project->GetMedia(fileId);
+            if (media && !media->GetFullName().empty())
+                continue;
+            keys.push_back((*z)->GetRootKey());
+            if (media) {
+                ++withoutName;
+            } else {
+                ++withoutMedia;
+                if (std::find(unknown.begin(), unknown.end(), fileId) == unknown.end())
+                    unknown.push_back(fileId);
+            }
         }
-    if (ids.empty())
+    if (nameless.empty() && unknown.empty())
         return;
     {
         Project::CSyncScope scope(m_project.get());
-        for (int id : ids)
+        for (int id : nameless)
             m_project->RemoveMediaFile(id);
+        for (int fileId : unknown)
+            m_project->RemoveStrokesOfMedia(fileId, 0, nullptr);
     }
     // An entry no sample used was nothing the user could see.
+    const size_t samples = withoutName + withoutMedia;
     if (samples == 0)
         return;
-    const wxString what = samples == 1 ? wxString("1 sample")
-                                       : wxString::Format("%d samples", static_cast<int>(samples));
+    auto count = [](size_t n) {
+        return n == 1 ? wxString("1 sample") : wxString::Format("%d samples", static_cast<int>(n));
+    };
+    wxString held;
+    if (withoutName > 0)
+        held = count(withoutName) + " without an audio file, left by a recording that never received audio";
+    if (withoutMedia > 0)
+        held += (held.empty() ? "" : ", and ") + count(withoutMedia) +
+                " naming an audio file that the project file does not hold (the file is damaged)";
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    wxString where = keys.size() == 1 ? "the key " : "the keys ";
+    for (size_t i = 0; i < keys.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + Kestor::Product::NoteName(keys[i]);
     m_ui->ShowMessage("Project repaired",
-                      wxString::Format("The project held %s without an audio file, left by a recording that "
-                                       "never received audio. %s removed; every other sample is as it was.\n\n"
-                                       "Save the project to keep it this way.",
-                                       what, samples == 1 ? "It was" : "They were"),
+                      wxString::Format("The project held %s. %s removed from %s; every other sample is as it "
+                                       "was.\n\nSave the project to keep it this way.",
+                                       held, samples == 1 ? "It was" : "They were", where),
                       EMessageIcon::kInformation);
 }
 
@@ -350,10 +381,6 @@ bool CProjectManager::LocateMedia(int mediaId)
 std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const
 {
     std::vector<const Project::CMediaFile*> missing;
-    // Sources whose name the media folder holds with another recording,
-    // which the user kept there (other projects of the folder may use it):
-    // the project keeps referring to them where they are.
-    std::vector<const Project::CMediaFile*> kept;
     for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
         if (!Kestor::FileSystem::FileExists((*it)->GetFullName()))
             missing.push_back(it->get());
