@@ -18,6 +18,7 @@
 class IAudioCaches;
 class IProjectSettings;
 class IProjectUI;
+enum class EMessageIcon;
 namespace Project {
 class CMediaFile;
 }
@@ -99,6 +100,9 @@ public:
     // project still refers to them there.
     enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3, kMediaKept = 4 };
     int ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopied = nullptr);
+    // The icon of the box that tells what ConsolidateMedia did not copy, by
+    // its result: information when the user kept every such file, else error.
+    static EMessageIcon MediaNotCopiedIcon(int result);
     // Asks for each media file that is not where the project says; a Cancel
     // ends the search. Files still missing stay in the project with their
     // samples (silent until their files are found).

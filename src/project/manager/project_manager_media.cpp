@@ -93,10 +93,14 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
 {
     const wxString media = GetMediaFolder(projectFolder);
     bool haveFolder = Kestor::FileSystem::FolderExists(media);
+    // Why the media folder could not be made, once it could not.
+    wxString folderFailure;
     int result = kMediaCopied;
     // Sources that could not be copied (a full disk, a folder that cannot be
-    // made): the project keeps them where they are, and the user is told.
-    wxArrayString notCopied;
+    // made), each with why: the project keeps them where they are, and the
+    // user is told.
+    std::vector<const Project::CMediaFile*> notCopied;
+    std::vector<wxString> reasons;
     bool recordingNotCopied = false;
     // Sources that are missing: the project keeps referring to them where
     // they were, and the user is told to locate them.
@@ -105,13 +109,17 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     // which the user kept there (other projects of the folder may use it):
     // the project keeps referring to them where they are.
     std::vector<const Project::CMediaFile*> kept;
+    auto notCopiedFor = [&](const Project::CMediaFile* file, const wxString& reason) {
+        notCopied.push_back(file);
+        reasons.push_back(reason);
+        recordingNotCopied = recordingNotCopied || IsInTempFolder(file->GetFullName());
+    };
     auto copy = [&](Project::CMediaFile* file, const wxString& source, const wxString& target, bool overwrite) {
-        if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite)) {
+        int error = 0;
+        if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite, &error))
             MoveMedia(*file, target);
-            return;
-        }
-        notCopied.Add(source);
-        recordingNotCopied = recordingNotCopied || IsInTempFolder(source);
+        else
+            notCopiedFor(file, Kestor::FileSystem::WriteErrorText(error));
     };
     const int count = m_project->GetMediaCount();
     for (int index = 0; index < count; ++index) {
@@ -123,8 +131,15 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
             missing.push_back(file);
         } else if (takesPart) {
             if (!haveFolder) {
-                Kestor::FileSystem::CreateFolder(media);
-                haveFolder = Kestor::FileSystem::FolderExists(media);
+                int error = 0;
+                haveFolder = Kestor::FileSystem::CreateFolder(media, &error);
+                if (!haveFolder)
+                    folderFailure = "the folder cannot be created: " +
+                                    Kestor::FileSystem::FolderFailureText(media, error);
+            }
+            if (!haveFolder) {
+                notCopiedFor(file, folderFailure);
+                continue;
             }
             wxString target = Join(media, FullNameOf(source));
             // Another media file of the project already took this name in the
@@ -185,15 +200,22 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     if (notCopied.empty() && missing.empty() && kept.empty())
         return result;
     wxString text;
+    // One reason for every file (a full disk, a folder that cannot be made)
+    // is said once.
+    const bool oneReason =
+        std::all_of(reasons.begin(), reasons.end(), [&](const wxString& reason) { return reason == reasons[0]; });
     if (notCopied.size() == 1)
-        text =
-            wxString::Format("Unable to copy the media file %s into the folder %s.\n\nThe project still uses "
-                             "the file where it is.",
-                             notCopied[0], media);
+        text = wxString::Format("Unable to copy the media file %s into the folder %s: %s.\n\nThe project still "
+                                "uses the file where it is.",
+                                notCopied[0]->GetFullName(), media, reasons[0]);
+    else if (!notCopied.empty() && oneReason)
+        text = wxString::Format("Unable to copy these media files into the folder %s: %s.\n\n%s\n\nThe "
+                                "project still uses the files where they are.",
+                                media, reasons[0], ListMedia(notCopied));
     else if (!notCopied.empty())
         text = wxString::Format("Unable to copy these media files into the folder %s:\n\n%s\n\nThe project "
                                 "still uses the files where they are.",
-                                media, wxJoin(notCopied, '\n', '\0'));
+                                media, ListMedia(notCopied, reasons));
     if (!kept.empty()) {
         if (!text.empty())
             text += "\n\n";
@@ -229,13 +251,19 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
                                    "them (\"Locate Missing File...\" in the sample's menu), then %s again.",
                                    media, ListMedia(missing), again);
     }
+    const int told = !notCopied.empty() ? kMediaNotCopied : missing.empty() ? kMediaKept : kMediaMissing;
     if (notCopiedText)
         *notCopiedText = text;
     else
-        m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
-    if (!notCopied.empty())
-        return kMediaNotCopied;
-    return missing.empty() ? kMediaKept : kMediaMissing;
+        m_ui->ShowMessage("Media not copied", text, MediaNotCopiedIcon(told));
+    return told;
+}
+
+EMessageIcon CProjectManager::MediaNotCopiedIcon(int result)
+{
+    // Files kept by the user's own answer are a notice; a copy that failed
+    // or a file missing, even beside them, is an error.
+    return result == kMediaKept ? EMessageIcon::kInformation : EMessageIcon::kError;
 }
 
 namespace {
