@@ -122,6 +122,23 @@ private:
     wxTimer m_failsafe;
 };
 
+// The program's boxes as they open, each answered by a Return: their
+// titles, and the icons of the message boxes and questions among them.
+class CReturnedBoxes : public COwnDialogs {
+public:
+    CReturnedBoxes()
+        : COwnDialogs([this](wxDialog& dialog) {
+              titles.push_back(dialog.GetTitle());
+              if (auto* box = dynamic_cast<Kestor::CDlgMsg*>(&dialog))
+                  icons.push_back(box->GetMessageStyle() & wxICON_MASK);
+              wxUIActionSimulator().Char(WXK_RETURN);
+          })
+    {
+    }
+    std::vector<wxString> titles;
+    std::vector<long> icons;
+};
+
 // The name in the name field of the toolkit's save dialog.
 wxString NameInSaveDialog(wxFileDialog& dialog)
 {
@@ -393,15 +410,8 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
         ASSERT_FALSE(Manager().IsConsolidated());
 
         // Consolidated; every box answered by a Return.
-        std::vector<wxString> pressed;
-        std::vector<long> icons;
         m_ui.own = m_own.get();
-        COwnDialogs dialogs([&](wxDialog& dialog) {
-            pressed.push_back(dialog.GetTitle());
-            if (auto* box = dynamic_cast<Kestor::CDlgMsg*>(&dialog))
-                icons.push_back(box->GetMessageStyle() & wxICON_MASK);
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
+        CReturnedBoxes dialogs;
         m_ui.questions.clear();
         m_ui.questionTexts.clear();
         m_ui.defaultNo.clear();
@@ -419,8 +429,8 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
                                                  ", and other projects in the folder " + projects +
                                                  " may use it.\n\nDo you want to overwrite?");
             EXPECT_EQ(m_ui.defaultNo, std::vector<bool>{true});
-            EXPECT_EQ(pressed, (std::vector<wxString>{"Overwrite file", "Media not copied"}));
-            EXPECT_EQ(icons, (std::vector<long>{wxICON_QUESTION, wxICON_INFORMATION}));
+            EXPECT_EQ(dialogs.titles, (std::vector<wxString>{"Overwrite file", "Media not copied"}));
+            EXPECT_EQ(dialogs.icons, (std::vector<long>{wxICON_QUESTION, wxICON_INFORMATION}));
             EXPECT_TRUE(FileBytes(m_scratch / "Projects" / "Media" / "Piano C4.wav") == sharedBytes)
                 << "one Return wrote over the recording the other projects use";
             EXPECT_EQ(used, own);
@@ -432,7 +442,7 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
                                             "kept.\n\nThe project still uses the file where it is."});
         } else {
             EXPECT_TRUE(m_ui.questions.empty());
-            EXPECT_TRUE(pressed.empty());
+            EXPECT_TRUE(dialogs.titles.empty());
             EXPECT_TRUE(m_ui.messages.empty());
             EXPECT_EQ(used, shared);
             EXPECT_TRUE(Manager().IsConsolidated());
@@ -469,22 +479,15 @@ TEST_F(FrameSave, AConsolidationOntoAFullDiskSaysTheSystemsReason)
     if (!disk.IsMounted())
         GTEST_SKIP() << disk.WhyNot();
 
-    std::vector<wxString> pressed;
-    std::vector<long> icons;
     m_ui.own = m_own.get();
-    COwnDialogs dialogs([&](wxDialog& dialog) {
-        pressed.push_back(dialog.GetTitle());
-        if (auto* box = dynamic_cast<Kestor::CDlgMsg*>(&dialog))
-            icons.push_back(box->GetMessageStyle() & wxICON_MASK);
-        wxUIActionSimulator().Char(WXK_RETURN);
-    });
+    CReturnedBoxes dialogs;
     m_ui.messages.clear();
     ASSERT_TRUE(Send(CMainFrame::ID_CONSOLIDATE));
     ASSERT_TRUE(RunEnded());
     m_ui.own = nullptr;
     ASSERT_FALSE(dialogs.stuck);
-    EXPECT_EQ(pressed, std::vector<wxString>{"Media not copied"});
-    EXPECT_EQ(icons, std::vector<long>{wxICON_ERROR});
+    EXPECT_EQ(dialogs.titles, std::vector<wxString>{"Media not copied"});
+    EXPECT_EQ(dialogs.icons, std::vector<long>{wxICON_ERROR});
     EXPECT_EQ(m_ui.messages, std::vector<wxString>{"Media not copied: Unable to copy the media file " + own +
                                                    " into the folder " + In("Projects", "Media") +
                                                    ": No space left on device.\n\nThe project still uses the "
@@ -504,17 +507,14 @@ TEST_F(FrameSave, AnImportNamesTheFileOfASampleLeftOut)
     const wxString note = In("Takes", "Piano C4.wav");
     VeskTest::WriteDecayingTone(click, 0.8, 261.63, 0.003);
     VeskTest::WriteDecayingTone(note, 0.8, 261.63, 0.5);
-    std::vector<wxString> pressed;
     m_ui.own = m_own.get();
-    COwnDialogs dialogs([&](wxDialog& dialog) {
-        pressed.push_back(dialog.GetTitle());
-        wxUIActionSimulator().Char(WXK_RETURN);
-    });
+    CReturnedBoxes dialogs;
     m_chooser.files.push_back({click, note});
-    ASSERT_TRUE(Press('i', [&] { return Project().GetStrokeCount() == 1 && !pressed.empty(); }));
+    ASSERT_TRUE(Press('i', [&] { return Project().GetStrokeCount() == 1 && !dialogs.titles.empty(); }));
     m_ui.own = nullptr;
     ASSERT_FALSE(dialogs.stuck);
-    EXPECT_EQ(pressed, std::vector<wxString>{"Samples not assigned"});
+    EXPECT_EQ(dialogs.titles, std::vector<wxString>{"Samples not assigned"});
+    EXPECT_EQ(dialogs.icons, std::vector<long>{wxICON_ERROR});
     EXPECT_EQ(m_ui.messages, std::vector<wxString>{"Samples not assigned: 1 sample was not assigned: a sample "
                                                    "must last longer than 5 ms and take less than 256 MB.\n\nIn " +
                                                    Path("Takes") + ":\nclick.wav"});
