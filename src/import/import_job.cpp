@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include <wx/filename.h>
 
@@ -13,6 +14,8 @@
 #include "kestor/base/file_collection.h"
 #include "kestor/product/limits.h"
 #include "kestor/product/note_names.h"
+#include "project/manager/project_manager.h"
+#include "project/media_file.h"
 #include "project/model_limits.h"
 #include "project/project.h"
 
@@ -191,7 +194,7 @@ int CImportJob::analyseFiles(const wxArrayString& files, Project::CProject& proj
         assignSequentialNotes(m_settings, candidates);
     else if (!candidates.empty() && candidates.front().multiSample)
         clampToKeyboard(candidates);
-    std::vector<int> failures;
+    std::vector<SUnplaced> failures;
     placeImportCandidates(project, *importer, candidates, &failures);
     reportUnplaced(failures);
     if (!candidates.empty())
@@ -201,26 +204,40 @@ int CImportJob::analyseFiles(const wxArrayString& files, Project::CProject& proj
     return kImportOk;
 }
 
-void CImportJob::reportUnplaced(const std::vector<int>& failures)
+void CImportJob::reportUnplaced(const std::vector<SUnplaced>& failures)
 {
-    int noKey = 0, size = 0, other = 0;
-    for (int code : failures) {
-        switch (code) {
-        case kImportInvalidZone: ++noKey; break;
-        case kImportSampleTooLarge: ++size; break;
+    // The files of the samples of one cause, each once, in the order met.
+    std::vector<wxString> noKey, size, other;
+    for (const SUnplaced& failure : failures) {
+        std::vector<wxString>* files = nullptr;
+        switch (failure.code) {
+        case kImportInvalidZone: files = &noKey; break;
+        case kImportSampleTooLarge: files = &size; break;
         // Unreadable files and other formats had their own box.
         case kImportFileAccess:
         case kImportUnknownFormat: break;
-        default: ++other; break;
+        default: files = &other; break;
         }
+        if (files)
+            files->push_back(failure.path);
     }
     wxString text;
-    auto line = [&text](int count, const wxString& one, const wxString& many) {
-        if (count == 0)
+    auto line = [&text](const std::vector<wxString>& paths, const wxString& one, const wxString& many) {
+        if (paths.empty())
             return;
         if (!text.empty())
             text += "\n\n";
-        text += count == 1 ? one : wxString::Format(many, count);
+        text += paths.size() == 1 ? one : wxString::Format(many, static_cast<int>(paths.size()));
+        // Named as the project's boxes name files: under their folders.
+        std::vector<std::unique_ptr<Project::CMediaFile>> files;
+        std::vector<const Project::CMediaFile*> listed;
+        for (const wxString& path : paths)
+            if (std::none_of(listed.begin(), listed.end(),
+                             [&](const Project::CMediaFile* file) { return file->GetFullName() == path; })) {
+                files.push_back(std::make_unique<Project::CMediaFile>(path, 0));
+                listed.push_back(files.back().get());
+            }
+        text += "\n\n" + CProjectManager::ListMedia(listed);
     };
     line(noKey, "1 sample was not assigned: no key with room for it is left on the keyboard.",
          "%d samples were not assigned: no key with room for them is left on the keyboard.");
@@ -270,7 +287,7 @@ void CImportJob::clampToKeyboard(std::vector<ImportCandidate>& candidates)
 }
 
 int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
-                                      std::vector<ImportCandidate>& candidates, std::vector<int>* failures)
+                                      std::vector<ImportCandidate>& candidates, std::vector<SUnplaced>* failures)
 {
     std::vector<ImportCandidate> placed;
     std::vector<ImportCandidate> leftover;
@@ -302,7 +319,7 @@ int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
         if (key == -1) {
             result = kImportInvalidZone;
             if (failures)
-                failures->push_back(result);
+                failures->push_back({result, c.path});
             continue;
         }
         c.SetNote(key, ImportCandidate::kFreeKeyConfidence);
@@ -312,7 +329,7 @@ int CImportJob::placeImportCandidates(CProject& project, CImporter& importer,
         } else {
             result = again;
             if (failures)
-                failures->push_back(again);
+                failures->push_back({again, c.path});
         }
     }
     std::stable_sort(placed.begin(), placed.end(),

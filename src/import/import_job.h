@@ -58,12 +58,17 @@ public:
     // At most 16 x (highest - lowest key) candidates; notes below the lowest
     // key move up to it.
     static void clampToKeyboard(std::vector<ImportCandidate>& candidates);
+    // A candidate that placement left out: why (a result code) and its file.
+    struct SUnplaced {
+        int code;
+        wxString path;
+    };
     // Offers every candidate to the importer on its note, the rest on the
     // nearest empty key; the list becomes the placed candidates by note.
     // Returns the code of the last candidate that could not be placed, or 0;
-    // failures (when given) gets the code of every candidate left out.
+    // failures (when given) gets every candidate left out.
     int placeImportCandidates(Project::CProject& project, CImporter& importer,
-                              std::vector<ImportCandidate>& candidates, std::vector<int>* failures = nullptr);
+                              std::vector<ImportCandidate>& candidates, std::vector<SUnplaced>* failures = nullptr);
 
 private:
     // The importer of the type with this job's settings and progress; null
@@ -73,9 +78,9 @@ private:
     int analyseSequenceFile(const wxString& path, Project::CProject& project);
     int analyseFiles(const wxArrayString& files, Project::CProject& project, bool sequence);
     void reportInputDuplicates(const wxArrayString& files);
-    // One box naming the samples that placement left out, by cause (those
-    // of unreadable files had their own box).
-    void reportUnplaced(const std::vector<int>& failures);
+    // One box telling the samples that placement left out, by cause, with
+    // the files they are of (those of unreadable files had their own box).
+    void reportUnplaced(const std::vector<SUnplaced>& failures);
     int detectImporterType(const wxString& path);
     bool ReportProgress(int percent);
 

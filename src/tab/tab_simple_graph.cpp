@@ -132,6 +132,7 @@ void CGraphHandler::ResetState()
     m_splitChannels = false;
     m_visibleMarkers = 0;
     m_viewMediaId = -1;
+    m_viewFrames = 0;
     m_drawAtOnce = false;
 }
 
@@ -376,8 +377,21 @@ void CGraphHandler::Refresh()
 void CGraphHandler::KeepMarkersInView(const Project::CStroke& stroke)
 {
     const int mediaId = stroke.GetParam(SP::kFileID).AsInt();
+    const std::shared_ptr<VAudio::CAThumbFile>& thumb = m_owner.GraphHandler_GetMediaThumb();
+    const int frames = thumb ? thumb->GetEndFrame() : 0;
     const bool otherFile = mediaId != m_viewMediaId;
+    // The same media file read again with another length: a missing file
+    // located (its view showed no audio), or a file of another length
+    // chosen in its place. Its view is that of a project opened: the file whole.
+    const bool fileFound = !otherFile && frames != m_viewFrames && frames > 0 &&
+                           m_graph->GetRecordState() == kOverlayNone;
     m_viewMediaId = mediaId;
+    m_viewFrames = frames;
+    if (fileFound) {
+        ShowRange(-0.05 * frames, 1.05 * frames);
+        Refresh();
+        return;
+    }
     const bool followed = FollowMarkers(stroke);
     // The span of a longer file does not stay for a shorter one.
     const bool fitted = otherFile && FitViewToMedia();

@@ -153,6 +153,8 @@ private:
     int m_visibleWidth = 0;
     // The media file whose sample the view was last kept for (-1 none).
     int m_viewMediaId = -1;
+    // And the length of its file then, in frames (0: missing, or none).
+    int m_viewFrames = 0;
     IGraphHandler& m_owner;
     CPnlWaveGraph* m_graph;
     double m_yScale = 1.0;

@@ -584,20 +584,44 @@ TEST(CopyFileSafely, NewTargetsAreMadeWithTheUsualPermissionsAndNeverReplaceAnyt
     WriteAll(dir / "other.wav", "other");
     fs::create_symlink(dir / "other.wav", dir / "link.wav");
     fs::create_symlink(dir / "nowhere.wav", dir / "dangling.wav");
-    for (const char* name : {"other.wav", "link.wav", "dangling.wav"})
-        EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / name).string(), false))
+    for (const char* name : {"other.wav", "link.wav", "dangling.wav"}) {
+        int error = 0;
+        EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / name).string(), false, &error))
             << name;
+        EXPECT_EQ(EEXIST, error) << name;
+    }
     EXPECT_EQ("other", ReadAll(dir / "other.wav"));
     EXPECT_TRUE(fs::is_symlink(dir / "link.wav"));
     EXPECT_FALSE(fs::exists(dir / "nowhere.wav"));
 
-    // A missing source or folder leaves nothing behind.
+    // A missing source or folder leaves nothing behind, and says why.
+    int error = 0;
     EXPECT_FALSE(
-        Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), (dir / "n.wav").string(), false));
+        Kestor::FileSystem::CopyFileSafely((dir / "none.wav").string(), (dir / "n.wav").string(), false, &error));
+    EXPECT_EQ(ENOENT, error);
     EXPECT_FALSE(fs::exists(dir / "n.wav"));
-    EXPECT_FALSE(
-        Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "no" / "such" / "n.wav").string(), false));
+    error = 0;
+    EXPECT_FALSE(Kestor::FileSystem::CopyFileSafely(source.string(), (dir / "no" / "such" / "n.wav").string(),
+                                                    false, &error));
+    EXPECT_EQ(ENOENT, error);
     EXPECT_EQ(5u, EntryCount(dir.Path()));
+
+    // A disk that fills up: its reason, and the part written goes.
+    const VeskTest::CSmallDisk disk(dir / "small", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    error = 0;
+    EXPECT_FALSE(
+        Kestor::FileSystem::CopyFileSafely(source.string(), (disk.Path() / "kick.wav").string(), false, &error));
+    EXPECT_EQ(ENOSPC, error);
+    EXPECT_TRUE(fs::is_empty(disk.Path()));
+    // The same through the safe writer over a file there.
+    WriteAll(disk.Path() / "old.wav", "old");
+    error = 0;
+    EXPECT_FALSE(
+        Kestor::FileSystem::CopyFileSafely(source.string(), (disk.Path() / "old.wav").string(), true, &error));
+    EXPECT_EQ(ENOSPC, error);
+    EXPECT_EQ("old", ReadAll(disk.Path() / "old.wav"));
 }
 
 TEST(CopyFileSafely, OverwriteKeepsPermissionsAndWritesThroughLinks)

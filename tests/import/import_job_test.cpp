@@ -401,9 +401,10 @@ TEST_F(ImportJobTest, AnalysingImportsTellSamplesLeftOutInOneBoxAndSucceed)
     EXPECT_EQ(project.GetStrokeCount(), 1);
     ASSERT_EQ(ui.Count("Samples not assigned"), 1);
     EXPECT_EQ(ui.boxes.back().icon, EMessageIcon::kError);
-    EXPECT_NE(ui.boxes.back().text.Find("1 sample was not assigned: a sample must last longer than 5 ms"),
-              wxNOT_FOUND)
-        << ui.boxes.back().text;
+    // The file is named under its folder, as the project's boxes name files.
+    EXPECT_EQ(ui.boxes.back().text, "1 sample was not assigned: a sample must last longer than 5 ms and take less "
+                                    "than 256 MB.\n\nIn " +
+                                        Wx(dir.Path()) + ":\nclick.wav");
 
     // Mode 4 on a keyboard without an empty key: both samples are left out,
     // named in one box, and the job still returns 0.
@@ -425,9 +426,17 @@ TEST_F(ImportJobTest, AnalysingImportsTellSamplesLeftOutInOneBoxAndSucceed)
     EXPECT_EQ(Run(analyse, {Wx(dir / "a.wav"), Wx(dir / "b.wav")}), kImportOk);
     EXPECT_EQ(project.GetStrokeCount(), strokes);
     ASSERT_EQ(ui.Count("Samples not assigned"), 2);
-    EXPECT_NE(ui.boxes.back().text.Find("2 samples were not assigned: no key with room"), wxNOT_FOUND)
-        << ui.boxes.back().text;
+    EXPECT_EQ(ui.boxes.back().text, "2 samples were not assigned: no key with room for them is left on the "
+                                    "keyboard.\n\nIn " +
+                                        Wx(dir.Path()) + ":\na.wav\nb.wav");
     ExpectValidZones(project);
+
+    // A file two of the samples left out are of is named once.
+    EXPECT_EQ(Run(analyse, {Wx(dir / "a.wav"), Wx(dir / "b.wav"), Wx(dir / "a.wav")}), kImportOk);
+    ASSERT_EQ(ui.Count("Samples not assigned"), 3);
+    EXPECT_EQ(ui.boxes.back().text, "3 samples were not assigned: no key with room for them is left on the "
+                                    "keyboard.\n\nIn " +
+                                        Wx(dir.Path()) + ":\na.wav\nb.wav");
 }
 
 TEST_F(ImportJobTest, AnalysingImportsReportProgressAndStopBetweenFilesWhenCancelled)

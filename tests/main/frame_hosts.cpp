@@ -11,9 +11,11 @@
 
 namespace FrameTest {
 
-void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon)
+void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon)
 {
     messages.push_back(caption + ": " + text);
+    if (own)
+        own->ShowMessage(caption, text, icon);
 }
 
 EAnswer CScriptedUI::Ask(const wxString& caption, const wxString& text, bool withCancel)

@@ -41,9 +41,9 @@ public:
             onProgress(percent);
     }
 
-    // When set, the questions and the save dialog are the program's own
-    // (those of this user interface), answered by the test on the display;
-    // they are noted all the same.
+    // When set, the questions, the message boxes and the save dialog are
+    // the program's own (those of this user interface), answered by the
+    // test on the display; they are noted all the same.
     IProjectUI* own = nullptr;
 
     std::deque<EAnswer> answers;

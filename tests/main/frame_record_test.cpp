@@ -419,9 +419,9 @@ TEST_F(FrameRemoveSample, RemovesASampleWhateverItsFile)
 // A project file saved with a sample that names no audio file (as a take
 // that never began left it: an audio_file with an empty m_fullName and
 // m_sampleRate -1, its stroke on key 126 stopping at 92 past its end 0)
-// opens with one box that says the sample was removed, asks for no file and
-// reports no bad pointers; the good samples are as they were, and the
-// project saved so opens again without a word.
+// opens with one box that says the sample was removed from its key, asks
+// for no file and reports no bad pointers; the good samples are as they
+// were, and the project saved so opens again without a word.
 TEST_F(FrameRemoveSample, AProjectFileWithASampleWithoutAFileOpensWithoutItAndSaysSoOnce)
 {
     const wxString path = Path("Phantom.vsmpproj");
@@ -446,8 +446,8 @@ TEST_F(FrameRemoveSample, AProjectFileWithASampleWithoutAFileOpensWithoutItAndSa
     EXPECT_EQ(
         m_ui.messages[0],
         "Project repaired: The project held 1 sample without an audio file, left by a recording that never "
-        "received audio. It was removed; every other sample is as it was.\n\nSave the project to keep it "
-        "this way.");
+        "received audio. It was removed from the key F#9; every other sample is as it was.\n\nSave the "
+        "project to keep it this way.");
     EXPECT_EQ(Manager().GetProjectPath(), path);
     EXPECT_EQ(Project().GetZoneCount(), 2);
     EXPECT_EQ(Project().GetMediaCount(), 2);

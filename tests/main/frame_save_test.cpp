@@ -5,9 +5,10 @@
 // answers No), a generate from a project never saved (its scratch save takes
 // no name from the next project, and the title shows the instrument's name
 // through every undo), and a save into a folder that cannot be written (the
-// box names the file, its folder and the system's reason); and a
+// box names the file, its folder and the system's reason); a
 // consolidation into a media folder that other projects share (a Return
-// never writes over their recording).
+// never writes over their recording) and one onto a full disk; and an
+// import that leaves a sample out (the boxes name each file and why).
 #include "simple_frame_fixture.h"
 
 #include <wx/filedlg.h>
@@ -119,6 +120,23 @@ private:
     Use m_use;
     wxDialog* m_open = nullptr;
     wxTimer m_failsafe;
+};
+
+// The program's boxes as they open, each answered by a Return: their
+// titles, and the icons of the message boxes and questions among them.
+class CReturnedBoxes : public COwnDialogs {
+public:
+    CReturnedBoxes()
+        : COwnDialogs([this](wxDialog& dialog) {
+              titles.push_back(dialog.GetTitle());
+              if (auto* box = dynamic_cast<Kestor::CDlgMsg*>(&dialog))
+                  icons.push_back(box->GetMessageStyle() & wxICON_MASK);
+              wxUIActionSimulator().Char(WXK_RETURN);
+          })
+    {
+    }
+    std::vector<wxString> titles;
+    std::vector<long> icons;
 };
 
 // The name in the name field of the toolkit's save dialog.
@@ -351,8 +369,9 @@ TEST_F(FrameSave, ASaveIntoAFolderThatCannotBeWrittenNamesTheFileTheFolderAndThe
 // (of another size, or of the same size), the question says so and a Return
 // answers No: the recording there stays as it was, the project keeps
 // referring to its own file where it is (so the command stays offered),
-// and the box of the save names the file not copied. The same recording
-// there is taken without a question.
+// and the box of the save names the file not copied, as a notice (the
+// information icon), closed by a Return. The same recording there is taken
+// without a question.
 TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn)
 {
     fs::create_directories(m_scratch / "Projects" / "Media");
@@ -391,12 +410,8 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
         ASSERT_FALSE(Manager().IsConsolidated());
 
         // Consolidated; every box answered by a Return.
-        std::vector<wxString> pressed;
         m_ui.own = m_own.get();
-        COwnDialogs dialogs([&](wxDialog& dialog) {
-            pressed.push_back(dialog.GetTitle());
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
+        CReturnedBoxes dialogs;
         m_ui.questions.clear();
         m_ui.questionTexts.clear();
         m_ui.defaultNo.clear();
@@ -414,7 +429,8 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
                                                  ", and other projects in the folder " + projects +
                                                  " may use it.\n\nDo you want to overwrite?");
             EXPECT_EQ(m_ui.defaultNo, std::vector<bool>{true});
-            EXPECT_EQ(pressed, std::vector<wxString>{"Overwrite file"});
+            EXPECT_EQ(dialogs.titles, (std::vector<wxString>{"Overwrite file", "Media not copied"}));
+            EXPECT_EQ(dialogs.icons, (std::vector<long>{wxICON_QUESTION, wxICON_INFORMATION}));
             EXPECT_TRUE(FileBytes(m_scratch / "Projects" / "Media" / "Piano C4.wav") == sharedBytes)
                 << "one Return wrote over the recording the other projects use";
             EXPECT_EQ(used, own);
@@ -426,7 +442,7 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
                                             "kept.\n\nThe project still uses the file where it is."});
         } else {
             EXPECT_TRUE(m_ui.questions.empty());
-            EXPECT_TRUE(pressed.empty());
+            EXPECT_TRUE(dialogs.titles.empty());
             EXPECT_TRUE(m_ui.messages.empty());
             EXPECT_EQ(used, shared);
             EXPECT_TRUE(Manager().IsConsolidated());
@@ -440,6 +456,69 @@ TEST_F(FrameSave, AConsolidationNeverWritesOverAnotherProjectsRecordingAtAReturn
         ASSERT_EQ(written->GetMediaCount(), 1);
         EXPECT_EQ(written->GetMediaFiles().at(0)->GetFullName(), used);
     }
+}
+
+// A project whose recording lies elsewhere is consolidated into a Media
+// folder on a disk that is full: the box, answered by a Return, names the
+// file, the folder and the system's reason, with the error icon; the
+// project keeps using its recording where it is and stays changed.
+TEST_F(FrameSave, AConsolidationOntoAFullDiskSaysTheSystemsReason)
+{
+    fs::create_directories(m_scratch / "Elsewhere");
+    const wxString own = In("Elsewhere", "Piano C4.wav");
+    VeskTest::WriteDecayingTone(own, 0.8, 261.63, 2.0);
+    ASSERT_GT(fs::file_size(m_scratch / "Elsewhere" / "Piano C4.wav"), 64u * 1024);
+    ASSERT_TRUE(Import(own));
+    const wxString file = In("Projects", "Full.vsmpproj");
+    fs::create_directories(m_scratch / "Projects");
+    m_ui.files = {file};
+    ASSERT_TRUE(Send(CMainFrame::ID_SAVE_AS));
+    ASSERT_TRUE(RunEnded());
+    ASSERT_EQ(Manager().GetProjectPath(), file);
+    const VeskTest::CSmallDisk disk(m_scratch / "Projects" / "Media", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+
+    m_ui.own = m_own.get();
+    CReturnedBoxes dialogs;
+    m_ui.messages.clear();
+    ASSERT_TRUE(Send(CMainFrame::ID_CONSOLIDATE));
+    ASSERT_TRUE(RunEnded());
+    m_ui.own = nullptr;
+    ASSERT_FALSE(dialogs.stuck);
+    EXPECT_EQ(dialogs.titles, std::vector<wxString>{"Media not copied"});
+    EXPECT_EQ(dialogs.icons, std::vector<long>{wxICON_ERROR});
+    EXPECT_EQ(m_ui.messages, std::vector<wxString>{"Media not copied: Unable to copy the media file " + own +
+                                                   " into the folder " + In("Projects", "Media") +
+                                                   ": No space left on device.\n\nThe project still uses the "
+                                                   "file where it is."});
+    EXPECT_EQ(Project().GetMediaFiles().at(0)->GetFullName(), own);
+    EXPECT_TRUE(fs::is_empty(disk.Path()));
+    EXPECT_TRUE(Project().IsModified());
+}
+
+// Ctrl+I with a click of 3 ms and a note: the note is placed; the box that
+// says a sample was not assigned, answered by a Return, names the click's
+// file under its folder.
+TEST_F(FrameSave, AnImportNamesTheFileOfASampleLeftOut)
+{
+    fs::create_directories(m_scratch / "Takes");
+    const wxString click = In("Takes", "click.wav");
+    const wxString note = In("Takes", "Piano C4.wav");
+    VeskTest::WriteDecayingTone(click, 0.8, 261.63, 0.003);
+    VeskTest::WriteDecayingTone(note, 0.8, 261.63, 0.5);
+    m_ui.own = m_own.get();
+    CReturnedBoxes dialogs;
+    m_chooser.files.push_back({click, note});
+    ASSERT_TRUE(Press('i', [&] { return Project().GetStrokeCount() == 1 && !dialogs.titles.empty(); }));
+    m_ui.own = nullptr;
+    ASSERT_FALSE(dialogs.stuck);
+    EXPECT_EQ(dialogs.titles, std::vector<wxString>{"Samples not assigned"});
+    EXPECT_EQ(dialogs.icons, std::vector<long>{wxICON_ERROR});
+    EXPECT_EQ(m_ui.messages, std::vector<wxString>{"Samples not assigned: 1 sample was not assigned: a sample "
+                                                   "must last longer than 5 ms and take less than 256 MB.\n\nIn " +
+                                                   Path("Takes") + ":\nclick.wav"});
+    EXPECT_EQ(Project().GetMediaFiles().at(0)->GetFullName(), note);
 }
 
 } // namespace FrameTest

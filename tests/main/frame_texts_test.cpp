@@ -576,6 +576,76 @@ TEST_F(Waveform, ALocatedFilesWaveformShowsOnceItsAudioIsRead)
     cache->EnableRendering(true);
 }
 
+// A project whose 2 s recording went is opened after a 6 s recording was
+// shown (the view left from it runs from -300 ms to 6.3 s) and "Cannot find
+// file" cancelled; "Locate Missing File..." is chosen from the waveform's
+// menu by a right click. The view shows the file located whole, as an open
+// does (5 % of its length before and after it, frames at 48 kHz): the same
+// recording found in another folder, its START and STOP in view; and a 1 s
+// recording chosen in its place.
+TEST_F(Waveform, ALocatedFileIsShownWhole)
+{
+    struct {
+        const char* what;
+        double seconds; // of the file chosen
+        int first, last;
+    } cases[] = {
+        {"the recording found elsewhere", 2.0, -4800, 100800},
+        {"a shorter recording in its place", 1.0, -2400, 50400},
+    };
+    ASSERT_TRUE(ShowForInput());
+    fs::create_directories(m_scratch / "Long");
+    fs::create_directories(m_scratch / "Found");
+    const wxString longer = Path("Long/Drone C3.wav");
+    VeskTest::WriteDecayingTone(longer, 0.8, 130.81, 6.0);
+    const wxString path = Path("Bells.vsmpproj");
+    const wxString bell = Path("Recordings/Bell C5.wav");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The project of the 2 s recording, saved; the recording moved away.
+        fs::create_directories(m_scratch / "Recordings");
+        VeskTest::WriteDecayingTone(bell, 0.8, 523.25, 2.0);
+        Send(CMainFrame::ID_NEW);
+        ASSERT_EQ(Project().GetStrokeCount(), 0);
+        Import({bell});
+        m_ui.files = {path};
+        Send(CMainFrame::ID_SAVE);
+        ASSERT_TRUE(GenerateEnds());
+        const wxString found = Path("Found/Bell C5 " + std::to_string(n++) + ".wav");
+        VeskTest::WriteDecayingTone(found, 0.8, 523.25, c.seconds);
+        fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
+
+        // The 6 s recording shown whole.
+        Send(CMainFrame::ID_NEW);
+        ASSERT_EQ(Project().GetStrokeCount(), 0);
+        Import({longer});
+        int first = 0;
+        int last = 0;
+        Plot().GetVisibleRange(first, last);
+        ASSERT_EQ(first, -14400);
+        ASSERT_EQ(last, 302400);
+
+        m_ui.files = {path, wxString()};
+        Send(CMainFrame::ID_OPEN);
+        ASSERT_EQ(Manager().GetProjectPath(), path);
+        ASSERT_EQ(Plot().GetMissingFile(), bell);
+        m_ui.files = {found};
+        const wxRect channel = Plot().GetChannelRect(0);
+        ASSERT_TRUE(ChooseFromPopup(Plot(), wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
+                                    "Locate Missing File...", [&] { return Plot().GetMissingFile().empty(); }));
+        ASSERT_EQ(Project().GetMediaFiles().at(0)->GetFullName(), found);
+        Plot().GetVisibleRange(first, last);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+        const Project::CStroke& stroke = *Project().GetFocusedStroke();
+        if (c.seconds == 2.0) {
+            EXPECT_LE(first, stroke.GetParam(Project::StrokeParam::kStart).GetNumber());
+            EXPECT_GE(last, stroke.GetParam(Project::StrokeParam::kStop).GetNumber());
+        }
+    }
+}
+
 // A project whose recording was rewritten into something that cannot be
 // read (a tool that failed half-way, a stick that lost its bytes) is
 // opened: a card over the waveform says that the file cannot be read,

@@ -5,6 +5,7 @@
 
 #include "../project/project_fixture.h"
 #include "project/file/project_file.h"
+#include "test_mounts.h"
 
 using namespace ManagerTest;
 
@@ -149,6 +150,7 @@ TEST_F(MediaTest, ExistingTargetsAreComparedByContent)
                                        W(dir / "a") +
                                        ":\nsize.wav\nlong.wav\n\nThe project still uses the files where they "
                                        "are.");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
     ExpectNothingLost(before);
 
     ui.answers = {EAnswer::kYes, EAnswer::kYes};
@@ -160,6 +162,52 @@ TEST_F(MediaTest, ExistingTargetsAreComparedByContent)
     ui.questions.clear();
     EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), true), 0);
     EXPECT_TRUE(ui.questions.empty());
+}
+
+// The box of a consolidation that kept files of the user's (another
+// recording of their name in the media folder, kept by No) is a notice;
+// beside a file missing or a copy that failed (a link where the copy
+// goes) it is an error.
+TEST_F(MediaTest, TheBoxOfFilesKeptIsANoticeUnlessAFileIsMissingOrACopyFailed)
+{
+    struct {
+        const char* what;
+        const char* also; // the second media file: missing, or its copy fails
+        int result;
+        EMessageIcon icon;
+    } const rows[] = {
+        {"kept only", nullptr, CProjectManager::kDone, EMessageIcon::kInformation},
+        {"and a file missing", "gone", CProjectManager::kDone, EMessageIcon::kError},
+        {"and a copy that failed", "linked", CProjectManager::kFailed, EMessageIcon::kError},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path folder = dir / ("p" + std::to_string(++n));
+        WriteFile(dir / "a" / "size.wav", "abcd");
+        WriteFile(folder / "Media" / "size.wav", "wxyz");
+        manager->NewProject(1);
+        AddMedia(dir / "a" / "size.wav");
+        if (row.also) {
+            if (std::string(row.also) == "linked") {
+                WriteFile(dir / "a" / "hat.wav", "hat");
+                fs::create_symlink(dir / "nowhere", folder / "Media" / "hat.wav");
+                AddMedia(dir / "a" / "hat.wav");
+            } else {
+                AddMedia(dir / "gone" / "hat.wav");
+            }
+        }
+        SetName("Kit");
+        ui.messages.clear();
+        ui.answers = {EAnswer::kNo};
+        ui.dialogAnswers.push_back({W(folder / "Kit.vsmpproj")});
+        EXPECT_EQ(manager->Consolidate(), row.result);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Media not copied");
+        EXPECT_TRUE(ui.messages[0].text.Contains("another recording, which was kept")) << ui.messages[0].text;
+        EXPECT_EQ(ui.messages[0].icon, row.icon);
+        EXPECT_EQ(ReadFile(folder / "Media" / "size.wav"), "wxyz");
+    }
 }
 
 TEST_F(MediaTest, CopiesHaveOrdinaryPermissionsAndAnOverwriteFollowsALink)
@@ -332,11 +380,15 @@ TEST_F(MediaTest, ACopyThatFailsIsReportedAndTheMediaStayWhereTheyAre)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Media not copied");
     EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
-    const wxString& text = ui.messages[0].text;
-    EXPECT_TRUE(text.Contains(W(dir / "a" / "kick.wav"))) << text;
-    EXPECT_TRUE(text.Contains(W(dir / "apptemp" / "take1.wav"))) << text;
-    EXPECT_TRUE(text.Contains("still uses the files where they are")) << text;
-    EXPECT_TRUE(text.Contains("temporary folder")) << text;
+    // The folder and why it cannot be made, said once for both files.
+    const wxString recordings = "\n\nRecordings stay in the program's temporary folder only until the program "
+                                "ends: save the project where there is room for them.";
+    const wxString media = W(dir / "projects" / "Media");
+    EXPECT_EQ(ui.messages[0].text, "Unable to copy these media files into the folder " + media +
+                                       ": the folder cannot be created: a file of that name is in the way.\n\nIn " +
+                                       W(dir / "a") + ":\nkick.wav\n\nIn " + W(dir / "apptemp") +
+                                       ":\ntake1.wav\n\nThe project still uses the files where they are." +
+                                       recordings);
     EXPECT_EQ(MediaPath(0), W(dir / "a" / "kick.wav"));
     EXPECT_EQ(MediaPath(1), W(dir / "apptemp" / "take1.wav"));
     EXPECT_FALSE(manager->IsConsolidated());
@@ -351,8 +403,72 @@ TEST_F(MediaTest, ACopyThatFailsIsReportedAndTheMediaStayWhereTheyAre)
     ui.messages.clear();
     EXPECT_EQ(manager->ConsolidateMedia(W(dir / "projects"), false), CProjectManager::kMediaNotCopied);
     ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(ui.messages[0].text.StartsWith("Unable to copy the media file " + W(dir / "apptemp" / "take1.wav")))
-        << ui.messages[0].text;
+    EXPECT_EQ(ui.messages[0].text, "Unable to copy the media file " + W(dir / "apptemp" / "take1.wav") +
+                                       " into the folder " + media +
+                                       ": the folder cannot be created: a file of that name is in the way.\n\n"
+                                       "The project still uses the file where it is." +
+                                       recordings);
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+
+    // A file in the way of a folder above it is named.
+    WriteFile(dir / "stick", "a file where a folder should be");
+    ui.messages.clear();
+    EXPECT_EQ(manager->ConsolidateMedia(W(dir / "stick" / "projects"), false), CProjectManager::kMediaNotCopied);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Unable to copy the media file " + W(dir / "apptemp" / "take1.wav") +
+                                       " into the folder " + W(dir / "stick" / "projects" / "Media") +
+                                       ": the folder cannot be created: " + W(dir / "stick") +
+                                       " is a file in the way.\n\nThe project still uses the file where it is." +
+                                       recordings);
+}
+
+// Copies that fail on a disk each say why, in the system's words: on a
+// full disk, the one reason once for all the files; on a USB stick (exFAT)
+// a name the stick does not take and a file larger than its room, each
+// file with its own reason. The files that could be copied are.
+TEST_F(MediaTest, ACopyThatFailsSaysTheSystemsReasonForEachFile)
+{
+    const std::string kilobytes(200 * 1024, 'k');
+    const VeskTest::CSmallDisk disk(dir / "small", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    WriteFile(dir / "a" / "kick.wav", kilobytes);
+    WriteFile(dir / "a" / "snare.wav", kilobytes);
+    AddMedia(dir / "a" / "kick.wav");
+    AddMedia(dir / "a" / "snare.wav");
+    EXPECT_EQ(manager->ConsolidateMedia(W(disk.Path()), true), CProjectManager::kMediaNotCopied);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Media not copied");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+    EXPECT_EQ(ui.messages[0].text, "Unable to copy these media files into the folder " +
+                                       W(disk.Path() / "Media") + ": No space left on device.\n\nIn " +
+                                       W(dir / "a") +
+                                       ":\nkick.wav\nsnare.wav\n\nThe project still uses the files where they "
+                                       "are.");
+    EXPECT_TRUE(fs::is_empty(disk.Path() / "Media"));
+    EXPECT_EQ(MediaPath(0), W(dir / "a" / "kick.wav"));
+
+    const VeskTest::CExfatStick stick(dir / "stick");
+    if (!stick.IsMounted())
+        GTEST_SKIP() << stick.WhyNot();
+    WriteFile(dir / "b" / "Take?.wav", "take");
+    WriteFile(dir / "b" / "Long.wav", std::string(20 << 20, 'l'));
+    WriteFile(dir / "b" / "hat.wav", "hat");
+    manager->NewProject(1);
+    AddMedia(dir / "b" / "Take?.wav");
+    AddMedia(dir / "b" / "Long.wav");
+    AddMedia(dir / "b" / "hat.wav");
+    ui.messages.clear();
+    EXPECT_EQ(manager->ConsolidateMedia(W(stick.Path()), true), CProjectManager::kMediaNotCopied);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "Unable to copy these media files into the folder " +
+                                       W(stick.Path() / "Media") + ":\n\nIn " + W(dir / "b") +
+                                       ":\nTake?.wav: No such file or directory\nLong.wav: No space left on "
+                                       "device\n\nThe project still uses the files where they are.");
+    EXPECT_EQ(MediaPath(0), W(dir / "b" / "Take?.wav"));
+    EXPECT_EQ(MediaPath(1), W(dir / "b" / "Long.wav"));
+    EXPECT_EQ(MediaPath(2), W(stick.Path() / "Media" / "hat.wav"));
+    EXPECT_EQ(ReadFile(stick.Path() / "Media" / "hat.wav"), "hat");
 }
 
 // A save that fails whose media could not be copied either (the folder
@@ -556,6 +672,63 @@ TEST_F(RepairTest, RemovingTheMissingFilesIsTheUsersChoice)
         EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
         EXPECT_EQ(manager->RemoveMissingMedia(), 0);
         EXPECT_EQ(ui.messages.size(), 1u);
+    }
+}
+
+// A damaged project file whose samples name audio files it does not hold
+// (a sample on D4 names file 9, two on E4, one beside a good one, name file
+// 7; the file holds files 1 and 2 only), with or without a sample that
+// names no file (a take that never received audio, on F#9): the open
+// removes those samples and says once how many and from which keys; every
+// other sample stays, and the project differs from its file.
+TEST_F(RepairTest, SamplesWithoutAnAudioFileAreRemovedAndToldByKey)
+{
+    struct {
+        bool nameless;
+        const char* text;
+    } const rows[] = {
+        {false, "The project held 3 samples naming an audio file that the project file does not hold (the file "
+                "is damaged). They were removed from the keys D4 and E4; every other sample is as it was.\n\n"
+                "Save the project to keep it this way."},
+        {true, "The project held 1 sample without an audio file, left by a recording that never received "
+               "audio, and 3 samples naming an audio file that the project file does not hold (the file is "
+               "damaged). They were removed from the keys D4, E4 and F#9; every other sample is as it was."
+               "\n\nSave the project to keep it this way."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.nameless);
+        WriteFile(dir / "a.wav", "a");
+        WriteFile(dir / "b.wav", "b");
+        const fs::path file = dir / "projects" / "Damaged.vsmpproj";
+        {
+            Project::CProject p(W(file));
+            auto* a = ProjectTest::AddMedia(p, W(dir / "a.wav").wc_str());
+            auto* b = ProjectTest::AddMedia(p, W(dir / "b.wav").wc_str());
+            ASSERT_EQ(a->GetId(), 1);
+            ASSERT_EQ(b->GetId(), 2);
+            ProjectTest::AddZone(p, 60, 1, 1);
+            ProjectTest::AddZone(p, 62, 1, 9);
+            Project::CZone* e4 = ProjectTest::AddZone(p, 64, 3, 7);
+            e4->GetStrokeAt(1)->SetParam(Project::StrokeParam::kFileID, Project::ParamValue::Int32(2));
+            if (r.nameless)
+                ProjectTest::AddZone(p, 126, 1, ProjectTest::AddMedia(p, L"")->GetId());
+            fs::create_directories(file.parent_path());
+            ASSERT_EQ(Project::SaveProjectFile(p, W(file)), Project::ProjectFileError::kSuccess);
+        }
+        ui.messages.clear();
+        ASSERT_EQ(manager->Open(W(file)), 0);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, "Project repaired");
+        EXPECT_EQ(ui.messages[0].text, r.text);
+        EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+        EXPECT_TRUE(ui.dialogs.empty());
+        EXPECT_EQ(P().GetStrokeCount(), 2);
+        EXPECT_EQ(P().GetZoneCount(), 2);
+        EXPECT_EQ(P().GetZoneByRootKey(62), nullptr);
+        ASSERT_NE(P().GetZoneByRootKey(64), nullptr);
+        EXPECT_EQ(P().GetZoneByRootKey(64)->GetStrokeAt(0)->GetParam(Project::StrokeParam::kFileID).AsInt(), 2);
+        EXPECT_EQ(P().GetMediaCount(), 2);
+        EXPECT_TRUE(P().IsModified());
     }
 }
 

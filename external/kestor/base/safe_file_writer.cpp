@@ -746,60 +746,89 @@ void CSafeFileWriter::Discard()
     m_tempPath.clear();
 }
 
-bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite)
+bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite, int* error)
 {
+    // The reason of the step that failed (EIO where the system gave none).
+    int reason = 0;
+    auto failed = [&]() {
+        if (error)
+            *error = reason != 0 ? reason : EIO;
+        return false;
+    };
+    if (error)
+        *error = 0;
     const std::string from(source.fn_str());
     std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in)
-        return false;
+    if (!in) {
+        reason = errno;
+        return failed();
+    }
     std::vector<char> buffer(65536);
     bool ok = true;
+    // Reads the next part of the source; 0 at its end or when a read failed.
+    auto read = [&]() {
+        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (n == 0 && std::ferror(in)) {
+            reason = errno;
+            ok = false;
+        }
+        return n;
+    };
 
     if (overwrite) {
         CSafeFileWriter writer;
         ok = writer.Open(target) == CSafeFileWriter::EOpen::Ok;
         while (ok) {
-            const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-            if (n == 0) {
-                ok = !std::ferror(in);
+            const std::size_t n = read();
+            if (n == 0)
                 break;
-            }
             ok = writer.Write(buffer.data(), n);
         }
         std::fclose(in);
-        return ok && writer.Commit();
+        if (ok && writer.Commit())
+            return true;
+        if (reason == 0)
+            reason = writer.GetError();
+        return failed();
     }
 
     // O_EXCL refuses any existing name, a link included: nothing is replaced.
     const std::string to(target.fn_str());
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
+        reason = errno;
         std::fclose(in);
-        return false;
+        return failed();
     }
     while (ok) {
-        const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (n == 0) {
-            ok = !std::ferror(in);
+        const std::size_t n = read();
+        if (n == 0)
             break;
-        }
         std::size_t done = 0;
         while (ok && done < n) {
             const ssize_t w = ::write(out, buffer.data() + done, n - done);
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0)
+            if (w <= 0) {
+                reason = w < 0 ? errno : 0;
                 ok = false;
-            else
+            } else {
                 done += static_cast<std::size_t>(w);
+            }
         }
     }
     std::fclose(in);
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
+    if (ok && ::fsync(out) != 0) {
+        reason = errno;
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        reason = errno;
+        ok = false;
+    }
     if (!ok) {
         ::unlink(to.c_str()); // the file this call made, never another
-        return false;
+        return failed();
     }
     SyncFolder(FolderOf(to));
     return true;

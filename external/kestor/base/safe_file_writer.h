@@ -128,8 +128,10 @@ private:
 // target is replaced through CSafeFileWriter (its permissions are kept and a
 // link is followed); without, the target is made new (read/write for all the
 // umask allows) and an existing file or link of that name is never touched.
-// On failure nothing is left that the call made, and the target is as before.
-bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite);
+// On failure nothing is left that the call made, and the target is as before;
+// error (when given) then holds why, as CSafeFileWriter::GetError gives it
+// (a system error number, or NOT_KEPT), for WriteErrorText.
+bool CopyFileSafely(const wxString& source, const wxString& target, bool overwrite, int* error = nullptr);
 
 // Why a write failed, for the user: the system's text of the error number,
 // and for NOT_KEPT that the disk did not keep what was written.

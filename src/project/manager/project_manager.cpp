@@ -263,7 +263,7 @@ int CProjectManager::Open(const wxString& path)
     m_ui->SetProgress(5);
 
     if (code == ProjectFileError::kSuccess) {
-        RemoveMediaWithoutName();
+        RemoveSamplesWithoutFile();
         FindMissingMedia({m_ui, 5, 9});
         const int mediaCount = m_project->GetMediaCount();
         int i = 0;
@@ -442,11 +442,12 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // A project the file cannot hold is refused before any media file is copied.
     // What could not be copied (a copy that failed, a file that is missing)
     // is told after the save, in one box with its failure when it fails too.
-    bool mediaCopied = true;
+    int media = kMediaCopied;
     wxString notCopied;
     m_missingToldBySave.clear();
     if (!inTemp && !Project::HoldsUnstorableText(*m_project))
-        mediaCopied = ConsolidateMedia(folder, !ordinarySave, &notCopied) != kMediaNotCopied;
+        media = ConsolidateMedia(folder, !ordinarySave, &notCopied);
+    const bool mediaCopied = media != kMediaNotCopied;
 
     int writeError = 0;
     const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path, &writeError);
@@ -479,7 +480,7 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         m_settings->AddFileToHistory(path);
     }
     if (!notCopied.empty())
-        m_ui->ShowMessage("Media not copied", notCopied, EMessageIcon::kError);
+        m_ui->ShowMessage("Media not copied", notCopied, MediaNotCopiedIcon(media));
     // The file refers to the media that could not be copied where they are;
     // the save is not what was asked, and the project stays changed, so
     // closing it asks again. A missing file leaves nothing to try again

@@ -18,6 +18,7 @@
 class IAudioCaches;
 class IProjectSettings;
 class IProjectUI;
+enum class EMessageIcon;
 namespace Project {
 class CMediaFile;
 }
@@ -99,13 +100,18 @@ public:
     // project still refers to them there.
     enum : int { kMediaCopied = 0, kMediaMissing = 2, kMediaNotCopied = 3, kMediaKept = 4 };
     int ConsolidateMedia(const wxString& projectFolder, bool all, wxString* notCopied = nullptr);
+    // The icon of the box that tells what ConsolidateMedia did not copy, by
+    // its result: information when the user kept every such file, else error.
+    static EMessageIcon MediaNotCopiedIcon(int result);
     // Asks for each media file that is not where the project says; a Cancel
     // ends the search. Files still missing stay in the project with their
     // samples (silent until their files are found).
     void FindMissingMedia(const ProgressRange& range);
-    // Removes the media files that name no file at all, with their samples,
-    // and says so once: nothing could find or locate them.
-    void RemoveMediaWithoutName();
+    // Removes the samples no audio file can be found for, and says once how
+    // many and from which keys: those of the media files that name no file
+    // at all (with those media files), and those that name a media file the
+    // project does not hold. Nothing could find or locate their files.
+    void RemoveSamplesWithoutFile();
     // The chooser for one missing media file; the other missing files found
     // beside the chosen one are pointed there too. False when nothing was
     // found (the user cancelled, or the file is not missing).

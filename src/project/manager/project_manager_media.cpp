@@ -8,6 +8,7 @@
 #include "kestor/audiofile/audio_file_reader.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
+#include "kestor/product/note_names.h"
 #include "project/file/project_file_context.h"
 #include "project/manager/file_names.h"
 #include "project/manager/project_manager.h"
@@ -92,10 +93,14 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
 {
     const wxString media = GetMediaFolder(projectFolder);
     bool haveFolder = Kestor::FileSystem::FolderExists(media);
+    // Why the media folder could not be made, once it could not.
+    wxString folderFailure;
     int result = kMediaCopied;
     // Sources that could not be copied (a full disk, a folder that cannot be
-    // made): the project keeps them where they are, and the user is told.
-    wxArrayString notCopied;
+    // made), each with why: the project keeps them where they are, and the
+    // user is told.
+    std::vector<const Project::CMediaFile*> notCopied;
+    std::vector<wxString> reasons;
     bool recordingNotCopied = false;
     // Sources that are missing: the project keeps referring to them where
     // they were, and the user is told to locate them.
@@ -104,13 +109,17 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     // which the user kept there (other projects of the folder may use it):
     // the project keeps referring to them where they are.
     std::vector<const Project::CMediaFile*> kept;
+    auto notCopiedFor = [&](const Project::CMediaFile* file, const wxString& reason) {
+        notCopied.push_back(file);
+        reasons.push_back(reason);
+        recordingNotCopied = recordingNotCopied || IsInTempFolder(file->GetFullName());
+    };
     auto copy = [&](Project::CMediaFile* file, const wxString& source, const wxString& target, bool overwrite) {
-        if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite)) {
+        int error = 0;
+        if (Kestor::FileSystem::CopyFileSafely(source, target, overwrite, &error))
             MoveMedia(*file, target);
-            return;
-        }
-        notCopied.Add(source);
-        recordingNotCopied = recordingNotCopied || IsInTempFolder(source);
+        else
+            notCopiedFor(file, Kestor::FileSystem::WriteErrorText(error));
     };
     const int count = m_project->GetMediaCount();
     for (int index = 0; index < count; ++index) {
@@ -122,8 +131,15 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
             missing.push_back(file);
         } else if (takesPart) {
             if (!haveFolder) {
-                Kestor::FileSystem::CreateFolder(media);
-                haveFolder = Kestor::FileSystem::FolderExists(media);
+                int error = 0;
+                haveFolder = Kestor::FileSystem::CreateFolder(media, &error);
+                if (!haveFolder)
+                    folderFailure = "the folder cannot be created: " +
+                                    Kestor::FileSystem::FolderFailureText(media, error);
+            }
+            if (!haveFolder) {
+                notCopiedFor(file, folderFailure);
+                continue;
             }
             wxString target = Join(media, FullNameOf(source));
             // Another media file of the project already took this name in the
@@ -184,15 +200,22 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
     if (notCopied.empty() && missing.empty() && kept.empty())
         return result;
     wxString text;
+    // One reason for every file (a full disk, a folder that cannot be made)
+    // is said once.
+    const bool oneReason =
+        std::all_of(reasons.begin(), reasons.end(), [&](const wxString& reason) { return reason == reasons[0]; });
     if (notCopied.size() == 1)
-        text =
-            wxString::Format("Unable to copy the media file %s into the folder %s.\n\nThe project still uses "
-                             "the file where it is.",
-                             notCopied[0], media);
+        text = wxString::Format("Unable to copy the media file %s into the folder %s: %s.\n\nThe project still "
+                                "uses the file where it is.",
+                                notCopied[0]->GetFullName(), media, reasons[0]);
+    else if (!notCopied.empty() && oneReason)
+        text = wxString::Format("Unable to copy these media files into the folder %s: %s.\n\n%s\n\nThe "
+                                "project still uses the files where they are.",
+                                media, reasons[0], ListMedia(notCopied));
     else if (!notCopied.empty())
         text = wxString::Format("Unable to copy these media files into the folder %s:\n\n%s\n\nThe project "
                                 "still uses the files where they are.",
-                                media, wxJoin(notCopied, '\n', '\0'));
+                                media, ListMedia(notCopied, reasons));
     if (!kept.empty()) {
         if (!text.empty())
             text += "\n\n";
@@ -228,13 +251,19 @@ int CProjectManager::ConsolidateMedia(const wxString& projectFolder, bool all, w
                                    "them (\"Locate Missing File...\" in the sample's menu), then %s again.",
                                    media, ListMedia(missing), again);
     }
+    const int told = !notCopied.empty() ? kMediaNotCopied : missing.empty() ? kMediaKept : kMediaMissing;
     if (notCopiedText)
         *notCopiedText = text;
     else
-        m_ui->ShowMessage("Media not copied", text, EMessageIcon::kError);
-    if (!notCopied.empty())
-        return kMediaNotCopied;
-    return missing.empty() ? kMediaKept : kMediaMissing;
+        m_ui->ShowMessage("Media not copied", text, MediaNotCopiedIcon(told));
+    return told;
+}
+
+EMessageIcon CProjectManager::MediaNotCopiedIcon(int result)
+{
+    // Files kept by the user's own answer are a notice; a copy that failed
+    // or a file missing, even beside them, is an error.
+    return result == kMediaKept ? EMessageIcon::kInformation : EMessageIcon::kError;
 }
 
 namespace {
@@ -294,35 +323,65 @@ void CProjectManager::FindMissingMedia(const ProgressRange& range)
     }
 }
 
-void CProjectManager::RemoveMediaWithoutName()
+void CProjectManager::RemoveSamplesWithoutFile()
 {
-    // Only a recording that never received audio left such an entry.
-    std::vector<int> ids;
-    size_t samples = 0;
+    // A media file without a name is left only by a recording that never
+    // received audio; a sample that names a media file the project does
+    // not hold only by a damaged project file.
+    std::vector<int> nameless;
     for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
-        if ((*it)->GetFullName().empty()) {
-            std::vector<int> users;
-            m_project->GetStrokesOfMedia((*it)->GetId(), users);
-            samples += users.size();
-            ids.push_back((*it)->GetId());
+        if ((*it)->GetFullName().empty())
+            nameless.push_back((*it)->GetId());
+    std::vector<int> unknown;
+    size_t withoutName = 0;
+    size_t withoutMedia = 0;
+    std::vector<int> keys;
+    for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd(); ++z)
+        for (const auto& stroke : (*z)->GetStrokes()) {
+            const int fileId = stroke->GetParam(Project::StrokeParam::kFileID).AsInt();
+            const Project::CMediaFile* media = m_project->GetMedia(fileId);
+            if (media && !media->GetFullName().empty())
+                continue;
+            keys.push_back((*z)->GetRootKey());
+            if (media) {
+                ++withoutName;
+            } else {
+                ++withoutMedia;
+                if (std::find(unknown.begin(), unknown.end(), fileId) == unknown.end())
+                    unknown.push_back(fileId);
+            }
         }
-    if (ids.empty())
+    if (nameless.empty() && unknown.empty())
         return;
     {
         Project::CSyncScope scope(m_project.get());
-        for (int id : ids)
+        for (int id : nameless)
             m_project->RemoveMediaFile(id);
+        for (int fileId : unknown)
+            m_project->RemoveStrokesOfMedia(fileId, 0, nullptr);
     }
     // An entry no sample used was nothing the user could see.
+    const size_t samples = withoutName + withoutMedia;
     if (samples == 0)
         return;
-    const wxString what = samples == 1 ? wxString("1 sample")
-                                       : wxString::Format("%d samples", static_cast<int>(samples));
+    auto count = [](size_t n) {
+        return n == 1 ? wxString("1 sample") : wxString::Format("%d samples", static_cast<int>(n));
+    };
+    wxString held;
+    if (withoutName > 0)
+        held = count(withoutName) + " without an audio file, left by a recording that never received audio";
+    if (withoutMedia > 0)
+        held += (held.empty() ? "" : ", and ") + count(withoutMedia) +
+                " naming an audio file that the project file does not hold (the file is damaged)";
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    wxString where = keys.size() == 1 ? "the key " : "the keys ";
+    for (size_t i = 0; i < keys.size(); ++i)
+        where += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + Kestor::Product::NoteName(keys[i]);
     m_ui->ShowMessage("Project repaired",
-                      wxString::Format("The project held %s without an audio file, left by a recording that "
-                                       "never received audio. %s removed; every other sample is as it was.\n\n"
-                                       "Save the project to keep it this way.",
-                                       what, samples == 1 ? "It was" : "They were"),
+                      wxString::Format("The project held %s. %s removed from %s; every other sample is as it "
+                                       "was.\n\nSave the project to keep it this way.",
+                                       held, samples == 1 ? "It was" : "They were", where),
                       EMessageIcon::kInformation);
 }
 
@@ -350,10 +409,6 @@ bool CProjectManager::LocateMedia(int mediaId)
 std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const
 {
     std::vector<const Project::CMediaFile*> missing;
-    // Sources whose name the media folder holds with another recording,
-    // which the user kept there (other projects of the folder may use it):
-    // the project keeps referring to them where they are.
-    std::vector<const Project::CMediaFile*> kept;
     for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
         if (!Kestor::FileSystem::FileExists((*it)->GetFullName()))
             missing.push_back(it->get());
