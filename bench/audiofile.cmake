@@ -1,5 +1,5 @@
-# Audio-file reading beside libsndfile (a benchmark-only dependency, installed
-# by the bench mode of scripts/setup.sh) and the cost of one WAV append.
+# Audio-file reading beside libsndfile (a benchmark-only dependency) and the
+# cost of one WAV append.
 if(PkgConfig_FOUND)
   pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)
 endif()
@@ -8,5 +8,5 @@ if(SNDFILE_FOUND)
                      LIBS kestor_audiofile PkgConfig::SNDFILE)
   target_include_directories(bench_audiofile PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 else()
-  message(STATUS "libsndfile not found (libsndfile1-dev): bench_audiofile is not built")
+  vesk_reference_missing(libsndfile libsndfile1-dev bench_audiofile)
 endif()

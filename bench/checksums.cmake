@@ -4,5 +4,5 @@ if(ZLIB_FOUND)
   add_vesk_benchmark(bench_checksums SOURCES ${CMAKE_CURRENT_LIST_DIR}/checksums_bench.cpp
                      LIBS druvo ZLIB::ZLIB)
 else()
-  message(STATUS "zlib not found (zlib1g-dev): bench_checksums is not built")
+  vesk_reference_missing(zlib zlib1g-dev bench_checksums)
 endif()

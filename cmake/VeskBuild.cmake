@@ -215,3 +215,56 @@ function(vesk_library name)
     vesk_use_pch(${name})
   endif()
 endfunction()
+
+# Every name a target of this build links is a target of this configuration or
+# a library found on this machine; anything else stops the configure. CMake
+# itself passes an unknown name to the linker as -l<name>, which fails only at
+# the link, and only in the modes that build that target: a benchmark linking
+# a helper that only the test build defines configures in the bench mode and
+# fails when it is built. Runs once every folder has added its targets.
+function(vesk_check_link_items)
+  set_property(GLOBAL PROPERTY VESK_UNKNOWN_LINKS "")
+  vesk_check_links_of_folder(${CMAKE_SOURCE_DIR} "")
+  get_property(_unknown GLOBAL PROPERTY VESK_UNKNOWN_LINKS)
+  if(_unknown)
+    list(JOIN _unknown "\n  " _text)
+    message(SEND_ERROR "Names linked that are no target of this configuration and no library on this machine:\n"
+                       "  ${_text}")
+  endif()
+endfunction()
+# The links of one folder's targets and, recursively, of its subfolders'.
+# Imported targets are seen in the folder that imports them and below it.
+function(vesk_check_links_of_folder dir imported)
+  get_property(_own DIRECTORY ${dir} PROPERTY IMPORTED_TARGETS)
+  list(APPEND imported ${_own})
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    set(_items "")
+    foreach(_property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+      get_target_property(_list ${_target} ${_property})
+      # A static library's private links are in both, the second as $<LINK_ONLY:name>.
+      list(TRANSFORM _list REPLACE "^\\$<LINK_ONLY:([^$<>]*)>$" "\\1")
+      if(_list)
+        list(APPEND _items ${_list})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _items)
+    foreach(_item IN LISTS _items)
+      # Left alone: other generator expressions, linker flags, paths (found
+      # libraries) and the folder marks CMake adds to links made elsewhere.
+      if(_item MATCHES "^$|\\$<|^-|/|^::@" OR TARGET "${_item}" OR _item IN_LIST imported)
+        continue()
+      endif()
+      find_library(_found NAMES ${_item} NO_CACHE)
+      if(NOT _found)
+        set_property(GLOBAL APPEND PROPERTY VESK_UNKNOWN_LINKS "${_target} links ${_item}")
+      endif()
+      unset(_found)
+    endforeach()
+  endforeach()
+  get_property(_subfolders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_subfolder IN LISTS _subfolders)
+    vesk_check_links_of_folder(${_subfolder} "${imported}")
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vesk_check_link_items)

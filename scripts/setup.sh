@@ -27,10 +27,14 @@ esac
 groups=("build tools: cmake ninja-build g++ pkg-config ccache mold"
         "wxWidgets: libwxgtk3.2-dev"
         "sound, analysis and USB libraries: portaudio19-dev libfftw3-dev libusb-1.0-0-dev")
+# The libraries the benchmarks compare against: the bench mode runs the
+# comparisons, the test build builds them (its configure stops without them).
+references="libflac-dev libsoxr-dev libsamplerate0-dev libaubio-dev libsndfile1-dev zlib1g-dev"
 case "$mode" in
-  test) groups+=("test tools: googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev llvm exfatprogs exfat-fuse ntfs-3g dosfstools fusefat openbox") ;;
+  test) groups+=("test tools: googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev llvm exfatprogs exfat-fuse ntfs-3g dosfstools fusefat openbox"
+                 "benchmark reference libraries: $references") ;;
   tsan) groups+=("test tools: googletest libgtest-dev libgmock-dev xvfb xauth") ;;
-  bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools libaubio-dev libflac-dev libsndfile1-dev libsoxr-dev libsamplerate0-dev zlib1g-dev xvfb xauth") ;;
+  bench) groups+=("benchmark tools: libbenchmark-dev flac sox aubio-tools $references xvfb xauth") ;;
   fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;
   udev)  groups=() ;;  # only writes a rule: nothing to build
 esac
@@ -74,9 +78,10 @@ case "$mode" in
     ;;
   test)
     # scripts/measure-build.sh configures the same way. The build also
-    # builds the benchmarks and fuzz targets (not run), and the tests
-    # "modes.*" configure the other modes: a change that breaks a mode
-    # fails here. The runtime symbolises stack traces with llvm-symbolizer.
+    # builds every benchmark (with its reference library) and fuzz target
+    # (not run), and the tests "modes.*" configure the other modes: a
+    # change that breaks a mode fails here. The runtime symbolises stack
+    # traces with llvm-symbolizer.
     configure test "$root/build/test"
     cmake --build "$root/build/test" -j "$jobs"
     # Every test runs under a virtual display; only those labelled "gui" need it.

@@ -13,10 +13,13 @@
 // decoder, the strokes as they render. A picture of the window after each
 // step goes to the test's output folder.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -24,6 +27,7 @@
 #include <wx/menu.h>
 
 #include "audio/audio_handler.h"
+#include "audio/thumb_file_list.h"
 #include "encode_fixture.h"
 #include "import_files.h"
 #include "kestor/filemanager/partition.h"
@@ -624,8 +628,8 @@ TEST_F(RoadWindow, ASavedProjectReopensUnchanged)
 // filled, then for its status line; and the waveform was drawn on its own
 // in the middle of the opened project's first sync. The waveform's axis
 // controls stay enabled throughout (they were disabled as the project
-// opened and enabled again by its first sync), and each is set once, to the
-// view the first sync ends on.
+// opened and enabled again by its first sync), and each is set once by the
+// open, to the view the first sync ends on.
 TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
 {
     ImportSong(3);
@@ -633,6 +637,8 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     const fs::path projectPath = m_scratch / "Song" / "Song.vsmpproj";
     ASSERT_TRUE(W().Save(projectPath));
     ASSERT_FALSE(Plot().GetMarkers().empty());
+    VAudio::CThumbFileList* thumbs = VAudio::CThumbFileList::GetInstance();
+    ASSERT_NE(thumbs, nullptr);
     // The markers the waveform shows at each of its paints, and the paints
     // made while the open's handlers and the opened project's first sync
     // ran, before the page around the waveform was filled.
@@ -652,14 +658,30 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     ASSERT_TRUE(Page().GetGraph(0)->AreXControlsEnabled());
     const int controlChanges = Page().GetGraph(0)->GetControlStateChanges();
     const int controlRefreshes = Page().GetGraph(0)->GetControlRefreshes();
+    // The open builds the samples' thumbnails on workers (recordings written
+    // a moment before keep no points); points that arrive once the page is
+    // filled set the level controls again, to the waveform's peak: the
+    // builds' doing, not the open's. They wait until the open is done and
+    // counted, however fast the machine.
+    const auto buildsGo = std::make_shared<std::atomic<bool>>(false);
+    thumbs->SetPartHookForTests([buildsGo](const Kestor::Thread::CThreadBase& job) {
+        while (!*buildsGo && !job.IsStopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
     // OPEN as CWindow::Open does it, the handlers apart from the rest.
     W().ui.files.push_back(Road::Wx(projectPath));
     paints.handlersRunning = true;
     const bool clicked = W().Click("ID_TOOL_BUTTON_OPEN");
     paints.handlersRunning = false;
-    const bool opened = clicked && W().RunToRest();
+    const bool opened = clicked && W().RunToRestButThumbnails();
+    const int openRefreshes = Page().GetGraph(0)->GetControlRefreshes() - controlRefreshes;
+    // Then every build the open started ends, its points in their thumbnail.
+    *buildsGo = true;
+    thumbs->SetPartHookForTests({});
+    const bool built = opened && W().RunToRest();
     Plot().Unbind(wxEVT_PAINT, &SPaints::OnPaint, &paints);
     ASSERT_TRUE(opened);
+    ASSERT_TRUE(built);
     ASSERT_EQ(Project().GetZoneCount(), 3);
     ASSERT_FALSE(paints.markers.empty()) << "the waveform was not drawn";
     for (size_t drawn : paints.markers)
@@ -669,8 +691,9 @@ TEST_F(RoadWindow, ReopeningAProjectDrawsThePageOnce)
     EXPECT_TRUE(Page().GetGraph(0)->AreYControlsEnabled());
     EXPECT_EQ(Page().GetGraph(0)->GetControlStateChanges(), controlChanges);
     // Each of the five axis controls (scroll bar, zoom buttons, zoom slider,
-    // level buttons, level slider) is set at most once, to the opened view.
-    EXPECT_LE(Page().GetGraph(0)->GetControlRefreshes() - controlRefreshes, 5);
+    // level buttons, level slider) is set at most once by the open, to the
+    // opened view.
+    EXPECT_LE(openRefreshes, 5);
 }
 
 // Playing on from key to key, on the drawn keyboard or with the arrow keys,

@@ -182,20 +182,31 @@ bool CWindow::PressTransfer()
     return Click("ID_BUTTON_SAMPLE_TRANSFER") && RunToRest();
 }
 
-bool CWindow::AtRest()
+bool CWindow::AtRest(bool thumbnails)
 {
     const VAudio::CThumbFileList* thumbs = VAudio::CThumbFileList::GetInstance();
-    return !(wxTheApp && wxTheApp->HasPendingEvents()) && (!thumbs || thumbs->GetBuildsPending() == 0) &&
-           m_encode && m_encode->GetRunState() == CTabEncode::kIdle && m_encode->GetTransfer().GetState() == 0;
+    return !(wxTheApp && wxTheApp->HasPendingEvents()) &&
+           (!thumbnails || !thumbs || thumbs->GetBuildsPending() == 0) && m_encode &&
+           m_encode->GetRunState() == CTabEncode::kIdle && m_encode->GetTransfer().GetState() == 0;
 }
 
 bool CWindow::RunToRest(const std::function<void()>& eachRound)
+{
+    return RunUntil([this] { return AtRest(); }, eachRound);
+}
+
+bool CWindow::RunToRestButThumbnails()
+{
+    return RunUntil([this] { return AtRest(false); }, {});
+}
+
+bool CWindow::RunUntil(const std::function<bool()>& done, const std::function<void()>& eachRound)
 {
     const auto limit = Clock::now() + std::chrono::seconds(120);
     while (Clock::now() < limit) {
         wxTheApp->Yield(true);
         Settle(eachRound);
-        if (AtRest())
+        if (done())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

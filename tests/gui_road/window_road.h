@@ -108,7 +108,12 @@ public:
     // with eachRound the bus goes one step at a time, the function running
     // before each.
     bool RunToRest(const std::function<void()>& eachRound = {});
-    bool AtRest();
+    // The same, but for the thumbnails' builds: for a test that holds them
+    // on their workers.
+    bool RunToRestButThumbnails();
+    // No event waits, no library is made or sent and (with thumbnails) no
+    // thumbnail waits for its points.
+    bool AtRest(bool thumbnails = true);
 
     // The simulated instrument: plugged in (prepare runs on it before the
     // bus sees it), and the bus run until nothing moves (FrameTest::SettleBus).
@@ -143,6 +148,8 @@ public:
 
 private:
     void OnAppState(CEventAppState& event);
+    // Runs the toolkit, the bus and the workers until done() (at most two minutes).
+    bool RunUntil(const std::function<bool()>& done, const std::function<void()>& eachRound);
 
     std::unique_ptr<Kestor::Audio::CScopedAudioBackend> m_use;
     Kestor::ProtocolManager::SManagerSetup m_protocolSetup;
