@@ -1978,6 +1978,33 @@ protected:
         script.boxes.clear();
         progress.errors.clear();
     }
+    // A sample and a program dated on an odd second, which the stick keeps
+    // to two seconds: their dates, by their names.
+    std::map<std::string, std::int64_t> DateOnOddSeconds(const VeskSim::SInstrument& instrument)
+    {
+        std::map<std::string, std::int64_t> dates;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            for (const char* partition : {"Samp Lib", "Program"}) {
+                VeskSim::SSimFile& file = SimPartition(instrument, partition).files.begin()->second;
+                file.date |= 1;
+                dates[file.name] = file.date;
+            }
+        });
+        EXPECT_EQ(0u, manager->RefreshAll());
+        Settle();
+        return dates;
+    }
+    // The dates the instrument gives the files of those names.
+    std::map<std::string, std::int64_t> DatesOn(const VeskSim::SInstrument& instrument,
+                                                const std::map<std::string, std::int64_t>& names)
+    {
+        std::map<std::string, std::int64_t> dates;
+        for (const auto& [partition, files] : Snapshot(instrument))
+            for (const auto& [at, file] : files)
+                if (names.count(file.name))
+                    dates[file.name] = file.date;
+        return dates;
+    }
     CFatStick stick{scratch / "fat"};
 };
 
@@ -2116,16 +2143,7 @@ TEST_F(FatStickTest, AWorkingFolderOnTheStickIsCompleteOnlyWhenItsFilesReadBackA
 TEST_F(FatStickTest, AnArchiveMadeOnTheStickDatesEveryFileAsTheInstrumentDoes)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
-    std::map<std::string, std::int64_t> dates; // by the file's name
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        for (const char* partition : {"Samp Lib", "Program"}) {
-            VeskSim::SSimFile& file = SimPartition(instrument, partition).files.begin()->second;
-            file.date |= 1;
-            dates[file.name] = file.date;
-        }
-    });
-    ASSERT_EQ(0u, manager->RefreshAll());
-    Settle();
+    const std::map<std::string, std::int64_t> dates = DateOnOddSeconds(instrument);
     const auto temporary = WorkIn(instrument, stick.Path());
     ASSERT_EQ(0u, Str(BackupFeature().GetWorkingFolder()).rfind(stick.Path().string(), 0));
     const wxString archive = ArchivePath();
@@ -2142,6 +2160,49 @@ TEST_F(FatStickTest, AnArchiveMadeOnTheStickDatesEveryFileAsTheInstrumentDoes)
         }
         EXPECT_EQ(dates, packed);
     }
+}
+
+// The same files restored with the working folder on the stick, from an
+// archive made elsewhere and from one made there: each reaches the
+// instrument with the date its archive gives it, the instrument's own,
+// whatever the stick kept of the unpacked file's. Onto an instrument that
+// holds them, the samples (a partition the file manager does not cache,
+// where a file is told unchanged by its date alone) stay as they are; the
+// partitions restored whole come back.
+TEST_F(FatStickTest, ARestoreOnTheStickGivesEveryFileTheDateOfTheArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        VeskSim::SSimPartition& samples = SimPartition(instrument, "Samp Lib");
+        VeskSim::SetFlagByte(samples, 12, false);
+        VeskSim::SetFlagByte(samples, 13, false);
+    });
+    const std::map<std::string, std::int64_t> dates = DateOnOddSeconds(instrument);
+    const FlashSnapshot before = Snapshot(instrument);
+    ASSERT_EQ(dates, DatesOn(instrument, dates));
+    const wxString elsewhere = ArchivePath("Made elsewhere");
+    RunBackup(elsewhere);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const auto temporary = WorkIn(instrument, stick.Path());
+    ASSERT_EQ(0u, Str(BackupFeature().GetWorkingFolder()).rfind(stick.Path().string(), 0));
+    const wxString there = ArchivePath("Made on the stick");
+    RunBackup(there);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    for (const wxString& archive : {elsewhere, there}) {
+        SCOPED_TRACE(Str(archive));
+        script.boxes.clear();
+        progress.errors.clear();
+        ClearTranscript();
+        RunRestore(archive);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        // Five whole partitions of four files each.
+        EXPECT_EQ(5u * 4u, CreatesSinceClear()) << "no sample is sent again";
+        EXPECT_EQ(dates, DatesOn(instrument, dates)) << "onto the instrument that holds the files";
+        EXPECT_TRUE(before == Snapshot(instrument));
+        ExpectRestored(instrument, archive, before);
+        EXPECT_EQ(dates, DatesOn(instrument, dates)) << "onto a wiped instrument";
+    }
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 
 // Names the stick refuses (fusefat takes no letters beyond ASCII): the

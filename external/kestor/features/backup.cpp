@@ -778,7 +778,7 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
     // From here on the files are known by the names the archive gives them.
     m_caseBlind = !Kestor::Zip::CArchive::TellsCaseApart(folder);
     m_writtenNames.clear();
-    NoteWrittenNames(zip.GetExtracted());
+    NoteWrittenNames(zip.GetExtracted(), zip.GetExtractedDates());
 
     m_contentVersion = 0;
     m_bankFolders.clear();

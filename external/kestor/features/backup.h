@@ -215,8 +215,9 @@ private:
     // Where the folder does not tell case apart, names are compared by
     // their case key.
     wxString NameKey(const wxString& relative) const;
-    // Records the names of the files an unpacking wrote (and their folders).
-    void NoteWrittenNames(const wxArrayString& entries);
+    // Records the names of the files an unpacking wrote (and their folders),
+    // and the date the archive gives each (its entries' dates, by name).
+    void NoteWrittenNames(const wxArrayString& entries, const std::map<wxString, wxDateTime>& dates);
     // Gives the files an unpacking wrote (its entries) into the folders of
     // a partition whose names are unique the instrument's unique names
     // (Util::MakeNamesUnique), from the names the archive gives them; no
@@ -230,6 +231,10 @@ private:
     // from, "/" between folders: its path relative to the working folder,
     // or the entry's own name where MakeWrittenNamesUnique renamed it.
     wxString ArchiveEntryOf(const wxString& path) const;
+    // The date the archive gives the file at path (its entry's, to the
+    // second, whatever the working folder's disk kept); invalid for a file
+    // the unpacking did not write.
+    wxDateTime ArchiveDateOf(const wxString& path) const;
     // The partition (any of the instrument's) whose folder in the archive a
     // folder of that name is: the partition of that name, else the one
     // whose name it is in another letter case; -1 when none.
@@ -293,6 +298,9 @@ private:
     // The entries the unpacking's files were renamed from to make their
     // names unique, by the keys of their new names.
     std::map<wxString, wxString> m_renamedEntries;
+    // The date of each entry the unpacking wrote, by the key of its name
+    // ("/" between folders, as ArchiveEntryOf gives it).
+    std::map<wxString, wxDateTime> m_entryDates;
     // What tells a file of the working folder from another wherever it lies
     // (no inode number: file systems through FUSE do not keep them): its
     // header's place, size, date and checksum (its name there is the file's

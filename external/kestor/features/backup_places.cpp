@@ -72,16 +72,20 @@ wxString CBackup::NameKey(const wxString& relative) const
     return m_caseBlind ? Kestor::Zip::CaseKey(relative) : relative;
 }
 
-void CBackup::NoteWrittenNames(const wxArrayString& entries)
+void CBackup::NoteWrittenNames(const wxArrayString& entries, const std::map<wxString, wxDateTime>& dates)
 {
     m_renamedEntries.clear();
+    m_entryDates.clear();
     const wxString separator = NativeSeparator();
     for (const wxString& entry : entries) {
         wxString path;
-        for (const wxString& part : Kestor::Zip::CArchive::NameParts(entry)) {
+        const wxArrayString parts = Kestor::Zip::CArchive::NameParts(entry);
+        for (const wxString& part : parts) {
             path += (path.empty() ? wxString() : separator) + part;
             m_writtenNames.emplace(NameKey(path), path);
         }
+        if (const auto dated = dates.find(entry); dated != dates.end())
+            m_entryDates[NameKey(wxJoin(parts, '/', '\0'))] = dated->second;
     }
 }
 
@@ -142,6 +146,12 @@ wxString CBackup::ArchiveEntryOf(const wxString& path) const
         relative = renamed->second;
     relative.Replace(NativeSeparator(), "/");
     return relative;
+}
+
+wxDateTime CBackup::ArchiveDateOf(const wxString& path) const
+{
+    const auto dated = m_entryDates.find(NameKey(ArchiveEntryOf(path)));
+    return dated == m_entryDates.end() ? wxDateTime() : dated->second;
 }
 
 wxString CBackup::AsWritten(const wxString& path) const

@@ -245,13 +245,17 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
     if (folders.empty())
         return RESULT_SUCCESS; // the partition stays as it is
     // Every file under the name the archive gives it, whatever case the
-    // folder's listing shows.
+    // folder's listing shows, and with the date the archive gives it,
+    // whatever the working folder's disk kept (FAT keeps two seconds).
     CLocalFileCollection files;
     for (const wxString& folder : folders) {
         CLocalFileCollection listed;
         listed.AddFolder(folder, 0);
-        for (std::uint32_t i = 0; i < listed.GetCount(); ++i)
-            files.AddFile(AsWritten(listed.GetAt(i)->GetFullPath()));
+        for (std::uint32_t i = 0; i < listed.GetCount(); ++i) {
+            const CLocalFilePtr file = CLocalFile::Create(AsWritten(listed.GetAt(i)->GetFullPath()));
+            file->SetDate(ArchiveDateOf(file->GetFullPath()));
+            files.Add(file);
+        }
     }
     files.Sort(0); // by the place each file names, then by name
     auto corrupt = [&](const wxString& reason) {

@@ -1,6 +1,5 @@
 #include "kestor/filemanager/file_compare.h"
 
-#include "kestor/base/file_system.h"
 #include "kestor/filemanager/prompt.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -26,7 +25,7 @@ std::int64_t Seconds(std::int64_t ms)
 
 std::int64_t LocalSeconds(const CLocalFilePtr& file)
 {
-    const wxDateTime time = Kestor::FileSystem::GetModificationTime(file->GetFullPath());
+    const wxDateTime time = file->GetDate();
     return time.IsValid() ? Seconds(time.GetValue().GetValue()) : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "kestor/filemanager/local_file.h"
 
+#include "kestor/base/file_system.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/file_convert.h"
 #include "kestor/filestream/file_streams.h"
@@ -50,6 +51,8 @@ void CLocalFile::Open(bool lazy)
     m_stream.reset(dynamic_cast<CVeskFileInputStreamBase*>(input));
     if (input && !m_stream)
         delete input;
+    if (m_date.IsValid())
+        m_meta->SetDateTime(m_date.GetValue().GetValue());
     if (m_result != 0) {
         m_errorText = StreamErrorText(static_cast<std::uint32_t>(m_result));
         return;
@@ -124,6 +127,18 @@ void CLocalFile::Close()
     m_stream.reset();
     m_meta.reset();
     m_chained = nullptr;
+}
+
+void CLocalFile::SetDate(const wxDateTime& date)
+{
+    m_date = date;
+    if (m_meta && m_date.IsValid())
+        m_meta->SetDateTime(m_date.GetValue().GetValue());
+}
+
+wxDateTime CLocalFile::GetDate() const
+{
+    return m_date.IsValid() ? m_date : Kestor::FileSystem::GetModificationTime(GetFullPath());
 }
 
 wxString CLocalFile::GetOpenErrorText() const

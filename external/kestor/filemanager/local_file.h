@@ -9,6 +9,7 @@
 #include "kestor/filestream/meta_data.h"
 
 #include <wx/arrstr.h>
+#include <wx/datetime.h>
 #include <wx/filename.h>
 
 #include <cstdint>
@@ -53,6 +54,14 @@ public:
     // an unsupported version, with the advice to update the program.
     wxString GetOpenErrorText() const;
     bool IsVerified() const { return m_verified; }
+    // The date the file stands for where its disk does not keep it (a file
+    // unpacked from an archive onto a disk that keeps dates to two
+    // seconds): its header's record (read before or after) and every
+    // comparison of dates take it in place of the disk's.
+    void SetDate(const wxDateTime& date);
+    // The date given, else the file's modification time on its disk
+    // (invalid when it cannot be read).
+    wxDateTime GetDate() const;
 
     std::int32_t ComputeCRC(std::uint32_t& crc) override;
     bool Remove() override;
@@ -69,6 +78,7 @@ private:
     wxString m_errorText = "No error";
     bool m_verified = false;
     std::int32_t m_references = 0;
+    wxDateTime m_date;
     Kestor::FileStream::CMetaData::ILazyCRC* m_chained = nullptr;
 };
 

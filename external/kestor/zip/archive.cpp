@@ -824,6 +824,7 @@ int CArchive::Extract(const wxString& targetFolder)
     m_error.clear();
     m_systemError = 0;
     m_extracted.clear();
+    m_extractedDates.clear();
     // First pass: every entry is checked before anything is written.
     wxLogNull quiet; // the toolkit's stream errors are answered here, not shown
     std::int64_t total = 0;
@@ -952,6 +953,7 @@ int CArchive::Extract(const wxString& targetFolder)
         if (!Kestor::FileSystem::SetFileTimes(path, &time, &time, &time))
             return Fail("Unable to set the time of " + path);
         m_extracted.push_back(internal);
+        m_extractedDates[internal] = time;
     }
     if (zip.GetLastError() != wxSTREAM_EOF)
         return Fail("The archive " + m_path + " is damaged");

@@ -88,6 +88,11 @@ public:
     // order it wrote them: the names the archive gives them, whatever a
     // listing of the folder shows.
     const wxArrayString& GetExtracted() const { return m_extracted; }
+    // The date the archive gives each file the last Extract wrote, by its
+    // name (internal form): its entry's to the second (the zip time and the
+    // extra field's odd second), whatever the folder's disk kept of it
+    // (FAT keeps two seconds).
+    const std::map<wxString, wxDateTime>& GetExtractedDates() const { return m_extractedDates; }
     const wxString& GetPath() const { return m_path; }
 
     // Whether an entry name (internal form, "/" separators) may be unpacked:
@@ -150,6 +155,7 @@ private:
     wxString m_error;
     int m_systemError = 0;
     wxArrayString m_extracted;
+    std::map<wxString, wxDateTime> m_extractedDates;
 };
 
 } // namespace Kestor::Zip
