@@ -122,6 +122,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_MENU_RANGE(kFirstRecentId, kLastRecentId, CMainFrame::OnRecentProject)
     EVT_CLOSE(CMainFrame::OnClose)
     EVT_SIZE(CMainFrame::OnSize)
+    EVT_MOVE(CMainFrame::OnMove)
     EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
     EVT_COMMAND(wxID_ANY, EVT_MONITOR_REQUEST, CMainFrame::OnMonitorRequest)
     EVT_COMMAND(wxID_ANY, EVT_RECORD_REQUEST, CMainFrame::OnRecordRequest)
@@ -693,9 +694,22 @@ void CMainFrame::OnPartitionSelectionChanged(wxCommandEvent&)
     UpdateManagerMenu(true);
 }
 
+void CMainFrame::NoteNormalPlace()
+{
+    if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen())
+        m_normalPlace = wxRect(GetFramePosition(), GetSize());
+}
+
+void CMainFrame::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    NoteNormalPlace();
+}
+
 void CMainFrame::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    NoteNormalPlace();
     // The size placed at the start is the whole window's, frame included.
     // A window manager that puts its frame around the window only after it
     // shows leaves the toolkit keeping the client at that size and growing

@@ -269,6 +269,10 @@ private:
     void OnRecentProject(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    // Notes the window's place and size while it is neither maximised nor
+    // minimised.
+    void NoteNormalPlace();
     void OnMenuOpen(wxMenuEvent& event);
     void OnMonitorRequest(wxCommandEvent& event);
     void OnRecordRequest(wxCommandEvent& event);
@@ -307,6 +311,9 @@ private:
     // wxDefaultSize when nothing waits.
     wxSize m_placedSize = wxDefaultSize;
     wxSize m_placedMinSize = wxDefaultSize;
+    // The place and size of the window's frame when it was last neither
+    // maximised nor minimised: what the exit stores for a maximised window.
+    wxRect m_normalPlace;
     // The window's size at the last relayout.
     wxSize m_lastRelayoutSize{0, 0};
 

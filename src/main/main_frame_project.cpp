@@ -378,8 +378,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         }
     }
     SetStatus("Shutting down..");
-    if (auto* app = Kestor::CApplication::Get())
-        app->SaveWindowGeometry(GetFramePosition(), GetSize(), IsMaximized());
+    if (auto* app = Kestor::CApplication::Get()) {
+        const bool maximized = IsMaximized();
+        const wxRect place = maximized ? m_normalPlace : wxRect(GetFramePosition(), GetSize());
+        app->SaveWindowGeometry(place.GetPosition(), place.GetSize(), maximized);
+    }
     if (m_quitPending)
         return;
     if (!RequestProtocolQuit(event))

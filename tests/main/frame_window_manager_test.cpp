@@ -24,6 +24,7 @@
 
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/uiaction.h>
 
 #include "app.h"
 #include "app_settings.h"
@@ -294,6 +295,64 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
         EXPECT_EQ(SavedPosition(), at) << "saved " << SavedPosition().x << "," << SavedPosition().y
                                        << ", the frame at " << at.x << "," << at.y;
     }
+}
+
+// A session in which the window was given a size and place of its own, then
+// maximised (a double click on its title bar), and quit so: the next start
+// shows it maximised, and a double click on its title bar gives it back the
+// size it had before.
+TEST_F(FrameUnderWindowManager, AWindowQuitMaximisedComesBackMaximisedAndGoesBackToItsSize)
+{
+    ASSERT_TRUE(Framed());
+    const wxSize frame = Frame().GetSize() - Frame().GetClientSize();
+    const wxSize inside(1098, 735);
+    const wxSize whole = inside + frame;
+    auto* display = static_cast<Display*>(wxGetDisplay());
+    bool resized = false;
+    for (int attempt = 0; attempt < 10 && !resized; ++attempt) {
+        XResizeWindow(display, XWindowOf(Frame()), static_cast<unsigned>(inside.x),
+                      static_cast<unsigned>(inside.y));
+        XFlush(display);
+        resized = WaitFor([&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; });
+    }
+    ASSERT_TRUE(resized);
+    XMoveWindow(display, XWindowOf(Frame()), 100, 60);
+    XFlush(display);
+    ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(XWindowOf(Frame())) == wxPoint(100, 60); }));
+    VeskTest::PumpPendingEvents();
+
+    // A double click on the middle of the title bar, which openbox takes.
+    wxUIActionSimulator mouse;
+    const auto onTitleBar = [&] {
+        const wxPoint origin = m_openbox->FrameOrigin(XWindowOf(Frame()));
+        const int titleBar = Frame().ClientToScreen(wxPoint(0, 0)).y - origin.y;
+        return origin + wxPoint(Frame().GetSize().x / 2, titleBar / 2);
+    };
+    const auto doubleClick = [&](const wxPoint& at) {
+        mouse.MouseMove(at);
+        WaitFor([&] { return wxGetMousePosition() == at; });
+        mouse.MouseDblClick();
+    };
+    doubleClick(onTitleBar());
+    ASSERT_TRUE(WaitFor([&] { return Frame().IsMaximized() && Frame().GetSize().x > whole.x; }));
+    const wxSize maximised = Frame().GetSize();
+    Exit();
+    EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/Window/IsMaximized", false));
+    EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
+    EXPECT_EQ(SavedPosition(), wxPoint(100, 60)) << "saved " << SavedPosition().x << "," << SavedPosition().y;
+
+    MakeFrame();
+    EXPECT_TRUE(Framed());
+    EXPECT_TRUE(WaitFor([&] { return Frame().IsMaximized() && Frame().GetSize() == maximised; }))
+        << (Frame().IsMaximized() ? "maximised at " : "not maximised, at ") << Frame().GetSize().x << " x "
+        << Frame().GetSize().y;
+    doubleClick(onTitleBar());
+    EXPECT_TRUE(WaitFor([&] { return !Frame().IsMaximized() && Frame().GetSize() == whole; }))
+        << (Frame().IsMaximized() ? "maximised at " : "not maximised, at ") << Frame().GetSize().x << " x "
+        << Frame().GetSize().y;
+    Exit();
+    EXPECT_FALSE(wxConfigBase::Get()->ReadBool("/Window/IsMaximized", true));
+    EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
 }
 
 // A window that shows its menu bar (a layout without the simple page keeps
