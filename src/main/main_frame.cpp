@@ -20,7 +20,7 @@
 #include "kestor/base/temp_folder.h"
 #include "kestor/product/limits.h"
 #include "kestor/protocolmanager/manager.h"
-#include "kestor/ui/dlg_msg.h"
+#include "message_boxes.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
@@ -142,8 +142,7 @@ int CMainFrame::MessageBox(const wxString& text, const wxString& caption, long s
 {
     if (g_messageBoxHook)
         return g_messageBoxHook(text, caption, style);
-    Kestor::CDlgMsg box(this, text, caption, style);
-    return box.ShowModal();
+    return MessageBoxes::Show(this, text, caption, style);
 }
 
 CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings, IProjectUI* ui) : m_appName(appName)

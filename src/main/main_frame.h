@@ -150,8 +150,9 @@ public:
     // The about box's text.
     wxString AboutText() const;
 
-    // The frame's own message boxes (a wxID_ answer); tests put a scripted
-    // one in place (null: the program's message box).
+    // The frame's own message boxes (a wxID_ answer; a box with OK alone is
+    // queued, MessageBoxes); tests put a scripted one in place (null: the
+    // program's message box).
     using MessageBoxHook = std::function<int(const wxString& text, const wxString& caption, long style)>;
     static void SetMessageBoxHook(MessageBoxHook hook);
     int MessageBox(const wxString& text, const wxString& caption, long style);

@@ -11,9 +11,11 @@
 
 namespace FrameTest {
 
-void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon)
+void CScriptedUI::ShowMessage(const wxString& caption, const wxString& text, EMessageIcon icon)
 {
     messages.push_back(caption + ": " + text);
+    if (ownMessages)
+        ownMessages->ShowMessage(caption, text, icon);
 }
 
 EAnswer CScriptedUI::Ask(const wxString& caption, const wxString& text, bool withCancel)
@@ -77,9 +79,11 @@ int CFrameHost::Ask(const wxString& caption, const wxString& text, long)
     return answer;
 }
 
-void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long)
+void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long style)
 {
     messages.push_back(caption + ": " + text);
+    if (onMessage)
+        onMessage(caption, text, style);
 }
 
 bool CFrameHost::IsRecording()
