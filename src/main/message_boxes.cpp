@@ -22,10 +22,12 @@ bool ADialogIsUp()
     return false;
 }
 
-// The box, modal to the window; its answer. A window that goes while its
-// box is up (closed from outside: a request to end the program) takes the
-// box down and leaves the box to this function.
-int Run(wxWindow* window, const wxString& text, const wxString& caption, long style)
+// The box, modal to the window; its answer. `up` points at the box while it
+// is up. A window that goes while its box is up (closed from outside: a
+// request to end the program) takes the box down and leaves the box to this
+// function.
+int Run(wxWindow* window, const wxString& text, const wxString& caption, long style,
+        Kestor::CDlgMsg** up = nullptr)
 {
     Kestor::CDlgMsg box(window, text, caption, style);
     const auto windowGoes = [&box, window](wxWindowDestroyEvent& event) {
@@ -39,15 +41,22 @@ int Run(wxWindow* window, const wxString& text, const wxString& caption, long st
     const wxWeakRef<wxWindow> alive(window);
     if (window)
         window->Bind(wxEVT_DESTROY, windowGoes);
+    if (up)
+        *up = &box;
     const int answer = box.ShowModal();
+    if (up)
+        *up = nullptr;
     if (alive)
         alive->Unbind(wxEVT_DESTROY, windowGoes);
     return answer;
 }
 
 // The boxes that wait, shown one after the other from the event loop once no
-// dialog is up. Every modal dialog passes its hook as it opens (the boxes
-// that wait come before it) and as it ends (those that came meanwhile follow).
+// dialog is up. Every modal dialog passes the hook as it opens and as it
+// ends: the boxes that wait come before a dialog that opens while none is
+// up; a dialog that opens while one of the boxes is up (its caller waits
+// for its answer: a question asked as a job ends) takes that box down until
+// it is answered; the boxes that came meanwhile follow when it ends.
 class CQueue : private wxModalDialogHook {
 public:
     CQueue() { Register(); }
@@ -61,18 +70,22 @@ public:
 private:
     struct SBox {
         wxWeakRef<wxWindow> window;
-        bool hadWindow;
+        bool hadWindow = false;
         wxString text;
         wxString caption;
-        long style;
+        long style = 0;
     };
 
-    int Enter(wxDialog*) override
+    int Enter(wxDialog* dialog) override
     {
-        // The dialog is not up yet: nothing else is, unless it opens on top
-        // of another dialog (where the boxes keep waiting).
-        if (!m_showing && !ADialogIsUp())
+        if (m_up && dialog != m_up && m_up->IsModal()) {
+            // Shown again once the dialog was answered.
+            m_waiting.push_front(m_shown);
+            m_up->EndModal(wxID_NONE);
+        } else if (!m_showing && !ADialogIsUp()) {
+            // The dialog is not up yet: nothing else is.
             ShowWaiting();
+        }
         return wxID_NONE;
     }
     void Exit(wxDialog*) override { Schedule(); }
@@ -93,17 +106,20 @@ private:
     {
         m_showing = true;
         while (!m_waiting.empty()) {
-            const SBox box = m_waiting.front();
+            m_shown = m_waiting.front();
             m_waiting.pop_front();
             // A box goes with its window.
-            if (box.hadWindow && (!box.window || box.window->IsBeingDeleted()))
+            if (m_shown.hadWindow && (!m_shown.window || m_shown.window->IsBeingDeleted()))
                 continue;
-            Run(box.window.get(), box.text, box.caption, box.style);
+            Run(m_shown.window.get(), m_shown.text, m_shown.caption, m_shown.style, &m_up);
         }
         m_showing = false;
     }
 
     std::deque<SBox> m_waiting;
+    // The box shown now (while m_up is set).
+    SBox m_shown;
+    Kestor::CDlgMsg* m_up = nullptr;
     bool m_scheduled = false;
     bool m_showing = false;
 };

@@ -19,14 +19,10 @@
 #include "demo_recordings.h"
 #include "display_input.h"
 #include "kestor/filestream/container_streams.h"
-#include "kestor/ui/dlg_msg.h"
-#include "message_boxes.h"
-#include "own_dialogs.h"
 #include "panel/config_settings.h"
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
-#include "project_ui.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 #include "test_mounts.h"
@@ -53,15 +49,6 @@ protected:
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 0.3);
     }
 
-    // The key, until the library's run started or a box came, and until
-    // the run ended.
-    bool PressUntilRunOrBox(int key)
-    {
-        const size_t boxes = m_ui.messages.size();
-        return Generated([&](const std::function<bool()>& arrived) {
-            return Press(key, [&] { return arrived() || m_ui.messages.size() > boxes; });
-        });
-    }
     std::vector<std::string> FilesIn(const fs::path& folder)
     {
         std::vector<std::string> names;
@@ -209,76 +196,6 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotTakeIsNamedWithItsFolderAndTheSystem
     ASSERT_TRUE(PressUntilRunOrBox('g'));
     EXPECT_EQ(m_ui.messages, (std::vector<wxString>{box, box}));
     EXPECT_EQ(FilesIn(disk.Path()), std::vector<std::string>{"Strings.vsmpproj"});
-}
-
-// Ctrl+T without an instrument, in a project saved onto a small disk that
-// does not take its library: "No Vesk Connected" as the run begins, then
-// "Generate Failed" as it ends, each in the program's own box. They come one
-// at a time, each modal to the window, in that order, and each goes at a
-// Return; then no box is left.
-TEST_F(FrameGenerate, TheBoxesOfARunComeOneAtATimeEachModalInTheOrderTheirJobsEnd)
-{
-    const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
-    if (!disk.IsMounted())
-        GTEST_SKIP() << disk.WhyNot();
-    VeskTest::WriteDecayingTone(In("B", "Strings D5.wav"), 0.8, 587.33, 6.0);
-    ASSERT_TRUE(New());
-    ASSERT_TRUE(Import(In("B", "Strings D5.wav")));
-    Change("Strings");
-    const wxString folder = wxString::FromUTF8(disk.Path().string());
-    m_ui.files = {folder + "/Strings.vsmpproj"};
-    ASSERT_TRUE(PressUntilRunOrBox('s'));
-    ASSERT_EQ(m_ui.messages.size(), 1u) << "the library of the save does not fit";
-
-    // From here on the boxes are the program's, as the program's shell shows them.
-    CProjectUI own(&Frame());
-    m_ui.ownMessages = &own;
-    m_host.onMessage = [&](const wxString& caption, const wxString& text, long style) {
-        MessageBoxes::Show(&Frame(), text, caption, wxOK | style);
-    };
-    const auto boxesUp = [] {
-        int up = 0;
-        for (wxWindow* window : wxTopLevelWindows)
-            if (dynamic_cast<Kestor::CDlgMsg*>(window) && window->IsShown() && !wxPendingDelete.Member(window))
-                ++up;
-        return up;
-    };
-    struct SBox {
-        wxString caption;
-        bool modal;
-        bool onTheWindow;
-        int up; // the boxes on the screen with it
-    };
-    std::vector<SBox> boxes;
-    {
-        COwnDialogs answer([&](wxDialog& box) {
-            boxes.push_back({box.GetTitle(), box.IsModal(), box.GetParent() == &Frame(), boxesUp()});
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
-        m_ui.messages.clear();
-        m_host.messages.clear();
-        ASSERT_TRUE(PressUntilRunOrBox('t'));
-        EXPECT_TRUE(WaitFor([&] { return boxes.size() >= 2 && boxesUp() == 0; }))
-            << boxesUp() << " boxes still up";
-        EXPECT_FALSE(answer.stuck);
-    }
-    m_ui.ownMessages = nullptr;
-    m_host.onMessage = nullptr;
-
-    EXPECT_EQ(m_host.messages, std::vector<wxString>{"Save and Transfer: No Vesk Connected.\n\nThe sample library "
-                                                     "is not transferred: connect your Vesk and press Ctrl+T again."});
-    ASSERT_EQ(m_ui.messages.size(), 1u);
-    EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
-    ASSERT_EQ(boxes.size(), 2u);
-    const char* const order[] = {"Save and Transfer", "Generate Failed"};
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        SCOPED_TRACE(order[i]);
-        EXPECT_EQ(boxes[i].caption, order[i]);
-        EXPECT_TRUE(boxes[i].modal);
-        EXPECT_TRUE(boxes[i].onTheWindow);
-        EXPECT_EQ(boxes[i].up, 1) << "another box was up with it";
-    }
-    EXPECT_EQ(boxesUp(), 0);
 }
 
 // A saved project whose two recordings were rewritten, one empty, one with

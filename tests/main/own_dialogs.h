@@ -4,7 +4,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
@@ -39,18 +41,20 @@ inline wxRect OnScreen(wxDialog& dialog)
 
 // The modal dialogs of the program as they open (the toolkit's own save
 // dialog included): `use` works each once it is on the screen, from inside
-// its modal loop, with the pointer over it. A dialog still open long after
-// (its keys went astray) is cancelled, so that the test ends.
+// its modal loop, with the pointer over it. Dialogs still open long after
+// (their keys went astray, or one opened over another) are cancelled, so
+// that the test ends.
 class COwnDialogs : public wxModalDialogHook {
 public:
     using Use = std::function<void(wxDialog&)>;
     explicit COwnDialogs(Use use) : m_use(std::move(use))
     {
         m_failsafe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_open) {
-                stuck = true;
-                m_open->EndModal(wxID_CANCEL);
-            }
+            for (auto open = m_open.rbegin(); open != m_open.rend(); ++open)
+                if ((*open)->IsModal()) {
+                    stuck = true;
+                    (*open)->EndModal(wxID_CANCEL);
+                }
         });
         Register();
     }
@@ -61,9 +65,9 @@ public:
     int Enter(wxDialog* dialog) override
     {
         // The toolkit's save dialog comes here twice as it opens.
-        if (dialog == m_open)
+        if (std::find(m_open.begin(), m_open.end(), dialog) != m_open.end())
             return wxID_NONE;
-        m_open = dialog;
+        m_open.push_back(dialog);
         dialog->CallAfter([this, dialog] {
             wxRect on;
             if (!WaitFor([&] { return !(on = OnScreen(*dialog)).IsEmpty(); }))
@@ -77,17 +81,20 @@ public:
     }
     void Exit(wxDialog* dialog) override
     {
-        if (dialog != m_open)
+        const auto open = std::find(m_open.begin(), m_open.end(), dialog);
+        if (open == m_open.end())
             return;
-        m_open = nullptr;
-        m_failsafe.Stop();
+        m_open.erase(open);
+        if (m_open.empty())
+            m_failsafe.Stop();
     }
 
     bool stuck = false;
 
 private:
     Use m_use;
-    wxDialog* m_open = nullptr;
+    // Those open, the last opened last.
+    std::vector<wxDialog*> m_open;
     wxTimer m_failsafe;
 };
 
