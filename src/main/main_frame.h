@@ -272,7 +272,7 @@ private:
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     // Notes the window's place and size while it is neither maximised nor
-    // minimised.
+    // minimised; back from maximised, gives it the size it had.
     void NoteNormalPlace();
     void OnMenuOpen(wxMenuEvent& event);
     void OnMonitorRequest(wxCommandEvent& event);
@@ -312,9 +312,14 @@ private:
     // wxDefaultSize when nothing waits.
     wxSize m_placedSize = wxDefaultSize;
     wxSize m_placedMinSize = wxDefaultSize;
+    // Whether it was quit maximised, until it is maximised again once its
+    // frame is known (OnSize).
+    bool m_placedMaximized = false;
     // The place and size of the window's frame when it was last neither
-    // maximised nor minimised: what the exit stores for a maximised window.
+    // maximised nor minimised: what the exit stores for a maximised window,
+    // and the size it goes back to.
     wxRect m_normalPlace;
+    bool m_maximized = false;
     // The window's size at the last relayout.
     wxSize m_lastRelayoutSize{0, 0};
 

@@ -29,9 +29,8 @@ void CMainFrame::InitAfterCreate()
         SetSize(size);
         m_placedSize = size;
         m_placedMinSize = GetMinSize();
+        m_placedMaximized = maximized;
         m_normalPlace = wxRect(position, size);
-        if (maximized)
-            Maximize();
     }
     // 2: what the program does not offer leaves the menu bar (when it shows).
     RemoveMenuItem("Settings", "Advanced Mode");
