@@ -319,6 +319,7 @@ private:
     // maximised nor minimised: what the exit stores for a maximised window,
     // and the size it goes back to.
     wxRect m_normalPlace;
+    // Whether the window was maximised when NoteNormalPlace last looked.
     bool m_maximized = false;
     // The window's size at the last relayout.
     wxSize m_lastRelayoutSize{0, 0};
