@@ -20,7 +20,7 @@
 #include "kestor/base/temp_folder.h"
 #include "kestor/product/limits.h"
 #include "kestor/protocolmanager/manager.h"
-#include "kestor/ui/dlg_msg.h"
+#include "message_boxes.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/project.h"
@@ -122,6 +122,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_MENU_RANGE(kFirstRecentId, kLastRecentId, CMainFrame::OnRecentProject)
     EVT_CLOSE(CMainFrame::OnClose)
     EVT_SIZE(CMainFrame::OnSize)
+    EVT_MOVE(CMainFrame::OnMove)
     EVT_MENU_OPEN(CMainFrame::OnMenuOpen)
     EVT_COMMAND(wxID_ANY, EVT_MONITOR_REQUEST, CMainFrame::OnMonitorRequest)
     EVT_COMMAND(wxID_ANY, EVT_RECORD_REQUEST, CMainFrame::OnRecordRequest)
@@ -141,8 +142,7 @@ int CMainFrame::MessageBox(const wxString& text, const wxString& caption, long s
 {
     if (g_messageBoxHook)
         return g_messageBoxHook(text, caption, style);
-    Kestor::CDlgMsg box(this, text, caption, style);
-    return box.ShowModal();
+    return MessageBoxes::Show(this, text, caption, style);
 }
 
 CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings, IProjectUI* ui) : m_appName(appName)
@@ -693,16 +693,59 @@ void CMainFrame::OnPartitionSelectionChanged(wxCommandEvent&)
     UpdateManagerMenu(true);
 }
 
+void CMainFrame::NoteNormalPlace()
+{
+    if (!IsShown() || IsIconized() || IsFullScreen())
+        return;
+    if (IsMaximized()) {
+        m_maximized = true;
+        m_placedMaximized = false;
+        return;
+    }
+    // A window placed maximised keeps the stored place until it is.
+    if (m_placedMaximized)
+        return;
+    if (!m_maximized) {
+        m_normalPlace = wxRect(GetFramePosition(), GetSize());
+        return;
+    }
+    // Back from maximised, the window gets the size it had before and its
+    // smallest size: the window manager gives back the size it saw before
+    // (of a window placed maximised, one on the way up), and the toolkit
+    // keeps the smallest size of the window's area from the frame the window
+    // has (a maximised window's is another). The size on the way is none of
+    // the user's.
+    m_maximized = false;
+    const wxSize before = m_normalPlace.GetSize();
+    CallAfter([this, before] {
+        if (IsMaximized())
+            return;
+        if (m_placedMinSize != wxDefaultSize)
+            SetMinSize(m_placedMinSize);
+        SetSize(before);
+    });
+}
+
+void CMainFrame::OnMove(wxMoveEvent& event)
+{
+    event.Skip();
+    NoteNormalPlace();
+}
+
 void CMainFrame::OnSize(wxSizeEvent& event)
 {
     event.Skip();
+    NoteNormalPlace();
     // The size placed at the start is the whole window's, frame included.
     // A window manager that puts its frame around the window only after it
     // shows leaves the toolkit keeping the client at that size and growing
     // the window (and its smallest size) around it: the window would grow
     // by the frame from start to start. Once the frame is known, a client of
     // the placed size gets the placed size and smallest size back, after the
-    // toolkit's round of sizing that is under way (it would undo them).
+    // toolkit's round of sizing that is under way (it would undo them). A
+    // window placed maximised is maximised then (shown maximised at once,
+    // the toolkit would take the frame of a maximised window, where openbox
+    // draws no edges, for its frame).
     if (m_placedSize == wxDefaultSize)
         return;
     const wxSize outer = GetSize();
@@ -711,10 +754,15 @@ void CMainFrame::OnSize(wxSizeEvent& event)
         return; // no frame known yet
     const wxSize placed = m_placedSize;
     m_placedSize = wxDefaultSize;
-    if (client == placed && outer != placed)
-        CallAfter([this, placed] {
-            SetMinSize(m_placedMinSize);
-            SetSize(placed);
+    const bool regrown = client == placed && outer != placed;
+    if (regrown || m_placedMaximized)
+        CallAfter([this, placed, regrown, maximize = m_placedMaximized] {
+            if (regrown) {
+                SetMinSize(m_placedMinSize);
+                SetSize(placed);
+            }
+            if (maximize)
+                Maximize();
         });
 }
 

@@ -150,8 +150,9 @@ public:
     // The about box's text.
     wxString AboutText() const;
 
-    // The frame's own message boxes (a wxID_ answer); tests put a scripted
-    // one in place (null: the program's message box).
+    // The frame's own message boxes (a wxID_ answer; a box with OK alone is
+    // queued, MessageBoxes); tests put a scripted one in place (null: the
+    // program's message box).
     using MessageBoxHook = std::function<int(const wxString& text, const wxString& caption, long style)>;
     static void SetMessageBoxHook(MessageBoxHook hook);
     int MessageBox(const wxString& text, const wxString& caption, long style);
@@ -269,6 +270,10 @@ private:
     void OnRecentProject(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnSize(wxSizeEvent& event);
+    void OnMove(wxMoveEvent& event);
+    // Notes the window's place and size while it is neither maximised nor
+    // minimised; back from maximised, gives it the size it had.
+    void NoteNormalPlace();
     void OnMenuOpen(wxMenuEvent& event);
     void OnMonitorRequest(wxCommandEvent& event);
     void OnRecordRequest(wxCommandEvent& event);
@@ -307,6 +312,15 @@ private:
     // wxDefaultSize when nothing waits.
     wxSize m_placedSize = wxDefaultSize;
     wxSize m_placedMinSize = wxDefaultSize;
+    // Whether it was quit maximised, until it is maximised again once its
+    // frame is known (OnSize).
+    bool m_placedMaximized = false;
+    // The place and size of the window's frame when it was last neither
+    // maximised nor minimised: what the exit stores for a maximised window,
+    // and the size it goes back to.
+    wxRect m_normalPlace;
+    // Whether the window was maximised when NoteNormalPlace last looked.
+    bool m_maximized = false;
     // The window's size at the last relayout.
     wxSize m_lastRelayoutSize{0, 0};
 

@@ -237,6 +237,16 @@ bool CMainFrame::OpenProjectFile(const wxString& path)
 bool CMainFrame::CheckOpenablePath(const wxString& path)
 {
     const wxFileName name(path);
+    wxArrayString extensions;
+    CProjectManager::GetProjectFileExtensions(extensions);
+    if (wxFileName::DirExists(path)) {
+        MessageBox(wxString::Format("\"%s\" is a folder, not a project file; nothing was opened.\n\n%s opens "
+                                    "project files with the extension \"%s\" or \"%s\".",
+                                    path, m_appName, extensions[0], extensions[1]),
+                   "Cannot Open File", wxOK | wxICON_ERROR);
+        SetStatus("Project open failed.");
+        return false;
+    }
     if (!wxFileName::FileExists(path)) {
         MessageBox(wxString::Format("The file \"%s\" does not exist.\n\nIt may have been moved, renamed or deleted; "
                                     "nothing was opened.",
@@ -246,8 +256,6 @@ bool CMainFrame::CheckOpenablePath(const wxString& path)
         return false;
     }
     if (!CProjectManager::IsProjectFileExtension(name.GetExt())) {
-        wxArrayString extensions;
-        CProjectManager::GetProjectFileExtensions(extensions);
         MessageBox(wxString::Format("\"%s\" is not a project file.\n\n%s opens project files with the extension "
                                     "\"%s\" or \"%s\".",
                                     name.GetFullName(), m_appName, extensions[0], extensions[1]),
@@ -370,8 +378,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         }
     }
     SetStatus("Shutting down..");
-    if (auto* app = Kestor::CApplication::Get())
-        app->SaveWindowGeometry(GetFramePosition(), GetSize(), IsMaximized());
+    if (auto* app = Kestor::CApplication::Get()) {
+        const bool maximized = IsMaximized();
+        const wxRect place = maximized ? m_normalPlace : wxRect(GetFramePosition(), GetSize());
+        app->SaveWindowGeometry(place.GetPosition(), place.GetSize(), maximized);
+    }
     if (m_quitPending)
         return;
     if (!RequestProtocolQuit(event))

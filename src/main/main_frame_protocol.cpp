@@ -18,15 +18,19 @@ const Kestor::ProtocolManager::SManagerSetup* g_protocolSetup = nullptr;
 
 void CMainFrame::InitAfterCreate()
 {
-    // 1: the stored position and size (the maximized flag is not applied).
+    // 1: the stored position and size; a window quit while maximised comes
+    // back maximised, and goes back to that place and size.
     if (auto* app = Kestor::CApplication::Get()) {
         wxPoint position;
         wxSize size;
-        app->LoadWindowGeometry(position, size);
+        bool maximized = false;
+        app->LoadWindowGeometry(position, size, &maximized);
         Move(position);
         SetSize(size);
         m_placedSize = size;
         m_placedMinSize = GetMinSize();
+        m_placedMaximized = maximized;
+        m_normalPlace = wxRect(position, size);
     }
     // 2: what the program does not offer leaves the menu bar (when it shows).
     RemoveMenuItem("Settings", "Advanced Mode");

@@ -12,7 +12,7 @@
 #include "file_history.h"
 #include "framework/progress.h"
 #include "main_frame.h"
-#include "kestor/ui/dlg_msg.h"
+#include "message_boxes.h"
 #include "kestor/ui/widgets.h"
 #include "panel/pnl_save_extra.h"
 
@@ -21,14 +21,13 @@ void CProjectUI::ShowMessage(const wxString& caption, const wxString& text, EMes
     const long iconStyle = icon == EMessageIcon::kError         ? wxICON_ERROR
                            : icon == EMessageIcon::kInformation ? wxICON_INFORMATION
                                                                 : 0;
-    Kestor::CDlgMsg box(m_frame, text, caption, wxOK | iconStyle);
-    box.ShowModal();
+    MessageBoxes::Show(m_frame, text, caption, wxOK | iconStyle);
 }
 
 EAnswer CProjectUI::Ask(const wxString& caption, const wxString& text, bool withCancel)
 {
-    Kestor::CDlgMsg box(m_frame, text, caption, wxYES_NO | (withCancel ? wxCANCEL : 0) | wxICON_QUESTION);
-    const int result = box.ShowModal();
+    const int result =
+        MessageBoxes::Show(m_frame, text, caption, wxYES_NO | (withCancel ? wxCANCEL : 0) | wxICON_QUESTION);
     if (result == wxID_YES)
         return EAnswer::kYes;
     return result == wxID_NO ? EAnswer::kNo : EAnswer::kCancel;
@@ -36,8 +35,9 @@ EAnswer CProjectUI::Ask(const wxString& caption, const wxString& text, bool with
 
 EAnswer CProjectUI::AskDefaultNo(const wxString& caption, const wxString& text)
 {
-    Kestor::CDlgMsg box(m_frame, text, caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    return box.ShowModal() == wxID_YES ? EAnswer::kYes : EAnswer::kNo;
+    return MessageBoxes::Show(m_frame, text, caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION) == wxID_YES
+               ? EAnswer::kYes
+               : EAnswer::kNo;
 }
 
 CFileDialogFilter CProjectUI::FilterFromWildcard(const wxString& wildcard)

@@ -266,6 +266,14 @@ void CScreenshotTour::OnTick(wxTimerEvent&)
         return;
     }
     SStep& step = m_steps[m_step];
+    // A box that came meanwhile (the sound card's, on a machine without
+    // one) is none of the tour's windows: it is answered, and the step
+    // starts again.
+    if (!(step.dialog && m_prepared) && m_modal && m_modal->IsShown()) {
+        m_modal->EndModal(wxID_CANCEL);
+        m_prepared = false;
+        return;
+    }
     if (!m_prepared) {
         m_prepared = true;
         m_ticks = 0;

@@ -9,7 +9,6 @@
 #include <wx/dnd.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/xrc/xmlres.h>
@@ -31,6 +30,7 @@
 #include "kestor/usb/midix_protocol.h"
 #include "keyboard/engine.h"
 #include "keyboard/kbd_event.h"
+#include "message_boxes.h"
 #include "notebook.h"
 #include "panel/pnl_config_dialog.h"
 #include "project/focus.h"
@@ -108,13 +108,13 @@ public:
     int Ask(const wxString& caption, const wxString& text, long style) override
     {
         wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
-        wxMessageDialog box(parent, text, caption, style);
-        return box.ShowModal() == wxID_YES ? wxYES : wxNO;
+        return MessageBoxes::Show(parent, text, caption, style) == wxID_YES ? wxYES : wxNO;
     }
     void ShowMessage(const wxString& caption, const wxString& text, long style) override
     {
-        // Not modal: nothing the view reports must hold up playing or recording.
-        CAudioStartup::ShowDeviceError(text, caption, style);
+        // Queued: nothing the view reports holds up playing or recording.
+        wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+        MessageBoxes::Show(parent, text, caption, wxOK | (style & wxICON_MASK));
     }
     int64_t NowMicroseconds() override
     {

@@ -305,7 +305,8 @@ public:
     // The application installs it.
     using RecentProjectsSource = std::function<const wxMenu*()>;
     static void SetRecentProjectsSource(RecentProjectsSource source);
-    // The page's message boxes (OK only); null: the program's.
+    // The page's message boxes (OK only); null: the program's, through the
+    // project manager's user interface.
     using MessageHook = std::function<void(const wxString& text, const wxString& caption)>;
     static void SetMessageHook(MessageHook hook);
     // Where the timer comes from by which the name field tells a pause in

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 
 #include "audio/stroke_edit.h"
 #include "audio/thumbnails.h"
@@ -19,6 +18,7 @@
 #include "param_number.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
+#include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -91,8 +91,9 @@ void CTabSimple::ShowMessage(const wxString& text, const wxString& caption)
         g_messageHook(text, caption);
         return;
     }
-    wxMessageDialog box(this, text, caption, wxOK | wxCENTRE);
-    box.ShowModal();
+    // The program's box, which waits for the boxes before it.
+    if (IProjectUI* ui = CProjectManager::CurrentUI())
+        ui->ShowMessage(caption, text, EMessageIcon::kNone);
 }
 
 void CTabSimple::LoadLoopXFadeFromStroke(const Project::CStroke& stroke)

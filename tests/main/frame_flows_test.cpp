@@ -182,23 +182,31 @@ TEST_F(Flows, ClosingTheWindowWithChangesAlwaysAsks)
 TEST_F(Flows, PathsThatAreNoProjectGetAClearMessageAndCostNothing)
 {
     Change("Keep me");
+    enum EMake { kNothing, kFile, kFolder };
     struct SCase {
         std::string file;
-        bool create;
-        const char* box;
+        EMake make;
+        wxString box; // its start; PATH stands for the path given
     } const cases[] = {
-        {"missing.vsmpproj", false, "Cannot Open File: The file \""},
-        {"notes.txt", true, "Cannot Open File: \"notes.txt\" is not a project file."},
-        {"Song.VSMP3", true, "Cannot Open File: \"Song.VSMP3\" is not a project file."},
-        {"lonely.vsmp4", true, "Cannot Open File: Vesk Sample Editor does not support opening sample files"},
+        {"missing.vsmpproj", kNothing, "Cannot Open File: The file \""},
+        {"notes.txt", kFile, "Cannot Open File: \"notes.txt\" is not a project file."},
+        {"Song.VSMP3", kFile, "Cannot Open File: \"Song.VSMP3\" is not a project file."},
+        {"lonely.vsmp4", kFile, "Cannot Open File: Vesk Sample Editor does not support opening sample files"},
+        {"Dir.vsmpproj", kFolder,
+         "Cannot Open File: \"PATH\" is a folder, not a project file; nothing was opened.\n\nVesk Sample Editor "
+         "opens project files with the extension \"vsmpproj\" or \"vsiproj\"."},
     };
     for (const SCase& c : cases) {
-        if (c.create)
+        if (c.make == kFile)
             std::ofstream(m_scratch / c.file) << "x";
+        else if (c.make == kFolder)
+            fs::create_directory(m_scratch / c.file);
         m_boxes.clear();
         EXPECT_FALSE(Frame().OpenFile(Path(c.file))) << c.file;
         ASSERT_EQ(m_boxes.size(), 1u) << c.file;
-        EXPECT_TRUE(m_boxes[0].StartsWith(c.box)) << m_boxes[0];
+        wxString box = c.box;
+        box.Replace("PATH", Path(c.file));
+        EXPECT_TRUE(m_boxes[0].StartsWith(box)) << m_boxes[0];
         // Nothing was closed or asked.
         EXPECT_TRUE(m_ui.questions.empty()) << c.file;
         EXPECT_EQ(NameOf(Project()), "Keep me");

@@ -53,15 +53,6 @@ protected:
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 0.3);
     }
 
-    // The key, until the library's run started or a box came, and until
-    // the run ended.
-    bool PressUntilRunOrBox(int key)
-    {
-        const size_t boxes = m_ui.messages.size();
-        return Generated([&](const std::function<bool()>& arrived) {
-            return Press(key, [&] { return arrived() || m_ui.messages.size() > boxes; });
-        });
-    }
     // Ctrl+I with a second recording chosen.
     bool ImportAnother(const wxString& recording)
     {

@@ -79,9 +79,11 @@ int CFrameHost::Ask(const wxString& caption, const wxString& text, long)
     return answer;
 }
 
-void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long)
+void CFrameHost::ShowMessage(const wxString& caption, const wxString& text, long style)
 {
     messages.push_back(caption + ": " + text);
+    if (onMessage)
+        onMessage(caption, text, style);
 }
 
 bool CFrameHost::IsRecording()

@@ -85,7 +85,8 @@ public:
     // Notes the question and answers with the next of the list (No when it
     // is empty).
     int Ask(const wxString& caption, const wxString& text, long) override;
-    void ShowMessage(const wxString& caption, const wxString& text, long) override;
+    // Notes the message; with onMessage set, hands it on.
+    void ShowMessage(const wxString& caption, const wxString& text, long style) override;
     int64_t NowMicroseconds() override { return 0; }
     std::unique_ptr<Kestor::ITimer> MakeTimer(std::function<void()> expired) override;
     // Notes the dialog's title and answers with the next of the list (Cancel
@@ -94,6 +95,7 @@ public:
     int ShowModal(wxDialog& dialog) override;
     std::function<int(wxDialog&)> onModal;
     std::function<void(const wxString&)> onOpenFile;
+    std::function<void(const wxString& caption, const wxString& text, long style)> onMessage;
     void AdjustAudioHooks(VAudio::SAudioHandlerHooks& hooks) override;
 
     CAppSettings* settings = nullptr;

@@ -12,8 +12,6 @@
 #include "simple_frame_fixture.h"
 
 #include <wx/filedlg.h>
-#include <wx/modalhook.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -28,6 +26,7 @@
 
 #include "demo_recordings.h"
 #include "kestor/ui/dlg_msg.h"
+#include "own_dialogs.h"
 #include "project/file/project_file.h"
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
@@ -45,82 +44,6 @@ std::string FileBytes(const fs::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Where the toolkit shows the dialog on the screen (its own save dialog
-// included, which the toolkit draws natively); empty while it is not shown.
-wxRect OnScreen(wxDialog& dialog)
-{
-    using WidgetWindow = void* (*)(void*);
-    using Viewable = int (*)(void*);
-    using Origin = int (*)(void*, int*, int*);
-    using Extent = int (*)(void*);
-    static const auto widgetWindow = reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static const auto viewable = reinterpret_cast<Viewable>(dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
-    static const auto origin = reinterpret_cast<Origin>(dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
-    static const auto width = reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gdk_window_get_width"));
-    static const auto height = reinterpret_cast<Extent>(dlsym(RTLD_DEFAULT, "gdk_window_get_height"));
-    void* window = widgetWindow && dialog.GetHandle() ? widgetWindow(dialog.GetHandle()) : nullptr;
-    if (!window || !viewable || !origin || !width || !height || !viewable(window))
-        return wxRect();
-    int x = 0;
-    int y = 0;
-    origin(window, &x, &y);
-    return wxRect(x, y, width(window), height(window));
-}
-
-// The modal dialogs of the program as they open (the toolkit's own save
-// dialog included): `use` works each once it is on the screen, from inside
-// its modal loop, with the pointer over it. A dialog still open long after
-// (its keys went astray) is cancelled, so that the test ends.
-class COwnDialogs : public wxModalDialogHook {
-public:
-    using Use = std::function<void(wxDialog&)>;
-    explicit COwnDialogs(Use use) : m_use(std::move(use))
-    {
-        m_failsafe.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_open) {
-                stuck = true;
-                m_open->EndModal(wxID_CANCEL);
-            }
-        });
-        Register();
-    }
-    ~COwnDialogs() override { Unregister(); }
-    COwnDialogs(const COwnDialogs&) = delete;
-    COwnDialogs& operator=(const COwnDialogs&) = delete;
-
-    int Enter(wxDialog* dialog) override
-    {
-        // The toolkit's save dialog comes here twice as it opens.
-        if (dialog == m_open)
-            return wxID_NONE;
-        m_open = dialog;
-        dialog->CallAfter([this, dialog] {
-            wxRect on;
-            if (!WaitFor([&] { return !(on = OnScreen(*dialog)).IsEmpty(); }))
-                return;
-            wxUIActionSimulator().MouseMove(on.GetPosition() + wxPoint(on.width / 2, on.height / 2));
-            WaitFor([&] { return on.Contains(wxGetMousePosition()); });
-            m_use(*dialog);
-            m_failsafe.StartOnce(30000);
-        });
-        return wxID_NONE; // shown as usual
-    }
-    void Exit(wxDialog* dialog) override
-    {
-        if (dialog != m_open)
-            return;
-        m_open = nullptr;
-        m_failsafe.Stop();
-    }
-
-    bool stuck = false;
-
-private:
-    Use m_use;
-    wxDialog* m_open = nullptr;
-    wxTimer m_failsafe;
-};
 
 // The program's boxes as they open, each answered by a Return: their
 // titles, and the icons of the message boxes and questions among them.

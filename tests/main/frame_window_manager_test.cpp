@@ -24,6 +24,7 @@
 
 #include <wx/app.h>
 #include <wx/config.h>
+#include <wx/uiaction.h>
 
 #include "app.h"
 #include "app_settings.h"
@@ -221,8 +222,12 @@ protected:
         ASSERT_TRUE(Send("ID_MENUITEM_EXIT"));
         ASSERT_TRUE(wxPendingDelete.Member(&Frame()));
         // The toolkit remembers the frame for the windows this process makes
-        // next; a new start of the program knows none.
-        Frame().GTKUpdateDecorSize(wxTopLevelWindowGTK::DecorSize());
+        // next; a new start of the program knows none. (It remembers the
+        // frame of a window that is not maximised: another such window of
+        // the same kind forgets it.)
+        wxFrame unmaximised(nullptr, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                            Frame().GetWindowStyleFlag());
+        unmaximised.GTKUpdateDecorSize(wxTopLevelWindowGTK::DecorSize());
         VeskTest::PumpPendingEvents();
         wxTheApp->ProcessIdle();
         m_frame = nullptr;
@@ -293,6 +298,73 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
         EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
         EXPECT_EQ(SavedPosition(), at) << "saved " << SavedPosition().x << "," << SavedPosition().y
                                        << ", the frame at " << at.x << "," << at.y;
+    }
+}
+
+// A session in which the window, at the size it opens with or at a size and
+// place of its own, was maximised (a double click on its title bar) and quit
+// so: the next start shows it maximised, and a double click on its title bar
+// gives it back the size it had before.
+TEST_F(FrameUnderWindowManager, AWindowQuitMaximisedComesBackMaximisedAndGoesBackToItsSize)
+{
+    auto* display = static_cast<Display*>(wxGetDisplay());
+    wxUIActionSimulator mouse;
+    // The middle of the title bar, which openbox takes.
+    const auto doubleClickTitleBar = [&] {
+        const wxPoint origin = m_openbox->FrameOrigin(XWindowOf(Frame()));
+        const int titleBar = Frame().ClientToScreen(wxPoint(0, 0)).y - origin.y;
+        const wxPoint at = origin + wxPoint(Frame().GetSize().x / 2, titleBar / 2);
+        mouse.MouseMove(at);
+        WaitFor([&] { return wxGetMousePosition() == at; });
+        mouse.MouseDblClick();
+    };
+    const auto state = [&] {
+        return (Frame().IsMaximized() ? "maximised at " : "not maximised, at ") +
+               std::to_string(Frame().GetSize().x) + " x " + std::to_string(Frame().GetSize().y);
+    };
+    const struct {
+        const char* session;
+        wxSize inside; // wxDefaultSize: as it opens
+    } sessions[] = {{"the size it opens with", wxDefaultSize}, {"a size and place of its own", wxSize(1098, 735)}};
+    for (const auto& session : sessions) {
+        SCOPED_TRACE(session.session);
+        if (!m_frame)
+            MakeFrame();
+        ASSERT_TRUE(Framed());
+        ASSERT_TRUE(WaitFor([&] { return Frame().GetSize() == m_app.GetDefaultSize(); })) << state();
+        if (session.inside != wxDefaultSize) {
+            const wxSize whole = session.inside + Frame().GetSize() - Frame().GetClientSize();
+            bool resized = false;
+            for (int attempt = 0; attempt < 10 && !resized; ++attempt) {
+                XResizeWindow(display, XWindowOf(Frame()), static_cast<unsigned>(session.inside.x),
+                              static_cast<unsigned>(session.inside.y));
+                XFlush(display);
+                resized = WaitFor([&] { return Frame().GetSize() == whole; });
+            }
+            ASSERT_TRUE(resized) << state();
+            XMoveWindow(display, XWindowOf(Frame()), 100, 60);
+            XFlush(display);
+            ASSERT_TRUE(WaitFor([&] { return m_openbox->FrameOrigin(XWindowOf(Frame())) == wxPoint(100, 60); }));
+            VeskTest::PumpPendingEvents();
+        }
+        const wxSize whole = Frame().GetSize();
+        const wxPoint place = m_openbox->FrameOrigin(XWindowOf(Frame()));
+        doubleClickTitleBar();
+        ASSERT_TRUE(WaitFor([&] { return Frame().IsMaximized() && Frame().GetSize().x > whole.x; })) << state();
+        const wxSize maximised = Frame().GetSize();
+        Exit();
+        EXPECT_TRUE(wxConfigBase::Get()->ReadBool("/Window/IsMaximized", false));
+        EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
+        EXPECT_EQ(SavedPosition(), place) << "saved " << SavedPosition().x << "," << SavedPosition().y;
+
+        MakeFrame();
+        EXPECT_TRUE(Framed());
+        EXPECT_TRUE(WaitFor([&] { return Frame().IsMaximized() && Frame().GetSize() == maximised; })) << state();
+        doubleClickTitleBar();
+        EXPECT_TRUE(WaitFor([&] { return !Frame().IsMaximized() && Frame().GetSize() == whole; })) << state();
+        Exit();
+        EXPECT_FALSE(wxConfigBase::Get()->ReadBool("/Window/IsMaximized", true));
+        EXPECT_EQ(SavedSize(), whole) << "saved " << SavedSize().x << " x " << SavedSize().y;
     }
 }
 

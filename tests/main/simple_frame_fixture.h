@@ -88,6 +88,15 @@ protected:
     {
         return Generated([&](const std::function<bool()>& arrived) { return Press(key, arrived); });
     }
+    // The key, until the library's run started or a box of the project
+    // manager came, and until the run ended.
+    bool PressUntilRunOrBox(int key)
+    {
+        const size_t boxes = m_ui.messages.size();
+        return Generated([&](const std::function<bool()>& arrived) {
+            return Press(key, [&] { return arrived() || m_ui.messages.size() > boxes; });
+        });
+    }
 
     CTabSimple* m_simple = nullptr;
     CTabEncode* m_encode = nullptr;
