@@ -171,6 +171,27 @@ std::string OwnTag(const VeskTest::CScratchDir& dir)
     return own.substr(at + 5 + self.size(), own.find('_', at) - at - 5 - self.size());
 }
 
+const char* const kNoTag = "this machine has no id to mark its temporary files with";
+
+// A writer of this machine whose process has ended: the mark and the pid its
+// temporary files are named with. The mark is empty when the machine has
+// none; the pid is empty when no process could be run to end.
+struct SGoneWriter {
+    std::string tag;
+    std::string pid;
+};
+
+SGoneWriter GoneWriter(const VeskTest::CScratchDir& dir)
+{
+    SGoneWriter writer{OwnTag(dir), std::string()};
+    if (!writer.tag.empty()) {
+        const pid_t ended = GonePid();
+        if (ended > 0)
+            writer.pid = std::to_string(ended);
+    }
+    return writer;
+}
+
 // The sweep's clock an hour ahead while the object lives: the files a test
 // has just made are then as old as those that ended processes left long ago.
 class CClockAnHourAhead {
@@ -705,13 +726,11 @@ TEST(SafeFileWriter, OnlyTemporariesOfGoneProcessesOfThisMachineAreRemoved)
     for (const std::string mark : {".tmp", ".New"}) {
         SCOPED_TRACE(mark);
         VeskTest::CScratchDir dir;
-        const std::string tag = OwnTag(dir);
+        const auto [tag, gone] = GoneWriter(dir);
         if (tag.empty())
-            GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+            GTEST_SKIP() << kNoTag;
         ASSERT_EQ(8u, tag.size()) << tag;
-        const pid_t ended = GonePid();
-        ASSERT_GT(ended, 0);
-        const std::string gone = std::to_string(ended);
+        ASSERT_FALSE(gone.empty());
         auto name = [&](const std::string& pid, const std::string& machine) {
             return ".Song.wav" + mark + pid + (machine.empty() ? "" : "." + machine) + "_3";
         };
@@ -761,7 +780,7 @@ TEST(SafeFileWriter, AFileWhosePidIsTakenWhileTheFolderIsSweptStays)
     VeskTest::CScratchDir dir;
     const std::string tag = OwnTag(dir);
     if (tag.empty())
-        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+        GTEST_SKIP() << kNoTag;
     static pid_t s_taken = 0;
     static int s_asked = 0;
     s_taken = GonePid();
@@ -824,12 +843,10 @@ TEST(SafeFileWriter, WritersStartingOnThreadsAtOnceSweepTheFolderAndCommitTheirF
 TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemoved)
 {
     VeskTest::CScratchDir dir;
-    const std::string tag = OwnTag(dir);
+    const auto [tag, gone] = GoneWriter(dir);
     if (tag.empty())
-        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
-    const pid_t ended = GonePid();
-    ASSERT_GT(ended, 0);
-    const std::string gone = std::to_string(ended);
+        GTEST_SKIP() << kNoTag;
+    ASSERT_FALSE(gone.empty());
     const std::string upperTag = Upper(tag);
     enum class EKind { File, HardLink, SymbolicLink };
     struct SCase {
@@ -888,7 +905,7 @@ void SweepAFolderThatFindsNamesInAnyCase(const VeskTest::CMountedFolder& folder,
     const fs::path& path = folder.Path();
     const std::string tag = OwnTag(VeskTest::CScratchDir{}); // read where names keep their case
     if (tag.empty())
-        GTEST_SKIP() << "this machine has no id to mark its temporary files with";
+        GTEST_SKIP() << kNoTag;
     CChild killed([&] { return WriteHalf(path / "Old.vb4b", "half an archive"); });
     ASSERT_TRUE(killed.IsReady());
     killed.Stop();
@@ -940,12 +957,11 @@ TEST(SafeFileWriter, ALeftFileThatChangedInTheLastMinutesStays)
     for (const char* mark : {".tmp", ".New"}) {
         SCOPED_TRACE(mark);
         VeskTest::CScratchDir dir;
-        const std::string tag = OwnTag(dir);
-        if (tag.empty())
-            GTEST_SKIP() << "this machine has no id to mark its temporary files with";
-        const pid_t ended = GonePid();
-        ASSERT_GT(ended, 0);
-        const std::string left = ".Song.wav" + std::string(mark) + std::to_string(ended) + "." + tag + "_1";
+        const SGoneWriter writer = GoneWriter(dir);
+        if (writer.tag.empty())
+            GTEST_SKIP() << kNoTag;
+        ASSERT_FALSE(writer.pid.empty());
+        const std::string left = ".Song.wav" + std::string(mark) + writer.pid + "." + writer.tag + "_1";
         WriteAll(dir / left, "");
         static std::chrono::system_clock::time_point s_now;
         struct SClockGuard {
