@@ -444,13 +444,15 @@ TEST(SafeFileWriter, AFolderRemovedBeforeTheReadBackGivesTheSystemsReason)
 
 namespace {
 // Every way of writing a file, each over an older file in a folder of its
-// own, onto a file system mounted for the test: each file written is either
+// own, onto a file system mounted for the test: each file written is
 // committed and holds what was written (after a fresh mount where there is
-// one), or its commit says that the disk did not keep what was written and
-// the older file stays. Large files too: bytes written again in a file's
-// first cluster and in its last one.
-void WriteEveryWayOnto(const VeskTest::CMountedFolder& folder, const std::function<bool()>& remount)
+// one); only where the disk may drop bytes written a second time may a file
+// with such bytes fail instead, its commit saying that the disk did not
+// keep what was written, and the older file staying. Large files too: bytes
+// written again in a file's first cluster and in its last one.
+void WriteEveryWayOnto(const VeskTest::CEveryStick::SMount& mount)
 {
+    const VeskTest::CMountedFolder& folder = mount.folder;
     std::vector<SWriting> writings = Writings();
     const std::string body(20000, 'b');
     writings.push_back({"a large file with its header and sizes filled in last",
@@ -467,10 +469,12 @@ void WriteEveryWayOnto(const VeskTest::CMountedFolder& folder, const std::functi
         ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open((folderOf(i) / "File").string()));
         Write(writer, writings[i].steps);
         committed.push_back(writer.Commit());
-        if (!committed.back())
+        if (!committed.back()) {
+            EXPECT_TRUE(writings[i].again && mount.dropsRewrites) << "not committed";
             EXPECT_EQ(CSafeFileWriter::NOT_KEPT, writer.GetError());
+        }
     }
-    ASSERT_TRUE(remount());
+    ASSERT_TRUE(mount.remount());
     for (std::size_t i = 0; i < writings.size(); ++i) {
         SCOPED_TRACE(writings[i].what);
         EXPECT_EQ(committed[i] ? writings[i].holds : std::string("older"), ReadAll(folderOf(i) / "File"));
@@ -485,28 +489,16 @@ void WriteEveryWayOnto(const VeskTest::CMountedFolder& folder, const std::functi
 TEST(SafeFileWriter, OnSticksAndSharesAFileIsCommittedOnlyAsWritten)
 {
     VeskTest::CScratchDir scratch;
-    VeskTest::CFatStick fat{scratch / "fat"};
-    const VeskTest::CExfatStick exfat{scratch / "exfat"};
-    const VeskTest::CNtfsFolder ntfs{scratch / "ntfs"};
-    const struct {
-        const char* what;
-        const VeskTest::CMountedFolder& folder;
-        std::function<bool()> remount;
-    } mounts[] = {{"FAT32", fat, [&] { return fat.Remount(); }},
-                  {"exFAT", exfat, [] { return true; }},
-                  {"NTFS", ntfs, [] { return true; }}};
-    std::string skipped;
+    VeskTest::CEveryStick sticks{scratch.Path()};
+    const std::vector<VeskTest::CEveryStick::SMount> mounts = sticks.Mounted();
+    if (mounts.empty())
+        GTEST_SKIP() << "nothing could be mounted:" << sticks.WhyNotMounted();
     for (const auto& mount : mounts) {
         SCOPED_TRACE(mount.what);
-        if (mount.folder.IsMounted())
-            WriteEveryWayOnto(mount.folder, mount.remount);
-        else
-            skipped += std::string(" ") + mount.what + ": " + mount.folder.WhyNot() + ".";
+        WriteEveryWayOnto(mount);
     }
-    if (!fat.IsMounted() && !exfat.IsMounted() && !ntfs.IsMounted())
-        GTEST_SKIP() << "nothing could be mounted:" << skipped;
-    if (!skipped.empty())
-        std::cout << "[   NOTE   ] not mounted:" << skipped << std::endl;
+    if (!sticks.WhyNotMounted().empty())
+        std::cout << "[   NOTE   ] not mounted:" << sticks.WhyNotMounted() << std::endl;
 }
 
 TEST(SafeFileWriter, NewFileAndLinkedTarget)

@@ -265,21 +265,16 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotKeepIsNeverToldGenerated)
 // allows: FAT32 through fusefat (which keeps no bytes written a second time
 // in a file's last cluster), exFAT and NTFS through FUSE. An older library
 // lies there, written once. The project's file holds what a save onto the
-// local disk writes; the library is either generated and, after a fresh
-// mount, holds what a generate onto the local disk writes, or the box says
-// that the disk did not keep what was written and the older library stays.
+// local disk writes; the library is generated and, after a fresh mount,
+// holds what a generate onto the local disk writes; only on the disk that
+// drops bytes written a second time may the box say instead that the disk
+// did not keep what was written, the older library staying.
 TEST_F(FrameGenerate, OnEveryStickALibraryIsGeneratedOnlyAsItReadsBack)
 {
-    VeskTest::CFatStick fat(m_scratch / "fat");
-    const VeskTest::CExfatStick exfat(m_scratch / "exfat");
-    const VeskTest::CNtfsFolder ntfs(m_scratch / "ntfs");
-    const struct {
-        const char* what;
-        const VeskTest::CMountedFolder& disk;
-        std::function<bool()> remount;
-    } disks[] = {{"FAT32", fat, [&] { return fat.Remount(); }},
-                 {"exFAT", exfat, [] { return true; }},
-                 {"NTFS", ntfs, [] { return true; }}};
+    VeskTest::CEveryStick sticks(m_scratch.Path());
+    const std::vector<VeskTest::CEveryStick::SMount> disks = sticks.Mounted();
+    if (disks.empty())
+        GTEST_SKIP() << "no stick could be mounted:" << sticks.WhyNotMounted();
     // The older library, and the project's file and library as the local
     // disk holds them.
     ASSERT_TRUE(New());
@@ -301,22 +296,15 @@ TEST_F(FrameGenerate, OnEveryStickALibraryIsGeneratedOnlyAsItReadsBack)
     ASSERT_EQ(Kestor::FileStream::ReadFileCrc(wxString::FromUTF8((local / "Strings.vsmp3").string())),
               CrcProj());
 
-    int mounted = 0;
-    std::string skipped;
     for (const auto& disk : disks) {
         SCOPED_TRACE(disk.what);
-        if (!disk.disk.IsMounted()) {
-            skipped += std::string(" ") + disk.what + ": " + disk.disk.WhyNot() + ".";
-            continue;
-        }
-        ++mounted;
-        const fs::path folder = disk.disk.Path() / "Strings";
+        const fs::path folder = disk.folder.Path() / "Strings";
         fs::create_directories(folder);
         {
             std::ofstream out(folder / "Strings.vsmp3", std::ios::binary);
             out.write(older.data(), static_cast<std::streamsize>(older.size()));
         }
-        ASSERT_TRUE(disk.remount()) << disk.disk.WhyNot();
+        ASSERT_TRUE(disk.remount()) << disk.folder.WhyNot();
         ASSERT_EQ(ReadAll(folder / "Strings.vsmp3"), older);
         const size_t boxes = m_ui.messages.size();
         m_ui.files = {wxString::FromUTF8((folder / "Strings.vsmpproj").string())};
@@ -325,7 +313,7 @@ TEST_F(FrameGenerate, OnEveryStickALibraryIsGeneratedOnlyAsItReadsBack)
             return Press(
                 's', [&] { return arrived() || m_ui.messages.size() > boxes; }, wxMOD_CONTROL | wxMOD_SHIFT);
         }));
-        ASSERT_TRUE(disk.remount()) << disk.disk.WhyNot();
+        ASSERT_TRUE(disk.remount()) << disk.folder.WhyNot();
         EXPECT_EQ(ReadAll(folder / "Strings.vsmpproj"), project);
         if (m_ui.messages.size() == boxes) {
             SCOPED_TRACE("a library the disk kept");
@@ -334,6 +322,7 @@ TEST_F(FrameGenerate, OnEveryStickALibraryIsGeneratedOnlyAsItReadsBack)
                 Kestor::FileStream::ReadFileCrc(wxString::FromUTF8((folder / "Strings.vsmp3").string())),
                 CrcProj());
         } else {
+            EXPECT_TRUE(disk.dropsRewrites) << "a disk that keeps every byte written";
             EXPECT_EQ(m_ui.messages.size(), boxes + 1);
             EXPECT_EQ(m_ui.messages.back(), "Generate Failed: Encoding failed\n\nThe file Strings.vsmp3 "
                                             "cannot be written in the folder " +
@@ -348,10 +337,8 @@ TEST_F(FrameGenerate, OnEveryStickALibraryIsGeneratedOnlyAsItReadsBack)
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         EXPECT_EQ(files, (std::vector<std::string>{"strings.vsmp3", "strings.vsmpproj"}));
     }
-    if (mounted == 0)
-        GTEST_SKIP() << "no stick could be mounted:" << skipped;
-    if (!skipped.empty())
-        std::cout << "[   NOTE   ] not mounted:" << skipped << std::endl;
+    if (!sticks.WhyNotMounted().empty())
+        std::cout << "[   NOTE   ] not mounted:" << sticks.WhyNotMounted() << std::endl;
 }
 
 // A saved project whose two recordings were rewritten, one empty, one with

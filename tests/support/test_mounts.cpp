@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/statfs.h>
@@ -316,6 +317,34 @@ CReadOnlyFolder::~CReadOnlyFolder()
         UnmountFolder(m_folder);
     if (::geteuid() != 0)
         fs::permissions(m_folder, fs::perms::owner_all, error);
+}
+
+CEveryStick::CEveryStick(const fs::path& under)
+    : m_fat(under / "fat"), m_exfat(under / "exfat"), m_ntfs(under / "ntfs")
+{
+}
+
+std::vector<CEveryStick::SMount> CEveryStick::Mounted()
+{
+    std::vector<SMount> mounted;
+    if (m_fat.IsMounted())
+        mounted.push_back({"FAT32", m_fat, [this] { return m_fat.Remount(); }, true});
+    if (m_exfat.IsMounted())
+        mounted.push_back({"exFAT", m_exfat, [] { return true; }, false});
+    if (m_ntfs.IsMounted())
+        mounted.push_back({"NTFS", m_ntfs, [] { return true; }, false});
+    return mounted;
+}
+
+std::string CEveryStick::WhyNotMounted() const
+{
+    std::string why;
+    for (const auto& [what, folder] : {std::pair<const char*, const CMountedFolder*>{"FAT32", &m_fat},
+                                       {"exFAT", &m_exfat},
+                                       {"NTFS", &m_ntfs}})
+        if (!folder->IsMounted())
+            why += std::string(" ") + what + ": " + folder->WhyNot() + ".";
+    return why;
 }
 
 } // namespace VeskTest

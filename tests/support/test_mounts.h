@@ -11,6 +11,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,35 @@ private:
 class CNtfsFolder : public CMountedFolder {
 public:
     explicit CNtfsFolder(const std::filesystem::path& folder);
+};
+
+// The file systems of USB sticks and of a share, each where the machine can
+// mount it: FAT32 through fusefat (which keeps no bytes written a second
+// time in a file's last cluster), exFAT and NTFS through FUSE, in the
+// folders "fat", "exfat" and "ntfs" under a folder.
+class CEveryStick {
+public:
+    struct SMount {
+        const char* what;
+        const CMountedFolder& folder;
+        // Mounts it again with nothing of the last mount cached (the FAT32
+        // image; the others read from the disk as it is); false with WhyNot.
+        std::function<bool()> remount;
+        // Whether it may drop bytes written a second time without an error
+        // (fusefat); the others keep every byte written.
+        bool dropsRewrites;
+    };
+
+    explicit CEveryStick(const std::filesystem::path& under);
+    // The mounted ones, in that order.
+    std::vector<SMount> Mounted();
+    // Why the others are not mounted (" FAT32: why." each); empty when all are.
+    std::string WhyNotMounted() const;
+
+private:
+    CFatStick m_fat;
+    CExfatStick m_exfat;
+    CNtfsFolder m_ntfs;
 };
 
 // A tmpfs of that size (and at most that many files and folders, 0: the
