@@ -28,7 +28,6 @@
 #include "framework/progress.h"
 #include "kestor/ui/widgets.h"
 #include "keyboard/pnl_keyboard.h"
-#include "keyboard/top_panel.h"
 #include "keyboard_clicks.h"
 #include "main_frame.h"
 #include "panel/graph/plot_marker.h"
@@ -312,14 +311,13 @@ protected:
         return ChooseFromPopup(arrow, wxPoint(size.x / 2, size.y / 2), label, arrived, wxMOUSE_BTN_LEFT);
     }
     wxString Status() const { return Control("ID_TEXT_STATUS")->GetLabel(); }
-    // The library's size shows beside the transfer button (with or without
-    // the word, as the label has room).
-    bool ShowsSize(uint32_t bytes)
+    // The library's size of that many bytes, shown in whole KB beside the
+    // transfer button (with or without the word, as the label has room).
+    bool ShowsSize(uint32_t bytes, const wxString& kb)
     {
         const wxString shown = Control("ID_TEXT_INSTR_SIZE")->GetLabel();
         return Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt() == bytes &&
-               (shown == CTopPanel::FormatSizeText(bytes, false) ||
-                shown == CTopPanel::FormatSizeText(bytes, true));
+               (shown == "Size " + kb || shown == kb);
     }
     double LoopStart(int root)
     {
@@ -735,7 +733,7 @@ TEST_F(FrameUndo, ALoopDragLetGoOffTheWaveformChangesNothing)
         Project::CSyncScope scope(&Project());
         Project().SetSystemParam(Project::SystemParam::kVsmpSize, Project::ParamValue::UInt32(123456));
     }
-    ASSERT_TRUE(WaitFor([&] { return ShowsSize(123456); }));
+    ASSERT_TRUE(WaitFor([&] { return ShowsSize(123456, "120 KB"); }));
     const std::string saved = Bytes("Piano.vsmpproj");
     const double loop = LoopStart(62);
     const int steps = History().GetUndoCount();
@@ -754,7 +752,7 @@ TEST_F(FrameUndo, ALoopDragLetGoOffTheWaveformChangesNothing)
         SCOPED_TRACE(end.name);
         CModifyClock::Later();
         ASSERT_TRUE(DragLoopLabelTo(62, end.at));
-        auto asSaved = [&] { return LoopStart(62) == loop && Status() == "Saved" && ShowsSize(123456); };
+        auto asSaved = [&] { return LoopStart(62) == loop && Status() == "Saved" && ShowsSize(123456, "120 KB"); };
         EXPECT_TRUE(WaitFor(asSaved)) << LoopStart(62) << " " << Status();
         EXPECT_FALSE(Project().IsModified());
         EXPECT_EQ(History().GetUndoCount(), steps);
@@ -771,7 +769,7 @@ TEST_F(FrameUndo, ALoopDragLetGoOffTheWaveformChangesNothing)
     EXPECT_TRUE(WaitFor([&] { return LoopStart(62) == loop; })) << LoopStart(62);
     EXPECT_EQ(Tune(), tune + 1);
     EXPECT_EQ(History().GetUndoCount(), steps + 1);
-    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Saved" && ShowsSize(123456); })) << Status();
+    EXPECT_TRUE(Undo([&] { return Tune() == tune && Status() == "Saved" && ShowsSize(123456, "120 KB"); })) << Status();
     m_ui.questions.clear();
     ASSERT_TRUE(Key('w', wxMOD_CONTROL));
     ASSERT_TRUE(WaitFor([&] { return Project().GetZoneCount() == 0; }));

@@ -315,7 +315,8 @@ TEST_F(FrameUnderWindowManager, AWindowQuitMaximisedComesBackMaximisedAndGoesBac
         const int titleBar = Frame().ClientToScreen(wxPoint(0, 0)).y - origin.y;
         const wxPoint at = origin + wxPoint(Frame().GetSize().x / 2, titleBar / 2);
         mouse.MouseMove(at);
-        WaitFor([&] { return wxGetMousePosition() == at; });
+        if (!WaitFor([&] { return wxGetMousePosition() == at; }))
+            ADD_FAILURE() << "the pointer did not reach the title bar at " << at.x << "," << at.y;
         mouse.MouseDblClick();
     };
     const auto state = [&] {

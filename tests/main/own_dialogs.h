@@ -70,8 +70,13 @@ public:
         m_open.push_back(dialog);
         dialog->CallAfter([this, dialog] {
             wxRect on;
-            if (!WaitFor([&] { return !(on = OnScreen(*dialog)).IsEmpty(); }))
+            if (!WaitFor([&] { return !(on = OnScreen(*dialog)).IsEmpty(); })) {
+                // Never on the screen: called off, so that the test ends and says so.
+                stuck = true;
+                if (dialog->IsModal())
+                    dialog->EndModal(wxID_CANCEL);
                 return;
+            }
             wxUIActionSimulator().MouseMove(on.GetPosition() + wxPoint(on.width / 2, on.height / 2));
             WaitFor([&] { return on.Contains(wxGetMousePosition()); });
             m_use(*dialog);
