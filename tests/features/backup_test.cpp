@@ -6,6 +6,7 @@
 
 #include "kestor/base/safe_file_writer.h"
 #include "kestor/features/backup_meta.h"
+#include "kestor/filestream/backup_tools.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/zip/archive.h"
@@ -17,9 +18,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <cstring>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace FeatureTest {
 namespace {
@@ -215,21 +220,6 @@ protected:
             out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
-    }
-    // The instrument plugged in again with the temporary folder, where the
-    // features make their working folders when it connects, at folder.
-    std::unique_ptr<VeskTest::CScopedEnv> WorkIn(const VeskSim::SInstrument& instrument,
-                                                 const std::filesystem::path& folder)
-    {
-        Unplug(instrument.path);
-        auto temporary = std::make_unique<VeskTest::CScopedEnv>("TMPDIR", folder.c_str());
-        sim.Plug(instrument.path);
-        Settle();
-        EXPECT_TRUE(manager->IsConnected());
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        return temporary;
     }
     // The backup ended as the files of the instrument could not be written
     // into its working folder: its status text and its box begin with what
@@ -2311,6 +2301,267 @@ TEST_F(FullDiskTest, AWorkingFolderThatCannotBeMadeIsToldWithTheSystemsReason)
               ErrorsText());
     Unplug(instrument.path);
 }
+
+// A socket in place of the file at path: the folder lists it, and opening
+// it fails for anyone, root too ("No such device or address").
+bool PutSocketAt(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.filename().string();
+    if (name.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    // Bound by its name in its folder: a socket's address takes no long path.
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(path.parent_path());
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    std::filesystem::current_path(was);
+    ::close(fd);
+    return bound;
+}
+
+// What the test does the first time CreateTempCopy is about to open a file
+// (with that file's path) while it lives: a disk that fails then.
+std::function<void(const std::string&)> s_atCopy;
+struct SAtFirstCopy {
+    explicit SAtFirstCopy(std::function<void(const std::string&)> action)
+    {
+        s_atCopy = std::move(action);
+        Kestor::FileManager::Util::SetCopyHook([](const wxString& path) {
+            if (const auto action = std::exchange(s_atCopy, nullptr))
+                action(Str(path));
+        });
+    }
+    ~SAtFirstCopy()
+    {
+        Kestor::FileManager::Util::SetCopyHook(nullptr);
+        s_atCopy = nullptr;
+    }
+};
+
+// An update whose file list cannot be made in its working folder, the
+// instrument as it was: a kept sample that cannot be read, one that cannot
+// be read when it is checked (the disk failing as the first kept file is
+// checked), and the staging folder that cannot be made again (its folder
+// made read-only then). Each ends the update not completed, with a box
+// that names the file or folder and gives the system's reason, and leaves
+// the older archive as it was. The older archive holds no "meta.xml", so
+// that the update takes nothing of it out of the working folder.
+class UpdateFailureTest : public BackupTest {};
+
+TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::filesystem::path work = scratch / "work";
+    std::filesystem::create_directories(work);
+    const auto temporary = WorkIn(instrument, work);
+    RunBackup(ArchivePath("Made"));
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const wxString archive(
+        Rewritten(ArchivePath("Made"), [](const std::string& name) { return name == "meta.xml" ? "" : name; })
+            .string());
+    const std::string older = ReadRawFile(Str(archive));
+    std::string lastSample;
+    for (const std::string& entry : Entries(archive))
+        if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
+            lastSample = entry;
+    ASSERT_FALSE(lastSample.empty());
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+    const std::string gone = "No such device or address";
+
+    struct SCase {
+        const char* what;
+        // At the first check of a kept file (its path): makes the disk fail;
+        // the failure the update tells (its status after "Backup not
+        // completed: ") and its box.
+        std::function<void(const std::string&, std::string&, std::string&)> fail;
+    };
+    std::optional<CReadOnlyFolder> readOnly;
+    const SCase cases[] = {
+        {"the last kept sample cannot be read",
+         [&](const std::string&, std::string& status, std::string& box) {
+             const std::string path = working + "/" + lastSample;
+             EXPECT_TRUE(PutSocketAt(path));
+             status = "Unable to read " + path + ": " + gone;
+             box = "[Backup Failed] The files of the instrument cannot be written into the working folder of the "
+                   "backup.\n\n" +
+                   status;
+         }},
+        {"the first kept file cannot be read when it is checked",
+         [&](const std::string& copied, std::string& status, std::string& box) {
+             EXPECT_TRUE(PutSocketAt(copied));
+             status = "Unable to read " + copied + ": " + gone;
+             box = "[Backup Failed] The files of the instrument cannot be written into the working folder of the "
+                   "backup.\n\n" +
+                   status;
+         }},
+        {"the staging folder cannot be made again",
+         [&](const std::string&, std::string& status, std::string& box) {
+             readOnly.emplace(work);
+             EXPECT_TRUE(readOnly->IsReadOnly()) << readOnly->WhyNot();
+             status = "Unable to create a working folder in " + work.string();
+             box = "[Backup Failed] The working folder of the backup cannot be made in the folder " + work.string() +
+                   ": " + readOnlyReason + ".";
+         }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string status;
+        std::string box;
+        bool failed = false;
+        const SAtFirstCopy atCopy([&](const std::string& copied) {
+            failed = true;
+            c.fail(copied, status, box);
+        });
+        // The folder writable again once the failure is told, for the end of the job.
+        callback.onLine = [&](const std::string& line) {
+            if (line.rfind("status 0 Backup not completed: ", 0) == 0)
+                readOnly.reset();
+        };
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        script.answers = {wxID_OK};
+        RunBackup(archive);
+        callback.onLine = nullptr;
+        ASSERT_TRUE(failed) << "no kept file was checked";
+        EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
+        EXPECT_EQ(std::vector<std::string>{box}, progress.errors);
+        EXPECT_EQ(older, ReadRawFile(Str(archive)));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+    Unplug(instrument.path);
+}
+
+// The jobs with their working folders on each disk of EDisk: the
+// instrument goes, and its working folders with it, before the disk does.
+class OnEveryDiskTest : public BackupTest, public ::testing::WithParamInterface<EDisk> {
+protected:
+    void SetUp() override
+    {
+        if (!disk.IsReady())
+            GTEST_SKIP() << disk.WhyNot();
+    }
+    void TearDown() override
+    {
+        if (manager && manager->IsConnected())
+            Unplug();
+    }
+    // The instrument's partitions as they were (a restore that failed
+    // leaves it wiped), read again.
+    void PutBack(const VeskSim::SInstrument& instrument, const std::vector<VeskSim::SSimPartition>& original)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = original; });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+    }
+    // The bytes of the archive's entry whose name begins so; empty when it has none.
+    std::string EntryBytes(const wxString& archive, const std::string& prefix)
+    {
+        for (const SRawEntry& entry : RawEntries(archive))
+            if (entry.name.rfind(prefix, 0) == 0)
+                return entry.data;
+        return std::string();
+    }
+    CTestDisk disk{GetParam(), scratch / "disk"};
+};
+
+// A sample damaged in the archive after its backup (the archive's own
+// checksums made anew), the instrument as it was (the sample did not move),
+// the working folders on the disk: a restore of that archive names the
+// sample, sends nothing and is not told complete; an update of it fetches
+// the sample again, and the archive it writes holds the sample as the
+// instrument does and restores every file, as does the archive of a second
+// update. One byte of the sample's content at three quarters of its length,
+// its last byte, or the file cut to half its length.
+class DamagedArchiveTest : public OnEveryDiskTest {};
+
+TEST_P(DamagedArchiveTest, AnUpdateFetchesTheSampleAgainAndARestoreNeverSendsIt)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const FlashSnapshot before = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const auto temporary = WorkIn(instrument, disk.Path());
+    ASSERT_EQ(0u, Str(BackupFeature().GetWorkingFolder()).rfind(disk.Path().string(), 0));
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string sampleEntry = "Samp Lib/Bank A/Sample 1.";
+    const std::string sample = EntryBytes(archive, sampleEntry);
+    ASSERT_GT(sample.size(), 150000u) << "the header and the sample's 150000 bytes";
+
+    struct SDamage {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    };
+    const SDamage damages[] = {
+        {"a byte of its content at three quarters", [](std::string& data) { data[data.size() * 3 / 4] ^= 0x5A; }},
+        {"its last byte", [](std::string& data) { data.back() ^= 0x5A; }},
+        {"cut to half its length", [](std::string& data) { data.resize(data.size() / 2); }},
+    };
+    for (const SDamage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<SRawEntry> entries = RawEntries(archive);
+        const auto damaged = std::find_if(entries.begin(), entries.end(), [&](const SRawEntry& entry) {
+            return entry.name.rfind(sampleEntry, 0) == 0;
+        });
+        ASSERT_NE(entries.end(), damaged);
+        const std::string name = damaged->name;
+        damage.damage(damaged->data);
+        const wxString path(Packed(entries).string());
+
+        // The restore onto a wiped instrument: the sample named, nothing sent.
+        Wipe(instrument);
+        const FlashSnapshot wiped = Snapshot(instrument);
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        ClearTranscript();
+        RunRestore(path);
+        EXPECT_EQ("Restore failed: Backup archive is not valid", LastStatus()) << ErrorsText();
+        EXPECT_FALSE(HasStatus("Restore completed successfully."));
+        EXPECT_NE(std::string::npos,
+                  ErrorsText().find("[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be "
+                                    "used for Restore.\n\nReason: The archive entry \"" +
+                                    name + "\" is damaged: its content does not match the checksum of its header."))
+            << ErrorsText();
+        EXPECT_TRUE(wiped == Snapshot(instrument)) << "nothing sent";
+        EXPECT_EQ(0u, CreatesSinceClear());
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+
+        // Two updates of it: the sample fetched again by the first; each
+        // archive holds the instrument's sample and restores every file.
+        PutBack(instrument, original);
+        for (const bool again : {false, true}) {
+            SCOPED_TRACE(again ? "the updated archive updated again" : "the damaged archive updated");
+            script.boxes.clear();
+            progress.errors.clear();
+            callback.lines.clear();
+            script.answers = {wxID_OK};
+            RunBackup(path);
+            EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+            EXPECT_TRUE(script.Has("[Backup] A backup archive with this name already exists."));
+            if (!again)
+                EXPECT_TRUE(HasStatus("Backing up Samp Lib partition...")) << "the damaged sample fetched again";
+            EXPECT_TRUE(EntryBytes(path, sampleEntry) == sample) << "the instrument's sample";
+            ExpectRestored(instrument, path, before);
+        }
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, DamagedArchiveTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, DamagedArchiveTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, DamagedArchiveTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs));
 
 } // namespace
 } // namespace FeatureTest

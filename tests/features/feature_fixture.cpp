@@ -138,6 +138,63 @@ std::string CFeatureTest::ErrorsText() const
     return text;
 }
 
+std::unique_ptr<VeskTest::CScopedEnv> CFeatureTest::WorkIn(const VeskSim::SInstrument& instrument,
+                                                           const std::filesystem::path& folder)
+{
+    Unplug(instrument.path);
+    auto temporary = std::make_unique<VeskTest::CScopedEnv>("TMPDIR", folder.c_str());
+    sim.Plug(instrument.path);
+    Settle();
+    EXPECT_TRUE(manager->IsConnected());
+    script.boxes.clear();
+    progress.errors.clear();
+    callback.lines.clear();
+    return temporary;
+}
+
+std::string DiskName(EDisk disk)
+{
+    switch (disk) {
+    case EDisk::Local:
+        return "Local";
+    case EDisk::Fat32:
+        return "Fat32";
+    case EDisk::Exfat:
+        return "Exfat";
+    case EDisk::Ntfs:
+        return "Ntfs";
+    }
+    return "Unknown";
+}
+
+CTestDisk::CTestDisk(EDisk kind, const std::filesystem::path& folder) : m_path(folder)
+{
+    switch (kind) {
+    case EDisk::Local:
+        std::filesystem::create_directories(folder);
+        break;
+    case EDisk::Fat32:
+        m_mount = std::make_unique<VeskTest::CFatStick>(folder);
+        break;
+    case EDisk::Exfat:
+        m_mount = std::make_unique<VeskTest::CExfatStick>(folder);
+        break;
+    case EDisk::Ntfs:
+        m_mount = std::make_unique<VeskTest::CNtfsFolder>(folder);
+        break;
+    }
+}
+
+bool CTestDisk::IsReady() const
+{
+    return !m_mount || m_mount->IsMounted();
+}
+
+std::string CTestDisk::WhyNot() const
+{
+    return m_mount ? m_mount->WhyNot() : std::string();
+}
+
 std::string Describe(const FlashSnapshot& snapshot)
 {
     std::string text;

@@ -7,14 +7,17 @@
 
 #include "pm_fixture.h"
 #include "sim_content.h"
+#include "test_mounts.h"
 
 #include "kestor/features/backup.h"
 #include "kestor/features/bundle.h"
 #include "kestor/features/feature_ui.h"
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace FeatureTest {
@@ -70,8 +73,34 @@ protected:
     bool HasStatus(const std::string& text) const;
     std::string LastStatus() const;
     std::string ErrorsText() const;
+    // The instrument plugged in again with the temporary folder, where the
+    // features make their working folders when it connects, at folder.
+    std::unique_ptr<VeskTest::CScopedEnv> WorkIn(const VeskSim::SInstrument& instrument,
+                                                 const std::filesystem::path& folder);
 
     CScriptUI script;
+};
+
+// The file systems the jobs' working folders are tested on: the test's own
+// folder (tmpfs or ext4) and, where the machine mounts them, a FAT32 stick
+// through fusefat, an exFAT stick and an NTFS share that ignores letter case
+// (test_mounts.h).
+enum class EDisk { Local, Fat32, Exfat, Ntfs };
+std::string DiskName(EDisk disk);
+
+// A disk of that kind at folder for a test: a folder of the test's own, or
+// a file system mounted there (unmounted when it goes); why not when it
+// could not be mounted.
+class CTestDisk {
+public:
+    CTestDisk(EDisk kind, const std::filesystem::path& folder);
+    bool IsReady() const;
+    std::string WhyNot() const;
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::unique_ptr<VeskTest::CMountedFolder> m_mount;
+    std::filesystem::path m_path;
 };
 
 std::string Describe(const FlashSnapshot& snapshot);

@@ -695,27 +695,32 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
         if (m_update && !whole && place.round == 0) {
             const wxString cached = m_folder.GetPath() + NativeSeparator() + place.path;
             if (Kestor::FileSystem::FileExists(cached)) {
-                // A copy that does not verify (damaged in the old archive)
-                // is fetched again: the instrument holds the file.
+                // Every copy kept is read whole against its own checksum
+                // (CreateTempCopy checks it before anything else, and
+                // rewrites the header only where the file moved): a copy
+                // that does not verify (damaged in the old archive) is
+                // fetched again, as the instrument holds the file.
                 const CLocalFilePtr file = CLocalFile::Create(cached);
                 SFileLocation header;
                 std::uint32_t size = 0;
                 const std::uint32_t read = ReadLocalLocation(file, partition, header, size);
                 std::uint32_t copied = Kestor::FileStream::STREAM_SUCCESS;
                 int reason = 0;
-                if (read == RESULT_SUCCESS &&
-                    (header.bank != location.bank || header.location != location.location))
+                if (read == RESULT_SUCCESS)
                     copied = Kestor::FileManager::Util::CreateTempCopy(cached, location.bank,
                                                                        location.location, &reason);
                 const bool damaged =
                     read == RESULT_CHECKSUM_ERROR || copied == Kestor::FileStream::STREAM_CHECKSUM_ERROR;
                 wxString failed;
                 if (read != RESULT_SUCCESS && !damaged)
-                    failed = "Unable to read " + cached + ": " + file->GetErrorText();
+                    failed = "Unable to read " + cached + ": " +
+                             Kestor::FileManager::Util::ReadFailureText(
+                                 cached, static_cast<std::uint32_t>(file->GetResult()));
                 else if (reason != 0)
                     failed = "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
                 else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged)
-                    failed = "Unable to read " + cached + ": " + Kestor::FileStream::StreamErrorText(copied);
+                    failed = "Unable to read " + cached + ": " +
+                             Kestor::FileManager::Util::ReadFailureText(cached, copied);
                 if (!failed.empty()) {
                     TellWorkingFolderFailure(failed, failed);
                     return RESULT_LOCAL_FILE_ERROR;
@@ -757,7 +762,7 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
     if (result == Kestor::Zip::CArchive::RESULT_ERROR && zip.GetSystemError() != 0) {
         // The archive may be fine: the working folder took no more.
         const wxString caption = m_state == STATE_BACKUP_SYNC ? "Backup" : "Restore";
-        const wxString reason = wxSysErrorMsgStr(zip.GetSystemError());
+        const wxString reason = Kestor::FileSystem::WriteErrorText(zip.GetSystemError());
         GetHost().SetStatusText(this,
                                 caption + " not completed: Unable to unpack the backup archive: " + reason);
         GetHost().ShowError(this,

@@ -44,6 +44,7 @@
 
 #include "kestor/base/temp_folder.h"
 #include "kestor/features/backup_meta.h"
+#include "kestor/features/entry_dates.h"
 #include "kestor/features/feature_base.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/filemanager/local_file.h"
@@ -300,7 +301,7 @@ private:
     std::map<wxString, wxString> m_renamedEntries;
     // The date of each entry the unpacking wrote, by the key of its name
     // ("/" between folders, as ArchiveEntryOf gives it).
-    std::map<wxString, wxDateTime> m_entryDates;
+    CEntryDates m_entryDates;
     // What tells a file of the working folder from another wherever it lies
     // (no inode number: file systems through FUSE do not keep them): its
     // header's place, size, date and checksum (its name there is the file's

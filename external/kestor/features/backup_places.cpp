@@ -75,17 +75,14 @@ wxString CBackup::NameKey(const wxString& relative) const
 void CBackup::NoteWrittenNames(const wxArrayString& entries, const std::map<wxString, wxDateTime>& dates)
 {
     m_renamedEntries.clear();
-    m_entryDates.clear();
+    m_entryDates.Take(entries, dates, [this](const wxString& name) { return NameKey(name); });
     const wxString separator = NativeSeparator();
     for (const wxString& entry : entries) {
         wxString path;
-        const wxArrayString parts = Kestor::Zip::CArchive::NameParts(entry);
-        for (const wxString& part : parts) {
+        for (const wxString& part : Kestor::Zip::CArchive::NameParts(entry)) {
             path += (path.empty() ? wxString() : separator) + part;
             m_writtenNames.emplace(NameKey(path), path);
         }
-        if (const auto dated = dates.find(entry); dated != dates.end())
-            m_entryDates[NameKey(wxJoin(parts, '/', '\0'))] = dated->second;
     }
 }
 
@@ -150,8 +147,7 @@ wxString CBackup::ArchiveEntryOf(const wxString& path) const
 
 wxDateTime CBackup::ArchiveDateOf(const wxString& path) const
 {
-    const auto dated = m_entryDates.find(NameKey(ArchiveEntryOf(path)));
-    return dated == m_entryDates.end() ? wxDateTime() : dated->second;
+    return m_entryDates.Of(ArchiveEntryOf(path));
 }
 
 wxString CBackup::AsWritten(const wxString& path) const

@@ -103,6 +103,7 @@ void CBundle::Reset()
     GetSteps().Reset();
     m_contents.reset();
     m_existing.reset();
+    m_entryDates.Clear();
     if (m_folder.Recreate() != 0)
         GetHost().SetStatusText(this, "Unable to remove folder " + m_folder.GetPath());
 }
@@ -176,6 +177,7 @@ std::uint32_t CBundle::VerifyAndExtract(const CLocalFilePtr& bundle, std::unique
         Fail(text, zip.GetErrorText().empty() ? text : text + "\n\n" + zip.GetErrorText());
         return RESULT_ARCHIVE;
     }
+    m_entryDates.Take(zip.GetExtracted(), zip.GetExtractedDates());
     contentVersion = -1;
     if (!LoadMeta(GetMetaPath(), contents, sourceBank, contentVersion))
         return RESULT_META;
@@ -642,7 +644,10 @@ std::uint32_t CBundle::PrepareDownload(const wxString& name, std::int32_t bank, 
         Fail(text, text);
         return RESULT_FOLDER;
     }
+    // Compared and sent with the date the bundle gives it, whatever the
+    // working folder's disk kept.
     const CLocalFilePtr file = CLocalFile::Create(m_folder.GetPath() + NativeSeparator() + name);
+    file->SetDate(m_entryDates.Of(name));
     Kestor::FileManager::Util::SReplaceAnswer answer;
     const std::uint32_t asked = Kestor::FileManager::Util::AskReplace(
         *p, file, m_description + " Download", 3, answer, [this](const wxString& message, const wxString& caption) {

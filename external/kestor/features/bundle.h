@@ -13,6 +13,7 @@
 
 #include "kestor/base/temp_folder.h"
 #include "kestor/features/bundle_contents.h"
+#include "kestor/features/entry_dates.h"
 #include "kestor/features/feature_base.h"
 #include "kestor/zip/archive.h"
 
@@ -149,6 +150,8 @@ private:
     std::int32_t m_pendingTransfers = 0;
     std::int32_t m_state = STATE_IDLE;
     Kestor::FileSystem::CTempFolder m_folder;
+    // The dates the unpacked bundle gives its files.
+    CEntryDates m_entryDates;
     // Locations already asked for their dependencies (a cycle asks once).
     std::set<SFileLocation> m_queried;
 };

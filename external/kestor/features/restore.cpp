@@ -11,6 +11,7 @@
 #include "kestor/features/meta_xml.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
+#include "kestor/filestream/stream_errors.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
@@ -304,6 +305,16 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         // instrument's) cannot go onto it.
         if (!file->IsInstrumentFile())
             return corrupt("The archive entry " + entry(i) + " is not an instrument file.\n");
+        // Its content against its header's checksum: a file damaged in the
+        // archive never reaches the instrument.
+        std::int32_t verified = 0;
+        file->GetStream(&verified, false);
+        file->Suspend();
+        if (verified == Kestor::FileStream::STREAM_CHECKSUM_ERROR)
+            return corrupt("The archive entry " + entry(i) +
+                           " is damaged: its content does not match the checksum of its header.\n");
+        if (verified != 0)
+            return corrupt(file->GetOpenErrorText());
         headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering
         // of banks, or none) leaves the place to the file manager.

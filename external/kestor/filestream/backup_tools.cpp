@@ -2,10 +2,13 @@
 
 #include "kestor/base/file_system.h"
 #include "kestor/filestream/container_streams.h"
+#include "kestor/filestream/stream_errors.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -18,6 +21,8 @@ namespace {
 
 constexpr std::size_t COPY_PIECE = 65536;
 constexpr std::size_t NAME_LENGTH = 16;
+
+std::atomic<CopyHook> s_copyHook{nullptr};
 
 std::unique_ptr<Kestor::Stream::IInput> Open(const wxString& path, CMetaData& meta, int lazy, uint32_t& code)
 {
@@ -91,6 +96,8 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, in
 {
     if (systemError)
         *systemError = 0;
+    if (const CopyHook hook = s_copyHook.load())
+        hook(path);
     CMetaData meta;
     uint32_t code = 0;
     // The checksum is verified first: a damaged file is never given a fresh one.
@@ -134,6 +141,22 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, in
     }
     // The input keeps reading the old file until the new one has replaced it.
     return output.Close() ? STREAM_SUCCESS : failed();
+}
+
+wxString ReadFailureText(const wxString& path, uint32_t code)
+{
+    CBufferedFile file(path, "rb");
+    std::vector<uint8_t> piece(COPY_PIECE);
+    while (file.IsOpen() && file.Read(piece.data(), piece.size()) == piece.size()) {
+    }
+    if (file.GetSystemError() != 0)
+        return wxSysErrorMsgStr(file.GetSystemError());
+    return StreamErrorText(code);
+}
+
+void SetCopyHook(CopyHook hook)
+{
+    s_copyHook.store(hook);
 }
 
 bool IGetUniqueName::GetUniqueName(const wxString& name, wxString& out)

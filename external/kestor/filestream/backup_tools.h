@@ -26,6 +26,15 @@ bool GetStreamType(const wxString& path, uint32_t& type);
 // system's reason, or CSafeFileWriter::NOT_KEPT when the new file did not
 // read back as written).
 uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError = nullptr);
+// Why the file at path cannot be read, for the user, once opening or reading
+// it as an instrument file answered code (not 0): the system's reason when
+// the file cannot be opened or read through ("No such device or address",
+// "Input/output error"), else the stream's text of the code.
+wxString ReadFailureText(const wxString& path, uint32_t code);
+// For tests. Called with the path of each file CreateTempCopy is about to
+// open, before it does: a disk that fails then. Null: none.
+using CopyHook = void (*)(const wxString& path);
+void SetCopyHook(CopyHook hook);
 
 // "Strings#2.vklt" -> "Strings.vklt": the name part is cut before its last '#'.
 wxString StripNameSuffix(const wxString& text);

@@ -1,0 +1,40 @@
+// The date an archive gives each file its unpacking wrote: its entry's, to
+// the second, whatever the disk of the folder it was unpacked into kept of
+// it (FAT keeps two seconds). A file unpacked from an archive stands for
+// that date (CLocalFile::SetDate) wherever it is compared with the
+// instrument's files or sent to the instrument: the restore of a backup and
+// the download of a bundle take it alike.
+#pragma once
+
+#include <wx/arrstr.h>
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include <functional>
+#include <map>
+
+namespace Kestor::FileManager::Feature {
+
+class CEntryDates {
+public:
+    // How an entry's name is looked up: the name itself (null), or its case
+    // key where the folder does not tell letter case apart.
+    using Key = std::function<wxString(const wxString&)>;
+
+    // The dates of the entries an unpacking wrote (CArchive::GetExtracted
+    // and GetExtractedDates), in place of any before.
+    void Take(const wxArrayString& entries, const std::map<wxString, wxDateTime>& dates, Key key = {});
+    void Clear();
+    // The date the archive gives the file unpacked from the entry of that
+    // name ("/" between folders; "." and empty parts do not count); invalid
+    // for a file the unpacking did not write.
+    wxDateTime Of(const wxString& entry) const;
+
+private:
+    wxString KeyOf(const wxString& entry) const;
+
+    std::map<wxString, wxDateTime> m_dates;
+    Key m_key;
+};
+
+} // namespace Kestor::FileManager::Feature
