@@ -531,5 +531,80 @@ TEST_F(BundleTest, MissingDependenciesOfAnUpload)
     EXPECT_NE(std::string::npos, meta.find("Program 2.vb4p")) << meta;
 }
 
+// The download of a bundle with the working folders on each disk of EDisk,
+// its files dated on odd seconds (which FAT keeps to two): every file
+// reaches the instrument with its content and the date the bundle gives it,
+// whatever the disk kept of the unpacked file's.
+class BundleOnEveryDiskTest : public BundleTest, public ::testing::WithParamInterface<EDisk> {
+protected:
+    void SetUp() override
+    {
+        if (!disk.IsReady())
+            GTEST_SKIP() << disk.WhyNot();
+    }
+    void TearDown() override
+    {
+        if (manager && manager->IsConnected())
+            Unplug();
+    }
+    CTestDisk disk{GetParam(), scratch / "disk"};
+};
+
+TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    // Program 1 and the piano and the sample it uses, on odd seconds.
+    std::map<std::string, std::int64_t> dates;
+    std::map<std::string, VeskSim::Bytes> contents;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        for (const char* name : {"Program", "Piano", "Samp Lib"}) {
+            auto& partition =
+                instrument.flash->Partitions().at(static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, name)));
+            VeskSim::SSimFile& file = partition.files.at({0, 0});
+            file.date |= 1;
+            dates[file.name] = file.date;
+            contents[file.name] = file.data;
+        }
+    });
+    ASSERT_EQ(3u, dates.size());
+    manager->RefreshAll();
+    Settle();
+    const wxString bundle = BundlePath("Odd seconds");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Odd seconds"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+
+    const auto temporary = WorkIn(instrument, disk.Path());
+    ASSERT_EQ(0u, Str(BundleFeature().GetTempFolder()).rfind(disk.Path().string(), 0))
+        << Str(BundleFeature().GetTempFolder());
+    Wipe(instrument);
+    manager->RefreshAll();
+    Settle();
+    script.bundleChoice.bank = 0;
+    script.bundleChoice.replaceBank = false;
+    Kestor::FileManager::CLocalFileCollection files;
+    files.AddFile(bundle);
+    ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, -1, -1)), files,
+                                         Kestor::FileManager::ICommand::REPLACE_ASK));
+    Settle();
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    std::map<std::string, std::int64_t> arrived;
+    for (const auto& [partition, onInstrument] : Snapshot(instrument))
+        for (const auto& [at, file] : onInstrument)
+            if (dates.count(file.name)) {
+                arrived[file.name] = file.date;
+                EXPECT_TRUE(file.data == contents[file.name]) << file.name;
+            }
+    EXPECT_EQ(dates, arrived);
+    EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, BundleOnEveryDiskTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, BundleOnEveryDiskTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, BundleOnEveryDiskTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, BundleOnEveryDiskTest, ::testing::Values(EDisk::Ntfs));
+
 } // namespace
 } // namespace FeatureTest
