@@ -4,16 +4,19 @@
 // manager (an upload of every file into a folder, a download of them back),
 // as ratios from one run; and the process's peak memory growth during each
 // job, which stays far below the archive's size because the archive is
-// streamed and never held whole.
+// streamed and never held whole. Then what checking every file against its
+// own checksum costs an update and a restore of a full archive.
 #include "kestor/base/manual_timer.h"
 #include "kestor/features/backup.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filemanager/partition.h"
+#include "kestor/filestream/backup_tools.h"
 #include "kestor/product/product_base.h"
 #include "kestor/product/product_registry.h"
 #include "kestor/protocolmanager/callback.h"
 #include "kestor/protocolmanager/manager.h"
+#include "kestor/zip/archive.h"
 #include "sim_content.h"
 #include "sim_instrument.h"
 
@@ -96,7 +99,10 @@ public:
 
 class CUI : public IFeatureUI {
 public:
-    int ShowMessage(const wxString&, const wxString&, long style) override { return ClosedAnswer(style); }
+    int ShowMessage(const wxString&, const wxString&, long style) override
+    {
+        return answer != 0 ? answer : ClosedAnswer(style);
+    }
     bool ChooseFile(const SFileChoice&, wxString& out) override
     {
         out = path;
@@ -105,6 +111,7 @@ public:
     int ShowBackupContents(const wxString&, const wxString&) override { return wxID_OK; }
     int ShowBundleDownload(const SBundleDownloadDialog&, SBundleDownloadChoice&) override { return wxID_CANCEL; }
     wxString path;
+    int answer = 0; // every question's answer; 0: as a closed box
 };
 
 
@@ -281,5 +288,128 @@ void BM_BackupAndRestore512MiB(benchmark::State& state)
     fs::remove_all(folder);
 }
 BENCHMARK(BM_BackupAndRestore512MiB)->Iterations(1)->Unit(benchmark::kSecond);
+
+// What checking every file against its own checksum costs an update that
+// keeps every file of its older archive and a restore of that archive (the
+// instrument of the benchmark above, 512 MiB): each job is timed with its
+// check, and in the same run the check alone over the same files, as the
+// job makes it (an update: CreateTempCopy of each kept file at its own
+// place, which reads it whole and writes nothing; a restore: each file of
+// the unpacked archive opened with its checksum verified). The job without
+// its check is the first less the second. The files are in the system's
+// cache for both, as the job unpacked them just before.
+void BM_UpdateAndRestoreChecks512MiB(benchmark::State& state)
+{
+    VeskBench::EnsureWx();
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("vesk-bench-checks-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "unpacked");
+    for (auto _ : state) {
+        SRig rig;
+        VeskSim::SInstrumentSpec spec;
+        rig.instrument = VeskSim::AddInstrument(rig.sim, spec);
+        VeskSim::SPopulateSpec content;
+        content.filesPerPartition = 32;
+        content.largePayload = 8u << 20;
+        content.uniqueFiles = false;
+        content.totalBlocks = 80000;
+        rig.sim.WithDevice(rig.instrument.path,
+                           [&](VeskSim::CSimDevice&) { VeskSim::Populate(*rig.instrument.flash, 46, content); });
+        rig.Settle();
+        rig.manager->RefreshAll();
+        rig.Settle();
+        const std::uint64_t bytes = rig.Bytes();
+        auto* backup = dynamic_cast<CBackup*>(rig.manager->GetFeatureHandler().GetFeature(FEATURE_BACKUP));
+        if (!rig.callback.connected || !backup) {
+            state.SkipWithError("not connected");
+            break;
+        }
+        const wxString archive =
+            wxString((folder / "Backup.").string()) + Kestor::Product::GetCurrentProduct()->GetBackupExtension();
+        rig.ui.path = archive;
+        rig.manager->Backup();
+        rig.Settle();
+        if (rig.callback.status != "Backup completed successfully.") {
+            state.SkipWithError(("backup: " + rig.callback.status).ToStdString().c_str());
+            break;
+        }
+
+        // The update: every file of the partitions matched by name is kept.
+        rig.ui.answer = wxID_OK;
+        auto start = Clock::now();
+        rig.manager->Backup();
+        rig.Settle();
+        const double updateSeconds = Seconds(start);
+        if (rig.callback.status != "Backup completed successfully.") {
+            state.SkipWithError(("update: " + rig.callback.status).ToStdString().c_str());
+            break;
+        }
+
+        // The checks alone over the unpacked archive.
+        Kestor::Zip::CArchive(archive, nullptr).Extract(wxString((folder / "unpacked").string()));
+        std::uint64_t keptBytes = 0;
+        std::vector<wxString> kept;
+        for (const SBackupParams::SPartitionEntry& entry : backup->GetParams().partitions) {
+            if (entry.whole != 0)
+                continue;
+            const fs::path sub =
+                folder / "unpacked" / rig.manager->GetPartition(entry.index)->GetName().ToStdString();
+            if (!fs::exists(sub))
+                continue;
+            for (const auto& file : fs::recursive_directory_iterator(sub))
+                if (file.is_regular_file()) {
+                    kept.push_back(wxString(file.path().string()));
+                    keptBytes += file.file_size();
+                }
+        }
+        start = Clock::now();
+        for (const wxString& path : kept) {
+            std::int32_t bank = -1;
+            std::int32_t location = -1;
+            if (!Kestor::FileManager::Util::GetLocation(path, bank, location) ||
+                Kestor::FileManager::Util::CreateTempCopy(path, bank, location) != 0)
+                state.SkipWithError("a kept file does not verify");
+        }
+        const double updateCheckSeconds = Seconds(start);
+        std::vector<wxString> all;
+        for (const auto& file : fs::recursive_directory_iterator(folder / "unpacked"))
+            if (file.is_regular_file() && file.path().filename() != "meta.xml")
+                all.push_back(wxString(file.path().string()));
+        start = Clock::now();
+        for (const wxString& path : all) {
+            std::int32_t verified = 0;
+            const Kestor::FileManager::CLocalFilePtr file = Kestor::FileManager::CLocalFile::Create(path);
+            file->GetStream(&verified, false);
+            file->Suspend();
+            if (verified != 0)
+                state.SkipWithError("a file of the archive does not verify");
+        }
+        const double restoreCheckSeconds = Seconds(start);
+
+        // The restore onto the wiped instrument.
+        rig.Wipe();
+        start = Clock::now();
+        rig.manager->RestoreAsk();
+        rig.Settle();
+        const double restoreSeconds = Seconds(start);
+        if (rig.callback.status != "Restore completed successfully." || rig.Bytes() != bytes) {
+            state.SkipWithError(("restore: " + rig.callback.status).ToStdString().c_str());
+            break;
+        }
+
+        state.counters["MiB"] = static_cast<double>(bytes) / 1048576.0;
+        state.counters["kept_MiB"] = static_cast<double>(keptBytes) / 1048576.0;
+        state.counters["update_s"] = updateSeconds;
+        state.counters["update_check_s"] = updateCheckSeconds;
+        state.counters["update_without_check_s"] = updateSeconds - updateCheckSeconds;
+        state.counters["update_check_share"] = updateCheckSeconds / updateSeconds;
+        state.counters["restore_s"] = restoreSeconds;
+        state.counters["restore_check_s"] = restoreCheckSeconds;
+        state.counters["restore_without_check_s"] = restoreSeconds - restoreCheckSeconds;
+        state.counters["restore_check_share"] = restoreCheckSeconds / restoreSeconds;
+    }
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_UpdateAndRestoreChecks512MiB)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

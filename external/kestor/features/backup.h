@@ -2,15 +2,17 @@
 // copied into one archive on the computer (one folder per partition and
 // bank, "meta.xml" at the top), and such an archive written back onto the
 // instrument. A backup into an existing archive updates it: files that still
-// match the instrument are kept and only the others are transferred.
+// match the instrument, and whose content still holds their own checksum,
+// are kept and only the others are transferred.
 //
 // Safety beyond the plain job: the archive is written beside its target and
 // renamed over it only when complete; a backup whose instrument changed its
 // files meanwhile fails instead of writing a mixed archive; a restore checks
-// the whole archive (its entries, every file's header and place, the room in
-// every partition) before anything on the instrument changes, plans moves
-// that put every file where the archive says whatever cycles they form, and
-// names the files it could not restore when it is interrupted.
+// the whole archive (its entries, every file's header, place and content
+// against its header's checksum, the room in every partition) before
+// anything on the instrument changes, and names a file that fails; it plans
+// moves that put every file where the archive says whatever cycles they
+// form, and names the files it could not restore when it is interrupted.
 //
 // Every file of the instrument gets its own place in the archive: banks
 // whose folder-safe names meet (or differ only in letter case where the

@@ -20,11 +20,12 @@ bool GetLocation(const wxString& path, int32_t& bank, int32_t& location);
 bool GetStreamType(const wxString& path, uint32_t& type);
 // Rewrites the file as a CBIN container whose header carries the new bank and
 // location and whose payload is the file's content; the file is replaced only
-// once the new one is complete. 0 (also when nothing needs changing), the
-// stream error when the file cannot be read (a damaged checksum included), 5
-// when the new file cannot be written (systemError, when given, tells the
-// system's reason, or CSafeFileWriter::NOT_KEPT when the new file did not
-// read back as written).
+// once the new one is complete. The file is read whole against its checksum
+// first, also where nothing needs changing. 0 (also when nothing needs
+// changing), the stream error when the file cannot be read (a damaged
+// checksum included), 5 when the new file cannot be written (systemError,
+// when given, tells the system's reason, or CSafeFileWriter::NOT_KEPT when
+// the new file did not read back as written).
 uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError = nullptr);
 // Why the file at path cannot be read, for the user, once opening or reading
 // it as an instrument file answered code (not 0): the system's reason when
