@@ -313,8 +313,9 @@ void BM_UpdateAndRestoreChecks512MiB(benchmark::State& state)
         content.largePayload = 8u << 20;
         content.uniqueFiles = false;
         content.totalBlocks = 80000;
-        rig.sim.WithDevice(rig.instrument.path,
-                           [&](VeskSim::CSimDevice&) { VeskSim::Populate(*rig.instrument.flash, 46, content); });
+        rig.sim.WithDevice(rig.instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::Populate(*rig.instrument.flash, 46, content);
+        });
         rig.Settle();
         rig.manager->RefreshAll();
         rig.Settle();
@@ -324,8 +325,8 @@ void BM_UpdateAndRestoreChecks512MiB(benchmark::State& state)
             state.SkipWithError("not connected");
             break;
         }
-        const wxString archive =
-            wxString((folder / "Backup.").string()) + Kestor::Product::GetCurrentProduct()->GetBackupExtension();
+        const wxString archive = wxString((folder / "Backup.").string()) +
+                                 Kestor::Product::GetCurrentProduct()->GetBackupExtension();
         rig.ui.path = archive;
         rig.manager->Backup();
         rig.Settle();

@@ -16,9 +16,9 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
-#include <cstring>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -2363,9 +2363,9 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const auto temporary = WorkIn(instrument, work);
     RunBackup(ArchivePath("Made"));
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    const wxString archive(
-        Rewritten(ArchivePath("Made"), [](const std::string& name) { return name == "meta.xml" ? "" : name; })
-            .string());
+    const wxString archive(Rewritten(ArchivePath("Made"), [](const std::string& name) {
+                               return name == "meta.xml" ? "" : name;
+                           }).string());
     const std::string older = ReadRawFile(Str(archive));
     std::string lastSample;
     for (const std::string& entry : Entries(archive))
@@ -2375,6 +2375,8 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     const std::string gone = "No such device or address";
+    const std::string notWritten = "[Backup Failed] The files of the instrument cannot be written into the "
+                                   "working folder of the backup.\n\n";
 
     struct SCase {
         const char* what;
@@ -2390,25 +2392,21 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
              const std::string path = working + "/" + lastSample;
              EXPECT_TRUE(PutSocketAt(path));
              status = "Unable to read " + path + ": " + gone;
-             box = "[Backup Failed] The files of the instrument cannot be written into the working folder of the "
-                   "backup.\n\n" +
-                   status;
+             box = notWritten + status;
          }},
         {"the first kept file cannot be read when it is checked",
          [&](const std::string& copied, std::string& status, std::string& box) {
              EXPECT_TRUE(PutSocketAt(copied));
              status = "Unable to read " + copied + ": " + gone;
-             box = "[Backup Failed] The files of the instrument cannot be written into the working folder of the "
-                   "backup.\n\n" +
-                   status;
+             box = notWritten + status;
          }},
         {"the staging folder cannot be made again",
          [&](const std::string&, std::string& status, std::string& box) {
              readOnly.emplace(work);
              EXPECT_TRUE(readOnly->IsReadOnly()) << readOnly->WhyNot();
              status = "Unable to create a working folder in " + work.string();
-             box = "[Backup Failed] The working folder of the backup cannot be made in the folder " + work.string() +
-                   ": " + readOnlyReason + ".";
+             box = "[Backup Failed] The working folder of the backup cannot be made in the folder " +
+                   work.string() + ": " + readOnlyReason + ".";
          }},
     };
     for (const SCase& c : cases) {
@@ -2503,7 +2501,8 @@ TEST_P(DamagedArchiveTest, AnUpdateFetchesTheSampleAgainAndARestoreNeverSendsIt)
         std::function<void(std::string&)> damage;
     };
     const SDamage damages[] = {
-        {"a byte of its content at three quarters", [](std::string& data) { data[data.size() * 3 / 4] ^= 0x5A; }},
+        {"a byte of its content at three quarters",
+         [](std::string& data) { data[data.size() * 3 / 4] ^= 0x5A; }},
         {"its last byte", [](std::string& data) { data.back() ^= 0x5A; }},
         {"cut to half its length", [](std::string& data) { data.resize(data.size() / 2); }},
     };
@@ -2528,10 +2527,11 @@ TEST_P(DamagedArchiveTest, AnUpdateFetchesTheSampleAgainAndARestoreNeverSendsIt)
         RunRestore(path);
         EXPECT_EQ("Restore failed: Backup archive is not valid", LastStatus()) << ErrorsText();
         EXPECT_FALSE(HasStatus("Restore completed successfully."));
-        EXPECT_NE(std::string::npos,
-                  ErrorsText().find("[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be "
-                                    "used for Restore.\n\nReason: The archive entry \"" +
-                                    name + "\" is damaged: its content does not match the checksum of its header."))
+        EXPECT_NE(
+            std::string::npos,
+            ErrorsText().find("[Backup Archive Not Valid] This Backup Archive appears corrupt and cannot be "
+                              "used for Restore.\n\nReason: The archive entry \"" +
+                              name + "\" is damaged: its content does not match the checksum of its header."))
             << ErrorsText();
         EXPECT_TRUE(wiped == Snapshot(instrument)) << "nothing sent";
         EXPECT_EQ(0u, CreatesSinceClear());
@@ -2550,7 +2550,8 @@ TEST_P(DamagedArchiveTest, AnUpdateFetchesTheSampleAgainAndARestoreNeverSendsIt)
             EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
             EXPECT_TRUE(script.Has("[Backup] A backup archive with this name already exists."));
             if (!again)
-                EXPECT_TRUE(HasStatus("Backing up Samp Lib partition...")) << "the damaged sample fetched again";
+                EXPECT_TRUE(HasStatus("Backing up Samp Lib partition..."))
+                    << "the damaged sample fetched again";
             EXPECT_TRUE(EntryBytes(path, sampleEntry) == sample) << "the instrument's sample";
             ExpectRestored(instrument, path, before);
         }

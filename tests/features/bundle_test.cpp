@@ -559,8 +559,8 @@ TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
     std::map<std::string, VeskSim::Bytes> contents;
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
         for (const char* name : {"Program", "Piano", "Samp Lib"}) {
-            auto& partition =
-                instrument.flash->Partitions().at(static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, name)));
+            auto& partition = instrument.flash->Partitions().at(
+                static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, name)));
             VeskSim::SSimFile& file = partition.files.at({0, 0});
             file.date |= 1;
             dates[file.name] = file.date;
@@ -586,8 +586,8 @@ TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
     script.bundleChoice.replaceBank = false;
     Kestor::FileManager::CLocalFileCollection files;
     files.AddFile(bundle);
-    ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, -1, -1)), files,
-                                         Kestor::FileManager::ICommand::REPLACE_ASK));
+    ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, -1, -1)),
+                                         files, Kestor::FileManager::ICommand::REPLACE_ASK));
     Settle();
     EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
     std::map<std::string, std::int64_t> arrived;
