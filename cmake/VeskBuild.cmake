@@ -221,9 +221,16 @@ endfunction()
 # itself passes an unknown name to the linker as -l<name>, which fails only at
 # the link, and only in the modes that build that target: a benchmark linking
 # a helper that only the test build defines configures in the bench mode and
-# fails when it is built. Runs once every folder has added its targets.
+# fails when it is built. A library found must also come with what the set-up
+# of this build's mode installs (VESK_SETUP_MODE): a benchmark linking a
+# library that only the test mode installs would configure on a machine set
+# up for the tests and fail on one set up for the benchmarks alone. Runs once
+# every folder has added its targets.
+set(VESK_SETUP_MODE "" CACHE STRING
+    "The mode of scripts/setup.sh this build folder is for (scripts/configure-mode.sh sets it)")
 function(vesk_check_link_items)
   set_property(GLOBAL PROPERTY VESK_UNKNOWN_LINKS "")
+  set_property(GLOBAL PROPERTY VESK_UNINSTALLED_LINKS "")
   vesk_check_links_of_folder(${CMAKE_SOURCE_DIR} "")
   get_property(_unknown GLOBAL PROPERTY VESK_UNKNOWN_LINKS)
   if(_unknown)
@@ -231,6 +238,84 @@ function(vesk_check_link_items)
     message(SEND_ERROR "Names linked that are no target of this configuration and no library on this machine:\n"
                        "  ${_text}")
   endif()
+  get_property(_uninstalled GLOBAL PROPERTY VESK_UNINSTALLED_LINKS)
+  if(_uninstalled)
+    list(JOIN _uninstalled "\n  " _text)
+    message(SEND_ERROR "Libraries linked that this machine has and that scripts/setup.sh ${VESK_SETUP_MODE} "
+                       "does not install:\n  ${_text}")
+  endif()
+endfunction()
+# The Debian packages a machine set up for this build's mode has: those that
+# scripts/setup.sh installs for the mode (it prints them) and every package
+# they depend on, as this machine has them. Empty where the machine has no
+# Debian package tools: then the mode's libraries are not known.
+function(vesk_mode_packages out)
+  get_property(_known GLOBAL PROPERTY VESK_MODE_PACKAGES SET)
+  if(NOT _known)
+    set(_closure "")
+    find_program(_apt_cache apt-cache NO_CACHE)
+    if(_apt_cache)
+      execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/setup.sh packages ${VESK_SETUP_MODE}
+                      OUTPUT_VARIABLE _packages ERROR_VARIABLE _error RESULT_VARIABLE _status)
+      if(NOT _status EQUAL 0)
+        message(FATAL_ERROR "scripts/setup.sh packages ${VESK_SETUP_MODE} failed: ${_error}")
+      endif()
+      string(REGEX REPLACE "[ \t\r\n]+" ";" _packages "${_packages}")
+      list(REMOVE_ITEM _packages "")
+      # Only what setup.sh's apt-get install brings: the dependencies, not
+      # the recommended packages. Each package of the tree starts a line;
+      # the lines of its dependencies follow, indented.
+      execute_process(COMMAND ${_apt_cache} depends --recurse --installed --no-recommends --no-suggests
+                              --no-conflicts --no-breaks --no-replaces --no-enhances ${_packages}
+                      OUTPUT_VARIABLE _tree ERROR_QUIET)
+      string(REPLACE "\n" ";" _lines "${_tree}")
+      foreach(_line IN LISTS _lines)
+        if(_line MATCHES "^[^ <]")
+          list(APPEND _closure ${_line})
+        endif()
+      endforeach()
+      list(REMOVE_DUPLICATES _closure)
+    endif()
+    set_property(GLOBAL PROPERTY VESK_MODE_PACKAGES "${_closure}")
+  endif()
+  get_property(_closure GLOBAL PROPERTY VESK_MODE_PACKAGES)
+  set(${out} "${_closure}" PARENT_SCOPE)
+endfunction()
+# The packages that installed a library file (its path as found, the file it
+# leads to, and each under /usr and outside it, since Debian 12 merges /lib
+# into /usr/lib and a package may name either); empty for a file of no
+# package.
+function(vesk_library_owners path out)
+  file(REAL_PATH ${path} _real)
+  set(_paths "")
+  foreach(_path IN ITEMS ${path} ${_real})
+    list(APPEND _paths ${_path})
+    if(_path MATCHES "^/usr(/(lib|lib64|lib32)/.*)$")
+      list(APPEND _paths ${CMAKE_MATCH_1})
+    elseif(_path MATCHES "^/(lib|lib64|lib32)/")
+      list(APPEND _paths /usr${_path})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _paths)
+  set(_owners "")
+  find_program(_dpkg_query dpkg-query NO_CACHE)
+  if(_dpkg_query)
+    # "package[:arch][, package[:arch]...]: path", one line per path it
+    # knows (and lines of diversions, which name no owner).
+    execute_process(COMMAND ${_dpkg_query} -S ${_paths} OUTPUT_VARIABLE _found ERROR_QUIET)
+    string(REPLACE "\n" ";" _lines "${_found}")
+    foreach(_line IN LISTS _lines)
+      string(FIND "${_line}" ": /" _at)
+      if(_at GREATER 0 AND NOT _line MATCHES "^diversion ")
+        string(SUBSTRING "${_line}" 0 ${_at} _named)
+        string(REPLACE ", " ";" _named "${_named}")
+        list(TRANSFORM _named REPLACE ":.*$" "")
+        list(APPEND _owners ${_named})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES _owners)
+  endif()
+  set(${out} "${_owners}" PARENT_SCOPE)
 endfunction()
 # The links of one folder's targets and, recursively, of its subfolders'.
 # Imported targets are seen in the folder that imports them and below it.
@@ -258,6 +343,25 @@ function(vesk_check_links_of_folder dir imported)
       find_library(_found NAMES ${_item} NO_CACHE)
       if(NOT _found)
         set_property(GLOBAL APPEND PROPERTY VESK_UNKNOWN_LINKS "${_target} links ${_item}")
+      elseif(VESK_SETUP_MODE)
+        vesk_mode_packages(_mode_packages)
+        vesk_library_owners(${_found} _owners)
+        set(_installed FALSE)
+        foreach(_owner IN LISTS _owners)
+          if(_owner IN_LIST _mode_packages)
+            set(_installed TRUE)
+          endif()
+        endforeach()
+        # Without the package tools nothing is known of the mode: left alone.
+        if(NOT _installed AND _mode_packages)
+          if(_owners)
+            list(JOIN _owners ", " _from)
+          else()
+            set(_from "no package")
+          endif()
+          set_property(GLOBAL APPEND PROPERTY VESK_UNINSTALLED_LINKS
+                       "${_target} links ${_item}, which the ${VESK_SETUP_MODE} mode does not install (${_found} of ${_from})")
+        endif()
       endif()
       unset(_found)
     endforeach()

@@ -38,4 +38,6 @@ case "$mode" in
     ;;
 esac
 
-exec cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" "$@"
+# The mode itself: the libraries a target links must be ones that the mode's
+# set-up installs (cmake/VeskBuild.cmake checks them against setup.sh).
+exec cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" "-DVESK_SETUP_MODE=$mode" "$@"

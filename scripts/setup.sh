@@ -4,13 +4,19 @@
 # UndefinedBehaviorSanitizer ("test"), runs the tests labelled "threaded" under
 # ThreadSanitizer ("tsan"), runs the benchmarks ("bench") or builds the fuzz
 # targets ("fuzz"); "udev" installs the rule that lets the desktop user reach
-# the instrument.
+# the instrument. "packages MODE" prints the packages that MODE installs, one a
+# line, and installs nothing: the build's check of link items reads them.
 # Safe to run again: only missing packages are installed (one line per group),
 # builds are incremental. VESK_JOBS sets the number of parallel jobs for the
 # build and the tests (default: every core).
 set -euo pipefail
 
 mode=${1:-run}
+list_packages=0
+if [ "$mode" = packages ]; then
+  list_packages=1
+  mode=${2:-}
+fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${VESK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -18,6 +24,7 @@ case "$mode" in
   run|test|tsan|bench|fuzz|udev) ;;
   *)
     echo "usage: [VESK_JOBS=n] $0 run|test|tsan|bench|fuzz|udev" >&2
+    echo "       $0 packages run|test|tsan|bench|fuzz|udev" >&2
     exit 2
     ;;
 esac
@@ -38,6 +45,13 @@ case "$mode" in
   fuzz)  groups+=("fuzzing tools: clang libclang-rt-14-dev") ;;
   udev)  groups=() ;;  # only writes a rule: nothing to build
 esac
+
+if ((list_packages)); then
+  for group in "${groups[@]}"; do
+    printf '%s\n' ${group#*:}
+  done
+  exit 0
+fi
 
 installed() {  # package
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"

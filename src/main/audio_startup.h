@@ -2,15 +2,11 @@
 // the audio library is initialised and the devices are listed on a worker
 // thread; the configured output is then opened through the audio handler on
 // the GUI thread. A device that cannot be opened (or none at all) is reported
-// in a message window that does not stop the program.
+// through the handler's hooks.
 #pragma once
-
-#include <wx/defs.h>
 
 #include <memory>
 #include <thread>
-
-class CAppSettings;
 
 namespace VAudio {
 class CAudioHandler;
@@ -18,11 +14,9 @@ class CAudioHandler;
 
 class CAudioStartup {
 public:
-    // Makes its own handler, with the settings behind its hooks.
-    explicit CAudioStartup(CAppSettings* settings);
     // Starts a handler somebody else owns (it must outlive this object).
     explicit CAudioStartup(VAudio::CAudioHandler& handler);
-    // Waits for the worker, then closes the device.
+    // Waits for the worker.
     ~CAudioStartup();
     CAudioStartup(const CAudioStartup&) = delete;
     CAudioStartup& operator=(const CAudioStartup&) = delete;
@@ -34,15 +28,10 @@ public:
     VAudio::CAudioHandler* GetHandler() const { return m_handler; }
     bool IsReady() const { return m_ready; }
 
-    // The message window of a device error (not modal; closes with its button);
-    // icon: wxICON_ERROR, or another of the toolkit's message icons.
-    static void ShowDeviceError(const wxString& message, const wxString& caption, long icon = wxICON_ERROR);
-
 private:
     struct SState;
     void OnPrepared();
 
-    std::unique_ptr<VAudio::CAudioHandler> m_ownHandler;
     VAudio::CAudioHandler* m_handler = nullptr;
     std::shared_ptr<SState> m_state;
     std::thread m_worker;

@@ -73,10 +73,14 @@ std::vector<wxAcceleratorEntry> CMainFrame::FrameAccelerators()
         Ctrl('A', "ID_SELECT_ALL"),
         Ctrl('I', "ID_MENUITEM_IMPORT_SMART"),
         Ctrl('R', "ID_MENUITEM_RECORD"),
+        // Ctrl++: where + has a key of its own, and on layouts that have it
+        // on the = key (the toolkit names that key '=', with Shift or not).
         Ctrl('+', "ID_MENUITEM_ZOOM_IN"),
         Ctrl('-', "ID_MENUITEM_ZOOM_OUT"),
         Ctrl(WXK_NUMPAD_ADD, "ID_MENUITEM_ZOOM_IN"),
         Ctrl(WXK_NUMPAD_SUBTRACT, "ID_MENUITEM_ZOOM_OUT"),
+        Ctrl('=', "ID_MENUITEM_ZOOM_IN"),
+        Ctrl('=', "ID_MENUITEM_ZOOM_IN", wxACCEL_SHIFT),
     };
 }
 

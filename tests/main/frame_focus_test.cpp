@@ -327,8 +327,8 @@ TEST_F(FrameFocus, EveryShortcutIsNamedByItsButtonsTooltipOrDropDownItem)
     };
     for (const wxAcceleratorEntry& entry : CMainFrame::FrameAccelerators()) {
         const int key = entry.GetKeyCode();
-        if (key == WXK_NUMPAD_ADD || key == WXK_NUMPAD_SUBTRACT)
-            continue; // the same as Ctrl++ and Ctrl+-
+        if (key == WXK_NUMPAD_ADD || key == WXK_NUMPAD_SUBTRACT || key == '=')
+            continue; // the same as Ctrl++ and Ctrl+- (= is the + key of a US layout)
         if (entry.GetCommand() == XRCID("ID_MENUITEM_EXIT"))
             continue; // no button quits: the README lists Ctrl+Q
         const wxString keys = wxString(entry.GetFlags() & wxACCEL_SHIFT ? "Shift+" : "") + "Ctrl+" +

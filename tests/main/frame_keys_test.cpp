@@ -1,6 +1,7 @@
-// The main frame's keyboard: its two accelerator tables and the key
-// handlers on the window tree (text editors keep their keys, a busy program
-// swallows them). Accelerators from real key presses: tests/desktop.
+// The main frame's keyboard: its two accelerator tables, the zoom keys
+// pressed on the display's keyboard, and the key handlers on the window tree
+// (text editors keep their keys, a busy program swallows them). Other
+// accelerators from real key presses: tests/desktop.
 #include "frame_fixture.h"
 
 #include <wx/app.h>
@@ -11,8 +12,11 @@
 #include <wx/textctrl.h>
 
 
+#include "display_input.h"
 #include "framework/progress.h"
 #include "main_frame.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
 #include "project/manager/zone_clipboard.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
@@ -20,6 +24,7 @@
 #include "project/stroke.h"
 #include "project/sync_scope.h"
 #include "project/zone.h"
+#include "tab/tab_simple.h"
 
 namespace FrameTest {
 
@@ -56,6 +61,8 @@ const SEntry kFrameTable[] = {
     {wxACCEL_CTRL, '-', "ID_MENUITEM_ZOOM_OUT"},
     {wxACCEL_CTRL, WXK_NUMPAD_ADD, "ID_MENUITEM_ZOOM_IN"},
     {wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT, "ID_MENUITEM_ZOOM_OUT"},
+    {wxACCEL_CTRL, '=', "ID_MENUITEM_ZOOM_IN"},
+    {wxACCEL_CTRL | wxACCEL_SHIFT, '=', "ID_MENUITEM_ZOOM_IN"},
 };
 
 void Key(wxWindow* window, int code, bool ctrl = false)
@@ -79,7 +86,7 @@ TEST_F(Keys, TheTwoTablesHoldTheCommandsInOrder)
         EXPECT_EQ(frame[i].GetCommand(), XRCID(kFrameTable[i].command)) << i;
     }
     const std::vector<wxAcceleratorEntry> controls = CMainFrame::ControlAccelerators();
-    ASSERT_EQ(controls.size(), 33u);
+    ASSERT_EQ(controls.size(), 35u);
     const int arrows[] = {WXK_UP, WXK_DOWN, WXK_LEFT, WXK_RIGHT};
     for (int i = 0; i < 12; ++i) {
         const int group = i / 4;
@@ -89,6 +96,47 @@ TEST_F(Keys, TheTwoTablesHoldTheCommandsInOrder)
     }
     for (size_t i = 0; i < frame.size(); ++i)
         EXPECT_EQ(controls[12 + i].GetCommand(), frame[i].GetCommand()) << i;
+}
+
+// Ctrl++ and Ctrl+- zoom the waveform in and out by a tenth, pressed on the
+// display's keyboard (a US layout, where + is Shift+=): Ctrl+= with or
+// without Shift and the keypad's + zoom in, Ctrl+- and the keypad's - out.
+TEST_F(Keys, TheZoomKeysOfTheMainKeysAndTheKeypadZoomTheWaveform)
+{
+    AddTones({60});
+    Project().RefreshAll();
+    Settle();
+    VeskTest::PumpPendingEvents();
+    ASSERT_TRUE(ShowForKeys());
+    CPnlWavePlot& plot = *SimplePage()->GetGraph(0)->GetPlot();
+    wxWindow* status = SimplePage()->wxWindow::FindWindow(XRCID("ID_TEXT_STATUS"));
+    ASSERT_NE(status, nullptr);
+    const auto span = [&] {
+        int first = 0;
+        int last = 0;
+        plot.GetVisibleRange(first, last);
+        return last - first;
+    };
+    const struct {
+        const char* keys;
+        int key;
+        int modifiers;
+        double factor; // of the span shown
+    } cases[] = {
+        {"Ctrl+=", '=', wxMOD_CONTROL, 1 / 1.1},
+        {"Ctrl+Shift+= (Ctrl++)", '=', wxMOD_CONTROL | wxMOD_SHIFT, 1 / 1.1},
+        {"Ctrl+keypad +", WXK_NUMPAD_ADD, wxMOD_CONTROL, 1 / 1.1},
+        {"Ctrl+-", '-', wxMOD_CONTROL, 1.1},
+        {"Ctrl+keypad -", WXK_NUMPAD_SUBTRACT, wxMOD_CONTROL, 1.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const int before = span();
+        ASSERT_GT(before, 0);
+        EXPECT_TRUE(PressKey(*status, wxPoint(2, 2), c.key, c.modifiers, [&] { return span() != before; }));
+        // The ends are whole frames: a frame either way.
+        EXPECT_NEAR(span(), before * c.factor, 2);
+    }
 }
 
 TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
