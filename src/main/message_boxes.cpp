@@ -8,19 +8,11 @@
 #include <wx/weakref.h>
 
 #include "kestor/ui/dlg_msg.h"
+#include "widgets/modal_dialogs.h"
 
 namespace MessageBoxes {
 
 namespace {
-
-// A modal dialog of the program is up: a box, a question, a file dialog.
-bool ADialogIsUp()
-{
-    for (wxWindow* window : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
-            return true;
-    return false;
-}
 
 // The box, modal to the window; its answer. `up` points at the box while it
 // is up. A window that goes while its box is up (closed from outside: a
@@ -52,11 +44,13 @@ int Run(wxWindow* window, const wxString& text, const wxString& caption, long st
 }
 
 // The boxes that wait, shown one after the other from the event loop once no
-// dialog is up. Every modal dialog passes the hook as it opens and as it
-// ends: the boxes that wait come before a dialog that opens while none is
-// up; a dialog that opens while one of the boxes is up (its caller waits
-// for its answer: a question asked as a job ends) takes that box down until
-// it is answered; the boxes that came meanwhile follow when it ends.
+// modal dialog is up: a box, a question, a dialog of the program or one of
+// the toolkit's own (its file and folder choosers). Every modal dialog passes
+// the hook as it opens and as it ends: the boxes that wait come before a
+// dialog that opens while none is up; a dialog that opens while one of the
+// boxes is up (its caller waits for its answer: a question asked as a job
+// ends) takes that box down until it is answered; the boxes that came
+// meanwhile follow when it ends.
 class CQueue : private wxModalDialogHook {
 public:
     CQueue() { Register(); }
@@ -82,7 +76,7 @@ private:
             // Shown again once the dialog was answered.
             m_waiting.push_front(m_shown);
             m_up->EndModal(wxID_NONE);
-        } else if (!m_showing && !ADialogIsUp()) {
+        } else if (!m_showing && !ModalDialogs::AnyRunningBut(dialog)) {
             // The dialog is not up yet: nothing else is.
             ShowWaiting();
         }
@@ -97,7 +91,7 @@ private:
         m_scheduled = true;
         wxTheApp->CallAfter([this] {
             m_scheduled = false;
-            if (!m_showing && !ADialogIsUp())
+            if (!m_showing && !ModalDialogs::AnyRunningBut())
                 ShowWaiting();
         });
     }

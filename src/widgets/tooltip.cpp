@@ -9,7 +9,6 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
-#include <wx/modalhook.h>
 #include <wx/region.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -17,6 +16,7 @@
 
 #include "kestor/ui/art.h"
 #include "widgets/gui_style.h"
+#include "widgets/modal_dialogs.h"
 
 namespace Tooltip {
 
@@ -396,39 +396,6 @@ void CRichTip::Draw(wxDC& dc, const wxSize& size, const wxColour& around)
 
 namespace {
 
-// The modal dialogs running now, the innermost last. The toolkit tells of
-// every one it runs, its own file and folder choosers and message boxes too,
-// which are in no list of the program's windows.
-class CModalDialogs : public wxModalDialogHook {
-public:
-    const wxDialog* Innermost() const { return m_running.empty() ? nullptr : m_running.back(); }
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        m_running.push_back(dialog);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog* dialog) override
-    {
-        const auto it = std::find(m_running.rbegin(), m_running.rend(), dialog);
-        if (it != m_running.rend())
-            m_running.erase(std::next(it).base());
-    }
-
-private:
-    std::vector<wxDialog*> m_running;
-};
-
-// Registered with the first hover driver, before any dialog can run.
-CModalDialogs& ModalDialogs()
-{
-    static CModalDialogs dialogs;
-    static const bool registered = (dialogs.Register(), true);
-    (void)registered;
-    return dialogs;
-}
-
 // The dialogs whose controls have help of their own: the import and the
 // configuration dialogs.
 bool HasHelp(const wxWindow* dialog)
@@ -447,7 +414,6 @@ CHoverDriver::CHoverDriver(CTooltip& tooltip, wxWindow* page, int thresholdY, st
 {
     m_hover = m_timers([this] { OnHover(); });
     m_show = m_timers([this] { OnShow(); });
-    ModalDialogs();
 }
 
 CHoverDriver::~CHoverDriver()
@@ -477,7 +443,7 @@ bool CHoverDriver::MayShowTips()
 {
     if (!wxTheApp || !wxTheApp->IsActive())
         return false;
-    if (const wxDialog* modal = ModalDialogs().Innermost(); modal && !HasHelp(modal))
+    if (const wxDialog* modal = ModalDialogs::Innermost(); modal && !HasHelp(modal))
         return false;
     bool dialog = false;
     bool helpedDialog = false;

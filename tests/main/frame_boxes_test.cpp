@@ -1,18 +1,28 @@
 // The program's own message boxes in the real frame, answered from the keys
 // of the test's own display: they come one at a time, each modal to the
-// window, in the order they were asked for, and a question asked while a
-// box is up takes the box down until it is answered.
+// window, in the order they were asked for, never over the toolkit's file
+// chooser, and a question asked while a box is up takes the box down until
+// it is answered; a box whose window went never comes.
 #include "simple_frame_fixture.h"
 
+#include <wx/filedlg.h>
+#include <wx/frame.h>
+#include <wx/modalhook.h>
+#include <wx/panel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "demo_recordings.h"
+#include "kestor/coderun/encode_run.h"
 #include "kestor/ui/dlg_msg.h"
 #include "message_boxes.h"
 #include "own_dialogs.h"
+#include "project/manager/project_manager.h"
 #include "project_ui.h"
 #include "test_mounts.h"
 
@@ -25,6 +35,58 @@ struct SBox {
     bool modal;
     bool onTheWindow;
     int up; // the program's boxes on the screen with it
+};
+
+// The captions of the program's boxes as each opens, whether it reaches the
+// screen or not.
+class CBoxesOpened : public wxModalDialogHook {
+public:
+    CBoxesOpened() { Register(); }
+    ~CBoxesOpened() override { Unregister(); }
+    CBoxesOpened(const CBoxesOpened&) = delete;
+    CBoxesOpened& operator=(const CBoxesOpened&) = delete;
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<Kestor::CDlgMsg*>(dialog))
+            captions.push_back(dialog->GetTitle().utf8_string());
+        return wxID_NONE;
+    }
+
+    std::vector<std::string> captions;
+};
+
+// The encode page's next run, whose end (which the run reports to the page
+// on the GUI thread) is held until the test lets it through; the runs after
+// it report as usual.
+class CHeldRunEnd : public Kestor::Codec::Util::INotifyEncode {
+public:
+    explicit CHeldRunEnd(CTabEncode& page) : m_page(page)
+    {
+        page.SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
+                                  Kestor::Codec::Util::IProgress* progress,
+                                  Kestor::Codec::Util::INotifyEncode* notify) {
+            Kestor::Codec::Util::INotifyEncode* told = m_made ? notify : this;
+            m_made = true;
+            return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, path, progress, told);
+        });
+    }
+    ~CHeldRunEnd() override { m_page.SetRunFactory(nullptr); }
+    CHeldRunEnd(const CHeldRunEnd&) = delete;
+    CHeldRunEnd& operator=(const CHeldRunEnd&) = delete;
+
+    void OnEncodeDone(int result) override { m_result = result; }
+    // The run has ended; the page does not know yet.
+    bool Ended() const { return m_result.has_value(); }
+    // The page hears of the end from the event loop, as from the run.
+    void LetThrough()
+    {
+        m_page.CallAfter([page = &m_page, result = *m_result] { page->OnEncodeDone(result); });
+    }
+
+private:
+    CTabEncode& m_page;
+    bool m_made = false;
+    std::optional<int> m_result;
 };
 
 class FrameBoxes : public CSimplePageFrameTest {
@@ -71,7 +133,29 @@ protected:
         EXPECT_EQ(BoxesUp(), 0);
     }
 
+    // A project whose library the disk does not take, saved onto that disk
+    // (the save's own run failed): "Strings" from one recording, from here
+    // on with the program's own boxes.
+    bool SaveOntoTooSmallDisk(const VeskTest::CSmallDisk& disk)
+    {
+        fs::create_directories(m_scratch / "B");
+        VeskTest::WriteDecayingTone(In("B", "Strings D5.wav"), 0.8, 587.33, 6.0);
+        if (!New() || !Import(In("B", "Strings D5.wav")))
+            return false;
+        Change("Strings");
+        m_ui.files = {wxString::FromUTF8(disk.Path().string()) + "/Strings.vsmpproj"};
+        // The library of the save does not fit.
+        if (!PressUntilRunOrBox('s') || m_ui.messages.size() != 1)
+            return false;
+        ShowOwnBoxes();
+        m_ui.messages.clear();
+        return true;
+    }
+
     std::unique_ptr<CProjectUI> m_own;
+    // The toolkit's file chooser keeps its choices in the desktop's
+    // settings: here in memory only.
+    VeskTest::CScopedEnv m_desktopSettings{"GSETTINGS_BACKEND", "memory"};
 };
 
 } // namespace
@@ -85,17 +169,7 @@ TEST_F(FrameBoxes, TheBoxesOfARunComeOneAtATimeEachModalInTheOrderTheirJobsEnd)
     const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
     if (!disk.IsMounted())
         GTEST_SKIP() << disk.WhyNot();
-    fs::create_directories(m_scratch / "B");
-    VeskTest::WriteDecayingTone(In("B", "Strings D5.wav"), 0.8, 587.33, 6.0);
-    ASSERT_TRUE(New());
-    ASSERT_TRUE(Import(In("B", "Strings D5.wav")));
-    Change("Strings");
-    m_ui.files = {wxString::FromUTF8(disk.Path().string()) + "/Strings.vsmpproj"};
-    ASSERT_TRUE(PressUntilRunOrBox('s'));
-    ASSERT_EQ(m_ui.messages.size(), 1u) << "the library of the save does not fit";
-
-    ShowOwnBoxes();
-    m_ui.messages.clear();
+    ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
     std::vector<SBox> boxes;
     {
         COwnDialogs answer([&](wxDialog& box) {
@@ -142,6 +216,110 @@ TEST_F(FrameBoxes, AQuestionAskedWhileABoxIsUpTakesTheBoxDownUntilItIsAnswered)
     EXPECT_EQ(m_ui.questions, std::vector<wxString>{"Save Project"});
     EXPECT_FALSE(wxPendingDelete.Member(&Frame())) << "Escape keeps the program";
     EXPECT_TRUE(Project().IsModified());
+}
+
+// Ctrl+G in a project whose library the disk does not take; Save As is
+// opened (Shift+Ctrl+S) before the run ends, and the run's "Generate Failed"
+// is asked for while the file chooser is up. The box waits while the
+// chooser is up, and comes, alone and modal to the window, once the chooser
+// was cancelled (Escape) or answered (Return: the project is saved where
+// the chooser was).
+TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswered)
+{
+    const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
+    const wxString onTheDisk = Manager().GetProjectPath();
+    // The chooser opens in this folder, which takes the library.
+    fs::create_directories(m_scratch / "C");
+    m_settings->SetProjectFileDir(Path("C"));
+
+    struct SCase {
+        const char* how;
+        int key;
+        bool saved;
+    };
+    for (const SCase& answer : {SCase{"cancelled", WXK_ESCAPE, false}, SCase{"answered", WXK_RETURN, true}}) {
+        SCOPED_TRACE(answer.how);
+        m_ui.messages.clear();
+        CHeldRunEnd held(*m_encode);
+        ASSERT_TRUE(Press('g', [&] { return m_encode->GetRunState() != CTabEncode::kIdle; }));
+        ASSERT_TRUE(VeskTest::PumpUntil([&] { return held.Ended(); }));
+
+        std::vector<SBox> boxes;
+        std::vector<bool> overTheChooser;
+        size_t askedWhileChooserUp = 0;
+        wxWeakRef<wxDialog> chooser;
+        {
+            COwnDialogs use([&](wxDialog& dialog) {
+                if (dynamic_cast<wxFileDialog*>(&dialog)) {
+                    chooser = &dialog;
+                    // The run's end reaches the page, which asks for its
+                    // box; then the program has had its turn to show it.
+                    held.LetThrough();
+                    WaitFor([&] { return !m_ui.messages.empty(); });
+                    bool turned = false;
+                    wxTheApp->CallAfter([&] { turned = true; });
+                    WaitFor([&] { return turned; });
+                    askedWhileChooserUp = m_ui.messages.size();
+                    wxUIActionSimulator().Char(answer.key);
+                    return;
+                }
+                boxes.push_back(Seen(dialog));
+                overTheChooser.push_back(chooser && chooser->IsModal());
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            const size_t chosen = m_ui.dialogs.size();
+            ASSERT_TRUE(Press('s', [&] { return m_ui.dialogs.size() > chosen; }, wxMOD_CONTROL | wxMOD_SHIFT));
+            EXPECT_TRUE(WaitFor([&] { return !boxes.empty() && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
+            EXPECT_TRUE(RunEnded());
+            EXPECT_FALSE(use.stuck);
+        }
+        EXPECT_EQ(askedWhileChooserUp, 1u) << "the box was asked for while the chooser was up";
+        EXPECT_EQ(overTheChooser, std::vector<bool>{false}) << "the box came over the chooser";
+        ExpectOneAtATime(boxes, {"Generate Failed"});
+        ASSERT_EQ(m_ui.messages.size(), 1u);
+        EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
+        EXPECT_EQ(Manager().GetProjectPath(), answer.saved ? Path("C/Strings.vsmpproj") : onTheDisk);
+        EXPECT_EQ(fs::exists(m_scratch / "C" / "Strings.vsmpproj"), answer.saved);
+    }
+}
+
+// A box asked for a window that goes while the boxes before it are up (a
+// panel of the window deleted; a window of its own closed, which the
+// toolkit deletes once idle) never comes and crashes nothing; the box asked
+// for after it comes, as the first goes at a Return.
+TEST_F(FrameBoxes, ABoxWhoseWindowWentBeforeItsTurnNeverComesAndTheNextDoes)
+{
+    struct SCase {
+        const char* window;
+        bool ownWindow;
+    };
+    for (const SCase& gone : {SCase{"a panel of the window", false}, SCase{"a window of its own", true}}) {
+        SCOPED_TRACE(gone.window);
+        std::vector<SBox> boxes;
+        CBoxesOpened opened;
+        {
+            COwnDialogs use([&](wxDialog& box) {
+                boxes.push_back(Seen(box));
+                if (box.GetTitle() == "First") {
+                    wxWindow* window = gone.ownWindow ? static_cast<wxWindow*>(new wxFrame(&Frame(), wxID_ANY, "Own"))
+                                                      : new wxPanel(&Frame());
+                    window->Show();
+                    MessageBoxes::Show(window, "Its window goes.", "Gone", wxOK);
+                    MessageBoxes::Show(&Frame(), "After it.", "Next", wxOK);
+                    window->Destroy();
+                }
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            MessageBoxes::Show(&Frame(), "Up first.", "First", wxOK);
+            EXPECT_TRUE(WaitFor([&] { return boxes.size() >= 2 && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
+            EXPECT_FALSE(use.stuck);
+        }
+        EXPECT_EQ(opened.captions, (std::vector<std::string>{"First", "Next"}));
+        ExpectOneAtATime(boxes, {"First", "Next"});
+    }
 }
 
 } // namespace FrameTest
