@@ -54,10 +54,10 @@ public:
     // lies past the frames the file holds, END goes to the file's end and
     // every position past it (begin, start, secondary start, loop start,
     // stop) comes back to it; each loop length ends there too, and a long
-    // loop's cross-fade is held to the long loop's new length. Written as
-    // the reader's writes are: no clamp runs and nothing is recorded, only
-    // the stroke is marked modified. True when the stroke changed; a stroke
-    // whose END lies within the file is left as it is.
+    // loop's cross-fade is held to the long loop's new length. Stored as
+    // they are: no clamp runs and no change is recorded; the stroke is
+    // marked modified. True when the stroke changed; a stroke whose END
+    // lies within the file is left as it is.
     bool FitToFrames(double frames);
     // Whether FitToFrames would change the stroke.
     bool ReachesPast(double frames) const;
