@@ -107,4 +107,15 @@ void CMediaFile::UpdateSampleRate()
     reader.Close();
 }
 
+int64_t CMediaFile::ReadFrameCount() const
+{
+    const wxString path = GetFullName();
+    if (path.empty() || !wxFileName::FileExists(path))
+        return -1;
+    CAudioFileReader reader(path);
+    const int64_t frames = reader.IsValid() ? reader.GetFrameCount() : -1;
+    reader.Close();
+    return frames;
+}
+
 } // namespace Project

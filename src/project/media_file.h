@@ -2,6 +2,7 @@
 // path, sample rate, enabled). Strokes refer to it by its id.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/string.h>
@@ -46,6 +47,9 @@ public:
     void SetId(int id);
     // Reads the rate from the file when it exists and can be read.
     void UpdateSampleRate();
+    // The frames the file holds, read from its header; -1 when it does not
+    // exist or cannot be read.
+    int64_t ReadFrameCount() const;
 
 private:
     ParamSet m_params;

@@ -283,6 +283,10 @@ public:
     bool GetCommonStrokeParam(int id, ParamValue& out) const;
     const ParamDescriptor& GetStrokeParamDescriptor(const CStroke* stroke, int id) const;
     void GetStrokesOfMedia(int mediaId, std::vector<int>& ids) const;
+    // The strokes that play the media file brought within the frames its
+    // file holds (CStroke::FitToFrames); the ids of those that changed. No
+    // change is recorded: the caller has everything shown again.
+    std::vector<int> FitStrokesOfMedia(int mediaId, double frames);
     CStroke* GetFirstStrokeAtKey(int key) const;
 
     // Edits of zones.

@@ -486,6 +486,16 @@ void CProject::GetStrokesOfMedia(int mediaId, std::vector<int>& ids) const
                 ids.push_back(s->GetGlobalId());
 }
 
+std::vector<int> CProject::FitStrokesOfMedia(int mediaId, double frames)
+{
+    std::vector<int> fitted;
+    for (const auto& z : m_zones)
+        for (const auto& s : z->GetStrokes())
+            if (s->GetParam(StrokeParam::kFileID).AsInt() == mediaId && s->FitToFrames(frames))
+                fitted.push_back(s->GetGlobalId());
+    return fitted;
+}
+
 CStroke* CProject::GetFirstStrokeAtKey(int key) const
 {
     const CZone* zone = GetZoneByRootKey(key);

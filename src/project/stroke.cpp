@@ -154,6 +154,33 @@ void CStroke::ApplyPendingClamps()
     }
 }
 
+bool CStroke::FitToFrames(double frames)
+{
+    if (!(Num(StrokeParam::kEnd) > frames))
+        return false;
+    auto store = [this](int id, double v) { StoreParam(id, ParamValue(m_params.Value(id).GetType(), v)); };
+    store(StrokeParam::kEnd, frames);
+    for (int id : {StrokeParam::kBegin, StrokeParam::kStart, StrokeParam::kStartSecondary,
+                   StrokeParam::kLoopStart, StrokeParam::kStop})
+        if (Num(id) > frames)
+            store(id, frames);
+    const double room = frames - Num(StrokeParam::kLoopStart);
+    if (Num(StrokeParam::kLoopLengthShort) > room)
+        store(StrokeParam::kLoopLengthShort, room);
+    if (Num(StrokeParam::kLoopLengthLong) > room) {
+        store(StrokeParam::kLoopLengthLong, room);
+        if (Num(StrokeParam::kLoopXFadeLengthLong) > room)
+            store(StrokeParam::kLoopXFadeLengthLong, room);
+    }
+    return true;
+}
+
+bool CStroke::ReachesPast(double frames) const
+{
+    CStroke copy(*this);
+    return copy.FitToFrames(frames);
+}
+
 bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)
 {
     const int fa = a->GetParam(StrokeParam::kFileID).AsInt();

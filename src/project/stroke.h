@@ -50,6 +50,18 @@ public:
 
     void DiffParams(const CStroke& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }
 
+    // A sample never reaches past the end of its media file: when its END
+    // lies past the frames the file holds, END goes to the file's end and
+    // every position past it (begin, start, secondary start, loop start,
+    // stop) comes back to it; each loop length ends there too, and a long
+    // loop's cross-fade is held to the long loop's new length. Stored as
+    // they are: no clamp runs and no change is recorded; the stroke is
+    // marked modified. True when the stroke changed; a stroke whose END
+    // lies within the file is left as it is.
+    bool FitToFrames(double frames);
+    // Whether FitToFrames would change the stroke.
+    bool ReachesPast(double frames) const;
+
     // Order of the strokes in a zone: media id, then start position.
     static bool LessByFileAndStart(const CStroke* a, const CStroke* b);
     // The eight position parameters, in the order the deferred clamps walk them.

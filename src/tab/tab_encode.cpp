@@ -23,6 +23,8 @@
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/stroke.h"
+#include "project/zone.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CEntryList, wxListCtrl);
 wxIMPLEMENT_DYNAMIC_CLASS(CTabEncode, CTabBase);
@@ -174,6 +176,11 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     // the user is told which files, with the reason each gives.
     if (manager && manager->GetProject() == project && ReportUnreadableMedia(*manager))
         return false;
+    // The program keeps every sample within its file (a shorter file
+    // located or opened shortens its samples); a sample that still reaches
+    // past its file's end would be encoded with silence the file never held.
+    if (manager && manager->GetProject() == project && ReportSamplesPastFileEnd(*manager))
+        return false;
     // Without a folder for the library (a project never saved and no media
     // folder set) nothing is written anywhere.
     if (output.GetOutputPath().empty()) {
@@ -268,6 +275,54 @@ bool CTabEncode::ReportUnreadableMedia(const CProjectManager& manager)
                          CProjectManager::ListMedia(unreadable, reasons),
                          count == 1 ? "it with a file that can be read" : "them with files that can be read",
                          count == 1 ? "its" : "their"));
+    if (m_listener)
+        m_listener->OnEncodeDone(1, wxString());
+    return true;
+}
+
+bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
+{
+    const Project::CProject& project = *manager.GetProject();
+    std::vector<const Project::CMediaFile*> present;
+    for (auto it = project.MediaBegin(); it != project.MediaEnd(); ++it)
+        present.push_back(it->get());
+    std::vector<const Project::CMediaFile*> files;
+    std::vector<wxString> notes;
+    size_t samples = 0;
+    for (const Project::CMediaFile* media : manager.GetPlayedMedia(present)) {
+        const VAudio::CAFile file(*media);
+        if (file.GetStatus() != VAudio::kMediaUsable)
+            continue;
+        const double frames = static_cast<double>(file.GetBuffer()->GetFileFrames());
+        std::vector<int> keys;
+        for (auto z = project.ZonesBegin(); z != project.ZonesEnd(); ++z)
+            for (const auto& stroke : (*z)->GetStrokes())
+                if (stroke->GetParam(Project::StrokeParam::kFileID).AsInt() == media->GetId() &&
+                    project.IsStrokePlayable(stroke->GetGlobalId()) && stroke->ReachesPast(frames))
+                    keys.push_back((*z)->GetRootKey());
+        if (keys.empty())
+            continue;
+        samples += keys.size();
+        files.push_back(media);
+        notes.push_back(CProjectManager::SamplesOnKeys(keys));
+    }
+    if (files.empty())
+        return false;
+    const int count = static_cast<int>(samples);
+    GetProgressSink()->SetState(
+        kStateError, count == 1 ? wxString("Generate failed: 1 sample reaches past the end of its audio file")
+                                : wxString::Format("Generate failed: %d samples reach past the end of their "
+                                                   "audio files",
+                                                   count));
+    ShowErrorBox(wxString::Format(
+        "Unable to generate: %s past the end of %s:\n\n%s\n\nSave the project and open it again, which "
+        "brings %s within %s, then generate again.",
+        count == 1 ? "this sample reaches" : "these samples reach",
+        count == 1          ? "its audio file"
+        : files.size() == 1 ? "their audio file"
+                            : "their audio files",
+        CProjectManager::ListMedia(files, notes), count == 1 ? "the sample" : "the samples",
+        files.size() == 1 ? "the file" : "their files"));
     if (m_listener)
         m_listener->OnEncodeDone(1, wxString());
     return true;

@@ -148,6 +148,54 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     EXPECT_EQ(Get(u, StrokeParam::kStop), 100);
 }
 
+// The stroke of MakeStroke (begin 0, end 10000, start 100, secondary 500,
+// loop start 1000 with a long loop of 4100 and a cross-fade of 2000, stop
+// 9000, and a short loop of 9500 reaching past its end) against files of
+// so many frames. A file that holds its END leaves it as it is, its short
+// loop past END too; a shorter one brings END to the file's end and every
+// position and loop past it back to it, the long loop's cross-fade held to
+// the long loop. Fitted once, the stroke fits: a second fit changes nothing.
+TEST(Stroke, FitToFramesBringsTheSampleWithinItsFile)
+{
+    const double nan = std::nan("");
+    struct {
+        double frames;
+        bool changed;
+        double end, start, secondary, loopStart, stop, longLoop, xfade, shortLoop;
+    } cases[] = {
+        {12000, false, 10000, 100, 500, 1000, 9000, 4100, 2000, 9500},
+        {10000, false, 10000, 100, 500, 1000, 9000, 4100, 2000, 9500},
+        {nan, false, 10000, 100, 500, 1000, 9000, 4100, 2000, 9500},
+        {8000, true, 8000, 100, 500, 1000, 8000, 4100, 2000, 7000},
+        {5000, true, 5000, 100, 500, 1000, 5000, 4000, 2000, 4000},
+        {2500, true, 2500, 100, 500, 1000, 2500, 1500, 1500, 1500},
+        {700, true, 700, 100, 500, 700, 700, 0, 0, 0},
+        {50, true, 50, 50, 50, 50, 50, 0, 0, 0},
+        {0, true, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        auto s = MakeStroke(1);
+        s->StoreParam(StrokeParam::kLoopXFadeLengthLong, D(2000));
+        s->StoreParam(StrokeParam::kLoopLengthShort, D(9500));
+        s->SetModified(false);
+        EXPECT_EQ(s->ReachesPast(c.frames), c.changed);
+        EXPECT_EQ(s->FitToFrames(c.frames), c.changed);
+        EXPECT_EQ(s->IsModified(), c.changed);
+        EXPECT_EQ(Get(*s, StrokeParam::kBegin), 0);
+        EXPECT_EQ(Get(*s, StrokeParam::kEnd), c.end);
+        EXPECT_EQ(Get(*s, StrokeParam::kStart), c.start);
+        EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), c.secondary);
+        EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), c.loopStart);
+        EXPECT_EQ(Get(*s, StrokeParam::kStop), c.stop);
+        EXPECT_EQ(Get(*s, StrokeParam::kLoopLengthLong), c.longLoop);
+        EXPECT_EQ(Get(*s, StrokeParam::kLoopXFadeLengthLong), c.xfade);
+        EXPECT_EQ(Get(*s, StrokeParam::kLoopLengthShort), c.shortLoop);
+        EXPECT_FALSE(s->ReachesPast(c.frames));
+        EXPECT_FALSE(s->FitToFrames(c.frames));
+    }
+}
+
 // A copy is the stroke as it was, its date included (an undo state keeps
 // it); a stroke made new from it is stamped when it is marked modified.
 TEST(Stroke, CopiesStartUnmodifiedWithTheDate)

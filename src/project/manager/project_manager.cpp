@@ -12,6 +12,7 @@
 #include "project/manager/file_names.h"
 #include "project/manager/shell_hooks.h"
 #include "project/manager/undo_history.h"
+#include "project/media_file.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -262,9 +263,17 @@ int CProjectManager::Open(const wxString& path)
     scope.emplace(m_project.get());
     m_ui->SetProgress(5);
 
+    // Told once the project shows.
+    wxString shortened;
     if (code == ProjectFileError::kSuccess) {
         RemoveSamplesWithoutFile();
         FindMissingMedia({m_ui, 5, 9});
+        // A file rewritten shorter since the last save, or a shorter one
+        // chosen in place of a missing file.
+        std::vector<Project::CMediaFile*> files;
+        for (const auto& file : m_project->GetMediaFiles())
+            files.push_back(file.get());
+        shortened = FitSamplesToFiles(files);
         const int mediaCount = m_project->GetMediaCount();
         int i = 0;
         for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
@@ -307,6 +316,7 @@ int CProjectManager::Open(const wxString& path)
     scope.reset();
     // A change that the repairs made is a change against the file.
     NoteFileState();
+    TellSamplesShortened(shortened);
     if (code != ProjectFileError::kSuccess) {
         m_ui->ShowMessage("Open failed",
                           wxString::Format("Unable to open project file %s: %s.\n\n%s.", path,

@@ -127,6 +127,9 @@ public:
     // file), each name is followed by its note ("Piano.wav: <note>").
     static wxString ListMedia(const std::vector<const Project::CMediaFile*>& files,
                               const std::vector<wxString>& notes = {});
+    // The samples on these keys, a key as often as it has samples: "the
+    // sample on C5", "the samples on C5 (2 samples) and D5".
+    static wxString SamplesOnKeys(std::vector<int> keys);
     // Whether the box of the last save named each of these files as missing
     // (false for none).
     bool SaveToldMissing(const std::vector<const Project::CMediaFile*>& files) const;
@@ -189,6 +192,15 @@ private:
     // Points the media file at the file found or copied there: where a file
     // lives is no edit, so the undo history follows.
     void MoveMedia(Project::CMediaFile& file, const wxString& path);
+    // Brings the samples of the media files within the frames their files
+    // hold (Project::CStroke::FitToFrames), in the project and in every
+    // state of the undo history: a file located, or found shorter at an
+    // open, may hold less audio than its samples reached. The text of the
+    // box that tells which samples were shortened, each with its file;
+    // empty when none was.
+    wxString FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files);
+    // The box of that text, when it has one.
+    void TellSamplesShortened(const wxString& text);
     // Tells the undo history the state the project's file holds: the
     // project as it is, unless it differs from its file already.
     void NoteFileState();

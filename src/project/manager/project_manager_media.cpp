@@ -18,6 +18,7 @@
 #include "project/project.h"
 #include "project/stroke_editor.h"
 #include "project/sync_scope.h"
+#include "project/zone.h"
 
 using namespace ProjectNames;
 
@@ -396,14 +397,99 @@ bool CProjectManager::LocateMedia(int mediaId)
     wxString chosen;
     if (!m_ui->ChooseFileToOpen(MissingFileRequest(files[index]->GetFullName()), chosen))
         return false;
-    Project::CSyncScope scope(m_project.get());
-    MoveMedia(*files[index], chosen);
-    LookBeside(0, FolderOf(chosen));
-    // The audio read from the old paths (silence) goes; everything looks at
-    // the new paths once.
-    ClearCaches();
-    m_project->RefreshAll();
+    wxString shortened;
+    {
+        Project::CSyncScope scope(m_project.get());
+        std::vector<wxString> before;
+        for (const auto& file : files)
+            before.push_back(file->GetFullName());
+        MoveMedia(*files[index], chosen);
+        LookBeside(0, FolderOf(chosen));
+        // The files found may be shorter than the ones their samples were
+        // made of.
+        std::vector<Project::CMediaFile*> found;
+        for (size_t k = 0; k < files.size(); ++k)
+            if (files[k]->GetFullName() != before[k])
+                found.push_back(files[k].get());
+        shortened = FitSamplesToFiles(found);
+        // The audio read from the old paths (silence) goes; everything looks
+        // at the new paths and positions once.
+        ClearCaches();
+        m_project->RefreshAll();
+    }
+    TellSamplesShortened(shortened);
     return true;
+}
+
+wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files)
+{
+    // Each file shortened with the keys of its samples shortened, a key as
+    // often as it has such samples.
+    std::vector<const Project::CMediaFile*> shortened;
+    std::vector<std::vector<int>> keys;
+    for (Project::CMediaFile* file : files) {
+        const int64_t frames = file->ReadFrameCount();
+        if (frames < 0)
+            continue;
+        const std::vector<int> fitted =
+            m_project->FitStrokesOfMedia(file->GetId(), static_cast<double>(frames));
+        // The states of the history too, also those whose samples reach past
+        // the file where the project's do not any more.
+        if (CUndoHistory* history = CUndoHistory::Get())
+            history->FitMedia(*file, static_cast<double>(frames));
+        if (fitted.empty())
+            continue;
+        shortened.push_back(file);
+        keys.emplace_back();
+        for (int id : fitted)
+            if (const Project::CZone* zone = m_project->GetZoneOfStroke(id))
+                keys.back().push_back(zone->GetRootKey());
+    }
+    if (shortened.empty())
+        return wxString();
+    std::vector<wxString> notes;
+    size_t samples = 0;
+    for (const std::vector<int>& onKeys : keys) {
+        samples += onKeys.size();
+        notes.push_back(SamplesOnKeys(onKeys));
+    }
+    if (samples == 1)
+        return wxString::Format(
+            "The audio file %s is shorter than %s made of it. The sample now ends where the file ends, with "
+            "its STOP and its loop within the file.\n\nSave the project to keep it this way.",
+            shortened[0]->GetFullName(), notes[0]);
+    if (shortened.size() == 1)
+        return wxString::Format(
+            "The audio file %s is shorter than %s made of it. The samples now end where the file ends, with "
+            "their STOP and their loops within the file.\n\nSave the project to keep them this way.",
+            shortened[0]->GetFullName(), notes[0]);
+    return wxString::Format(
+        "These audio files are shorter than the samples made of them. The samples now end where their files "
+        "end, with their STOP and their loops within the files:\n\n%s\n\nSave the project to keep them this "
+        "way.",
+        ListMedia(shortened, notes));
+}
+
+wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    wxString list;
+    for (size_t i = 0; i < keys.size();) {
+        size_t same = i + 1;
+        while (same < keys.size() && keys[same] == keys[i])
+            ++same;
+        list += (i == 0 ? "" : same == keys.size() ? " and " : ", ") + Kestor::Product::NoteName(keys[i]);
+        if (same - i > 1)
+            list += wxString::Format(" (%d samples)", static_cast<int>(same - i));
+        i = same;
+    }
+    return (keys.size() == 1 ? "the sample on " : "the samples on ") + list;
+}
+
+void CProjectManager::TellSamplesShortened(const wxString& text)
+{
+    if (!text.empty())
+        m_ui->ShowMessage("Samples shortened", text, EMessageIcon::kInformation);
 }
 
 std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const

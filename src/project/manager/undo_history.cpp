@@ -293,6 +293,16 @@ void CUndoHistory::MoveMedia(const wxString& from, const Project::CMediaFile& no
         }
 }
 
+void CUndoHistory::FitMedia(const Project::CMediaFile& file, double frames)
+{
+    for (Stack* stack : {&m_undo, &m_redo})
+        for (const auto& snapshot : *stack) {
+            const Project::CMediaFile* media = snapshot->GetMedia(file.GetId());
+            if (media && media->GetFullName() == file.GetFullName())
+                snapshot->FitStrokesOfMedia(file.GetId(), frames);
+        }
+}
+
 void CUndoHistory::SetSavedState(const Project::CProject* project)
 {
     m_saved.reset(project ? Project::CProject::Clone(*project) : nullptr);

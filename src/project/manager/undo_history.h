@@ -80,6 +80,13 @@ public:
     // undo or redo takes the project back to where the file was. The saved
     // state keeps the path its file holds.
     void MoveMedia(const wxString& from, const Project::CMediaFile& now);
+    // Nor is the length of a sample's file: the file of the media file
+    // holds that many frames, and every state's samples of it (where the
+    // state has it at the same path) are brought within them as the
+    // project's were (Project::CStroke::FitToFrames), so that no undo or
+    // redo brings back a position past the file's end. The saved state
+    // keeps the positions its file holds.
+    void FitMedia(const Project::CMediaFile& file, double frames);
     // The state the project's file holds (a new project: its empty state);
     // null: none (the project differs from its file already, or the file
     // was not written as asked).

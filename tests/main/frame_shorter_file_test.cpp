@@ -1,0 +1,238 @@
+// A sample whose audio file holds less audio than the sample reaches, in the
+// real frame with the real encode page: a 2 s recording of a saved project
+// replaced by a 1 s one, chosen with "Locate Missing File..." or found in
+// its place at the next open. The sample ends where the file ends (END, its
+// STOP and its loop within the file), in every state of the history; one
+// box names the sample and its file, once; and the library a save makes
+// then is the one a project made on the 1 s file makes. A sample that still
+// reaches past its file's end is never encoded: the generate names it.
+#include "simple_frame_fixture.h"
+
+#include <wx/xrc/xmlres.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "demo_recordings.h"
+#include "display_input.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/project_manager.h"
+#include "project/media_file.h"
+#include "project/param_tables.h"
+#include "project/project.h"
+#include "project/stroke.h"
+#include "project/sync_scope.h"
+#include "sim_library_decoder.h"
+#include "tab/tab_encode.h"
+#include "tab/tab_simple.h"
+
+namespace FrameTest {
+namespace {
+
+namespace SP = Project::StrokeParam;
+
+class FrameShorterFile : public CSimplePageFrameTest {
+protected:
+    void SetUp() override
+    {
+        CSimplePageFrameTest::SetUp();
+        // The recording the project is made of, 2 s; the one that takes its
+        // place, 1 s (48000 frames at 48 kHz).
+        fs::create_directories(m_scratch / "Recordings");
+        fs::create_directories(m_scratch / "Short");
+        VeskTest::WriteDecayingTone(Recording(), 0.8, 523.25, 2.0);
+        VeskTest::WriteDecayingTone(Short(), 0.8, 523.25, 1.0);
+    }
+
+    wxString Recording() const { return In("Recordings", "Bell C5.wav"); }
+    wxString Short() const { return In("Short", "Bell C5.wav"); }
+    const Project::CStroke& Sample() { return *Project().GetFocusedStroke(); }
+    double Value(int id) { return Sample().GetParam(id).GetNumber(); }
+    double LoopEnd()
+    {
+        return Value(SP::kLoopStart) + Value(Sample().GetParam(SP::kShortLoopEnabled).AsBool()
+                                                 ? SP::kLoopLengthShort
+                                                 : SP::kLoopLengthLong);
+    }
+    double Gain() { return Value(SP::kGain); }
+    void SetGain(double gain)
+    {
+        Project::CSyncScope scope(&Project());
+        Project().SetStrokeParam(Project().GetFocusedStroke(), SP::kGain, Project::ParamValue::Double(gain));
+    }
+    // Where the waveform shows the STOP marker (-1: nowhere).
+    int StopShown()
+    {
+        int start = -1;
+        int stop = -1;
+        return m_simple->GetGraph(0)->GetPlot()->GetMarkerRange(Plot::MARKER_START_STOP, start, stop) ? stop
+                                                                                                      : -1;
+    }
+    // Every position of the sample within the 1 s file, its END at its
+    // end, and the waveform's STOP where the sample's is.
+    ::testing::AssertionResult WithinTheShortFile()
+    {
+        const double end = Value(SP::kEnd);
+        const double stop = Value(SP::kStop);
+        const double loopEnd = LoopEnd();
+        if (end == 48000 && stop <= 48000 && loopEnd <= 48000 && Value(SP::kStart) <= stop &&
+            WaitFor([&] { return StopShown() == stop; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "END " << end << ", STOP " << stop << " (shown at "
+                                             << StopShown() << "), loop end " << loopEnd;
+    }
+    // A new project of the recording, saved with Ctrl+S as the file of that
+    // name and its library made; the library's path.
+    wxString SaveNew(const wxString& recording, const std::string& name)
+    {
+        EXPECT_TRUE(New());
+        EXPECT_TRUE(Import(recording));
+        m_ui.files = {Path(name + ".vsmpproj")};
+        EXPECT_TRUE(PressToGenerate('s'));
+        EXPECT_EQ(Manager().GetProjectPath(), Path(name + ".vsmpproj"));
+        return m_encode->GetOutputPath();
+    }
+    // Ctrl+S on the open project; the library it made.
+    wxString Save()
+    {
+        EXPECT_TRUE(PressToGenerate('s'));
+        return m_encode->GetOutputPath();
+    }
+    // The one stroke of the library as the instrument decodes it: its
+    // samples of all channels (0: the library cannot be read).
+    static int32_t DecodedLength(const wxString& library)
+    {
+        std::ifstream in(library.utf8_string(), std::ios::binary);
+        const VeskSim::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const VeskSim::SLibraryResult decoded = VeskSim::DecodeLibraryFile(bytes);
+        EXPECT_TRUE(decoded.ok) << decoded.reason;
+        EXPECT_EQ(decoded.library.strokes.size(), 1u);
+        if (!decoded.ok || decoded.library.strokes.size() != 1)
+            return 0;
+        EXPECT_EQ(decoded.library.strokes[0].samples.size(),
+                  static_cast<size_t>(decoded.library.strokes[0].end));
+        return decoded.library.strokes[0].end;
+    }
+    std::vector<wxString> Shortened() const
+    {
+        std::vector<wxString> boxes;
+        for (const wxString& message : m_ui.messages)
+            if (message.StartsWith("Samples shortened: "))
+                boxes.push_back(message);
+        return boxes;
+    }
+};
+
+} // namespace
+
+// The 2 s project saved, its library made; then its recording goes and the
+// 1 s one is chosen for it with "Locate Missing File..." from the waveform's
+// menu (after an edit made while the file was missing), or the 1 s one is
+// written in its place and the project opened again (an edit made after the
+// open). Either way the sample ends at the file's 48000 frames, one box
+// names the sample on C5 and its file, Ctrl+Z and Ctrl+Y keep the sample
+// within the file, and Ctrl+S makes a library as long as the one of a
+// project made on the 1 s file, without a second box.
+TEST_F(FrameShorterFile, ASampleEndsWhereItsShorterFileEndsThroughUndoAndInItsLibrary)
+{
+    const int32_t reference = DecodedLength(SaveNew(Short(), "Reference"));
+    ASSERT_GT(reference, 0);
+    const wxString text =
+        "Samples shortened: The audio file %s is shorter than the sample on C5 made of it. The sample now "
+        "ends where the file ends, with its STOP and its loop within the file.\n\nSave the project to keep "
+        "it this way.";
+
+    const struct {
+        const char* road;
+        bool located;
+    } roads[] = {{"a shorter file located", true}, {"the file rewritten shorter", false}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        VeskTest::WriteDecayingTone(Recording(), 0.8, 523.25, 2.0);
+        const std::string name = road.located ? "Located" : "Rewritten";
+        const int32_t whole = DecodedLength(SaveNew(Recording(), name));
+        ASSERT_GT(whole, reference + 30000) << "the 2 s library";
+        ASSERT_EQ(Value(SP::kEnd), 96000);
+        ASSERT_EQ(Value(SP::kStop), 96000);
+        const wxString project = Path(name + ".vsmpproj");
+        ASSERT_TRUE(New());
+        m_ui.messages.clear();
+        double gain = 0;
+        if (road.located) {
+            fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
+            m_ui.files = {project, wxString()};
+            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
+            ASSERT_EQ(Manager().GetProjectPath(), project);
+            ASSERT_EQ(Value(SP::kEnd), 96000);
+            gain = Gain();
+            SetGain(gain / 2);
+            CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
+            ASSERT_EQ(plot.GetMissingFile(), Recording());
+            m_ui.files = {Short()};
+            const wxRect channel = plot.GetChannelRect(0);
+            ASSERT_TRUE(
+                ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
+                                "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); }));
+            ASSERT_EQ(Project().GetMediaFiles().at(0)->GetFullName(), Short());
+            EXPECT_EQ(Shortened(), std::vector<wxString>{wxString::Format(text, Short())});
+        } else {
+            fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
+                          fs::copy_options::overwrite_existing);
+            m_ui.files = {project};
+            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
+            ASSERT_EQ(Manager().GetProjectPath(), project);
+            EXPECT_EQ(Shortened(), std::vector<wxString>{wxString::Format(text, Recording())});
+            EXPECT_TRUE(Project().IsModified());
+            gain = Gain();
+            SetGain(gain / 2);
+        }
+        EXPECT_TRUE(WithinTheShortFile());
+
+        EXPECT_TRUE(Press('z', [&] { return Gain() == gain; }));
+        EXPECT_TRUE(WithinTheShortFile()) << "undone";
+        EXPECT_TRUE(Press('y', [&] { return Gain() == gain / 2; }));
+        EXPECT_TRUE(WithinTheShortFile()) << "redone";
+        EXPECT_TRUE(Press('z', [&] { return Gain() == gain; }));
+        EXPECT_TRUE(WithinTheShortFile()) << "undone again";
+
+        const size_t boxes = m_ui.messages.size();
+        const wxString library = Save();
+        EXPECT_EQ(m_ui.messages.size(), boxes) << m_ui.messages.back();
+        EXPECT_EQ(DecodedLength(library), reference);
+    }
+}
+
+// A sample of the 1 s file whose END and STOP were put at 96000 frames,
+// past the file's end (no road of the program leaves a sample so): Ctrl+G
+// makes no library and its box names the sample and its file.
+TEST_F(FrameShorterFile, AGenerateNeverEncodesASampleReachingPastItsFile)
+{
+    ASSERT_TRUE(New());
+    ASSERT_TRUE(Import(Short()));
+    ASSERT_EQ(Value(SP::kEnd), 48000);
+    {
+        Project::CSyncScope scope(&Project());
+        Project().SetStrokeParam(Project().GetFocusedStroke(), SP::kEnd, Project::ParamValue::Double(96000));
+        Project().SetStrokeParam(Project().GetFocusedStroke(), SP::kStop, Project::ParamValue::Double(96000));
+    }
+    ASSERT_EQ(Value(SP::kStop), 96000);
+    m_ui.messages.clear();
+    EXPECT_TRUE(PressUntilRunOrBox('g'));
+    EXPECT_EQ(
+        m_ui.messages,
+        std::vector<wxString>{"Generate Failed: Unable to generate: this sample reaches past the end of its "
+                              "audio file:\n\nIn " +
+                              wxString::FromUTF8((m_scratch / "Short").string()) +
+                              ":\nBell C5.wav: the sample on C5\n\nSave the project and open it again, "
+                              "which brings the sample within the file, then generate again."});
+    EXPECT_EQ(StatusText(), "Generate failed: 1 sample reaches past the end of its audio file");
+    const wxString library = m_encode->GetOutputPath();
+    EXPECT_TRUE(library.empty() || !wxFileExists(library)) << library;
+}
+
+} // namespace FrameTest
