@@ -6,6 +6,7 @@
 #include "kestor/product/limits.h"
 #include "keyboard/current_project.h"
 #include "project/manager/undo_history.h"
+#include "project/named_values.h"
 #include "project/model_limits.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -141,20 +142,26 @@ int CDragDropZoneBorder::OnBeginDrag(const wxPoint& point, const CModifierKeys& 
 {
     CDragDropBase::OnBeginDrag(point, modifiers);
     m_changed = false;
+    // The drag moves zone borders as it goes (a shared border moves two
+    // zones, the layout may fit others): the undo history holds it as a
+    // gesture with every zone's borders as the press finds them.
     const Project::CProject* project = CurrentProject();
-    m_before.reset(project ? Project::CProject::Clone(*project) : nullptr);
+    CUndoHistory* history = CUndoHistory::Get();
+    if (project && history) {
+        Project::CNamedValues start;
+        start.TakeZones(*project, {Project::ZoneParam::kBtmNote, Project::ZoneParam::kTopNote});
+        history->HoldGesture(start);
+    }
     return 1;
 }
 
 void CDragDropZoneBorder::OnCancel()
 {
-    // The edge moves were made on the project as the drag went: put it back
-    // as it was, so the cancelled drag leaves neither an edit nor an undo step.
-    CUndoHistory* history = CUndoHistory::Get();
-    if (m_changed && m_before && history)
-        history->CallOff(*m_before);
+    // The borders go back as they were, so the cancelled drag leaves neither
+    // an edit nor an undo step.
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->CallOff();
     m_changed = false;
-    m_before.reset();
 }
 
 bool CDragDropZoneBorder::IsBorderFree() const
@@ -200,9 +207,7 @@ void CDragDropZoneBorder::OnDrag(const wxPoint& point, const CModifierKeys& modi
     if (key != m_lastKey || modifiers != m_lastModifiers) {
         m_lastKey = key;
         m_lastModifiers = modifiers;
-        // The whole drag is one undo step: the drop takes the snapshot.
-        if (CUndoHistory* history = CUndoHistory::Get())
-            history->SkipNextSync();
+        // The whole drag is one undo step: the drop ends the gesture.
         m_changed = true;
         if (Project::CProject* project = CurrentProject()) {
             // One change per step (a shared border moves two zones), so the
@@ -217,12 +222,12 @@ void CDragDropZoneBorder::OnDrag(const wxPoint& point, const CModifierKeys& modi
 
 void CDragDropZoneBorder::OnDrop(const wxPoint&, const CModifierKeys&)
 {
-    m_before.reset();
-    if (!m_changed)
-        return;
+    CUndoHistory* history = CUndoHistory::Get();
+    if (history && m_changed)
+        history->EndGesture();
+    else if (history)
+        history->CallOff();
     m_changed = false;
-    if (CUndoHistory* history = CUndoHistory::Get())
-        history->Snapshot();
 }
 
 // Zones.

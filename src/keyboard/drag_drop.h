@@ -209,8 +209,6 @@ private:
     int m_side;
     int m_grabOffset;
     bool m_changed = false;
-    // The project as it was when the drag began, for a cancel.
-    std::unique_ptr<Project::CProject> m_before;
 };
 
 class CDragDropZoneBase : public CDragDropBase {

@@ -1,7 +1,9 @@
 // The main frame's keyboard: the accelerator table of the frame, the larger
 // table with the arrow keys on push buttons, check boxes and radio buttons,
 // the key handlers on every other window of the frame's tree, and the hook
-// that sees every key first and leaves a text field its editing keys.
+// that sees every key first and leaves a text field its editing keys; and
+// the filter every command passes, which holds off the jobs and the undo
+// history while a drag that edits the project is held.
 #include "main_frame.h"
 
 #include <wx/button.h>
@@ -11,7 +13,11 @@
 #include <wx/tglbtn.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "app.h"
+#include "project/manager/undo_history.h"
 #include "view.h"
 #include "widgets/focus_mark.h"
 #include "widgets/text_ctrl.h"
@@ -153,6 +159,35 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
         return;
     }
     event.Skip();
+}
+
+bool CMainFrame::IsJobCommand(const wxEvent& event)
+{
+    static const int menus[] = {
+        ID_SAVE,
+        ID_SAVE_AS,
+        ID_CONSOLIDATE,
+        IdOf("ID_PROJECT_ENCODE_AND_TRANSFER"),
+        IdOf("ID_MENUITEM_ENCODE_AND_TRANSFER"),
+        IdOf("ID_MENUITEM_ENCODE_ONLY"),
+        ID_UNDO,
+        ID_REDO,
+    };
+    static const int buttons[] = {IdOf("ID_BUTTON_GLOBALPROGRESS_ENCODE"), IdOf("ID_BUTTON_SAMPLE_TRANSFER")};
+    const int id = event.GetId();
+    if (event.GetEventType() == wxEVT_MENU)
+        return std::find(std::begin(menus), std::end(menus), id) != std::end(menus);
+    if (event.GetEventType() == wxEVT_BUTTON)
+        return std::find(std::begin(buttons), std::end(buttons), id) != std::end(buttons);
+    return false;
+}
+
+bool CMainFrame::TryBefore(wxEvent& event)
+{
+    CUndoHistory* history = CUndoHistory::Get();
+    if (history && history->IsGestureHeld() && IsJobCommand(event))
+        return true;
+    return wxFrame::TryBefore(event);
 }
 
 void CMainFrame::OnKeyDown(wxKeyEvent& event)

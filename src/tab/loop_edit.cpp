@@ -35,6 +35,12 @@ double Value(const Project::CStroke& stroke, int id)
     return stroke.GetParam(id).GetNumber();
 }
 
+// What a commit writes, in the order it writes it.
+const std::vector<int> kWrittenParams = {SP::kBegin,         SP::kEnd,          SP::kStart,
+                                         SP::kStartSecondary, SP::kLoopEnabled,  SP::kLoopStart,
+                                         SP::kShortLoopEnabled, SP::kLoopLengthShort, SP::kLoopXFadeShort,
+                                         SP::kLoopLengthLong, SP::kStop,         SP::kLoopXFadeLengthLong};
+
 using SValues = std::vector<std::pair<int, Project::ParamValue>>;
 
 // Writes values into a stroke in one change of the project, when any of them
@@ -278,6 +284,11 @@ void CLoopEdit::Commit()
     set(SP::kStop, v);
     set(SP::kLoopXFadeLengthLong, xfade);
     WriteValues(*m_project, *m_stroke, values, m_skipUndo);
+}
+
+const std::vector<int>& CLoopEdit::WrittenParams()
+{
+    return kWrittenParams;
 }
 
 } // namespace TabSimple

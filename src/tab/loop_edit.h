@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "project/param_value.h"
 
@@ -80,6 +81,9 @@ public:
 
     // Writes the values now (the destructor then writes nothing more).
     void Commit();
+
+    // The parameters a commit may write into the stroke.
+    static const std::vector<int>& WrittenParams();
 
 private:
     bool Takes(double oldValue, double newValue) const;

@@ -21,6 +21,7 @@
 #include "panel/graph/pnl_wave_graph.h"
 #include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
+#include "project/named_values.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke.h"
@@ -126,7 +127,6 @@ void CGraphHandler::Clear()
 void CGraphHandler::ResetState()
 {
     m_dragging = false;
-    NoteDragStart(nullptr);
     m_panning = false;
     m_showEnvelope = false;
     m_splitChannels = false;
@@ -730,9 +730,11 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
     }
     if (phase == CGraphMarkerEvent::END) {
         // A drag that lost the mouse before it was let go is called off.
+        // A drag let go on the graph has ended already.
         if (event.IsOutside())
             TakeDragBack();
-        NoteDragStart(nullptr);
+        else if (CUndoHistory* history = CUndoHistory::Get(); history && m_dragging)
+            history->CallOff();
         m_dragging = false;
         // The project the drag was called off to, when it was.
         project = GraphProject();
@@ -777,8 +779,6 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
         break;
     case Plot::MARKER_START_STOP:
     case Plot::MARKER_LOOP_STOP:
-        // These change the sample as they go.
-        m_dragChanged = m_dragChanged || !released;
         EditFocused(kind, event.GetStart(), event.GetEnd(), released, snap);
         break;
     default:
@@ -789,24 +789,26 @@ void CGraphHandler::OnGraphMarker(CGraphMarkerEvent& event)
         m_dragging = false;
         // One drag, one undo step.
         if (CUndoHistory* history = CUndoHistory::Get())
-            history->Snapshot();
+            history->EndGesture();
     }
 }
 
 void CGraphHandler::NoteDragStart(const Project::CProject* project)
 {
-    m_dragStart.reset(project && project->HasFocus() ? Project::CProject::Clone(*project) : nullptr);
-    m_dragChanged = false;
+    CUndoHistory* history = CUndoHistory::Get();
+    const Project::CStroke* stroke =
+        project && project->HasFocus() ? project->GetStroke(project->GetFocusedStrokeId()) : nullptr;
+    if (!history || !stroke)
+        return;
+    Project::CNamedValues start;
+    start.TakeStroke(*stroke, CLoopEdit::WrittenParams());
+    history->HoldGesture(start);
 }
 
 void CGraphHandler::TakeDragBack()
 {
-    const std::unique_ptr<Project::CProject> before = std::move(m_dragStart);
-    const bool changed = m_dragChanged;
-    NoteDragStart(nullptr);
-    CUndoHistory* history = CUndoHistory::Get();
-    if (before && changed && history)
-        history->CallOff(*before);
+    if (CUndoHistory* history = CUndoHistory::Get())
+        history->CallOff();
 }
 
 void CGraphHandler::OnGraphPan(CGraphCurveEvent& event)

@@ -142,11 +142,12 @@ private:
     void ApplyYZoom();
     void ShowRange(double first, double last);
     void EditFocused(int kind, int first, int second, bool phaseReleased, bool snap);
-    // What a marker drag may have to be taken back to: the project as the
-    // drag finds it (null: none, the drag has ended).
+    // A marker drag begins on the project's focused sample: the undo
+    // history holds it as a gesture, with the values of the sample it may
+    // change as the drag finds them.
     void NoteDragStart(const Project::CProject* project);
-    // The marker drag is called off: the project as it was when the drag
-    // began, whole (the sample, its dates, whether it is saved).
+    // The marker drag is called off: those values go back into the sample,
+    // and nothing else changes.
     void TakeDragBack();
 
     uint32_t m_visibleMarkers = 0;
@@ -171,10 +172,6 @@ private:
     bool m_dragging = false;
     bool m_dragEnded = false;
     bool m_panning = false;
-    // The project as the running marker drag found it, and whether the
-    // drag has changed the sample since.
-    std::unique_ptr<Project::CProject> m_dragStart;
-    bool m_dragChanged = false;
     std::shared_ptr<VAudio::CAThumbStroke> m_envelopeThumb;
     // Told by the stroke cache when a stroke has been rendered (from the
     // first wait for one on).

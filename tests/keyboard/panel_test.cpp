@@ -5,8 +5,14 @@
 // project and undone.
 #include "keyboard_fixture.h"
 
+#include <filesystem>
+#include <memory>
+
+#include "project/file/project_file.h"
+#include "project/manager/project_manager.h"
 #include "project/manager/undo_history.h"
 #include "project/param_tables.h"
+#include "project/sync_scope.h"
 
 using namespace KbdTest;
 
@@ -194,6 +200,60 @@ TEST_F(PanelTest, EscapeAndALostMouseCancelADragWithoutAnEdit)
     EXPECT_FALSE(engine->IsPreviewing());
     EXPECT_EQ(ZoneList(), before);
     EXPECT_EQ(PanelEventKinds(), std::vector<int>{CPnlKbdEvent::kRelease});
+}
+
+// A border drag called off (Escape) after a library run ended during it, as
+// a run's end does: the checksums of its library set and the project's file
+// saved, the library's size told. The borders go back as the press found
+// them and the run's end stays: the project is saved with that library and
+// its size, its file holds the borders the drag began from, and no step is
+// made.
+TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
+{
+    using namespace Project;
+    ThreeZones();
+    const std::string before = ZoneList();
+    std::filesystem::create_directories(dir / "projects");
+    const wxString path = ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+    Pump();
+    ASSERT_FALSE(P().IsModified());
+    const int steps = UndoSteps();
+    const wxPoint handle = UpperHandle();
+    Hover(handle);
+    Press(handle);
+    MoveTo(handle + wxPoint(Geometry().GetKeyCentre(67) - Geometry().GetKeyCentre(64), 0));
+    Pump();
+    ASSERT_NE(ZoneList(), before);
+    ASSERT_TRUE(P().IsModified());
+
+    {
+        CSyncScope scope(&P());
+        for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
+            P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
+    }
+    ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+    {
+        CSyncScope scope(&P());
+        P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
+    }
+    Pump();
+    Escape();
+    EXPECT_FALSE(panel->IsDragging());
+    EXPECT_EQ(ZoneList(), before);
+    EXPECT_FALSE(P().IsModified());
+    EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
+    EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
+    EXPECT_EQ(UndoSteps(), steps);
+    ProjectFileError error;
+    const std::unique_ptr<CProject> file = LoadProjectFile(path, error);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->GetZoneByRootKey(60)->GetTopKey(), 64);
+    EXPECT_EQ(file->GetZoneByRootKey(70)->GetBottomKey(), 65);
+    EXPECT_EQ(file->GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
+    Release(handle);
+    Pump();
+    EXPECT_EQ(ZoneList(), before);
 }
 
 TEST_F(PanelTest, RootKeyDragsMoveAndWithAltCopy)

@@ -6,6 +6,7 @@
 #include "../project/project_fixture.h"
 #include "project/file/project_file.h"
 #include "project/media_file.h"
+#include "project/named_values.h"
 #include "project/sync_scope.h"
 
 using namespace ManagerTest;
@@ -646,3 +647,82 @@ TEST_F(UndoTest, AnUndoStateKeepsTheDateOfEveryObject)
 }
 
 } // namespace
+
+// A gesture held over the focused zone's top border: its moves and a
+// checksum set meanwhile make no step, and no undo or redo is done while it
+// is held. Called off, the border goes back and nothing else does: the
+// checksum stays, what could be redone stays, and a call-off that finds
+// nothing to take back leaves the next edit a step. Ended, it is one step.
+// A copy without its change is what a save writes while it is held.
+TEST_F(UndoTest, AHeldGestureMakesOneStepOrNoneAndItsCallOffTakesBackOnlyItsValues)
+{
+    auto top = [&] { return P().GetZoneByRootKey(60)->GetTopKey(); };
+    auto moveTop = [&](int key) {
+        {
+            CSyncScope scope(&P());
+            P().SetZoneParam(P().GetZoneByRootKey(60), ZoneParam::kTopNote, ParamValue::Int32(key));
+        }
+        VeskTest::PumpPendingEvents();
+    };
+    auto hold = [&] {
+        CNamedValues start;
+        start.TakeZones(P(), {ZoneParam::kBtmNote, ZoneParam::kTopNote});
+        history->HoldGesture(start);
+    };
+    history->Snapshot();
+    Edit(3000);
+    Edit(4000);
+    Undo();
+    ASSERT_EQ(Freq(), 3000);
+    ASSERT_TRUE(history->CanRedo());
+    const int steps = history->GetUndoCount();
+    const int before = top();
+
+    hold();
+    EXPECT_TRUE(history->IsGestureHeld());
+    moveTop(before + 3);
+    {
+        CSyncScope scope(&P());
+        P().SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(0x12345678));
+    }
+    VeskTest::PumpPendingEvents();
+    Undo();
+    Redo();
+    EXPECT_EQ(Freq(), 3000);
+    EXPECT_EQ(top(), before + 3);
+    EXPECT_EQ(history->GetUndoCount(), steps);
+    const std::unique_ptr<CProject> saved = history->WithoutGesture(P());
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->GetZoneByRootKey(60)->GetTopKey(), before);
+    EXPECT_EQ(top(), before + 3);
+    history->CallOff();
+    VeskTest::PumpPendingEvents();
+    EXPECT_FALSE(history->IsGestureHeld());
+    EXPECT_EQ(top(), before);
+    EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
+    EXPECT_EQ(history->GetUndoCount(), steps);
+    EXPECT_TRUE(history->CanRedo());
+    Redo();
+    EXPECT_EQ(Freq(), 4000);
+    Undo();
+
+    // Nothing to take back: the next edit is a step all the same.
+    hold();
+    EXPECT_EQ(history->WithoutGesture(P()), nullptr);
+    history->CallOff();
+    VeskTest::PumpPendingEvents();
+    Edit(5000);
+    EXPECT_EQ(history->GetUndoCount(), steps + 1);
+
+    // Ended, the gesture is one step, which an undo takes back.
+    hold();
+    moveTop(before + 2);
+    moveTop(before + 4);
+    history->EndGesture();
+    VeskTest::PumpPendingEvents();
+    EXPECT_FALSE(history->IsGestureHeld());
+    EXPECT_EQ(history->GetUndoCount(), steps + 2);
+    Undo();
+    EXPECT_EQ(top(), before);
+    EXPECT_EQ(Freq(), 5000);
+}

@@ -603,11 +603,16 @@ void CPnlWaveGraph::OnZoomGesture(wxZoomGestureEvent& event)
     if (!m_plot)
         return;
     if (event.IsGestureStart()) {
+        m_gestureRunning = true;
         m_gestureStart = VisibleStart();
         m_gestureEnd = VisibleEnd();
         m_gestureAnchor = m_plot->XToSample(m_plot->ScreenToClient(wxGetMousePosition()).x);
         m_gestureMagnification = m_yMagnification;
     }
+    if (!m_gestureRunning)
+        return;
+    if (event.IsGestureEnd())
+        m_gestureRunning = false;
     const double z = std::clamp(event.GetZoomFactor(), 0.01, 100.0);
     const double c = 1.0 / z;
     if (CModifierKeys::FromKeyboard().IsShift()) {

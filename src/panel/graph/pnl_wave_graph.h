@@ -297,6 +297,10 @@ private:
     int m_gestureEnd = 0;
     int m_gestureAnchor = 0;
     double m_gestureMagnification = 1.0;
+    // A zoom gesture has started and not ended: the toolkit also sends the
+    // end of one it never started (a window that takes the mouse ends the
+    // gestures of the one that had it), which leaves the view as it is.
+    bool m_gestureRunning = false;
     int m_plotId = 0;
     IGraphResize* m_resizeListener = nullptr;
     mutable std::mutex m_lock;

@@ -1,6 +1,7 @@
 // The project manager: project life, opening and saving.
 #include "project/manager/project_manager.h"
 
+#include <iterator>
 #include <optional>
 
 #include <wx/filefn.h>
@@ -13,6 +14,7 @@
 #include "project/manager/shell_hooks.h"
 #include "project/manager/undo_history.h"
 #include "project/media_file.h"
+#include "project/named_values.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -120,8 +122,13 @@ void CProjectManager::ResetProject(bool announce)
 
 void CProjectManager::NoteFileState()
 {
+    NoteFileState(*m_project);
+}
+
+void CProjectManager::NoteFileState(const Project::CProject& written)
+{
     if (CUndoHistory* history = CUndoHistory::Get())
-        history->SetSavedState(m_project->IsModified() ? nullptr : m_project.get());
+        history->SetSavedState(written.IsModified() ? nullptr : &written);
 }
 
 int CProjectManager::NewProject(int mode)
@@ -167,6 +174,37 @@ bool CProjectManager::RestoreSnapshot(const Project::CProject& snapshot)
             m_project->SetSystemParam(Project::SystemParam::kVsmpSize, Project::ParamValue::UInt32(librarySize));
     }
     return !descriptor.IsEmpty() || descriptor.GetLevel() != Project::ESync::kNone;
+}
+
+bool CProjectManager::TakeBack(const Project::CNamedValues& values)
+{
+    using namespace Project;
+    CProject& project = *m_project;
+    if (!values.Differs(project))
+        return false;
+    CSyncScope scope(&project, 1);
+    values.WriteBack(project, true);
+    // Back at the state the file holds: saved again, with the library made
+    // from it and that library's size, as RestoreSnapshot brings it back.
+    CUndoHistory* history = CUndoHistory::Get();
+    const uint32_t crcs[] = {project.GetInstrumentParam(InstrumentParam::kCrc).AsUInt(),
+                             project.GetInstrumentParam(InstrumentParam::kCrcProj).AsUInt()};
+    uint32_t librarySize = 0;
+    if (history && history->ReturnToSavedState(project, librarySize)) {
+        const int ids[] = {InstrumentParam::kCrc, InstrumentParam::kCrcProj};
+        for (size_t i = 0; i < std::size(ids); ++i)
+            if (project.GetInstrumentParam(ids[i]).AsUInt() != crcs[i])
+                project.AddChange(CChangeRecord::InstrumentParam(ids[i]));
+        project.SetModified(false);
+        project.SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(librarySize));
+    } else if (!project.IsModified()) {
+        // Any other state is a change against the file; the project's own
+        // date stays.
+        const int64_t date = project.CModifiable::GetModifyDate();
+        project.CModifiable::SetModified(true);
+        project.SetModifyDate(date);
+    }
+    return true;
 }
 
 void CProjectManager::UpdateTitle()
@@ -459,8 +497,15 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         media = ConsolidateMedia(folder, !ordinarySave, &notCopied);
     const bool mediaCopied = media != kMediaNotCopied;
 
+    // While a gesture (a drag) is held, its change is no part of what is
+    // saved: the file gets the project as the gesture's press found it, the
+    // state the job that saves began from.
+    CUndoHistory* history = CUndoHistory::Get();
+    const std::unique_ptr<Project::CProject> withoutGesture =
+        history ? history->WithoutGesture(*m_project) : nullptr;
+    Project::CProject& written = withoutGesture ? *withoutGesture : *m_project;
     int writeError = 0;
-    const Project::ProjectFileError code = Project::SaveProjectFile(*m_project, path, &writeError);
+    const Project::ProjectFileError code = Project::SaveProjectFile(written, path, &writeError);
     m_lastError = static_cast<int>(code);
     if (code != Project::ProjectFileError::kSuccess) {
         // A file that could not be written is named, with its folder and
@@ -495,9 +540,11 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // the save is not what was asked, and the project stays changed, so
     // closing it asks again. A missing file leaves nothing to try again
     // until it is located: that save stands.
-    if (!mediaCopied)
+    if (!mediaCopied) {
         m_project->SetModified(true);
-    NoteFileState();
+        written.SetModified(true);
+    }
+    NoteFileState(written);
     return mediaCopied ? kDone : kFailed;
 }
 

@@ -21,7 +21,8 @@ class IProjectUI;
 enum class EMessageIcon;
 namespace Project {
 class CMediaFile;
-}
+class CNamedValues;
+} // namespace Project
 
 // Spread of the progress of one repair step.
 struct ProgressRange {
@@ -75,6 +76,12 @@ public:
     // there are none, so no sync follows. The project is modified unless the
     // copy holds the state its file holds.
     bool RestoreSnapshot(const Project::CProject& snapshot);
+    // Writes the values back into the current project (a gesture called
+    // off), with their objects' dates; nothing else changes. Saved again,
+    // as after RestoreSnapshot, when the project then holds the state its
+    // file holds. The change is delivered at once. False when the project
+    // held those values already.
+    bool TakeBack(const Project::CNamedValues& values);
     void UpdateTitle();
 
     // Files: the results above.
@@ -202,8 +209,10 @@ private:
     // The box of that text, when it has one.
     void TellSamplesShortened(const wxString& text);
     // Tells the undo history the state the project's file holds: the
-    // project as it is, unless it differs from its file already.
+    // project as it is (or the state written), unless it differs from its
+    // file already.
     void NoteFileState();
+    void NoteFileState(const Project::CProject& written);
     // Of the media files given, those that are missing and that no sample
     // uses any more leave the project too (in the caller's change).
     void RemoveUnusedMissingMedia(const std::vector<int>& mediaIds);

@@ -5,6 +5,7 @@
 
 #include "project/manager/project_manager.h"
 #include "project/media_file.h"
+#include "project/named_values.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -101,6 +102,8 @@ void CUndoHistory::Clear()
     m_crcs.clear();
     m_joinedTop = false;
     m_restoring = false;
+    // The gesture's objects are those of the project the history followed.
+    m_gesture.reset();
 }
 
 void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)
@@ -111,6 +114,8 @@ void CUndoHistory::OnProjectSync(Project::CProject* project, const Project::CSyn
     m_joinNext = false;
     if (m_skip > 0) {
         --m_skip;
+    } else if (m_gesture) {
+        // The gesture's own change: its end brings the state.
     } else if (m_deriving && !m_restoring && !m_undo.empty()) {
         m_undo.pop_back();
         Push(m_undo, std::unique_ptr<Project::CProject>(Project::CProject::Clone(*project)));
@@ -225,17 +230,49 @@ bool CUndoHistory::HasEditRecords(const Project::CSyncDescriptor& descriptor)
     return false;
 }
 
-void CUndoHistory::CallOff(const Project::CProject& before)
+void CUndoHistory::HoldGesture(const Project::CNamedValues& start)
+{
+    // What was changed before the press comes to the history as it was made.
+    if (CProjectManager* manager = CProjectManager::Get())
+        manager->GetProject()->DeliverQueuedSyncs();
+    m_gesture = std::make_unique<Project::CNamedValues>(start);
+}
+
+void CUndoHistory::EndGesture()
+{
+    // The gesture's changes still queued are its own.
+    if (CProjectManager* manager = CProjectManager::Get())
+        manager->GetProject()->DeliverQueuedSyncs();
+    m_gesture.reset();
+    Snapshot();
+}
+
+void CUndoHistory::CallOff()
 {
     CProjectManager* manager = CProjectManager::Get();
-    if (!manager)
+    if (!m_gesture || !manager) {
+        m_gesture.reset();
         return;
-    // The restore's sync is skipped; a restore that changed nothing the
-    // views are told of sends none, and the next sync is not skipped.
-    const int skip = m_skip;
-    SkipNextSync();
-    if (!manager->RestoreSnapshot(before))
-        m_skip = skip;
+    }
+    Project::CProject& project = *manager->GetProject();
+    // The gesture's changes still queued, and the taking back, are delivered
+    // while it is held: they make no step.
+    project.DeliverQueuedSyncs();
+    manager->TakeBack(*m_gesture);
+    m_gesture.reset();
+    // What else changed while the gesture was held: the focus or the
+    // library's checksums take the top's place, an edit is a step.
+    if (!m_undo.empty() && Compare(*m_undo.back(), project) != EDifference::kNone)
+        TakeSnapshot(project);
+}
+
+std::unique_ptr<Project::CProject> CUndoHistory::WithoutGesture(const Project::CProject& project) const
+{
+    if (!m_gesture || !m_gesture->Differs(project))
+        return nullptr;
+    std::unique_ptr<Project::CProject> copy(Project::CProject::Clone(project));
+    m_gesture->WriteBack(*copy, false);
+    return copy;
 }
 
 // A restored state goes back onto the undo stack when its sync arrives; a
@@ -243,7 +280,7 @@ void CUndoHistory::CallOff(const Project::CProject& before)
 void CUndoHistory::Undo()
 {
     m_joinedTop = false;
-    if (m_undo.size() > 1 && !m_restoring) {
+    if (m_undo.size() > 1 && !m_restoring && !m_gesture) {
         std::unique_ptr<Project::CProject> top = std::move(m_undo.back());
         m_undo.pop_back();
         Push(m_redo, std::move(top));
@@ -257,7 +294,7 @@ void CUndoHistory::Undo()
 void CUndoHistory::Redo()
 {
     m_joinedTop = false;
-    if (!m_redo.empty() && !m_restoring) {
+    if (!m_redo.empty() && !m_restoring && !m_gesture) {
         std::unique_ptr<Project::CProject> top = std::move(m_redo.back());
         m_redo.pop_back();
         Restore(std::move(top));

@@ -16,6 +16,7 @@
 
 namespace Project {
 class CMediaFile;
+class CNamedValues;
 class CProject;
 class CSyncDescriptor;
 } // namespace Project
@@ -41,7 +42,7 @@ public:
 
     void SetHandler(IUndoUI* ui);
     // A sync not skipped brings the project's state to the history when it
-    // is the musician's change.
+    // is the musician's change and no gesture is held.
     void OnProjectSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor);
     // Brings the project's state now, whatever the last sync was.
     void Snapshot();
@@ -61,12 +62,30 @@ public:
     // a rename or a restored state, are delivered first), and keeps what
     // could be redone. Its change is delivered at once.
     void Derive(Project::CProject& project, const std::function<void()>& fill);
-    // A gesture that changed the project as it went (a drag) is called off:
-    // the project goes back to `before`, the state the gesture began from,
-    // which the history still ends with. The state comes back whole, with
-    // its dates, and saved when it is the saved state (with its library's
-    // size); no step is made and what could be redone stays.
-    void CallOff(const Project::CProject& before);
+    // A gesture that changes the project as it goes (a marker or border
+    // drag) is held from its press to its end; `start` holds the values it
+    // may change, as the press found them. While it is held its changes make
+    // no step, no undo or redo is done, and a save writes the project
+    // without its change (WithoutGesture). A new press takes the place of a
+    // gesture still held.
+    void HoldGesture(const Project::CNamedValues& start);
+    bool IsGestureHeld() const { return m_gesture != nullptr; }
+    // The gesture ends where it is: the project's state comes to the history
+    // as Snapshot brings it, the gesture's change one step.
+    void EndGesture();
+    // The gesture is called off: its values go back to those of its press,
+    // and nothing else changes (the saved state, the library's checksums and
+    // size, the dates of the other objects, what could be undone or
+    // redone). No step is made; what else changed while it was held (the
+    // focus, a library made) comes to the history as it would have. Nothing
+    // when no gesture is held.
+    void CallOff();
+    // The project as a job that saves it while a gesture is held writes it:
+    // a copy with the gesture's change taken back; null when no gesture is
+    // held or it has changed nothing.
+    std::unique_ptr<Project::CProject> WithoutGesture(const Project::CProject& project) const;
+    // Nothing while a gesture is held (its change would stay over the
+    // restored state).
     void Undo();
     void Redo();
     bool CanUndo() const { return m_undo.size() > 1; }
@@ -143,6 +162,8 @@ private:
     // The top of the undo stack is a joined step still open.
     bool m_joinedTop = false;
     bool m_restoring = false;
+    // The values of the gesture held, as its press found them; null: none.
+    std::unique_ptr<Project::CNamedValues> m_gesture;
     std::vector<uint32_t> m_crcs;
     // The state the project's file holds; null: none.
     std::unique_ptr<Project::CProject> m_saved;

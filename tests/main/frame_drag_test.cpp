@@ -1,0 +1,366 @@
+// The LOOP label of the waveform dragged with the display's pointer in the
+// real frame, with the real encode page writing the libraries, while other
+// things happen with the button held: a save's library run that ends, the
+// keys of the jobs and of the undo history, a dialog that takes the mouse.
+// A drag let go off the waveform takes back its own change and nothing
+// else; the job and history keys do nothing while the drag is held; and
+// what lies on the disk is what a save of the project's state writes.
+#include "simple_frame_fixture.h"
+
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kestor/coderun/encode_run.h"
+#include "kestor/filestream/container_streams.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "panel/pnl_config_dialog.h"
+#include "project/file/project_file.h"
+#include "project/manager/project_manager.h"
+#include "project/manager/undo_history.h"
+#include "project/stroke.h"
+#include "project/zone.h"
+#include "widgets/spin_ctrl_custom.h"
+
+namespace FrameTest {
+namespace {
+
+namespace SP = Project::StrokeParam;
+using Project::InstrumentParam::kCrc;
+
+std::string ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class FrameDrag : public CSimplePageFrameTest {
+protected:
+    void SetUp() override
+    {
+        CSimplePageFrameTest::SetUp();
+        fs::create_directories(m_scratch / "B");
+        VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 1.0);
+        // Every run is counted; a held one hands its end to the page when
+        // the test says.
+        m_encode->SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
+                                       Kestor::Codec::Util::IProgress* progress,
+                                       Kestor::Codec::Util::INotifyEncode* notify) {
+            ++m_runs;
+            m_page = notify;
+            return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, path, progress,
+                                                                         m_holdEnds ? &m_heldEnd : notify);
+        });
+    }
+    void TearDown() override
+    {
+        m_encode->SetRunFactory(nullptr);
+        CSimplePageFrameTest::TearDown();
+    }
+
+    // The end of a held run, kept until the test hands it on.
+    struct SHeldEnd : Kestor::Codec::Util::INotifyEncode {
+        void OnEncodeDone(int r) override
+        {
+            result = r;
+            arrived = true;
+        }
+        int result = -1;
+        bool arrived = false;
+    };
+
+    wxWindow* Control(const char* id) const { return m_simple->FindWindow(XRCID(id)); }
+    wxString Status() const { return Control("ID_TEXT_STATUS")->GetLabel(); }
+    CPnlWavePlot& Plot() const { return *m_simple->GetGraph(0)->GetPlot(); }
+    Project::CStroke& Sample() { return *Project().GetZones().front()->GetStrokeAt(0); }
+    double LoopStart() { return Sample().GetParam(SP::kLoopStart).GetNumber(); }
+    uint32_t Crc() { return Project().GetInstrumentParam(kCrc).AsUInt(); }
+    fs::path ProjectFile() const { return m_scratch / "B" / "Strings.vsmpproj"; }
+    fs::path Library() const { return fs::path(m_encode->GetOutputPath().utf8_string()); }
+    wxString Describe()
+    {
+        return wxString::Format("loop %g, \"%s\", %s, %d steps", LoopStart(), Status(),
+                                Project().IsModified() ? "modified" : "not modified",
+                                CUndoHistory::Get()->GetUndoCount());
+    }
+    bool ClickButton(const char* id, const std::function<bool()>& arrived)
+    {
+        wxWindow* button = Control(id);
+        const wxSize size = button->GetClientSize();
+        return ClickAt(*button, wxPoint(size.x / 2, size.y / 2), arrived);
+    }
+
+    // Ctrl+N, the recording imported, its loop on, and Ctrl+S: saved as
+    // B/Strings.vsmpproj with its library beside it.
+    void SavedLoopedProject()
+    {
+        ASSERT_TRUE(New());
+        ASSERT_TRUE(Import(In("B", "Strings B4.wav")));
+        ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE",
+                                [&] { return Sample().GetParam(SP::kLoopEnabled).AsBool(); }));
+        m_ui.files = {In("B", "Strings.vsmpproj")};
+        ASSERT_TRUE(PressToGenerate('s'));
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+        ASSERT_TRUE(fs::exists(ProjectFile()));
+        ASSERT_TRUE(fs::exists(Library()));
+    }
+
+    // The pointer moved to a point of the screen in steps, as a hand moves it.
+    static void SlideTo(const wxPoint& from, const wxPoint& to)
+    {
+        for (int i = 1; i <= 4; ++i) {
+            const wxPoint at = from + (to - from) * i / 4;
+            wxUIActionSimulator().MouseMove(at);
+            WaitFor([&] { return wxGetMousePosition() == at; });
+        }
+    }
+    // The LOOP label pressed with the display's pointer and dragged along
+    // the waveform, the button held: the loop follows.
+    ::testing::AssertionResult GrabLoopLabel()
+    {
+        CPnlWavePlot& plot = Plot();
+        plot.RenderClean();
+        const Plot::CMarker* loop = plot.FindMarker(Plot::MARKER_LOOP_STOP);
+        if (!loop)
+            return ::testing::AssertionFailure() << "no loop marker";
+        const wxRect flag = loop->GetPart(0).flagRect;
+        const wxPoint label(flag.x + flag.width / 2, flag.y + flag.height / 2);
+        PointAt(plot, label);
+        auto onLabel = [] {
+            const Plot::CMarkerPart* part = Plot::CMarker::GetHoveredPart();
+            return part && part->owner->GetKind() == Plot::MARKER_LOOP_STOP && part->index == 0;
+        };
+        if (!WaitFor(onLabel))
+            return ::testing::AssertionFailure() << "the pointer on the label hovers no label";
+        const double before = LoopStart();
+        wxUIActionSimulator().MouseDown();
+        if (!WaitFor([&] { return plot.GetDragMode() == CPnlWavePlot::DRAG_MARKER; }))
+            return ::testing::AssertionFailure() << "the press grabs no marker";
+        const int step = label.x < plot.GetClientSize().x / 2 ? 80 : -80;
+        m_heldAt = plot.ClientToScreen(label + wxPoint(step, 0));
+        SlideTo(plot.ClientToScreen(label), m_heldAt);
+        if (!WaitFor([&] { return LoopStart() != before && Project().IsModified(); }))
+            return ::testing::AssertionFailure() << "the loop did not follow the pointer: " << Describe();
+        return ::testing::AssertionSuccess();
+    }
+    // Where a drag is let go: on the waveform where the pointer is, or below
+    // the window, where the waveform does not take the release.
+    wxPoint OnTheWaveform() const { return m_heldAt; }
+    wxPoint BelowTheWindow() { return wxPoint(m_heldAt.x, Frame().GetScreenRect().GetBottom() + 40); }
+    ::testing::AssertionResult LetGoAt(const wxPoint& screen)
+    {
+        if (screen != m_heldAt)
+            SlideTo(m_heldAt, screen);
+        wxUIActionSimulator().MouseUp();
+        if (!WaitFor([&] { return !Plot().IsDragging(); }))
+            return ::testing::AssertionFailure() << "the drag goes on after the release";
+        return ::testing::AssertionSuccess();
+    }
+    // A key pressed and let go with the pointer where it is (the button
+    // held), until its release has come through.
+    bool KeyWhereThePointerIs(int key, int modifiers)
+    {
+        const int before = m_keyUps.count;
+        wxUIActionSimulator().Char(key, modifiers);
+        return WaitFor([&] { return m_keyUps.count > before; });
+    }
+    // Ctrl+S with its library run, from the status text.
+    bool SaveWithKeys() { return PressToGenerate('s') && WaitFor([&] { return Status() == "Saved"; }); }
+
+    // Ctrl+S written again now: the project file and the library on the disk
+    // are those a save of the project's state writes (the first difference
+    // named; empty when there is none).
+    std::string DifferFromAFreshSave()
+    {
+        const std::string project = ReadBytes(ProjectFile());
+        const std::string library = ReadBytes(Library());
+        if (!SaveWithKeys())
+            return "the save did not end: " + Describe().utf8_string();
+        std::string differs;
+        if (ReadBytes(ProjectFile()) != project)
+            differs += "the project file differs; ";
+        if (ReadBytes(Library()) != library)
+            differs += "the library differs; ";
+        return differs;
+    }
+    // The project file on the disk names the library on the disk by its
+    // checksum, and holds the loop the project shows.
+    ::testing::AssertionResult FilesAgree(double loopStart)
+    {
+        Project::ProjectFileError error;
+        const std::unique_ptr<Project::CProject> file =
+            Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
+        if (!file)
+            return ::testing::AssertionFailure() << "the project file does not load";
+        const uint32_t named = file->GetInstrumentParam(kCrc).AsUInt();
+        const uint32_t made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string()));
+        if (named != made)
+            return ::testing::AssertionFailure() << "the file names the library " << named << ", the disk holds " << made;
+        const double kept = file->GetZones().front()->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber();
+        if (kept != loopStart)
+            return ::testing::AssertionFailure() << "the file's loop starts at " << kept << ", not " << loopStart;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A click on TUNE's +, its change delivered.
+    bool TunePlus()
+    {
+        auto* spin = dynamic_cast<CSpinCtrlCustom*>(Control("ID_SPIN_SIMPLE_DETUNE"));
+        wxWindow& plus = *spin->GetPlusSegment();
+        const double before = Sample().GetParam(SP::kDetune).GetNumber();
+        const wxSize size = plus.GetClientSize();
+        return ClickAt(plus, wxPoint(size.x / 2, size.y / 2),
+                       [&] { return Sample().GetParam(SP::kDetune).GetNumber() > before; });
+    }
+
+    SKeyReleases m_keyUps;
+    int m_runs = 0;
+    bool m_holdEnds = false;
+    SHeldEnd m_heldEnd;
+    Kestor::Codec::Util::INotifyEncode* m_page = nullptr;
+    wxPoint m_heldAt;
+};
+
+} // namespace
+
+// A save's library run that ends while the LOOP label is dragged, and the
+// drag let go below the window: the drag takes back its own change, the
+// loop; the run's end stays. The project is saved with the library the run
+// made (its checksum and size), the file holds the state the save began
+// from and names that library, and a save now writes both again byte for
+// byte.
+TEST_F(FrameDrag, ALibraryRunThatEndsDuringADragCalledOffIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    const double loop = LoopStart();
+    const int steps = CUndoHistory::Get()->GetUndoCount();
+    // Ctrl+S: the project file is written and the run makes the library;
+    // its end waits.
+    m_holdEnds = true;
+    const int runs = m_runs;
+    ASSERT_TRUE(Press('s', [&] { return m_runs == runs + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_heldEnd.arrived; }));
+    m_holdEnds = false;
+    ASSERT_EQ(m_heldEnd.result, 0);
+
+    ASSERT_TRUE(GrabLoopLabel());
+    // The run ends with the button held.
+    m_page->OnEncodeDone(m_heldEnd.result);
+    ASSERT_TRUE(RunEnded());
+    const uint32_t made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string()));
+    ASSERT_NE(made, Project::InstrumentParam::kNoLibraryCrc);
+    ASSERT_TRUE(LetGoAt(BelowTheWindow()));
+
+    EXPECT_TRUE(WaitFor([&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(Crc(), made);
+    EXPECT_EQ(Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt(), fs::file_size(Library()));
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+    EXPECT_TRUE(FilesAgree(loop));
+    EXPECT_EQ(DifferFromAFreshSave(), "");
+    EXPECT_EQ(Crc(), made);
+}
+
+// With the LOOP label held on the waveform, Ctrl+S, Ctrl+G, Ctrl+T (no
+// instrument) and Ctrl+Z do nothing: no run starts, no box comes, the
+// history stays. Let go on the waveform the drag is one step, which Ctrl+Z
+// takes back to the saved state and Ctrl+Y brings again; let go below the
+// window it is called off, the project saved. Either way the project file
+// names the library on the disk and holds the saved loop, and a save of the
+// saved state writes both again byte for byte.
+TEST_F(FrameDrag, JobAndHistoryKeysDoNothingWhileADragIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    // A step below the saved state, for Ctrl+Z to take back.
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    const double loop = LoopStart();
+    const double tune = Sample().GetParam(SP::kDetune).GetNumber();
+    const struct {
+        const char* name;
+        int key;
+    } keys[] = {{"Ctrl+S", 's'}, {"Ctrl+G", 'g'}, {"Ctrl+T", 't'}, {"Ctrl+Z", 'z'}};
+    for (const auto& key : keys) {
+        for (const bool onTheWaveform : {true, false}) {
+            SCOPED_TRACE(std::string(key.name) + (onTheWaveform ? ", let go on the waveform" : ", let go below"));
+            const int runs = m_runs;
+            const size_t boxes = m_host.messages.size() + m_ui.messages.size() + m_host.questions.size();
+            const int steps = CUndoHistory::Get()->GetUndoCount();
+            ASSERT_TRUE(GrabLoopLabel());
+            const double dragged = LoopStart();
+            ASSERT_TRUE(KeyWhereThePointerIs(key.key, wxMOD_CONTROL));
+            EXPECT_TRUE(Plot().IsDragging());
+            ASSERT_TRUE(LetGoAt(onTheWaveform ? OnTheWaveform() : BelowTheWindow()));
+            EXPECT_EQ(m_runs, runs);
+            EXPECT_EQ(m_host.messages.size() + m_ui.messages.size() + m_host.questions.size(), boxes);
+            EXPECT_EQ(Sample().GetParam(SP::kDetune).GetNumber(), tune);
+            if (onTheWaveform) {
+                EXPECT_TRUE(WaitFor([&] { return LoopStart() == dragged && Status() == "Unsaved Changes"; }))
+                    << Describe();
+                EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+                EXPECT_TRUE(FilesAgree(loop));
+                EXPECT_TRUE(Press('z', [&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+                EXPECT_EQ(DifferFromAFreshSave(), "");
+                EXPECT_TRUE(Press('y', [&] { return LoopStart() == dragged && Status() == "Unsaved Changes"; }))
+                    << Describe();
+                EXPECT_TRUE(Press('z', [&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+            } else {
+                EXPECT_TRUE(WaitFor([&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+                EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+                EXPECT_FALSE(Project().IsModified());
+                EXPECT_TRUE(FilesAgree(loop));
+                EXPECT_EQ(DifferFromAFreshSave(), "");
+            }
+            EXPECT_EQ(Sample().GetParam(SP::kDetune).GetNumber(), tune);
+        }
+    }
+    // The step below the saved state is still there.
+    EXPECT_TRUE(Press('z', [&] { return Sample().GetParam(SP::kDetune).GetNumber() == tune - 1; })) << Describe();
+}
+
+// "Configuration..." opened with Ctrl+, while the LOOP label is held, and
+// the drag let go below the window once the dialog has closed: the
+// waveform shows what it showed (the toolkit ends the zoom gestures of the
+// window when the dialog takes the mouse, though none had begun), and the
+// drag is called off, the project saved as it was.
+TEST_F(FrameDrag, ADialogOpenedDuringADragKeepsTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    const double loop = LoopStart();
+    int first = 0;
+    int last = 0;
+    Plot().GetVisibleRange(first, last);
+    bool shown = false;
+    m_host.onModal = [&](wxDialog& dialog) {
+        dialog.CallAfter([&] {
+            shown = WaitFor([&] { return dialog.IsShownOnScreen(); });
+            dialog.EndModal(wxID_CANCEL);
+        });
+        return dialog.ShowModal();
+    };
+    ASSERT_TRUE(GrabLoopLabel());
+    wxUIActionSimulator().Char(',', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return shown; }));
+    m_host.onModal = nullptr;
+    // Let go below the window; the dialog took the plot's grab, so the plot
+    // sees that the button is up when the pointer comes back over it.
+    SlideTo(OnTheWaveform(), BelowTheWindow());
+    wxUIActionSimulator().MouseUp();
+    SlideTo(BelowTheWindow(), OnTheWaveform());
+    ASSERT_TRUE(WaitFor([&] { return !Plot().IsDragging(); }));
+    EXPECT_TRUE(WaitFor([&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+    int nowFirst = 0;
+    int nowLast = 0;
+    Plot().GetVisibleRange(nowFirst, nowLast);
+    EXPECT_EQ(nowFirst, first);
+    EXPECT_EQ(nowLast, last);
+}
+
+} // namespace FrameTest
