@@ -2,6 +2,7 @@
 // as by our own), what Extract gives back, cancels, and every archive that
 // Extract must refuse.
 #include "raw_zip.h"
+#include "read_back_faults.h"
 #include "test_mounts.h"
 #include "test_support.h"
 
@@ -266,6 +267,28 @@ TEST_F(ZipTest, AnArchiveWhoseFolderGoesBeforeItsReadBackFailsWithTheSystemsReas
     EXPECT_EQ("Unable to write " + archive.string() + ": No such file or directory",
               zip.GetErrorText().utf8_string());
     EXPECT_FALSE(fs::exists(archive.parent_path()));
+}
+
+// A disk whose reads fail midway while the archive reads back (a stick
+// through FUSE whose daemon ended after some chunks): packing fails with the
+// system's reason, naming the archive, not as a disk that did not keep what
+// was written, and the older archive stays as it was.
+TEST_F(ZipTest, AnArchiveWhoseReadBackFailsMidwayFailsWithTheSystemsReason)
+{
+    const fs::path a = Source("a.bin", std::string(300000, 'a'));
+    const fs::path archive = scratch / "stick" / "Backup.vbackup";
+    fs::create_directories(archive.parent_path());
+    WriteRawFile(archive, "the old archive");
+    const VeskTest::CReadsFailMidway failing(archive.parent_path().string(), ENOTCONN);
+    CArchive zip(Wx(archive), nullptr);
+    EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({a}), Wx(scratch / "src")));
+    EXPECT_GT(failing.Failed(), 0);
+    EXPECT_GT(failing.ReadBeforeTheFailure(), 0u) << "the reads failed midway";
+    EXPECT_EQ(ENOTCONN, zip.GetSystemError());
+    EXPECT_EQ("Unable to write " + archive.string() + ": Transport endpoint is not connected",
+              zip.GetErrorText().utf8_string());
+    EXPECT_EQ("the old archive", ReadRawFile(archive));
+    EXPECT_EQ(std::vector<std::string>{"Backup.vbackup"}, Tree(archive.parent_path()));
 }
 
 // A disk that takes no more: packing fails with the system's reason, the
