@@ -443,38 +443,130 @@ TEST(SafeFileWriter, AFolderRemovedBeforeTheReadBackGivesTheSystemsReason)
     EXPECT_FALSE(fs::exists(folder));
 }
 
+namespace {
+// Whether the folder's listing shows a name as it was made (NTFS through
+// FUSE with "ignore_case" shows every name in lower case).
+bool ListsNamesAsMade(const fs::path& folder)
+{
+    const fs::path probe = folder / "Listing Probe";
+    WriteAll(probe, "");
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(folder))
+        found = found || entry.path().filename() == "Listing Probe";
+    fs::remove(probe);
+    return found;
+}
+
+// A folder on each file system a test can have here: the scratch folder's
+// own, a tmpfs, and where the machine can mount them FAT32 (fusefat) and
+// exFAT as on USB sticks and NTFS as on a case-blind share.
+class CFolderOnEveryFileSystem {
+public:
+    struct SFolder {
+        std::string what;
+        fs::path path;
+        bool listsNamesAsMade;
+        // Whether it may drop bytes written a second time without an error
+        // (fusefat, as CEveryStick says).
+        bool dropsRewrites;
+        // Mounts it again with nothing of the last mount cached, where it is
+        // mounted (CEveryStick); false when that fails.
+        std::function<bool()> remount;
+    };
+
+    explicit CFolderOnEveryFileSystem(const VeskTest::CScratchDir& scratch)
+        : m_tmpfs(scratch / "tmpfs", "4m"), m_sticks(scratch.Path())
+    {
+        const fs::path own = scratch / "own";
+        fs::create_directory(own);
+        const auto same = [] { return true; };
+        m_folders.push_back({"the scratch folder's file system", own, true, false, same});
+        if (m_tmpfs.IsMounted())
+            m_folders.push_back({"tmpfs", m_tmpfs.Path(), true, false, same});
+        for (const auto& mount : m_sticks.Mounted())
+            m_folders.push_back({mount.what, mount.folder.Path(), ListsNamesAsMade(mount.folder.Path()),
+                                 mount.dropsRewrites, mount.remount});
+    }
+    const std::vector<SFolder>& Folders() const { return m_folders; }
+    // Those that could not be mounted, and why; empty when all were.
+    std::string WhyNotMounted() const
+    {
+        return (m_tmpfs.IsMounted() ? std::string() : " tmpfs: " + m_tmpfs.WhyNot() + ".") +
+               m_sticks.WhyNotMounted();
+    }
+    ~CFolderOnEveryFileSystem()
+    {
+        if (!WhyNotMounted().empty())
+            std::cout << "[   NOTE   ] not mounted:" << WhyNotMounted() << std::endl;
+    }
+
+private:
+    VeskTest::CSmallDisk m_tmpfs;
+    VeskTest::CEveryStick m_sticks;
+    std::vector<SFolder> m_folders;
+};
+} // namespace
+
 // A file with bytes written over bytes it had whose length on the disk is
 // not what was written (its tail lost, or bytes past its end), while the
 // bytes written again read back as they were written: the commit fails,
 // saying that the disk did not keep what was written, and the older file
-// stays, with no temporary file beside it. The length as written commits.
+// stays, with no temporary file beside it. The length as written commits
+// (where the disk kept the bytes written again). On every file system here.
 TEST(SafeFileWriter, AFileWhoseLengthOnTheDiskIsNotAsWrittenIsNotCommitted)
 {
-    VeskTest::CScratchDir dir;
-    const fs::path target = dir / "Strings.vsmp3";
+    VeskTest::CScratchDir scratch;
+    const CFolderOnEveryFileSystem systems(scratch);
     // "Block 0019 of bytes": 19 bytes, "0019" (at 6 to 10) written again.
     const SWriting& writing = Writings()[2];
     ASSERT_EQ("Block 0019 of bytes", writing.holds);
-    static off_t s_length = 0;
+    // Bytes cut off its end (a negative count) or added past it; why the
+    // disk did not let them be.
+    static int s_change = 0;
+    static int s_refused = 0;
     const CReadBackHook resizing([](const wxString& path) {
-        ASSERT_EQ(0, ::truncate(path.fn_str(), s_length)) << std::strerror(errno);
+        s_refused = 0;
+        if (s_change < 0 && ::truncate(path.fn_str(), 19 + s_change) != 0)
+            s_refused = errno;
+        if (s_change > 0) {
+            const std::string past(static_cast<std::size_t>(s_change), 'x');
+            const int fd = ::open(path.fn_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::pwrite(fd, past.data(), past.size(), 19) != static_cast<ssize_t>(past.size()) ||
+                ::fsync(fd) != 0)
+                s_refused = errno;
+            if (fd >= 0)
+                ::close(fd);
+        }
     });
     const struct {
         const char* what;
-        off_t length;
+        int change;
         bool kept;
-    } cases[] = {{"its tail lost", 12, false}, {"bytes past its end", 25, false}, {"as written", 19, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteAll(target, "older");
-        s_length = c.length;
-        CSafeFileWriter writer;
-        ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
-        Write(writer, writing.steps);
-        EXPECT_EQ(c.kept, writer.Commit());
-        EXPECT_EQ(c.kept ? 0 : CSafeFileWriter::NOT_KEPT, writer.GetError());
-        EXPECT_EQ(c.kept ? writing.holds : std::string("older"), ReadAll(target));
-        EXPECT_EQ(1u, EntryCount(dir.Path()));
+    } cases[] = {{"its tail lost", -7, false}, {"bytes past its end", 6, false}, {"as written", 0, true}};
+    for (const auto& folder : systems.Folders()) {
+        const fs::path target = folder.path / "Strings.vsmp3";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder.what + ", " + c.what);
+            WriteAll(target, "older");
+            s_change = c.change;
+            CSafeFileWriter writer;
+            ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+            Write(writer, writing.steps);
+            const bool committed = writer.Commit();
+            if (s_refused != 0) {
+                std::cout << "[   NOTE   ] " << folder.what
+                          << " lets no file be changed so: " << std::strerror(s_refused) << std::endl;
+                continue;
+            }
+            if (c.kept && !committed && folder.dropsRewrites) {
+                EXPECT_EQ(CSafeFileWriter::NOT_KEPT, writer.GetError()) << "a commit that failed otherwise";
+                continue;
+            }
+            EXPECT_EQ(c.kept, committed);
+            EXPECT_EQ(c.kept ? 0 : CSafeFileWriter::NOT_KEPT, writer.GetError());
+            EXPECT_EQ(c.kept ? writing.holds : std::string("older"), ReadAll(target));
+            EXPECT_EQ(std::set<std::string>{}, Temporaries(folder.path));
+        }
     }
 }
 
@@ -1009,67 +1101,6 @@ TEST(SafeFileWriter, ALeftFileThatChangedInTheLastMinutesStays)
         EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
     }
 }
-
-namespace {
-// Whether the folder's listing shows a name as it was made (NTFS through
-// FUSE with "ignore_case" shows every name in lower case).
-bool ListsNamesAsMade(const fs::path& folder)
-{
-    const fs::path probe = folder / "Listing Probe";
-    WriteAll(probe, "");
-    bool found = false;
-    for (const auto& entry : fs::directory_iterator(folder))
-        found = found || entry.path().filename() == "Listing Probe";
-    fs::remove(probe);
-    return found;
-}
-
-// A folder on each file system a test can have here: the scratch folder's
-// own, a tmpfs, and where the machine can mount them FAT32 (fusefat) and
-// exFAT as on USB sticks and NTFS as on a case-blind share.
-class CFolderOnEveryFileSystem {
-public:
-    struct SFolder {
-        std::string what;
-        fs::path path;
-        bool listsNamesAsMade;
-        // Mounts it again with nothing of the last mount cached, where it is
-        // mounted (CEveryStick); false when that fails.
-        std::function<bool()> remount;
-    };
-
-    explicit CFolderOnEveryFileSystem(const VeskTest::CScratchDir& scratch)
-        : m_tmpfs(scratch / "tmpfs", "4m"), m_sticks(scratch.Path())
-    {
-        const fs::path own = scratch / "own";
-        fs::create_directory(own);
-        const auto same = [] { return true; };
-        m_folders.push_back({"the scratch folder's file system", own, true, same});
-        if (m_tmpfs.IsMounted())
-            m_folders.push_back({"tmpfs", m_tmpfs.Path(), true, same});
-        for (const auto& mount : m_sticks.Mounted())
-            m_folders.push_back(
-                {mount.what, mount.folder.Path(), ListsNamesAsMade(mount.folder.Path()), mount.remount});
-    }
-    const std::vector<SFolder>& Folders() const { return m_folders; }
-    // Those that could not be mounted, and why; empty when all were.
-    std::string WhyNotMounted() const
-    {
-        return (m_tmpfs.IsMounted() ? std::string() : " tmpfs: " + m_tmpfs.WhyNot() + ".") +
-               m_sticks.WhyNotMounted();
-    }
-    ~CFolderOnEveryFileSystem()
-    {
-        if (!WhyNotMounted().empty())
-            std::cout << "[   NOTE   ] not mounted:" << WhyNotMounted() << std::endl;
-    }
-
-private:
-    VeskTest::CSmallDisk m_tmpfs;
-    VeskTest::CEveryStick m_sticks;
-    std::vector<SFolder> m_folders;
-};
-} // namespace
 
 // Files named exactly as this machine's writers name theirs, of a process
 // that is gone, and old (the sweep's clock an hour ahead, their times an
