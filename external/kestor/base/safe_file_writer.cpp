@@ -243,20 +243,20 @@ struct SLeftFile {
 // holds: its name is exactly one a writer forms, with this machine's tag, as
 // the listing shows it (a listing that does not show `own` as it was made
 // shows names in a case of its own, and nothing in it is taken for a
-// writer's); the process it names is not this one and does
-// not run, neither when the folder is listed nor once the file is locked (a
-// pid another process has taken since keeps the file until that one ends);
-// nobody holds the lock that every writer takes on its temporary file once
-// it has made it and keeps until it is renamed or removed, which the system
-// drops when the process ends, wherever its pid lives (another container,
-// another pid namespace); it is a regular file with one link (another name
-// of it is no writer's), and an empty one under the name a writer makes it
-// under (a writer renames its file before it writes into it: one that holds
-// anything is no writer's); and it has not changed in the last minutes (a
-// writer on another machine whose lock stays there). Where the file system
-// has no locks, nothing is known: the file stays. Each folder is swept once
-// in a process's life, by its first writer there: what is left there then is
-// of processes that ended before. The files listed, to be removed.
+// writer's); the process it names is not this one and does not run, neither
+// when the folder is listed nor once the file is locked (a pid another
+// process has taken since keeps the file until that one ends); nobody holds
+// the lock that every writer takes on its temporary file once it has made it
+// and keeps until it is renamed or removed, which the system drops when the
+// process ends, wherever its pid lives (another container, another pid
+// namespace); it is a regular file with one link (another name of it is no
+// writer's), and an empty one under the name a writer makes it under (a
+// writer renames its file before it writes into it: one that holds anything
+// is no writer's); and it has not changed in the last minutes (a writer on
+// another machine whose lock stays there). Where the file system has no
+// locks, nothing is known: the file stays. Each folder is swept once in a
+// process's life, by its first writer there: what is left there then is of
+// processes that ended before. The files listed, to be removed.
 std::vector<SLeftFile> ListDeadTemporaries(const std::string& folder, const std::string& own)
 {
     const std::string& tag = MachineTag();
