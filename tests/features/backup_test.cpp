@@ -2,6 +2,7 @@
 // feature handler, against the simulated instrument.
 #include "feature_fixture.h"
 #include "raw_zip.h"
+#include "read_back_faults.h"
 #include "test_mounts.h"
 
 #include "kestor/base/safe_file_writer.h"
@@ -1432,6 +1433,54 @@ TEST_F(DiskFailureTest, AFolderRemovedBeforeItsFileIsReadBackIsNamedWithTheSyste
     EXPECT_EQ("[Backup Failed] The backup archive New." + extension + " cannot be written in the folder " +
                   stick.string() + gone + ".\n",
               ErrorsText());
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+// A disk whose reads fail midway (a stick through FUSE whose daemon ended
+// after some chunks) while what the backup wrote there reads back, a file
+// that came from the instrument or the archive: the box names the folder
+// and gives the system's reason, never that the disk did not keep what was
+// written.
+TEST_F(DiskFailureTest, AReadBackThatFailsMidwayIsNamedWithTheSystemsReason)
+{
+    const std::string reason = ": Transport endpoint is not connected";
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    {
+        SCOPED_TRACE("the working folder, at a file from the instrument");
+        const std::filesystem::path folder = scratch / "work";
+        std::filesystem::create_directories(folder);
+        const auto temporary = WorkIn(instrument, folder);
+        const std::string working = Str(BackupFeature().GetWorkingFolder());
+        const VeskTest::CReadsFailMidway failing(working, ENOTCONN);
+        const wxString other = ArchivePath("Other");
+        RunBackup(other);
+        EXPECT_GT(failing.Failed(), 0) << "no file was read back";
+        EXPECT_GT(failing.ReadBeforeTheFailure(), 0u) << "the reads failed midway";
+        ExpectWorkingFolderFailure("Upload failed: Unable to write into the folder " + working + "/");
+        EXPECT_NE(std::string::npos, ErrorsText().find(reason + "\n")) << ErrorsText();
+        EXPECT_EQ(std::string::npos, ErrorsText().find("did not keep")) << ErrorsText();
+        EXPECT_FALSE(wxFileName::FileExists(other));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        Unplug(instrument.path);
+    }
+    sim.Plug(instrument.path);
+    Settle();
+    ASSERT_TRUE(manager->IsConnected());
+    script.boxes.clear();
+    progress.errors.clear();
+
+    SCOPED_TRACE("the archive's folder");
+    const std::filesystem::path stick = scratch / "stick";
+    std::filesystem::create_directories(stick);
+    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+    const VeskTest::CReadsFailMidway failing(stick.string(), ENOTCONN);
+    RunBackup(wxString((stick / ("New." + extension)).string()));
+    EXPECT_GT(failing.ReadBeforeTheFailure(), 0u) << "the reads failed midway";
+    EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+    EXPECT_EQ("[Backup Failed] The backup archive New." + extension + " cannot be written in the folder " +
+                  stick.string() + reason + ".\n",
+              ErrorsText());
+    EXPECT_TRUE(Tree(stick).empty());
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 }
 

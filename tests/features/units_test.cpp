@@ -6,6 +6,7 @@
 
 #include "kestor/features/backup.h"
 #include "kestor/features/backup_meta.h"
+#include "kestor/features/backup_places.h"
 #include "kestor/features/bundle_contents.h"
 #include "kestor/features/bundle_meta.h"
 #include "kestor/features/feature_base.h"
@@ -242,6 +243,30 @@ TEST(BundleContents, FromASelectionAndTheInstrumentsAnswers)
     EXPECT_TRUE(top.empty());
     contents.List(CBundleContents::ListDependencies, top);
     EXPECT_TRUE(top.empty());
+}
+
+// The bank (or partition) a folder stands for, by its name: the first of
+// that very name, else the only one whose name it is in other letters. A
+// folder whose name two names are in other letters ("BANK B" where banks
+// "Bank B" and "bank b" are) stands for neither, nor does a name that is
+// none of them.
+TEST(FolderOfAName, AFolderStandsForItsNameOrTheOnlyNameItIsInOtherLetters)
+{
+    const std::vector<wxString> names = {"Bank A", "Bank B", "bank b", "Bank D", "Same", "Same"};
+    const auto nameOf = [&](std::uint32_t i) { return names.at(i); };
+    const struct {
+        const char* folder;
+        std::int32_t index;
+    } cases[] = {
+        {"Bank B", 1},  {"bank b", 2}, {"BANK D", 3},  {"bank a", 0}, {"Same", 4},
+        {"BANK B", -1}, {"SAME", -1},  {"Bank C", -1}, {"", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.index, IndexOfFolder(static_cast<std::uint32_t>(names.size()), nameOf, c.folder))
+            << "\"" << c.folder << "\"";
+    // Only the names counted.
+    EXPECT_EQ(-1, IndexOfFolder(3, nameOf, "BANK D"));
+    EXPECT_EQ(1, IndexOfFolder(2, nameOf, "BANK B"));
 }
 
 // Runs a plan (swaps first, then moves) on a table of places; the file at

@@ -2,6 +2,7 @@
 // as by our own), what Extract gives back, cancels, and every archive that
 // Extract must refuse.
 #include "raw_zip.h"
+#include "read_back_faults.h"
 #include "test_mounts.h"
 #include "test_support.h"
 
@@ -266,6 +267,47 @@ TEST_F(ZipTest, AnArchiveWhoseFolderGoesBeforeItsReadBackFailsWithTheSystemsReas
     EXPECT_EQ("Unable to write " + archive.string() + ": No such file or directory",
               zip.GetErrorText().utf8_string());
     EXPECT_FALSE(fs::exists(archive.parent_path()));
+}
+
+// A disk whose reads fail midway while the archive reads back (a stick
+// through FUSE whose daemon ended after some chunks): packing fails with the
+// system's reason, naming the archive, not as a disk that did not keep what
+// was written, and the older archive stays as it was. On the scratch
+// folder's file system, a tmpfs and the sticks' and the share's file
+// systems, where they can be mounted and keep bytes written again (FAT32
+// through fusefat does not: its archive does not read back as written
+// before the reads fail).
+TEST_F(ZipTest, AnArchiveWhoseReadBackFailsMidwayFailsWithTheSystemsReason)
+{
+    const fs::path a = Source("a.bin", std::string(300000, 'a'));
+    const VeskTest::CSmallDisk tmpfs(scratch / "tmpfs", "4m");
+    VeskTest::CEveryStick sticks(scratch.Path());
+    std::vector<std::pair<std::string, fs::path>> folders = {{"the scratch folder's", scratch / "stick"}};
+    if (tmpfs.IsMounted())
+        folders.emplace_back("tmpfs", tmpfs.Path());
+    for (const auto& mount : sticks.Mounted())
+        if (!mount.dropsRewrites)
+            folders.emplace_back(mount.what, mount.folder.Path());
+    for (const auto& [what, folder] : folders) {
+        SCOPED_TRACE(what);
+        const fs::path archive = folder / "Backup.vbackup";
+        fs::create_directories(folder);
+        WriteRawFile(archive, "the old archive");
+        const VeskTest::CReadsFailMidway failing(folder.string(), ENOTCONN);
+        CArchive zip(Wx(archive), nullptr);
+        EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({a}), Wx(scratch / "src")));
+        EXPECT_GT(failing.Failed(), 0);
+        EXPECT_GT(failing.ReadBeforeTheFailure(), 0u) << "the reads failed midway";
+        EXPECT_EQ(ENOTCONN, zip.GetSystemError());
+        EXPECT_EQ("Unable to write " + archive.string() + ": Transport endpoint is not connected",
+                  zip.GetErrorText().utf8_string());
+        EXPECT_EQ("the old archive", ReadRawFile(archive));
+        EXPECT_EQ(1u, Tree(folder).size()) << "the older archive alone";
+    }
+    if (!tmpfs.IsMounted())
+        std::cout << "[   NOTE   ] not mounted: tmpfs: " << tmpfs.WhyNot() << std::endl;
+    if (!sticks.WhyNotMounted().empty())
+        std::cout << "[   NOTE   ] not mounted:" << sticks.WhyNotMounted() << std::endl;
 }
 
 // A disk that takes no more: packing fails with the system's reason, the

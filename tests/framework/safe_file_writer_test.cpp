@@ -27,6 +27,7 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -440,6 +441,133 @@ TEST(SafeFileWriter, AFolderRemovedBeforeTheReadBackGivesTheSystemsReason)
     EXPECT_FALSE(writer.Commit());
     EXPECT_EQ(ENOENT, writer.GetError());
     EXPECT_FALSE(fs::exists(folder));
+}
+
+namespace {
+// Whether the folder's listing shows a name as it was made (NTFS through
+// FUSE with "ignore_case" shows every name in lower case).
+bool ListsNamesAsMade(const fs::path& folder)
+{
+    const fs::path probe = folder / "Listing Probe";
+    WriteAll(probe, "");
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator(folder))
+        found = found || entry.path().filename() == "Listing Probe";
+    fs::remove(probe);
+    return found;
+}
+
+// A folder on each file system a test can have here: the scratch folder's
+// own, a tmpfs, and where the machine can mount them FAT32 (fusefat) and
+// exFAT as on USB sticks and NTFS as on a case-blind share.
+class CFolderOnEveryFileSystem {
+public:
+    struct SFolder {
+        std::string what;
+        fs::path path;
+        bool listsNamesAsMade;
+        // Whether it may drop bytes written a second time without an error
+        // (fusefat, as CEveryStick says).
+        bool dropsRewrites;
+        // Mounts it again with nothing of the last mount cached, where it is
+        // mounted (CEveryStick); false when that fails.
+        std::function<bool()> remount;
+    };
+
+    explicit CFolderOnEveryFileSystem(const VeskTest::CScratchDir& scratch)
+        : m_tmpfs(scratch / "tmpfs", "4m"), m_sticks(scratch.Path())
+    {
+        const fs::path own = scratch / "own";
+        fs::create_directory(own);
+        const auto same = [] { return true; };
+        m_folders.push_back({"the scratch folder's file system", own, true, false, same});
+        if (m_tmpfs.IsMounted())
+            m_folders.push_back({"tmpfs", m_tmpfs.Path(), true, false, same});
+        for (const auto& mount : m_sticks.Mounted())
+            m_folders.push_back({mount.what, mount.folder.Path(), ListsNamesAsMade(mount.folder.Path()),
+                                 mount.dropsRewrites, mount.remount});
+    }
+    const std::vector<SFolder>& Folders() const { return m_folders; }
+    // Those that could not be mounted, and why; empty when all were.
+    std::string WhyNotMounted() const
+    {
+        return (m_tmpfs.IsMounted() ? std::string() : " tmpfs: " + m_tmpfs.WhyNot() + ".") +
+               m_sticks.WhyNotMounted();
+    }
+    ~CFolderOnEveryFileSystem()
+    {
+        if (!WhyNotMounted().empty())
+            std::cout << "[   NOTE   ] not mounted:" << WhyNotMounted() << std::endl;
+    }
+
+private:
+    VeskTest::CSmallDisk m_tmpfs;
+    VeskTest::CEveryStick m_sticks;
+    std::vector<SFolder> m_folders;
+};
+} // namespace
+
+// A file with bytes written over bytes it had whose length on the disk is
+// not what was written (its tail lost, or bytes past its end), while the
+// bytes written again read back as they were written: the commit fails,
+// saying that the disk did not keep what was written, and the older file
+// stays, with no temporary file beside it. The length as written commits
+// (where the disk kept the bytes written again). On every file system here.
+TEST(SafeFileWriter, AFileWhoseLengthOnTheDiskIsNotAsWrittenIsNotCommitted)
+{
+    VeskTest::CScratchDir scratch;
+    const CFolderOnEveryFileSystem systems(scratch);
+    // "Block 0019 of bytes": 19 bytes, "0019" (at 6 to 10) written again.
+    const SWriting& writing = Writings()[2];
+    ASSERT_EQ("Block 0019 of bytes", writing.holds);
+    // Bytes cut off its end (a negative count) or added past it; why the
+    // disk did not let them be.
+    static int s_change = 0;
+    static int s_refused = 0;
+    const CReadBackHook resizing([](const wxString& path) {
+        s_refused = 0;
+        if (s_change < 0 && ::truncate(path.fn_str(), 19 + s_change) != 0)
+            s_refused = errno;
+        if (s_change > 0) {
+            const std::string past(static_cast<std::size_t>(s_change), 'x');
+            const int fd = ::open(path.fn_str(), O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || ::pwrite(fd, past.data(), past.size(), 19) != static_cast<ssize_t>(past.size()) ||
+                ::fsync(fd) != 0)
+                s_refused = errno;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    const struct {
+        const char* what;
+        int change;
+        bool kept;
+    } cases[] = {{"its tail lost", -7, false}, {"bytes past its end", 6, false}, {"as written", 0, true}};
+    for (const auto& folder : systems.Folders()) {
+        const fs::path target = folder.path / "Strings.vsmp3";
+        for (const auto& c : cases) {
+            SCOPED_TRACE(folder.what + ", " + c.what);
+            WriteAll(target, "older");
+            s_change = c.change;
+            CSafeFileWriter writer;
+            ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+            Write(writer, writing.steps);
+            const bool committed = writer.Commit();
+            if (s_refused != 0) {
+                std::cout << "[   NOTE   ] " << folder.what
+                          << " lets no file be changed so: " << std::strerror(s_refused) << std::endl;
+                continue;
+            }
+            if (c.kept && !committed && folder.dropsRewrites) {
+                EXPECT_EQ(CSafeFileWriter::NOT_KEPT, writer.GetError()) << "a commit that failed otherwise";
+                continue;
+            }
+            EXPECT_EQ(c.kept, committed);
+            EXPECT_EQ(c.kept ? 0 : CSafeFileWriter::NOT_KEPT, writer.GetError());
+            EXPECT_EQ(c.kept ? writing.holds : std::string("older"), ReadAll(target));
+            EXPECT_EQ(std::set<std::string>{}, Temporaries(folder.path));
+        }
+    }
 }
 
 namespace {
@@ -866,8 +994,9 @@ TEST(SafeFileWriter, OnlyNamesExactlyAsAWriterFormsThemOfFilesOfOneLinkAreRemove
     WriteAll(dir / "Linked.wav", "the user's own");
     WriteAll(dir / "Pointed.wav", "the user's own too");
     for (const SCase& c : cases) {
+        // What a writer leaves under the name it makes its file under is empty.
         if (c.kind == EKind::File)
-            WriteAll(dir / c.name, "partial");
+            WriteAll(dir / c.name, c.name.find(".New") != std::string::npos ? "" : "partial");
         else if (c.kind == EKind::HardLink)
             fs::create_hard_link(dir / "Linked.wav", dir / c.name);
         else
@@ -970,6 +1099,74 @@ TEST(SafeFileWriter, ALeftFileThatChangedInTheLastMinutesStays)
         Kestor::FileSystem::ForgetSweptFolders();
         WriteAnother(dir / "Song.wav");
         EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+    }
+}
+
+// Files named exactly as this machine's writers name theirs, of a process
+// that is gone, and old (the sweep's clock an hour ahead, their times an
+// hour back): under the name a writer makes its file under, only an empty
+// file is a writer's (a writer renames its file before it writes into it)
+// and goes; one that holds anything is the user's own and stays. Under the
+// name a writer works under, a file goes with what it holds. On every file
+// system here; where the listing shows names otherwise than they were made,
+// nothing goes.
+TEST(SafeFileWriter, ALeftFileUnderTheNameAWriterMakesItUnderGoesOnlyWhenEmpty)
+{
+    VeskTest::CScratchDir scratch;
+    const auto [tag, gone] = GoneWriter(scratch);
+    if (tag.empty())
+        GTEST_SKIP() << kNoTag;
+    ASSERT_FALSE(gone.empty());
+    const struct {
+        std::string name;
+        std::string content;
+        bool removed;
+    } cases[] = {
+        {".Song.wav.New" + gone + "." + tag + "_1", "", true},
+        {".Take.wav.New" + gone + "." + tag + "_2", "the user's own", false},
+        {".Mix.wav.tmp" + gone + "." + tag + "_3", "partial", true},
+    };
+    const CFolderOnEveryFileSystem systems(scratch);
+    const CClockAnHourAhead later;
+    for (const auto& folder : systems.Folders()) {
+        SCOPED_TRACE(folder.what);
+        for (const auto& c : cases) {
+            WriteAll(folder.path / c.name, c.content);
+            fs::last_write_time(folder.path / c.name,
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        Kestor::FileSystem::ForgetSweptFolders();
+        WriteAnother(folder.path / "Song.wav");
+        for (const auto& c : cases)
+            EXPECT_EQ(!(c.removed && folder.listsNamesAsMade), fs::exists(folder.path / c.name)) << c.name;
+        EXPECT_EQ("the user's own", ReadAll(folder.path / cases[1].name));
+        EXPECT_EQ("content", ReadAll(folder.path / "Song.wav"));
+    }
+}
+
+// A writer killed while it wrote leaves its temporary file; the first write
+// of another process into the folder removes it and commits its own file
+// as written, which holds what was written after a fresh mount too (FAT32
+// through fusefat loses what is written into a file renamed after a removal
+// in its folder). On every file system here; where the listing shows names
+// otherwise than they were made, the left file stays.
+TEST(SafeFileWriter, AWriteThatSweepsTheFolderCommitsWhatItWrote)
+{
+    VeskTest::CScratchDir scratch;
+    CFolderOnEveryFileSystem systems(scratch);
+    const CClockAnHourAhead later; // the killed writer's file is old
+    for (const auto& folder : systems.Folders()) {
+        SCOPED_TRACE(folder.what);
+        CChild killed([&] { return WriteHalf(folder.path / "Old.vb4b", "half an archive"); });
+        ASSERT_TRUE(killed.IsReady());
+        killed.Stop();
+        const std::set<std::string> left = Temporaries(folder.path);
+        ASSERT_EQ(1u, left.size());
+        Kestor::FileSystem::ForgetSweptFolders();
+        WriteAnother(folder.path / "Song.wav");
+        EXPECT_EQ(folder.listsNamesAsMade ? std::set<std::string>{} : left, Temporaries(folder.path));
+        ASSERT_TRUE(folder.remount());
+        EXPECT_EQ("content", ReadAll(folder.path / "Song.wav"));
     }
 }
 
@@ -1091,4 +1288,134 @@ TEST(SafeFileWriter, WritersInTwoPidNamespacesNeverRemoveEachOthersTemporaries)
     EXPECT_GT(savedHere, 0);
     EXPECT_EQ(std::to_string(SAVES - 1), ReadAll(dir / "Sandboxed.vsmpproj"));
     EXPECT_EQ(std::set<std::string>{}, Temporaries(dir.Path()));
+}
+
+namespace {
+// Whether a process waits for an flock lock on the file of that device and
+// inode number (/proc/locks lists such a waiter after "->").
+bool SomeoneWaitsForTheLock(const struct stat& file)
+{
+    char id[64];
+    std::snprintf(id, sizeof id, " %02x:%02x:%lu ", major(file.st_dev), minor(file.st_dev),
+                  static_cast<unsigned long>(file.st_ino));
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> FLOCK") != std::string::npos && line.find(id) != std::string::npos)
+            return true;
+    return false;
+}
+
+// What a sweep of another process (another pid namespace, which sees no
+// writer of this pid run) does to the first file a writer makes, after its
+// making and before its lock: it took the file (locked it, removed it and
+// let the lock go), or it holds the file's lock when the writer asks for
+// it, and removes the file once the writer waits for the lock.
+enum class ESweepMeanwhile { TookIt, HoldsItsLock };
+struct SSweepMeanwhile {
+    ESweepMeanwhile what = ESweepMeanwhile::TookIt;
+    int made = 0;          // the files the writer made
+    std::string first;     // the first one's path
+    int noLock = 0;        // why the sweep could not lock it (a file system without locks)
+    bool waited = false;   // the writer waited for the lock
+    std::thread releasing; // lets the lock go
+};
+SSweepMeanwhile* s_sweep = nullptr;
+
+void SweepMeanwhile(const wxString& path)
+{
+    SSweepMeanwhile& sweep = *s_sweep;
+    if (++sweep.made > 1)
+        return;
+    sweep.first = std::string(path.fn_str());
+    if (sweep.what == ESweepMeanwhile::TookIt) {
+        ::unlink(sweep.first.c_str());
+        return;
+    }
+    const int fd = ::open(sweep.first.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat file {};
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &file) != 0) {
+        sweep.noLock = errno;
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    sweep.releasing = std::thread([&sweep, fd, file] {
+        // Until the writer waits for the lock, or has gone on without it (its
+        // file renamed); a minute at most, so that a writer that does neither
+        // fails the test instead of hanging it.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!(sweep.waited = SomeoneWaitsForTheLock(file)) && ::access(sweep.first.c_str(), F_OK) == 0 &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (sweep.waited)
+            ::unlink(sweep.first.c_str());
+        ::close(fd);
+    });
+}
+
+// The hook at each file a writer makes while the object lives.
+class CMadeHook {
+public:
+    explicit CMadeHook(Kestor::FileSystem::MadeHook hook) { Kestor::FileSystem::SetMadeHook(hook); }
+    ~CMadeHook() { Kestor::FileSystem::SetMadeHook(nullptr); }
+    CMadeHook(const CMadeHook&) = delete;
+    CMadeHook& operator=(const CMadeHook&) = delete;
+};
+} // namespace
+
+// A sweep of another process takes the file a writer has just made before
+// the writer locks it, or holds its lock when the writer asks for it and
+// removes it meanwhile: the writer waits for the lock, finds that its file
+// has no name any more, and makes another, which it holds locked until its
+// commit. On every file system here whose listing shows names as they were
+// made (elsewhere no sweep takes a file).
+TEST(SafeFileWriter, AWriterWhoseNewFileASweepTakesMakesAnother)
+{
+    VeskTest::CScratchDir scratch;
+    const CFolderOnEveryFileSystem systems(scratch);
+    for (const auto& folder : systems.Folders()) {
+        // No sweep takes a file where the listing shows names otherwise than
+        // they were made.
+        if (!folder.listsNamesAsMade)
+            continue;
+        for (const ESweepMeanwhile what : {ESweepMeanwhile::TookIt, ESweepMeanwhile::HoldsItsLock}) {
+            SCOPED_TRACE(folder.what + (what == ESweepMeanwhile::TookIt ? ": the sweep took the file"
+                                                                        : ": the sweep held its lock"));
+            const fs::path target = folder.path / "Song.vsmpproj";
+            WriteAll(target, "older");
+            SSweepMeanwhile sweep;
+            sweep.what = what;
+            s_sweep = &sweep;
+            CSafeFileWriter writer;
+            CSafeFileWriter::EOpen opened;
+            {
+                const CMadeHook hook(SweepMeanwhile);
+                opened = writer.Open(target.string());
+            }
+            if (sweep.releasing.joinable())
+                sweep.releasing.join();
+            s_sweep = nullptr;
+            if (sweep.noLock != 0) {
+                std::cout << "[   NOTE   ] " << folder.what
+                          << " has no locks: " << std::strerror(sweep.noLock) << std::endl;
+                continue;
+            }
+            ASSERT_EQ(CSafeFileWriter::EOpen::Ok, opened) << std::strerror(writer.GetError());
+            EXPECT_EQ(2, sweep.made) << "the writer made another file";
+            EXPECT_EQ(what == ESweepMeanwhile::HoldsItsLock, sweep.waited);
+            EXPECT_FALSE(fs::exists(sweep.first));
+            // The writer holds the lock on the file it works on.
+            const std::set<std::string> working = Temporaries(folder.path);
+            ASSERT_EQ(1u, working.size());
+            const int fd = ::open((folder.path / *working.begin()).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            EXPECT_NE(0, ::flock(fd, LOCK_EX | LOCK_NB)) << "the writer holds no lock on its file";
+            EXPECT_EQ(EWOULDBLOCK, errno);
+            ::close(fd);
+            ASSERT_TRUE(writer.Write("newer"));
+            ASSERT_TRUE(writer.Commit());
+            EXPECT_EQ("newer", ReadAll(target));
+            EXPECT_EQ(std::set<std::string>{}, Temporaries(folder.path));
+        }
+    }
 }

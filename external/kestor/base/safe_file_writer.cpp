@@ -138,10 +138,11 @@ std::string TemporaryName(const std::string& target, pid_t pid, const std::strin
 }
 
 // The process that made a temporary file of this machine, from the file's
-// name (either one): 0 unless the name is, byte for byte, one a writer of
-// that process forms with this tag (a pid or a counter with leading zeros,
-// a counter of 0 or an empty target never are).
-pid_t WriterOf(const std::string& name, const std::string& tag)
+// name (either one), and which of the two names it is: 0 unless the name
+// is, byte for byte, one a writer of that process forms with this tag (a
+// pid or a counter with leading zeros, a counter of 0 or an empty target
+// never are).
+pid_t WriterOf(const std::string& name, const std::string& tag, EName* which)
 {
     const std::size_t underscore = name.find_last_of('_');
     const std::string marked = tag.empty() ? std::string() : "." + tag;
@@ -164,8 +165,8 @@ pid_t WriterOf(const std::string& name, const std::string& tag)
             return 0;
         counter = counter * 10 + static_cast<std::uint64_t>(name[i] - '0');
     }
-    const EName which = name.compare(targetEnd, markLength, MADE_MARK) == 0 ? EName::Made : EName::Working;
-    return TemporaryName(name.substr(1, targetEnd - 1), pid, tag, counter, which) == name ? pid : 0;
+    *which = name.compare(targetEnd, markLength, MADE_MARK) == 0 ? EName::Made : EName::Working;
+    return TemporaryName(name.substr(1, targetEnd - 1), pid, tag, counter, *which) == name ? pid : 0;
 }
 
 // The number of a process's next temporary file (from 1 on).
@@ -224,62 +225,84 @@ SSweptFolders& SweptFolders()
     return *swept;
 }
 
-// Removes the temporary files that writers of this machine left in the
+// A temporary file that a writer of this machine left in a folder: its
+// name as listed, the process it names and which of a writer's names it is.
+struct SLeftFile {
+    std::string name;
+    pid_t writer;
+    EName which;
+};
+
+// The sweep of the temporary files that writers of this machine left in the
 // folder when their process ended before a commit or a discard (killed,
-// crashed, the power gone where the tag outlives a boot: see MachineTag);
-// `own` is the name the calling writer's file has there now. A file stays
-// unless all of this holds: its name is exactly one a writer forms, with
-// this machine's tag, as the listing shows it (a listing that does not show
-// `own` as it was made shows names in a case of its own, and nothing in it
-// is taken for a writer's); the process it names is not this one and does
-// not run, neither when the folder is listed nor once the file is locked (a
-// pid another process has taken since keeps the file until that one ends);
-// nobody holds the lock that every writer takes on its temporary file once
-// it has made it and keeps until it is renamed or removed, which the system
-// drops when the process ends, wherever its pid lives (another container,
-// another pid namespace); it is a regular file with one link (another name
-// of it is no writer's); and it has not changed in the last minutes (a
-// writer on another machine whose lock stays there). Where the file system
-// has no locks, nothing is known: the file stays. Each folder is swept once
-// in a process's life, by its first writer there: what is left there then is
-// of processes that ended before.
-void SweepDeadTemporaries(const std::string& folder, const std::string& own)
+// crashed, the power gone where the tag outlives a boot: see MachineTag), in
+// two steps: ListDeadTemporaries, while the calling writer's file has the
+// name it was made under there (`own`), and RemoveDeadTemporaries, once it
+// has its working name (fusefat loses what is written into a file that is
+// renamed after a removal in its folder). A file stays unless all of this
+// holds: its name is exactly one a writer forms, with this machine's tag, as
+// the listing shows it (a listing that does not show `own` as it was made
+// shows names in a case of its own, and nothing in it is taken for a
+// writer's); the process it names is not this one and does not run, neither
+// when the folder is listed nor once the file is locked (a pid another
+// process has taken since keeps the file until that one ends); nobody holds
+// the lock that every writer takes on its temporary file once it has made it
+// and keeps until it is renamed or removed, which the system drops when the
+// process ends, wherever its pid lives (another container, another pid
+// namespace); it is a regular file with one link (another name of it is no
+// writer's), and an empty one under the name a writer makes it under (a
+// writer renames its file before it writes into it: one that holds anything
+// is no writer's); and it has not changed in the last minutes (a writer on
+// another machine whose lock stays there). Where the file system has no
+// locks, nothing is known: the file stays. Each folder is swept once in a
+// process's life, by its first writer there: what is left there then is of
+// processes that ended before. The files listed, to be removed.
+std::vector<SLeftFile> ListDeadTemporaries(const std::string& folder, const std::string& own)
 {
     const std::string& tag = MachineTag();
     if (tag.empty())
-        return;
+        return {};
     {
         SSweptFolders& swept = SweptFolders();
         const std::lock_guard<std::mutex> lock(swept.lock);
         if (!swept.folders.insert(folder).second)
-            return;
+            return {};
     }
     DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!listing)
-        return;
+        return {};
     const pid_t self = ::getpid();
     bool ownListed = false;
-    std::vector<std::pair<std::string, pid_t>> gone;
+    std::vector<SLeftFile> gone;
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         ownListed = ownListed || name == own;
-        const pid_t writer = WriterOf(name, tag);
+        EName which = EName::Working;
+        const pid_t writer = WriterOf(name, tag, &which);
         if (writer <= 0 || writer == self || ProcessRuns(writer))
             continue;
-        gone.emplace_back(name, writer);
+        gone.push_back({name, writer, which});
     }
     ::closedir(listing);
     if (!ownListed)
-        return;
-    for (const auto& [name, writer] : gone) {
-        const std::string path = (folder.empty() ? std::string() : folder + "/") + name;
+        return {};
+    return gone;
+}
+
+// Removes the files ListDeadTemporaries listed in the folder that are still
+// what a writer left when each is locked.
+void RemoveDeadTemporaries(const std::string& folder, const std::vector<SLeftFile>& left)
+{
+    for (const SLeftFile& file : left) {
+        const std::string path = (folder.empty() ? std::string() : folder + "/") + file.name;
         const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat st {};
         // Held while the name goes, so that nobody else takes it meanwhile.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_nlink == 1 && Now() - ChangedAt(st) >= RECENT && !ProcessRuns(writer))
+            st.st_nlink == 1 && (file.which == EName::Working || st.st_size == 0) &&
+            Now() - ChangedAt(st) >= RECENT && !ProcessRuns(file.writer))
             ::unlink(path.c_str());
         ::close(fd);
     }
@@ -388,12 +411,36 @@ bool DropsRewrites(const std::string& path)
 }
 
 std::atomic<ReadBackHook> s_readBackHook{nullptr};
+std::atomic<ReadBackOpener> s_readBackOpener{nullptr};
+std::atomic<MadeHook> s_madeHook{nullptr};
 
 } // namespace
 
 void SetReadBackHook(ReadBackHook hook)
 {
     s_readBackHook.store(hook);
+}
+
+void SetReadBackOpener(ReadBackOpener opener)
+{
+    s_readBackOpener.store(opener);
+}
+
+std::FILE* OpenReadBack(const wxString& path)
+{
+    const wxCharBuffer name = path.fn_str();
+    if (name.length() == 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (const ReadBackOpener opener = s_readBackOpener.load())
+        return opener(name.data());
+    return std::fopen(name.data(), "rb");
+}
+
+void SetMadeHook(MadeHook hook)
+{
+    s_madeHook.store(hook);
 }
 
 void SetRewritesDropped(const wxString& folder)
@@ -466,6 +513,10 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
         fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
+        if (fd >= 0) {
+            if (const MadeHook hook = s_madeHook.load())
+                hook(wxString(made.c_str(), wxConvFile));
+        }
         if (fd >= 0 && !LockMade(fd)) {
             ::close(fd);
             fd = -1;
@@ -476,10 +527,12 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
         m_error = errno;
         return EOpen::CannotCreate;
     }
-    SweepDeadTemporaries(folder, NameOf(made));
+    const std::vector<SLeftFile> left = ListDeadTemporaries(folder, NameOf(made));
     m_tempPath = TakeWorkingName(made, at, NameOf(m_targetPath), tag);
+    const int error = errno;
+    RemoveDeadTemporaries(folder, left);
     if (m_tempPath.empty()) {
-        m_error = errno;
+        m_error = error;
         ::unlink(made.c_str());
         ::close(fd);
         return EOpen::CannotCreate;

@@ -13,14 +13,15 @@
 // until the file has been renamed over the target or removed; the system
 // drops it when the process ends. A temporary file goes only when its name
 // is exactly one a writer forms, with this machine's tag (its id and host
-// name), it is a regular file of one link, the process it names does not
-// run, nobody holds its lock and it has not changed for minutes (copies of
-// one machine writing to a share whose locks hold only on the machine that
-// takes them see neither each other's processes nor locks). A folder whose
-// listing shows names otherwise than they were made (in one case) is not
-// swept. Where locks or the machine's id are not to be had,
-// nothing is known and such a file stays; so does a file of an earlier boot
-// where the boot's id stands in for the machine's.
+// name), it is a regular file of one link (an empty one under the name a
+// writer makes it under: a writer renames it before it writes into it), the
+// process it names does not run, nobody holds its lock and it has not
+// changed for minutes (copies of one machine writing to a share whose locks
+// hold only on the machine that takes them see neither each other's
+// processes nor locks). A folder whose listing shows names otherwise than
+// they were made (in one case) is not swept. Where locks or the machine's id
+// are not to be had, nothing is known and such a file stays; so does a file
+// of an earlier boot where the boot's id stands in for the machine's.
 #pragma once
 
 #include <chrono>
@@ -137,6 +138,11 @@ bool CopyFileSafely(const wxString& source, const wxString& target, bool overwri
 // and for NOT_KEPT that the disk did not keep what was written.
 wxString WriteErrorText(int error);
 
+// Opens the file at the path (the synced temporary file a caller's read-back
+// is given) for reading, as a read-back reads it: null, with errno set, when
+// it cannot be opened.
+std::FILE* OpenReadBack(const wxString& path);
+
 // For tests. How the sweep of left temporary files asks whether the process a
 // file names runs and what time it is now (null: the system, again); and
 // that the next writer into any folder sweeps it again, as the first one in a
@@ -151,6 +157,16 @@ void ForgetSweptFolders();
 // goes then (a stick pulled, a folder removed). Null: none.
 using ReadBackHook = void (*)(const wxString& path);
 void SetReadBackHook(ReadBackHook hook);
+// For tests. How a caller's read-back opens the file it reads (the synced
+// temporary file) through OpenReadBack: a disk whose reads fail midway (a
+// FUSE daemon that ended after some chunks). Null: std::fopen.
+using ReadBackOpener = std::FILE* (*)(const char* path);
+void SetReadBackOpener(ReadBackOpener opener);
+// For tests. Called with the path of each temporary file a writer has just
+// made, before it locks it: a sweep of another process that takes the file
+// meanwhile, or holds its lock when the writer asks for it. Null: none.
+using MadeHook = void (*)(const wxString& path);
+void SetMadeHook(MadeHook hook);
 // For tests. A disk that keeps no bytes written a second time over bytes of
 // a file, and says nothing (fusefat in a file's last cluster): while a
 // folder is set, writes into the files of that folder and below it keep only

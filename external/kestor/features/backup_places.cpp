@@ -4,6 +4,7 @@
 // folder-safe file name, where banks and files can meet; such files are
 // uploaded into staging folders first and then moved to further folders of
 // their bank, which "meta.xml" names for the restore.
+#include "kestor/features/backup_places.h"
 #include "kestor/features/backup.h"
 
 #include "kestor/base/file_collection.h"
@@ -24,12 +25,6 @@
 
 namespace Kestor::FileManager::Feature {
 
-namespace {
-
-// Which of count names (nameOf gives each) a folder of that name stands
-// for: the first of that very name, else the only one whose name it is in
-// another letter case (an archive packed again by another tool, or on a
-// disk that keeps no case); -1 when none, or when several meet in case.
 std::int32_t IndexOfFolder(std::uint32_t count, const std::function<wxString(std::uint32_t)>& nameOf,
                            const wxString& folder)
 {
@@ -46,8 +41,6 @@ std::int32_t IndexOfFolder(std::uint32_t count, const std::function<wxString(std
         }
     return found;
 }
-
-} // namespace
 
 std::int32_t CBackup::BankBySafeName(const CPartition& partition, const wxString& folder)
 {

@@ -682,8 +682,8 @@ bool CBINFileOutputStream::Close()
 
 int CBINFileOutputStream::ReadsBack(const wxString& path, int64_t length, uint32_t contentCrc) const
 {
-    CBufferedFile file(path, "rb");
-    if (!file.IsOpen())
+    CBufferedFile file;
+    if (!file.OpenReadBack(path))
         return file.GetSystemError() != 0 ? file.GetSystemError() : EIO;
     // A read that failed, not bytes that differ: the system's reason.
     const auto notAsWritten = [&] {

@@ -1,6 +1,7 @@
 #include "kestor/filestream/file_streams.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -35,6 +36,18 @@ bool CBufferedFile::Open(const wxString& path, const char* mode)
         std::fclose(m_file);
         m_file = nullptr;
     }
+    return m_file != nullptr;
+}
+
+bool CBufferedFile::OpenReadBack(const wxString& path)
+{
+    Close();
+    m_state = GOOD;
+    m_error = 0;
+    m_lastRead = m_lastWrite = 0;
+    m_file = Kestor::FileSystem::OpenReadBack(path);
+    if (!m_file)
+        m_error = errno;
     return m_file != nullptr;
 }
 
@@ -93,8 +106,17 @@ int64_t CBufferedFile::GetLength() const
     if (!m_file)
         return -1;
     std::fflush(m_file);
+    const int fd = ::fileno(m_file);
+    if (fd < 0) {
+        // A stream of no descriptor (a read-back's in a test): its end.
+        const off_t at = ::ftello(m_file);
+        if (at < 0 || ::fseeko(m_file, 0, SEEK_END) != 0)
+            return -1;
+        const off_t end = ::ftello(m_file);
+        return ::fseeko(m_file, at, SEEK_SET) == 0 ? static_cast<int64_t>(end) : -1;
+    }
     struct stat st {};
-    if (::fstat(::fileno(m_file), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
 }

@@ -25,6 +25,9 @@ public:
     CBufferedFile& operator=(const CBufferedFile&) = delete;
 
     bool Open(const wxString& path, const char* mode);
+    // Opens the synced temporary file that a safe writer's read-back is
+    // given, as read-backs read (Kestor::FileSystem::OpenReadBack).
+    bool OpenReadBack(const wxString& path);
     bool IsOpen() const { return m_file != nullptr; }
     // True when the file closed without error (or was not open).
     bool Close();

@@ -463,7 +463,7 @@ int ReadsBackWhole(const wxString& path, const std::vector<SPacked>& packed,
                    const std::function<bool()>& goOn)
 {
     wxLogNull quiet;
-    std::FILE* opened = std::fopen(path.fn_str(), "rb");
+    std::FILE* opened = Kestor::FileSystem::OpenReadBack(path);
     if (!opened)
         return errno;
     wxFFile file(opened);
