@@ -196,22 +196,31 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
         changed = true;
     }
     const bool dirty = project->IsModified() || RecordsNoLibrary(crc);
+    const bool edited = CUndoHistory::HasEditRecords(descriptor);
+    // The library the project records no longer holds the project's state
+    // once the project changes after it was made: when it becomes changed,
+    // and at each edit of a changed project (a library recorded on a project
+    // not saved, or made from a state the project had left while it ran).
+    auto forgetLibrary = [&] {
+        if (!RecordsNoLibrary(crc))
+            project->SetInstrumentParamScoped(
+                kCrc, Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
+    };
     if (dirty != m_dirty) {
         m_dirty = dirty;
         changed = true;
         // An edit taken back (an undo, a redo, a drag called off) to the
         // state the project's file holds: it is saved, whether this session
         // wrote the file or opened it.
-        if (!dirty && CUndoHistory::HasEditRecords(descriptor))
+        if (!dirty && edited)
             m_generated = true;
         Evaluate();
         if (dirty) {
-            // The generated file no longer matches the project.
-            if (!RecordsNoLibrary(crc))
-                project->SetInstrumentParamScoped(
-                    kCrc, Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
+            forgetLibrary();
             SetSinkIdle();
         }
+    } else if (dirty && edited) {
+        forgetLibrary();
     }
     if (descriptor.IsInstrumentParamChanged(kName)) {
         const wxString name = project->GetInstrumentParam(kName).GetText();

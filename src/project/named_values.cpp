@@ -57,6 +57,20 @@ bool CNamedValues::Differs(const CProject& project) const
     return false;
 }
 
+void CNamedValues::NameDifferences(CProject& project) const
+{
+    for (const SObject& object : m_objects) {
+        const CStroke* stroke = object.kind == EKind::kStroke ? project.GetStroke(object.stamp.id) : nullptr;
+        const CZone* zone = object.kind == EKind::kZone ? project.GetZone(object.stamp.id) : nullptr;
+        for (const auto& [id, value] : object.values) {
+            if (stroke && !(stroke->GetParam(id) == value))
+                project.AddChange(CChangeRecord::StrokeParam(object.stamp.id, id));
+            else if (zone && !(zone->GetParam(id) == value))
+                project.AddChange(CChangeRecord::ZoneParam(object.stamp.id, id));
+        }
+    }
+}
+
 bool CNamedValues::WriteBack(CProject& project, bool record) const
 {
     if (!Differs(project))

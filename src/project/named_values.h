@@ -27,6 +27,10 @@ public:
     // Whether the project holds another value than one of these (the
     // objects that are gone aside).
     bool Differs(const CProject& project) const;
+    // Adds to the project's open change a record of each of these values
+    // that the project holds otherwise: what was changed since they were
+    // taken, named as one change.
+    void NameDifferences(CProject& project) const;
     // Writes the values back into the project's objects that are still
     // there, with the dates and modified flags those objects had, when any
     // of them differs. record: in one change of the project, whose records

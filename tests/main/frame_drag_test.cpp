@@ -207,6 +207,22 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // The library's size under the name: the project's and the label's
+    // (with or without the word, as the label has room).
+    wxString SizeLabel() const { return Control("ID_TEXT_INSTR_SIZE")->GetLabel(); }
+    bool ShowsNoSize()
+    {
+        return Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt() == 0 &&
+               (SizeLabel() == "Size n/a" || SizeLabel() == "n/a");
+    }
+    bool ShowsSize(uint32_t bytes)
+    {
+        const wxString kb = bytes >= 1024 * 1000 ? wxString::Format("%.1f MB", bytes / 1024.0 / 1024.0)
+                                                 : wxString::Format("%u KB", bytes / 1024);
+        return Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt() == bytes &&
+               (SizeLabel() == "Size " + kb || SizeLabel() == kb);
+    }
+
     // A click on TUNE's +, its change delivered.
     bool TunePlus()
     {
@@ -266,6 +282,60 @@ TEST_F(FrameDrag, ALibraryRunThatEndsDuringADragCalledOffIsKept)
     EXPECT_TRUE(FilesAgree(loop));
     EXPECT_EQ(DifferFromAFreshSave(), "");
     EXPECT_EQ(Crc(), made);
+}
+
+// The same run's end, the drag let go on the waveform: the project holds
+// the drag's change, which the library the run made does not hold, so it
+// records no library and shows no size, its changes unsaved; the files on
+// the disk hold the state the save began from. Ctrl+Z takes the drag back
+// to that state, saved, with the run's library and its size; Ctrl+Y brings
+// the drag again, without them; and Ctrl+S then writes the project and a
+// library of the state shown, which a save of it writes again byte for
+// byte.
+TEST_F(FrameDrag, ALibraryRunThatEndsDuringADragLetGoOnTheWaveformIsNotTheDraggedStates)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    const double loop = LoopStart();
+    const int steps = CUndoHistory::Get()->GetUndoCount();
+    m_holdEnds = true;
+    const int runs = m_runs;
+    ASSERT_TRUE(Press('s', [&] { return m_runs == runs + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_heldEnd.arrived; }));
+    m_holdEnds = false;
+    ASSERT_EQ(m_heldEnd.result, 0);
+
+    ASSERT_TRUE(GrabLoopLabel());
+    m_page->OnEncodeDone(m_heldEnd.result);
+    ASSERT_TRUE(RunEnded());
+    const uint32_t made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string()));
+    ASSERT_NE(made, Project::InstrumentParam::kNoLibraryCrc);
+    const uint32_t madeSize = static_cast<uint32_t>(fs::file_size(Library()));
+    const double dragged = LoopStart();
+    ASSERT_TRUE(LetGoAt(OnTheWaveform()));
+
+    EXPECT_TRUE(WaitFor([&] {
+        return Status() == "Unsaved Changes" && Crc() == Project::InstrumentParam::kNoLibraryCrc && ShowsNoSize();
+    })) << Describe() << ", crc " << Crc() << ", \"" << SizeLabel() << "\"";
+    EXPECT_EQ(LoopStart(), dragged);
+    EXPECT_TRUE(Project().IsModified());
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+    EXPECT_TRUE(FilesAgree(loop));
+
+    EXPECT_TRUE(Press('z', [&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+    EXPECT_EQ(Crc(), made);
+    EXPECT_TRUE(WaitFor([&] { return ShowsSize(madeSize); })) << SizeLabel();
+    EXPECT_TRUE(Press('y', [&] { return LoopStart() == dragged && Status() == "Unsaved Changes"; }))
+        << Describe();
+    EXPECT_TRUE(WaitFor([&] { return Crc() == Project::InstrumentParam::kNoLibraryCrc && ShowsNoSize(); }))
+        << "crc " << Crc() << ", \"" << SizeLabel() << "\"";
+
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    EXPECT_TRUE(FilesAgree(dragged));
+    EXPECT_EQ(Crc(), Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string())));
+    EXPECT_TRUE(ShowsSize(static_cast<uint32_t>(fs::file_size(Library())))) << SizeLabel();
+    EXPECT_EQ(DifferFromAFreshSave(), "");
 }
 
 // With the LOOP label held on the waveform, Ctrl+S, Ctrl+G, Ctrl+T (no

@@ -204,6 +204,40 @@ TEST_F(StatusTest, AnEditMakesTheProjectDirtyAndForgetsTheGeneratedFile)
     EXPECT_FALSE(m_state.OnProjectSync(&project, Project::CSyncDescriptor()));
 }
 
+// A library recorded on a project that has unsaved changes already (made
+// while they were made, or generated without a save): its checksum stays
+// through changes that name only the library, and an edit of the project
+// forgets it, as the change to unsaved does.
+TEST_F(StatusTest, AnEditOfAChangedProjectForgetsTheLibraryItRecords)
+{
+    using Project::InstrumentParam::kCrc;
+    Project::CProject project("p");
+    const int media = project.AddMediaFile(Project::CMediaFile("/nowhere/a.wav", 44100));
+    const int stroke = project.CreateStroke(media, 1.0f, 60, 0, 0, 1000, 0, 1000, false, 0, 0, false, 0, false);
+    project.SetModified(true);
+    Project::CSyncDescriptor everything;
+    everything.MarkEverythingChanged();
+    m_state.OnProjectSync(&project, everything);
+    ASSERT_EQ(Line().text, "Unsaved Changes");
+
+    project.SetInstrumentParam(kCrc, Project::ParamValue::UInt32(0x1234));
+    Project::CSyncDescriptor library;
+    library.AddRecord(Project::CChangeRecord::InstrumentParam(kCrc));
+    library.AddRecord(Project::CChangeRecord::SystemParam(Project::SystemParam::kVsmpSize));
+    m_state.OnProjectSync(&project, library);
+    EXPECT_EQ(project.GetInstrumentParam(kCrc).AsUInt(), 0x1234u);
+    Project::CSyncDescriptor focus;
+    focus.AddRecord(Project::CChangeRecord::FocusParam(Project::FocusParam::kStrokeID));
+    m_state.OnProjectSync(&project, focus);
+    EXPECT_EQ(project.GetInstrumentParam(kCrc).AsUInt(), 0x1234u);
+
+    Project::CSyncDescriptor edit;
+    edit.AddRecord(Project::CChangeRecord::StrokeParam(stroke, Project::StrokeParam::kLoopStart));
+    m_state.OnProjectSync(&project, edit);
+    EXPECT_EQ(project.GetInstrumentParam(kCrc).AsUInt(), Project::InstrumentParam::kNoLibraryCrc);
+    EXPECT_EQ(Line(), (CStatusLine{CStatusLine::kNotice, "Unsaved Changes", 100, true}));
+}
+
 TEST_F(StatusTest, EventsThatChangeNothingDoNotEvaluate)
 {
     SyncProject(true, false);

@@ -92,6 +92,7 @@ void CFakeSettings::AddFileToHistory(const wxString& path)
 void CFakeView::OnSync(Project::CProject* project, const Project::CSyncDescriptor& d)
 {
     ++syncs;
+    lastSync = d;
     if (CUndoHistory* h = CUndoHistory::Get())
         h->OnProjectSync(project, d);
     if (CSampleWarnings* w = CSampleWarnings::Get())

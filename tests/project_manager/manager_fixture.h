@@ -19,6 +19,7 @@
 #include "project/manager/zone_clipboard.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/sync_descriptor.h"
 #include "test_support.h"
 
 namespace ManagerTest {
@@ -89,6 +90,8 @@ public:
     void OnProjectOpened(Project::CProject*) override;
     void OnProjectClosed(Project::CProject*) override;
     int syncs = 0;
+    // What the last sync named.
+    Project::CSyncDescriptor lastSync;
     int opened = 0;
     int closed = 0;
 };

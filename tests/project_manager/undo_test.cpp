@@ -726,3 +726,49 @@ TEST_F(UndoTest, AHeldGestureMakesOneStepOrNoneAndItsCallOffTakesBackOnlyItsValu
     EXPECT_EQ(top(), before);
     EXPECT_EQ(Freq(), 5000);
 }
+
+// A gesture that ends with a change delivers that change at once as one
+// change naming what it changed, the value its moves changed and left, not
+// the one they brought back; one that ends where it began delivers none.
+TEST_F(UndoTest, AnEndedGestureNamesItsChangeInOneChange)
+{
+    CZone& zone = *P().GetZoneByRootKey(60);
+    const int before = zone.GetTopKey();
+    auto move = [&](int id, int key) {
+        {
+            CSyncScope scope(&P());
+            P().SetZoneParam(&zone, id, ParamValue::Int32(key));
+        }
+        VeskTest::PumpPendingEvents();
+    };
+    auto hold = [&] {
+        CNamedValues start;
+        start.TakeZones(P(), {ZoneParam::kBtmNote, ZoneParam::kTopNote});
+        history->HoldGesture(start);
+    };
+    history->Snapshot();
+    const int steps = history->GetUndoCount();
+    const int bottom = zone.GetParam(ZoneParam::kBtmNote).AsInt();
+
+    hold();
+    move(ZoneParam::kTopNote, before + 2);
+    move(ZoneParam::kBtmNote, bottom - 1);
+    move(ZoneParam::kTopNote, before + 4);
+    move(ZoneParam::kBtmNote, bottom);
+    const int syncs = view.syncs;
+    history->EndGesture();
+    EXPECT_EQ(view.syncs, syncs + 1);
+    EXPECT_EQ(view.lastSync.GetRecords(),
+              std::vector<CChangeRecord>{CChangeRecord::ZoneParam(zone.GetId(), ZoneParam::kTopNote)});
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(history->GetUndoCount(), steps + 1);
+
+    hold();
+    move(ZoneParam::kTopNote, before + 5);
+    move(ZoneParam::kTopNote, before + 4);
+    const int unchanged = view.syncs;
+    history->EndGesture();
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(view.syncs, unchanged);
+    EXPECT_EQ(history->GetUndoCount(), steps + 1);
+}

@@ -240,10 +240,19 @@ void CUndoHistory::HoldGesture(const Project::CNamedValues& start)
 
 void CUndoHistory::EndGesture()
 {
+    CProjectManager* manager = CProjectManager::Get();
     // The gesture's changes still queued are its own.
-    if (CProjectManager* manager = CProjectManager::Get())
+    if (manager)
         manager->GetProject()->DeliverQueuedSyncs();
-    m_gesture.reset();
+    const std::unique_ptr<Project::CNamedValues> ended = std::move(m_gesture);
+    // Its change, held until now, is the project's from here on: one change
+    // names it, which the project's listeners take as an edit made now (a
+    // library made while it was held holds the state without it).
+    if (manager && ended && ended->Differs(*manager->GetProject())) {
+        Project::CProject& project = *manager->GetProject();
+        Project::CSyncScope scope(&project, 1);
+        ended->NameDifferences(project);
+    }
     Snapshot();
 }
 

@@ -70,8 +70,10 @@ public:
     // gesture still held.
     void HoldGesture(const Project::CNamedValues& start);
     bool IsGestureHeld() const { return m_gesture != nullptr; }
-    // The gesture ends where it is: the project's state comes to the history
-    // as Snapshot brings it, the gesture's change one step.
+    // The gesture ends where it is: its change, when it made one, is
+    // delivered at once as one change that names the values it changed (an
+    // edit made now, for all that follows the project), and the project's
+    // state comes to the history as Snapshot brings it, that change one step.
     void EndGesture();
     // The gesture is called off: its values go back to those of its press,
     // and nothing else changes (the saved state, the library's checksums and
