@@ -22,6 +22,7 @@
 
 #include "kestor/ui/widgets.h"
 #include "keyboard/pnl_keyboard.h"
+#include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_plot.h"
 #include "widgets/focus_mark.h"
 #include "widgets/widget_base.h"
@@ -107,6 +108,42 @@ inline wxPoint SampleButtonPoint(const CPnlKeyboard& keyboard)
             if (keyboard.BlockAtPoint({x, y}) == 0 && keyboard.BlockPartAtPoint({x, y}) == Kbd::kBlockBody)
                 return {x + 1, y + 1};
     return {-1, -1};
+}
+
+// The display's pointer moved to a point of the screen in steps, as a hand
+// moves it.
+inline void SlideTo(const wxPoint& from, const wxPoint& to)
+{
+    for (int i = 1; i <= 4; ++i) {
+        const wxPoint at = from + (to - from) * i / 4;
+        wxUIActionSimulator().MouseMove(at);
+        WaitFor([&] { return wxGetMousePosition() == at; });
+    }
+}
+
+// The LOOP label above the waveform pressed with the display's pointer, the
+// button held; `label` is where it was (client coordinates). Empty when the
+// press grabbed the marker, else what went wrong.
+inline std::string PressLoopLabel(CPnlWavePlot& plot, wxPoint& label)
+{
+    plot.RenderClean();
+    const Plot::CMarker* loop = plot.FindMarker(Plot::MARKER_LOOP_STOP);
+    if (!loop)
+        return "no loop marker";
+    const wxRect flag = loop->GetPart(0).flagRect;
+    label = wxPoint(flag.x + flag.width / 2, flag.y + flag.height / 2);
+    PointAt(plot, label);
+    auto onLabel = [] {
+        const Plot::CMarkerPart* part = Plot::CMarker::GetHoveredPart();
+        return part && part->owner->GetKind() == Plot::MARKER_LOOP_STOP && part->index == 0;
+    };
+    if (!WaitFor(onLabel))
+        return "the pointer on the label at " + std::to_string(label.x) + "," + std::to_string(label.y) +
+               " hovers no label";
+    wxUIActionSimulator().MouseDown();
+    if (!WaitFor([&] { return plot.GetDragMode() == CPnlWavePlot::DRAG_MARKER; }))
+        return "the press grabs no marker";
+    return {};
 }
 
 // Counts the releases of keys other than the modifiers, wherever they go:

@@ -110,37 +110,15 @@ protected:
         ASSERT_TRUE(fs::exists(Library()));
     }
 
-    // The pointer moved to a point of the screen in steps, as a hand moves it.
-    static void SlideTo(const wxPoint& from, const wxPoint& to)
-    {
-        for (int i = 1; i <= 4; ++i) {
-            const wxPoint at = from + (to - from) * i / 4;
-            wxUIActionSimulator().MouseMove(at);
-            WaitFor([&] { return wxGetMousePosition() == at; });
-        }
-    }
     // The LOOP label pressed with the display's pointer and dragged along
     // the waveform, the button held: the loop follows.
     ::testing::AssertionResult GrabLoopLabel()
     {
         CPnlWavePlot& plot = Plot();
-        plot.RenderClean();
-        const Plot::CMarker* loop = plot.FindMarker(Plot::MARKER_LOOP_STOP);
-        if (!loop)
-            return ::testing::AssertionFailure() << "no loop marker";
-        const wxRect flag = loop->GetPart(0).flagRect;
-        const wxPoint label(flag.x + flag.width / 2, flag.y + flag.height / 2);
-        PointAt(plot, label);
-        auto onLabel = [] {
-            const Plot::CMarkerPart* part = Plot::CMarker::GetHoveredPart();
-            return part && part->owner->GetKind() == Plot::MARKER_LOOP_STOP && part->index == 0;
-        };
-        if (!WaitFor(onLabel))
-            return ::testing::AssertionFailure() << "the pointer on the label hovers no label";
         const double before = LoopStart();
-        wxUIActionSimulator().MouseDown();
-        if (!WaitFor([&] { return plot.GetDragMode() == CPnlWavePlot::DRAG_MARKER; }))
-            return ::testing::AssertionFailure() << "the press grabs no marker";
+        wxPoint label;
+        if (const std::string failed = PressLoopLabel(plot, label); !failed.empty())
+            return ::testing::AssertionFailure() << failed;
         const int step = label.x < plot.GetClientSize().x / 2 ? 80 : -80;
         m_heldAt = plot.ClientToScreen(label + wxPoint(step, 0));
         SlideTo(plot.ClientToScreen(label), m_heldAt);

@@ -324,15 +324,6 @@ protected:
         const Project::CZone* zone = Project().GetZoneByRootKey(root);
         return zone ? zone->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber() : -1;
     }
-    // The display's pointer moved to a point of the screen in steps, as a hand moves it.
-    static void SlideTo(const wxPoint& from, const wxPoint& to)
-    {
-        for (int i = 1; i <= 4; ++i) {
-            const wxPoint at = from + (to - from) * i / 4;
-            wxUIActionSimulator().MouseMove(at);
-            WaitFor([&] { return wxGetMousePosition() == at; });
-        }
-    }
     // The LOOP label above the waveform pressed with the display's pointer
     // and dragged with the button held, first along the waveform (the loop
     // of the sample on the root follows it) and then to a point of the
@@ -340,24 +331,10 @@ protected:
     ::testing::AssertionResult DragLoopLabelTo(int root, const wxPoint& screen)
     {
         CPnlWavePlot& plot = *m_page->GetGraph(0)->GetPlot();
-        plot.RenderClean();
-        const Plot::CMarker* loop = plot.FindMarker(Plot::MARKER_LOOP_STOP);
-        if (!loop)
-            return ::testing::AssertionFailure() << "no loop marker";
-        const wxRect flag = loop->GetPart(0).flagRect;
-        const wxPoint label(flag.x + flag.width / 2, flag.y + flag.height / 2);
-        PointAt(plot, label);
-        auto onLabel = [] {
-            const Plot::CMarkerPart* part = Plot::CMarker::GetHoveredPart();
-            return part && part->owner->GetKind() == Plot::MARKER_LOOP_STOP && part->index == 0;
-        };
-        if (!WaitFor(onLabel))
-            return ::testing::AssertionFailure()
-                   << "the pointer on the label at " << label.x << "," << label.y << " hovers no label";
         const double before = LoopStart(root);
-        wxUIActionSimulator().MouseDown();
-        if (!WaitFor([&] { return plot.GetDragMode() == CPnlWavePlot::DRAG_MARKER; }))
-            return ::testing::AssertionFailure() << "the press grabs no marker";
+        wxPoint label;
+        if (const std::string failed = PressLoopLabel(plot, label); !failed.empty())
+            return ::testing::AssertionFailure() << failed;
         // Towards the middle of the waveform, where the loop has room.
         const int step = label.x < plot.GetClientSize().x / 2 ? 80 : -80;
         const wxPoint along = plot.ClientToScreen(label + wxPoint(step, 0));
