@@ -2487,20 +2487,10 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     Unplug(instrument.path);
 }
 
-// The jobs with their working folders on each disk of EDisk: the
-// instrument goes, and its working folders with it, before the disk does.
-class OnEveryDiskTest : public BackupTest, public ::testing::WithParamInterface<EDisk> {
+// The backups and restores with their working folders on each disk of
+// EDisk.
+class OnEveryDiskTest : public COnEveryDisk<BackupTest> {
 protected:
-    void SetUp() override
-    {
-        if (!disk.IsReady())
-            GTEST_SKIP() << disk.WhyNot();
-    }
-    void TearDown() override
-    {
-        if (manager && manager->IsConnected())
-            Unplug();
-    }
     // The instrument's partitions as they were (a restore that failed
     // leaves it wiped), read again.
     void PutBack(const VeskSim::SInstrument& instrument, const std::vector<VeskSim::SSimPartition>& original)
@@ -2517,7 +2507,6 @@ protected:
                 return entry.data;
         return std::string();
     }
-    CTestDisk disk{GetParam(), scratch / "disk"};
 };
 
 // A sample damaged in the archive after its backup (the archive's own
