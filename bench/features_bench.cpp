@@ -159,8 +159,8 @@ struct SRig {
     // The instrument of the benchmarks, connected and listed: two
     // partitions of 32 sound files of 8 MiB (piano and samples) and the
     // small files of the others, 512 MiB and a little more. Its backup
-    // feature; null when it did not connect.
-    CBackup* Populate512MiB()
+    // feature; null, and the benchmark skipped, when it did not connect.
+    CBackup* Populate512MiB(benchmark::State& state)
     {
         VeskSim::SInstrumentSpec spec;
         instrument = VeskSim::AddInstrument(sim, spec);
@@ -175,7 +175,11 @@ struct SRig {
         manager->RefreshAll();
         Settle();
         auto* backup = dynamic_cast<CBackup*>(manager->GetFeatureHandler().GetFeature(FEATURE_BACKUP));
-        return callback.connected ? backup : nullptr;
+        if (!callback.connected || !backup) {
+            state.SkipWithError("not connected");
+            return nullptr;
+        }
+        return backup;
     }
     std::uint64_t Bytes()
     {
@@ -216,11 +220,9 @@ void BM_BackupAndRestore512MiB(benchmark::State& state)
     fs::create_directories(folder / "raw");
     for (auto _ : state) {
         SRig rig;
-        CBackup* backup = rig.Populate512MiB();
-        if (!backup) {
-            state.SkipWithError("not connected");
+        CBackup* backup = rig.Populate512MiB(state);
+        if (!backup)
             break;
-        }
         const std::uint64_t bytes = rig.Bytes();
         Kestor::FileManager::LocationList locations;
         for (const SBackupParams::SPartitionEntry& entry : backup->GetParams().partitions)
@@ -318,11 +320,9 @@ void BM_UpdateAndRestoreChecks512MiB(benchmark::State& state)
     fs::create_directories(folder / "unpacked");
     for (auto _ : state) {
         SRig rig;
-        CBackup* backup = rig.Populate512MiB();
-        if (!backup) {
-            state.SkipWithError("not connected");
+        CBackup* backup = rig.Populate512MiB(state);
+        if (!backup)
             break;
-        }
         const std::uint64_t bytes = rig.Bytes();
         const wxString archive = ArchiveIn(folder);
         rig.ui.path = archive;
