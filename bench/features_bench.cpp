@@ -156,6 +156,31 @@ struct SRig {
             }
         });
     }
+    // The instrument of the benchmarks, connected and listed: two
+    // partitions of 32 sound files of 8 MiB (piano and samples) and the
+    // small files of the others, 512 MiB and a little more. Its backup
+    // feature; null, and the benchmark skipped, when it did not connect.
+    CBackup* Populate512MiB(benchmark::State& state)
+    {
+        VeskSim::SInstrumentSpec spec;
+        instrument = VeskSim::AddInstrument(sim, spec);
+        VeskSim::SPopulateSpec content;
+        content.filesPerPartition = 32;
+        content.largePayload = 8u << 20;
+        content.uniqueFiles = false;
+        content.totalBlocks = 80000;
+        sim.WithDevice(instrument.path,
+                       [&](VeskSim::CSimDevice&) { VeskSim::Populate(*instrument.flash, 46, content); });
+        Settle();
+        manager->RefreshAll();
+        Settle();
+        auto* backup = dynamic_cast<CBackup*>(manager->GetFeatureHandler().GetFeature(FEATURE_BACKUP));
+        if (!callback.connected || !backup) {
+            state.SkipWithError("not connected");
+            return nullptr;
+        }
+        return backup;
+    }
     std::uint64_t Bytes()
     {
         std::uint64_t total = 0;
@@ -175,6 +200,13 @@ struct SRig {
     VeskSim::SInstrument instrument;
 };
 
+// The archive the benchmarks' backups write, in folder.
+wxString ArchiveIn(const std::filesystem::path& folder)
+{
+    return wxString((folder / "Backup.").string()) +
+           Kestor::Product::GetCurrentProduct()->GetBackupExtension();
+}
+
 double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -188,35 +220,17 @@ void BM_BackupAndRestore512MiB(benchmark::State& state)
     fs::create_directories(folder / "raw");
     for (auto _ : state) {
         SRig rig;
-        VeskSim::SInstrumentSpec spec;
-        rig.instrument = VeskSim::AddInstrument(rig.sim, spec);
-        // Two partitions of 32 sound files of 8 MiB (piano and samples) and
-        // the small files of the others: 512 MiB and a little more.
-        VeskSim::SPopulateSpec content;
-        content.filesPerPartition = 32;
-        content.largePayload = 8u << 20;
-        content.uniqueFiles = false;
-        content.totalBlocks = 80000;
-        rig.sim.WithDevice(rig.instrument.path,
-                           [&](VeskSim::CSimDevice&) { VeskSim::Populate(*rig.instrument.flash, 46, content); });
-        rig.Settle();
-        rig.manager->RefreshAll();
-        rig.Settle();
-        const std::uint64_t bytes = rig.Bytes();
-        auto* backup = dynamic_cast<CBackup*>(rig.manager->GetFeatureHandler().GetFeature(FEATURE_BACKUP));
-        if (!rig.callback.connected || !backup) {
-            state.SkipWithError("not connected");
+        CBackup* backup = rig.Populate512MiB(state);
+        if (!backup)
             break;
-        }
+        const std::uint64_t bytes = rig.Bytes();
         Kestor::FileManager::LocationList locations;
         for (const SBackupParams::SPartitionEntry& entry : backup->GetParams().partitions)
             for (const auto& [location, file] : rig.manager->GetPartition(entry.index)->GetFileMap())
                 locations.push_back(location);
 
         // The backup.
-        const wxString archive =
-            wxString((folder / "Backup.").string()) + Kestor::Product::GetCurrentProduct()->GetBackupExtension();
-        rig.ui.path = archive;
+        rig.ui.path = ArchiveIn(folder);
         g_peak.Start();
         auto start = Clock::now();
         rig.manager->Backup();
@@ -306,27 +320,11 @@ void BM_UpdateAndRestoreChecks512MiB(benchmark::State& state)
     fs::create_directories(folder / "unpacked");
     for (auto _ : state) {
         SRig rig;
-        VeskSim::SInstrumentSpec spec;
-        rig.instrument = VeskSim::AddInstrument(rig.sim, spec);
-        VeskSim::SPopulateSpec content;
-        content.filesPerPartition = 32;
-        content.largePayload = 8u << 20;
-        content.uniqueFiles = false;
-        content.totalBlocks = 80000;
-        rig.sim.WithDevice(rig.instrument.path, [&](VeskSim::CSimDevice&) {
-            VeskSim::Populate(*rig.instrument.flash, 46, content);
-        });
-        rig.Settle();
-        rig.manager->RefreshAll();
-        rig.Settle();
-        const std::uint64_t bytes = rig.Bytes();
-        auto* backup = dynamic_cast<CBackup*>(rig.manager->GetFeatureHandler().GetFeature(FEATURE_BACKUP));
-        if (!rig.callback.connected || !backup) {
-            state.SkipWithError("not connected");
+        CBackup* backup = rig.Populate512MiB(state);
+        if (!backup)
             break;
-        }
-        const wxString archive = wxString((folder / "Backup.").string()) +
-                                 Kestor::Product::GetCurrentProduct()->GetBackupExtension();
+        const std::uint64_t bytes = rig.Bytes();
+        const wxString archive = ArchiveIn(folder);
         rig.ui.path = archive;
         rig.manager->Backup();
         rig.Settle();

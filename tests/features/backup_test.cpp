@@ -1222,9 +1222,115 @@ TEST_F(BackupTest, AFolderThatCannotBeWrittenIsNamedInTheBoxOfTheJobsFailures)
     Unplug(instrument.path);
 }
 
+// A fault that strikes the read-back of a file in one folder (or below it):
+// armed on the folder for one backup, then asked whether it struck.
+class IReadBackFault {
+public:
+    virtual ~IReadBackFault() = default;
+    // The system's reason the boxes give for it, after a colon.
+    virtual std::string Reason() const = 0;
+    virtual void Arm(const std::string& folder) = 0;
+    virtual void Disarm() = 0;
+    // It struck a read-back in the folder; unread says what was not read
+    // back, where it did not.
+    virtual void ExpectStruck(const char* unread) const = 0;
+    // Whether the folder is still there once it struck.
+    virtual bool LeavesTheFolder() const = 0;
+};
+
+// The folder removed (a stick pulled) at the first read-back of a file in it.
+class CFolderRemovedAtReadBack : public IReadBackFault {
+public:
+    CFolderRemovedAtReadBack() { Kestor::FileSystem::SetReadBackHook(&Remove); }
+    ~CFolderRemovedAtReadBack() override { Kestor::FileSystem::SetReadBackHook(nullptr); }
+    std::string Reason() const override { return ": No such file or directory"; }
+    void Arm(const std::string& folder) override { s_folder = folder; }
+    void Disarm() override { s_folder.clear(); }
+    void ExpectStruck(const char* unread) const override { EXPECT_TRUE(s_folder.empty()) << unread; }
+    bool LeavesTheFolder() const override { return false; }
+
+private:
+    static void Remove(const wxString& path)
+    {
+        if (!s_folder.empty() && path.utf8_string().rfind(s_folder + "/", 0) == 0) {
+            std::filesystem::remove_all(s_folder);
+            s_folder.clear();
+        }
+    }
+    static inline std::string s_folder; // until it is removed
+};
+
+// The folder's reads failing midway (a stick through FUSE whose daemon
+// ended after some chunks).
+class CReadBackFailsMidway : public IReadBackFault {
+public:
+    std::string Reason() const override { return ": Transport endpoint is not connected"; }
+    void Arm(const std::string& folder) override { m_failing.emplace(folder, ENOTCONN); }
+    void Disarm() override { m_failing.reset(); }
+    void ExpectStruck(const char* unread) const override
+    {
+        EXPECT_GT(m_failing->Failed(), 0) << unread;
+        EXPECT_GT(m_failing->ReadBeforeTheFailure(), 0u) << "the reads failed midway";
+    }
+    bool LeavesTheFolder() const override { return true; }
+
+private:
+    std::optional<VeskTest::CReadsFailMidway> m_failing;
+};
+
 // The computer's disk failing a backup: the box names the folder or file and
 // says why.
-class DiskFailureTest : public BackupTest {};
+class DiskFailureTest : public BackupTest {
+protected:
+    // A backup whose read-back the fault strikes, of a file that came from
+    // the instrument into the working folder, then of the archive in its
+    // folder: the box names the folder and gives the system's reason, never
+    // that the disk did not keep what was written.
+    void ExpectReadBackFailureNamed(IReadBackFault& fault)
+    {
+        const std::string reason = fault.Reason();
+        const VeskSim::SInstrument instrument = ConnectFilled(46);
+        {
+            SCOPED_TRACE("the working folder, at a file from the instrument");
+            const std::filesystem::path folder = scratch / "work";
+            std::filesystem::create_directories(folder);
+            const auto temporary = WorkIn(instrument, folder);
+            const std::string working = Str(BackupFeature().GetWorkingFolder());
+            fault.Arm(working);
+            const wxString other = ArchivePath("Other");
+            RunBackup(other);
+            fault.ExpectStruck("no file was read back");
+            ExpectWorkingFolderFailure("Upload failed: Unable to write into the folder " + working + "/");
+            EXPECT_NE(std::string::npos, ErrorsText().find(reason + "\n")) << ErrorsText();
+            EXPECT_EQ(std::string::npos, ErrorsText().find("did not keep")) << ErrorsText();
+            EXPECT_FALSE(wxFileName::FileExists(other));
+            EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+            Unplug(instrument.path);
+            fault.Disarm();
+        }
+        sim.Plug(instrument.path);
+        Settle();
+        ASSERT_TRUE(manager->IsConnected());
+        script.boxes.clear();
+        progress.errors.clear();
+
+        SCOPED_TRACE("the archive's folder");
+        const std::filesystem::path stick = scratch / "stick";
+        std::filesystem::create_directories(stick);
+        const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
+        fault.Arm(stick.string());
+        RunBackup(wxString((stick / ("New." + extension)).string()));
+        fault.ExpectStruck("the archive was not read back");
+        EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
+        EXPECT_EQ("[Backup Failed] The backup archive New." + extension +
+                      " cannot be written in the folder " + stick.string() + reason + ".\n",
+                  ErrorsText());
+        if (fault.LeavesTheFolder())
+            EXPECT_TRUE(Tree(stick).empty());
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        fault.Disarm();
+    }
+};
 
 // A disk that keeps no bytes written a second time over bytes of a file
 // (the zip writer's sizes and checksum of each entry, the instrument file's
@@ -1385,55 +1491,8 @@ TEST_F(DiskFailureTest, AWorkingFolderRemovedDuringABackupIsNamedWithTheSystemsR
 // did not keep what was written.
 TEST_F(DiskFailureTest, AFolderRemovedBeforeItsFileIsReadBackIsNamedWithTheSystemsReason)
 {
-    // The folder the hook removes, at the first read-back of a file in it.
-    static std::string s_folder;
-    Kestor::FileSystem::SetReadBackHook([](const wxString& path) {
-        if (!s_folder.empty() && path.utf8_string().rfind(s_folder + "/", 0) == 0) {
-            std::filesystem::remove_all(s_folder);
-            s_folder.clear();
-        }
-    });
-    struct SHookGuard {
-        ~SHookGuard() { Kestor::FileSystem::SetReadBackHook(nullptr); }
-    } guard;
-    const std::string gone = ": No such file or directory";
-    const VeskSim::SInstrument instrument = ConnectFilled(46);
-
-    {
-        SCOPED_TRACE("the working folder, at a file from the instrument");
-        const std::filesystem::path folder = scratch / "work";
-        std::filesystem::create_directories(folder);
-        const auto temporary = WorkIn(instrument, folder);
-        s_folder = Str(BackupFeature().GetWorkingFolder());
-        const std::string working = s_folder;
-        const wxString other = ArchivePath("Other");
-        RunBackup(other);
-        EXPECT_TRUE(s_folder.empty()) << "no file was read back";
-        ExpectWorkingFolderFailure("Upload failed: Unable to write into the folder " + working + "/");
-        EXPECT_NE(std::string::npos, ErrorsText().find(gone + "\n")) << ErrorsText();
-        EXPECT_EQ(std::string::npos, ErrorsText().find("did not keep")) << ErrorsText();
-        EXPECT_FALSE(wxFileName::FileExists(other));
-        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
-        Unplug(instrument.path);
-    }
-    sim.Plug(instrument.path);
-    Settle();
-    ASSERT_TRUE(manager->IsConnected());
-    script.boxes.clear();
-    progress.errors.clear();
-
-    SCOPED_TRACE("the archive's folder");
-    const std::filesystem::path stick = scratch / "stick";
-    std::filesystem::create_directories(stick);
-    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
-    s_folder = stick.string();
-    RunBackup(wxString((stick / ("New." + extension)).string()));
-    EXPECT_TRUE(s_folder.empty()) << "the archive was not read back";
-    EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
-    EXPECT_EQ("[Backup Failed] The backup archive New." + extension + " cannot be written in the folder " +
-                  stick.string() + gone + ".\n",
-              ErrorsText());
-    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    CFolderRemovedAtReadBack removed;
+    ExpectReadBackFailureNamed(removed);
 }
 
 // A disk whose reads fail midway (a stick through FUSE whose daemon ended
@@ -1443,45 +1502,8 @@ TEST_F(DiskFailureTest, AFolderRemovedBeforeItsFileIsReadBackIsNamedWithTheSyste
 // written.
 TEST_F(DiskFailureTest, AReadBackThatFailsMidwayIsNamedWithTheSystemsReason)
 {
-    const std::string reason = ": Transport endpoint is not connected";
-    const VeskSim::SInstrument instrument = ConnectFilled(46);
-    {
-        SCOPED_TRACE("the working folder, at a file from the instrument");
-        const std::filesystem::path folder = scratch / "work";
-        std::filesystem::create_directories(folder);
-        const auto temporary = WorkIn(instrument, folder);
-        const std::string working = Str(BackupFeature().GetWorkingFolder());
-        const VeskTest::CReadsFailMidway failing(working, ENOTCONN);
-        const wxString other = ArchivePath("Other");
-        RunBackup(other);
-        EXPECT_GT(failing.Failed(), 0) << "no file was read back";
-        EXPECT_GT(failing.ReadBeforeTheFailure(), 0u) << "the reads failed midway";
-        ExpectWorkingFolderFailure("Upload failed: Unable to write into the folder " + working + "/");
-        EXPECT_NE(std::string::npos, ErrorsText().find(reason + "\n")) << ErrorsText();
-        EXPECT_EQ(std::string::npos, ErrorsText().find("did not keep")) << ErrorsText();
-        EXPECT_FALSE(wxFileName::FileExists(other));
-        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
-        Unplug(instrument.path);
-    }
-    sim.Plug(instrument.path);
-    Settle();
-    ASSERT_TRUE(manager->IsConnected());
-    script.boxes.clear();
-    progress.errors.clear();
-
-    SCOPED_TRACE("the archive's folder");
-    const std::filesystem::path stick = scratch / "stick";
-    std::filesystem::create_directories(stick);
-    const std::string extension = Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension());
-    const VeskTest::CReadsFailMidway failing(stick.string(), ENOTCONN);
-    RunBackup(wxString((stick / ("New." + extension)).string()));
-    EXPECT_GT(failing.ReadBeforeTheFailure(), 0u) << "the reads failed midway";
-    EXPECT_EQ("Backup not completed: Unable to create backup archive.", LastStatus());
-    EXPECT_EQ("[Backup Failed] The backup archive New." + extension + " cannot be written in the folder " +
-                  stick.string() + reason + ".\n",
-              ErrorsText());
-    EXPECT_TRUE(Tree(stick).empty());
-    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    CReadBackFailsMidway failing;
+    ExpectReadBackFailureNamed(failing);
 }
 
 // Backups and restores with the working folders (or the archive) on a file
@@ -2487,20 +2509,10 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     Unplug(instrument.path);
 }
 
-// The jobs with their working folders on each disk of EDisk: the
-// instrument goes, and its working folders with it, before the disk does.
-class OnEveryDiskTest : public BackupTest, public ::testing::WithParamInterface<EDisk> {
+// The backups and restores with their working folders on each disk of
+// EDisk.
+class OnEveryDiskTest : public COnEveryDisk<BackupTest> {
 protected:
-    void SetUp() override
-    {
-        if (!disk.IsReady())
-            GTEST_SKIP() << disk.WhyNot();
-    }
-    void TearDown() override
-    {
-        if (manager && manager->IsConnected())
-            Unplug();
-    }
     // The instrument's partitions as they were (a restore that failed
     // leaves it wiped), read again.
     void PutBack(const VeskSim::SInstrument& instrument, const std::vector<VeskSim::SSimPartition>& original)
@@ -2517,7 +2529,6 @@ protected:
                 return entry.data;
         return std::string();
     }
-    CTestDisk disk{GetParam(), scratch / "disk"};
 };
 
 // A sample damaged in the archive after its backup (the archive's own

@@ -535,20 +535,7 @@ TEST_F(BundleTest, MissingDependenciesOfAnUpload)
 // its files dated on odd seconds (which FAT keeps to two): every file
 // reaches the instrument with its content and the date the bundle gives it,
 // whatever the disk kept of the unpacked file's.
-class BundleOnEveryDiskTest : public BundleTest, public ::testing::WithParamInterface<EDisk> {
-protected:
-    void SetUp() override
-    {
-        if (!disk.IsReady())
-            GTEST_SKIP() << disk.WhyNot();
-    }
-    void TearDown() override
-    {
-        if (manager && manager->IsConnected())
-            Unplug();
-    }
-    CTestDisk disk{GetParam(), scratch / "disk"};
-};
+class BundleOnEveryDiskTest : public COnEveryDisk<BundleTest> {};
 
 TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
 {

@@ -103,6 +103,26 @@ private:
     std::filesystem::path m_path;
 };
 
+// A fixture of the jobs with their working folders on each disk of EDisk
+// (the test's parameter): skipped, with the reason, where the disk cannot
+// be mounted; the instrument goes, and its working folders with it, before
+// the disk does.
+template <class TFeatureTest>
+class COnEveryDisk : public TFeatureTest, public ::testing::WithParamInterface<EDisk> {
+protected:
+    void SetUp() override
+    {
+        if (!disk.IsReady())
+            GTEST_SKIP() << disk.WhyNot();
+    }
+    void TearDown() override
+    {
+        if (this->manager && this->manager->IsConnected())
+            this->Unplug();
+    }
+    CTestDisk disk{this->GetParam(), this->scratch / "disk"};
+};
+
 std::string Describe(const FlashSnapshot& snapshot);
 
 } // namespace FeatureTest

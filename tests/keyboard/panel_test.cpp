@@ -36,6 +36,18 @@ protected:
         const auto& k = Geometry().GetKeyPoints(P().GetFocusedZone()->GetTopKey());
         return wxPoint(k[7].x + Geometry().GetBandTotal() / 2, k[7].y - 3);
     }
+    // The focused zone's upper border pressed and held with the mouse moved
+    // from its top key to key; where it was pressed.
+    wxPoint HoldUpperBorderOver(int key)
+    {
+        const wxPoint handle = UpperHandle();
+        const int top = P().GetFocusedZone()->GetTopKey();
+        Hover(handle);
+        Press(handle);
+        MoveTo(handle + wxPoint(Geometry().GetKeyCentre(key) - Geometry().GetKeyCentre(top), 0));
+        Pump();
+        return handle;
+    }
     void Escape()
     {
         wxKeyEvent event(wxEVT_CHAR_HOOK);
@@ -171,11 +183,7 @@ TEST_F(PanelTest, EscapeAndALostMouseCancelADragWithoutAnEdit)
     ThreeZones();
     const std::string before = ZoneList();
     const int steps = UndoSteps();
-    const wxPoint handle = UpperHandle();
-    Hover(handle);
-    Press(handle);
-    MoveTo(handle + wxPoint(Geometry().GetKeyCentre(67) - Geometry().GetKeyCentre(64), 0));
-    Pump();
+    const wxPoint handle = HoldUpperBorderOver(67);
     EXPECT_NE(ZoneList(), before); // the border follows the mouse
     Escape();
     EXPECT_FALSE(panel->IsDragging());
@@ -219,11 +227,7 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     Pump();
     ASSERT_FALSE(P().IsModified());
     const int steps = UndoSteps();
-    const wxPoint handle = UpperHandle();
-    Hover(handle);
-    Press(handle);
-    MoveTo(handle + wxPoint(Geometry().GetKeyCentre(67) - Geometry().GetKeyCentre(64), 0));
-    Pump();
+    const wxPoint handle = HoldUpperBorderOver(67);
     ASSERT_NE(ZoneList(), before);
     ASSERT_TRUE(P().IsModified());
 
