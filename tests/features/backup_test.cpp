@@ -2421,7 +2421,8 @@ struct SAtFirstCopy {
 // be read when it is checked (the disk failing as the first kept file is
 // checked), and the staging folder that cannot be made again (its folder
 // made read-only then). Each ends the update not completed, with a box
-// that names the file or folder and gives the system's reason, and leaves
+// that names the file or folder and gives the system's reason (a read
+// failure told as one), and leaves
 // the older archive as it was. The older archive holds no "meta.xml", so
 // that the update takes nothing of it out of the working folder.
 class UpdateFailureTest : public BackupTest {};
@@ -2446,8 +2447,9 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     const std::string gone = "No such device or address";
-    const std::string notWritten = "[Backup Failed] The files of the instrument cannot be written into the "
-                                   "working folder of the backup.\n\n";
+    const std::string notRead =
+        "[Backup Failed] The files kept from the older backup archive cannot be read in "
+        "the working folder of the backup.\n\n";
 
     struct SCase {
         const char* what;
@@ -2463,13 +2465,13 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
              const std::string path = working + "/" + lastSample;
              EXPECT_TRUE(PutSocketAt(path));
              status = "Unable to read " + path + ": " + gone;
-             box = notWritten + status;
+             box = notRead + status;
          }},
         {"the first kept file cannot be read when it is checked",
          [&](const std::string& copied, std::string& status, std::string& box) {
              EXPECT_TRUE(PutSocketAt(copied));
              status = "Unable to read " + copied + ": " + gone;
-             box = notWritten + status;
+             box = notRead + status;
          }},
         {"the staging folder cannot be made again",
          [&](const std::string&, std::string& status, std::string& box) {
@@ -2623,6 +2625,189 @@ INSTANTIATE_TEST_SUITE_P(Local, DamagedArchiveTest, ::testing::Values(EDisk::Loc
 INSTANTIATE_TEST_SUITE_P(Fat32, DamagedArchiveTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, DamagedArchiveTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs));
+
+// A sample the instrument does not hold whole, the working folders on the
+// disk: left half-written by a restore whose cable was pulled while it was
+// written (its status word 1), the first half of it left so (its header
+// whole), its status word 2 over whole bytes, and, with its status word 0, a
+// byte of its content changed or its header's version. A new backup names
+// the sample and its state, is not told complete, and writes an archive of
+// the rest of the instrument, whose restore gives back every file the
+// instrument holds whole; an update names it alike and keeps the older
+// archive as it was.
+class HalfWrittenFileTest : public OnEveryDiskTest {};
+
+TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString older = ArchivePath("Older");
+    RunBackup(older);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string olderBytes = ReadRawFile(Str(older));
+    const std::string damagedState =
+        "the copy received from the instrument is damaged: its content does not match "
+        "the checksum of its header";
+
+    // The sample being written when the cable is pulled during a restore of
+    // the older archive onto the wiped instrument, a third of it written;
+    // its name.
+    auto pullDuringRestore = [&] {
+        Wipe(instrument);
+        script.chosenPath = older;
+        EXPECT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
+        std::string name;
+        while (name.empty() && sim.Step()) {
+            VeskTest::PumpPendingEvents();
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                for (const auto& [at, f] : SimPartition(instrument, "Samp Lib").files)
+                    if (!f.complete && f.data.size() > f.size / 3)
+                        name = f.name;
+            });
+        }
+        Unplug(instrument.path);
+        sim.Plug(instrument.path);
+        Settle();
+        EXPECT_TRUE(manager->IsConnected());
+        EXPECT_TRUE(HasStatus("Backup/restore not completed: ")) << "the restore failed, rightly";
+        return name;
+    };
+    // The sample at bank 0, slot 1 of the instrument as it was, changed; its
+    // name. Where its status word stays 0, it is dated anew, so that an
+    // update fetches it again.
+    auto changeSample = [&](const std::function<void(VeskSim::SSimFile&)>& change) {
+        PutBack(instrument, original);
+        std::string name;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimFile& sample = SimPartition(instrument, "Samp Lib").files.at({0, 1});
+            sample.checksumKept = false;
+            change(sample);
+            if (sample.status == 0)
+                sample.date += 2;
+            name = sample.name;
+        });
+        return name;
+    };
+    struct SCase {
+        const char* what;
+        std::function<std::string()> make; // the instrument so; the sample's name
+        std::string state;                 // how the sample is named
+    };
+    const SCase cases[] = {
+        {"half-written by a restore whose cable was pulled", pullDuringRestore,
+         "its state on the instrument is \"Unknown file status\""},
+        {"its first half left, status 1",
+         [&] {
+             return changeSample([](VeskSim::SSimFile& f) {
+                 f.data.resize(f.data.size() / 2);
+                 f.complete = false;
+                 f.status = 1;
+             });
+         },
+         "its state on the instrument is \"Unknown file status\""},
+        {"whole, status 2", [&] { return changeSample([](VeskSim::SSimFile& f) { f.status = 2; }); },
+         "its state on the instrument is \"Broken - Invalid checksum\""},
+        // The checksum the instrument lists is not that of its bytes (and
+        // so no copy the file manager keeps of the sample stands for it).
+        {"a checksum its bytes do not match, status 0",
+         [&] {
+             return changeSample([](VeskSim::SSimFile& f) {
+                 f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
+                 f.checksumKept = true;
+             });
+         },
+         damagedState},
+        {"a version the instrument does not take, status 0",
+         [&] {
+             return changeSample([](VeskSim::SSimFile& f) {
+                 f.version = 1;
+                 f.data.back() ^= 0x5A;
+             });
+         },
+         "the copy received from the instrument is of a version the instrument does not take back (0.01)"},
+    };
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.make();
+        ASSERT_FALSE(name.empty()) << "no sample was being written";
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        // What the instrument holds whole: everything but the sample.
+        FlashSnapshot whole = Snapshot(instrument);
+        std::string bank;
+        const std::map<std::string, SFlashFile> samples = whole["Samp Lib"];
+        for (const auto& [at, f] : samples)
+            if (f.name == name) {
+                bank = at[0] == '0' ? "Bank A" : "Bank B";
+                whole["Samp Lib"].erase(at);
+            }
+        ASSERT_FALSE(bank.empty());
+        if (whole["Samp Lib"].empty())
+            whole.erase("Samp Lib"); // as a snapshot holds no empty partition
+        std::vector<VeskSim::SSimPartition> state;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { state = instrument.flash->Partitions(); });
+        const std::string line = "  \"" + name + "\" (Samp Lib, " + bank + "): not kept: " + c.state;
+
+        // A new backup: the sample named, the rest in the archive.
+        const wxString fresh = ArchivePath("New " + std::to_string(++round));
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunBackup(fresh);
+        EXPECT_EQ(
+            "Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+            LastStatus())
+            << ErrorsText();
+        EXPECT_FALSE(HasStatus("Backup completed successfully."));
+        ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
+        EXPECT_EQ(0u, progress.errors[0].rfind(
+                          "[Backup Failed] The backup archive " + Str(wxFileName(fresh).GetFullName()) +
+                              " was written, but these files are not in it as they are on the "
+                              "instrument:\n\n" +
+                              line,
+                          0))
+            << ErrorsText();
+        EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
+        ExpectRestored(instrument, fresh, whole);
+
+        // An update of the older archive: the sample named, the older archive kept.
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = state; });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        script.answers = {wxID_OK};
+        RunBackup(older);
+        EXPECT_EQ("Backup not completed: Some files would not be in the backup archive as they are on the "
+                  "instrument.",
+                  LastStatus())
+            << ErrorsText();
+        EXPECT_FALSE(HasStatus("Backup completed successfully."));
+        ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
+        EXPECT_EQ(0u, progress.errors[0].rfind(
+                          "[Backup Failed] The backup archive Older." +
+                              Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()) +
+                              " was not updated, as these files would not be in it as they are "
+                              "on the instrument:\n\n" +
+                              line,
+                          0))
+            << ErrorsText();
+        EXPECT_NE(std::string::npos, ErrorsText().find("The older backup archive is kept as it was."))
+            << ErrorsText();
+        EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
+        EXPECT_TRUE(olderBytes == ReadRawFile(Str(older))) << "the older archive as it was";
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, HalfWrittenFileTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, HalfWrittenFileTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, HalfWrittenFileTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, HalfWrittenFileTest, ::testing::Values(EDisk::Ntfs));
 
 } // namespace
 } // namespace FeatureTest

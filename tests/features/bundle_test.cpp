@@ -65,6 +65,11 @@ protected:
         });
         return deps;
     }
+    VeskSim::SSimPartition& SimSamples(const VeskSim::SInstrument& instrument)
+    {
+        return instrument.flash->Partitions().at(
+            static_cast<std::size_t>(VeskSim::FindSimPartition(*instrument.flash, "Samp Lib")));
+    }
     int m_metas = 0;
 };
 
@@ -586,6 +591,95 @@ TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
             }
     EXPECT_EQ(dates, arrived);
     EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+}
+
+// A bundle whose program or sample fails its header's checksum (the
+// bundle's own checksums made anew), with the working folders on the disk:
+// the download names the file and sends nothing, whatever it would replace;
+// the same bundle whole downloads.
+TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSent)
+{
+    namespace fs = std::filesystem;
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = BundlePath("Whole");
+    script.chosenPath = bundle;
+    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Whole"));
+    Settle();
+    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+    const fs::path unpacked = scratch / "unpacked";
+    ASSERT_EQ(0, Kestor::Zip::CArchive(bundle, nullptr).Extract(wxString(unpacked.string())));
+    std::vector<SRawEntry> entries;
+    for (const auto& e : fs::recursive_directory_iterator(unpacked))
+        if (e.is_regular_file())
+            entries.emplace_back(fs::relative(e.path(), unpacked).generic_string(), ReadRawFile(e.path()));
+    const auto temporary = WorkIn(instrument, disk.Path());
+    // The instrument without the program and the sample it uses, so that a
+    // download would change it.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
+        SimSamples(instrument).files.erase({0, 0});
+    });
+    auto download = [&](const wxString& path) {
+        manager->RefreshAll();
+        Settle();
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        ClearTranscript(instrument.path);
+        script.bundleChoice.bank = 0;
+        script.bundleChoice.replaceBank = false;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(path);
+        ASSERT_EQ(0u,
+                  manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)),
+                                         files, Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+    };
+    const FlashSnapshot before = Snapshot(instrument);
+    struct SCase {
+        const char* what;
+        std::string entry; // the damaged one
+        std::function<void(std::string&)> damage;
+    };
+    const SCase cases[] = {
+        {"a byte of the program's content", "Program/Bank A/Program 1.vb4p",
+         [](std::string& data) { data[data.size() * 3 / 4] ^= 0x5A; }},
+        {"the program's last byte", "Program/Bank A/Program 1.vb4p",
+         [](std::string& data) { data.back() ^= 0x5A; }},
+        {"the sample cut to half its length", "Samp Lib/Bank A/Sample 1.vsmp4",
+         [](std::string& data) { data.resize(data.size() / 2); }},
+    };
+    int round = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SRawEntry> damaged = entries;
+        const auto it = std::find_if(damaged.begin(), damaged.end(),
+                                     [&](const SRawEntry& entry) { return entry.name == c.entry; });
+        ASSERT_NE(damaged.end(), it);
+        c.damage(it->data);
+        const wxString path = BundlePath("Damaged " + std::to_string(++round));
+        WriteRawFile(Str(path), BuildRawZip(damaged));
+        download(path);
+        EXPECT_EQ("Unable to download program bundle " + Str(path), LastStatus()) << ErrorsText();
+        EXPECT_EQ(
+            std::vector<std::string>{"[Bundle Download Failed] The bundle " + Str(path) +
+                                     " cannot be downloaded; nothing was sent to the instrument.\n\nThe "
+                                     "archive entry \"" +
+                                     c.entry +
+                                     "\" is damaged: its content does not match the checksum of its "
+                                     "header.\n"},
+            progress.errors);
+        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
+        const std::vector<std::string> sent = Transcript(instrument.path);
+        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+        EXPECT_FALSE(manager->IsLocked());
+    }
+    download(bundle);
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    const FlashSnapshot after = Snapshot(instrument);
+    EXPECT_TRUE(after.at("Program").count("0:0")) << Describe(after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, BundleOnEveryDiskTest, ::testing::Values(EDisk::Local));

@@ -82,13 +82,17 @@ bool CBackup::MakeEmpty(Kestor::FileSystem::CTempFolder& folder, const wxString&
     return false;
 }
 
-void CBackup::TellWorkingFolderFailure(const wxString& status, const wxString& detail)
+void CBackup::TellWorkingFolderFailure(const wxString& status, const wxString& detail, bool read)
 {
     GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", status));
-    GetHost().ShowError(
-        this,
-        "The files of the instrument cannot be written into the working folder of the backup.\n\n" + detail,
-        "Backup Failed");
+    GetHost().ShowError(this,
+                        (read
+                             ? "The files kept from the older backup archive cannot be read in the working "
+                               "folder of the backup.\n\n"
+                             : "The files of the instrument cannot be written into the working folder of the "
+                               "backup.\n\n") +
+                            detail,
+                        "Backup Failed");
 }
 
 void CBackup::FinishFolder()
@@ -477,7 +481,20 @@ void CBackup::FinishBackup()
     // planned for them (never as the folder lists them), and "meta.xml".
     wxArrayString packed;
     bool lacking = false;
-    const wxString notKept = PlaceFiles(packed, lacking);
+    wxString damaged;
+    const wxString renamed = PlaceFiles(packed, lacking, damaged);
+    const wxString notKept = renamed + damaged;
+    // What the user can do: rename the files whose names cannot come back;
+    // put whole files in place of those the instrument does not hold whole.
+    const wxString advice =
+        damaged.empty() ? wxString("Please rename them on the instrument and back up again.")
+        : renamed.empty()
+            ? wxString(
+                  "The instrument does not hold these files whole: please replace them on the instrument "
+                  "(from a backup archive that holds them whole, for one) and back up again.")
+            : wxString(
+                  "Please rename the files whose names cannot be file names, replace those the instrument "
+                  "does not hold whole, and back up again.");
     // An older archive is never replaced by one that lacks a file of the
     // instrument: such a backup leaves it as it was. Files kept under another
     // name are in the new archive, which replaces the older one.
@@ -508,9 +525,7 @@ void CBackup::FinishBackup()
                             "The backup archive " + m_archiveName +
                                 " was not updated, as these files would not be in it as they are on the "
                                 "instrument:\n\n" +
-                                notKept +
-                                "\nThe older backup archive is kept as it was.\n\nPlease rename them on the "
-                                "instrument and back up again.",
+                                notKept + "\nThe older backup archive is kept as it was.\n\n" + advice,
                             "Backup Failed");
         GetHost().SetProgress(this, SProgressInfo{});
         m_archivePath.clear();
@@ -551,7 +566,7 @@ void CBackup::FinishBackup()
             this,
             "The backup archive " + m_archiveName +
                 " was written, but these files are not in it as they are on the instrument:\n\n" + notKept +
-                "\nPlease rename them on the instrument and back up again.",
+                "\n" + advice,
             "Backup Failed");
         code = RESULT_LOCAL_FILE_ERROR;
     } else if (code == RESULT_SUCCESS)
@@ -689,8 +704,8 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
         return RESULT_NOT_CONNECTED;
     for (const auto& [location, file] : p->GetFileMap()) {
         SPlace& place = m_places[location];
-        if (!place.refused.empty())
-            continue; // the archive cannot hold it: told at the end
+        if (!place.refused.empty() || !place.state.empty())
+            continue; // not for the archive, or not in order on the instrument: told at the end
         // Only a file uploaded straight to its place may have been kept there.
         if (m_update && !whole && place.round == 0) {
             const wxString cached = m_folder.GetPath() + NativeSeparator() + place.path;
@@ -712,17 +727,21 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                 const bool damaged =
                     read == RESULT_CHECKSUM_ERROR || copied == Kestor::FileStream::STREAM_CHECKSUM_ERROR;
                 wxString failed;
-                if (read != RESULT_SUCCESS && !damaged)
+                bool unread = false;
+                if (read != RESULT_SUCCESS && !damaged) {
+                    unread = true;
                     failed = "Unable to read " + cached + ": " +
                              Kestor::FileManager::Util::ReadFailureText(
                                  cached, static_cast<std::uint32_t>(file->GetResult()));
-                else if (reason != 0)
+                } else if (reason != 0) {
                     failed = "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
-                else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged)
+                } else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged) {
+                    unread = true;
                     failed = "Unable to read " + cached + ": " +
                              Kestor::FileManager::Util::ReadFailureText(cached, copied);
+                }
                 if (!failed.empty()) {
-                    TellWorkingFolderFailure(failed, failed);
+                    TellWorkingFolderFailure(failed, failed, unread);
                     return RESULT_LOCAL_FILE_ERROR;
                 }
                 if (!damaged) {

@@ -42,6 +42,14 @@
 // takes an older one's place; else the box names the folder and says that
 // the disk did not keep what was written. The update finds the older
 // archive's partition folders in any letter case, as the restore does.
+//
+// A file the instrument does not hold in order (its status word: one a
+// pulled cable left half-written, for one) is neither fetched nor kept, and
+// every copy fetched is read whole (its header, and its content against
+// the checksum the instrument gave it) as every kept one is; a file that
+// fails is left out and named with its state. A new backup then writes the
+// rest of the instrument, which restores, and is not told complete; an
+// update keeps the older archive as it was.
 #pragma once
 
 #include "kestor/base/temp_folder.h"
@@ -192,17 +200,21 @@ private:
     // the user, as are files kept under another name. The files to pack,
     // under the names the plan gave them, are added to packed; lacking tells
     // whether the archive lacks a file of the instrument (a file kept under
-    // another name is in it).
-    wxString PlaceFiles(wxArrayString& packed, bool& lacking);
+    // another name is in it). Files left out as the instrument does not
+    // hold them in order (their status words), or as their copies did not
+    // arrive whole (CLocalFile::CheckWhole), are told in lines of their own,
+    // in damaged.
+    wxString PlaceFiles(wxArrayString& packed, bool& lacking, wxString& damaged);
     // Empties the working folder; when it cannot be made, the user is told
     // in a box of that caption, and false.
     bool EmptyFolder(const wxString& caption);
     // The same for a folder of the job (the working folder, the staging one).
     bool MakeEmpty(Kestor::FileSystem::CTempFolder& folder, const wxString& caption);
     // A backup that ends as the files of the instrument could not be written
-    // into its working folder: the status text, and the box with what failed
-    // there (the folder or file, and the reason).
-    void TellWorkingFolderFailure(const wxString& status, const wxString& detail);
+    // into its working folder (or, read, the files kept from the older
+    // archive could not be read there): the status text, and the box with
+    // what failed there (the folder or file, and the reason).
+    void TellWorkingFolderFailure(const wxString& status, const wxString& detail, bool read = false);
     // The bank a folder of the working folder stands for: the one "meta.xml"
     // names, else BankBySafeName; -1 when none.
     std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;
@@ -290,6 +302,7 @@ private:
         std::uint32_t round = 0; // upload round
         bool cached = false;     // kept from the old archive
         wxString refused;        // why the archive cannot hold the file there
+        wxString state;          // why the instrument's file is not taken (its status word)
     };
     std::map<SFileLocation, SPlace> m_places;
     // Where each upload arrived.

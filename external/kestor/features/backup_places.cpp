@@ -10,6 +10,7 @@
 #include "kestor/base/file_collection.h"
 #include "kestor/base/file_system.h"
 #include "kestor/features/meta_xml.h"
+#include "kestor/filemanager/download_check.h"
 #include "kestor/filemanager/file_names.h"
 #include "kestor/filemanager/partition.h"
 #include "kestor/filestream/backup_tools.h"
@@ -258,6 +259,11 @@ void CBackup::PlanPlaces()
             place.refused = Kestor::Zip::CArchive::EntryNameProblem(entryName);
             if (place.refused.empty() && (path != upload || !direct.insert(key(upload)).second))
                 place.round = ++staged[key(upload)];
+            // A file the instrument does not hold in order (one a pulled
+            // cable left half-written, for one) is neither fetched nor kept.
+            if (file->GetStatus() != 0)
+                place.state =
+                    "its state on the instrument is \"" + CFile::StatusText(file->GetStatus()) + "\"";
             m_places[location] = place;
         }
         for (const auto& [bank, folder] : holding)
@@ -284,24 +290,28 @@ CBackup::SIdentity CBackup::IdentityOf(const wxString& path)
     return identity;
 }
 
-wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking)
+wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking, wxString& damaged)
 {
     const wxString separator = NativeSeparator();
     wxString told;
+    damaged.clear();
     lacking = false;
     // A line for the user of a file that is not in the archive, or (packed)
-    // is in it under another name.
+    // is in it under another name; into the lines of the files not held
+    // whole, where it is one.
     auto line = [&](const CPartition* p, const wxString& name, std::int32_t bank, const wxString& what,
-                    bool inArchive = false) {
-        told += "  \"" + name + "\" (" + (p ? p->GetName() : wxString()) + ", " +
-                (p && bank >= 0 && bank < 32 ? p->GetInfo().banks[bank].GetName() : wxString("no bank")) +
-                "): " + what + "\n";
+                    bool inArchive = false, wxString* into = nullptr) {
+        (into ? *into : told) +=
+            "  \"" + name + "\" (" + (p ? p->GetName() : wxString()) + ", " +
+            (p && bank >= 0 && bank < 32 ? p->GetInfo().banks[bank].GetName() : wxString("no bank")) +
+            "): " + what + "\n";
         lacking = lacking || !inArchive;
     };
-    auto tell = [&](const SFileLocation& l, const wxString& what, bool inArchive = false) {
+    auto tell = [&](const SFileLocation& l, const wxString& what, bool inArchive = false,
+                    wxString* into = nullptr) {
         const CPartition* p = GetCommand().GetPartition(static_cast<std::uint32_t>(l.partition));
         const CFile* file = p ? p->FindFile(l) : nullptr;
-        line(p, file ? file->meta.GetName() : wxString("?"), l.bank, what, inArchive);
+        line(p, file ? file->meta.GetName() : wxString("?"), l.bank, what, inArchive, into);
     };
     // Files the instrument listed beside a later one of the same name: the
     // file manager keeps one file of a name, so these were never uploaded.
@@ -324,6 +334,10 @@ wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking)
     }
     std::vector<SFileLocation> moved;
     for (const auto& [location, place] : m_places) {
+        if (!place.state.empty()) {
+            tell(location, "not kept: " + place.state, false, &damaged);
+            continue;
+        }
         if (!place.refused.empty()) {
             wxString entryName = place.path;
             entryName.Replace(separator, "/");
@@ -339,6 +353,45 @@ wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking)
         if (arrivals[source] > 1) {
             tell(location, "not kept: another file was received under the same name");
             continue;
+        }
+        if (!place.cached) {
+            // A copy received from the instrument is read whole, as a kept
+            // one was: its header, and its content against the checksum the
+            // instrument gave it.
+            const CLocalFilePtr copy = CLocalFile::Create(source);
+            const CLocalFile::EWhole whole = copy->CheckWhole();
+            if (whole != CLocalFile::WHOLE) {
+                const wxString why =
+                    whole == CLocalFile::WHOLE_DAMAGED
+                        ? wxString("is damaged: its content does not match the checksum of its header")
+                    : whole == CLocalFile::WHOLE_NO_CONTAINER ? wxString("is not an instrument file")
+                                                              : "cannot be read: " + copy->GetErrorText();
+                copy->Close();
+                Kestor::FileSystem::RemoveFile(source);
+                tell(location, "not kept: the copy received from the instrument " + why, false, &damaged);
+                continue;
+            }
+            // And the instrument takes it back (its type and version), as
+            // the restore of the archive asks it to.
+            CLocalFileCollection one;
+            one.Add(copy);
+            wxString refusal;
+            const std::uint32_t admitted =
+                Util::CDownloadCheck(GetCommand())
+                    .CheckFiles(SFileLocation(location.partition, location.bank, -1), one, refusal);
+            if (admitted != ICommand::SUCCESS) {
+                const std::int32_t version = copy->GetMetaData()->GetVersion();
+                copy->Close();
+                Kestor::FileSystem::RemoveFile(source);
+                tell(location,
+                     "not kept: the copy received from the instrument " +
+                         (admitted == ICommand::UNSUPPORTED_VERSION
+                              ? wxString::Format("is of a version the instrument does not take back (%.2f)",
+                                                 version / 100.0)
+                              : "cannot be sent back to the instrument: " + refusal.BeforeFirst('\n')),
+                     false, &damaged);
+                continue;
+            }
         }
         const wxString target = m_folder.GetPath() + separator + place.path;
         if (source != target && Kestor::FileSystem::FileExists(target)) {

@@ -428,6 +428,20 @@ std::uint32_t CBundle::Download(const CLocalFilePtr& bundle, const SFileLocation
     std::int32_t contentVersion = -1;
     if (const std::uint32_t code = VerifyAndExtract(bundle, m_contents, source, contentVersion))
         return code;
+    // Every file of the bundle whole, before anything is asked or anything
+    // on the instrument changes, as the restore of a backup checks its own.
+    std::vector<SBundleEntry*> all;
+    m_contents->List(CBundleContents::ListAll, all);
+    for (const SBundleEntry* entry : all) {
+        const wxString problem = UnpackedFileProblem(
+            CLocalFile::Create(m_folder.GetPath() + NativeSeparator() + entry->name), entry->name);
+        if (!problem.empty()) {
+            Fail("Unable to download program bundle " + bundle->GetFullPath(),
+                 "The bundle " + bundle->GetFullPath() +
+                     " cannot be downloaded; nothing was sent to the instrument.\n\n" + problem);
+            return RESULT_ARCHIVE;
+        }
+    }
     m_sourceBank = source;
     m_contentVersion = contentVersion;
     GetSteps().NextStep();

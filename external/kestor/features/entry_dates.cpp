@@ -4,6 +4,22 @@
 
 namespace Kestor::FileManager::Feature {
 
+wxString UnpackedFileProblem(const CLocalFilePtr& file, const wxString& entry)
+{
+    const wxString shown = "\"" + Kestor::Zip::CArchive::ShowName(entry) + "\"";
+    switch (file->CheckWhole()) {
+    case CLocalFile::WHOLE:
+        return wxString();
+    case CLocalFile::WHOLE_NO_CONTAINER:
+        return "The archive entry " + shown + " is not an instrument file.\n";
+    case CLocalFile::WHOLE_DAMAGED:
+        return "The archive entry " + shown +
+               " is damaged: its content does not match the checksum of its header.\n";
+    default:
+        return file->GetOpenErrorText();
+    }
+}
+
 void CEntryDates::Take(const wxArrayString& entries, const std::map<wxString, wxDateTime>& dates, Key key)
 {
     m_dates.clear();

@@ -3,8 +3,11 @@
 // it (FAT keeps two seconds). A file unpacked from an archive stands for
 // that date (CLocalFile::SetDate) wherever it is compared with the
 // instrument's files or sent to the instrument: the restore of a backup and
-// the download of a bundle take it alike.
+// the download of a bundle take it alike. They check every file alike, too,
+// before anything on the instrument changes (UnpackedFileProblem).
 #pragma once
+
+#include "kestor/filemanager/local_file.h"
 
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
@@ -14,6 +17,14 @@
 #include <map>
 
 namespace Kestor::FileManager::Feature {
+
+// Why a file unpacked from an archive, from the entry of that name ("/"
+// between folders), cannot be sent to the instrument: its header or content
+// cannot be read, it is no instrument file, or its content does not match
+// its header's checksum (CLocalFile::CheckWhole); empty when it can. Every
+// job that sends the files of an archive to the instrument asks it of each
+// before anything on the instrument changes.
+wxString UnpackedFileProblem(const CLocalFilePtr& file, const wxString& entry);
 
 class CEntryDates {
 public:

@@ -297,23 +297,15 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
     const std::uint32_t overhead = p->GetInfo().blockPadding;
     for (std::uint32_t i = 0; i < files.GetCount(); ++i) {
         const CLocalFilePtr file = files.GetAt(i);
+        // A file that opens as no instrument file, or whose content does not
+        // match its header's checksum (damaged in the archive), never
+        // reaches the instrument.
+        if (const wxString problem = UnpackedFileProblem(file, ArchiveEntryOf(file->GetFullPath()));
+            !problem.empty())
+            return corrupt(problem);
         SFileLocation target;
         std::uint32_t size = 0;
         if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
-            return corrupt(file->GetOpenErrorText());
-        // A file that opens as no instrument file (no container of the
-        // instrument's) cannot go onto it.
-        if (!file->IsInstrumentFile())
-            return corrupt("The archive entry " + entry(i) + " is not an instrument file.\n");
-        // Its content against its header's checksum: a file damaged in the
-        // archive never reaches the instrument.
-        std::int32_t verified = 0;
-        file->GetStream(&verified, false);
-        file->Suspend();
-        if (verified == Kestor::FileStream::STREAM_CHECKSUM_ERROR)
-            return corrupt("The archive entry " + entry(i) +
-                           " is damaged: its content does not match the checksum of its header.\n");
-        if (verified != 0)
             return corrupt(file->GetOpenErrorText());
         headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering

@@ -110,6 +110,20 @@ bool CLocalFile::IsInstrumentFile(std::int32_t* result)
     return instrument;
 }
 
+CLocalFile::EWhole CLocalFile::CheckWhole()
+{
+    std::int32_t result = 0;
+    if (!GetMetaData(&result) || result != 0)
+        return WHOLE_NO_HEADER;
+    if (!IsInstrumentFile())
+        return WHOLE_NO_CONTAINER;
+    GetStream(&result, false);
+    Suspend();
+    if (result == STREAM_CHECKSUM_ERROR)
+        return WHOLE_DAMAGED;
+    return result == 0 ? WHOLE : WHOLE_UNREADABLE;
+}
+
 bool CLocalFile::IsInstrumentStreamType(int type)
 {
     return type == 1 || type == 2;

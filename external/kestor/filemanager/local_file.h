@@ -47,6 +47,20 @@ public:
     // opens without one, or does not open, is none (result: why not, 0
     // when it opened). The system's file is not held afterwards.
     bool IsInstrumentFile(std::int32_t* result = nullptr);
+    // How the whole file reads as it would go onto the instrument (CheckWhole).
+    enum EWhole : std::int32_t {
+        WHOLE = 0,
+        WHOLE_NO_HEADER = 1,    // its header cannot be read (GetOpenErrorText tells why)
+        WHOLE_NO_CONTAINER = 2, // it opens in no container of the instrument's
+        WHOLE_DAMAGED = 3,      // its content does not match its header's checksum
+        WHOLE_UNREADABLE = 4,   // its content cannot be read (GetOpenErrorText tells why)
+    };
+    // Reads the whole file, as every job that puts a file of the computer's
+    // disk onto the instrument, or keeps one that came from it, must: its
+    // header (of a version the program knows, holding its own checksum),
+    // its container, and its content against its header's checksum. The
+    // system's file is not held afterwards.
+    EWhole CheckWhole();
     // Whether a stream of that type (Kestor::FileStream's stream types) is
     // of an instrument file.
     static bool IsInstrumentStreamType(int type);

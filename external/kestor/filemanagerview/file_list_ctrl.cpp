@@ -712,38 +712,12 @@ wxString CFileListCtrl::GetStatusText(CItem& item)
         text = item.TransferStateText(item.GetTransferState());
     } else {
         std::int32_t count = 0;
-        switch (item.GetStatus()) {
-        case 0:
-            if (m_owner && m_settings.dependencies)
-                text = m_owner->GetDependencyInfo(item, count);
-            else if (m_owner && m_settings.substitution)
-                text = m_owner->GetUsageInfo(item, count);
-            break;
-        case 1:
-            text = "Unknown file status";
-            break;
-        case 2:
-            text = "Broken - Invalid checksum";
-            break;
-        case 3:
-            text = "Unsupported version";
-            break;
-        case 4:
-            text = "Unsupported type";
-            break;
-        case 5:
-            text = "Unsupported format";
-            break;
-        case 6:
-            text = "Name error";
-            break;
-        case 7:
-            text = "Memory pool is exhausted";
-            break;
-        default:
-            text = "Unknown state";
-            break;
-        }
+        if (item.GetStatus() != 0)
+            text = item.StatusText(item.GetStatus());
+        else if (m_owner && m_settings.dependencies)
+            text = m_owner->GetDependencyInfo(item, count);
+        else if (m_owner && m_settings.substitution)
+            text = m_owner->GetUsageInfo(item, count);
     }
     const wxString name = item.meta.GetName();
     if (!Kestor::FileManager::Util::IsSevenBit(name)) {

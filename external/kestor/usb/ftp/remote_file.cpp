@@ -66,6 +66,30 @@ wxString CFile::TransferStateText(std::int32_t state) const
     }
 }
 
+wxString CFile::StatusText(std::int32_t status)
+{
+    switch (status) {
+    case 0:
+        return wxString();
+    case 1:
+        return "Unknown file status";
+    case 2:
+        return "Broken - Invalid checksum";
+    case 3:
+        return "Unsupported version";
+    case 4:
+        return "Unsupported type";
+    case 5:
+        return "Unsupported format";
+    case 6:
+        return "Name error";
+    case 7:
+        return "Memory pool is exhausted";
+    default:
+        return "Unknown state";
+    }
+}
+
 wxString CFile::FormatFileSize() const
 {
     return FileTransfer::FormatFileSize(meta.GetSize());

@@ -58,6 +58,10 @@ public:
     void ResetState();
 
     wxString TransferStateText(std::int32_t state) const;
+    // The text the file list shows for a status word: empty for 0 (the file
+    // is in order), "Unknown file status" for 1, "Broken - Invalid checksum"
+    // for 2, ... "Unknown state" for a word it does not know.
+    static wxString StatusText(std::int32_t status);
     wxString FormatFileSize() const;
 
 private:
