@@ -727,21 +727,18 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                 const bool damaged =
                     read == RESULT_CHECKSUM_ERROR || copied == Kestor::FileStream::STREAM_CHECKSUM_ERROR;
                 wxString failed;
-                bool unread = false;
-                if (read != RESULT_SUCCESS && !damaged) {
-                    unread = true;
+                if (read != RESULT_SUCCESS && !damaged)
                     failed = "Unable to read " + cached + ": " +
                              Kestor::FileManager::Util::ReadFailureText(
                                  cached, static_cast<std::uint32_t>(file->GetResult()));
-                } else if (reason != 0) {
+                else if (reason != 0)
                     failed = "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
-                } else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged) {
-                    unread = true;
+                else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged)
                     failed = "Unable to read " + cached + ": " +
                              Kestor::FileManager::Util::ReadFailureText(cached, copied);
-                }
                 if (!failed.empty()) {
-                    TellWorkingFolderFailure(failed, failed, unread);
+                    // Told as a read, but where the copy could not be written.
+                    TellWorkingFolderFailure(failed, failed, reason == 0);
                     return RESULT_LOCAL_FILE_ERROR;
                 }
                 if (!damaged) {

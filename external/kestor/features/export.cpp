@@ -133,22 +133,13 @@ void CExportCSV::CExportStreamCSV::EndRow()
 
 namespace {
 
+// The file list's text of the status word (CFile::StatusText), but
+// "Invalid checksum" for 2 and "Unknown state" for any word above 4.
 wxString StatusText(std::int32_t status)
 {
-    switch (status) {
-    case 0:
-        return wxString();
-    case 1:
-        return "Unknown file status";
-    case 2:
+    if (status == 2)
         return "Invalid checksum";
-    case 3:
-        return "Unsupported version";
-    case 4:
-        return "Unsupported type";
-    default:
-        return "Unknown state";
-    }
+    return status > 4 ? wxString("Unknown state") : CFile::StatusText(status);
 }
 
 wxString VersionText(std::int32_t version)
