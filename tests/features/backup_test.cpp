@@ -2728,6 +2728,19 @@ TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive
          },
          "the copy received from the instrument is of a version the instrument does not take back (0.01)"},
     };
+    // A backup into the archive told not complete, with that status and
+    // one box that begins so; no advice to rename anything.
+    auto backUp = [&](const wxString& archive, const std::string& status, const std::string& box) {
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunBackup(archive);
+        EXPECT_EQ(status, LastStatus()) << ErrorsText();
+        EXPECT_FALSE(HasStatus("Backup completed successfully."));
+        ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
+        EXPECT_EQ(0u, progress.errors[0].rfind(box, 0)) << ErrorsText();
+        EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
+    };
     int round = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -2753,52 +2766,26 @@ TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive
 
         // A new backup: the sample named, the rest in the archive.
         const wxString fresh = ArchivePath("New " + std::to_string(++round));
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        RunBackup(fresh);
-        EXPECT_EQ(
+        backUp(
+            fresh,
             "Backup not completed: Some files are not in the backup archive as they are on the instrument.",
-            LastStatus())
-            << ErrorsText();
-        EXPECT_FALSE(HasStatus("Backup completed successfully."));
-        ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
-        EXPECT_EQ(0u, progress.errors[0].rfind(
-                          "[Backup Failed] The backup archive " + Str(wxFileName(fresh).GetFullName()) +
-                              " was written, but these files are not in it as they are on the "
-                              "instrument:\n\n" +
-                              line,
-                          0))
-            << ErrorsText();
-        EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
+            "[Backup Failed] The backup archive " + Str(wxFileName(fresh).GetFullName()) +
+                " was written, but these files are not in it as they are on the instrument:\n\n" + line);
         ExpectRestored(instrument, fresh, whole);
 
         // An update of the older archive: the sample named, the older archive kept.
         OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = state; });
         ASSERT_EQ(0u, manager->RefreshAll());
         Settle();
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
         script.answers = {wxID_OK};
-        RunBackup(older);
-        EXPECT_EQ("Backup not completed: Some files would not be in the backup archive as they are on the "
-                  "instrument.",
-                  LastStatus())
-            << ErrorsText();
-        EXPECT_FALSE(HasStatus("Backup completed successfully."));
-        ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
-        EXPECT_EQ(0u, progress.errors[0].rfind(
-                          "[Backup Failed] The backup archive Older." +
-                              Str(Kestor::Product::GetCurrentProduct()->GetBackupExtension()) +
-                              " was not updated, as these files would not be in it as they are "
-                              "on the instrument:\n\n" +
-                              line,
-                          0))
-            << ErrorsText();
+        backUp(older,
+               "Backup not completed: Some files would not be in the backup archive as they are on the "
+               "instrument.",
+               "[Backup Failed] The backup archive " + Str(wxFileName(older).GetFullName()) +
+                   " was not updated, as these files would not be in it as they are on the instrument:\n\n" +
+                   line);
         EXPECT_NE(std::string::npos, ErrorsText().find("The older backup archive is kept as it was."))
             << ErrorsText();
-        EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
         EXPECT_TRUE(olderBytes == ReadRawFile(Str(older))) << "the older archive as it was";
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
     }

@@ -65,6 +65,32 @@ protected:
         });
         return deps;
     }
+    // Program 1 (bank 0, place 0) and what it uses uploaded as the bundle
+    // of that name; its path.
+    wxString UploadFirstProgram(const std::string& name)
+    {
+        const wxString bundle = BundlePath(name);
+        script.chosenPath = bundle;
+        EXPECT_EQ(
+            0u, manager->UploadBundle(LocationList{SFileLocation(PartitionIndex("Program"), 0, 0)}, 0, name));
+        Settle();
+        EXPECT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
+        return bundle;
+    }
+    // The bundle unpacked into the folder: its entries with their bytes
+    // ("/" between folders), but the one of that name.
+    std::vector<SRawEntry> UnpackedEntries(const wxString& bundle, const std::filesystem::path& folder,
+                                           const std::string& without = std::string())
+    {
+        namespace fs = std::filesystem;
+        EXPECT_EQ(0, Kestor::Zip::CArchive(bundle, nullptr).Extract(wxString(folder.string())));
+        std::vector<SRawEntry> entries;
+        for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (const std::string name = fs::relative(e.path(), folder).generic_string();
+                e.is_regular_file() && name != without)
+                entries.emplace_back(name, ReadRawFile(e.path()));
+        return entries;
+    }
     VeskSim::SSimPartition& SimSamples(const VeskSim::SInstrument& instrument)
     {
         return instrument.flash->Partitions().at(
@@ -349,18 +375,13 @@ TEST_F(BundleTest, BundlesThatCannotBeUsedAreRefused)
     namespace fs = std::filesystem;
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const std::int32_t program = PartitionIndex("Program");
-    const wxString bundle = BundlePath("Good");
-    script.chosenPath = bundle;
-    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Good"));
-    Settle();
+    const wxString bundle = UploadFirstProgram("Good");
     const fs::path unpacked = scratch / "unpacked";
-    ASSERT_EQ(0, Kestor::Zip::CArchive(bundle, nullptr).Extract(wxString(unpacked.string())));
+    const std::vector<SRawEntry> payloads = UnpackedEntries(bundle, unpacked, "meta.xml");
     const std::string meta = ReadRawFile(unpacked / "meta.xml");
-    auto variant = [&](const std::string& name, const std::string& newMeta, std::vector<SRawEntry> extra = {}) {
-        std::vector<SRawEntry> entries;
-        for (const auto& e : fs::recursive_directory_iterator(unpacked))
-            if (e.is_regular_file() && e.path().filename() != "meta.xml")
-                entries.emplace_back(fs::relative(e.path(), unpacked).string(), ReadRawFile(e.path()));
+    auto variant = [&](const std::string& name, const std::string& newMeta,
+                       std::vector<SRawEntry> extra = {}) {
+        std::vector<SRawEntry> entries = payloads;
         entries.emplace_back("meta.xml", newMeta);
         entries.insert(entries.end(), extra.begin(), extra.end());
         const wxString path = BundlePath(name);
@@ -599,20 +620,11 @@ TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
 // the same bundle whole downloads.
 TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSent)
 {
-    namespace fs = std::filesystem;
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const std::int32_t program = PartitionIndex("Program");
-    const wxString bundle = BundlePath("Whole");
-    script.chosenPath = bundle;
-    ASSERT_EQ(0u, manager->UploadBundle(LocationList{SFileLocation(program, 0, 0)}, 0, "Whole"));
-    Settle();
-    ASSERT_EQ("Bundle uploaded successfully.", LastStatus()) << ErrorsText();
-    const fs::path unpacked = scratch / "unpacked";
-    ASSERT_EQ(0, Kestor::Zip::CArchive(bundle, nullptr).Extract(wxString(unpacked.string())));
-    std::vector<SRawEntry> entries;
-    for (const auto& e : fs::recursive_directory_iterator(unpacked))
-        if (e.is_regular_file())
-            entries.emplace_back(fs::relative(e.path(), unpacked).generic_string(), ReadRawFile(e.path()));
+    const wxString bundle = UploadFirstProgram("Whole");
+    ASSERT_FALSE(HasFailure());
+    const std::vector<SRawEntry> entries = UnpackedEntries(bundle, scratch / "unpacked");
     const auto temporary = WorkIn(instrument, disk.Path());
     // The instrument without the program and the sample it uses, so that a
     // download would change it.
