@@ -2624,5 +2624,155 @@ INSTANTIATE_TEST_SUITE_P(Fat32, DamagedArchiveTest, ::testing::Values(EDisk::Fat
 INSTANTIATE_TEST_SUITE_P(Exfat, DamagedArchiveTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs));
 
+// The working folder of a restore on the disk goes while the restore checks
+// the archive, at each moment the check lets the toolkit draw: before each
+// partition's check and before each file's content is read against its
+// header's checksum (its header read). It is removed there, a file of it
+// becomes one that cannot be opened (a socket, where the disk takes one),
+// and, where the disk is a file system mounted for the test, the stick is
+// unmounted. One file in every partition, so that the file the check reads
+// next is the partition's; the instrument wiped before each restore, so
+// that a restore that took the partitions for empty would call it up to
+// date. Each ends the restore naming that file and the system's reason,
+// sends nothing and never calls the archive not valid; the archive, whole,
+// restores every file afterwards.
+class PulledWorkingFolderTest : public OnEveryDiskTest {};
+
+TEST_P(PulledWorkingFolderTest, ARestoreWhoseWorkingFolderGoesNamesTheFileAndTheSystemsReason)
+{
+    VeskSim::SPopulateSpec content;
+    content.filesPerPartition = 1;
+    content.payload = 500;
+    content.largePayload = 3000;
+    const VeskSim::SInstrument instrument = ConnectFilled(46, content);
+    const FlashSnapshot before = Snapshot(instrument);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string() + "/", 0)) << working;
+    const std::string archiveName = Str(wxFileName(archive).GetFullName());
+
+    // The moments of the check in their order, each with the entry of the
+    // file the check reads next: at a partition's check, its file (or the
+    // next partition's, where it holds none); at a file's content, that file.
+    const std::vector<std::string> entries = Entries(archive);
+    std::vector<std::string> fileOf; // of each partition the restore checks, in its order
+    for (const auto& partition : BackupFeature().GetParams().partitions) {
+        const std::string folder = Str(manager->GetPartition(partition.index)->GetName()) + "/";
+        std::vector<std::string> files;
+        for (const std::string& entry : entries)
+            if (entry.rfind(folder, 0) == 0)
+                files.push_back(entry);
+        ASSERT_LE(files.size(), 1u) << folder;
+        fileOf.push_back(files.empty() ? std::string() : files.front());
+    }
+    struct SMoment {
+        std::string next;   // the entry of the file read next
+        bool content;       // the file's content, its header read
+    };
+    std::vector<SMoment> moments;
+    std::vector<std::size_t> checks; // the moments of the partitions' checks
+    for (std::size_t k = 0; k < fileOf.size(); ++k) {
+        std::string next;
+        for (std::size_t j = k; j < fileOf.size() && next.empty(); ++j)
+            next = fileOf[j];
+        checks.push_back(moments.size());
+        moments.push_back({next, false});
+        if (!fileOf[k].empty())
+            moments.push_back({fileOf[k], true});
+    }
+    ASSERT_FALSE(fileOf.back().empty()) << "the last partition holds a file";
+    ASSERT_GE(checks.size(), 4u);
+
+    // Counts the moments of the restore's check (once the contents dialog
+    // was answered), and acts at one of them.
+    std::size_t seen = 0;
+    std::size_t moment = 0;
+    std::function<void()> atMoment;
+    script.onQuestion = [&] {
+        if (!script.contentsTree.empty())
+            seen = 0;
+    };
+    script.onYield = [&] {
+        if (seen++ == moment && atMoment)
+            std::exchange(atMoment, nullptr)();
+    };
+    auto restore = [&] {
+        Wipe(instrument);
+        script.boxes.clear();
+        script.contentsTree.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        ClearTranscript();
+        seen = SIZE_MAX / 2;
+        RunRestore(archive);
+    };
+    // A whole restore passes every moment.
+    restore();
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ(moments.size(), seen);
+    EXPECT_TRUE(before == Snapshot(instrument));
+
+    const std::string gone = "No such file or directory";
+    auto expectNamed = [&](const std::string& entry, const std::string& reason) {
+        const std::string failed = "Unable to read " + working + "/" + entry + ": " + reason;
+        EXPECT_EQ("Restore not completed: " + failed, LastStatus());
+        EXPECT_EQ(std::vector<std::string>{"[Restore Failed] The files of the backup archive " + archiveName +
+                                           " cannot be read from the working folder of the restore.\n\n" +
+                                           failed + "\n\nNothing on the instrument was changed."},
+                  progress.errors);
+        EXPECT_TRUE(script.boxes.empty()) << ErrorsText();
+        EXPECT_EQ("", Describe(Snapshot(instrument))) << "nothing sent";
+        EXPECT_EQ(0u, CreatesSinceClear());
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    };
+    std::optional<bool> sockets; // whether the disk takes a socket
+    for (moment = 0; moment < moments.size(); ++moment) {
+        const SMoment& at = moments[moment];
+        SCOPED_TRACE("at moment " + std::to_string(moment) + ", before " + at.next + " is read" +
+                     (at.content ? " (its content)" : ""));
+        bool removed = false;
+        atMoment = [&] { removed = std::filesystem::remove_all(working) > 0; };
+        restore();
+        EXPECT_TRUE(removed);
+        expectNamed(at.next, gone);
+
+        if (!at.content || sockets == false)
+            continue;
+        bool put = false;
+        atMoment = [&] { put = PutSocketAt(working + "/" + at.next); };
+        restore();
+        if (!sockets.has_value() && !put) {
+            sockets = false;
+            continue;
+        }
+        sockets = true;
+        EXPECT_TRUE(put);
+        expectNamed(at.next, "No such device or address");
+    }
+    atMoment = nullptr;
+    restore();
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
+    EXPECT_TRUE(sockets == true || disk.IsMount()) << "the test's own folder takes a socket";
+
+    // The stick unmounted at the second partition's check.
+    if (disk.IsMount()) {
+        moment = checks[1];
+        atMoment = [&] { disk.Pull(); };
+        restore();
+        expectNamed(moments[moment].next, gone);
+    }
+    script.onYield = nullptr;
+    script.onQuestion = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, PulledWorkingFolderTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, PulledWorkingFolderTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, PulledWorkingFolderTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, PulledWorkingFolderTest, ::testing::Values(EDisk::Ntfs));
+
 } // namespace
 } // namespace FeatureTest

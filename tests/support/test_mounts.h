@@ -26,6 +26,9 @@ public:
     CMountedFolder& operator=(const CMountedFolder&) = delete;
 
     bool IsMounted() const { return m_mounted; }
+    // Unmounts it now, as a stick pulled (lazily where something keeps it
+    // busy): what lay below the folder is gone.
+    void Pull() { Unmount(); }
     // Why it could not be mounted.
     const std::string& WhyNot() const { return m_whyNot; }
     const std::filesystem::path& Path() const { return m_folder; }
