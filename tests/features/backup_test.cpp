@@ -2686,8 +2686,8 @@ TEST_P(PulledWorkingFolderTest, ARestoreWhoseWorkingFolderGoesNamesTheFileAndThe
     ASSERT_FALSE(fileOf.back().empty()) << "the last partition holds a file";
     ASSERT_GE(checks.size(), 4u);
 
-    // Counts the moments of the restore's check (once the contents dialog
-    // was answered), and acts at one of them.
+    // Counts the moments of the restore's check (from the contents dialog
+    // on), and acts at one of them.
     std::size_t seen = 0;
     std::size_t moment = 0;
     std::function<void()> atMoment;
