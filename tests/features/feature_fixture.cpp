@@ -207,6 +207,11 @@ void CTestDisk::Pull()
         m_mount->Pull();
 }
 
+bool CTestDisk::EndProcess()
+{
+    return m_mount && m_mount->EndProcess();
+}
+
 std::string Describe(const FlashSnapshot& snapshot)
 {
     std::string text;

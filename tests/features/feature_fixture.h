@@ -100,9 +100,11 @@ public:
     std::string WhyNot() const;
     const std::filesystem::path& Path() const { return m_path; }
     // Whether it is a file system mounted for the test; Pull unmounts it
-    // now, as a stick pulled, whatever keeps it busy.
+    // now, as a stick pulled, whatever keeps it busy; EndProcess ends the
+    // process of its file system (false, with WhyNot, where none runs).
     bool IsMount() const { return m_mount != nullptr; }
     void Pull();
+    bool EndProcess();
 
 private:
     std::unique_ptr<VeskTest::CMountedFolder> m_mount;
