@@ -2796,5 +2796,204 @@ INSTANTIATE_TEST_SUITE_P(Fat32, HalfWrittenFileTest, ::testing::Values(EDisk::Fa
 INSTANTIATE_TEST_SUITE_P(Exfat, HalfWrittenFileTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, HalfWrittenFileTest, ::testing::Values(EDisk::Ntfs));
 
+// The working folder of a restore on the disk goes while the restore checks
+// the archive, at a moment the check lets the toolkit draw: before each
+// partition's check, or before a file's content is read against its
+// header's checksum (its header read). One file in every partition, so that
+// the file the check reads next is the partition's; the instrument wiped
+// before each restore, so that a restore that took the partitions for empty
+// would call it up to date. Each pull ends the restore naming that file and
+// the system's reason, sends nothing and never calls the archive not valid.
+class PulledWorkingFolderTest : public OnEveryDiskTest {
+protected:
+    // A moment of the check, with the entry of the file the check reads
+    // next: at a partition's check, its file (or the next partition's,
+    // where it holds none); at a file's content, that file.
+    struct SMoment {
+        std::string next;
+        bool content = false;
+    };
+
+    // The instrument filled, its backup made with the working folders on
+    // the disk, and the moments of its restore's check, from the archive's
+    // entries.
+    void SetUp() override
+    {
+        OnEveryDiskTest::SetUp();
+        if (IsSkipped())
+            return;
+        VeskSim::SPopulateSpec content;
+        content.filesPerPartition = 1;
+        content.payload = 500;
+        content.largePayload = 3000;
+        instrument = ConnectFilled(46, content);
+        before = Snapshot(instrument);
+        temporary = WorkIn(instrument, disk.Path());
+        archive = ArchivePath();
+        RunBackup(archive);
+        ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        working = Str(BackupFeature().GetWorkingFolder());
+        ASSERT_EQ(0u, working.rfind(disk.Path().string() + "/", 0)) << working;
+
+        const std::vector<std::string> entries = Entries(archive);
+        std::vector<std::string> fileOf; // of each partition the restore checks, in its order
+        for (const auto& partition : BackupFeature().GetParams().partitions) {
+            const std::string folder = Str(manager->GetPartition(partition.index)->GetName()) + "/";
+            std::vector<std::string> files;
+            for (const std::string& entry : entries)
+                if (entry.rfind(folder, 0) == 0)
+                    files.push_back(entry);
+            ASSERT_LE(files.size(), 1u) << folder;
+            fileOf.push_back(files.empty() ? std::string() : files.front());
+        }
+        for (std::size_t k = 0; k < fileOf.size(); ++k) {
+            std::string next;
+            for (std::size_t j = k; j < fileOf.size() && next.empty(); ++j)
+                next = fileOf[j];
+            checks.push_back(moments.size());
+            moments.push_back({next, false});
+            if (!fileOf[k].empty())
+                moments.push_back({fileOf[k], true});
+        }
+        ASSERT_FALSE(fileOf.back().empty()) << "the last partition holds a file";
+        ASSERT_GE(checks.size(), 4u);
+
+        // Counts the moments of the restore's check from the contents
+        // dialog on, and acts at one of them.
+        script.onQuestion = [this] {
+            if (!script.contentsTree.empty())
+                m_seen = 0;
+        };
+        script.onYield = [this] {
+            if (m_seen++ == m_moment && m_action)
+                std::exchange(m_action, nullptr)();
+        };
+    }
+    void TearDown() override
+    {
+        script.onYield = nullptr;
+        script.onQuestion = nullptr;
+        OnEveryDiskTest::TearDown();
+    }
+
+    // The archive restored onto the wiped instrument, the action taken at
+    // that moment of the check (none: a whole restore); the moments the
+    // check passed.
+    std::size_t RestoreActingAt(std::size_t moment, std::function<void()> action)
+    {
+        Wipe(instrument);
+        script.boxes.clear();
+        script.contentsTree.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        ClearTranscript();
+        m_moment = moment;
+        m_action = std::move(action);
+        m_seen = SIZE_MAX / 2;
+        RunRestore(archive);
+        m_action = nullptr;
+        return m_seen;
+    }
+    // The restore ended naming the file of that entry and the reason, and
+    // sent nothing. Where the disk fails for good, the end of the job, which
+    // makes the working folder anew, may tell last that it cannot.
+    void ExpectNamed(const std::string& entry, const std::string& reason, bool failsForGood = false)
+    {
+        const std::string failed = "Unable to read " + working + "/" + entry + ": " + reason;
+        if (failsForGood && LastStatus() == "Unable to create a working folder in " + disk.Path().string())
+            EXPECT_TRUE(HasStatus("Restore not completed: " + failed)) << ErrorsText();
+        else
+            EXPECT_EQ("Restore not completed: " + failed, LastStatus());
+        EXPECT_EQ(std::vector<std::string>{"[Restore Failed] The files of the backup archive " +
+                                           Str(wxFileName(archive).GetFullName()) +
+                                           " cannot be read from the working folder of the restore.\n\n" +
+                                           failed + "\n\nNothing on the instrument was changed."},
+                  progress.errors);
+        EXPECT_TRUE(script.boxes.empty()) << ErrorsText();
+        EXPECT_EQ("", Describe(Snapshot(instrument))) << "nothing sent";
+        EXPECT_EQ(0u, CreatesSinceClear());
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+
+    VeskSim::SInstrument instrument;
+    FlashSnapshot before;
+    std::unique_ptr<VeskTest::CScopedEnv> temporary;
+    wxString archive;
+    std::string working;
+    std::vector<SMoment> moments;
+    std::vector<std::size_t> checks; // the moments of the partitions' checks
+
+private:
+    std::size_t m_seen = 0;
+    std::size_t m_moment = 0;
+    std::function<void()> m_action;
+};
+
+// At every moment: the working folder removed, and at each file's content a
+// file of it made one that cannot be opened (a socket, where the disk takes
+// one); where the disk is a file system mounted for the test, the stick
+// unmounted at the second partition's check. The archive, whole, restores
+// every file afterwards.
+TEST_P(PulledWorkingFolderTest, ARestoreWhoseWorkingFolderGoesNamesTheFileAndTheSystemsReason)
+{
+    EXPECT_EQ(moments.size(), RestoreActingAt(0, nullptr)) << "a whole restore passes every moment";
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
+
+    const std::string gone = "No such file or directory";
+    std::optional<bool> sockets; // whether the disk takes a socket
+    for (std::size_t moment = 0; moment < moments.size(); ++moment) {
+        const SMoment& at = moments[moment];
+        SCOPED_TRACE("at moment " + std::to_string(moment) + ", before " + at.next + " is read" +
+                     (at.content ? " (its content)" : ""));
+        bool removed = false;
+        RestoreActingAt(moment, [&] { removed = std::filesystem::remove_all(working) > 0; });
+        EXPECT_TRUE(removed);
+        ExpectNamed(at.next, gone);
+
+        if (!at.content || sockets == false)
+            continue;
+        bool put = false;
+        RestoreActingAt(moment, [&] { put = PutSocketAt(working + "/" + at.next); });
+        if (!sockets.has_value() && !put) {
+            sockets = false;
+            continue;
+        }
+        sockets = true;
+        EXPECT_TRUE(put);
+        ExpectNamed(at.next, "No such device or address");
+    }
+    EXPECT_TRUE(sockets == true || disk.IsMount()) << "the test's own folder takes a socket";
+    RestoreActingAt(0, nullptr);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
+
+    if (disk.IsMount()) {
+        SCOPED_TRACE("the stick unmounted");
+        RestoreActingAt(checks[1], [&] { disk.Pull(); });
+        ExpectNamed(moments[checks[1]].next, gone);
+    }
+}
+
+// Where the disk is a file system mounted for the test, its process ended
+// (a driver whose stick went) before the content of the second partition's
+// file is read: every later read fails.
+TEST_P(PulledWorkingFolderTest, ARestoreWhoseStickFailsNamesTheFileAndTheSystemsReason)
+{
+    if (!disk.IsMount())
+        GTEST_SKIP() << "the test's own folder has no process of its own";
+    const std::size_t moment = checks[1] + 1;
+    ASSERT_TRUE(moments[moment].content);
+    bool ended = false;
+    RestoreActingAt(moment, [&] { ended = disk.EndProcess(); });
+    EXPECT_TRUE(ended) << disk.WhyNot();
+    ExpectNamed(moments[moment].next, "Transport endpoint is not connected", true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, PulledWorkingFolderTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, PulledWorkingFolderTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, PulledWorkingFolderTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, PulledWorkingFolderTest, ::testing::Values(EDisk::Ntfs));
+
 } // namespace
 } // namespace FeatureTest

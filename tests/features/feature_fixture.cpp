@@ -51,6 +51,12 @@ int CScriptUI::ShowBundleDownload(const SBundleDownloadDialog& dialog, SBundleDo
     return bundleAnswer;
 }
 
+void CScriptUI::Yield()
+{
+    if (onYield)
+        onYield();
+}
+
 bool CScriptUI::Has(const std::string& prefix) const
 {
     for (const std::string& box : boxes)
@@ -193,6 +199,17 @@ bool CTestDisk::IsReady() const
 std::string CTestDisk::WhyNot() const
 {
     return m_mount ? m_mount->WhyNot() : std::string();
+}
+
+void CTestDisk::Pull()
+{
+    if (m_mount)
+        m_mount->Pull();
+}
+
+bool CTestDisk::EndProcess()
+{
+    return m_mount && m_mount->EndProcess();
 }
 
 std::string Describe(const FlashSnapshot& snapshot)

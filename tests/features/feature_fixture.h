@@ -30,6 +30,7 @@ public:
     bool ChooseFile(const SFileChoice& choice, wxString& path) override;
     int ShowBackupContents(const wxString& archivePath, const wxString& folder) override;
     int ShowBundleDownload(const SBundleDownloadDialog& dialog, SBundleDownloadChoice& choice) override;
+    void Yield() override;
 
     bool Has(const std::string& prefix) const;
 
@@ -43,6 +44,7 @@ public:
     SBundleDownloadChoice bundleChoice;
     SBundleDownloadDialog lastBundleDialog;
     std::function<void()> onQuestion; // runs inside every message box and dialog
+    std::function<void()> onYield;    // runs where a job lets the toolkit draw during long work
 };
 
 // One file as the simulator holds it (what the file-transfer protocol
@@ -97,6 +99,12 @@ public:
     bool IsReady() const;
     std::string WhyNot() const;
     const std::filesystem::path& Path() const { return m_path; }
+    // Whether it is a file system mounted for the test; Pull unmounts it
+    // now, as a stick pulled, whatever keeps it busy; EndProcess ends the
+    // process of its file system (false, with WhyNot, where none runs).
+    bool IsMount() const { return m_mount != nullptr; }
+    void Pull();
+    bool EndProcess();
 
 private:
     std::unique_ptr<VeskTest::CMountedFolder> m_mount;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -166,6 +167,23 @@ void CMountedFolder::Unmount()
     m_mounted = false;
 }
 
+bool CMountedFolder::EndProcess()
+{
+    const std::vector<pid_t> running =
+        m_program.empty() ? std::vector<pid_t>() : ProcessesWith(m_program, m_argument);
+    if (running.empty()) {
+        m_whyNot = "no process serves " + m_folder.string();
+        return false;
+    }
+    for (pid_t pid : running)
+        ::kill(pid, SIGKILL);
+    if (!WaitUntil([&] { return ProcessesWith(m_program, m_argument).empty(); })) {
+        m_whyNot = "the process of " + m_folder.string() + " does not end";
+        return false;
+    }
+    return true;
+}
+
 bool CMountedFolder::CanMountFuse(const std::vector<std::string>& tools, const std::string& packages)
 {
     if (::geteuid() != 0)
@@ -225,6 +243,8 @@ CExfatStick::CExfatStick(const fs::path& folder) : CMountedFolder(folder)
         return;
     }
     m_loop = out.substr(0, out.find('\n'));
+    m_program = "mount.exfat-fuse";
+    m_argument = m_loop;
     if (!Mount("mount.exfat-fuse " + Quote(m_loop), kFuseMagic, "the exFAT image")) {
         Run("losetup -d " + Quote(m_loop), 20);
         m_loop.clear();
@@ -244,6 +264,8 @@ CFatStick::CFatStick(const fs::path& folder) : CMountedFolder(folder)
         return;
     // FAT32 needs some 33 MB at the least.
     m_image = MakeImage("64M", "mkfs.vfat -F 32", "FAT32");
+    m_program = "fusefat";
+    m_argument = m_image;
     if (!m_image.empty())
         MountImage();
 }
@@ -273,6 +295,8 @@ CNtfsFolder::CNtfsFolder(const fs::path& folder) : CMountedFolder(folder)
     if (!CanMountFuse({"mkntfs", "lowntfs-3g", "umount"}, "package ntfs-3g"))
         return;
     const std::string image = MakeImage("32M", "mkntfs --force --quick --quiet", "NTFS");
+    m_program = "lowntfs-3g";
+    m_argument = image;
     if (!image.empty())
         Mount("lowntfs-3g -o ignore_case " + Quote(image), kFuseMagic, "the NTFS image");
 }

@@ -26,6 +26,14 @@ public:
     CMountedFolder& operator=(const CMountedFolder&) = delete;
 
     bool IsMounted() const { return m_mounted; }
+    // Unmounts it now, as a stick pulled (lazily where something keeps it
+    // busy): what lay below the folder is gone.
+    void Pull() { Unmount(); }
+    // Ends the process of its FUSE file system now, as a driver whose stick
+    // went: every later use of the folder fails ("Transport endpoint is not
+    // connected") until it is unmounted. False, with WhyNot, when no such
+    // process runs (a file system of no process of its own).
+    bool EndProcess();
     // Why it could not be mounted.
     const std::string& WhyNot() const { return m_whyNot; }
     const std::filesystem::path& Path() const { return m_folder; }
@@ -46,6 +54,11 @@ protected:
     std::filesystem::path m_folder;
     bool m_mounted = false;
     std::string m_whyNot;
+    // The program of the FUSE process that serves the folder and an
+    // argument it was started with (its image or device), as /proc shows
+    // them; empty for a file system of no process of its own.
+    std::string m_program;
+    std::string m_argument;
 };
 
 // An exFAT image mounted through FUSE; the image lies beside the folder.

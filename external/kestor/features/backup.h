@@ -10,7 +10,9 @@
 // files meanwhile fails instead of writing a mixed archive; a restore checks
 // the whole archive (its entries, every file's header, place and content
 // against its header's checksum, the room in every partition) before
-// anything on the instrument changes, and names a file that fails; it plans
+// anything on the instrument changes, and names a file that fails (one its
+// working folder's disk does not give, a stick pulled or its folder removed,
+// with the system's reason, never as an archive that is not valid); it plans
 // moves that put every file where the archive says whatever cycles they
 // form, and names the files it could not restore when it is interrupted.
 //
@@ -256,6 +258,14 @@ private:
     std::int32_t PartitionOfFolder(const wxString& name) const;
     // The folders of the working folder's top that are the partition's.
     std::vector<wxString> FoldersOfPartition(std::uint32_t partition) const;
+    // The files the unpacking wrote into the partition's folders (the
+    // folder of its name in any letter case), by their paths as written,
+    // hidden ones (a name, or a folder's below the partition's, that
+    // begins with a dot) and the clutter of other systems left out; never
+    // what a listing of the working folder shows, which a disk that goes
+    // shows empty. hasFolder tells whether the unpacking wrote any file
+    // into such a folder at all.
+    std::vector<wxString> FilesOfPartition(std::uint32_t partition, bool& hasFolder) const;
 
     // Restore.
     std::uint32_t RestoreStep();
@@ -311,6 +321,9 @@ private:
     // names an unpacking wrote into it, by their keys (relative paths).
     bool m_caseBlind = false;
     std::map<wxString, wxString> m_writtenNames;
+    // The files an unpacking wrote, by their paths relative to the working
+    // folder as written (renamed where MakeWrittenNamesUnique renamed them).
+    std::vector<wxString> m_writtenFiles;
     // The entries the unpacking's files were renamed from to make their
     // names unique, by the keys of their new names.
     std::map<wxString, wxString> m_renamedEntries;

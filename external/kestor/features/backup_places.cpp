@@ -69,6 +69,7 @@ wxString CBackup::NameKey(const wxString& relative) const
 void CBackup::NoteWrittenNames(const wxArrayString& entries, const std::map<wxString, wxDateTime>& dates)
 {
     m_renamedEntries.clear();
+    m_writtenFiles.clear();
     m_entryDates.Take(entries, dates, [this](const wxString& name) { return NameKey(name); });
     const wxString separator = NativeSeparator();
     for (const wxString& entry : entries) {
@@ -77,6 +78,8 @@ void CBackup::NoteWrittenNames(const wxArrayString& entries, const std::map<wxSt
             path += (path.empty() ? wxString() : separator) + part;
             m_writtenNames.emplace(NameKey(path), path);
         }
+        if (!path.empty())
+            m_writtenFiles.push_back(path);
     }
 }
 
@@ -103,6 +106,7 @@ void CBackup::MakeWrittenNamesUnique(const wxArrayString& entries)
                 return false;
             m_writtenNames.erase(NameKey(from));
             m_writtenNames.insert_or_assign(NameKey(to), to);
+            std::replace(m_writtenFiles.begin(), m_writtenFiles.end(), from, to);
             // A file renamed twice keeps the entry it was unpacked from.
             wxString entry = from;
             if (const auto earlier = m_renamedEntries.find(NameKey(from));
@@ -179,6 +183,23 @@ std::vector<wxString> CBackup::FoldersOfPartition(std::uint32_t partition) const
     }
     std::sort(folders.begin(), folders.end());
     return folders;
+}
+
+std::vector<wxString> CBackup::FilesOfPartition(std::uint32_t partition, bool& hasFolder) const
+{
+    hasFolder = false;
+    std::vector<wxString> files;
+    for (const wxString& written : m_writtenFiles) {
+        const wxArrayString parts = wxSplit(written, NativeSeparator().Last(), '\0');
+        if (parts.size() < 2 || PartitionOfFolder(parts[0]) != static_cast<std::int32_t>(partition))
+            continue;
+        hasFolder = true;
+        const bool hidden = std::any_of(parts.begin() + 1, parts.end(),
+                                        [](const wxString& part) { return part.StartsWith("."); });
+        if (!hidden && !Kestor::FileSystem::IsClutterFile(parts.Last()))
+            files.push_back(m_folder.GetPath() + NativeSeparator() + written);
+    }
+    return files;
 }
 
 wxString CBackup::StagingFolder(std::uint32_t round) const

@@ -6,11 +6,11 @@
 #include "kestor/features/backup.h"
 
 #include "kestor/base/file_collection.h"
-#include "kestor/base/file_system.h"
 #include "kestor/features/feature_ui.h"
 #include "kestor/features/meta_xml.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
+#include "kestor/filestream/backup_tools.h"
 #include "kestor/filestream/stream_errors.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -18,6 +18,7 @@
 #include "kestor/zip/case_fold.h"
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <algorithm>
 #include <set>
@@ -125,6 +126,11 @@ std::uint32_t CBackup::RestoreStep()
         banks.clear();
     // Every partition is checked before anything is queued.
     for (const SBackupParams::SPartitionEntry& entry : m_params.partitions) {
+        // The check reads the whole archive again: the toolkit draws between
+        // its parts.
+        GetUI().Yield();
+        if (Interrupted(STATE_RESTORE_SYNC))
+            return RESULT_CANCELLED;
         const std::uint32_t code = CheckRestorePartition(entry.index, entry.whole != 0);
         if (Interrupted(STATE_RESTORE_SYNC))
             return RESULT_CANCELLED;
@@ -241,28 +247,45 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
     if (!p)
         return RESULT_NOT_CONNECTED;
     // The partition's folders: the one of its name, or of its name in
-    // another letter case (renamed by hand or by another tool).
-    const std::vector<wxString> folders = FoldersOfPartition(partition);
-    if (folders.empty())
-        return RESULT_SUCCESS; // the partition stays as it is
-    // Every file under the name the archive gives it, whatever case the
-    // folder's listing shows, and with the date the archive gives it,
-    // whatever the working folder's disk kept (FAT keeps two seconds).
+    // another letter case (renamed by hand or by another tool), as the
+    // unpacking wrote them; none: the partition stays as it is.
+    bool hasFolder = false;
+    const std::vector<wxString> written = FilesOfPartition(partition, hasFolder);
+    if (!hasFolder)
+        return RESULT_SUCCESS;
+    // Every file under the name the archive gives it, and with the date the
+    // archive gives it, whatever the working folder's disk kept (FAT keeps
+    // two seconds).
     CLocalFileCollection files;
-    for (const wxString& folder : folders) {
-        CLocalFileCollection listed;
-        listed.AddFolder(folder, 0);
-        for (std::uint32_t i = 0; i < listed.GetCount(); ++i) {
-            const CLocalFilePtr file = CLocalFile::Create(AsWritten(listed.GetAt(i)->GetFullPath()));
-            file->SetDate(ArchiveDateOf(file->GetFullPath()));
-            files.Add(file);
-        }
+    for (const wxString& path : written) {
+        const CLocalFilePtr file = CLocalFile::Create(path);
+        file->SetDate(ArchiveDateOf(path));
+        files.Add(file);
     }
     files.Sort(0); // by the place each file names, then by name
     auto corrupt = [&](const wxString& reason) {
         GetHost().SetStatusText(this, "Restore failed: Backup archive is not valid");
         GetUI().ShowMessage(kCorrupt + reason, "Backup Archive Not Valid", wxOK | wxICON_ERROR);
         return RESULT_UNKNOWN;
+    };
+    // A file the check cannot take: where the working folder's disk does not
+    // give it (a stick pulled, its folder removed, reads that fail), the
+    // restore ends naming it with the system's reason, as the archive may be
+    // whole; else the archive is not valid for that reason.
+    auto refuse = [&](const CLocalFilePtr& file, const wxString& reason) {
+        file->Close();
+        const wxString path = file->GetFullPath();
+        if (const int error = Kestor::FileManager::Util::ReadThroughError(path)) {
+            const wxString failed = "Unable to read " + path + ": " + wxSysErrorMsgStr(error);
+            GetHost().SetStatusText(this, "Restore not completed: " + failed);
+            GetHost().ShowError(this,
+                                "The files of the backup archive " + m_archiveName +
+                                    " cannot be read from the working folder of the restore.\n\n" + failed +
+                                    "\n\nNothing on the instrument was changed.",
+                                "Restore Failed");
+            return RESULT_LOCAL_FILE_ERROR;
+        }
+        return corrupt(reason);
     };
     // A file of the archive as the archive names it: its entry, also where
     // the unpacking had to give it another name.
@@ -299,14 +322,18 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         const CLocalFilePtr file = files.GetAt(i);
         // A file that opens as no instrument file, or whose content does not
         // match its header's checksum (damaged in the archive), never
-        // reaches the instrument.
+        // reaches the instrument. Its content is read whole here (the long
+        // part of the check: the toolkit draws meanwhile).
+        GetUI().Yield();
+        if (Interrupted(STATE_RESTORE_SYNC))
+            return RESULT_CANCELLED;
         if (const wxString problem = UnpackedFileProblem(file, ArchiveEntryOf(file->GetFullPath()));
             !problem.empty())
-            return corrupt(problem);
+            return refuse(file, problem);
         SFileLocation target;
         std::uint32_t size = 0;
         if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
-            return corrupt(file->GetOpenErrorText());
+            return refuse(file, file->GetOpenErrorText());
         headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering
         // of banks, or none) leaves the place to the file manager.
@@ -391,10 +418,9 @@ void CBackup::CollectLeftOut()
         for (const auto& [bank, files] : m_archiveFiles[entry.index])
             for (std::uint32_t i = 0; i < files.GetCount(); ++i)
                 taken.insert(NameKey(EntryName(files.GetAt(i)->GetFullPath())));
-    wxArrayString listed;
-    Kestor::FileSystem::TraverseFolder(m_folder.GetPath(), nullptr, &listed);
-    for (const wxString& path : listed) {
-        const wxString written = AsWritten(path);
+    // What the unpacking wrote, never a listing of the working folder.
+    for (const wxString& relative : m_writtenFiles) {
+        const wxString written = m_folder.GetPath() + NativeSeparator() + relative;
         const wxString entry = EntryName(written);
         if (NameKey(entry) == NameKey(CBackupMeta::FILE_NAME) ||
             Kestor::FileSystem::IsClutterFile(wxFileName(written).GetFullName()) ||

@@ -143,14 +143,19 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, in
     return output.Close() ? STREAM_SUCCESS : failed();
 }
 
-wxString ReadFailureText(const wxString& path, uint32_t code)
+int ReadThroughError(const wxString& path)
 {
     CBufferedFile file(path, "rb");
     std::vector<uint8_t> piece(COPY_PIECE);
     while (file.IsOpen() && file.Read(piece.data(), piece.size()) == piece.size()) {
     }
-    if (file.GetSystemError() != 0)
-        return wxSysErrorMsgStr(file.GetSystemError());
+    return file.GetSystemError();
+}
+
+wxString ReadFailureText(const wxString& path, uint32_t code)
+{
+    if (const int error = ReadThroughError(path))
+        return wxSysErrorMsgStr(error);
     return StreamErrorText(code);
 }
 

@@ -27,6 +27,10 @@ bool GetStreamType(const wxString& path, uint32_t& type);
 // when given, tells the system's reason, or CSafeFileWriter::NOT_KEPT when
 // the new file did not read back as written).
 uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError = nullptr);
+// The system's error number when the file at path cannot be opened or read
+// to its end (its disk fails: a stick pulled, its folder removed, reads that
+// fail); 0 when it reads through, whatever its bytes hold.
+int ReadThroughError(const wxString& path);
 // Why the file at path cannot be read, for the user, once opening or reading
 // it as an instrument file answered code (not 0): the system's reason when
 // the file cannot be opened or read through ("No such device or address",
