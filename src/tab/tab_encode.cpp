@@ -194,8 +194,8 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     }
     m_transfer = transfer;
     // The lock is free while idle and while a transfer runs (the transfer
-    // gave it back): the new run takes it, so nothing edits the project
-    // while it is converted.
+    // gave it back): the new run takes it, which holds the keys off while
+    // the library is made (the pointer's edits still come: see below).
     if (m_runState == kIdle || m_runState == kTransferring)
         EnableUI(false);
     // The new run replaces one that still encodes.
@@ -204,6 +204,15 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     m_libraryCheck.Stop();
     SetLibrarySize(0);
     m_outputPath = output.GetOutputPath();
+    // The window takes edits while the run goes on (the progress lets the
+    // event loop run from here on, and an undo puts another project in the
+    // current one's place): the run works on a copy of the project as it is
+    // now, a gesture held aside, as a save now writes it.
+    CUndoHistory* history = CUndoHistory::Get();
+    m_runProject = history ? history->WithoutGesture(*project) : nullptr;
+    if (!m_runProject)
+        m_runProject.reset(Project::CProject::Clone(*project));
+    project = nullptr;
 
     sink->BeginJob(true);
     sink->SetYield(true);
@@ -218,13 +227,6 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         m_renderer = m_ownRenderer.get();
     }
     const Kestor::Product::SApplicationInfo app = Kestor::Product::CLimits::GetApplicationInfo();
-    // The window takes edits while the run goes on (the conversion lets the
-    // event loop run): the run works on a copy of the project as it is now,
-    // a gesture held aside, as a save now writes it.
-    CUndoHistory* history = CUndoHistory::Get();
-    m_runProject = history ? history->WithoutGesture(*project) : nullptr;
-    if (!m_runProject)
-        m_runProject.reset(Project::CProject::Clone(*project));
     m_conversion = std::make_unique<Codec::CProject2Struct>(format, *m_runProject, this, *m_renderer,
                                                             Codec::SAppVersion{app.version, app.build});
     if (m_conversion->Build(output) != 0) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/app_state_event.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/graph/plot_marker.h"
@@ -529,16 +530,16 @@ protected:
     // The run the start begins, its end held; the state it was made from.
     void HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start)
     {
+        m_runTune = Tune();
+        m_runName = Name();
+        m_runSamples = Project().GetStrokeCount();
+        m_runSteps = CUndoHistory::Get()->GetUndoCount();
         m_holdEnds = true;
         const int runs = m_runs;
         ASSERT_TRUE(start([&] { return m_runs == runs + 1; }));
         ASSERT_TRUE(WaitFor([&] { return m_heldEnd.arrived; }));
         m_holdEnds = false;
         ASSERT_EQ(m_heldEnd.result, 0);
-        m_runTune = Tune();
-        m_runName = Name();
-        m_runSamples = Project().GetStrokeCount();
-        m_runSteps = CUndoHistory::Get()->GetUndoCount();
     }
     // The held run ends (its transfer, if any, begins): the library it made.
     void EndTheRun()
@@ -682,6 +683,39 @@ TEST_F(FrameRunEdit, AnUndoFromTheMenuWhileTheRunGoesOnStaysUnsaved)
 {
     EditWhileTheRunGoesOn(
         [&] { return Send(CMainFrame::ID_UNDO) && WaitFor([&] { return Tune() == m_runTune - 1; }); }, 'y', 'z', -1);
+}
+
+// Undo from the menu as the run shows its first progress (the window takes
+// events from then on, while the run builds its input), which puts another
+// project in the current one's place: the run goes on with the state it
+// took as it started, and its end is that of an undo made while it ran.
+TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    bool undone = false;
+    const auto onState = [&](CEventAppState& event) {
+        event.Skip();
+        if (!undone && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
+            undone = true;
+            Send(CMainFrame::ID_UNDO);
+        }
+    };
+    m_simple->Bind(EVT_APP_STATE, onState);
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        return Press('s', started);
+    }));
+    m_simple->Unbind(EVT_APP_STATE, onState);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(Tune(), m_runTune - 1);
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_EQ(Tune(), m_runTune - 1);
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_TRUE(Press('y', [&] { return Tune() == m_runTune; })) << Describe();
+    EXPECT_TRUE(ShowsTheRunsStateSaved());
+    EXPECT_EQ(DifferFromAFreshSave(), "");
 }
 
 // The save and transfer button with an instrument, and TUNE + while the
