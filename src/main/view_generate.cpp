@@ -1,7 +1,8 @@
 // Generating the library file of the project and sending it to the
 // instrument: the output format, the save under the instrument's name, the
 // protection of a library that another project generated, the run on the
-// encode page, and the checksum of the new file recorded in the project.
+// encode page, and the checksum of the new file recorded on the state of the
+// project it was made from.
 #include "view.h"
 
 #include <memory>

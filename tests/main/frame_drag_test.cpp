@@ -172,19 +172,27 @@ protected:
             differs += "the library differs; ";
         return differs;
     }
-    // The project file on the disk names the library on the disk by its
-    // checksum, and holds the loop the project shows.
-    ::testing::AssertionResult FilesAgree(double loopStart)
+    // The project file on the disk, loaded, names the library on the disk
+    // by its checksum.
+    ::testing::AssertionResult FileNamesTheLibrary(std::unique_ptr<Project::CProject>& file)
     {
         Project::ProjectFileError error;
-        const std::unique_ptr<Project::CProject> file =
-            Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
+        file = Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
         if (!file)
             return ::testing::AssertionFailure() << "the project file does not load";
         const uint32_t named = file->GetInstrumentParam(kCrc).AsUInt();
         const uint32_t made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string()));
         if (named != made)
             return ::testing::AssertionFailure() << "the file names the library " << named << ", the disk holds " << made;
+        return ::testing::AssertionSuccess();
+    }
+    // The project file on the disk names the library on the disk, and holds
+    // the loop the project shows.
+    ::testing::AssertionResult FilesAgree(double loopStart)
+    {
+        std::unique_ptr<Project::CProject> file;
+        if (::testing::AssertionResult named = FileNamesTheLibrary(file); !named)
+            return named;
         const double kept = file->GetZones().front()->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber();
         if (kept != loopStart)
             return ::testing::AssertionFailure() << "the file's loop starts at " << kept << ", not " << loopStart;
@@ -557,14 +565,11 @@ protected:
     // and names the library on the disk.
     ::testing::AssertionResult FileHoldsTheRunsState()
     {
-        Project::ProjectFileError error;
-        const std::unique_ptr<Project::CProject> file =
-            Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
-        if (!file)
-            return ::testing::AssertionFailure() << "the project file does not load";
-        const uint32_t named = file->GetInstrumentParam(kCrc).AsUInt();
-        if (named != m_made)
-            return ::testing::AssertionFailure() << "the file names the library " << named << ", the run made " << m_made;
+        std::unique_ptr<Project::CProject> file;
+        if (::testing::AssertionResult named = FileNamesTheLibrary(file); !named)
+            return named;
+        if (file->GetInstrumentParam(kCrc).AsUInt() != m_made)
+            return ::testing::AssertionFailure() << "the library on the disk is not the one the run made, " << m_made;
         const double tune = file->GetZones().front()->GetStrokeAt(0)->GetParam(SP::kDetune).GetNumber();
         const wxString name = file->GetInstrumentParam(kName).GetText();
         if (tune != m_runTune || name != m_runName || file->GetStrokeCount() != m_runSamples)
