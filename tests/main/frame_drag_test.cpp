@@ -723,6 +723,25 @@ TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
     EXPECT_EQ(DifferFromAFreshSave(), "");
 }
 
+// A new project made from the menu while the run goes on (the saved
+// project asks nothing): the run's end records nothing on it and saves
+// nothing of it; it stays a new project without a file, and the saved
+// project's file stays as its save wrote it.
+TEST_F(FrameRunEdit, ANewProjectMadeWhileTheRunGoesOnTakesNothingOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
+    const std::string saved = ReadBytes(ProjectFile());
+    ASSERT_TRUE(Send(CMainFrame::ID_NEW));
+    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_EQ(Project().GetStrokeCount(), 0);
+    EXPECT_FALSE(Manager().HasProjectFile());
+    EXPECT_EQ(Crc(), Project::InstrumentParam::kNoLibraryCrc);
+    EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the saved project's file was written again";
+    for (const auto& entry : fs::recursive_directory_iterator(m_scratch / "scratch"))
+        EXPECT_FALSE(entry.path().extension() == ".vsmpproj") << entry.path();
+}
+
 // The save and transfer button with an instrument, and TUNE + while the
 // run goes on: the instrument receives the library the run made, which the
 // project file names and holds the state of; the project shows the edit,

@@ -611,6 +611,10 @@ int CProjectManager::RecordLibrary(uint32_t crc, int64_t size, const Project::CP
         }
         return save ? SaveAsInstrumentName() : kDone;
     }
+    // Another project took the place of the one the job began from (a New
+    // or an Open while it ran): nothing of the job's is this project's.
+    if (madeFrom->GetPath() != m_project->GetPath())
+        return kDone;
     // The project was edited while the library was made: the library
     // belongs to the state it was made from, which the file gets, and an
     // undo back to it finds it saved with its library and size. The

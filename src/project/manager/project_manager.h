@@ -102,7 +102,9 @@ public:
     // the library: with save the file gets that state (named as it is),
     // which becomes the state the file holds, so that an undo back to it
     // finds it saved with the library and its size; the project records no
-    // library and stays changed. The result of the save; kDone without one.
+    // library and stays changed. A project that took the place of the one
+    // the job began from (a New or an Open while it ran) records nothing.
+    // The result of the save; kDone without one.
     int RecordLibrary(uint32_t crc, int64_t size, const Project::CProject* madeFrom, bool save);
 
     // Media folder, consolidation and repair.
