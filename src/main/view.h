@@ -202,7 +202,7 @@ public:
     int GetPendingCommand() const { return m_pendingCommand; }
     // IEncode.
     void OnEncodeStart() override;
-    void OnEncodeDone(int result, const wxString& file) override;
+    void OnEncodeDone(int result, const wxString& file, const SEncodeMade& made) override;
     bool WasToldMissing(const std::vector<const Project::CMediaFile*>& files) override;
 
     // Instrument link notifications (from the main frame's protocol callbacks).

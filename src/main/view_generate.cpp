@@ -1,7 +1,8 @@
 // Generating the library file of the project and sending it to the
 // instrument: the output format, the save under the instrument's name, the
 // protection of a library that another project generated, the run on the
-// encode page, and the checksum of the new file recorded in the project.
+// encode page, and the checksum of the new file recorded on the state of the
+// project it was made from.
 #include "view.h"
 
 #include <memory>
@@ -189,32 +190,18 @@ void CView::OnEncodeStart()
         cache->EnableRendering(false);
 }
 
-void CView::OnEncodeDone(int result, const wxString& file)
+void CView::OnEncodeDone(int result, const wxString& file, const SEncodeMade& made)
 {
     CProjectManager* manager = CProjectManager::Get();
-    Project::CProject* project = CurrentProject();
-    if (result == 0 && manager && project) {
-        using Project::InstrumentParam::kCrc;
-        using Project::InstrumentParam::kCrcProj;
-        if (Kestor::FileSystem::FileExists(file)) {
-            const uint32_t crc = Kestor::FileStream::ReadFileCrc(file);
-            if (crc != kGenerateNoCrc) {
-                {
-                    Project::CSyncScope scope(project);
-                    project->SetInstrumentParam(kCrc, Project::ParamValue::UInt32(crc));
-                    project->SetInstrumentParam(kCrcProj, Project::ParamValue::UInt32(crc));
-                }
-                if (!m_expertMode)
-                    manager->SaveAsInstrumentName();
-            }
-        } else if (!m_expertMode) {
-            {
-                Project::CSyncScope scope(project);
-                project->SetInstrumentParam(kCrc, Project::ParamValue::UInt32(kNoFileCrc));
-                project->SetInstrumentParam(kCrcProj, Project::ParamValue::UInt32(kNoFileCrc));
-            }
-            manager->SaveAsInstrumentName();
-        }
+    if (result == 0 && manager && CurrentProject()) {
+        // The library's checksum goes to the state it was made from, and the
+        // project is saved with it (in the simple mode); a library that
+        // records none shows only its size. A run that wrote no file (it
+        // had nothing to generate) is recorded as such.
+        const bool written = Kestor::FileSystem::FileExists(file);
+        const uint32_t crc = written ? Kestor::FileStream::ReadFileCrc(file) : kNoFileCrc;
+        if (written || !m_expertMode)
+            manager->RecordLibrary(crc, made.size, made.state, !m_expertMode && crc != kGenerateNoCrc);
     }
     if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())
         cache->EnableRendering(true);

@@ -7,6 +7,7 @@
 // operation runs on the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -26,11 +27,22 @@ class IProgress;
 }
 namespace Project {
 class CMediaFile;
+class CProject;
 class CZone;
 } // namespace Project
 namespace VAudio {
 class IRealTimeNotify;
 }
+
+// What a run that wrote its library made it from and how large it is.
+struct SEncodeMade {
+    // The state of the project the run took as it started, which the
+    // project may have left while it ran (an edit made meanwhile); null:
+    // the project as it is.
+    const Project::CProject* state = nullptr;
+    // The library's size in bytes; -1: none known.
+    int64_t size = -1;
+};
 
 // The start and the end of a generate run, told to whoever started it.
 class IEncode {
@@ -39,8 +51,9 @@ public:
     // Before the codec input is built.
     virtual void OnEncodeStart() = 0;
     // The run has ended: result 0 is success; file is the library file the
-    // run was to write (it may not exist after a failure).
-    virtual void OnEncodeDone(int result, const wxString& file) = 0;
+    // run was to write (it may not exist after a failure); made, after a
+    // success, what it was made from.
+    virtual void OnEncodeDone(int result, const wxString& file, const SEncodeMade& made) = 0;
     // True when the user has been told already that these audio files are
     // missing (by the box of the save the run follows): the run that finds
     // them says so on the status line only.

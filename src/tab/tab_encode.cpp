@@ -168,7 +168,7 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
                 CProjectManager::ListMedia(missing), count == 1 ? "it" : "them",
                 count == 1 ? "its" : "their"));
         if (m_listener)
-            m_listener->OnEncodeDone(1, wxString());
+            m_listener->OnEncodeDone(1, wxString(), {});
         return false;
     }
     // Samples whose audio file cannot be read (its bytes are no audio the
@@ -189,13 +189,13 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
             "Unable to generate: the sample library has no folder to go to.\n\nSave the project, then "
             "generate again.");
         if (m_listener)
-            m_listener->OnEncodeDone(1, wxString());
+            m_listener->OnEncodeDone(1, wxString(), {});
         return false;
     }
     m_transfer = transfer;
     // The lock is free while idle and while a transfer runs (the transfer
-    // gave it back): the new run takes it, so nothing edits the project
-    // while it is converted.
+    // gave it back): the new run takes it, which holds the keys off while
+    // the library is made (the pointer's edits still come: see below).
     if (m_runState == kIdle || m_runState == kTransferring)
         EnableUI(false);
     // The new run replaces one that still encodes.
@@ -204,6 +204,15 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     m_libraryCheck.Stop();
     SetLibrarySize(0);
     m_outputPath = output.GetOutputPath();
+    // The window takes edits while the run goes on (the progress lets the
+    // event loop run from here on, and an undo puts another project in the
+    // current one's place): the run works on a copy of the project as it is
+    // now, a gesture held aside, as a save now writes it.
+    CUndoHistory* history = CUndoHistory::Get();
+    m_runProject = history ? history->WithoutGesture(*project) : nullptr;
+    if (!m_runProject)
+        m_runProject.reset(Project::CProject::Clone(*project));
+    project = nullptr;
 
     sink->BeginJob(true);
     sink->SetYield(true);
@@ -218,10 +227,11 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         m_renderer = m_ownRenderer.get();
     }
     const Kestor::Product::SApplicationInfo app = Kestor::Product::CLimits::GetApplicationInfo();
-    m_conversion = std::make_unique<Codec::CProject2Struct>(format, *project, this, *m_renderer,
+    m_conversion = std::make_unique<Codec::CProject2Struct>(format, *m_runProject, this, *m_renderer,
                                                             Codec::SAppVersion{app.version, app.build});
     if (m_conversion->Build(output) != 0) {
         m_conversion.reset();
+        m_runProject.reset();
         sink->BeginJob(false);
         sink->SetYield(false);
         EnableUI(true);
@@ -276,7 +286,7 @@ bool CTabEncode::ReportUnreadableMedia(const CProjectManager& manager)
                          count == 1 ? "it with a file that can be read" : "them with files that can be read",
                          count == 1 ? "its" : "their"));
     if (m_listener)
-        m_listener->OnEncodeDone(1, wxString());
+        m_listener->OnEncodeDone(1, wxString(), {});
     return true;
 }
 
@@ -324,14 +334,14 @@ bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
         CProjectManager::ListMedia(files, notes), count == 1 ? "the sample" : "the samples",
         files.size() == 1 ? "the file" : "their files"));
     if (m_listener)
-        m_listener->OnEncodeDone(1, wxString());
+        m_listener->OnEncodeDone(1, wxString(), {});
     return true;
 }
 
 void CTabEncode::ReportNothingGenerated()
 {
     if (m_listener)
-        m_listener->OnEncodeDone(0, wxString());
+        m_listener->OnEncodeDone(0, wxString(), {});
 }
 
 int CTabEncode::SetPercent(int percent)
@@ -363,15 +373,22 @@ void CTabEncode::OnEncodeDone(int result)
         return;
     }
     sink->SetState(kStateGenerated, "Generate completed.");
-    if (m_listener)
-        m_listener->OnEncodeDone(0, m_outputPath);
+    SEncodeMade made;
+    made.state = m_runProject.get();
     if (m_encoder) {
         Kestor::Codec::Util::SEncodeStatistics statistics;
         m_encoder->GetStatistics(statistics);
         // What the codec wrote is the payload; the library is the whole file.
         const wxULongLong size = wxFileName::GetSize(m_outputPath);
-        SetLibrarySize(size != wxInvalidSize ? static_cast<int64_t>(size.GetValue()) : statistics.outputBytes);
+        made.size = size != wxInvalidSize ? static_cast<int64_t>(size.GetValue()) : statistics.outputBytes;
     }
+    // Whoever started the run records the library, with its size, on the
+    // state it was made from.
+    if (m_listener)
+        m_listener->OnEncodeDone(0, m_outputPath, made);
+    else if (made.size >= 0)
+        SetLibrarySize(made.size);
+    m_runProject.reset();
     AfterGenerate();
 }
 
@@ -379,7 +396,8 @@ void CTabEncode::OnEncodeFailed(int code)
 {
     Progress::CProgress* sink = GetProgressSink();
     if (m_listener)
-        m_listener->OnEncodeDone(1, m_outputPath);
+        m_listener->OnEncodeDone(1, m_outputPath, {});
+    m_runProject.reset();
     sink->SetState(kStateError);
     sink->BeginJob(false);
     sink->SetYield(false);

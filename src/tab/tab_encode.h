@@ -156,6 +156,10 @@ private:
     int m_runState = kIdle;
     bool m_transfer = false;
     IEncode* m_listener = nullptr;
+    // The state of the project the run took as it started: the library is
+    // made from it, whatever is edited while the run goes on, and its end
+    // is recorded on it (IEncode::OnEncodeDone).
+    std::unique_ptr<Project::CProject> m_runProject;
     std::unique_ptr<Codec::CProject2Struct> m_conversion;
     std::unique_ptr<Kestor::Codec::Util::CEncodeBundle> m_encoder;
     wxString m_outputPath;

@@ -12,6 +12,7 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -283,6 +284,65 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
         EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
         EXPECT_EQ(Manager().GetProjectPath(), answer.saved ? Path("C/Strings.vsmpproj") : onTheDisk);
         EXPECT_EQ(fs::exists(m_scratch / "C" / "Strings.vsmpproj"), answer.saved);
+    }
+}
+
+// A box asked for while a modal dialog is up, of the program (one of its
+// own dialogs) or of the toolkit (its file chooser), waits through the
+// event loop's turns while the dialog is up, and comes, alone and modal to
+// the window, once the dialog was cancelled (Escape).
+TEST_F(FrameBoxes, ABoxAskedForWhileAnyDialogIsUpComesOnceTheDialogIsAnswered)
+{
+    struct SCase {
+        const char* dialog;
+        std::function<std::unique_ptr<wxDialog>()> make;
+    };
+    const SCase cases[] = {
+        {"a dialog of the program",
+         [this] {
+             auto dialog = std::make_unique<wxDialog>(&Frame(), wxID_ANY, "Program's");
+             dialog->SetSizer(dialog->CreateStdDialogButtonSizer(wxOK | wxCANCEL));
+             dialog->Fit();
+             return dialog;
+         }},
+        {"the toolkit's file chooser",
+         [this] {
+             return std::make_unique<wxFileDialog>(&Frame(), "Chooser", Path(""), "", "*.*", wxFD_OPEN);
+         }},
+    };
+    for (const SCase& up : cases) {
+        SCOPED_TRACE(up.dialog);
+        std::vector<SBox> boxes;
+        std::vector<bool> overTheDialog;
+        int upWhileTheDialogIs = -1;
+        wxWeakRef<wxDialog> open;
+        {
+            COwnDialogs use([&](wxDialog& dialog) {
+                if (!dynamic_cast<Kestor::CDlgMsg*>(&dialog)) {
+                    open = &dialog;
+                    MessageBoxes::Show(&Frame(), "Asked for meanwhile.", "Waits", wxOK);
+                    // The program has its turns to show it.
+                    for (int turn = 0; turn < 3; ++turn) {
+                        bool turned = false;
+                        wxTheApp->CallAfter([&] { turned = true; });
+                        WaitFor([&] { return turned; });
+                    }
+                    upWhileTheDialogIs = BoxesUp();
+                    wxUIActionSimulator().Char(WXK_ESCAPE);
+                    return;
+                }
+                boxes.push_back(Seen(dialog));
+                overTheDialog.push_back(open && open->IsModal());
+                wxUIActionSimulator().Char(WXK_RETURN);
+            });
+            const std::unique_ptr<wxDialog> dialog = up.make();
+            EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+            EXPECT_TRUE(WaitFor([&] { return !boxes.empty() && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
+            EXPECT_FALSE(use.stuck);
+        }
+        EXPECT_EQ(upWhileTheDialogIs, 0) << "the box came while the dialog was up";
+        EXPECT_EQ(overTheDialog, std::vector<bool>{false}) << "the box came over the dialog";
+        ExpectOneAtATime(boxes, {"Waits"});
     }
 }
 

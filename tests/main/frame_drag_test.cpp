@@ -3,17 +3,22 @@
 // things happen with the button held: a save's library run that ends, the
 // keys of the jobs and of the undo history, a dialog that takes the mouse.
 // A drag let go off the waveform takes back its own change and nothing
-// else; the job and history keys do nothing while the drag is held; and
-// what lies on the disk is what a save of the project's state writes.
+// else; the job and history keys and commands do nothing while the drag is
+// held; and what lies on the disk is what a save of the project's state
+// writes. Also edits made while a save's library run goes on (a click, a
+// typed name, a dropped file, an undo): the run's end records its library
+// only on the state it was made from.
 #include "simple_frame_fixture.h"
 
 #include <wx/uiaction.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app_state_event.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/graph/plot_marker.h"
@@ -26,6 +31,7 @@
 #include "project/stroke.h"
 #include "project/zone.h"
 #include "widgets/spin_ctrl_custom.h"
+#include "widgets/text_ctrl.h"
 
 namespace FrameTest {
 namespace {
@@ -166,19 +172,27 @@ protected:
             differs += "the library differs; ";
         return differs;
     }
-    // The project file on the disk names the library on the disk by its
-    // checksum, and holds the loop the project shows.
-    ::testing::AssertionResult FilesAgree(double loopStart)
+    // The project file on the disk, loaded, names the library on the disk
+    // by its checksum.
+    ::testing::AssertionResult FileNamesTheLibrary(std::unique_ptr<Project::CProject>& file)
     {
         Project::ProjectFileError error;
-        const std::unique_ptr<Project::CProject> file =
-            Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
+        file = Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
         if (!file)
             return ::testing::AssertionFailure() << "the project file does not load";
         const uint32_t named = file->GetInstrumentParam(kCrc).AsUInt();
         const uint32_t made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string()));
         if (named != made)
             return ::testing::AssertionFailure() << "the file names the library " << named << ", the disk holds " << made;
+        return ::testing::AssertionSuccess();
+    }
+    // The project file on the disk names the library on the disk, and holds
+    // the loop the project shows.
+    ::testing::AssertionResult FilesAgree(double loopStart)
+    {
+        std::unique_ptr<Project::CProject> file;
+        if (::testing::AssertionResult named = FileNamesTheLibrary(file); !named)
+            return named;
         const double kept = file->GetZones().front()->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber();
         if (kept != loopStart)
             return ::testing::AssertionFailure() << "the file's loop starts at " << kept << ", not " << loopStart;
@@ -373,6 +387,79 @@ TEST_F(FrameDrag, JobAndHistoryKeysDoNothingWhileADragIsHeld)
     EXPECT_TRUE(Press('z', [&] { return Sample().GetParam(SP::kDetune).GetNumber() == tune - 1; })) << Describe();
 }
 
+// Every command of a job or of the history, as its menu item or its button
+// sends it, while the LOOP label is held: Save, Save As (Shift+Ctrl+S),
+// Consolidate, the generate commands of both menus, Undo, Redo, and the
+// generate and the save and transfer buttons. None does anything: no run
+// starts, no box, question or file chooser comes, the history keeps its
+// steps both ways; the drag, let go below the window, leaves the project
+// saved as it was.
+TEST_F(FrameDrag, EveryJobAndHistoryCommandDoesNothingWhileADragIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    // A step to redo: TUNE + taken back.
+    const double tune = Sample().GetParam(SP::kDetune).GetNumber();
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(Press('z', [&] { return Sample().GetParam(SP::kDetune).GetNumber() == tune && Status() == "Saved"; }))
+        << Describe();
+    ASSERT_EQ(CUndoHistory::Get()->GetRedoCount(), 1);
+    const double loop = LoopStart();
+    const auto menu = [&](int id) { return [this, id] { return Send(id); }; };
+    const auto button = [&](const char* name) {
+        return [this, name] {
+            wxWindow* pressed = Frame().FindWindow(XRCID(name));
+            if (!pressed)
+                return false;
+            wxCommandEvent click(wxEVT_BUTTON, pressed->GetId());
+            click.SetEventObject(pressed);
+            pressed->GetEventHandler()->ProcessEvent(click);
+            return true;
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> send;
+    } commands[] = {
+        {"Save", menu(CMainFrame::ID_SAVE)},
+        {"Save As", menu(CMainFrame::ID_SAVE_AS)},
+        {"Consolidate", menu(CMainFrame::ID_CONSOLIDATE)},
+        {"the project menu's generate and transfer", menu(XRCID("ID_PROJECT_ENCODE_AND_TRANSFER"))},
+        {"generate and transfer", menu(XRCID("ID_MENUITEM_ENCODE_AND_TRANSFER"))},
+        {"generate", menu(XRCID("ID_MENUITEM_ENCODE_ONLY"))},
+        {"Undo", menu(CMainFrame::ID_UNDO)},
+        {"Redo", menu(CMainFrame::ID_REDO)},
+        {"the generate button", button("ID_BUTTON_GLOBALPROGRESS_ENCODE")},
+        {"the save and transfer button", button("ID_BUTTON_SAMPLE_TRANSFER")},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        const int runs = m_runs;
+        const size_t boxes = m_host.messages.size() + m_ui.messages.size() + m_host.questions.size() +
+                             m_ui.questions.size() + m_ui.dialogs.size();
+        const size_t jobs = m_ui.enableCalls.size();
+        const int undo = CUndoHistory::Get()->GetUndoCount();
+        ASSERT_TRUE(GrabLoopLabel());
+        const double dragged = LoopStart();
+        ASSERT_TRUE(command.send());
+        VeskTest::PumpPendingEvents();
+        EXPECT_TRUE(Plot().IsDragging());
+        EXPECT_EQ(LoopStart(), dragged);
+        ASSERT_TRUE(LetGoAt(BelowTheWindow()));
+        EXPECT_TRUE(WaitFor([&] { return LoopStart() == loop && Status() == "Saved"; })) << Describe();
+        EXPECT_EQ(m_runs, runs);
+        EXPECT_EQ(m_encode->GetRunState(), CTabEncode::kIdle);
+        EXPECT_EQ(m_host.messages.size() + m_ui.messages.size() + m_host.questions.size() + m_ui.questions.size() +
+                      m_ui.dialogs.size(),
+                  boxes);
+        EXPECT_EQ(m_ui.enableCalls.size(), jobs);
+        EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), undo);
+        EXPECT_EQ(CUndoHistory::Get()->GetRedoCount(), 1);
+        EXPECT_EQ(Sample().GetParam(SP::kDetune).GetNumber(), tune);
+        EXPECT_FALSE(Project().IsModified());
+        EXPECT_TRUE(FilesAgree(loop));
+    }
+}
+
 // "Configuration..." opened with Ctrl+, while the LOOP label is held, and
 // the drag let go below the window once the dialog has closed: the
 // waveform shows what it showed (the toolkit ends the zoom gestures of the
@@ -409,6 +496,309 @@ TEST_F(FrameDrag, ADialogOpenedDuringADragKeepsTheView)
     Plot().GetVisibleRange(nowFirst, nowLast);
     EXPECT_EQ(nowFirst, first);
     EXPECT_EQ(nowLast, last);
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+namespace {
+
+using Project::InstrumentParam::kName;
+
+// The product whose "Samp Lib" takes fourth-generation libraries.
+constexpr int kLibraryProduct = 56;
+
+// Edits made while a save's library run goes on: a click on a control, a
+// name typed, a file dropped, an undo from the menu. The run's end records
+// its library only on the state it was made from: the project file gets
+// that state with the library's checksum, the project shows the edit with
+// no library and "Unsaved Changes", and an undo back to the run's state
+// finds it saved with its library and size.
+class FrameRunEdit : public FrameDrag {
+protected:
+    double Tune() { return Sample().GetParam(SP::kDetune).GetNumber(); }
+    wxString Name() { return Project().GetInstrumentParam(kName).GetText(); }
+    // The edit made while the saved project's run goes on; the keys that
+    // take the history back to the run's state and forth to the edit, and
+    // the steps the edit makes.
+    void EditWhileTheRunGoesOn(const std::function<bool()>& edit, int back, int forth, int steps);
+
+    // The saved looped project, TUNE + ("Unsaved Changes"), and Ctrl+S: the
+    // project file is written and the run makes the library; its end waits
+    // for EndTheRun.
+    void SaveWithTheRunsEndHeld()
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+        ASSERT_TRUE(TunePlus());
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+        ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+            return Press('s', started);
+        }));
+    }
+    // The run the start begins, its end held; the state it was made from.
+    void HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start)
+    {
+        m_runTune = Tune();
+        m_runName = Name();
+        m_runSamples = Project().GetStrokeCount();
+        m_runSteps = CUndoHistory::Get()->GetUndoCount();
+        m_holdEnds = true;
+        const int runs = m_runs;
+        ASSERT_TRUE(start([&] { return m_runs == runs + 1; }));
+        ASSERT_TRUE(WaitFor([&] { return m_heldEnd.arrived; }));
+        m_holdEnds = false;
+        ASSERT_EQ(m_heldEnd.result, 0);
+    }
+    // The held run ends (its transfer, if any, begins): the library it made.
+    void EndTheRun()
+    {
+        m_heldEnd.arrived = false;
+        m_page->OnEncodeDone(m_heldEnd.result);
+        ASSERT_TRUE(VeskTest::PumpUntil([&] {
+            return m_encode->GetRunState() == CTabEncode::kIdle || m_encode->GetRunState() == CTabEncode::kTransferring;
+        }));
+        m_made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(FrameDrag::Library().string()));
+        ASSERT_NE(m_made, Project::InstrumentParam::kNoLibraryCrc);
+        m_madeSize = static_cast<uint32_t>(fs::file_size(FrameDrag::Library()));
+    }
+    // The project file on the disk holds the state the run was made from
+    // and names the library on the disk.
+    ::testing::AssertionResult FileHoldsTheRunsState()
+    {
+        std::unique_ptr<Project::CProject> file;
+        if (::testing::AssertionResult named = FileNamesTheLibrary(file); !named)
+            return named;
+        if (file->GetInstrumentParam(kCrc).AsUInt() != m_made)
+            return ::testing::AssertionFailure() << "the library on the disk is not the one the run made, " << m_made;
+        const double tune = file->GetZones().front()->GetStrokeAt(0)->GetParam(SP::kDetune).GetNumber();
+        const wxString name = file->GetInstrumentParam(kName).GetText();
+        if (tune != m_runTune || name != m_runName || file->GetStrokeCount() != m_runSamples)
+            return ::testing::AssertionFailure() << "the file holds TUNE " << tune << ", \"" << name << "\", "
+                                                 << file->GetStrokeCount() << " samples; the run was made from TUNE "
+                                                 << m_runTune << ", \"" << m_runName << "\", " << m_runSamples;
+        return ::testing::AssertionSuccess();
+    }
+    // The project shows the edit, changed, with no library recorded and no
+    // size shown.
+    ::testing::AssertionResult ShowsTheEditUnsaved()
+    {
+        if (!WaitFor([&] {
+                return Status() == "Unsaved Changes" && Crc() == Project::InstrumentParam::kNoLibraryCrc &&
+                       ShowsNoSize() && Project().IsModified();
+            }))
+            return ::testing::AssertionFailure()
+                   << Describe() << ", crc " << Crc() << " (the run made " << m_made << "), \"" << SizeLabel() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+    // The project holds the run's state again: saved, with its library and
+    // the library's size.
+    ::testing::AssertionResult ShowsTheRunsStateSaved()
+    {
+        if (!WaitFor([&] {
+                return Tune() == m_runTune && Name() == m_runName && Project().GetStrokeCount() == m_runSamples &&
+                       Status() == "Saved" && Crc() == m_made && ShowsSize(m_madeSize) && !Project().IsModified();
+            }))
+            return ::testing::AssertionFailure() << Describe() << ", crc " << Crc() << " (the run made " << m_made
+                                                 << "), \"" << SizeLabel() << "\"";
+        return ::testing::AssertionSuccess();
+    }
+
+    double m_runTune = 0;
+    wxString m_runName;
+    int m_runSamples = 0;
+    int m_runSteps = 0;
+    uint32_t m_made = Project::InstrumentParam::kNoLibraryCrc;
+    uint32_t m_madeSize = 0;
+};
+
+} // namespace
+
+// Each edit made while the run goes on, and the run's end: the edit stays,
+// its steps in the history, unsaved, with no library; the project file
+// holds the state the run was made from, with its library's checksum. The
+// history's way back to the run's state (Ctrl+Z; after an undo, Ctrl+Y)
+// finds it saved, with the library and its size, and a save of it writes
+// the project file and the library again byte for byte. Back at the edit,
+// Ctrl+S saves it with a library of its own.
+void FrameRunEdit::EditWhileTheRunGoesOn(const std::function<bool()>& edit, int back, int forth, int steps)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
+    ASSERT_TRUE(edit()) << Describe();
+    const double editTune = Tune();
+    const wxString editName = Name();
+    const int editSamples = Project().GetStrokeCount();
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_EQ(Tune(), editTune);
+    EXPECT_EQ(Name(), editName);
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), m_runSteps + steps);
+    EXPECT_TRUE(FileHoldsTheRunsState());
+
+    EXPECT_TRUE(Press(back, [&] { return Tune() == m_runTune && Name() == m_runName; })) << Describe();
+    EXPECT_TRUE(ShowsTheRunsStateSaved());
+    EXPECT_EQ(DifferFromAFreshSave(), "");
+    EXPECT_TRUE(ShowsTheRunsStateSaved());
+    EXPECT_TRUE(Press(forth, [&] {
+        return Tune() == editTune && Name() == editName && Project().GetStrokeCount() == editSamples;
+    })) << Describe();
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+
+    // Ctrl+S saves the edit, under the name it shows, with its library.
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    EXPECT_EQ(Crc(), Kestor::FileStream::ReadFileCrc(m_encode->GetOutputPath()));
+    EXPECT_NE(Crc(), m_made);
+    EXPECT_TRUE(ShowsSize(static_cast<uint32_t>(fs::file_size(FrameDrag::Library())))) << SizeLabel();
+}
+
+TEST_F(FrameRunEdit, AClickOnTunePlusWhileTheRunGoesOnStaysUnsaved)
+{
+    EditWhileTheRunGoesOn([&] { return TunePlus(); }, 'z', 'y', 1);
+}
+
+TEST_F(FrameRunEdit, ANameTypedWhileTheRunGoesOnStaysUnsaved)
+{
+    SKeyReleases keyUps;
+    EditWhileTheRunGoesOn(
+        [&] {
+            auto* field = dynamic_cast<CTextCtrl*>(Control("ID_TEXT_CTRL_CUSTOM"));
+            const wxSize size = field->GetClientSize();
+            return ClickAt(*field, wxPoint(size.x - 8, size.y / 2), [&] { return wxWindow::FindFocus() == field; }) &&
+                   PressAndRelease(*field, keyUps, 'a', wxMOD_CONTROL) && TypeText(*field, keyUps, "Violins") &&
+                   PressAndRelease(*field, keyUps, WXK_RETURN) && WaitFor([&] { return Name() == "Violins"; });
+        },
+        'z', 'y', 1);
+}
+
+TEST_F(FrameRunEdit, AFileDroppedWhileTheRunGoesOnStaysUnsaved)
+{
+    fs::create_directories(m_scratch / "C");
+    VeskTest::WriteDecayingTone(In("C", "Strings C5.wav"), 0.8, 523.25, 0.5);
+    EditWhileTheRunGoesOn(
+        [&] {
+            wxArrayString files;
+            files.Add(In("C", "Strings C5.wav"));
+            Frame().GetView()->DropFiles(files);
+            return WaitFor([&] { return Project().GetStrokeCount() == 2; });
+        },
+        'z', 'y', 1);
+}
+
+TEST_F(FrameRunEdit, AnUndoFromTheMenuWhileTheRunGoesOnStaysUnsaved)
+{
+    EditWhileTheRunGoesOn(
+        [&] { return Send(CMainFrame::ID_UNDO) && WaitFor([&] { return Tune() == m_runTune - 1; }); }, 'y', 'z', -1);
+}
+
+// Undo from the menu as the run shows its first progress (the window takes
+// events from then on, while the run builds its input), which puts another
+// project in the current one's place: the run goes on with the state it
+// took as it started, and its end is that of an undo made while it ran.
+TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    bool undone = false;
+    const auto onState = [&](CEventAppState& event) {
+        event.Skip();
+        if (!undone && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
+            undone = true;
+            Send(CMainFrame::ID_UNDO);
+        }
+    };
+    m_simple->Bind(EVT_APP_STATE, onState);
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        return Press('s', started);
+    }));
+    m_simple->Unbind(EVT_APP_STATE, onState);
+    ASSERT_TRUE(undone);
+    EXPECT_EQ(Tune(), m_runTune - 1);
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_EQ(Tune(), m_runTune - 1);
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_TRUE(Press('y', [&] { return Tune() == m_runTune; })) << Describe();
+    EXPECT_TRUE(ShowsTheRunsStateSaved());
+    EXPECT_EQ(DifferFromAFreshSave(), "");
+}
+
+// A new project made from the menu while the run goes on (the saved
+// project asks nothing): the run's end records nothing on it and saves
+// nothing of it; it stays a new project without a file, and the saved
+// project's file stays as its save wrote it.
+TEST_F(FrameRunEdit, ANewProjectMadeWhileTheRunGoesOnTakesNothingOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
+    const std::string saved = ReadBytes(ProjectFile());
+    ASSERT_TRUE(Send(CMainFrame::ID_NEW));
+    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0; }));
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_EQ(Project().GetStrokeCount(), 0);
+    EXPECT_FALSE(Manager().HasProjectFile());
+    EXPECT_EQ(Crc(), Project::InstrumentParam::kNoLibraryCrc);
+    EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the saved project's file was written again";
+    for (const auto& entry : fs::recursive_directory_iterator(m_scratch / "scratch"))
+        EXPECT_FALSE(entry.path().extension() == ".vsmpproj") << entry.path();
+}
+
+// The save and transfer button with an instrument, and TUNE + while the
+// run goes on: the instrument receives the library the run made, which the
+// project file names and holds the state of; the project shows the edit,
+// unsaved and not synchronized. Ctrl+Z back to the state the instrument
+// holds: "Vesk Synchronized".
+TEST_F(FrameRunEdit, WhatTheProjectSaysWasSentIsWhatWasSent)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = kLibraryProduct;
+    const VeskSim::SInstrument instrument = Plug(spec, [](VeskSim::SInstrument& plugged) {
+        for (VeskSim::SSimPartition& p : plugged.flash->Partitions())
+            if (p.name == "Samp Lib")
+                p.flags[12] = 1; // it reports the checksums of its files
+    });
+    ASSERT_TRUE(m_simple->IsInstrumentReady());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    wxWindow* button = Control("ID_BUTTON_SAMPLE_TRANSFER");
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return WaitFor(started);
+    }));
+    ASSERT_TRUE(TunePlus());
+    const double editTune = Tune();
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    // The transfer runs to its end.
+    ASSERT_TRUE(VeskTest::PumpUntil([&] {
+        Settle();
+        return m_encode->GetRunState() == CTabEncode::kIdle && m_encode->GetTransfer().GetState() == 0;
+    }));
+    Settle();
+
+    // The checksum the instrument computes of what it received, and of the
+    // library on the disk.
+    std::optional<uint32_t> sent;
+    m_bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        for (VeskSim::SSimPartition& p : instrument.flash->Partitions())
+            if (p.name == "Samp Lib")
+                for (const auto& [key, f] : p.files)
+                    if (f.name == "Strings" && f.complete)
+                        sent = VeskSim::FileChecksum(f.data);
+    });
+    ASSERT_TRUE(sent.has_value()) << "the instrument received no library";
+    const std::string onDisk = ReadBytes(FrameDrag::Library());
+    EXPECT_EQ(*sent, VeskSim::FileChecksum(VeskSim::Bytes(onDisk.begin(), onDisk.end())));
+    EXPECT_EQ(*sent, m_made);
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_EQ(Tune(), editTune);
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+
+    EXPECT_TRUE(Press('z', [&] { return Tune() == m_runTune; })) << Describe();
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Vesk Synchronized" && Crc() == m_made; }))
+        << Describe() << ", crc " << Crc() << " (the run made " << m_made << ")";
+    EXPECT_FALSE(Project().IsModified());
 }
 
 } // namespace FrameTest

@@ -259,7 +259,7 @@ void CFrameTest::EndRun(int result)
     ASSERT_TRUE(m_encode && m_encode->running);
     IEncode* run = m_encode->running;
     m_encode->running = nullptr;
-    run->OnEncodeDone(result, wxString());
+    run->OnEncodeDone(result, wxString(), {});
     VeskTest::PumpPendingEvents();
 }
 

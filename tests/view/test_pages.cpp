@@ -98,7 +98,7 @@ bool CTestEncodePage::Generate(const Kestor::Codec::SFormat& format, const Codec
     Note("Generate");
     encode->OnEncodeStart();
     const int result = run ? run(format, output, transfer) : 0;
-    encode->OnEncodeDone(result, output.GetOutputPath());
+    encode->OnEncodeDone(result, output.GetOutputPath(), {});
     return true;
 }
 

@@ -1,7 +1,9 @@
 // The project manager: project life, opening and saving.
 #include "project/manager/project_manager.h"
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include <wx/filefn.h>
@@ -214,12 +216,14 @@ void CProjectManager::UpdateTitle()
 
 wxString CProjectManager::DisplayName() const
 {
-    return m_hasProjectFile ? NameOf(GetProjectPath()) : InstrumentName();
+    return m_hasProjectFile ? NameOf(GetProjectPath())
+                            : m_project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
 }
 
 wxString CProjectManager::InstrumentName() const
 {
-    return m_project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
+    const Project::CProject& saved = m_stateToWrite ? *m_stateToWrite : *m_project;
+    return saved.GetInstrumentParam(Project::InstrumentParam::kName).GetText();
 }
 
 wxString CProjectManager::InstrumentFileName() const
@@ -490,10 +494,12 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // A project the file cannot hold is refused before any media file is copied.
     // What could not be copied (a copy that failed, a file that is missing)
     // is told after the save, in one box with its failure when it fails too.
+    // A job's state (RecordLibrary) is written as it is: its media files
+    // are where it says, and the project's own are copied at its next save.
     int media = kMediaCopied;
     wxString notCopied;
     m_missingToldBySave.clear();
-    if (!inTemp && !Project::HoldsUnstorableText(*m_project))
+    if (!inTemp && !m_stateToWrite && !Project::HoldsUnstorableText(*m_project))
         media = ConsolidateMedia(folder, !ordinarySave, &notCopied);
     const bool mediaCopied = media != kMediaNotCopied;
 
@@ -502,8 +508,8 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // state the job that saves began from.
     CUndoHistory* history = CUndoHistory::Get();
     const std::unique_ptr<Project::CProject> withoutGesture =
-        history ? history->WithoutGesture(*m_project) : nullptr;
-    Project::CProject& written = withoutGesture ? *withoutGesture : *m_project;
+        history && !m_stateToWrite ? history->WithoutGesture(*m_project) : nullptr;
+    Project::CProject& written = m_stateToWrite ? *m_stateToWrite : withoutGesture ? *withoutGesture : *m_project;
     int writeError = 0;
     const Project::ProjectFileError code = Project::SaveProjectFile(written, path, &writeError);
     m_lastError = static_cast<int>(code);
@@ -583,6 +589,48 @@ int CProjectManager::SaveAsInstrumentName()
             return kFailed;
     }
     return ConfirmAndSave(Join(folder, InstrumentFileName()), m_settings->GetProjectFileDir(), true);
+}
+
+int CProjectManager::RecordLibrary(uint32_t crc, int64_t size, const Project::CProject* madeFrom, bool save)
+{
+    using namespace Project;
+    const ParamValue bytes =
+        ParamValue::UInt32(static_cast<uint32_t>(std::clamp<int64_t>(size, 0, std::numeric_limits<int32_t>::max())));
+    CUndoHistory* history = CUndoHistory::Get();
+    if (crc == InstrumentParam::kNoLibraryCrc || !madeFrom || !history || history->Holds(*m_project, *madeFrom)) {
+        // The project holds the state the library was made from (a gesture
+        // held aside, which a save leaves out): the library is its own.
+        {
+            CSyncScope scope(m_project.get());
+            if (crc != InstrumentParam::kNoLibraryCrc) {
+                m_project->SetInstrumentParam(InstrumentParam::kCrc, ParamValue::UInt32(crc));
+                m_project->SetInstrumentParam(InstrumentParam::kCrcProj, ParamValue::UInt32(crc));
+            }
+            if (size >= 0)
+                m_project->SetSystemParam(SystemParam::kVsmpSize, bytes);
+        }
+        return save ? SaveAsInstrumentName() : kDone;
+    }
+    // Another project took the place of the one the job began from (a New
+    // or an Open while it ran): nothing of the job's is this project's.
+    if (madeFrom->GetPath() != m_project->GetPath())
+        return kDone;
+    // The project was edited while the library was made: the library
+    // belongs to the state it was made from, which the file gets, and an
+    // undo back to it finds it saved with its library and size. The
+    // project as it is records none and stays changed.
+    const std::unique_ptr<CProject> state(CProject::Clone(*madeFrom));
+    for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
+        state->GetInstrument()->GetStoredParams().Set(id, ParamValue::UInt32(crc));
+    history->NoteCrc(*state);
+    if (!save)
+        return kDone;
+    m_stateToWrite = state.get();
+    const int result = SaveAsInstrumentName();
+    m_stateToWrite = nullptr;
+    if (result == kDone && size >= 0)
+        history->NoteLibrarySize(crc, bytes.AsUInt());
+    return result;
 }
 
 void CProjectManager::OnSync(Project::CProject* project, const Project::CSyncDescriptor& descriptor)

@@ -6,6 +6,7 @@
 // main view. GUI thread only; reached through CProjectManager::Get.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,19 @@ public:
     int SaveProject(const wxString& path, bool ordinarySave);
     int AskToSave(const wxString& folder);
     int SaveAsInstrumentName();
+    // The library a job made, by its checksum (kNoLibraryCrc: it has none)
+    // and size (-1: none known), from the state madeFrom the job took as it
+    // started (null: the project as it is). When the project still holds
+    // that state (a gesture held aside), the project records the library
+    // and shows its size, and with save it is saved under its instrument's
+    // name. When it was edited while the job ran, only that state records
+    // the library: with save the file gets that state (named as it is),
+    // which becomes the state the file holds, so that an undo back to it
+    // finds it saved with the library and its size; the project records no
+    // library and stays changed. A project that took the place of the one
+    // the job began from (a New or an Open while it ran) records nothing.
+    // The result of the save; kDone without one.
+    int RecordLibrary(uint32_t crc, int64_t size, const Project::CProject* madeFrom, bool save);
 
     // Media folder, consolidation and repair.
     static wxString GetMediaFolder(const wxString& folder);
@@ -228,4 +242,7 @@ private:
     bool m_viewsNotified = false;
     // The paths of the media files the box of the last save named as missing.
     std::vector<wxString> m_missingToldBySave;
+    // The state RecordLibrary has a save write in the project's place, and
+    // whose instrument's name names its file; null: the project.
+    Project::CProject* m_stateToWrite = nullptr;
 };

@@ -74,6 +74,19 @@ void CUndoHistory::ForgetLibrarySize(uint32_t crc)
         m_savedLibrarySize = 0;
 }
 
+void CUndoHistory::NoteLibrarySize(uint32_t crc, uint32_t size)
+{
+    if (m_saved && crc != Project::InstrumentParam::kNoLibraryCrc &&
+        m_saved->GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt() == crc)
+        m_savedLibrarySize = size;
+}
+
+bool CUndoHistory::Holds(const Project::CProject& project, const Project::CProject& state) const
+{
+    const std::unique_ptr<Project::CProject> withoutGesture = WithoutGesture(project);
+    return Compare(state, withoutGesture ? *withoutGesture : project) != EDifference::kEdit;
+}
+
 bool CUndoHistory::HasProjectCrc(uint32_t crc) const
 {
     return std::find(m_crcs.begin(), m_crcs.end(), crc) != m_crcs.end();

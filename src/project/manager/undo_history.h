@@ -94,6 +94,14 @@ public:
     bool CanRedo() const { return !m_redo.empty(); }
     void Clear();
     bool HasProjectCrc(uint32_t crc) const;
+    // The project's library checksum (kCrcProj), as one the project had:
+    // every sync notes it; a job notes the one of the state it made a
+    // library from, which the project no longer holds.
+    void NoteCrc(const Project::CProject& project);
+    // Whether the project holds the state's document, a gesture held aside
+    // (the focus, the selection and the library's checksums aside): what a
+    // job made from that state is the project's own.
+    bool Holds(const Project::CProject& project, const Project::CProject& state) const;
 
     // Where a sample's file lives is no edit: the media file of that id that
     // lay at `from` now lies where `now` says (a file located, or copied into
@@ -122,6 +130,10 @@ public:
     // The library of that checksum was found not whole after its size was
     // shown: a return to the saved state that made it shows no size.
     void ForgetLibrarySize(uint32_t crc);
+    // The library of that checksum, made from the saved state while the
+    // project was edited, is that large: a return to the saved state shows
+    // its size.
+    void NoteLibrarySize(uint32_t crc, uint32_t size);
 
     // The records hold a change of the document (focus, run-time values and
     // output checksums aside): of a sync, or the difference between two
@@ -135,7 +147,6 @@ public:
 private:
     using Stack = std::vector<std::unique_ptr<Project::CProject>>;
 
-    void NoteCrc(const Project::CProject& project);
     // While the project holds the library of the saved state (by its
     // checksum), the size shown is that library's.
     void NoteSavedLibrarySize(const Project::CProject& project);
