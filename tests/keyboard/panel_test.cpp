@@ -260,6 +260,68 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     EXPECT_EQ(ZoneList(), before);
 }
 
+// A border dragged over another key and back to where it was pressed, on a
+// saved project with its library: the drag changed nothing, however it
+// ends (Escape, the mouse lost, let go below the keyboard at the pressed
+// key). The project is saved as it was, with its library and size, no step
+// made, and its file is the same bytes.
+TEST_F(PanelTest, ABorderDragBroughtBackToItsPressLeavesTheProjectSaved)
+{
+    using namespace Project;
+    ThreeZones();
+    const std::string before = ZoneList();
+    std::filesystem::create_directories(dir / "projects");
+    const wxString path = ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    {
+        CSyncScope scope(&P());
+        for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
+            P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
+    }
+    ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+    {
+        CSyncScope scope(&P());
+        P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
+    }
+    Pump();
+    ASSERT_FALSE(P().IsModified());
+    const std::string bytes = ManagerTest::ReadFile(std::filesystem::path(path.utf8_string()));
+    enum EEnd { kEscape, kMouseLost, kLetGoBelow };
+    for (const EEnd end : {kEscape, kMouseLost, kLetGoBelow}) {
+        SCOPED_TRACE(end == kEscape ? "Escape" : end == kMouseLost ? "mouse lost" : "let go below");
+        const int steps = UndoSteps();
+        const wxPoint handle = HoldUpperBorderOver(67);
+        ASSERT_NE(ZoneList(), before);
+        ASSERT_TRUE(P().IsModified());
+        MoveTo(handle);
+        Pump();
+        ASSERT_EQ(ZoneList(), before);
+        if (end == kEscape) {
+            Escape();
+        } else if (end == kMouseLost) {
+            wxMouseCaptureLostEvent lost(panel->GetId());
+            panel->GetEventHandler()->ProcessEvent(lost);
+            Pump();
+        } else {
+            const wxPoint below(handle.x, panel->GetClientSize().y + 40);
+            MoveTo(below);
+            Release(below);
+            Pump();
+        }
+        EXPECT_FALSE(panel->IsDragging());
+        EXPECT_EQ(ZoneList(), before);
+        EXPECT_FALSE(P().IsModified());
+        EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
+        EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
+        EXPECT_EQ(UndoSteps(), steps);
+        Release(handle);
+        Pump();
+        EXPECT_EQ(ZoneList(), before);
+        EXPECT_FALSE(P().IsModified());
+        ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+        EXPECT_EQ(ManagerTest::ReadFile(std::filesystem::path(path.utf8_string())), bytes);
+    }
+}
+
 TEST_F(PanelTest, RootKeyDragsMoveAndWithAltCopy)
 {
     ThreeZones();
