@@ -845,6 +845,8 @@ TEST_F(UndoTest, ACallOffAwayFromTheFilesStateLeavesTheProjectChanged)
     history->Snapshot();
     CZone& zone = *P().GetZoneByRootKey(60);
     const int top = zone.GetTopKey();
+    // Saved at the press: every object unmodified.
+    P().SetModified(false);
     CNamedValues start;
     start.TakeZones(P(), {ZoneParam::kBtmNote, ZoneParam::kTopNote});
     history->HoldGesture(start);
