@@ -495,12 +495,12 @@ TEST_F(FrameHeldDrag, ADragBroughtBackToItsPressLeavesTheProjectSaved)
     }
 }
 
-// Ctrl+Left and Ctrl+Right, which move the focus to the next zone, pressed
-// while the LOOP label of one of two samples is held: they do nothing, the
-// rest of the drag moves the loop of the sample it was pressed on, and the
-// call-off (let go below the window) takes back all it changed, the project
-// saved as it was. Let go on the waveform, it is one step that changed
-// only that sample.
+// Ctrl+Left or Ctrl+Right, which moves the focus to the other sample's zone,
+// pressed while the LOOP label of one of two samples is held: it does
+// nothing, the rest of the drag moves the loop of the sample it was pressed
+// on, and the call-off (let go below the window) takes back all it changed,
+// the project saved as it was. Let go on the waveform, it is one step that
+// changed only that sample.
 TEST_F(FrameHeldDrag, FocusKeysDoNothingWhileADragIsHeld)
 {
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
@@ -513,13 +513,23 @@ TEST_F(FrameHeldDrag, FocusKeysDoNothingWhileADragIsHeld)
         return Project().GetZones()[zone]->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber();
     };
     const std::string project = ReadBytes(ProjectFile());
+    // The one of Ctrl+Left and Ctrl+Right that moves the focus to the other
+    // sample, tried with no drag held (the other brings it back).
+    const int focused = Project().GetFocusedStrokeId();
+    int key = WXK_LEFT;
+    ASSERT_TRUE(KeyWhereThePointerIs(WXK_LEFT, wxMOD_CONTROL));
+    if (Project().GetFocusedStrokeId() == focused)
+        key = WXK_RIGHT;
+    else
+        ASSERT_TRUE(Press(WXK_RIGHT, [&] { return Project().GetFocusedStrokeId() == focused; }));
+    ASSERT_TRUE(Press(key, [&] { return Project().GetFocusedStrokeId() != focused; }));
+    ASSERT_TRUE(Press(key == WXK_LEFT ? WXK_RIGHT : WXK_LEFT,
+                      [&] { return Project().GetFocusedStrokeId() == focused; }));
     for (const bool onTheWaveform : {false, true}) {
         SCOPED_TRACE(onTheWaveform ? "let go on the waveform" : "let go below the window");
-        const int focused = Project().GetFocusedStrokeId();
         const int steps = CUndoHistory::Get()->GetUndoCount();
         ASSERT_TRUE(GrabLoopLabel());
-        ASSERT_TRUE(KeyWhereThePointerIs(WXK_LEFT, wxMOD_CONTROL));
-        ASSERT_TRUE(KeyWhereThePointerIs(WXK_RIGHT, wxMOD_CONTROL));
+        ASSERT_TRUE(KeyWhereThePointerIs(key, wxMOD_CONTROL));
         EXPECT_EQ(Project().GetFocusedStrokeId(), focused);
         EXPECT_TRUE(Plot().IsDragging());
         const double before = Project().GetStroke(focused)->GetParam(SP::kLoopStart).GetNumber();
