@@ -392,21 +392,25 @@ void CSpinCtrlCustom::BeginDrag(const wxPoint& pos)
     RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_PRESS);
 }
 
-void CSpinCtrlCustom::EndDrag()
+bool CSpinCtrlCustom::StopDrag()
 {
     if (!m_dragging)
-        return;
+        return false;
     m_dragging = false;
     m_escape.Stop();
-    RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_END);
+    return true;
+}
+
+void CSpinCtrlCustom::EndDrag()
+{
+    if (StopDrag())
+        RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_END);
 }
 
 void CSpinCtrlCustom::CallOffDrag()
 {
-    if (!m_dragging)
+    if (!StopDrag())
         return;
-    m_dragging = false;
-    m_escape.Stop();
     SetValue(m_dragStartValue);
     RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_CALL_OFF);
 }

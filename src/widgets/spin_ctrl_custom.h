@@ -153,6 +153,8 @@ public:
 private:
     void StepBy(double signedStep);
     void BeginDrag(const wxPoint& pos);
+    // The drag held stops (false when none is held).
+    bool StopDrag();
     void EndDrag();
     void RaiseDragEvent(int phase);
     void OnSegmentCaptureLost(wxMouseCaptureLostEvent& event);

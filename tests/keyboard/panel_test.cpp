@@ -55,6 +55,24 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
         Pump();
     }
+    // As a save's library run ends: the checksums of its library
+    // (0x12345678) set, the project's file saved, the library's size (4321)
+    // told.
+    void SaveWithALibrary(const wxString& path)
+    {
+        using namespace Project;
+        {
+            CSyncScope scope(&P());
+            for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
+                P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
+        }
+        ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+        {
+            CSyncScope scope(&P());
+            P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
+        }
+        Pump();
+    }
     int UndoSteps() { return CUndoHistory::Get()->GetUndoCount(); }
     void Undo()
     {
@@ -231,17 +249,7 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     ASSERT_NE(ZoneList(), before);
     ASSERT_TRUE(P().IsModified());
 
-    {
-        CSyncScope scope(&P());
-        for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
-            P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
-    }
-    ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
-    {
-        CSyncScope scope(&P());
-        P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
-    }
-    Pump();
+    SaveWithALibrary(path);
     Escape();
     EXPECT_FALSE(panel->IsDragging());
     EXPECT_EQ(ZoneList(), before);
@@ -272,17 +280,7 @@ TEST_F(PanelTest, ABorderDragBroughtBackToItsPressLeavesTheProjectSaved)
     const std::string before = ZoneList();
     std::filesystem::create_directories(dir / "projects");
     const wxString path = ManagerTest::W(dir / "projects" / "Three.vsmpproj");
-    {
-        CSyncScope scope(&P());
-        for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
-            P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
-    }
-    ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
-    {
-        CSyncScope scope(&P());
-        P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
-    }
-    Pump();
+    SaveWithALibrary(path);
     ASSERT_FALSE(P().IsModified());
     const std::string bytes = ManagerTest::ReadFile(std::filesystem::path(path.utf8_string()));
     enum EEnd { kEscape, kMouseLost, kLetGoBelow };
