@@ -290,9 +290,15 @@ void CSpinCtrlCustom::StepDown()
 
 void CSpinCtrlCustom::RaiseEvent(int action)
 {
-    CSpinCtrlCustomEvent event(EVT_SPINCTRL_CUSTOM, GetId());
+    Raise(EVT_SPINCTRL_CUSTOM, action, false);
+}
+
+void CSpinCtrlCustom::Raise(wxEventType type, int action, bool dragStep)
+{
+    CSpinCtrlCustomEvent event(type, GetId());
     event.SetValue(m_value);
     event.SetAction(action);
+    event.SetDragStep(dragStep);
     event.SetEventObject(this);
     GetEventHandler()->ProcessEvent(event);
 }
@@ -389,7 +395,7 @@ void CSpinCtrlCustom::BeginDrag(const wxPoint& pos)
     m_dragAxis = 2;
     m_dragStartValue = m_value;
     m_escape.Start();
-    RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_PRESS);
+    Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_PRESS, false);
 }
 
 bool CSpinCtrlCustom::StopDrag()
@@ -404,7 +410,7 @@ bool CSpinCtrlCustom::StopDrag()
 void CSpinCtrlCustom::EndDrag()
 {
     if (StopDrag())
-        RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_END);
+        Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_END, false);
 }
 
 void CSpinCtrlCustom::CallOffDrag()
@@ -412,16 +418,7 @@ void CSpinCtrlCustom::CallOffDrag()
     if (!StopDrag())
         return;
     SetValue(m_dragStartValue);
-    RaiseDragEvent(CSpinCtrlCustomEvent::DRAG_CALL_OFF);
-}
-
-void CSpinCtrlCustom::RaiseDragEvent(int phase)
-{
-    CSpinCtrlCustomEvent event(EVT_SPINCTRL_CUSTOM_DRAG, GetId());
-    event.SetValue(m_value);
-    event.SetAction(phase);
-    event.SetEventObject(this);
-    GetEventHandler()->ProcessEvent(event);
+    Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_CALL_OFF, false);
 }
 
 void CSpinCtrlCustom::OnSegmentCaptureLost(wxMouseCaptureLostEvent& event)
@@ -492,14 +489,8 @@ void CSpinCtrlCustom::OnSegmentMouse(wxMouseEvent& event)
         // Only a step that changes the value is a change: a move within a
         // step raises nothing (an owner that steps several values by the
         // difference from the focused one would step them again).
-        if (m_value != shown || (wasUndefined && n > 0)) {
-            CSpinCtrlCustomEvent changed(EVT_SPINCTRL_CUSTOM, GetId());
-            changed.SetValue(m_value);
-            changed.SetAction(CSpinCtrlCustomEvent::ACTION_CHANGED);
-            changed.SetDragStep(true);
-            changed.SetEventObject(this);
-            GetEventHandler()->ProcessEvent(changed);
-        }
+        if (m_value != shown || (wasUndefined && n > 0))
+            Raise(EVT_SPINCTRL_CUSTOM, CSpinCtrlCustomEvent::ACTION_CHANGED, true);
         event.Skip();
     } else {
         event.Skip();

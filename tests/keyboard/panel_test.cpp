@@ -73,6 +73,18 @@ protected:
         }
         Pump();
     }
+    // The drag is over, the zones as before it, the project saved with the
+    // library SaveWithALibrary told, and no step made.
+    void ExpectCalledOffSaved(const std::string& zones, int steps)
+    {
+        using namespace Project;
+        EXPECT_FALSE(panel->IsDragging());
+        EXPECT_EQ(ZoneList(), zones);
+        EXPECT_FALSE(P().IsModified());
+        EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
+        EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
+        EXPECT_EQ(UndoSteps(), steps);
+    }
     int UndoSteps() { return CUndoHistory::Get()->GetUndoCount(); }
     void Undo()
     {
@@ -251,12 +263,7 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
 
     SaveWithALibrary(path);
     Escape();
-    EXPECT_FALSE(panel->IsDragging());
-    EXPECT_EQ(ZoneList(), before);
-    EXPECT_FALSE(P().IsModified());
-    EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
-    EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
-    EXPECT_EQ(UndoSteps(), steps);
+    ExpectCalledOffSaved(before, steps);
     ProjectFileError error;
     const std::unique_ptr<CProject> file = LoadProjectFile(path, error);
     ASSERT_NE(file, nullptr);
@@ -305,12 +312,7 @@ TEST_F(PanelTest, ABorderDragBroughtBackToItsPressLeavesTheProjectSaved)
             Release(below);
             Pump();
         }
-        EXPECT_FALSE(panel->IsDragging());
-        EXPECT_EQ(ZoneList(), before);
-        EXPECT_FALSE(P().IsModified());
-        EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
-        EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
-        EXPECT_EQ(UndoSteps(), steps);
+        ExpectCalledOffSaved(before, steps);
         Release(handle);
         Pump();
         EXPECT_EQ(ZoneList(), before);
