@@ -55,6 +55,12 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
         Pump();
     }
+    // Where the project of the three zones is saved.
+    wxString ProjectFilePath()
+    {
+        std::filesystem::create_directories(dir / "projects");
+        return ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    }
     // As a save's library run ends: the checksums of its library
     // (0x12345678) set, the project's file saved, the library's size (4321)
     // told.
@@ -251,8 +257,7 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     using namespace Project;
     ThreeZones();
     const std::string before = ZoneList();
-    std::filesystem::create_directories(dir / "projects");
-    const wxString path = ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    const wxString path = ProjectFilePath();
     ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
     Pump();
     ASSERT_FALSE(P().IsModified());
@@ -285,8 +290,7 @@ TEST_F(PanelTest, ABorderDragBroughtBackToItsPressLeavesTheProjectSaved)
     using namespace Project;
     ThreeZones();
     const std::string before = ZoneList();
-    std::filesystem::create_directories(dir / "projects");
-    const wxString path = ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    const wxString path = ProjectFilePath();
     SaveWithALibrary(path);
     ASSERT_FALSE(P().IsModified());
     const std::string bytes = ManagerTest::ReadFile(std::filesystem::path(path.utf8_string()));
