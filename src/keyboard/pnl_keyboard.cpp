@@ -110,7 +110,6 @@ CPnlKeyboard::CPnlKeyboard()
 
 CPnlKeyboard::~CPnlKeyboard()
 {
-    WatchEscape(false);
     GetEngine()->UnregisterPanel(this);
 }
 
@@ -360,7 +359,7 @@ void CPnlKeyboard::SendBlockEvent(int kind, const wxPoint& point, int block, boo
 void CPnlKeyboard::BeginDrag(const wxPoint& point, bool reportClick)
 {
     m_dragging = true;
-    WatchEscape(true);
+    m_escape.Start();
     if (m_target->OnBeginDrag(point, CModifierKeys::Current()) == 0 && reportClick) {
         int key;
         if (KeyAtPoint(point, key)) {
@@ -384,7 +383,7 @@ void CPnlKeyboard::DragStep(const wxPoint& point)
     if (ExactlyCtrlOrShift(modifiers)) {
         m_target->OnDrop(point, modifiers);
         m_dragging = false;
-        WatchEscape(false);
+        m_escape.Stop();
     } else {
         m_target->OnDrag(point, modifiers);
     }
@@ -395,7 +394,7 @@ void CPnlKeyboard::EndDrag(const wxPoint& point, bool cancel)
     m_capture.Release();
     const bool wasDragging = m_dragging;
     m_dragging = false;
-    WatchEscape(false);
+    m_escape.Stop();
     if (cancel && wasDragging)
         m_target->OnCancel();
     HoverAt(point, CModifierKeys::Current());
@@ -443,7 +442,7 @@ void CPnlKeyboard::OnLeftUp(wxMouseEvent& event)
     if (m_dragging) {
         m_target->OnDrop(point, CModifierKeys::Current());
         m_dragging = false;
-        WatchEscape(false);
+        m_escape.Stop();
     }
     HoverAt(point, CModifierKeys::Current());
     SendKbdEvent(CPnlKbdEvent::kRelease, point, -1, false);
@@ -523,29 +522,6 @@ void CPnlKeyboard::OnLeaveWindow(wxMouseEvent& event)
     const wxPoint mouse = MousePosition();
     if (wxRect(wxWindow::GetClientSize()).Contains(mouse))
         HoverAt(mouse, CModifierKeys::Current());
-}
-
-// Escape during a drag.
-
-void CPnlKeyboard::WatchEscape(bool on)
-{
-    wxWindow* top = on ? wxGetTopLevelParent(this) : nullptr;
-    if (top == m_escapeWatch)
-        return;
-    if (m_escapeWatch)
-        m_escapeWatch->Unbind(wxEVT_CHAR_HOOK, &CPnlKeyboard::OnCharHook, this);
-    m_escapeWatch = top;
-    if (m_escapeWatch)
-        m_escapeWatch->Bind(wxEVT_CHAR_HOOK, &CPnlKeyboard::OnCharHook, this);
-}
-
-void CPnlKeyboard::OnCharHook(wxKeyEvent& event)
-{
-    if (m_dragging && event.GetKeyCode() == WXK_ESCAPE) {
-        CancelDrag();
-        return;
-    }
-    event.Skip();
 }
 
 // Help.

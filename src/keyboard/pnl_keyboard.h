@@ -16,6 +16,7 @@
 #include "keyboard/engine.h"
 #include "keyboard/keyboard_panel_base.h"
 #include "kestor/base/timer.h"
+#include "widgets/escape_watch.h"
 #include "widgets/focus_mark.h"
 #include "widgets/pnl_custom_base.h"
 #include "widgets/press_capture.h"
@@ -156,7 +157,6 @@ private:
     void SendBlockEvent(int kind, const wxPoint& point, int block, bool now);
     void Send(CPnlKbdEvent& event, bool now);
     wxPoint MousePosition() const;
-    void WatchEscape(bool on);
 
     void OnPaint(wxPaintEvent& event);
     void OnFocusEvent(wxFocusEvent& event);
@@ -170,7 +170,6 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
-    void OnCharHook(wxKeyEvent& event);
 
     std::unique_ptr<Kbd::CDragDropChooser> m_chooser;
     std::unique_ptr<Kbd::CDragDropBase> m_target;
@@ -189,7 +188,8 @@ private:
     bool m_dragging = false;
     // The mouse, held for a gesture that a press on the panel began.
     CPressCapture m_capture{this};
-    wxWindow* m_escapeWatch = nullptr;
+    // Escape calls the drag off.
+    CEscapeWatch m_escape{[this] { CancelDrag(); }};
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(CPnlKeyboard);
     wxDECLARE_EVENT_TABLE();

@@ -279,13 +279,16 @@ private:
     void OnRecordRequest(wxCommandEvent& event);
     void OnCharHook(wxKeyEvent& event);
     // Every command passes here first, whatever key, button or menu sent it.
-    // While a gesture that edits the project is held (a marker or border
-    // drag, see CUndoHistory::IsGestureHeld), a command that starts a save,
-    // a generate or a transfer, or that moves the undo history, does
+    // While a gesture that edits the project is held (a marker, border or
+    // value drag, see CUndoHistory::IsGestureHeld), a command that starts a
+    // save, a generate or a transfer, or that moves the undo history, does
     // nothing: a job takes the project's state whole, and the gesture's
-    // half-made change is no part of it.
+    // half-made change is no part of it. Nor does one that moves the focus
+    // or the selection or pastes into the focused zone (MovesFocusOrEdits):
+    // a gesture changes only what it was pressed on.
     bool TryBefore(wxEvent& event) override;
     static bool IsJobCommand(const wxEvent& event);
+    static bool MovesFocusOrEdits(const wxEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnPartitionSelectionChanged(wxCommandEvent& event);

@@ -182,10 +182,20 @@ bool CMainFrame::IsJobCommand(const wxEvent& event)
     return false;
 }
 
+bool CMainFrame::MovesFocusOrEdits(const wxEvent& event)
+{
+    if (event.GetEventType() != wxEVT_MENU)
+        return false;
+    const int id = event.GetId();
+    if (id >= ID_KEY_UP && id <= ID_KEY_SHIFT_RIGHT)
+        return id != ID_KEY_TOGGLE_PLAY;
+    return id == ID_PASTE || id == IdOf("ID_SELECT_ALL");
+}
+
 bool CMainFrame::TryBefore(wxEvent& event)
 {
     CUndoHistory* history = CUndoHistory::Get();
-    if (history && history->IsGestureHeld() && IsJobCommand(event))
+    if (history && history->IsGestureHeld() && (IsJobCommand(event) || MovesFocusOrEdits(event)))
         return true;
     return wxFrame::TryBefore(event);
 }
@@ -250,6 +260,10 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
         return;
     }
     if (!m_view || IsFocusInTextControl())
+        return;
+    // While a drag is held only Space (play) acts: the arrows would move
+    // the focus under it, the others edit the focused sample.
+    if (CUndoHistory* history = CUndoHistory::Get(); history && history->IsGestureHeld() && code != WXK_SPACE)
         return;
     const bool ctrl = event.ControlDown();
     const bool shift = event.ShiftDown();

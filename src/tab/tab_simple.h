@@ -411,6 +411,13 @@ private:
     void OnBtnTransposeInc(wxCommandEvent& event);
     void OnBtnTransposeDec(wxCommandEvent& event);
     void OnSpinRootKey(CSpinCtrlCustomEvent& event);
+    // A drag on the value of GAIN, TUNE, the fade-out, the loop's cross-fade
+    // or the root key is a gesture of the undo history: held from its press
+    // with the values of the selected samples that the control writes, one
+    // step when let go, called off (Escape, the mouse lost) back to the
+    // press. The root key moves the sample when the drag is let go (its
+    // steps only show the key): a move is no value a call-off writes back.
+    void OnSpinDrag(CSpinCtrlCustomEvent& event);
     void OnBtnKbdPlay(wxCommandEvent& event);
     void OnMenuTransOctUp(wxCommandEvent& event);
     void OnMenuTransOctDown(wxCommandEvent& event);
@@ -486,6 +493,9 @@ private:
     CSpinCtrlCustom* m_spinDetune = nullptr;
     CSpinCtrlCustom* m_spinLoopXFade = nullptr;
     CSpinCtrlCustom* m_spinRootKey = nullptr;
+    // The loop cross-fade remembered for new loops as a cross-fade drag
+    // found it (its own and the stored setting's); -1: none held.
+    int m_xfadeAtPress[2] = {-1, -1};
     CTextCtrl* m_txtName = nullptr;
     wxStaticText* m_lblTranspose = nullptr;
     wxStaticText* m_lblFolder = nullptr;

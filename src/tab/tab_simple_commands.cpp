@@ -34,6 +34,7 @@
 #include "project/manager/project_manager.h"
 #include "project/manager/sample_warnings.h"
 #include "project/manager/undo_history.h"
+#include "project/named_values.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/sync_scope.h"
@@ -77,6 +78,11 @@ wxBEGIN_EVENT_TABLE(CTabSimple, CWaveViewBase)
     EVT_BUTTON(XRCID("ID_CHECKBOX_LOOP_QUANTIZE"), CTabSimple::OnChkLoopQuantize)
     EVT_BUTTON(XRCID("ID_CHECKBOX_LOOP_OUTLINE"), CTabSimple::OnChkLoopOutline)
     EVT_BUTTON(XRCID("ID_CHECKBOX_DYNAMICS"), CTabSimple::OnChkDynamics)
+    EVT_SPINCTRL_CUSTOM_DRAG_ID(XRCID("ID_SPIN_SAMPLE_GAIN"), CTabSimple::OnSpinDrag)
+    EVT_SPINCTRL_CUSTOM_DRAG_ID(XRCID("ID_SPIN_SIMPLE_DETUNE"), CTabSimple::OnSpinDrag)
+    EVT_SPINCTRL_CUSTOM_DRAG_ID(XRCID("ID_SPIN_FADEOUT"), CTabSimple::OnSpinDrag)
+    EVT_SPINCTRL_CUSTOM_DRAG_ID(XRCID("ID_SPIN_LOOP_XFADE"), CTabSimple::OnSpinDrag)
+    EVT_SPINCTRL_CUSTOM_DRAG_ID(XRCID("ID_SPIN_ROOT_KEY"), CTabSimple::OnSpinDrag)
     EVT_SPINCTRL_CUSTOM_ID(XRCID("ID_SPIN_SAMPLE_GAIN"), CTabSimple::OnSpinSampleGain)
     EVT_SPINCTRL_CUSTOM_ID(XRCID("ID_SPIN_SIMPLE_DETUNE"), CTabSimple::OnSpinDetune)
     EVT_TEXT(XRCID("ID_TEXT_CTRL_CUSTOM"), CTabSimple::OnTextName)
@@ -822,7 +828,9 @@ void CTabSimple::OnSpinLoopXFade(CSpinCtrlCustomEvent& event)
 void CTabSimple::OnSpinRootKey(CSpinCtrlCustomEvent& event)
 {
     Project::CProject* project = CurrentProject();
-    if (!project || !project->HasFocus())
+    // A drag's steps only show the key; its end moves the sample
+    // (OnSpinDrag).
+    if (!project || !project->HasFocus() || event.IsDragStep())
         return;
     const Kestor::Product::CLimits& limits = Limits();
     const int key = static_cast<int>(std::clamp(std::round(event.GetValue()), static_cast<double>(limits.GetLowestKey()),
@@ -848,6 +856,61 @@ void CTabSimple::OnSpinRootKey(CSpinCtrlCustomEvent& event)
     // The moved sample stays focused at its new key.
     project->MoveStrokeToKey(project->GetFocusedStrokeId(), key, false);
     project->ResetSelectionToFocus();
+}
+
+void CTabSimple::OnSpinDrag(CSpinCtrlCustomEvent& event)
+{
+    CUndoHistory* history = CUndoHistory::Get();
+    Project::CProject* project = CurrentProject();
+    if (!history || !project)
+        return;
+    const int id = event.GetId();
+    switch (event.GetAction()) {
+    case CSpinCtrlCustomEvent::DRAG_PRESS: {
+        // What the control writes into each selected sample.
+        std::vector<int> params;
+        if (id == XRCID("ID_SPIN_SAMPLE_GAIN"))
+            params = {SP::kGain};
+        else if (id == XRCID("ID_SPIN_SIMPLE_DETUNE"))
+            params = {SP::kDetune};
+        else if (id == XRCID("ID_SPIN_FADEOUT"))
+            params = {SP::kLoopDecay, SP::kFadeOutLength};
+        else if (id == XRCID("ID_SPIN_LOOP_XFADE"))
+            params = TabSimple::CLoopEdit::WrittenParams();
+        Project::CNamedValues start;
+        if (!params.empty() && project->HasFocus()) {
+            std::vector<int> ids = project->GetSelection(1);
+            if (std::find(ids.begin(), ids.end(), project->GetFocusedStrokeId()) == ids.end())
+                ids.push_back(project->GetFocusedStrokeId());
+            for (int strokeId : ids)
+                if (const Project::CStroke* stroke = project->GetStroke(strokeId))
+                    start.TakeStroke(*stroke, params);
+        }
+        m_xfadeAtPress[0] = g_lastXFade;
+        m_xfadeAtPress[1] = Status::ReadLoopXFade(Status::GetLoopXFadeSetting());
+        history->HoldGesture(start);
+        break;
+    }
+    case CSpinCtrlCustomEvent::DRAG_END:
+        history->EndGesture();
+        if (id == XRCID("ID_SPIN_ROOT_KEY")) {
+            // The key the drag came to, as one edit of its own.
+            CSpinCtrlCustomEvent moved(EVT_SPINCTRL_CUSTOM, id);
+            moved.SetValue(event.GetValue());
+            moved.SetEventObject(event.GetEventObject());
+            OnSpinRootKey(moved);
+        }
+        break;
+    case CSpinCtrlCustomEvent::DRAG_CALL_OFF:
+        history->CallOff();
+        if (id == XRCID("ID_SPIN_LOOP_XFADE") && m_xfadeAtPress[0] >= 0) {
+            g_lastXFade = m_xfadeAtPress[0];
+            Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), m_xfadeAtPress[1]);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 // --- Loop tuning and copying -------------------------------------------------------------------------

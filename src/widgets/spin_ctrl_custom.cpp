@@ -4,7 +4,6 @@
 
 #include "kestor/product/note_names.h"
 #include "kestor/ui/widgets.h"
-#include "project/manager/undo_history.h"
 
 #include <wx/dc.h>
 #include <wx/menu.h>
@@ -15,6 +14,7 @@
 #include <cmath>
 
 wxDEFINE_EVENT(EVT_SPINCTRL_CUSTOM, CSpinCtrlCustomEvent);
+wxDEFINE_EVENT(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent);
 
 namespace {
 
@@ -144,10 +144,13 @@ bool CSpinCtrlCustom::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     InstallSizer(sizer, size);
 
     for (wxEventType type :
-         {wxEVT_RIGHT_DOWN, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_MOTION})
+         {wxEVT_RIGHT_DOWN, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_MOTION, wxEVT_LEAVE_WINDOW})
         m_valueSegment->Bind(wxEventTypeTag<wxMouseEvent>(type), &CSpinCtrlCustom::OnSegmentMouse, this);
+    m_valueSegment->Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSpinCtrlCustom::OnSegmentCaptureLost, this);
     return true;
 }
+
+CSpinCtrlCustom::~CSpinCtrlCustom() = default;
 
 void CSpinCtrlCustom::Configure(int kind, double min, double max, double step, bool noReset, int mixed)
 {
@@ -287,9 +290,15 @@ void CSpinCtrlCustom::StepDown()
 
 void CSpinCtrlCustom::RaiseEvent(int action)
 {
-    CSpinCtrlCustomEvent event(EVT_SPINCTRL_CUSTOM, GetId());
+    Raise(EVT_SPINCTRL_CUSTOM, action, false);
+}
+
+void CSpinCtrlCustom::Raise(wxEventType type, int action, bool dragStep)
+{
+    CSpinCtrlCustomEvent event(type, GetId());
     event.SetValue(m_value);
     event.SetAction(action);
+    event.SetDragStep(dragStep);
     event.SetEventObject(this);
     GetEventHandler()->ProcessEvent(event);
 }
@@ -385,12 +394,49 @@ void CSpinCtrlCustom::BeginDrag(const wxPoint& pos)
     m_dragStart = pos;
     m_dragAxis = 2;
     m_dragStartValue = m_value;
-    m_moved = false;
+    m_escape.Start();
+    Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_PRESS, false);
+}
+
+bool CSpinCtrlCustom::StopDrag()
+{
+    if (!m_dragging)
+        return false;
+    m_dragging = false;
+    m_escape.Stop();
+    return true;
+}
+
+void CSpinCtrlCustom::EndDrag()
+{
+    if (StopDrag())
+        Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_END, false);
+}
+
+void CSpinCtrlCustom::CallOffDrag()
+{
+    if (!StopDrag())
+        return;
+    SetValue(m_dragStartValue);
+    Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_CALL_OFF, false);
+}
+
+void CSpinCtrlCustom::OnSegmentCaptureLost(wxMouseCaptureLostEvent& event)
+{
+    CallOffDrag();
+    event.Skip();
 }
 
 void CSpinCtrlCustom::OnSegmentMouse(wxMouseEvent& event)
 {
     const wxEventType type = event.GetEventType();
+    if (m_dragging && CPressCapture::ReleasedUnseen(event)) {
+        // The button went up where the value did not see it (a window that
+        // took the mouse meanwhile): the drag is called off.
+        CallOffDrag();
+        event.Skip();
+        return;
+    }
     if (type == wxEVT_RIGHT_DOWN) {
         const auto entries = GetMenuEntries();
         if (entries.empty())
@@ -401,26 +447,25 @@ void CSpinCtrlCustom::OnSegmentMouse(wxMouseEvent& event)
         Kestor::Widget::ShowPopupMenu(*this, menu, m_valueSegment->GetPosition() + event.GetPosition());
         event.Skip();
     } else if (type == wxEVT_LEFT_DCLICK) {
-        if (!m_resetAllowed)
-            return;
-        RaiseEvent(CSpinCtrlCustomEvent::ACTION_RESET);
-        event.Skip();
-    } else if (type == wxEVT_LEFT_DOWN) {
+        if (m_resetAllowed)
+            RaiseEvent(CSpinCtrlCustomEvent::ACTION_RESET);
+        // The second press of a double click may drag on from the reset.
         if (!m_dragging)
             BeginDrag(event.GetPosition());
         event.Skip();
+    } else if (type == wxEVT_LEFT_DOWN) {
+        // A drag whose release went elsewhere is called off before the new
+        // one.
+        CallOffDrag();
+        BeginDrag(event.GetPosition());
+        event.Skip();
     } else if (type == wxEVT_LEFT_UP) {
-        m_dragging = false;
-        if (m_moved && CUndoHistory::Get())
-            CUndoHistory::Get()->Snapshot();
+        // Let go wherever it is (the value holds the mouse): the drag ends
+        // with the value it came to.
+        EndDrag();
         event.Skip();
     } else if (type == wxEVT_MOTION) {
-        if (!event.ButtonIsDown(wxMOUSE_BTN_ANY)) {
-            event.Skip();
-            return;
-        }
-        if (!m_dragging) {
-            BeginDrag(event.GetPosition());
+        if (!m_dragging || !event.ButtonIsDown(wxMOUSE_BTN_ANY)) {
             event.Skip();
             return;
         }
@@ -433,16 +478,21 @@ void CSpinCtrlCustom::OnSegmentMouse(wxMouseEvent& event)
         const int n = distance / pixelsPerStep;
         if (n > 0 && m_dragAxis == 2)
             m_dragAxis = std::abs(dx) <= std::abs(dy) ? 1 : 0;
+        const double shown = m_value;
+        const bool wasUndefined = m_undefined;
         m_value = m_dragStartValue;
         if (n > 0) {
             const bool down = dx * dx > dy * dy ? dx < 0 : dy < 0;
             for (int i = 0; i < n; ++i)
                 down ? StepDown() : StepUp();
         }
-        if (CUndoHistory::Get())
-            CUndoHistory::Get()->SkipNextSync();
-        m_moved = true;
-        RaiseEvent(CSpinCtrlCustomEvent::ACTION_CHANGED);
+        // Only a step that changes the value is a change: a move within a
+        // step raises nothing (an owner that steps several values by the
+        // difference from the focused one would step them again).
+        if (m_value != shown || (wasUndefined && n > 0))
+            Raise(EVT_SPINCTRL_CUSTOM, CSpinCtrlCustomEvent::ACTION_CHANGED, true);
+        event.Skip();
+    } else {
         event.Skip();
     }
 }

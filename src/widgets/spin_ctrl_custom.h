@@ -4,9 +4,19 @@
 // double-click or "Reset" in the value's context menu asks for a reset. Every
 // user action raises a CSpinCtrlCustomEvent with the value and an action
 // code; the owner answers with SetValue.
+//
+// A drag on the value is a gesture: its press raises EVT_SPINCTRL_CUSTOM_DRAG
+// with DRAG_PRESS, each step that changes the value the ordinary event (its
+// IsDragStep true), and its end one more EVT_SPINCTRL_CUSTOM_DRAG: DRAG_END
+// when the button is let go (wherever it is), DRAG_CALL_OFF with the press's
+// value when Escape is pressed or the mouse is lost (a dialog or box that
+// takes it, the button let go where the control did not see it). An owner
+// that changes a document as the value goes holds the gesture from the press
+// to the end and takes its change back on the call-off.
 #pragma once
 
 #include "widgets/button.h"
+#include "widgets/escape_watch.h"
 #include "widgets/pnl_custom_base.h"
 
 #include <wx/event.h>
@@ -22,6 +32,9 @@ class CSpinCtrlCustomEvent : public wxCommandEvent {
 public:
     enum { ACTION_CHANGED = 0, ACTION_RESET = 1, ACTION_EXTRA1 = 2, ACTION_EXTRA2 = 4 };
 
+    // The phases of a drag on the value (EVT_SPINCTRL_CUSTOM_DRAG's action).
+    enum { DRAG_PRESS = 1, DRAG_END = 2, DRAG_CALL_OFF = 3 };
+
     CSpinCtrlCustomEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
     wxEvent* Clone() const override { return new CSpinCtrlCustomEvent(*this); }
 
@@ -29,16 +42,23 @@ public:
     void SetValue(double value) { m_value = value; }
     int GetAction() const { return m_action; }
     void SetAction(int action) { m_action = action; }
+    // A change made by a step of a drag on the value, which goes on.
+    bool IsDragStep() const { return m_dragStep; }
+    void SetDragStep(bool step) { m_dragStep = step; }
 
 private:
     double m_value = 0;
     int m_action = 0;
+    bool m_dragStep = false;
 };
 
 wxDECLARE_EVENT(EVT_SPINCTRL_CUSTOM, CSpinCtrlCustomEvent);
+wxDECLARE_EVENT(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent);
 #define EVT_SPINCTRL_CUSTOM_ID(id, fn)                                                                       \
     wx__DECLARE_EVT1(EVT_SPINCTRL_CUSTOM, id, wxEVENT_HANDLER_CAST(CSpinCtrlCustomEventFunction, fn))
 typedef void (wxEvtHandler::*CSpinCtrlCustomEventFunction)(CSpinCtrlCustomEvent&);
+#define EVT_SPINCTRL_CUSTOM_DRAG_ID(id, fn)                                                                  \
+    wx__DECLARE_EVT1(EVT_SPINCTRL_CUSTOM_DRAG, id, wxEVENT_HANDLER_CAST(CSpinCtrlCustomEventFunction, fn))
 
 // One segment of the control: 0 left (minus), 1 middle (value), 2 right (plus).
 class CButtonSegment2 : public CButton {
@@ -76,6 +96,7 @@ public:
     };
 
     CSpinCtrlCustom() = default;
+    ~CSpinCtrlCustom() override;
     CSpinCtrlCustom(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                     const wxSize& size = wxDefaultSize, long style = 0);
 
@@ -123,10 +144,22 @@ public:
 
     void OnWheel(wxMouseEvent& event);
     void OnSegmentMouse(wxMouseEvent& event);
+    // A drag on the value is held (from its press to its end or call-off).
+    bool IsDragging() const { return m_dragging; }
+    // The drag held goes back to its press's value and ends (Escape, the
+    // mouse lost).
+    void CallOffDrag();
 
 private:
     void StepBy(double signedStep);
     void BeginDrag(const wxPoint& pos);
+    // The drag held stops (false when none is held).
+    bool StopDrag();
+    void EndDrag();
+    // Raises the event of that type with the value (a drag's phase as the
+    // action of EVT_SPINCTRL_CUSTOM_DRAG).
+    void Raise(wxEventType type, int action, bool dragStep);
+    void OnSegmentCaptureLost(wxMouseCaptureLostEvent& event);
     void OnMinus(wxCommandEvent& event);
     void OnPlus(wxCommandEvent& event);
     void OnMenu(wxCommandEvent& event);
@@ -148,9 +181,10 @@ private:
     bool m_undefined = false;
     double m_dragStartValue = 0.0;
     bool m_stepToNextMultiple = false;
-    bool m_moved = false;
     wxPoint m_dragStart{-1, -1};
     int m_dragAxis = 2;
+    // Escape calls the drag off.
+    CEscapeWatch m_escape{[this] { CallOffDrag(); }};
 
     wxDECLARE_DYNAMIC_CLASS(CSpinCtrlCustom);
     wxDECLARE_EVENT_TABLE();

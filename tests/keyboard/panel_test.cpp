@@ -55,6 +55,42 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
         Pump();
     }
+    // Where the project of the three zones is saved.
+    wxString ProjectFilePath()
+    {
+        std::filesystem::create_directories(dir / "projects");
+        return ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    }
+    // As a save's library run ends: the checksums of its library
+    // (0x12345678) set, the project's file saved, the library's size (4321)
+    // told.
+    void SaveWithALibrary(const wxString& path)
+    {
+        using namespace Project;
+        {
+            CSyncScope scope(&P());
+            for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
+                P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
+        }
+        ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+        {
+            CSyncScope scope(&P());
+            P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
+        }
+        Pump();
+    }
+    // The drag is over, the zones as before it, the project saved with the
+    // library SaveWithALibrary told, and no step made.
+    void ExpectCalledOffSaved(const std::string& zones, int steps)
+    {
+        using namespace Project;
+        EXPECT_FALSE(panel->IsDragging());
+        EXPECT_EQ(ZoneList(), zones);
+        EXPECT_FALSE(P().IsModified());
+        EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
+        EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
+        EXPECT_EQ(UndoSteps(), steps);
+    }
     int UndoSteps() { return CUndoHistory::Get()->GetUndoCount(); }
     void Undo()
     {
@@ -221,8 +257,7 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     using namespace Project;
     ThreeZones();
     const std::string before = ZoneList();
-    std::filesystem::create_directories(dir / "projects");
-    const wxString path = ManagerTest::W(dir / "projects" / "Three.vsmpproj");
+    const wxString path = ProjectFilePath();
     ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
     Pump();
     ASSERT_FALSE(P().IsModified());
@@ -231,24 +266,9 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     ASSERT_NE(ZoneList(), before);
     ASSERT_TRUE(P().IsModified());
 
-    {
-        CSyncScope scope(&P());
-        for (int id : {InstrumentParam::kCrc, InstrumentParam::kCrcProj})
-            P().SetInstrumentParam(id, ParamValue::UInt32(0x12345678));
-    }
-    ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
-    {
-        CSyncScope scope(&P());
-        P().SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(4321));
-    }
-    Pump();
+    SaveWithALibrary(path);
     Escape();
-    EXPECT_FALSE(panel->IsDragging());
-    EXPECT_EQ(ZoneList(), before);
-    EXPECT_FALSE(P().IsModified());
-    EXPECT_EQ(P().GetInstrumentParam(InstrumentParam::kCrc).AsUInt(), 0x12345678u);
-    EXPECT_EQ(P().GetSystemParam(SystemParam::kVsmpSize).AsUInt(), 4321u);
-    EXPECT_EQ(UndoSteps(), steps);
+    ExpectCalledOffSaved(before, steps);
     ProjectFileError error;
     const std::unique_ptr<CProject> file = LoadProjectFile(path, error);
     ASSERT_NE(file, nullptr);
@@ -258,6 +278,52 @@ TEST_F(PanelTest, ABorderDragCalledOffKeepsAJobsEndThatCameMeanwhile)
     Release(handle);
     Pump();
     EXPECT_EQ(ZoneList(), before);
+}
+
+// A border dragged over another key and back to where it was pressed, on a
+// saved project with its library: the drag changed nothing, however it
+// ends (Escape, the mouse lost, let go below the keyboard at the pressed
+// key). The project is saved as it was, with its library and size, no step
+// made, and its file is the same bytes.
+TEST_F(PanelTest, ABorderDragBroughtBackToItsPressLeavesTheProjectSaved)
+{
+    using namespace Project;
+    ThreeZones();
+    const std::string before = ZoneList();
+    const wxString path = ProjectFilePath();
+    SaveWithALibrary(path);
+    ASSERT_FALSE(P().IsModified());
+    const std::string bytes = ManagerTest::ReadFile(std::filesystem::path(path.utf8_string()));
+    enum EEnd { kEscape, kMouseLost, kLetGoBelow };
+    for (const EEnd end : {kEscape, kMouseLost, kLetGoBelow}) {
+        SCOPED_TRACE(end == kEscape ? "Escape" : end == kMouseLost ? "mouse lost" : "let go below");
+        const int steps = UndoSteps();
+        const wxPoint handle = HoldUpperBorderOver(67);
+        ASSERT_NE(ZoneList(), before);
+        ASSERT_TRUE(P().IsModified());
+        MoveTo(handle);
+        Pump();
+        ASSERT_EQ(ZoneList(), before);
+        if (end == kEscape) {
+            Escape();
+        } else if (end == kMouseLost) {
+            wxMouseCaptureLostEvent lost(panel->GetId());
+            panel->GetEventHandler()->ProcessEvent(lost);
+            Pump();
+        } else {
+            const wxPoint below(handle.x, panel->GetClientSize().y + 40);
+            MoveTo(below);
+            Release(below);
+            Pump();
+        }
+        ExpectCalledOffSaved(before, steps);
+        Release(handle);
+        Pump();
+        EXPECT_EQ(ZoneList(), before);
+        EXPECT_FALSE(P().IsModified());
+        ASSERT_EQ(manager->SaveProject(path, true), CProjectManager::kDone);
+        EXPECT_EQ(ManagerTest::ReadFile(std::filesystem::path(path.utf8_string())), bytes);
+    }
 }
 
 TEST_F(PanelTest, RootKeyDragsMoveAndWithAltCopy)

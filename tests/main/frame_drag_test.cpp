@@ -1,7 +1,9 @@
-// The LOOP label of the waveform dragged with the display's pointer in the
-// real frame, with the real encode page writing the libraries, while other
-// things happen with the button held: a save's library run that ends, the
-// keys of the jobs and of the undo history, a dialog that takes the mouse.
+// The LOOP label of the waveform and TUNE's value dragged with the display's
+// pointer in the real frame, with the real encode page writing the
+// libraries, while other things happen with the button held: a save's
+// library run that ends, the keys of the jobs, of the undo history and of
+// the focus, a dialog that takes the mouse, Escape; and drags brought back
+// to their press.
 // A drag let go off the waveform takes back its own change and nothing
 // else; the job and history keys and commands do nothing while the drag is
 // held; and what lies on the disk is what a save of the project's state
@@ -52,6 +54,7 @@ protected:
         CSimplePageFrameTest::SetUp();
         fs::create_directories(m_scratch / "B");
         VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 1.0);
+        VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 1.0);
         // Every run is counted; a held one hands its end to the page when
         // the test says.
         m_encode->SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
@@ -226,13 +229,48 @@ protected:
                        [&] { return Sample().GetParam(SP::kDetune).GetNumber() > before; });
     }
 
+    // TUNE's value pressed and dragged the pixels to the right, the button
+    // held: the value follows.
+    CSpinCtrlCustom& Tune() const { return *dynamic_cast<CSpinCtrlCustom*>(Control("ID_SPIN_SIMPLE_DETUNE")); }
+    double Detune() { return Sample().GetParam(SP::kDetune).GetNumber(); }
+    ::testing::AssertionResult GrabTuneValue(int pixels)
+    {
+        wxWindow& value = *Tune().GetValueSegment();
+        const double before = Detune();
+        const wxPoint centre(value.GetClientSize().x / 2, value.GetClientSize().y / 2);
+        PointAt(value, centre);
+        wxUIActionSimulator().MouseDown();
+        if (!WaitFor([&] { return Tune().IsDragging(); }))
+            return ::testing::AssertionFailure() << "the press on TUNE's value holds no drag";
+        m_tunePress = value.ClientToScreen(centre);
+        m_heldAt = m_tunePress + wxPoint(pixels, 0);
+        SlideTo(m_tunePress, m_heldAt);
+        if (!WaitFor([&] { return Detune() != before; }))
+            return ::testing::AssertionFailure() << "TUNE did not follow the pointer: " << Describe();
+        return ::testing::AssertionSuccess();
+    }
+    // The second recording imported beside the first (Ctrl+I), its loop on.
+    void SecondSample()
+    {
+        m_chooser.files.push_back({In("B", "Strings C5.wav")});
+        ASSERT_TRUE(Press('i', [&] { return Project().GetStrokeCount() == 2; }));
+        ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE",
+                                [&] { return Project().GetFocusedStroke()->GetParam(SP::kLoopEnabled).AsBool(); }));
+    }
+
     SKeyReleases m_keyUps;
+    wxPoint m_tunePress;
     int m_runs = 0;
     bool m_holdEnds = false;
     SHeldEnd m_heldEnd;
     Kestor::Codec::Util::INotifyEncode* m_page = nullptr;
     wxPoint m_heldAt;
 };
+
+// The drags brought back to their press or held while the focus keys come,
+// and the drags of a value: suites of their own, run beside the others.
+class FrameHeldDrag : public FrameDrag {};
+class FrameValueDrag : public FrameDrag {};
 
 } // namespace
 
@@ -496,6 +534,223 @@ TEST_F(FrameDrag, ADialogOpenedDuringADragKeepsTheView)
     Plot().GetVisibleRange(nowFirst, nowLast);
     EXPECT_EQ(nowFirst, first);
     EXPECT_EQ(nowLast, last);
+}
+
+// The LOOP label dragged 80 pixels with SNAP TO PHASE on and back to where
+// it was pressed, a saved project: the drag changed nothing, however it
+// ends. Let go below the window (called off) or on the waveform where it
+// was pressed, the project is saved as it was, with its library and size,
+// no step made, the files on the disk the same bytes.
+TEST_F(FrameHeldDrag, ADragBroughtBackToItsPressLeavesTheProjectSaved)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    if (!Project().GetSystemParam(Project::SystemParam::kLoopQuant).AsBool())
+        ASSERT_TRUE(ClickButton("ID_CHECKBOX_LOOP_QUANTIZE", [&] {
+            return Project().GetSystemParam(Project::SystemParam::kLoopQuant).AsBool();
+        }));
+    // A loop on a whole cycle, where SNAP TO PHASE puts it: a drag, saved.
+    ASSERT_TRUE(GrabLoopLabel());
+    ASSERT_TRUE(LetGoAt(OnTheWaveform()));
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    const double loop = LoopStart();
+    const uint32_t crc = Crc();
+    const uint32_t size = static_cast<uint32_t>(fs::file_size(Library()));
+    ASSERT_TRUE(ShowsSize(size)) << SizeLabel();
+    const std::string project = ReadBytes(ProjectFile());
+    const std::string library = ReadBytes(Library());
+    for (const bool onTheWaveform : {false, true}) {
+        SCOPED_TRACE(onTheWaveform ? "let go where it was pressed" : "let go below the window");
+        const int steps = CUndoHistory::Get()->GetUndoCount();
+        wxPoint label;
+        ASSERT_EQ(PressLoopLabel(Plot(), label), "");
+        const wxPoint press = Plot().ClientToScreen(label);
+        const wxPoint away = press + wxPoint(label.x < Plot().GetClientSize().x / 2 ? 80 : -80, 0);
+        SlideTo(press, away);
+        ASSERT_TRUE(WaitFor([&] { return LoopStart() != loop && Project().IsModified(); })) << Describe();
+        SlideTo(away, press);
+        ASSERT_TRUE(WaitFor([&] { return LoopStart() == loop; })) << Describe();
+        m_heldAt = press;
+        ASSERT_TRUE(LetGoAt(onTheWaveform ? OnTheWaveform() : BelowTheWindow()));
+        EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Describe();
+        EXPECT_FALSE(Project().IsModified());
+        EXPECT_EQ(LoopStart(), loop);
+        EXPECT_EQ(Crc(), crc);
+        EXPECT_TRUE(WaitFor([&] { return ShowsSize(size); })) << SizeLabel();
+        EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+        EXPECT_EQ(ReadBytes(ProjectFile()), project);
+        EXPECT_EQ(ReadBytes(Library()), library);
+    }
+}
+
+// Ctrl+Left or Ctrl+Right, which moves the focus to the other sample's zone,
+// pressed while the LOOP label of one of two samples is held: it does
+// nothing, the rest of the drag moves the loop of the sample it was pressed
+// on, and the call-off (let go below the window) takes back all it changed,
+// the project saved as it was. Let go on the waveform, it is one step that
+// changed only that sample.
+TEST_F(FrameHeldDrag, FocusKeysDoNothingWhileADragIsHeld)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_NO_FATAL_FAILURE(SecondSample());
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    std::vector<double> loops;
+    for (const auto& zone : Project().GetZones())
+        loops.push_back(zone->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber());
+    auto loopOf = [&](int zone) {
+        return Project().GetZones()[zone]->GetStrokeAt(0)->GetParam(SP::kLoopStart).GetNumber();
+    };
+    const std::string project = ReadBytes(ProjectFile());
+    // The one of Ctrl+Left and Ctrl+Right that moves the focus to the other
+    // sample, tried with no drag held (the other brings it back).
+    const int focused = Project().GetFocusedStrokeId();
+    int key = WXK_LEFT;
+    ASSERT_TRUE(KeyWhereThePointerIs(WXK_LEFT, wxMOD_CONTROL));
+    if (Project().GetFocusedStrokeId() == focused)
+        key = WXK_RIGHT;
+    else
+        ASSERT_TRUE(Press(WXK_RIGHT, [&] { return Project().GetFocusedStrokeId() == focused; }));
+    ASSERT_TRUE(Press(key, [&] { return Project().GetFocusedStrokeId() != focused; }));
+    ASSERT_TRUE(Press(key == WXK_LEFT ? WXK_RIGHT : WXK_LEFT,
+                      [&] { return Project().GetFocusedStrokeId() == focused; }));
+    for (const bool onTheWaveform : {false, true}) {
+        SCOPED_TRACE(onTheWaveform ? "let go on the waveform" : "let go below the window");
+        const int steps = CUndoHistory::Get()->GetUndoCount();
+        ASSERT_TRUE(GrabLoopLabel());
+        ASSERT_TRUE(KeyWhereThePointerIs(key, wxMOD_CONTROL));
+        EXPECT_EQ(Project().GetFocusedStrokeId(), focused);
+        EXPECT_TRUE(Plot().IsDragging());
+        const double before = Project().GetStroke(focused)->GetParam(SP::kLoopStart).GetNumber();
+        const wxPoint further = m_heldAt + wxPoint(m_heldAt.x > Plot().GetScreenRect().GetLeft() + 100 ? -20 : 20, 0);
+        SlideTo(m_heldAt, further);
+        m_heldAt = further;
+        EXPECT_TRUE(WaitFor([&] { return Project().GetStroke(focused)->GetParam(SP::kLoopStart).GetNumber() != before; }))
+            << Describe();
+        ASSERT_TRUE(LetGoAt(onTheWaveform ? OnTheWaveform() : BelowTheWindow()));
+        EXPECT_EQ(Project().GetFocusedStrokeId(), focused);
+        int changed = 0;
+        for (int zone = 0; zone < 2; ++zone)
+            changed += loopOf(zone) != loops[zone] ? 1 : 0;
+        if (onTheWaveform) {
+            EXPECT_EQ(changed, 1);
+            EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+            EXPECT_TRUE(Press('z', [&] { return Status() == "Saved"; })) << Describe();
+            for (int zone = 0; zone < 2; ++zone)
+                EXPECT_EQ(loopOf(zone), loops[zone]) << zone;
+        } else {
+            EXPECT_EQ(changed, 0);
+            EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Describe();
+            EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+        }
+        EXPECT_FALSE(Project().IsModified());
+        EXPECT_EQ(ReadBytes(ProjectFile()), project);
+    }
+}
+
+// TUNE's value dragged on a saved project is one gesture, as the marker
+// drags are: Ctrl+S, Ctrl+G and Ctrl+Z pressed while it is held do nothing
+// (no run, no step), Escape calls it off back to the press (saved, the same
+// bytes), a drag brought back to its press changes nothing, and one let go
+// away from it is one step that Ctrl+Z takes back to the saved state.
+TEST_F(FrameValueDrag, ATuneValueDragIsOneGesture)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    const double tune = Detune();
+    const std::string project = ReadBytes(ProjectFile());
+    const std::string library = ReadBytes(Library());
+    const uint32_t size = static_cast<uint32_t>(fs::file_size(Library()));
+    auto savedAsItWas = [&] {
+        EXPECT_TRUE(WaitFor([&] { return Detune() == tune && Status() == "Saved"; })) << Describe();
+        EXPECT_FALSE(Project().IsModified());
+        EXPECT_EQ(Tune().GetValue(), tune);
+        EXPECT_TRUE(WaitFor([&] { return ShowsSize(size); })) << SizeLabel();
+        EXPECT_EQ(ReadBytes(ProjectFile()), project);
+        EXPECT_EQ(ReadBytes(Library()), library);
+    };
+    const int steps = CUndoHistory::Get()->GetUndoCount();
+    const int runs = m_runs;
+
+    // The job and history keys, then Escape.
+    ASSERT_TRUE(GrabTuneValue(30));
+    for (const int key : {'s', 'g', 'z'})
+        ASSERT_TRUE(KeyWhereThePointerIs(key, wxMOD_CONTROL));
+    EXPECT_EQ(m_runs, runs);
+    EXPECT_TRUE(Tune().IsDragging());
+    EXPECT_NE(Detune(), tune);
+    ASSERT_TRUE(KeyWhereThePointerIs(WXK_ESCAPE, wxMOD_NONE));
+    EXPECT_FALSE(Tune().IsDragging());
+    savedAsItWas();
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+    wxUIActionSimulator().MouseUp();
+    EXPECT_TRUE(WaitFor([&] { return !Tune().GetValueSegment()->IsPressed(); }));
+    savedAsItWas();
+    EXPECT_EQ(m_runs, runs);
+
+    // Brought back to the press and let go: nothing changed.
+    ASSERT_TRUE(GrabTuneValue(30));
+    SlideTo(m_heldAt, m_tunePress);
+    ASSERT_TRUE(WaitFor([&] { return Detune() == tune; })) << Describe();
+    wxUIActionSimulator().MouseUp();
+    EXPECT_TRUE(WaitFor([&] { return !Tune().IsDragging(); }));
+    savedAsItWas();
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+
+    // Let go away from the press: one step, which Ctrl+Z takes back.
+    ASSERT_TRUE(GrabTuneValue(30));
+    const double dragged = Detune();
+    wxUIActionSimulator().MouseUp();
+    EXPECT_TRUE(WaitFor([&] { return !Tune().IsDragging() && Status() == "Unsaved Changes"; })) << Describe();
+    EXPECT_EQ(Detune(), dragged);
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
+    EXPECT_TRUE(FilesAgree(LoopStart()));
+    EXPECT_TRUE(Press('z', [&] { return Detune() == tune; })) << Describe();
+    savedAsItWas();
+    EXPECT_EQ(m_runs, runs);
+}
+
+// A save's library run that ends while TUNE's value is dragged: the file
+// and the library hold the state the save began from, the drag's value is
+// no part of them. Called off (Escape), the project is saved with the run's
+// library; let go, the value is an unsaved change, no library recorded.
+TEST_F(FrameValueDrag, ALibraryRunThatEndsDuringAValueDragHoldsNoneOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "called off" : "let go");
+        ASSERT_TRUE(TunePlus());
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+        const double tune = Detune();
+        m_holdEnds = true;
+        const int runs = m_runs;
+        ASSERT_TRUE(Press('s', [&] { return m_runs == runs + 1; }));
+        ASSERT_TRUE(WaitFor([&] { return m_heldEnd.arrived; }));
+        m_holdEnds = false;
+        m_heldEnd.arrived = false;
+        ASSERT_TRUE(GrabTuneValue(30));
+        const double dragged = Detune();
+        m_page->OnEncodeDone(m_heldEnd.result);
+        ASSERT_TRUE(RunEnded());
+        const uint32_t made = Kestor::FileStream::ReadFileCrc(wxString::FromUTF8(Library().string()));
+        Project::ProjectFileError error;
+        const std::unique_ptr<Project::CProject> file =
+            Project::LoadProjectFile(wxString::FromUTF8(ProjectFile().string()), error);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->GetZones().front()->GetStrokeAt(0)->GetParam(SP::kDetune).GetNumber(), tune);
+        EXPECT_EQ(file->GetInstrumentParam(kCrc).AsUInt(), made);
+        if (escape)
+            ASSERT_TRUE(KeyWhereThePointerIs(WXK_ESCAPE, wxMOD_NONE));
+        wxUIActionSimulator().MouseUp();
+        ASSERT_TRUE(WaitFor([&] { return !Tune().IsDragging() && !Tune().GetValueSegment()->IsPressed(); }));
+        if (escape) {
+            EXPECT_TRUE(WaitFor([&] { return Detune() == tune && Status() == "Saved"; })) << Describe();
+            EXPECT_EQ(Crc(), made);
+            EXPECT_EQ(DifferFromAFreshSave(), "");
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return Detune() == dragged && Status() == "Unsaved Changes"; })) << Describe();
+            EXPECT_EQ(Crc(), Project::InstrumentParam::kNoLibraryCrc);
+            ASSERT_TRUE(SaveWithKeys()) << Describe();
+            EXPECT_EQ(DifferFromAFreshSave(), "");
+        }
+    }
 }
 
 } // namespace FrameTest

@@ -772,3 +772,123 @@ TEST_F(UndoTest, AnEndedGestureNamesItsChangeInOneChange)
     EXPECT_EQ(view.syncs, unchanged);
     EXPECT_EQ(history->GetUndoCount(), steps + 1);
 }
+
+// A gesture called off gives every object its values belong to the date and
+// the modified flag its press found: a stroke's own, and a zone's with its
+// strokes', which a change of the zone stamps too.
+TEST_F(UndoTest, ACallOffGivesBackTheDatesAndFlagsItsPressFound)
+{
+    ProjectTest::SClockGuard clock(1'500'000'000'000);
+    CZone& zone = *P().GetZoneByRootKey(60);
+    CStroke& first = *zone.GetStrokeAt(0);
+    CStroke& second = *zone.GetStrokeAt(1);
+    zone.CModifiable::SetModified(false);
+    zone.SetModifyDate(1'400'000'001);
+    first.SetModified(false);
+    first.SetModifyDate(1'400'000'002);
+    second.SetModified(true);
+    second.SetModifyDate(1'400'000'003);
+    history->Snapshot();
+    const int detune = first.GetParam(StrokeParam::kDetune).AsInt();
+    const int top = zone.GetTopKey();
+    auto expectPressStamps = [&] {
+        EXPECT_EQ(zone.CModifiable::GetModifyDate(), 1'400'000'001);
+        EXPECT_FALSE(zone.CModifiable::IsModified());
+        EXPECT_EQ(first.GetModifyDate(), 1'400'000'002);
+        EXPECT_FALSE(first.IsModified());
+        EXPECT_EQ(second.GetModifyDate(), 1'400'000'003);
+        EXPECT_TRUE(second.IsModified());
+    };
+
+    {
+        SCOPED_TRACE("a stroke's value");
+        CNamedValues start;
+        start.TakeStroke(first, {StrokeParam::kDetune});
+        history->HoldGesture(start);
+        clock.Set(1'600'000'000'000);
+        {
+            CSyncScope scope(&P());
+            P().SetStrokeParam(&first, StrokeParam::kDetune, ParamValue::Int32(detune + 9));
+        }
+        VeskTest::PumpPendingEvents();
+        ASSERT_NE(first.GetModifyDate(), 1'400'000'002);
+        history->CallOff();
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(first.GetParam(StrokeParam::kDetune).AsInt(), detune);
+        expectPressStamps();
+    }
+    {
+        SCOPED_TRACE("a zone's border");
+        CNamedValues start;
+        start.TakeZones(P(), {ZoneParam::kBtmNote, ZoneParam::kTopNote});
+        history->HoldGesture(start);
+        clock.Set(1'700'000'000'000);
+        {
+            CSyncScope scope(&P());
+            P().SetZoneParam(&zone, ZoneParam::kTopNote, ParamValue::Int32(top + 3));
+        }
+        VeskTest::PumpPendingEvents();
+        ASSERT_NE(zone.CModifiable::GetModifyDate(), 1'400'000'001);
+        history->CallOff();
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(zone.GetTopKey(), top);
+        expectPressStamps();
+    }
+}
+
+// A call-off that leaves the project at another state than the one its file
+// holds leaves it changed, also when the project was not (its file was
+// written with the gesture's values, as a save that knew nothing of the
+// gesture would leave it): closing then asks to save.
+TEST_F(UndoTest, ACallOffAwayFromTheFilesStateLeavesTheProjectChanged)
+{
+    history->Snapshot();
+    CZone& zone = *P().GetZoneByRootKey(60);
+    const int top = zone.GetTopKey();
+    // Saved at the press: every object unmodified.
+    P().SetModified(false);
+    CNamedValues start;
+    start.TakeZones(P(), {ZoneParam::kBtmNote, ZoneParam::kTopNote});
+    history->HoldGesture(start);
+    {
+        CSyncScope scope(&P());
+        P().SetZoneParam(&zone, ZoneParam::kTopNote, ParamValue::Int32(top + 3));
+    }
+    VeskTest::PumpPendingEvents();
+    P().SetModified(false);
+    history->SetSavedState(&P());
+    history->CallOff();
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(zone.GetTopKey(), top);
+    EXPECT_TRUE(P().IsModified());
+}
+
+// What else changed while a gesture was held comes to the history at its
+// call-off: an edit made meanwhile is a step of its own, which an undo takes
+// back, the gesture's values left as its press found them.
+TEST_F(UndoTest, ACallOffGivesTheHistoryWhatElseChangedMeanwhile)
+{
+    history->Snapshot();
+    Edit(3000);
+    const int steps = history->GetUndoCount();
+    auto zone = [&]() -> CZone& { return *P().GetZoneByRootKey(60); };
+    const int top = zone().GetTopKey();
+    CNamedValues start;
+    start.TakeZones(P(), {ZoneParam::kBtmNote, ZoneParam::kTopNote});
+    history->HoldGesture(start);
+    {
+        CSyncScope scope(&P());
+        P().SetZoneParam(&zone(), ZoneParam::kTopNote, ParamValue::Int32(top + 3));
+    }
+    VeskTest::PumpPendingEvents();
+    Edit(4000);
+    EXPECT_EQ(history->GetUndoCount(), steps);
+    history->CallOff();
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(zone().GetTopKey(), top);
+    EXPECT_EQ(Freq(), 4000);
+    EXPECT_EQ(history->GetUndoCount(), steps + 1);
+    Undo();
+    EXPECT_EQ(Freq(), 3000);
+    EXPECT_EQ(zone().GetTopKey(), top);
+}

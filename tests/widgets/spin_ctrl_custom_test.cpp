@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -221,7 +222,12 @@ TEST_F(CustomSpinTest, DragStepsFromTheStartValueAlongTheFirstAxis)
     Motion(wxPoint(30, 20)); // back at the start
     EXPECT_DOUBLE_EQ(50, m_ctrl->GetValue());
     Mouse(m_ctrl->GetValueSegment(), wxEVT_LEFT_UP, wxPoint(30, 20));
-    EXPECT_EQ(4u, m_raised.size());
+    // Each step that changed the value raised one change; the move sideways
+    // changed nothing and raised nothing.
+    ASSERT_EQ(3u, m_raised.size());
+    EXPECT_DOUBLE_EQ(52, m_raised[0].value);
+    EXPECT_DOUBLE_EQ(47, m_raised[1].value);
+    EXPECT_DOUBLE_EQ(50, m_raised[2].value);
 
     // A horizontal drag: right is up, left is down.
     m_raised.clear();
@@ -231,7 +237,82 @@ TEST_F(CustomSpinTest, DragStepsFromTheStartValueAlongTheFirstAxis)
     Motion(wxPoint(14, 0)); // vertical movement no longer counts
     EXPECT_DOUBLE_EQ(47, m_ctrl->GetValue());
     Mouse(m_ctrl->GetValueSegment(), wxEVT_LEFT_UP, wxPoint(14, 0));
-    EXPECT_EQ(2u, m_raised.size());
+    EXPECT_EQ(1u, m_raised.size());
+}
+
+// A drag on the value is a gesture its owner can hold: the press, the end
+// and the call-off each raise one drag event, the steps between them are
+// changes marked as a drag's. Escape, the mouse lost and a motion that
+// shows the button let go unseen call it off back to the press's value;
+// the release after a call-off ends nothing, and motions after it step
+// nothing.
+TEST_F(CustomSpinTest, ADragIsAGestureThatEndsOrIsCalledOff)
+{
+    std::vector<std::pair<int, double>> phases;
+    std::vector<bool> steps;
+    m_frame->Bind(EVT_SPINCTRL_CUSTOM_DRAG,
+                  [&](CSpinCtrlCustomEvent& event) { phases.emplace_back(event.GetAction(), event.GetValue()); });
+    // The owner answers each change by showing its value.
+    m_frame->Bind(EVT_SPINCTRL_CUSTOM, [&](CSpinCtrlCustomEvent& event) {
+        steps.push_back(event.IsDragStep());
+        m_ctrl->SetValue(event.GetValue());
+        event.Skip();
+    });
+    m_ctrl->Configure(7, 0, 100, 1, false, 0);
+    wxWindow* value = m_ctrl->GetValueSegment();
+    using E = CSpinCtrlCustomEvent;
+    auto escape = [&] {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_ESCAPE;
+        m_frame->GetEventHandler()->ProcessEvent(key);
+    };
+    auto lost = [&] {
+        wxMouseCaptureLostEvent event(value->GetId());
+        event.SetEventObject(value);
+        value->GetEventHandler()->ProcessEvent(event);
+    };
+    auto letGoUnseen = [&] {
+        wxMouseEvent event(wxEVT_MOTION);
+        event.SetPosition(wxPoint(30, 0));
+        event.SetEventObject(value);
+        value->GetEventHandler()->ProcessEvent(event);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        int phase;
+        double value;
+    } cases[] = {
+        {"let go", [&] { Mouse(value, wxEVT_LEFT_UP, wxPoint(30, 8)); }, E::DRAG_END, 52},
+        {"Escape", escape, E::DRAG_CALL_OFF, 50},
+        {"mouse lost", lost, E::DRAG_CALL_OFF, 50},
+        {"let go unseen", letGoUnseen, E::DRAG_CALL_OFF, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_ctrl->SetValue(50);
+        phases.clear();
+        steps.clear();
+        Mouse(value, wxEVT_LEFT_DOWN, wxPoint(30, 20));
+        EXPECT_TRUE(m_ctrl->IsDragging());
+        Motion(wxPoint(30, 8)); // two steps up
+        c.end();
+        EXPECT_FALSE(m_ctrl->IsDragging());
+        EXPECT_DOUBLE_EQ(c.value, m_ctrl->GetValue());
+        EXPECT_EQ(wxString(c.value == 50 ? "50" : "52"), m_ctrl->GetValueSegment()->GetLabel());
+        Motion(wxPoint(30, 0));
+        Mouse(value, wxEVT_LEFT_UP, wxPoint(30, 0));
+        EXPECT_DOUBLE_EQ(c.value, m_ctrl->GetValue());
+        const std::vector<std::pair<int, double>> expected = {{E::DRAG_PRESS, 50}, {c.phase, c.value}};
+        EXPECT_EQ(phases, expected);
+        EXPECT_EQ(steps, std::vector<bool>{true});
+    }
+    // A click on the plus is no drag.
+    phases.clear();
+    steps.clear();
+    Click(m_ctrl->GetPlusSegment(), wxPoint(5, 5));
+    EXPECT_TRUE(phases.empty());
+    EXPECT_EQ(steps, std::vector<bool>{false});
 }
 
 TEST_F(CustomSpinTest, SegmentsDrawTheirSignsAndTheValue)

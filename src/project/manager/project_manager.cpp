@@ -182,10 +182,15 @@ bool CProjectManager::TakeBack(const Project::CNamedValues& values)
 {
     using namespace Project;
     CProject& project = *m_project;
-    if (!values.Differs(project))
+    // Values that came back already may still have left the project
+    // changed on their way (no library, unsaved): its saved status is
+    // brought back all the same.
+    const bool differs = values.Differs(project);
+    if (!differs && !project.IsModified())
         return false;
     CSyncScope scope(&project, 1);
-    values.WriteBack(project, true);
+    if (differs)
+        values.WriteBack(project, true);
     // Back at the state the file holds: saved again, with the library made
     // from it and that library's size, as RestoreSnapshot brings it back.
     CUndoHistory* history = CUndoHistory::Get();
@@ -199,6 +204,8 @@ bool CProjectManager::TakeBack(const Project::CNamedValues& values)
                 project.AddChange(CChangeRecord::InstrumentParam(ids[i]));
         project.SetModified(false);
         project.SetSystemParam(SystemParam::kVsmpSize, ParamValue::UInt32(librarySize));
+    } else if (!differs) {
+        return false;
     } else if (!project.IsModified()) {
         // Any other state is a change against the file; the project's own
         // date stays.

@@ -80,8 +80,8 @@ public:
     // Writes the values back into the current project (a gesture called
     // off), with their objects' dates; nothing else changes. Saved again,
     // as after RestoreSnapshot, when the project then holds the state its
-    // file holds. The change is delivered at once. False when the project
-    // held those values already.
+    // file holds, also when it held those values already. The change is
+    // delivered at once. False when nothing changed.
     bool TakeBack(const Project::CNamedValues& values);
     void UpdateTitle();
 

@@ -257,6 +257,12 @@ void CUndoHistory::EndGesture()
     // The gesture's changes still queued are its own.
     if (manager)
         manager->GetProject()->DeliverQueuedSyncs();
+    // Back at its press's values it changed nothing: called off, so that
+    // the project is as it was at the press, saved when it was.
+    if (manager && m_gesture && !m_gesture->Differs(*manager->GetProject())) {
+        CallOff();
+        return;
+    }
     const std::unique_ptr<Project::CNamedValues> ended = std::move(m_gesture);
     // Its change, held until now, is the project's from here on: one change
     // names it, which the project's listeners take as an edit made now (a

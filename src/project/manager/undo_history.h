@@ -5,6 +5,34 @@
 // it leaves the project saved. Also remembers the project checksums the
 // current project had, so that output generated from an earlier state is
 // still recognised. One history for the program, GUI thread only.
+//
+// Gestures. A press held across many events that changes the project as it
+// goes (a marker of the waveform, a zone's border on the drawn keyboard, a
+// value dragged on a spin control such as TUNE or GAIN) is held here from
+// its press to its end (HoldGesture), with the values it may change as the
+// press found them. Every road it can take:
+// - Press: what was changed before it comes to the history first; its own
+//   changes make no step while it is held.
+// - Let go where it takes the release (on the waveform, on the keyboard,
+//   anywhere for a value drag): EndGesture, one step when it changed
+//   something. One that comes back to its press changed nothing: it is
+//   called off.
+// - Let go where it does not take the release (off the waveform), Escape
+//   (the keyboard and the value drags), the mouse lost (a dialog or a box
+//   that takes the mouse, the button let go where the window did not see
+//   it): CallOff. The project is left as at the press, its saved status,
+//   library and size too, with no step, whatever the gesture passed
+//   through; what else changed meanwhile stays.
+// - Keys while it is held: the commands of the jobs and of the history (save,
+//   save as, generate, transfer, consolidate, undo, redo) and the keys that
+//   move the focus or edit the focused sample (the arrows, with or without
+//   Ctrl or Shift, Delete, Backspace, paste) do nothing, so that a gesture
+//   changes only what it was pressed on (CMainFrame::TryBefore). On the
+//   drawn keyboard Ctrl or Shift pressed during a drag ends it there as a
+//   drop, before the key's own command.
+// - A job that saves the project while it is held (a run that ends) writes
+//   it without the gesture's change (WithoutGesture); the gesture's end is
+//   an edit made after that save.
 #pragma once
 
 #include <cstdint>
@@ -74,13 +102,17 @@ public:
     // delivered at once as one change that names the values it changed (an
     // edit made now, for all that follows the project), and the project's
     // state comes to the history as Snapshot brings it, that change one step.
+    // One that holds its press's values again made no change: it is called
+    // off (CallOff), which brings back the saved status its passing took.
     void EndGesture();
     // The gesture is called off: its values go back to those of its press,
-    // and nothing else changes (the saved state, the library's checksums and
-    // size, the dates of the other objects, what could be undone or
-    // redone). No step is made; what else changed while it was held (the
-    // focus, a library made) comes to the history as it would have. Nothing
-    // when no gesture is held.
+    // and nothing else changes (the dates of the other objects, what could
+    // be undone or redone). Back at the state the project's file holds, it
+    // is saved again with that state's library and size, also when the
+    // values had come back already (CProjectManager::TakeBack). No step is
+    // made; what else changed while it was held (the focus, a library made)
+    // comes to the history as it would have. Nothing when no gesture is
+    // held.
     void CallOff();
     // The project as a job that saves it while a gesture is held writes it:
     // a copy with the gesture's change taken back; null when no gesture is
