@@ -1239,25 +1239,25 @@ public:
 };
 
 // The folder removed (a stick pulled) at the first read-back of a file in it.
-class CFolderRemovedAtReadBack : public IReadBackFault {
+class CFolderRemovedAtReadBack : public IReadBackFault, public VeskTest::CFakeFileCalls {
 public:
-    CFolderRemovedAtReadBack() { Kestor::FileSystem::SetReadBackHook(&Remove); }
-    ~CFolderRemovedAtReadBack() override { Kestor::FileSystem::SetReadBackHook(nullptr); }
     std::string Reason() const override { return ": No such file or directory"; }
-    void Arm(const std::string& folder) override { s_folder = folder; }
-    void Disarm() override { s_folder.clear(); }
-    void ExpectStruck(const char* unread) const override { EXPECT_TRUE(s_folder.empty()) << unread; }
+    void Arm(const std::string& folder) override { m_folder = folder; }
+    void Disarm() override { m_folder.clear(); }
+    void ExpectStruck(const char* unread) const override { EXPECT_TRUE(m_folder.empty()) << unread; }
     bool LeavesTheFolder() const override { return false; }
 
-private:
-    static void Remove(const wxString& path)
+    std::FILE* OpenReadBack(const char* path) override
     {
-        if (!s_folder.empty() && path.utf8_string().rfind(s_folder + "/", 0) == 0) {
-            std::filesystem::remove_all(s_folder);
-            s_folder.clear();
+        if (IsBelow(path, m_folder)) {
+            std::filesystem::remove_all(m_folder);
+            m_folder.clear();
         }
+        return CFakeFileCalls::OpenReadBack(path);
     }
-    static inline std::string s_folder; // until it is removed
+
+private:
+    std::string m_folder; // until it is removed
 };
 
 // The folder's reads failing midway (a stick through FUSE whose daemon
@@ -1339,13 +1339,11 @@ protected:
 // disk did not keep what was written, and an older archive stays as it was.
 TEST_F(DiskFailureTest, ADiskThatDropsRewrittenBytesNeverGivesABackupThatDoesNotReadBack)
 {
-    struct SDropping {
+    struct SDropping : VeskTest::CRewritesDropped {
         explicit SDropping(const std::filesystem::path& folder)
+            : CRewritesDropped((std::filesystem::create_directories(folder), folder.string()))
         {
-            std::filesystem::create_directories(folder);
-            Kestor::FileSystem::SetRewritesDropped(wxString(folder.string()));
         }
-        ~SDropping() { Kestor::FileSystem::SetRewritesDropped(wxString()); }
     };
     const std::string notKept = ": the disk did not keep what was written";
     const VeskSim::SInstrument instrument = ConnectFilled(46);
@@ -2397,32 +2395,54 @@ bool PutSocketAt(const std::filesystem::path& path)
     return bound;
 }
 
-// What the test does the first time CreateTempCopy is about to open a file
-// (with that file's path) while it lives: a disk that fails then.
-std::function<void(const std::string&)> s_atCopy;
-struct SAtFirstCopy {
-    explicit SAtFirstCopy(std::function<void(const std::string&)> action)
+// What the test does the first time the update opens a kept file to check
+// its content, while it lives (with that file's path): a disk that fails
+// then. The check of a kept file reads its header first, which opens it
+// twice (its kind, then its stream), and opens it once more for its
+// content; no other reading of the job opens one file three times in a row.
+class CAtFirstCopy : public VeskTest::CFakeFileCalls {
+public:
+    explicit CAtFirstCopy(std::function<void(const std::string&)> action) : m_action(std::move(action)) {}
+    // The next opening of the file at the path fails with the error, and
+    // none after it: a fault that passes (a stick's contact that comes back).
+    void FailNextOpening(const std::string& path, int error)
     {
-        s_atCopy = std::move(action);
-        Kestor::FileManager::Util::SetCopyHook([](const wxString& path) {
-            if (const auto action = std::exchange(s_atCopy, nullptr))
-                action(Str(path));
-        });
+        m_failing = path;
+        m_error = error;
     }
-    ~SAtFirstCopy()
+
+    std::FILE* OpenStream(const char* path, const char* mode) override
     {
-        Kestor::FileManager::Util::SetCopyHook(nullptr);
-        s_atCopy = nullptr;
+        if (std::string(mode) == "rb") {
+            m_inARow = path == m_last ? m_inARow + 1 : 1;
+            m_last = path;
+            if (m_inARow == 3 && m_action)
+                std::exchange(m_action, nullptr)(path);
+            if (path == m_failing) {
+                m_failing.clear();
+                errno = m_error;
+                return nullptr;
+            }
+        }
+        return CFakeFileCalls::OpenStream(path, mode);
     }
+
+private:
+    std::function<void(const std::string&)> m_action;
+    std::string m_last; // the file opened last, and how often in a row
+    int m_inARow = 0;
+    std::string m_failing; // whose next opening fails, with the error
+    int m_error = 0;
 };
 
 // An update whose file list cannot be made in its working folder, the
 // instrument as it was: a kept sample that cannot be read, one that cannot
 // be read when it is checked (the disk failing as the first kept file is
-// checked), and the staging folder that cannot be made again (its folder
-// made read-only then). Each ends the update not completed, with a box
-// that names the file or folder and gives the system's reason, and leaves
-// the older archive as it was. The older archive holds no "meta.xml", so
+// checked), each also where the fault passes once it struck (the file reads
+// again afterwards), and the staging folder that cannot be made again (its
+// folder made read-only then). Each ends the update not completed, with a
+// box that names the file or folder and gives the system's reason for the
+// step that failed, and leaves the older archive as it was. The older archive holds no "meta.xml", so
 // that the update takes nothing of it out of the working folder.
 class UpdateFailureTest : public BackupTest {};
 
@@ -2446,6 +2466,7 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     const std::string gone = "No such device or address";
+    const std::string ioError = "Input/output error";
     const std::string notWritten = "[Backup Failed] The files of the instrument cannot be written into the "
                                    "working folder of the backup.\n\n";
 
@@ -2457,6 +2478,7 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
         std::function<void(const std::string&, std::string&, std::string&)> fail;
     };
     std::optional<CReadOnlyFolder> readOnly;
+    CAtFirstCopy* disk = nullptr; // the case's
     const SCase cases[] = {
         {"the last kept sample cannot be read",
          [&](const std::string&, std::string& status, std::string& box) {
@@ -2469,6 +2491,19 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
          [&](const std::string& copied, std::string& status, std::string& box) {
              EXPECT_TRUE(PutSocketAt(copied));
              status = "Unable to read " + copied + ": " + gone;
+             box = notWritten + status;
+         }},
+        {"the last kept sample's header cannot be read once",
+         [&](const std::string&, std::string& status, std::string& box) {
+             const std::string path = working + "/" + lastSample;
+             disk->FailNextOpening(path, EIO);
+             status = "Unable to read " + path + ": " + ioError;
+             box = notWritten + status;
+         }},
+        {"the first kept file cannot be read once when it is checked",
+         [&](const std::string& copied, std::string& status, std::string& box) {
+             disk->FailNextOpening(copied, EIO);
+             status = "Unable to read " + copied + ": " + ioError;
              box = notWritten + status;
          }},
         {"the staging folder cannot be made again",
@@ -2485,10 +2520,11 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
         std::string status;
         std::string box;
         bool failed = false;
-        const SAtFirstCopy atCopy([&](const std::string& copied) {
+        CAtFirstCopy atCopy([&](const std::string& copied) {
             failed = true;
             c.fail(copied, status, box);
         });
+        disk = &atCopy;
         // The folder writable again once the failure is told, for the end of the job.
         callback.onLine = [&](const std::string& line) {
             if (line.rfind("status 0 Backup not completed: ", 0) == 0)
