@@ -2438,11 +2438,10 @@ private:
 // An update whose file list cannot be made in its working folder, the
 // instrument as it was: a kept sample that cannot be read, one that cannot
 // be read when it is checked (the disk failing as the first kept file is
-// checked), each also where the fault passes once it struck (the file reads
-// again afterwards), and the staging folder that cannot be made again (its
-// folder made read-only then). Each ends the update not completed, with a
-// box that names the file or folder and gives the system's reason for the
-// step that failed, and leaves the older archive as it was. The older archive holds no "meta.xml", so
+// checked), and the staging folder that cannot be made again (its folder
+// made read-only then). Each ends the update not completed, with a box
+// that names the file or folder and gives the system's reason, and leaves
+// the older archive as it was. The older archive holds no "meta.xml", so
 // that the update takes nothing of it out of the working folder.
 class UpdateFailureTest : public BackupTest {};
 
@@ -2466,7 +2465,6 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
     const std::string gone = "No such device or address";
-    const std::string ioError = "Input/output error";
     const std::string notWritten = "[Backup Failed] The files of the instrument cannot be written into the "
                                    "working folder of the backup.\n\n";
 
@@ -2478,7 +2476,6 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
         std::function<void(const std::string&, std::string&, std::string&)> fail;
     };
     std::optional<CReadOnlyFolder> readOnly;
-    CAtFirstCopy* disk = nullptr; // the case's
     const SCase cases[] = {
         {"the last kept sample cannot be read",
          [&](const std::string&, std::string& status, std::string& box) {
@@ -2491,19 +2488,6 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
          [&](const std::string& copied, std::string& status, std::string& box) {
              EXPECT_TRUE(PutSocketAt(copied));
              status = "Unable to read " + copied + ": " + gone;
-             box = notWritten + status;
-         }},
-        {"the last kept sample's header cannot be read once",
-         [&](const std::string&, std::string& status, std::string& box) {
-             const std::string path = working + "/" + lastSample;
-             disk->FailNextOpening(path, EIO);
-             status = "Unable to read " + path + ": " + ioError;
-             box = notWritten + status;
-         }},
-        {"the first kept file cannot be read once when it is checked",
-         [&](const std::string& copied, std::string& status, std::string& box) {
-             disk->FailNextOpening(copied, EIO);
-             status = "Unable to read " + copied + ": " + ioError;
              box = notWritten + status;
          }},
         {"the staging folder cannot be made again",
@@ -2520,11 +2504,10 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
         std::string status;
         std::string box;
         bool failed = false;
-        CAtFirstCopy atCopy([&](const std::string& copied) {
+        const CAtFirstCopy atCopy([&](const std::string& copied) {
             failed = true;
             c.fail(copied, status, box);
         });
-        disk = &atCopy;
         // The folder writable again once the failure is told, for the end of the job.
         callback.onLine = [&](const std::string& line) {
             if (line.rfind("status 0 Backup not completed: ", 0) == 0)
@@ -2659,6 +2642,67 @@ INSTANTIATE_TEST_SUITE_P(Local, DamagedArchiveTest, ::testing::Values(EDisk::Loc
 INSTANTIATE_TEST_SUITE_P(Fat32, DamagedArchiveTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, DamagedArchiveTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs));
+
+// A kept file of an update whose reading fails once and then passes (a
+// stick's contact that comes back), the working folder on the disk, the
+// instrument as it was: the opening of the last kept sample as its header
+// is read, or of the first kept file as its content is checked. The update
+// is not completed: its box names the file and gives the system's reason
+// for the reading that failed, and the older archive stays as it was. The
+// older archive holds no "meta.xml", as in UpdateFailureTest.
+class KeptFileTest : public OnEveryDiskTest {};
+
+TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    RunBackup(ArchivePath("Made"));
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const wxString archive(Rewritten(ArchivePath("Made"), [](const std::string& name) {
+                               return name == "meta.xml" ? "" : name;
+                           }).string());
+    const std::string older = ReadRawFile(Str(archive));
+    std::string lastSample;
+    for (const std::string& entry : Entries(archive))
+        if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
+            lastSample = entry;
+    ASSERT_FALSE(lastSample.empty());
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string(), 0)) << working;
+
+    const struct {
+        const char* what;
+        bool header; // of the last kept sample, else the first kept file's content
+    } cases[] = {{"the last kept sample's header", true}, {"the first kept file's content", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string failing;
+        CAtFirstCopy* fault = nullptr;
+        CAtFirstCopy atCopy([&](const std::string& copied) {
+            failing = c.header ? working + "/" + lastSample : copied;
+            fault->FailNextOpening(failing, EIO);
+        });
+        fault = &atCopy;
+        script.boxes.clear();
+        progress.errors.clear();
+        script.answers = {wxID_OK};
+        RunBackup(archive);
+        ASSERT_FALSE(failing.empty()) << "no kept file was checked";
+        const std::string status = "Unable to read " + failing + ": Input/output error";
+        EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
+        EXPECT_EQ(std::vector<std::string>{"[Backup Failed] The files of the instrument cannot be written into "
+                                           "the working folder of the backup.\n\n" +
+                                           status},
+                  progress.errors);
+        EXPECT_EQ(older, ReadRawFile(Str(archive)));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, KeptFileTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, KeptFileTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, KeptFileTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, KeptFileTest, ::testing::Values(EDisk::Ntfs));
 
 } // namespace
 } // namespace FeatureTest
