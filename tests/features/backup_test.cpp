@@ -235,6 +235,29 @@ protected:
                                      0))
             << ErrorsText();
     }
+    // An archive for an update to fail on: the backup of the instrument,
+    // without "meta.xml" (so that the update takes nothing of it out of
+    // the working folder), its bytes, and the entry of its last sample.
+    struct SUpdated {
+        wxString archive;
+        std::string older;
+        std::string lastSample;
+    };
+    SUpdated ArchiveToUpdate()
+    {
+        RunBackup(ArchivePath("Made"));
+        EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        SUpdated made;
+        made.archive = wxString(Rewritten(ArchivePath("Made"), [](const std::string& name) {
+                                    return name == "meta.xml" ? "" : name;
+                                }).string());
+        made.older = ReadRawFile(Str(made.archive));
+        for (const std::string& entry : Entries(made.archive))
+            if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
+                made.lastSample = entry;
+        EXPECT_FALSE(made.lastSample.empty());
+        return made;
+    }
     int m_made = 0;
 };
 
@@ -2441,8 +2464,7 @@ private:
 // checked), and the staging folder that cannot be made again (its folder
 // made read-only then). Each ends the update not completed, with a box
 // that names the file or folder and gives the system's reason, and leaves
-// the older archive as it was. The older archive holds no "meta.xml", so
-// that the update takes nothing of it out of the working folder.
+// the older archive as it was (ArchiveToUpdate).
 class UpdateFailureTest : public BackupTest {};
 
 TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive)
@@ -2451,16 +2473,10 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const std::filesystem::path work = scratch / "work";
     std::filesystem::create_directories(work);
     const auto temporary = WorkIn(instrument, work);
-    RunBackup(ArchivePath("Made"));
-    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    const wxString archive(Rewritten(ArchivePath("Made"), [](const std::string& name) {
-                               return name == "meta.xml" ? "" : name;
-                           }).string());
-    const std::string older = ReadRawFile(Str(archive));
-    std::string lastSample;
-    for (const std::string& entry : Entries(archive))
-        if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
-            lastSample = entry;
+    const SUpdated made = ArchiveToUpdate();
+    const wxString& archive = made.archive;
+    const std::string& older = made.older;
+    const std::string& lastSample = made.lastSample;
     ASSERT_FALSE(lastSample.empty());
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
@@ -2648,24 +2664,18 @@ INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs
 // instrument as it was: the opening of the last kept sample as its header
 // is read, or of the first kept file as its content is checked. The update
 // is not completed: its box names the file and gives the system's reason
-// for the reading that failed, and the older archive stays as it was. The
-// older archive holds no "meta.xml", as in UpdateFailureTest.
+// for the reading that failed, and the older archive stays as it was
+// (ArchiveToUpdate).
 class KeptFileTest : public OnEveryDiskTest {};
 
 TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const auto temporary = WorkIn(instrument, disk.Path());
-    RunBackup(ArchivePath("Made"));
-    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    const wxString archive(Rewritten(ArchivePath("Made"), [](const std::string& name) {
-                               return name == "meta.xml" ? "" : name;
-                           }).string());
-    const std::string older = ReadRawFile(Str(archive));
-    std::string lastSample;
-    for (const std::string& entry : Entries(archive))
-        if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
-            lastSample = entry;
+    const SUpdated made = ArchiveToUpdate();
+    const wxString& archive = made.archive;
+    const std::string& older = made.older;
+    const std::string& lastSample = made.lastSample;
     ASSERT_FALSE(lastSample.empty());
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     ASSERT_EQ(0u, working.rfind(disk.Path().string(), 0)) << working;
