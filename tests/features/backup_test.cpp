@@ -2673,10 +2673,7 @@ TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const auto temporary = WorkIn(instrument, disk.Path());
     const SUpdated made = ArchiveToUpdate();
-    const wxString& archive = made.archive;
-    const std::string& older = made.older;
-    const std::string& lastSample = made.lastSample;
-    ASSERT_FALSE(lastSample.empty());
+    ASSERT_FALSE(made.lastSample.empty());
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     ASSERT_EQ(0u, working.rfind(disk.Path().string(), 0)) << working;
 
@@ -2689,14 +2686,14 @@ TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
         std::string failing;
         CAtFirstCopy* fault = nullptr;
         CAtFirstCopy atCopy([&](const std::string& copied) {
-            failing = c.header ? working + "/" + lastSample : copied;
+            failing = c.header ? working + "/" + made.lastSample : copied;
             fault->FailNextOpening(failing, EIO);
         });
         fault = &atCopy;
         script.boxes.clear();
         progress.errors.clear();
         script.answers = {wxID_OK};
-        RunBackup(archive);
+        RunBackup(made.archive);
         ASSERT_FALSE(failing.empty()) << "no kept file was checked";
         const std::string status = "Unable to read " + failing + ": Input/output error";
         EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
@@ -2704,7 +2701,7 @@ TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
                                            "the working folder of the backup.\n\n" +
                                            status},
                   progress.errors);
-        EXPECT_EQ(older, ReadRawFile(Str(archive)));
+        EXPECT_EQ(made.older, ReadRawFile(Str(made.archive)));
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
     }
 }
