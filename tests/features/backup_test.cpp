@@ -235,6 +235,29 @@ protected:
                                      0))
             << ErrorsText();
     }
+    // An archive for an update to fail on: the backup of the instrument,
+    // without "meta.xml" (so that the update takes nothing of it out of
+    // the working folder), its bytes, and the entry of its last sample.
+    struct SUpdated {
+        wxString archive;
+        std::string older;
+        std::string lastSample;
+    };
+    SUpdated ArchiveToUpdate()
+    {
+        RunBackup(ArchivePath("Made"));
+        EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        SUpdated made;
+        made.archive = wxString(Rewritten(ArchivePath("Made"), [](const std::string& name) {
+                                    return name == "meta.xml" ? "" : name;
+                                }).string());
+        made.older = ReadRawFile(Str(made.archive));
+        for (const std::string& entry : Entries(made.archive))
+            if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
+                made.lastSample = entry;
+        EXPECT_FALSE(made.lastSample.empty());
+        return made;
+    }
     int m_made = 0;
 };
 
@@ -1239,25 +1262,25 @@ public:
 };
 
 // The folder removed (a stick pulled) at the first read-back of a file in it.
-class CFolderRemovedAtReadBack : public IReadBackFault {
+class CFolderRemovedAtReadBack : public IReadBackFault, public VeskTest::CFakeFileCalls {
 public:
-    CFolderRemovedAtReadBack() { Kestor::FileSystem::SetReadBackHook(&Remove); }
-    ~CFolderRemovedAtReadBack() override { Kestor::FileSystem::SetReadBackHook(nullptr); }
     std::string Reason() const override { return ": No such file or directory"; }
-    void Arm(const std::string& folder) override { s_folder = folder; }
-    void Disarm() override { s_folder.clear(); }
-    void ExpectStruck(const char* unread) const override { EXPECT_TRUE(s_folder.empty()) << unread; }
+    void Arm(const std::string& folder) override { m_folder = folder; }
+    void Disarm() override { m_folder.clear(); }
+    void ExpectStruck(const char* unread) const override { EXPECT_TRUE(m_folder.empty()) << unread; }
     bool LeavesTheFolder() const override { return false; }
 
-private:
-    static void Remove(const wxString& path)
+    std::FILE* OpenReadBack(const char* path) override
     {
-        if (!s_folder.empty() && path.utf8_string().rfind(s_folder + "/", 0) == 0) {
-            std::filesystem::remove_all(s_folder);
-            s_folder.clear();
+        if (IsBelow(path, m_folder)) {
+            std::filesystem::remove_all(m_folder);
+            m_folder.clear();
         }
+        return CFakeFileCalls::OpenReadBack(path);
     }
-    static inline std::string s_folder; // until it is removed
+
+private:
+    std::string m_folder; // until it is removed
 };
 
 // The folder's reads failing midway (a stick through FUSE whose daemon
@@ -1339,13 +1362,11 @@ protected:
 // disk did not keep what was written, and an older archive stays as it was.
 TEST_F(DiskFailureTest, ADiskThatDropsRewrittenBytesNeverGivesABackupThatDoesNotReadBack)
 {
-    struct SDropping {
+    struct SDropping : VeskTest::CRewritesDropped {
         explicit SDropping(const std::filesystem::path& folder)
+            : CRewritesDropped((std::filesystem::create_directories(folder), folder.string()))
         {
-            std::filesystem::create_directories(folder);
-            Kestor::FileSystem::SetRewritesDropped(wxString(folder.string()));
         }
-        ~SDropping() { Kestor::FileSystem::SetRewritesDropped(wxString()); }
     };
     const std::string notKept = ": the disk did not keep what was written";
     const VeskSim::SInstrument instrument = ConnectFilled(46);
@@ -2397,23 +2418,44 @@ bool PutSocketAt(const std::filesystem::path& path)
     return bound;
 }
 
-// What the test does the first time CreateTempCopy is about to open a file
-// (with that file's path) while it lives: a disk that fails then.
-std::function<void(const std::string&)> s_atCopy;
-struct SAtFirstCopy {
-    explicit SAtFirstCopy(std::function<void(const std::string&)> action)
+// What the test does the first time the update opens a kept file to check
+// its content, while it lives (with that file's path): a disk that fails
+// then. The check of a kept file reads its header first, which opens it
+// twice (its kind, then its stream), and opens it once more for its
+// content; no other reading of the job opens one file three times in a row.
+class CAtFirstCopy : public VeskTest::CFakeFileCalls {
+public:
+    explicit CAtFirstCopy(std::function<void(const std::string&)> action) : m_action(std::move(action)) {}
+    // The next opening of the file at the path fails with the error, and
+    // none after it: a fault that passes (a stick's contact that comes back).
+    void FailNextOpening(const std::string& path, int error)
     {
-        s_atCopy = std::move(action);
-        Kestor::FileManager::Util::SetCopyHook([](const wxString& path) {
-            if (const auto action = std::exchange(s_atCopy, nullptr))
-                action(Str(path));
-        });
+        m_failing = path;
+        m_error = error;
     }
-    ~SAtFirstCopy()
+
+    std::FILE* OpenStream(const char* path, const char* mode) override
     {
-        Kestor::FileManager::Util::SetCopyHook(nullptr);
-        s_atCopy = nullptr;
+        if (std::string(mode) == "rb") {
+            m_inARow = path == m_last ? m_inARow + 1 : 1;
+            m_last = path;
+            if (m_inARow == 3 && m_action)
+                std::exchange(m_action, nullptr)(path);
+            if (path == m_failing) {
+                m_failing.clear();
+                errno = m_error;
+                return nullptr;
+            }
+        }
+        return CFakeFileCalls::OpenStream(path, mode);
     }
+
+private:
+    std::function<void(const std::string&)> m_action;
+    std::string m_last; // the file opened last, and how often in a row
+    int m_inARow = 0;
+    std::string m_failing; // whose next opening fails, with the error
+    int m_error = 0;
 };
 
 // An update whose file list cannot be made in its working folder, the
@@ -2422,9 +2464,8 @@ struct SAtFirstCopy {
 // checked), and the staging folder that cannot be made again (its folder
 // made read-only then). Each ends the update not completed, with a box
 // that names the file or folder and gives the system's reason (a read
-// failure told as one), and leaves
-// the older archive as it was. The older archive holds no "meta.xml", so
-// that the update takes nothing of it out of the working folder.
+// failure told as one), and leaves the older archive as it was
+// (ArchiveToUpdate).
 class UpdateFailureTest : public BackupTest {};
 
 TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive)
@@ -2433,16 +2474,10 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
     const std::filesystem::path work = scratch / "work";
     std::filesystem::create_directories(work);
     const auto temporary = WorkIn(instrument, work);
-    RunBackup(ArchivePath("Made"));
-    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
-    const wxString archive(Rewritten(ArchivePath("Made"), [](const std::string& name) {
-                               return name == "meta.xml" ? "" : name;
-                           }).string());
-    const std::string older = ReadRawFile(Str(archive));
-    std::string lastSample;
-    for (const std::string& entry : Entries(archive))
-        if (entry.rfind("Samp Lib/Bank A/Sample 4.", 0) == 0)
-            lastSample = entry;
+    const SUpdated made = ArchiveToUpdate();
+    const wxString& archive = made.archive;
+    const std::string& older = made.older;
+    const std::string& lastSample = made.lastSample;
     ASSERT_FALSE(lastSample.empty());
     const std::string working = Str(BackupFeature().GetWorkingFolder());
     const std::string readOnlyReason = ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
@@ -2487,7 +2522,7 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
         std::string status;
         std::string box;
         bool failed = false;
-        const SAtFirstCopy atCopy([&](const std::string& copied) {
+        const CAtFirstCopy atCopy([&](const std::string& copied) {
             failed = true;
             c.fail(copied, status, box);
         });
@@ -2994,6 +3029,58 @@ INSTANTIATE_TEST_SUITE_P(Local, PulledWorkingFolderTest, ::testing::Values(EDisk
 INSTANTIATE_TEST_SUITE_P(Fat32, PulledWorkingFolderTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, PulledWorkingFolderTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, PulledWorkingFolderTest, ::testing::Values(EDisk::Ntfs));
+
+// A kept file of an update whose reading fails once and then passes (a
+// stick's contact that comes back), the working folder on the disk, the
+// instrument as it was: the opening of the last kept sample as its header
+// is read, or of the first kept file as its content is checked. The update
+// is not completed: its box names the file and gives the system's reason
+// for the reading that failed, and the older archive stays as it was
+// (ArchiveToUpdate).
+class KeptFileTest : public OnEveryDiskTest {};
+
+TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const SUpdated made = ArchiveToUpdate();
+    ASSERT_FALSE(made.lastSample.empty());
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string(), 0)) << working;
+
+    const struct {
+        const char* what;
+        bool header; // of the last kept sample, else the first kept file's content
+    } cases[] = {{"the last kept sample's header", true}, {"the first kept file's content", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string failing;
+        CAtFirstCopy* fault = nullptr;
+        CAtFirstCopy atCopy([&](const std::string& copied) {
+            failing = c.header ? working + "/" + made.lastSample : copied;
+            fault->FailNextOpening(failing, EIO);
+        });
+        fault = &atCopy;
+        script.boxes.clear();
+        progress.errors.clear();
+        script.answers = {wxID_OK};
+        RunBackup(made.archive);
+        ASSERT_FALSE(failing.empty()) << "no kept file was checked";
+        const std::string status = "Unable to read " + failing + ": Input/output error";
+        EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
+        EXPECT_EQ(std::vector<std::string>{"[Backup Failed] The files kept from the older backup archive cannot be "
+                                           "read in the working folder of the backup.\n\n" +
+                                           status},
+                  progress.errors);
+        EXPECT_EQ(made.older, ReadRawFile(Str(made.archive)));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, KeptFileTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, KeptFileTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, KeptFileTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, KeptFileTest, ::testing::Values(EDisk::Ntfs));
 
 } // namespace
 } // namespace FeatureTest

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,10 +232,10 @@ TEST_F(ZipTest, AnArchiveThatDoesNotReadBackWholeKeepsTheOlderArchive)
     fs::create_directories(archive.parent_path());
     WriteRawFile(archive, "the old archive");
     {
-        Kestor::FileSystem::SetRewritesDropped(Wx(archive.parent_path()));
+        std::optional<VeskTest::CRewritesDropped> dropped(std::in_place, archive.parent_path().string());
         CArchive zip(Wx(archive), nullptr);
         EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({a, b}), Wx(scratch / "src")));
-        Kestor::FileSystem::SetRewritesDropped(wxString());
+        dropped.reset();
         EXPECT_EQ(Kestor::FileSystem::CSafeFileWriter::NOT_KEPT, zip.GetSystemError());
         EXPECT_EQ("Unable to write " + archive.string() + ": the disk did not keep what was written",
                   zip.GetErrorText().utf8_string());
@@ -258,11 +259,18 @@ TEST_F(ZipTest, AnArchiveWhoseFolderGoesBeforeItsReadBackFailsWithTheSystemsReas
     const fs::path a = Source("a.bin", std::string(300000, 'a'));
     const fs::path archive = scratch / "stick" / "Backup.vbackup";
     fs::create_directories(archive.parent_path());
-    Kestor::FileSystem::SetReadBackHook(
-        [](const wxString& path) { fs::remove_all(fs::path(path.utf8_string()).parent_path()); });
+    // Each read-back finds its folder removed as it opens its file.
+    struct SFolderGoes : VeskTest::CFakeFileCalls {
+        std::FILE* OpenReadBack(const char* path) override
+        {
+            fs::remove_all(fs::path(path).parent_path());
+            return CFakeFileCalls::OpenReadBack(path);
+        }
+    };
+    std::optional<SFolderGoes> goes(std::in_place);
     CArchive zip(Wx(archive), nullptr);
     EXPECT_EQ(CArchive::RESULT_ERROR, zip.Create(List({a}), Wx(scratch / "src")));
-    Kestor::FileSystem::SetReadBackHook(nullptr);
+    goes.reset();
     EXPECT_EQ(ENOENT, zip.GetSystemError());
     EXPECT_EQ("Unable to write " + archive.string() + ": No such file or directory",
               zip.GetErrorText().utf8_string());

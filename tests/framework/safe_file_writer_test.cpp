@@ -1,5 +1,6 @@
 #include "kestor/base/safe_file_writer.h"
 
+#include "fake_file_calls.h"
 #include "test_mounts.h"
 #include "test_support.h"
 
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -195,15 +197,9 @@ SGoneWriter GoneWriter(const VeskTest::CScratchDir& dir)
 
 // The sweep's clock an hour ahead while the object lives: the files a test
 // has just made are then as old as those that ended processes left long ago.
-class CClockAnHourAhead {
+class CClockAnHourAhead : public VeskTest::CFakeFileCalls {
 public:
-    CClockAnHourAhead()
-    {
-        Kestor::FileSystem::SetClock([] { return std::chrono::system_clock::now() + std::chrono::hours(1); });
-    }
-    ~CClockAnHourAhead() { Kestor::FileSystem::SetClock(nullptr); }
-    CClockAnHourAhead(const CClockAnHourAhead&) = delete;
-    CClockAnHourAhead& operator=(const CClockAnHourAhead&) = delete;
+    std::chrono::system_clock::time_point Now() override { return CFakeFileCalls::Now() + std::chrono::hours(1); }
 };
 
 // The text in upper case.
@@ -324,16 +320,20 @@ const std::vector<SWriting>& Writings()
     };
     return writings;
 }
-// The hook at each read-back while the object lives.
-class CReadBackHook {
+// The hook at each read-back while the object lives, with the path of the
+// file read back (the synced temporary file), before it is opened.
+class CReadBackHook : public VeskTest::CFakeFileCalls {
 public:
-    explicit CReadBackHook(Kestor::FileSystem::ReadBackHook hook)
+    using Hook = void (*)(const wxString& path);
+    explicit CReadBackHook(Hook hook) : m_hook(hook) {}
+    std::FILE* OpenReadBack(const char* path) override
     {
-        Kestor::FileSystem::SetReadBackHook(hook);
+        m_hook(wxString(path, wxConvFile));
+        return CFakeFileCalls::OpenReadBack(path);
     }
-    ~CReadBackHook() { Kestor::FileSystem::SetReadBackHook(nullptr); }
-    CReadBackHook(const CReadBackHook&) = delete;
-    CReadBackHook& operator=(const CReadBackHook&) = delete;
+
+private:
+    const Hook m_hook;
 };
 // Writes the steps into an open writer.
 void Write(CSafeFileWriter& writer, const std::vector<SStep>& steps)
@@ -354,7 +354,7 @@ void Write(CSafeFileWriter& writer, const std::vector<SStep>& steps)
 // Whoever writes it, a file with bytes written over bytes it had already
 // (a header or sizes filled in after the data) reads back from the disk
 // before it takes the target's place: on a disk that keeps no bytes written
-// a second time and says nothing (as SetRewritesDropped plays it) the commit
+// a second time and says nothing (as CRewritesDropped plays it) the commit
 // fails, saying that the disk did not keep what was written, and leaves the
 // older file and no temporary file; a file written in order is committed
 // there. Where the disk keeps them, every file is committed as written.
@@ -371,13 +371,15 @@ TEST(SafeFileWriter, AFileWithBytesWrittenAgainTakesTheTargetsPlaceOnlyWhenItRea
             SCOPED_TRACE(std::string(writing.what) +
                          (dropped ? " on a disk that drops bytes written again" : ""));
             WriteAll(target, "older");
-            Kestor::FileSystem::SetRewritesDropped(dropped ? dir.Path().string() : std::string());
+            std::optional<VeskTest::CRewritesDropped> dropping;
+            if (dropped)
+                dropping.emplace(dir.Path().string());
             CSafeFileWriter writer;
             ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
             Write(writer, writing.steps);
             s_readBacks = 0;
             const bool committed = writer.Commit();
-            Kestor::FileSystem::SetRewritesDropped(wxString());
+            dropping.reset();
             EXPECT_EQ(writing.again ? 1 : 0, s_readBacks) << "a file written in order is not read back";
             const bool lost = dropped && writing.again;
             EXPECT_EQ(!lost, committed);
@@ -910,14 +912,13 @@ TEST(SafeFileWriter, AFileWhosePidIsTakenWhileTheFolderIsSweptStays)
     WriteAll(dir / left, "partial");
     const CClockAnHourAhead later; // the file is old
     // Gone at the first question, running from the second on.
-    Kestor::FileSystem::SetProcessProbe([](pid_t pid) {
-        if (pid == s_taken)
-            return ++s_asked > 1;
-        return ::kill(pid, 0) == 0 || errno != ESRCH;
-    });
+    struct STaken : VeskTest::CFakeFileCalls {
+        bool ProcessRuns(pid_t pid) override { return pid == s_taken ? ++s_asked > 1 : CFakeFileCalls::ProcessRuns(pid); }
+    };
+    std::optional<STaken> taken(std::in_place);
     Kestor::FileSystem::ForgetSweptFolders(); // the probe's writer swept the folder
     WriteAnother(dir / "Song.wav");
-    Kestor::FileSystem::SetProcessProbe(nullptr);
+    taken.reset();
     EXPECT_EQ(2, s_asked) << "asked when listed and again once locked";
     EXPECT_EQ(std::set<std::string>{left}, Temporaries(dir.Path()));
 
@@ -1085,10 +1086,9 @@ TEST(SafeFileWriter, ALeftFileThatChangedInTheLastMinutesStays)
         const std::string left = ".Song.wav" + std::string(mark) + writer.pid + "." + writer.tag + "_1";
         WriteAll(dir / left, "");
         static std::chrono::system_clock::time_point s_now;
-        struct SClockGuard {
-            ~SClockGuard() { Kestor::FileSystem::SetClock(nullptr); }
-        } guard;
-        Kestor::FileSystem::SetClock([] { return s_now; });
+        struct SClock : VeskTest::CFakeFileCalls {
+            std::chrono::system_clock::time_point Now() override { return s_now; }
+        } clock;
 
         s_now = std::chrono::system_clock::now() + std::chrono::minutes(9);
         Kestor::FileSystem::ForgetSweptFolders();
@@ -1353,13 +1353,23 @@ void SweepMeanwhile(const wxString& path)
     });
 }
 
-// The hook at each file a writer makes while the object lives.
-class CMadeHook {
+// The hook at each file a writer makes (under the name it makes it under,
+// ".NAME.New...") while the object lives, with its path, once it is made.
+class CMadeHook : public VeskTest::CFakeFileCalls {
 public:
-    explicit CMadeHook(Kestor::FileSystem::MadeHook hook) { Kestor::FileSystem::SetMadeHook(hook); }
-    ~CMadeHook() { Kestor::FileSystem::SetMadeHook(nullptr); }
-    CMadeHook(const CMadeHook&) = delete;
-    CMadeHook& operator=(const CMadeHook&) = delete;
+    using Hook = void (*)(const wxString& path);
+    explicit CMadeHook(Hook hook) : m_hook(hook) {}
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        const int fd = CFakeFileCalls::Open(path, flags, mode);
+        const std::string name = fs::path(path).filename().string();
+        if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && name.find(".New") != std::string::npos)
+            m_hook(wxString(path, wxConvFile));
+        return fd;
+    }
+
+private:
+    const Hook m_hook;
 };
 } // namespace
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@
 #include "chosen_files.h"
 #include "demo_recordings.h"
 #include "display_input.h"
-#include "kestor/base/safe_file_writer.h"
+#include "fake_file_calls.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/config_settings.h"
 #include "project/manager/project_manager.h"
@@ -209,7 +210,7 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotTakeIsNamedWithItsFolderAndTheSystem
 }
 
 // A disk that keeps no bytes written a second time over bytes of a file and
-// says nothing (as SetRewritesDropped plays it; fusefat in a file's last
+// says nothing (as CRewritesDropped plays it; fusefat in a file's last
 // cluster): the sizes the encoder fills in after the data and the header
 // written last are lost there. A library's run after Ctrl+S and Ctrl+G then
 // each end with a box that names the library's file and its folder and says
@@ -220,9 +221,7 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotKeepIsNeverToldGenerated)
 {
     const fs::path folder = m_scratch / "stick";
     fs::create_directories(folder);
-    struct SDropping {
-        ~SDropping() { Kestor::FileSystem::SetRewritesDropped(wxString()); }
-    } dropping;
+    std::optional<VeskTest::CRewritesDropped> dropping;
     const fs::path library = folder / "Strings.vsmp3";
     const fs::path project = folder / "Strings.vsmpproj";
     const wxString box =
@@ -239,7 +238,7 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotKeepIsNeverToldGenerated)
 
     const Bytes first = ReadAll(project);
     ASSERT_TRUE(ImportAnother(In("B", "Strings C5.wav")));
-    Kestor::FileSystem::SetRewritesDropped(wxString::FromUTF8(folder.string()));
+    dropping.emplace(folder.string());
     ASSERT_TRUE(PressUntilRunOrBox('s'));
     EXPECT_EQ(m_ui.messages, std::vector<wxString>{box});
     EXPECT_EQ(StatusText(), "Generate failed: Encoding failed");
@@ -253,7 +252,7 @@ TEST_F(FrameGenerate, ALibraryTheDiskDoesNotKeepIsNeverToldGenerated)
     EXPECT_EQ(ReadAll(library), older);
     EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"Strings.vsmp3", "Strings.vsmpproj"}));
 
-    Kestor::FileSystem::SetRewritesDropped(wxString());
+    dropping.reset();
     ASSERT_TRUE(PressUntilRunOrBox('g'));
     EXPECT_EQ(m_ui.messages.size(), 2u);
     EXPECT_NE(ReadAll(library), older);

@@ -1,5 +1,7 @@
 #include "kestor/base/safe_file_writer.h"
 
+#include "kestor/base/file_calls.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,7 +18,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,26 +177,6 @@ std::uint64_t NextCounter()
     return ++s_counter;
 }
 
-std::atomic<ProcessProbe> s_processProbe{nullptr};
-
-// Whether a process of that id runs (or may: one this process may not
-// signal runs too).
-bool ProcessRuns(pid_t pid)
-{
-    if (const ProcessProbe probe = s_processProbe.load())
-        return probe(pid);
-    return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
-std::atomic<Clock> s_clock{nullptr};
-
-std::chrono::system_clock::time_point Now()
-{
-    if (const Clock clock = s_clock.load())
-        return clock();
-    return std::chrono::system_clock::now();
-}
-
 // A left file changed this recently may be a live writer's whose lock and
 // process this machine does not see (another machine on a share): it stays.
 constexpr std::chrono::minutes RECENT{10};
@@ -279,7 +260,7 @@ std::vector<SLeftFile> ListDeadTemporaries(const std::string& folder, const std:
         ownListed = ownListed || name == own;
         EName which = EName::Working;
         const pid_t writer = WriterOf(name, tag, &which);
-        if (writer <= 0 || writer == self || ProcessRuns(writer))
+        if (writer <= 0 || writer == self || FileCalls().ProcessRuns(writer))
             continue;
         gone.push_back({name, writer, which});
     }
@@ -302,7 +283,7 @@ void RemoveDeadTemporaries(const std::string& folder, const std::vector<SLeftFil
         // Held while the name goes, so that nobody else takes it meanwhile.
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             st.st_nlink == 1 && (file.which == EName::Working || st.st_size == 0) &&
-            Now() - ChangedAt(st) >= RECENT && !ProcessRuns(file.writer))
+            FileCalls().Now() - ChangedAt(st) >= RECENT && !FileCalls().ProcessRuns(file.writer))
             ::unlink(path.c_str());
         ::close(fd);
     }
@@ -345,7 +326,7 @@ std::string TakeWorkingName(const std::string& made, const std::string& at, cons
                 return std::string();
             reserve = true;
         }
-        const int reserved = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int reserved = FileCalls().Open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (reserved < 0) {
             if (errno == EEXIST)
                 continue;
@@ -396,35 +377,7 @@ void CloseAside(int fd)
     }
 }
 
-// The folder whose files keep no rewritten bytes (SetRewritesDropped); a
-// write asks only while one is set.
-std::atomic<bool> s_anyDropping{false};
-std::mutex s_droppingLock;
-std::string s_dropping;
-
-bool DropsRewrites(const std::string& path)
-{
-    if (!s_anyDropping.load(std::memory_order_relaxed))
-        return false;
-    const std::lock_guard<std::mutex> lock(s_droppingLock);
-    return !s_dropping.empty() && path.compare(0, s_dropping.size() + 1, s_dropping + "/") == 0;
-}
-
-std::atomic<ReadBackHook> s_readBackHook{nullptr};
-std::atomic<ReadBackOpener> s_readBackOpener{nullptr};
-std::atomic<MadeHook> s_madeHook{nullptr};
-
 } // namespace
-
-void SetReadBackHook(ReadBackHook hook)
-{
-    s_readBackHook.store(hook);
-}
-
-void SetReadBackOpener(ReadBackOpener opener)
-{
-    s_readBackOpener.store(opener);
-}
 
 std::FILE* OpenReadBack(const wxString& path)
 {
@@ -433,39 +386,13 @@ std::FILE* OpenReadBack(const wxString& path)
         errno = ENOENT;
         return nullptr;
     }
-    if (const ReadBackOpener opener = s_readBackOpener.load())
-        return opener(name.data());
-    return std::fopen(name.data(), "rb");
-}
-
-void SetMadeHook(MadeHook hook)
-{
-    s_madeHook.store(hook);
-}
-
-void SetRewritesDropped(const wxString& folder)
-{
-    const std::lock_guard<std::mutex> lock(s_droppingLock);
-    s_dropping = std::string(folder.fn_str());
-    while (s_dropping.size() > 1 && s_dropping.back() == '/')
-        s_dropping.pop_back();
-    s_anyDropping.store(!s_dropping.empty());
+    return FileCalls().OpenReadBack(name.data());
 }
 
 wxString WriteErrorText(int error)
 {
     return error == CSafeFileWriter::NOT_KEPT ? wxString("the disk did not keep what was written")
                                               : wxSysErrorMsgStr(error);
-}
-
-void SetProcessProbe(ProcessProbe probe)
-{
-    s_processProbe.store(probe);
-}
-
-void SetClock(Clock clock)
-{
-    s_clock.store(clock);
 }
 
 void ForgetSweptFolders()
@@ -510,13 +437,9 @@ CSafeFileWriter::EOpen CSafeFileWriter::Open(const wxString& target)
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         made = at + TemporaryName(NameOf(m_targetPath), ::getpid(), tag, NextCounter(), EName::Made);
-        fd = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = FileCalls().Open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
-        if (fd >= 0) {
-            if (const MadeHook hook = s_madeHook.load())
-                hook(wxString(made.c_str(), wxConvFile));
-        }
         if (fd >= 0 && !LockMade(fd)) {
             ::close(fd);
             fd = -1;
@@ -571,24 +494,10 @@ bool CSafeFileWriter::Write(const void* data, std::size_t size)
     const std::uint64_t position = m_position;
     if (!m_failed && size)
         KeepRewritten(position, static_cast<const char*>(data), size);
-    const std::size_t whole = size;
-    if (!m_failed && size && DropsRewrites(m_tempPath)) {
-        // What would go over bytes of the file is lost on the way.
-        const off_t at = ::ftello(m_output);
-        const std::int64_t length = GetLength();
-        if (at >= 0 && length > at) {
-            const std::size_t over = static_cast<std::size_t>(
-                std::min<std::uint64_t>(size, static_cast<std::uint64_t>(length - at)));
-            if (::fseeko(m_output, at + static_cast<off_t>(over), SEEK_SET) != 0)
-                Fail();
-            data = static_cast<const char*>(data) + over;
-            size -= over;
-        }
-    }
-    if (!m_failed && size && std::fwrite(data, 1, size, m_output) != size)
+    if (!m_failed && size && FileCalls().Write(m_output, data, size) != size)
         Fail();
     if (!m_failed) {
-        m_position = position + whole;
+        m_position = position + size;
         m_length = std::max(m_length, m_position);
     }
     return !m_failed;
@@ -625,12 +534,12 @@ void CSafeFileWriter::KeepRewritten(std::uint64_t at, const char* bytes, std::si
 
 int CSafeFileWriter::ReadBackRewritten(const std::string& path) const
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::FILE* file = FileCalls().OpenReadBack(path.c_str());
+    if (!file)
         return errno;
     int result = 0;
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (FileCalls().Stat(file, &st) != 0)
         result = errno;
     else if (static_cast<std::uint64_t>(st.st_size) != m_length)
         result = NOT_KEPT;
@@ -638,22 +547,16 @@ int CSafeFileWriter::ReadBackRewritten(const std::string& path) const
     for (auto range = m_rewritten.begin(); result == 0 && range != m_rewritten.end(); ++range) {
         const std::string& written = range->second;
         read.resize(written.size());
-        for (std::size_t done = 0; result == 0 && done < written.size();) {
-            const ssize_t n = ::pread(fd, read.data() + done, written.size() - done,
-                                      static_cast<off_t>(range->first + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                result = errno;
-            else if (n == 0)
-                result = NOT_KEPT; // shorter than it was
-            else
-                done += static_cast<std::size_t>(n);
-        }
-        if (result == 0 && read != written)
+        if (::fseeko(file, static_cast<off_t>(range->first), SEEK_SET) != 0) {
+            result = errno;
+        } else if (std::fread(read.data(), 1, read.size(), file) != read.size()) {
+            // A read that failed, or a file shorter than it was.
+            result = std::ferror(file) ? (errno != 0 ? errno : EIO) : NOT_KEPT;
+        } else if (read != written) {
             result = NOT_KEPT;
+        }
     }
-    ::close(fd);
+    std::fclose(file);
     return result;
 }
 
@@ -750,8 +653,6 @@ bool CSafeFileWriter::Commit(const ReadBack& readBack)
         ok = false;
     }
     if (ok && (readBack || rewritten)) {
-        if (const ReadBackHook hook = s_readBackHook.load())
-            hook(wxString(m_tempPath.c_str(), wxConvFile));
         int found = readBack ? readBack(wxString(m_tempPath.c_str(), wxConvFile)) : 0;
         if (found == 0 && rewritten)
             found = ReadBackRewritten(m_tempPath);

@@ -139,38 +139,13 @@ bool CopyFileSafely(const wxString& source, const wxString& target, bool overwri
 wxString WriteErrorText(int error);
 
 // Opens the file at the path (the synced temporary file a caller's read-back
-// is given) for reading, as a read-back reads it: null, with errno set, when
-// it cannot be opened.
+// is given) for reading, as a read-back reads it (FileCalls().OpenReadBack):
+// null, with errno set, when it cannot be opened.
 std::FILE* OpenReadBack(const wxString& path);
 
-// For tests. How the sweep of left temporary files asks whether the process a
-// file names runs and what time it is now (null: the system, again); and
-// that the next writer into any folder sweeps it again, as the first one in a
-// new process does.
-using ProcessProbe = bool (*)(pid_t pid);
-void SetProcessProbe(ProcessProbe probe);
-using Clock = std::chrono::system_clock::time_point (*)();
-void SetClock(Clock clock);
+// For tests: the next writer into any folder sweeps it again, as the first
+// one in a new process does. (The file-system calls the writer makes, and
+// with them the processes it sees run and the time, are FileCalls().)
 void ForgetSweptFolders();
-// For tests. Called with the path of each file about to be read back before
-// its commit (the synced temporary file), before it is opened: a disk that
-// goes then (a stick pulled, a folder removed). Null: none.
-using ReadBackHook = void (*)(const wxString& path);
-void SetReadBackHook(ReadBackHook hook);
-// For tests. How a caller's read-back opens the file it reads (the synced
-// temporary file) through OpenReadBack: a disk whose reads fail midway (a
-// FUSE daemon that ended after some chunks). Null: std::fopen.
-using ReadBackOpener = std::FILE* (*)(const char* path);
-void SetReadBackOpener(ReadBackOpener opener);
-// For tests. Called with the path of each temporary file a writer has just
-// made, before it locks it: a sweep of another process that takes the file
-// meanwhile, or holds its lock when the writer asks for it. Null: none.
-using MadeHook = void (*)(const wxString& path);
-void SetMadeHook(MadeHook hook);
-// For tests. A disk that keeps no bytes written a second time over bytes of
-// a file, and says nothing (fusefat in a file's last cluster): while a
-// folder is set, writes into the files of that folder and below it keep only
-// what lies past the file's end. Empty: every write is kept.
-void SetRewritesDropped(const wxString& folder);
 
 } // namespace Kestor::FileSystem

@@ -721,21 +721,22 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                 const std::uint32_t read = ReadLocalLocation(file, partition, header, size);
                 std::uint32_t copied = Kestor::FileStream::STREAM_SUCCESS;
                 int reason = 0;
+                int unread = 0;
                 if (read == RESULT_SUCCESS)
                     copied = Kestor::FileManager::Util::CreateTempCopy(cached, location.bank,
-                                                                       location.location, &reason);
+                                                                       location.location, &reason, &unread);
                 const bool damaged =
                     read == RESULT_CHECKSUM_ERROR || copied == Kestor::FileStream::STREAM_CHECKSUM_ERROR;
                 wxString failed;
                 if (read != RESULT_SUCCESS && !damaged)
                     failed = "Unable to read " + cached + ": " +
                              Kestor::FileManager::Util::ReadFailureText(
-                                 cached, static_cast<std::uint32_t>(file->GetResult()));
+                                 static_cast<std::uint32_t>(file->GetResult()), file->GetSystemError());
                 else if (reason != 0)
                     failed = "Unable to write " + cached + ": " + Kestor::FileSystem::WriteErrorText(reason);
                 else if (copied != Kestor::FileStream::STREAM_SUCCESS && !damaged)
                     failed = "Unable to read " + cached + ": " +
-                             Kestor::FileManager::Util::ReadFailureText(cached, copied);
+                             Kestor::FileManager::Util::ReadFailureText(copied, unread);
                 if (!failed.empty()) {
                     // Told as a read, but where the copy could not be written.
                     TellWorkingFolderFailure(failed, failed, reason == 0);

@@ -275,7 +275,12 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
     auto refuse = [&](const CLocalFilePtr& file, const wxString& reason) {
         file->Close();
         const wxString path = file->GetFullPath();
-        if (const int error = Kestor::FileManager::Util::ReadThroughError(path)) {
+        // The reason of the read that failed where it gave one, else what
+        // reading the file through again meets.
+        int error = file->GetSystemError();
+        if (error == 0)
+            error = Kestor::FileManager::Util::ReadThroughError(path);
+        if (error != 0) {
             const wxString failed = "Unable to read " + path + ": " + wxSysErrorMsgStr(error);
             GetHost().SetStatusText(this, "Restore not completed: " + failed);
             GetHost().ShowError(this,

@@ -46,8 +46,8 @@ void CLocalFile::Open(bool lazy)
     if (Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct())
         converter = &product->GetConverter();
     Kestor::Stream::IInput* input = nullptr;
-    m_result = static_cast<std::int32_t>(
-        OpenFileStream(CopyPath(GetFullPath()), input, m_meta.get(), *converter, lazy ? 1 : 0));
+    m_result = static_cast<std::int32_t>(OpenFileStream(CopyPath(GetFullPath()), input, m_meta.get(), *converter,
+                                                        lazy ? 1 : 0, &m_systemError));
     m_stream.reset(dynamic_cast<CVeskFileInputStreamBase*>(input));
     if (input && !m_stream)
         delete input;
@@ -82,6 +82,7 @@ std::int32_t CLocalFile::ResumeCheck()
     if (!m_stream || m_stream->IsOpen() || m_result != 0)
         return m_result;
     m_result = static_cast<std::int32_t>(m_stream->Resume());
+    m_systemError = m_stream->GetFile().GetSystemError();
     if (m_result != 0)
         m_errorText = StreamErrorText(static_cast<std::uint32_t>(m_result));
     return m_result;

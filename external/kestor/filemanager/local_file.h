@@ -41,6 +41,9 @@ public:
     void Suspend();
     void Close();
     std::int32_t GetResult() const { return m_result; }
+    // The system's error number of the open or read of the file that failed
+    // last; 0 when none did (or the result is the content's).
+    int GetSystemError() const { return m_systemError; }
     wxString GetErrorText() const { return m_errorText; }
     // Whether the file opens (its checksum not read yet) in a container of
     // the instrument's, the files that go onto it (CBIN, CVBP); a file that
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<Kestor::FileStream::CMetaData> m_meta;
     std::unique_ptr<Kestor::FileStream::CVeskFileInputStreamBase> m_stream;
     std::int32_t m_result = 1;
+    int m_systemError = 0;
     wxString m_errorText = "No error";
     bool m_verified = false;
     std::int32_t m_references = 0;

@@ -8,7 +8,6 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,12 +21,11 @@ namespace {
 constexpr std::size_t COPY_PIECE = 65536;
 constexpr std::size_t NAME_LENGTH = 16;
 
-std::atomic<CopyHook> s_copyHook{nullptr};
-
-std::unique_ptr<Kestor::Stream::IInput> Open(const wxString& path, CMetaData& meta, int lazy, uint32_t& code)
+std::unique_ptr<Kestor::Stream::IInput> Open(const wxString& path, CMetaData& meta, int lazy, uint32_t& code,
+                                              int* systemError = nullptr)
 {
     Kestor::Stream::IInput* stream = nullptr;
-    code = OpenFileStream(path, stream, &meta, IConvert::GetDefault(), lazy);
+    code = OpenFileStream(path, stream, &meta, IConvert::GetDefault(), lazy, systemError);
     return std::unique_ptr<Kestor::Stream::IInput>(stream);
 }
 
@@ -92,21 +90,28 @@ bool GetStreamType(const wxString& path, uint32_t& type)
     return true;
 }
 
-uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError)
+uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError, int* readError)
 {
     if (systemError)
         *systemError = 0;
-    if (const CopyHook hook = s_copyHook.load())
-        hook(path);
+    if (readError)
+        *readError = 0;
+    int notOpened = 0;
     CMetaData meta;
     uint32_t code = 0;
     // The checksum is verified first: a damaged file is never given a fresh one.
-    const auto input = Open(path, meta, 0, code);
+    const auto input = Open(path, meta, 0, code, &notOpened);
     auto* file = static_cast<CVeskFileInputStreamBase*>(input.get());
+    // A read of the file failed: the system's reason of it.
+    const auto unread = [&](uint32_t error) {
+        if (readError)
+            *readError = file ? file->GetFile().GetSystemError() : notOpened;
+        return error;
+    };
     if (!file)
-        return code;
+        return unread(code);
     if (file->GetError() != STREAM_SUCCESS)
-        return file->GetError();
+        return unread(file->GetError());
     if (meta.GetBank() == bank && meta.GetLocation() == location)
         return STREAM_SUCCESS;
     CMetaData copy(meta);
@@ -126,14 +131,14 @@ uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, in
     // The copy takes the file's place only when it reads back as written.
     output.ReadBackOnClose();
     if (file->Seek(0) != 0 && file->GetLength() != 0)
-        return STREAM_SEEK_ERROR;
+        return unread(STREAM_SEEK_ERROR);
     std::vector<uint8_t> piece(COPY_PIECE);
     int64_t left = file->GetLength();
     while (left > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<int64_t>(left, COPY_PIECE));
         file->Read(piece.data(), want);
         if (file->LastRead() != want)
-            return STREAM_READ_ERROR;
+            return unread(STREAM_READ_ERROR);
         output.Write(piece.data(), want);
         if (output.LastWrite() != want)
             return failed();
@@ -152,16 +157,9 @@ int ReadThroughError(const wxString& path)
     return file.GetSystemError();
 }
 
-wxString ReadFailureText(const wxString& path, uint32_t code)
+wxString ReadFailureText(uint32_t code, int systemError)
 {
-    if (const int error = ReadThroughError(path))
-        return wxSysErrorMsgStr(error);
-    return StreamErrorText(code);
-}
-
-void SetCopyHook(CopyHook hook)
-{
-    s_copyHook.store(hook);
+    return systemError != 0 ? wxSysErrorMsgStr(systemError) : StreamErrorText(code);
 }
 
 bool IGetUniqueName::GetUniqueName(const wxString& name, wxString& out)

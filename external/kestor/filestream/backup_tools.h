@@ -23,23 +23,22 @@ bool GetStreamType(const wxString& path, uint32_t& type);
 // once the new one is complete. The file is read whole against its checksum
 // first, also where nothing needs changing. 0 (also when nothing needs
 // changing), the stream error when the file cannot be read (a damaged
-// checksum included), 5 when the new file cannot be written (systemError,
-// when given, tells the system's reason, or CSafeFileWriter::NOT_KEPT when
-// the new file did not read back as written).
-uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError = nullptr);
+// checksum included; readError, when given, tells the system's error number
+// of the open or read that failed, 0 when none did), 5 when the new file
+// cannot be written (systemError, when given, tells the system's reason, or
+// CSafeFileWriter::NOT_KEPT when the new file did not read back as written).
+uint32_t CreateTempCopy(const wxString& path, int32_t bank, int32_t location, int* systemError = nullptr,
+                        int* readError = nullptr);
 // The system's error number when the file at path cannot be opened or read
 // to its end (its disk fails: a stick pulled, its folder removed, reads that
 // fail); 0 when it reads through, whatever its bytes hold.
 int ReadThroughError(const wxString& path);
-// Why the file at path cannot be read, for the user, once opening or reading
-// it as an instrument file answered code (not 0): the system's reason when
-// the file cannot be opened or read through ("No such device or address",
+// Why a file cannot be read, for the user, once opening or reading it as an
+// instrument file answered code (not 0) and the system systemError (the
+// error number of the open or read that failed, 0 when none did): the
+// system's reason where it gave one ("No such device or address",
 // "Input/output error"), else the stream's text of the code.
-wxString ReadFailureText(const wxString& path, uint32_t code);
-// For tests. Called with the path of each file CreateTempCopy is about to
-// open, before it does: a disk that fails then. Null: none.
-using CopyHook = void (*)(const wxString& path);
-void SetCopyHook(CopyHook hook);
+wxString ReadFailureText(uint32_t code, int systemError);
 
 // "Strings#2.vklt" -> "Strings.vklt": the name part is cut before its last '#'.
 wxString StripNameSuffix(const wxString& text);

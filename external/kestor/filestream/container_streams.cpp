@@ -740,9 +740,11 @@ uint32_t ConvertFileStream(CVeskFileInputStreamBase& stream, CMetaData* meta, IC
 }
 
 uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, CMetaData* meta,
-                        IConvert& converter, int lazy)
+                        IConvert& converter, int lazy, int* systemError)
 {
     stream = nullptr;
+    if (systemError)
+        *systemError = 0;
     int kind = 0;
     {
         CMetaData probeMeta;
@@ -758,8 +760,11 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
             else if (CVBPFileInputStream::IsVBPStream(probe))
                 kind = 2;
         }
-        if (probe.GetError() != STREAM_SUCCESS)
+        if (probe.GetError() != STREAM_SUCCESS) {
+            if (systemError)
+                *systemError = probe.GetFile().GetSystemError();
             return probe.GetError();
+        }
     }
     CVeskFileInputStreamBase* opened = nullptr;
     if (kind == 1)
@@ -769,6 +774,8 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
     else
         opened = new CVeskFileInputStream(path, meta);
     stream = opened;
+    if (systemError)
+        *systemError = opened->GetFile().GetSystemError();
     if (opened->GetError() != STREAM_SUCCESS)
         return opened->GetError();
     return ConvertFileStream(*opened, meta, converter);

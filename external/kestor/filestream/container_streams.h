@@ -217,8 +217,10 @@ private:
 
 // Opens a file as the stream of its container (the caller deletes `stream`,
 // which is set whenever one was made, also with a code other than 0).
+// systemError (when given) holds the system's error number of the open or
+// read that failed, 0 when none did.
 uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, CMetaData* meta,
-                        IConvert& converter, int lazy);
+                        IConvert& converter, int lazy, int* systemError = nullptr);
 // The checksum the header of the instrument file at path records, once the
 // whole file was read and its bytes hold it; NO_CRC when they do not, when
 // the file cannot be read as an instrument file, or when stop ended the

@@ -1,5 +1,6 @@
 #include "kestor/filestream/file_streams.h"
 
+#include "kestor/base/file_calls.h"
 #include "kestor/base/file_system.h"
 #include "kestor/base/safe_file_writer.h"
 
@@ -23,14 +24,14 @@ bool CBufferedFile::Open(const wxString& path, const char* mode)
         m_error = ENOENT;
         return false;
     }
-    m_file = std::fopen(name.data(), mode);
+    m_file = Kestor::FileSystem::FileCalls().OpenStream(name.data(), mode);
     if (!m_file) {
         m_error = errno;
         return false;
     }
     // A folder opens for reading on Linux but cannot be read.
     struct stat st {};
-    const bool status = ::fstat(::fileno(m_file), &st) == 0;
+    const bool status = Kestor::FileSystem::FileCalls().Stat(m_file, &st) == 0;
     if (!status || S_ISDIR(st.st_mode)) {
         m_error = status ? EISDIR : errno;
         std::fclose(m_file);
@@ -106,17 +107,8 @@ int64_t CBufferedFile::GetLength() const
     if (!m_file)
         return -1;
     std::fflush(m_file);
-    const int fd = ::fileno(m_file);
-    if (fd < 0) {
-        // A stream of no descriptor (a read-back's in a test): its end.
-        const off_t at = ::ftello(m_file);
-        if (at < 0 || ::fseeko(m_file, 0, SEEK_END) != 0)
-            return -1;
-        const off_t end = ::ftello(m_file);
-        return ::fseeko(m_file, at, SEEK_SET) == 0 ? static_cast<int64_t>(end) : -1;
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (Kestor::FileSystem::FileCalls().Stat(m_file, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
 }
