@@ -157,23 +157,6 @@ TEST_F(FrameTransfer, ACablePulledDuringTheTransferEndsItWithOneMessageAndThePag
     ASSERT_TRUE(m_simple->IsInstrumentReady());
     PressTransfer();
     EXPECT_EQ(SampleFiles(instrument), std::vector<std::string>{"Bells_Soft_Warm"});
-    {
-        auto* pm = Frame().GetProtocolManager();
-        for (uint32_t i = 0; i < pm->GetPartitionCount(); ++i) {
-            auto* part = pm->GetPartition(i);
-            if (part->GetName() != "Samp Lib") continue;
-            fprintf(stderr, "DBG free %u deleted %u block %u files %u\n", part->GetUsage(1), part->GetUsage(3), part->GetInfo().blockSize, part->GetFileCount());
-            for (auto it = part->Begin(); it != part->End(); ++it)
-                fprintf(stderr, "DBG file %s crc %x\n", (const char*)it->second->meta.GetName().utf8_str(), it->second->meta.GetCRC());
-        }
-        fprintf(stderr, "DBG project crc %x\n", Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt());
-        m_bus.WithDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-            for (VeskSim::SSimPartition& p : instrument.flash->Partitions())
-                if (p.name == "Samp Lib")
-                    for (const auto& [key, f] : p.files)
-                        fprintf(stderr, "DBG sim %s checksum %x kept %d\n", f.name.c_str(), VeskSim::FileChecksum(f.data), f.checksumKept);
-        });
-    }
     EXPECT_EQ(Label("ID_TEXT_STATUS"), "Vesk Synchronized");
 }
 
