@@ -345,38 +345,65 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
     }
 }
 
-// The 2 s project saved with its library, its recording gone, opened with
-// the library's size shown, and the 1 s file located: the library holds
-// the samples as they were before, so the status shows "Unsaved Changes"
-// and no size, the same as when that state comes back with Ctrl+Z.
+// The 2 s project saved with its library; then the 1 s file located for
+// its recording gone (the open showing the library's size, also after an
+// edit undone), chosen for it at the open, or found in its place at the
+// open. The library holds the samples as they were before: the status shows
+// "Unsaved Changes" and no size, the same as when that state comes back
+// with Ctrl+Z.
 TEST_F(FrameShorterFile, NoLibrarySizeShowsOnceAShorterFileIsLocated)
 {
-    SaveNew(Recording(), "Sized");
-    const wxString project = Path("Sized.vsmpproj");
-    ASSERT_TRUE(New());
-    fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
-    m_ui.files = {project, wxString()};
-    ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-    ASSERT_EQ(Manager().GetProjectPath(), project);
-    ASSERT_TRUE(WaitFor([&] { return Size() > 0; }));
-    ASSERT_FALSE(ShowsNoSize());
-    const double gain = Gain();
+    enum ERoad { kLocated, kLocatedAfterAnUndo, kChosenAtTheOpen, kRewritten };
+    const struct {
+        const char* name;
+        ERoad road;
+    } roads[] = {{"Located", kLocated},
+                 {"Undone", kLocatedAfterAnUndo},
+                 {"Chosen", kChosenAtTheOpen},
+                 {"Rewritten", kRewritten}};
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        VeskTest::WriteDecayingTone(Recording(), 0.8, 523.25, 2.0);
+        const wxString project = Path(std::string(r.name) + ".vsmpproj");
+        SaveNew(Recording(), r.name);
+        ASSERT_GT(Size(), 0u);
+        ASSERT_TRUE(New());
+        if (r.road == kRewritten)
+            fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
+                          fs::copy_options::overwrite_existing);
+        else
+            fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
+        m_ui.files = {project, r.road == kChosenAtTheOpen ? Short() : wxString()};
+        ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
+        ASSERT_EQ(Manager().GetProjectPath(), project);
+        const double gain = Gain();
+        if (r.road == kLocated || r.road == kLocatedAfterAnUndo) {
+            ASSERT_TRUE(WaitFor([&] { return Size() > 0; }));
+            const uint32_t size = Size();
+            if (r.road == kLocatedAfterAnUndo) {
+                SetGain(gain / 2);
+                ASSERT_TRUE(WaitFor([&] { return ShowsNoSize(); }));
+                EXPECT_TRUE(Press('z', [&] { return Gain() == gain && Size() == size; }));
+            }
+            ASSERT_FALSE(ShowsNoSize());
+            CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
+            m_ui.files = {Short()};
+            const wxRect channel = plot.GetChannelRect(0);
+            ASSERT_TRUE(ChooseFromPopup(plot,
+                                        wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
+                                        "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); }));
+        }
+        ASSERT_EQ(Value(SP::kEnd), 48000);
+        EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
+            << Label("ID_TEXT_STATUS") << ", " << Label("ID_TEXT_INSTR_SIZE");
+        EXPECT_EQ(Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt(),
+                  Project::InstrumentParam::kNoLibraryCrc);
 
-    CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
-    m_ui.files = {Short()};
-    const wxRect channel = plot.GetChannelRect(0);
-    ASSERT_TRUE(ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
-                                "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); }));
-    ASSERT_EQ(Value(SP::kEnd), 48000);
-    EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
-        << Label("ID_TEXT_STATUS") << ", " << Label("ID_TEXT_INSTR_SIZE");
-    EXPECT_EQ(Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt(),
-              Project::InstrumentParam::kNoLibraryCrc);
-
-    SetGain(gain / 2);
-    EXPECT_TRUE(Press('z', [&] { return Gain() == gain; }));
-    EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
-        << Label("ID_TEXT_STATUS") << ", " << Label("ID_TEXT_INSTR_SIZE");
+        SetGain(gain / 2);
+        EXPECT_TRUE(Press('z', [&] { return Gain() == gain; }));
+        EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
+            << Label("ID_TEXT_STATUS") << ", " << Label("ID_TEXT_INSTR_SIZE");
+    }
 }
 
 // A sample of the 1 s file whose END and STOP were put at 96000 frames,
