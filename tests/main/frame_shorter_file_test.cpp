@@ -5,7 +5,9 @@
 // STOP and its loop within the file), in every state of the history; one
 // box names the sample and its file, once; and the library a save makes
 // then is the one a project made on the 1 s file makes. A sample that still
-// reaches past its file's end is never encoded: the generate names it.
+// reaches past its file's end, or has nothing of its file left, is never
+// encoded: the generate names it. The library made from the longer file
+// shows no size once the samples are shortened.
 #include "simple_frame_fixture.h"
 
 #include <wx/filename.h>
@@ -127,6 +129,29 @@ protected:
         EXPECT_TRUE(PressToGenerate('s'));
         return m_encode->GetOutputPath();
     }
+    // The 1 s recording written over the 2 s one.
+    void RewriteShorter()
+    {
+        fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
+                      fs::copy_options::overwrite_existing);
+    }
+    // Opens the project with the key's command; the file dialog a missing
+    // file asks then gets that answer (empty: Cancel).
+    bool OpenProject(const wxString& project, const wxString& missing = wxString())
+    {
+        m_ui.files = {project, missing};
+        return Send(CMainFrame::ID_OPEN) && Manager().GetProjectPath() == project;
+    }
+    // "Locate Missing File..." from the menu of the focused sample's
+    // waveform, the file chosen; until the waveform shows it.
+    bool Locate(const wxString& file)
+    {
+        CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
+        m_ui.files = {file};
+        const wxRect channel = plot.GetChannelRect(0);
+        return ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
+                               "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); });
+    }
     // The one stroke of the library as the instrument decodes it: its
     // samples of all channels (0: the library cannot be read).
     static int32_t DecodedLength(const wxString& library)
@@ -189,27 +214,17 @@ TEST_F(FrameShorterFile, ASampleEndsWhereItsShorterFileEndsThroughUndoAndInItsLi
         double gain = 0;
         if (road.located) {
             fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
-            m_ui.files = {project, wxString()};
-            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-            ASSERT_EQ(Manager().GetProjectPath(), project);
+            ASSERT_TRUE(OpenProject(project));
             ASSERT_EQ(Value(SP::kEnd), 96000);
             gain = Gain();
             SetGain(gain / 2);
-            CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
-            ASSERT_EQ(plot.GetMissingFile(), Recording());
-            m_ui.files = {Short()};
-            const wxRect channel = plot.GetChannelRect(0);
-            ASSERT_TRUE(
-                ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
-                                "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); }));
+            ASSERT_EQ(m_simple->GetGraph(0)->GetPlot()->GetMissingFile(), Recording());
+            ASSERT_TRUE(Locate(Short()));
             ASSERT_EQ(Project().GetMediaFiles().at(0)->GetFullName(), Short());
             EXPECT_EQ(Shortened(), std::vector<wxString>{wxString::Format(text, Short())});
         } else {
-            fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
-                          fs::copy_options::overwrite_existing);
-            m_ui.files = {project};
-            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-            ASSERT_EQ(Manager().GetProjectPath(), project);
+            RewriteShorter();
+            ASSERT_TRUE(OpenProject(project));
             EXPECT_EQ(Shortened(), std::vector<wxString>{wxString::Format(text, Recording())});
             EXPECT_TRUE(Project().IsModified());
             gain = Gain();
@@ -280,16 +295,9 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
         wxString file = Recording();
         if (road.located) {
             fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
-            m_ui.files = {project, wxString()};
-            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-            ASSERT_EQ(Manager().GetProjectPath(), project);
-            CPnlWavePlot& missing = *m_simple->GetGraph(0)->GetPlot();
-            ASSERT_EQ(missing.GetMissingFile(), Recording());
-            m_ui.files = {Empty()};
-            const wxRect channel = missing.GetChannelRect(0);
-            ASSERT_TRUE(ChooseFromPopup(missing,
-                                        wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
-                                        "Locate Missing File...", [&] { return missing.GetMissingFile().empty(); }));
+            ASSERT_TRUE(OpenProject(project));
+            ASSERT_EQ(m_simple->GetGraph(0)->GetPlot()->GetMissingFile(), Recording());
+            ASSERT_TRUE(Locate(Empty()));
             file = Empty();
             // Both parts begin where the empty file ends.
             EXPECT_EQ(Shortened(), std::vector<wxString>{"Samples shortened: " +
@@ -297,11 +305,8 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
                                                                           file, "samples begin", "samples", "",
                                                                           "them", "they were")});
         } else {
-            fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
-                          fs::copy_options::overwrite_existing);
-            m_ui.files = {project};
-            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-            ASSERT_EQ(Manager().GetProjectPath(), project);
+            RewriteShorter();
+            ASSERT_TRUE(OpenProject(project));
             // The earlier part ends where the file ends.
             EXPECT_EQ(Shortened(),
                       std::vector<wxString>{
@@ -335,8 +340,7 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
         // The next open finds the sample as it was left, and no fault.
         ASSERT_TRUE(New());
         m_ui.messages.clear();
-        m_ui.files = {project};
-        ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
+        ASSERT_TRUE(OpenProject(project));
         played = Played();
         ASSERT_TRUE(played);
         for (int id : {SP::kBegin, SP::kStart, SP::kStartSecondary, SP::kLoopStart, SP::kStop, SP::kEnd})
@@ -369,13 +373,10 @@ TEST_F(FrameShorterFile, NoLibrarySizeShowsOnceAShorterFileIsLocated)
         ASSERT_GT(Size(), 0u);
         ASSERT_TRUE(New());
         if (r.road == kRewritten)
-            fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
-                          fs::copy_options::overwrite_existing);
+            RewriteShorter();
         else
             fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
-        m_ui.files = {project, r.road == kChosenAtTheOpen ? Short() : wxString()};
-        ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-        ASSERT_EQ(Manager().GetProjectPath(), project);
+        ASSERT_TRUE(OpenProject(project, r.road == kChosenAtTheOpen ? Short() : wxString()));
         const double gain = Gain();
         if (r.road == kLocated || r.road == kLocatedAfterAnUndo) {
             ASSERT_TRUE(WaitFor([&] { return Size() > 0; }));
@@ -386,12 +387,7 @@ TEST_F(FrameShorterFile, NoLibrarySizeShowsOnceAShorterFileIsLocated)
                 EXPECT_TRUE(Press('z', [&] { return Gain() == gain && Size() == size; }));
             }
             ASSERT_FALSE(ShowsNoSize());
-            CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
-            m_ui.files = {Short()};
-            const wxRect channel = plot.GetChannelRect(0);
-            ASSERT_TRUE(ChooseFromPopup(plot,
-                                        wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
-                                        "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); }));
+            ASSERT_TRUE(Locate(Short()));
         }
         ASSERT_EQ(Value(SP::kEnd), 48000);
         EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
