@@ -179,7 +179,8 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         return false;
     // The program keeps every sample within its file (a shorter file
     // located or opened shortens its samples); a sample that still reaches
-    // past its file's end would be encoded with silence the file never held.
+    // past its file's end, or has nothing of its file left, would be encoded
+    // with silence the file never held.
     if (manager && manager->GetProject() == project && ReportSamplesPastFileEnd(*manager))
         return false;
     // Without a folder for the library (a project never saved and no media
