@@ -128,16 +128,14 @@ int CImporterSECT::ImportFile(const wxString& path, Project::CProject& project)
     int32_t rate = 0;
     int64_t frames = 0;
     {
+        // The channel count first, as the audio-file reader tells it.
         Kestor::RIFF::CWaveFile wave(path);
-        if (!wave.IsValid()) {
-            ShowUnableToOpen(path, wave.GetErrorText());
+        if (wave.GetChannels() > CAudioFileReader::kMaxChannels) {
+            ShowUnableToOpen(path, CAudioFileReader::TooManyChannelsText(wave.GetChannels()));
             return kImportFileAccess;
         }
-        if (wave.GetChannels() > CAudioFileReader::kMaxChannels) {
-            ShowUnableToOpen(path,
-                             wxString::Format("The file has %d channels; only files of one or two channels "
-                                              "can be used.",
-                                              static_cast<int>(wave.GetChannels())));
+        if (!wave.IsValid()) {
+            ShowUnableToOpen(path, wave.GetErrorText());
             return kImportFileAccess;
         }
         rate = wave.GetRateHz();

@@ -156,15 +156,21 @@ void CStroke::ApplyPendingClamps()
 
 bool CStroke::FitToFrames(double frames)
 {
-    if (!(Num(StrokeParam::kEnd) > frames))
+    bool past = false;
+    for (int id : {StrokeParam::kBegin, StrokeParam::kStart, StrokeParam::kStartSecondary, StrokeParam::kLoopStart,
+                   StrokeParam::kStop, StrokeParam::kEnd})
+        past = past || Num(id) > frames;
+    if (!past)
         return false;
     auto store = [this](int id, double v) { StoreParam(id, ParamValue(m_params.Value(id).GetType(), v)); };
-    store(StrokeParam::kEnd, frames);
+    if (Num(StrokeParam::kEnd) > frames)
+        store(StrokeParam::kEnd, frames);
+    const double end = Num(StrokeParam::kEnd);
     for (int id : {StrokeParam::kBegin, StrokeParam::kStart, StrokeParam::kStartSecondary,
                    StrokeParam::kLoopStart, StrokeParam::kStop})
-        if (Num(id) > frames)
-            store(id, frames);
-    const double room = frames - Num(StrokeParam::kLoopStart);
+        if (Num(id) > end)
+            store(id, end);
+    const double room = end - Num(StrokeParam::kLoopStart);
     if (Num(StrokeParam::kLoopLengthShort) > room)
         store(StrokeParam::kLoopLengthShort, room);
     if (Num(StrokeParam::kLoopLengthLong) > room) {
@@ -179,6 +185,16 @@ bool CStroke::ReachesPast(double frames) const
 {
     CStroke copy(*this);
     return copy.FitToFrames(frames);
+}
+
+bool CStroke::PlaysNothing() const
+{
+    return Num(StrokeParam::kStart) >= Num(StrokeParam::kEnd);
+}
+
+bool CStroke::KeepsSecondaryStartWithinEnd() const
+{
+    return Num(StrokeParam::kStart) + kSecondaryStartDistance <= Num(StrokeParam::kEnd);
 }
 
 bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)

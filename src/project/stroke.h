@@ -50,17 +50,26 @@ public:
 
     void DiffParams(const CStroke& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }
 
-    // A sample never reaches past the end of its media file: when its END
-    // lies past the frames the file holds, END goes to the file's end and
-    // every position past it (begin, start, secondary start, loop start,
-    // stop) comes back to it; each loop length ends there too, and a long
-    // loop's cross-fade is held to the long loop's new length. Stored as
-    // they are: no clamp runs and no change is recorded; the stroke is
-    // marked modified. True when the stroke changed; a stroke whose END
-    // lies within the file is left as it is.
+    // A sample never reaches past the end of its media file: when a
+    // position (begin, start, secondary start, loop start, stop, END) lies
+    // past the frames the file holds, END goes to the file's end if it lies
+    // past it, and every position past END comes back to END; each loop
+    // length ends there too, and a long loop's cross-fade is held to the
+    // long loop's new length. Stored as they are: no clamp runs and no
+    // change is recorded; the stroke is marked modified. True when the
+    // stroke changed; a stroke with every position within the file is left
+    // as it is (a loop length reaching past it too). A sample that began at
+    // or past the file's end is left with nothing to play (PlaysNothing).
     bool FitToFrames(double frames);
     // Whether FitToFrames would change the stroke.
     bool ReachesPast(double frames) const;
+    // The start lies at or past END: the sample has no frame of its file to
+    // play (the fit leaves a sample so whose file ends before its start).
+    bool PlaysNothing() const;
+    // The secondary start's lowest place (kSecondaryStartDistance after the
+    // start) lies within END: the position clamps, which hold that distance
+    // first, then keep every position within END.
+    bool KeepsSecondaryStartWithinEnd() const;
 
     // Order of the strokes in a zone: media id, then start position.
     static bool LessByFileAndStart(const CStroke* a, const CStroke* b);

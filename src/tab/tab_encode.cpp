@@ -2,6 +2,7 @@
 // file and on to the instrument.
 #include "tab/tab_encode.h"
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -178,7 +179,8 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         return false;
     // The program keeps every sample within its file (a shorter file
     // located or opened shortens its samples); a sample that still reaches
-    // past its file's end would be encoded with silence the file never held.
+    // past its file's end, or has nothing of its file left, would be encoded
+    // with silence the file never held.
     if (manager && manager->GetProject() == project && ReportSamplesPastFileEnd(*manager))
         return false;
     // Without a folder for the library (a project never saved and no media
@@ -290,15 +292,25 @@ bool CTabEncode::ReportUnreadableMedia(const CProjectManager& manager)
     return true;
 }
 
-bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
+namespace {
+
+// The playable samples of the readable audio files that the test picks (it
+// gets the sample and the frames the audio engine reads of its file), by
+// file: the files, each with the keys of its samples picked.
+struct SSamplesPicked {
+    std::vector<const Project::CMediaFile*> files;
+    std::vector<wxString> notes;
+    int samples = 0;
+};
+
+SSamplesPicked PickPlayedSamples(const CProjectManager& manager,
+                                 const std::function<bool(const Project::CStroke&, double)>& picks)
 {
     const Project::CProject& project = *manager.GetProject();
     std::vector<const Project::CMediaFile*> present;
     for (auto it = project.MediaBegin(); it != project.MediaEnd(); ++it)
         present.push_back(it->get());
-    std::vector<const Project::CMediaFile*> files;
-    std::vector<wxString> notes;
-    size_t samples = 0;
+    SSamplesPicked picked;
     for (const Project::CMediaFile* media : manager.GetPlayedMedia(present)) {
         const VAudio::CAFile file(*media);
         if (file.GetStatus() != VAudio::kMediaUsable)
@@ -308,31 +320,59 @@ bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
         for (auto z = project.ZonesBegin(); z != project.ZonesEnd(); ++z)
             for (const auto& stroke : (*z)->GetStrokes())
                 if (stroke->GetParam(Project::StrokeParam::kFileID).AsInt() == media->GetId() &&
-                    project.IsStrokePlayable(stroke->GetGlobalId()) && stroke->ReachesPast(frames))
+                    project.IsStrokePlayable(stroke->GetGlobalId()) && picks(*stroke, frames))
                     keys.push_back((*z)->GetRootKey());
         if (keys.empty())
             continue;
-        samples += keys.size();
-        files.push_back(media);
-        notes.push_back(CProjectManager::SamplesOnKeys(keys));
+        picked.samples += static_cast<int>(keys.size());
+        picked.files.push_back(media);
+        picked.notes.push_back(CProjectManager::SamplesOnKeys(keys));
     }
-    if (files.empty())
+    return picked;
+}
+
+} // namespace
+
+bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
+{
+    const SSamplesPicked past = PickPlayedSamples(
+        manager, [](const Project::CStroke& stroke, double frames) { return stroke.ReachesPast(frames); });
+    const SSamplesPicked empty =
+        PickPlayedSamples(manager, [](const Project::CStroke& stroke, double) { return stroke.PlaysNothing(); });
+    if (past.files.empty() && empty.files.empty())
         return false;
-    const int count = static_cast<int>(samples);
-    GetProgressSink()->SetState(
-        kStateError, count == 1 ? wxString("Generate failed: 1 sample reaches past the end of its audio file")
-                                : wxString::Format("Generate failed: %d samples reach past the end of their "
-                                                   "audio files",
-                                                   count));
-    ShowErrorBox(wxString::Format(
-        "Unable to generate: %s past the end of %s:\n\n%s\n\nSave the project and open it again, which "
-        "brings %s within %s, then generate again.",
-        count == 1 ? "this sample reaches" : "these samples reach",
-        count == 1          ? "its audio file"
-        : files.size() == 1 ? "their audio file"
-                            : "their audio files",
-        CProjectManager::ListMedia(files, notes), count == 1 ? "the sample" : "the samples",
-        files.size() == 1 ? "the file" : "their files"));
+    if (!past.files.empty()) {
+        const int count = past.samples;
+        GetProgressSink()->SetState(
+            kStateError, count == 1 ? wxString("Generate failed: 1 sample reaches past the end of its audio file")
+                                    : wxString::Format("Generate failed: %d samples reach past the end of their "
+                                                       "audio files",
+                                                       count));
+        ShowErrorBox(wxString::Format(
+            "Unable to generate: %s past the end of %s:\n\n%s\n\nSave the project and open it again, which "
+            "brings %s within %s, then generate again.",
+            count == 1 ? "this sample reaches" : "these samples reach",
+            count == 1               ? "its audio file"
+            : past.files.size() == 1 ? "their audio file"
+                                     : "their audio files",
+            CProjectManager::ListMedia(past.files, past.notes), count == 1 ? "the sample" : "the samples",
+            past.files.size() == 1 ? "the file" : "their files"));
+    } else {
+        // Encoded, it would be silence the file never held.
+        const int count = empty.samples;
+        GetProgressSink()->SetState(kStateError, count == 1 ? wxString("Generate failed: 1 sample plays nothing")
+                                                            : wxString::Format("Generate failed: %d samples play "
+                                                                               "nothing",
+                                                                               count));
+        ShowErrorBox(wxString::Format(
+            "Unable to generate: nothing is left of %s in %s, which %s before %s:\n\n%s\n\nDelete %s, or "
+            "put the audio %s made of in the %s and open the project again, then generate again.",
+            count == 1 ? "this sample" : "these samples",
+            empty.files.size() == 1 ? "its audio file" : "their audio files",
+            empty.files.size() == 1 ? "ends" : "end", count == 1 ? "the sample begins" : "the samples begin",
+            CProjectManager::ListMedia(empty.files, empty.notes), count == 1 ? "the sample" : "the samples",
+            count == 1 ? "it was" : "they were", empty.files.size() == 1 ? "file's place" : "files' places"));
+    }
     if (m_listener)
         m_listener->OnEncodeDone(1, wxString(), {});
     return true;

@@ -136,10 +136,12 @@ private:
     // Names the audio files of playable samples that cannot be read, with
     // why, and ends the run; false when every one can be read.
     bool ReportUnreadableMedia(const CProjectManager& manager);
-    // Names the playable samples that reach past the end of their audio
-    // files (Project::CStroke::ReachesPast, against the frames the audio
-    // engine reads of each file), and ends the run; false when there are
-    // none. Nothing past a file's end is encoded.
+    // Names the playable samples with a position past the end of their
+    // audio files (Project::CStroke::ReachesPast, against the frames the
+    // audio engine reads of each file), else those left with nothing of
+    // their files to play (Project::CStroke::PlaysNothing), and ends the
+    // run; false when there are none. Nothing past a file's end is encoded,
+    // nor a sample as silence its file never held.
     bool ReportSamplesPastFileEnd(const CProjectManager& manager);
     void OnEncodeFailed(int code);
     void AfterGenerate();

@@ -301,21 +301,6 @@ TEST(AudioFileReader, ExtensionsAndFilter)
 // extension are refused.
 TEST(WaveFile, ExtensibleFormatReadsAsItsSubFormat)
 {
-    auto extensible = [](const SWaveShape& plain, uint16_t validBits, uint16_t subFormat,
-                         uint8_t guidByte = 0x10) {
-        SWaveShape shape = plain;
-        shape.format = 0xFFFE;
-        shape.fmtSize = 40;
-        Bytes b = MakeWave(shape);
-        // The extension after the 16 plain bytes (the chunk's data starts at 20).
-        SetLe16(b, 36, 22);
-        SetLe16(b, 38, validBits);
-        SetLe32(b, 40, plain.channels == 1 ? 0x4 : 0x3);
-        const uint8_t guid[16] = {0, 0, 0, 0, 0, 0, guidByte, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
-        std::copy(std::begin(guid), std::end(guid), b.begin() + 44);
-        SetLe16(b, 44, subFormat);
-        return b;
-    };
     struct SCase {
         const char* name;
         SWaveShape plain;
@@ -346,7 +331,7 @@ TEST(WaveFile, ExtensibleFormatReadsAsItsSubFormat)
         SCOPED_TRACE(c.name);
         const Bytes plainBytes = MakeWave(c.plain);
         CWaveFile plain(Memory(plainBytes), "p.wav");
-        const Bytes extBytes = extensible(c.plain, c.validBits, c.subFormat, c.guidByte);
+        const Bytes extBytes = MakeExtensibleWave(c.plain, c.validBits, c.subFormat, c.guidByte);
         CWaveFile ext(Memory(extBytes), "x.wav");
         ASSERT_TRUE(plain.IsValid());
         EXPECT_EQ(ext.IsValid(), c.valid);
@@ -363,13 +348,13 @@ TEST(WaveFile, ExtensibleFormatReadsAsItsSubFormat)
         EXPECT_EQ(a, b);
     }
     // Valid bits past the container are refused with their own text.
-    const Bytes wideBytes = extensible(shape(1, 2, 16), 24, 1);
+    const Bytes wideBytes = MakeExtensibleWave(shape(1, 2, 16), 24, 1);
     CWaveFile wide(Memory(wideBytes), "x.wav");
     EXPECT_FALSE(wide.IsValid());
     EXPECT_EQ(wide.GetErrorText(), "Valid bits 24 exceed the 16 bits of each sample.");
     // Through the reader the program opens files with, from disk.
     VeskTest::CScratchDir dir;
-    const Bytes bytes = extensible(shape(1, 2, 24), 24, 1);
+    const Bytes bytes = MakeExtensibleWave(shape(1, 2, 24), 24, 1);
     std::ofstream((dir.Path() / "take.wav").string(), std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     CAudioFileReader reader(wxString::FromUTF8((dir.Path() / "take.wav").string()));

@@ -1,6 +1,7 @@
 // Small WAV and AIFF files built in memory for the tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -115,6 +116,26 @@ inline Bytes MakeWave(const SWaveShape& s)
     PutLe32(file, static_cast<uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
+}
+
+// The extensible form of the plain shape (format code 0xFFFE, a 40-byte
+// chunk) with those valid bits and that sub-format; a GUID byte other than
+// 0x10 makes the GUID one of another kind.
+inline Bytes MakeExtensibleWave(const SWaveShape& plain, uint16_t validBits, uint16_t subFormat,
+                                uint8_t guidByte = 0x10)
+{
+    SWaveShape shape = plain;
+    shape.format = 0xFFFE;
+    shape.fmtSize = 40;
+    Bytes b = MakeWave(shape);
+    // The extension after the 16 plain bytes (the chunk's data starts at 20).
+    SetLe16(b, 36, 22);
+    SetLe16(b, 38, validBits);
+    SetLe32(b, 40, plain.channels == 1 ? 0x4 : 0x3);
+    const uint8_t guid[16] = {0, 0, 0, 0, 0, 0, guidByte, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    std::copy(std::begin(guid), std::end(guid), b.begin() + 44);
+    SetLe16(b, 44, subFormat);
+    return b;
 }
 
 // 80-bit extended field of a whole rate.

@@ -319,17 +319,27 @@ TEST(SampleRead, UnsupportedDepthsParseButReadNothing)
     EXPECT_EQ(af.ReadFrames(f, 3), 0);
 }
 
+// A file of more than two channels is told so, also where its header holds
+// the extensible form (as recording tools write it) or a coding the reader
+// refuses (mu-law): the channel count comes first. Of one or two channels,
+// the extensible form reads and mu-law is refused for its coding.
 TEST(AudioFileReader, RefusesMoreThanTwoChannels)
 {
     VeskTest::CScratchDir dir;
+    const wxString coding = "Audio format was not FormatCode_kPCM or FormatCode_kIEEE_FLOAT which is required.";
     for (uint16_t channels : {1, 2, 3, 6}) {
         SWaveShape w;
         w.channels = channels;
         WriteFile(dir / "multi.wav", MakeWave(w));
+        WriteFile(dir / "extensible.wav", MakeExtensibleWave(w, 16, 1));
+        SWaveShape muLaw = w;
+        muLaw.format = 7;
+        muLaw.bits = 8;
+        WriteFile(dir / "mulaw.wav", MakeWave(muLaw));
         SAiffShape a;
         a.channels = channels;
         WriteFile(dir / "multi.aif", MakeAiff(a));
-        for (const char* name : {"multi.wav", "multi.aif"}) {
+        for (const char* name : {"multi.wav", "extensible.wav", "multi.aif"}) {
             SCOPED_TRACE(name);
             CAudioFileReader reader(wxString((dir / name).string()));
             const bool usable = channels <= 2;
@@ -347,6 +357,13 @@ TEST(AudioFileReader, RefusesMoreThanTwoChannels)
                 EXPECT_EQ(reader.GetMinMax(buffer, 1), 0);
             }
         }
+        CAudioFileReader muLawReader(wxString((dir / "mulaw.wav").string()));
+        EXPECT_FALSE(muLawReader.IsValid());
+        EXPECT_EQ(muLawReader.GetErrorText(),
+                  channels <= 2 ? coding
+                                : wxString::Format("The file has %d channels; only files of one or two channels "
+                                                   "can be used.",
+                                                   int(channels)));
     }
 }
 

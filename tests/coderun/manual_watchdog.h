@@ -28,10 +28,11 @@ public:
         armed = false;
         this->Notify();
     }
-    // Fires the short settle delay at once (and the long watchdog when asked).
+    // Fires the watchdog when asked (a run whose workers have ended ends
+    // with the queued events, no watchdog needed).
     void FireIfArmed(bool watchdogToo)
     {
-        if (armed && (watchdogToo || armedMs == Kestor::Thread::CMultiThreadBase::SETTLE_MS))
+        if (armed && watchdogToo)
             Fire();
     }
     bool armed = false;

@@ -306,13 +306,15 @@ TEST(MultiThreadBase, CancelStopsRunningJobsThenFinishesOnce)
     runner.Finish(7);
     EXPECT_TRUE(runner.armed);
     EXPECT_EQ(CMultiThreadBase::WATCHDOG_MS, runner.armedMs);
-    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && runner.log.size() == 4; }));
+    // Once the last worker has ended, the end comes with the queued events,
+    // no timer fired.
+    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && !runner.finished.empty(); }));
+    EXPECT_EQ(4u, runner.log.size());
     EXPECT_EQ(4u, runner.asked.size()); // nothing new started
     for (const auto& entry : runner.log)
         EXPECT_EQ(0u, entry.rfind("error", 0)) << entry;
-    EXPECT_EQ(CMultiThreadBase::SETTLE_MS, runner.armedMs);
-    EXPECT_TRUE(runner.finished.empty());
-    runner.Fire();
+    EXPECT_FALSE(runner.armed);
+    VeskTest::PumpPendingEvents();
     EXPECT_EQ((std::vector<int>{7}), runner.finished);
 }
 
@@ -339,10 +341,10 @@ TEST(MultiThreadBase, JobErrorStopsTheRunWithItsCode)
     runner.Init(6, 3);
     ASSERT_TRUE(runner.StartJobs());
     gate.Open();
-    ASSERT_TRUE(
-        PumpUntil([&] { return runner.Running() == 0 && runner.armedMs == CMultiThreadBase::SETTLE_MS; }));
+    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && !runner.finished.empty(); }));
     EXPECT_NE(runner.log.end(), std::find(runner.log.begin(), runner.log.end(), "error0"));
-    runner.Fire();
+    EXPECT_FALSE(runner.armed);
+    VeskTest::PumpPendingEvents();
     EXPECT_EQ((std::vector<int>{3}), runner.finished);
 }
 
@@ -356,11 +358,12 @@ TEST(MultiThreadBase, FailedStartEndsRunWithMinusOne)
     EXPECT_TRUE(runner.HasStartError());
     EXPECT_EQ((std::vector<int>{0, 1}), runner.asked);
     EXPECT_EQ(CMultiThreadBase::WATCHDOG_MS, runner.armedMs); // job 0 still runs
-    ASSERT_TRUE(
-        PumpUntil([&] { return runner.Running() == 0 && runner.armedMs == CMultiThreadBase::SETTLE_MS; }));
+    EXPECT_TRUE(runner.finished.empty());
+    ASSERT_TRUE(PumpUntil([&] { return runner.Running() == 0 && !runner.finished.empty(); }));
     EXPECT_EQ(2u, runner.asked.size());
     EXPECT_TRUE(runner.HasStartError());
-    runner.Fire();
+    EXPECT_FALSE(runner.armed);
+    VeskTest::PumpPendingEvents();
     EXPECT_EQ((std::vector<int>{-1}), runner.finished);
 }
 
@@ -374,8 +377,13 @@ TEST(MultiThreadBase, ZeroJobsAndFinishBeforeInit)
     EXPECT_TRUE(runner.StartJobs());
     EXPECT_TRUE(runner.asked.empty());
     EXPECT_TRUE(runner.log.empty());
-    runner.Finish(0); // nothing running: the short wait
-    EXPECT_EQ(CMultiThreadBase::SETTLE_MS, runner.armedMs);
+    runner.Finish(0); // nothing running: the end is queued, no timer
+    EXPECT_FALSE(runner.armed);
+    EXPECT_TRUE(runner.finished.empty());
+    ASSERT_TRUE(PumpUntil([&] { return !runner.finished.empty(); }));
+    runner.Finish(7); // a second finish after the end: ends once more
+    ASSERT_TRUE(PumpUntil([&] { return runner.finished.size() == 2; }));
+    EXPECT_EQ((std::vector<int>{0, 7}), runner.finished);
 }
 
 namespace {

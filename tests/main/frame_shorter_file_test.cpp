@@ -5,17 +5,22 @@
 // STOP and its loop within the file), in every state of the history; one
 // box names the sample and its file, once; and the library a save makes
 // then is the one a project made on the 1 s file makes. A sample that still
-// reaches past its file's end is never encoded: the generate names it.
+// reaches past its file's end, or has nothing of its file left, is never
+// encoded: the generate names it. The library made from the longer file
+// shows no size once the samples are shortened.
 #include "simple_frame_fixture.h"
 
+#include <wx/filename.h>
 #include <wx/xrc/xmlres.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "audio/thumb_file_list.h"
 #include "demo_recordings.h"
 #include "display_input.h"
 #include "panel/graph/plot_marker.h"
@@ -27,6 +32,8 @@
 #include "project/project.h"
 #include "project/stroke.h"
 #include "project/sync_scope.h"
+#include "project/zone.h"
+#include "project/zone_stroke_fixers.h"
 #include "sim_library_decoder.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
@@ -51,6 +58,17 @@ protected:
 
     wxString Recording() const { return In("Recordings", "Bell C5.wav"); }
     wxString Short() const { return In("Short", "Bell C5.wav"); }
+    wxString Empty() const { return In("Empty", "Bell C5.wav"); }
+    // The sample that C5 plays (its enabled one).
+    const Project::CStroke* Played()
+    {
+        const Project::CZone* zone = Project().GetZoneByRootKey(72);
+        if (zone)
+            for (const auto& stroke : zone->GetStrokes())
+                if (stroke->GetParam(SP::kIsEnabled).AsBool())
+                    return stroke.get();
+        return nullptr;
+    }
     const Project::CStroke& Sample() { return *Project().GetFocusedStroke(); }
     double Value(int id) { return Sample().GetParam(id).GetNumber(); }
     double LoopEnd()
@@ -60,6 +78,14 @@ protected:
                                                  : SP::kLoopLengthLong);
     }
     double Gain() { return Value(SP::kGain); }
+    wxString Label(const char* id) const { return m_simple->FindWindow(XRCID(id))->GetLabel(); }
+    // The library's size the project records, and the label under the name.
+    uint32_t Size() { return Project().GetSystemParam(Project::SystemParam::kVsmpSize).AsUInt(); }
+    bool ShowsNoSize()
+    {
+        const wxString label = Label("ID_TEXT_INSTR_SIZE");
+        return Size() == 0 && (label == "Size n/a" || label == "n/a");
+    }
     void SetGain(double gain)
     {
         Project::CSyncScope scope(&Project());
@@ -102,6 +128,29 @@ protected:
     {
         EXPECT_TRUE(PressToGenerate('s'));
         return m_encode->GetOutputPath();
+    }
+    // The 1 s recording written over the 2 s one.
+    void RewriteShorter()
+    {
+        fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
+                      fs::copy_options::overwrite_existing);
+    }
+    // Opens the project with the key's command; the file dialog a missing
+    // file asks then gets that answer (empty: Cancel).
+    bool OpenProject(const wxString& project, const wxString& missing = wxString())
+    {
+        m_ui.files = {project, missing};
+        return Send(CMainFrame::ID_OPEN) && Manager().GetProjectPath() == project;
+    }
+    // "Locate Missing File..." from the menu of the focused sample's
+    // waveform, the file chosen; until the waveform shows it.
+    bool Locate(const wxString& file)
+    {
+        CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
+        m_ui.files = {file};
+        const wxRect channel = plot.GetChannelRect(0);
+        return ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
+                               "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); });
     }
     // The one stroke of the library as the instrument decodes it: its
     // samples of all channels (0: the library cannot be read).
@@ -165,27 +214,17 @@ TEST_F(FrameShorterFile, ASampleEndsWhereItsShorterFileEndsThroughUndoAndInItsLi
         double gain = 0;
         if (road.located) {
             fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
-            m_ui.files = {project, wxString()};
-            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-            ASSERT_EQ(Manager().GetProjectPath(), project);
+            ASSERT_TRUE(OpenProject(project));
             ASSERT_EQ(Value(SP::kEnd), 96000);
             gain = Gain();
             SetGain(gain / 2);
-            CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
-            ASSERT_EQ(plot.GetMissingFile(), Recording());
-            m_ui.files = {Short()};
-            const wxRect channel = plot.GetChannelRect(0);
-            ASSERT_TRUE(
-                ChooseFromPopup(plot, wxPoint(channel.x + channel.width / 2, channel.y + channel.height / 2),
-                                "Locate Missing File...", [&] { return plot.GetMissingFile().empty(); }));
+            ASSERT_EQ(m_simple->GetGraph(0)->GetPlot()->GetMissingFile(), Recording());
+            ASSERT_TRUE(Locate(Short()));
             ASSERT_EQ(Project().GetMediaFiles().at(0)->GetFullName(), Short());
             EXPECT_EQ(Shortened(), std::vector<wxString>{wxString::Format(text, Short())});
         } else {
-            fs::copy_file(m_scratch / "Short" / "Bell C5.wav", m_scratch / "Recordings" / "Bell C5.wav",
-                          fs::copy_options::overwrite_existing);
-            m_ui.files = {project};
-            ASSERT_TRUE(Send(CMainFrame::ID_OPEN));
-            ASSERT_EQ(Manager().GetProjectPath(), project);
+            RewriteShorter();
+            ASSERT_TRUE(OpenProject(project));
             EXPECT_EQ(Shortened(), std::vector<wxString>{wxString::Format(text, Recording())});
             EXPECT_TRUE(Project().IsModified());
             gain = Gain();
@@ -204,6 +243,162 @@ TEST_F(FrameShorterFile, ASampleEndsWhereItsShorterFileEndsThroughUndoAndInItsLi
         const wxString library = Save();
         EXPECT_EQ(m_ui.messages.size(), boxes) << m_ui.messages.back();
         EXPECT_EQ(DecodedLength(library), reference);
+    }
+}
+
+// A 2 s recording split at 1.25 s with the waveform's menu, the later part
+// made the one its key plays, saved; then the file rewritten 1 s long and
+// the project opened again, or the file gone and an empty one located in
+// its place. Nothing of the file is left for the later part: every position
+// at the file's end, none past END; the one box names it as such, and no
+// box calls its positions bad, at this open or the next; Ctrl+S makes no
+// library, its box names the sample.
+TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
+{
+    fs::create_directories(m_scratch / "Empty");
+    VeskTest::WriteDecayingTone(Empty(), 0.8, 523.25, 0.0);
+    const wxString nothing = "Nothing is left of %s in the audio file %s: the file ends before the %s. The %s "
+                             "play%s nothing; delete %s, or put the audio %s made of in the file's place and "
+                             "open the project again.\n\nSave the project to keep them this way.";
+    const struct {
+        const char* road;
+        bool located;
+        double frames;
+    } roads[] = {{"the file rewritten 1 s long", false, 48000}, {"an empty file located", true, 0}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.road);
+        VeskTest::WriteDecayingTone(Recording(), 0.8, 523.25, 2.0);
+        const std::string name = road.located ? "Located" : "Rewritten";
+        SaveNew(Recording(), name);
+        const wxString project = Path(name + ".vsmpproj");
+        ASSERT_TRUE(
+            VeskTest::PumpUntil([] { return VAudio::CThumbFileList::GetInstance()->GetBuildsPending() == 0; }));
+        CPnlWavePlot& plot = *m_simple->GetGraph(0)->GetPlot();
+        ASSERT_TRUE(ChooseFromPopup(plot, wxPoint(plot.SampleToX(60000), plot.GetChannelRect(0).y + 40),
+                                    "Split Sample At Cursor", [&] { return Project().GetStrokeCount() == 2; }));
+        const Project::CZone& zone = *Project().GetZoneByRootKey(72);
+        const Project::CStroke* later = zone.GetStrokeAt(0);
+        for (const auto& stroke : zone.GetStrokes())
+            if (stroke->GetParam(SP::kStart).GetNumber() > later->GetParam(SP::kStart).GetNumber())
+                later = stroke.get();
+        // Where the pointer was: past the 1 s the shorter file holds.
+        const double split = later->GetParam(SP::kBegin).GetNumber();
+        ASSERT_GT(split, 48000);
+        ASSERT_LT(split, 96000);
+        CSelectZoneStroke(&Project(), zone.GetId(), later->GetGlobalId());
+        ASSERT_EQ(Played(), later);
+        Save();
+        ASSERT_FALSE(Project().IsModified());
+
+        ASSERT_TRUE(New());
+        m_ui.messages.clear();
+        wxString file = Recording();
+        if (road.located) {
+            fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
+            ASSERT_TRUE(OpenProject(project));
+            ASSERT_EQ(m_simple->GetGraph(0)->GetPlot()->GetMissingFile(), Recording());
+            ASSERT_TRUE(Locate(Empty()));
+            file = Empty();
+            // Both parts begin where the empty file ends.
+            EXPECT_EQ(Shortened(), std::vector<wxString>{"Samples shortened: " +
+                                                         wxString::Format(nothing, "the samples on C5 (2 samples)",
+                                                                          file, "samples begin", "samples", "",
+                                                                          "them", "they were")});
+        } else {
+            RewriteShorter();
+            ASSERT_TRUE(OpenProject(project));
+            // The earlier part ends where the file ends.
+            EXPECT_EQ(Shortened(),
+                      std::vector<wxString>{
+                          "Samples shortened: The audio file " + file +
+                          " is shorter than the sample on C5 made of it. The sample now ends where the file ends, "
+                          "with its STOP and its loop within the file.\n\n" +
+                          wxString::Format(nothing, "the sample on C5", file, "sample begins", "sample", "s", "it",
+                                           "it was")});
+        }
+        const Project::CStroke* played = Played();
+        ASSERT_TRUE(played);
+        for (int id : {SP::kBegin, SP::kStart, SP::kStartSecondary, SP::kLoopStart, SP::kStop, SP::kEnd})
+            EXPECT_EQ(played->GetParam(id).GetNumber(), road.frames) << played->GetParamDescriptor(id).key;
+        auto warnings = [&] {
+            return std::count_if(m_ui.messages.begin(), m_ui.messages.end(),
+                                 [](const wxString& m) { return m.StartsWith("Document structure warning"); });
+        };
+        EXPECT_EQ(warnings(), 0);
+
+        m_ui.messages.clear();
+        EXPECT_TRUE(PressUntilRunOrBox('s'));
+        EXPECT_EQ(m_ui.messages,
+                  std::vector<wxString>{
+                      "Generate Failed: Unable to generate: nothing is left of this sample in its audio file, "
+                      "which ends before the sample begins:\n\nIn " +
+                      wxFileName(file).GetPath() +
+                      ":\nBell C5.wav: the sample on C5\n\nDelete the sample, or put the audio it was made of in "
+                      "the file's place and open the project again, then generate again."});
+        EXPECT_EQ(StatusText(), "Generate failed: 1 sample plays nothing");
+
+        // The next open finds the sample as it was left, and no fault.
+        ASSERT_TRUE(New());
+        m_ui.messages.clear();
+        ASSERT_TRUE(OpenProject(project));
+        played = Played();
+        ASSERT_TRUE(played);
+        for (int id : {SP::kBegin, SP::kStart, SP::kStartSecondary, SP::kLoopStart, SP::kStop, SP::kEnd})
+            EXPECT_EQ(played->GetParam(id).GetNumber(), road.frames) << played->GetParamDescriptor(id).key;
+        EXPECT_EQ(warnings(), 0);
+    }
+}
+
+// The 2 s project saved with its library; then the 1 s file located for
+// its recording gone (the open showing the library's size, also after an
+// edit undone), chosen for it at the open, or found in its place at the
+// open. The library holds the samples as they were before: the status shows
+// "Unsaved Changes" and no size, the same as when that state comes back
+// with Ctrl+Z.
+TEST_F(FrameShorterFile, NoLibrarySizeShowsOnceAShorterFileIsLocated)
+{
+    enum ERoad { kLocated, kLocatedAfterAnUndo, kChosenAtTheOpen, kRewritten };
+    const struct {
+        const char* name;
+        ERoad road;
+    } roads[] = {{"Located", kLocated},
+                 {"Undone", kLocatedAfterAnUndo},
+                 {"Chosen", kChosenAtTheOpen},
+                 {"Rewritten", kRewritten}};
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.name);
+        VeskTest::WriteDecayingTone(Recording(), 0.8, 523.25, 2.0);
+        const wxString project = Path(std::string(r.name) + ".vsmpproj");
+        SaveNew(Recording(), r.name);
+        ASSERT_GT(Size(), 0u);
+        ASSERT_TRUE(New());
+        if (r.road == kRewritten)
+            RewriteShorter();
+        else
+            fs::remove(m_scratch / "Recordings" / "Bell C5.wav");
+        ASSERT_TRUE(OpenProject(project, r.road == kChosenAtTheOpen ? Short() : wxString()));
+        const double gain = Gain();
+        if (r.road == kLocated || r.road == kLocatedAfterAnUndo) {
+            ASSERT_TRUE(WaitFor([&] { return Size() > 0; }));
+            const uint32_t size = Size();
+            if (r.road == kLocatedAfterAnUndo) {
+                SetGain(gain / 2);
+                ASSERT_TRUE(WaitFor([&] { return ShowsNoSize(); }));
+                EXPECT_TRUE(Press('z', [&] { return Gain() == gain && Size() == size; }));
+            }
+            ASSERT_FALSE(ShowsNoSize());
+            ASSERT_TRUE(Locate(Short()));
+        }
+        ASSERT_EQ(Value(SP::kEnd), 48000);
+        EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
+            << Label("ID_TEXT_STATUS") << ", " << Label("ID_TEXT_INSTR_SIZE");
+        EXPECT_EQ(Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt(),
+                  Project::InstrumentParam::kNoLibraryCrc);
+
+        SetGain(gain / 2);
+        EXPECT_TRUE(Press('z', [&] { return Gain() == gain; }));
+        EXPECT_TRUE(WaitFor([&] { return Label("ID_TEXT_STATUS") == "Unsaved Changes" && ShowsNoSize(); }))
+            << Label("ID_TEXT_STATUS") << ", " << Label("ID_TEXT_INSTR_SIZE");
     }
 }
 

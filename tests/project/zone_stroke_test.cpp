@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -193,6 +194,61 @@ TEST(Stroke, FitToFramesBringsTheSampleWithinItsFile)
         EXPECT_EQ(Get(*s, StrokeParam::kLoopLengthShort), c.shortLoop);
         EXPECT_FALSE(s->ReachesPast(c.frames));
         EXPECT_FALSE(s->FitToFrames(c.frames));
+    }
+}
+
+// The later part of a 2 s recording split at 1.25 s (begin and start at
+// 60000, secondary start 60092, loop start 70000 with a long loop of 4100,
+// stop and END at 96000), and that part as a first fit to a 1 s file left
+// it (the secondary start's lowest place, 92 after the start, carried the
+// loop start and STOP to 48092, past END at 48000), against files of so
+// many frames. Every position past the file, or past END, comes back to
+// END, BEGIN too; a file that ends before the start leaves the sample with
+// nothing to play. Fitted once, a second fit changes nothing.
+TEST(Stroke, FitToFramesBringsEveryPositionWithinTheFileAndEnd)
+{
+    // begin, start, secondary start, loop start, stop, END, long loop.
+    using SPositions = std::array<double, 7>;
+    const SPositions split = {60000, 60000, 60092, 70000, 96000, 96000, 4100};
+    const SPositions firstFit = {48000, 48000, 48000, 48092, 48092, 48000, 0};
+    struct {
+        const char* name;
+        SPositions before;
+        double frames;
+        bool changed;
+        SPositions after;
+        bool playsNothing;
+    } cases[] = {
+        {"the file holds it", split, 96000, false, split, false},
+        {"the file ends in its loop", split, 72000, true, {60000, 60000, 60092, 70000, 72000, 72000, 2000}, false},
+        {"the file ends after its start", split, 60050, true, {60000, 60000, 60050, 60050, 60050, 60050, 0},
+         false},
+        {"the file ends at its start", split, 60000, true, {60000, 60000, 60000, 60000, 60000, 60000, 0}, true},
+        {"the file ends before its begin", split, 48000, true, {48000, 48000, 48000, 48000, 48000, 48000, 0},
+         true},
+        {"an empty file", split, 0, true, {0, 0, 0, 0, 0, 0, 0}, true},
+        {"the first fit, the file unchanged", firstFit, 48000, true, {48000, 48000, 48000, 48000, 48000, 48000, 0},
+         true},
+        {"the first fit, a longer file", firstFit, 96000, false, firstFit, true},
+    };
+    const int ids[] = {StrokeParam::kBegin,     StrokeParam::kStart, StrokeParam::kStartSecondary,
+                       StrokeParam::kLoopStart, StrokeParam::kStop,  StrokeParam::kEnd,
+                       StrokeParam::kLoopLengthLong};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CStroke s(1);
+        for (size_t i = 0; i < c.before.size(); ++i)
+            s.StoreParam(ids[i], D(c.before[i]));
+        s.StoreParam(StrokeParam::kLoopLengthShort, D(0));
+        s.SetModified(false);
+        EXPECT_EQ(s.ReachesPast(c.frames), c.changed);
+        EXPECT_EQ(s.FitToFrames(c.frames), c.changed);
+        EXPECT_EQ(s.IsModified(), c.changed);
+        for (size_t i = 0; i < c.after.size(); ++i)
+            EXPECT_EQ(Get(s, ids[i]), c.after[i]) << s.GetParamDescriptor(ids[i]).key;
+        EXPECT_EQ(s.PlaysNothing(), c.playsNothing);
+        EXPECT_FALSE(s.ReachesPast(c.frames));
+        EXPECT_FALSE(s.FitToFrames(c.frames));
     }
 }
 

@@ -864,6 +864,16 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
          {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true},
          {-1, -1, -1, -1, -1, -1, -1},
          "Found Bad Sample Pointers in Project [begin > start - root key 60  [tot:1]]"},
+        // The secondary start's lowest place lies past END: the correction
+        // would carry the loop and STOP past END with it.
+        {"END closer to the start than a second start may be",
+         {{0, 1000, 1050, 1050, 0, 1050, 1050}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},
+        // What a file that ends before the sample begins leaves: told by the
+        // fit and the generate, no damage of the project file.
+        {"a sample that plays nothing", {{1050, 1050, 1050, 1050, 0, 1050, 1050}, true},
+         {-1, -1, -1, -1, -1, -1, -1}, nullptr},
     };
     const fs::path file = dir / "projects" / "P.vsmpproj";
     for (const SRow& r : rows) {

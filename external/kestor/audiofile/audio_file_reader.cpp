@@ -45,9 +45,12 @@ int32_t CAudioFileReader::GetStatus() const
     const CSampleFile* file = File();
     if (!file)
         return kStatusUnsupportedExtension;
-    if (file->GetStatus() != kStatusUsable)
-        return file->GetStatus();
-    return file->GetChannelCount() > kMaxChannels ? kStatusTooManyChannels : kStatusUsable;
+    // The channel count, where the header gives one, comes first: a file of
+    // more channels is told so whatever else its header holds (its coding,
+    // an extensible form).
+    if (file->GetChannelCount() > kMaxChannels)
+        return kStatusTooManyChannels;
+    return file->GetStatus();
 }
 
 wxString CAudioFileReader::GetErrorText() const
@@ -59,11 +62,16 @@ wxString CAudioFileReader::GetErrorText() const
         return wxString::Format("The extension '%s' is not one of a supported audio file.",
                                 Kestor::FileSystem::CFile(m_path).GetExt());
     case kStatusTooManyChannels:
-        return wxString::Format("The file has %d channels; only files of one or two channels can be used.",
-                                File()->GetChannelCount());
+        return TooManyChannelsText(File()->GetChannelCount());
     default:
         return m_closed ? wxString("The file is closed.") : File()->GetErrorText();
     }
+}
+
+wxString CAudioFileReader::TooManyChannelsText(int32_t channels)
+{
+    return wxString::Format("The file has %d channels; only files of one or two channels can be used.",
+                            static_cast<int>(channels));
 }
 
 bool CAudioFileReader::IsValid() const

@@ -3,7 +3,8 @@
 // same queries and reads over either.
 //
 // Channels: the engine handles one or two channels, so this reader refuses a
-// file with more (status kStatusTooManyChannels, IsValid false). Every layer
+// file with more (status kStatusTooManyChannels, IsValid false), before
+// anything else its header would be refused for. Every layer
 // above (media buffers and their page tables, import, pitch estimation) can
 // rely on GetChannels() being 1 or 2 for a valid reader.
 //
@@ -54,6 +55,8 @@ public:
     int32_t GetStatus() const;
     // Names the cause of a status other than 0; "Unknown" for a valid file.
     wxString GetErrorText() const;
+    // The text of kStatusTooManyChannels for a file of so many channels.
+    static wxString TooManyChannelsText(int32_t channels);
     // Why a read gave fewer frames than the file's header and size promise
     // (the system's reason, or that the file system gives fewer bytes than
     // the file's size); empty while every read got what it asked for.

@@ -19,6 +19,7 @@ void CMultiThreadBase::Init(int jobCount, int threads)
     m_doneCount = 0;
     m_startError = false;
     m_result = 0;
+    m_endQueued = false;
     m_pool = new CThreadHandler(threads, this);
     m_run = std::make_shared<int>(0);
 }
@@ -70,13 +71,32 @@ void CMultiThreadBase::Finish(int result)
 void CMultiThreadBase::StopRun()
 {
     m_pool->StopAll();
-    // With nothing running there is nothing to wait for.
-    ArmWatchdog(m_pool->IsRunning() ? WATCHDOG_MS : SETTLE_MS);
+    // With nothing running there is nothing to wait for: the end follows as
+    // soon as the event loop is back, without a timer.
+    if (m_pool->IsRunning())
+        ArmWatchdog(WATCHDOG_MS);
+    else
+        QueueEnd();
+}
+
+void CMultiThreadBase::QueueEnd()
+{
+    DisarmWatchdog();
+    if (m_endQueued)
+        return;
+    m_endQueued = true;
+    // Queued on this object: dropped with it; a run reset or replaced
+    // meanwhile hears nothing of it.
+    CallAfter([this, run = std::weak_ptr<int>(m_run)] {
+        if (!run.expired() && m_endQueued)
+            Notify();
+    });
 }
 
 void CMultiThreadBase::Reset()
 {
     DisarmWatchdog();
+    m_endQueued = false;
     m_run.reset();
     delete m_pool;
     m_pool = nullptr;
@@ -84,6 +104,8 @@ void CMultiThreadBase::Reset()
 
 void CMultiThreadBase::Notify()
 {
+    m_endQueued = false;
+    DisarmWatchdog();
     OnFinished(m_result);
 }
 
@@ -108,10 +130,12 @@ void CMultiThreadBase::OnThreadDone(int result, CThreadBase* thread)
 
 void CMultiThreadBase::OnThreadsStopped()
 {
+    // The last worker of a stopping run has ended: no thread works on the
+    // run any more, so its end waits for nothing (a loop that handles only
+    // queued events, as a busy window's does, ends it too).
     if (!IsWatchdogArmed())
         return;
-    DisarmWatchdog();
-    ArmWatchdog(SETTLE_MS);
+    QueueEnd();
 }
 
 void CMultiThreadBase::ArmWatchdog(int milliseconds)

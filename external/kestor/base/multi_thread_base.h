@@ -1,7 +1,9 @@
 // Runs a fixed number of independent jobs over a worker pool: keeps the pool
 // full until every job has started, reports each job's end on the GUI thread
 // and ends a finished, cancelled or failed run in order: stop the remaining
-// jobs, wait for them (a watchdog bounds the wait), report the end once.
+// jobs, wait for them (a watchdog bounds the wait), report the end once. Once
+// no worker runs, the end is an event queued on this object, never a timer:
+// nothing waits for a run that no thread works on.
 #pragma once
 
 #include "kestor/base/thread_pool.h"
@@ -17,9 +19,8 @@ namespace Kestor::Thread {
 // re-initialise or destroy the object from inside its job operations.
 class CMultiThreadBase : public wxTimer, public IThreadHandler {
 public:
-    // Watchdog delays: after a finish, and once the last worker has ended.
+    // The watchdog's delay after a finish while workers still run.
     static constexpr int WATCHDOG_MS = 5000;
-    static constexpr int SETTLE_MS = 50;
 
     CMultiThreadBase();
     ~CMultiThreadBase() override;
@@ -64,6 +65,9 @@ private:
     void OnThreadsStopped() override;
     bool StartOne(bool* started);
     void StopRun();
+    // Ends the run (OnFinished) once the event loop handles its queued
+    // events; the watchdog is stopped. Queued once, however often asked.
+    void QueueEnd();
 
     CThreadHandler* m_pool = nullptr;
     int m_jobCount = 0;
@@ -71,6 +75,7 @@ private:
     int m_doneCount = 0;
     bool m_startError = false;
     int m_result = 0;
+    bool m_endQueued = false;
     // One per run; replaced by Init, dropped by Reset and destruction. A job
     // end that calls out to the derived class tells from it whether the run
     // (or the whole object) is still there afterwards.

@@ -344,6 +344,12 @@ int CProjectManager::Open(const wxString& path)
         CFixAllZoneStrokes(m_project.get(), 0);
         ValidateSamplePointers({m_ui, 93, 94});
         ApplyHighKeyHiCut();
+        // The library the file names was made from the file's state: once a
+        // repair changed the project (a sample shortened to its file, for
+        // one), that library holds another state, and shows no size.
+        if (m_project->IsModified())
+            m_project->GetInstrument()->GetStoredParams().Set(
+                Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(Project::InstrumentParam::kNoLibraryCrc));
         m_settings->SetProjectFileDir(FolderOf(path));
         m_savedToFile = true;
         m_hasProjectFile = true;

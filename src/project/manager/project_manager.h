@@ -217,8 +217,9 @@ private:
     // hold (Project::CStroke::FitToFrames), in the project and in every
     // state of the undo history: a file located, or found shorter at an
     // open, may hold less audio than its samples reached. The text of the
-    // box that tells which samples were shortened, each with its file;
-    // empty when none was.
+    // box that tells which samples were shortened, each with its file, and
+    // which were left with nothing of their files (PlaysNothing); empty
+    // when none was.
     wxString FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files);
     // The box of that text, when it has one.
     void TellSamplesShortened(const wxString& text);

@@ -25,7 +25,6 @@ using namespace ProjectNames;
 namespace {
 
 const wxString kMediaFolderName = "Media";
-constexpr double kMinStartDistance = 92.0;
 // How far a stroke's positions, read back from the project file, may stand
 // beyond the order the program keeps them in without being damaged: each is
 // written with six decimals, so a check of a sum of two positions against a
@@ -423,10 +422,21 @@ bool CProjectManager::LocateMedia(int mediaId)
 
 wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files)
 {
-    // Each file shortened with the keys of its samples shortened, a key as
-    // often as it has such samples.
-    std::vector<const Project::CMediaFile*> shortened;
-    std::vector<std::vector<int>> keys;
+    // Each file with the keys of its samples shortened, and of those left
+    // with nothing to play, a key as often as it has such samples.
+    struct SFitted {
+        std::vector<const Project::CMediaFile*> files;
+        std::vector<wxString> notes;
+        size_t samples = 0;
+        void Add(const Project::CMediaFile* file, const std::vector<int>& keys)
+        {
+            if (keys.empty())
+                return;
+            files.push_back(file);
+            notes.push_back(SamplesOnKeys(keys));
+            samples += keys.size();
+        }
+    } shortened, emptied;
     for (Project::CMediaFile* file : files) {
         const int64_t frames = file->ReadFrameCount();
         if (frames < 0)
@@ -437,37 +447,60 @@ wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFil
         // the file where the project's do not any more.
         if (CUndoHistory* history = CUndoHistory::Get())
             history->FitMedia(*file, static_cast<double>(frames));
-        if (fitted.empty())
-            continue;
-        shortened.push_back(file);
-        keys.emplace_back();
-        for (int id : fitted)
-            if (const Project::CZone* zone = m_project->GetZoneOfStroke(id))
-                keys.back().push_back(zone->GetRootKey());
+        std::vector<int> shorter;
+        std::vector<int> empty;
+        for (int id : fitted) {
+            const Project::CZone* zone = m_project->GetZoneOfStroke(id);
+            const Project::CStroke* stroke = m_project->GetStroke(id);
+            if (zone && stroke)
+                (stroke->PlaysNothing() ? empty : shorter).push_back(zone->GetRootKey());
+        }
+        shortened.Add(file, shorter);
+        emptied.Add(file, empty);
     }
-    if (shortened.empty())
-        return wxString();
-    std::vector<wxString> notes;
-    size_t samples = 0;
-    for (const std::vector<int>& onKeys : keys) {
-        samples += onKeys.size();
-        notes.push_back(SamplesOnKeys(onKeys));
-    }
-    if (samples == 1)
-        return wxString::Format(
+    wxString text;
+    if (shortened.samples == 1)
+        text = wxString::Format(
             "The audio file %s is shorter than %s made of it. The sample now ends where the file ends, with "
-            "its STOP and its loop within the file.\n\nSave the project to keep it this way.",
-            shortened[0]->GetFullName(), notes[0]);
-    if (shortened.size() == 1)
-        return wxString::Format(
+            "its STOP and its loop within the file.",
+            shortened.files[0]->GetFullName(), shortened.notes[0]);
+    else if (shortened.files.size() == 1)
+        text = wxString::Format(
             "The audio file %s is shorter than %s made of it. The samples now end where the file ends, with "
-            "their STOP and their loops within the file.\n\nSave the project to keep them this way.",
-            shortened[0]->GetFullName(), notes[0]);
-    return wxString::Format(
-        "These audio files are shorter than the samples made of them. The samples now end where their files "
-        "end, with their STOP and their loops within the files:\n\n%s\n\nSave the project to keep them this "
-        "way.",
-        ListMedia(shortened, notes));
+            "their STOP and their loops within the file.",
+            shortened.files[0]->GetFullName(), shortened.notes[0]);
+    else if (!shortened.files.empty())
+        text = wxString::Format(
+            "These audio files are shorter than the samples made of them. The samples now end where their "
+            "files end, with their STOP and their loops within the files:\n\n%s",
+            ListMedia(shortened.files, shortened.notes));
+    if (!emptied.files.empty()) {
+        if (!text.empty())
+            text += "\n\n";
+        if (emptied.samples == 1)
+            text += wxString::Format(
+                "Nothing is left of %s in the audio file %s: the file ends before the sample begins. The "
+                "sample plays nothing; delete it, or put the audio it was made of in the file's place and "
+                "open the project again.",
+                emptied.notes[0], emptied.files[0]->GetFullName());
+        else if (emptied.files.size() == 1)
+            text += wxString::Format(
+                "Nothing is left of %s in the audio file %s: the file ends before the samples begin. The "
+                "samples play nothing; delete them, or put the audio they were made of in the file's place "
+                "and open the project again.",
+                emptied.notes[0], emptied.files[0]->GetFullName());
+        else
+            text += wxString::Format(
+                "Nothing is left of these samples in their audio files: each file ends before its samples "
+                "begin.\n\n%s\n\nThe samples play nothing; delete them, or put the audio they were made of "
+                "in the files' places and open the project again.",
+                ListMedia(emptied.files, emptied.notes));
+    }
+    if (text.empty())
+        return text;
+    const size_t samples = shortened.samples + emptied.samples;
+    return text + (samples == 1 ? "\n\nSave the project to keep it this way."
+                                : "\n\nSave the project to keep them this way.");
 }
 
 wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
@@ -619,10 +652,21 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
     bool warn = false;
     const int strokeCount = m_project->GetStrokeCount();
     int n = 0;
+    auto stepDone = [&] {
+        ++n;
+        if (range.ui && strokeCount > 0)
+            range.ui->SetProgress(range.first + (range.last - range.first) * n / strokeCount);
+    };
     for (auto z = m_project->ZonesBegin(); z != m_project->ZonesEnd(); ++z) {
         CZone* zone = z->get();
         for (const auto& strokePtr : zone->GetStrokes()) {
             CStroke* stroke = strokePtr.get();
+            // A sample left with nothing of its file to play is no damage
+            // of the file: the fit's box and the generate name it.
+            if (stroke->PlaysNothing()) {
+                stepDone();
+                continue;
+            }
             const double begin = stroke->GetParam(StrokeParam::kBegin).GetNumber();
             const double start = stroke->GetParam(StrokeParam::kStart).GetNumber();
             const double start2 = stroke->GetParam(StrokeParam::kStartSecondary).GetNumber();
@@ -647,7 +691,7 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                 }
             };
             const bool loopPastStop = beyond(loopEnd, stop);
-            const bool startTooClose = beyond(start, start2 - kMinStartDistance);
+            const bool startTooClose = beyond(start, start2 - CStroke::kSecondaryStartDistance);
             const bool secondPastLoop = beyond(start2, loopStart);
             check(beyond(begin, start), "begin > start");
             check(loopPastStop, "loopStop > stop");
@@ -669,7 +713,10 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                         editor.SetParam(StrokeParam::kStop, ParamValue::Double(loopEnd));
                         corrected = true;
                     }
-                    if (startTooClose || secondPastLoop) {
+                    // The clamps hold the secondary start that far after the
+                    // start before anything else: where END lies closer, the
+                    // correction would carry the loop and STOP past END.
+                    if ((startTooClose || secondPastLoop) && stroke->KeepsSecondaryStartWithinEnd()) {
                         editor.SetParam(StrokeParam::kStartSecondary,
                                         ParamValue::Double((loopStart + start) / 2));
                         corrected = true;
@@ -681,9 +728,7 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                     warnDetail = detail;
                 }
             }
-            ++n;
-            if (range.ui && strokeCount > 0)
-                range.ui->SetProgress(range.first + (range.last - range.first) * n / strokeCount);
+            stepDone();
         }
     }
     if (warn)
