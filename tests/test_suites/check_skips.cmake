@@ -82,6 +82,8 @@ foreach(_kind console grouped)
   expect("${_all}" "\t${_kind}\\.${_fail}: SkipAndFail\\.Skips: skipped beside a failure\n"
          "the reason of the skip beside a failure in ${_kind}.${_fail}")
 endforeach()
+expect("${_all}" "\tconsole\\.Stick/Placed: Stick/Placed\\.NoImage/0: no image of this disk here\n"
+       "the reason of a skip in a parameterised suite")
 
 # A later run of one test lists its own skips only.
 run_ctest(_one -R "^console\\.PassAndSkip$")

@@ -27,3 +27,13 @@ TEST(SkipAndFail, Fails)
 {
     ADD_FAILURE() << "a failure beside a skip";
 }
+
+// A parameterised suite: its CTest test's name holds a slash.
+class Placed : public ::testing::TestWithParam<int> {};
+
+TEST_P(Placed, NoImage)
+{
+    GTEST_SKIP() << "no image of this disk here";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stick, Placed, ::testing::Values(1));
