@@ -290,10 +290,10 @@ void CSpinCtrlCustom::StepDown()
 
 void CSpinCtrlCustom::RaiseEvent(int action)
 {
-    Raise(EVT_SPINCTRL_CUSTOM, action, false);
+    SendSpinEvent(EVT_SPINCTRL_CUSTOM, action, false);
 }
 
-void CSpinCtrlCustom::Raise(wxEventType type, int action, bool dragStep)
+void CSpinCtrlCustom::SendSpinEvent(wxEventType type, int action, bool dragStep)
 {
     CSpinCtrlCustomEvent event(type, GetId());
     event.SetValue(m_value);
@@ -395,7 +395,7 @@ void CSpinCtrlCustom::BeginDrag(const wxPoint& pos)
     m_dragAxis = 2;
     m_dragStartValue = m_value;
     m_escape.Start();
-    Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_PRESS, false);
+    SendSpinEvent(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_PRESS, false);
 }
 
 bool CSpinCtrlCustom::StopDrag()
@@ -410,7 +410,7 @@ bool CSpinCtrlCustom::StopDrag()
 void CSpinCtrlCustom::EndDrag()
 {
     if (StopDrag())
-        Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_END, false);
+        SendSpinEvent(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_END, false);
 }
 
 void CSpinCtrlCustom::CallOffDrag()
@@ -418,7 +418,7 @@ void CSpinCtrlCustom::CallOffDrag()
     if (!StopDrag())
         return;
     SetValue(m_dragStartValue);
-    Raise(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_CALL_OFF, false);
+    SendSpinEvent(EVT_SPINCTRL_CUSTOM_DRAG, CSpinCtrlCustomEvent::DRAG_CALL_OFF, false);
 }
 
 void CSpinCtrlCustom::OnSegmentCaptureLost(wxMouseCaptureLostEvent& event)
@@ -490,7 +490,7 @@ void CSpinCtrlCustom::OnSegmentMouse(wxMouseEvent& event)
         // step raises nothing (an owner that steps several values by the
         // difference from the focused one would step them again).
         if (m_value != shown || (wasUndefined && n > 0))
-            Raise(EVT_SPINCTRL_CUSTOM, CSpinCtrlCustomEvent::ACTION_CHANGED, true);
+            SendSpinEvent(EVT_SPINCTRL_CUSTOM, CSpinCtrlCustomEvent::ACTION_CHANGED, true);
         event.Skip();
     } else {
         event.Skip();

@@ -156,9 +156,9 @@ private:
     // The drag held stops (false when none is held).
     bool StopDrag();
     void EndDrag();
-    // Raises the event of that type with the value (a drag's phase as the
+    // Sends the event of that type with the value (a drag's phase as the
     // action of EVT_SPINCTRL_CUSTOM_DRAG).
-    void Raise(wxEventType type, int action, bool dragStep);
+    void SendSpinEvent(wxEventType type, int action, bool dragStep);
     void OnSegmentCaptureLost(wxMouseCaptureLostEvent& event);
     void OnMinus(wxCommandEvent& event);
     void OnPlus(wxCommandEvent& event);

@@ -911,6 +911,16 @@ TEST_F(FrameRunEdit, AClickOnTunePlusWhileTheRunGoesOnStaysUnsaved)
     EditWhileTheRunGoesOn([&] { return TunePlus(); }, 'z', 'y', 1);
 }
 
+// The keys wait while the run goes on, Return too: the name typed, the
+// musician clicks elsewhere, and the history keys that follow are the
+// window's, not the field's.
+static bool LeaveTheField(wxWindow& field)
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(&field)))
+        frame->FocusView();
+    return VeskTest::PumpUntil([&] { return wxWindow::FindFocus() != &field; });
+}
+
 TEST_F(FrameRunEdit, ANameTypedWhileTheRunGoesOnStaysUnsaved)
 {
     SKeyReleases keyUps;
@@ -920,7 +930,8 @@ TEST_F(FrameRunEdit, ANameTypedWhileTheRunGoesOnStaysUnsaved)
             const wxSize size = field->GetClientSize();
             return ClickAt(*field, wxPoint(size.x - 8, size.y / 2), [&] { return wxWindow::FindFocus() == field; }) &&
                    PressAndRelease(*field, keyUps, 'a', wxMOD_CONTROL) && TypeText(*field, keyUps, "Violins") &&
-                   PressAndRelease(*field, keyUps, WXK_RETURN) && WaitFor([&] { return Name() == "Violins"; });
+                   PressAndRelease(*field, keyUps, WXK_RETURN) && WaitFor([&] { return Name() == "Violins"; }) &&
+                   LeaveTheField(*field);
         },
         'z', 'y', 1);
 }
