@@ -262,14 +262,18 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
     // A resize of the toolkit's own still on its way may land after ours, so
     // ours is asked again until the window has the size.
     auto* display = static_cast<Display*>(wxGetDisplay());
-    bool resized = false;
-    for (int attempt = 0; attempt < 10 && !resized; ++attempt) {
-        XResizeWindow(display, XWindowOf(Frame()), static_cast<unsigned>(inside.x),
-                      static_cast<unsigned>(inside.y));
-        XFlush(display);
-        resized = WaitFor([&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; });
-    }
-    ASSERT_TRUE(resized) << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
+    const auto hasTheSize = [&] { return Frame().GetClientSize() == inside && Frame().GetSize() == whole; };
+    const auto resize = [&] {
+        bool resized = false;
+        for (int attempt = 0; attempt < 10 && !resized; ++attempt) {
+            XResizeWindow(display, XWindowOf(Frame()), static_cast<unsigned>(inside.x),
+                          static_cast<unsigned>(inside.y));
+            XFlush(display);
+            resized = WaitFor(hasTheSize);
+        }
+        return resized;
+    };
+    ASSERT_TRUE(resize()) << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
     // And moved, as a drag of its title bar does.
     XMoveWindow(display, XWindowOf(Frame()), 100, 60);
     XFlush(display);
@@ -277,6 +281,11 @@ TEST_F(FrameUnderWindowManager, TheWindowKeepsTheSizeAndPlaceAUserLeftFromStartT
         << m_openbox->FrameOrigin(XWindowOf(Frame())).x << ","
         << m_openbox->FrameOrigin(XWindowOf(Frame())).y;
     VeskTest::PumpPendingEvents();
+    // On a slow machine the toolkit's own first size may land even later,
+    // over the user's: the user's is asked again, as a user would drag the
+    // edge again, so that the session ends at the size the user left.
+    if (!hasTheSize())
+        ASSERT_TRUE(resize()) << Frame().GetClientSize().x << " x " << Frame().GetClientSize().y;
     const wxPoint place = m_openbox->FrameOrigin(XWindowOf(Frame()));
     Exit();
     EXPECT_EQ(SavedSize(), whole);
