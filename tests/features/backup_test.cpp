@@ -2665,13 +2665,110 @@ INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs
 // disk: left half-written by a restore whose cable was pulled while it was
 // written (its status word 1), the first half of it left so (its header
 // whole), its status word 2 over whole bytes, and, with its status word 0, a
-// byte of its content changed or its header's version. A new backup names
-// the sample and its state, is not told complete, and writes an archive of
-// the rest of the instrument, whose restore gives back every file the
-// instrument holds whole; an update names it alike and keeps the older
-// archive as it was.
-class HalfWrittenFileTest : public OnEveryDiskTest {};
+// byte of its content changed or its header's version.
+class HalfWrittenFileTest : public OnEveryDiskTest {
+protected:
+    // One of those shapes: what it is, how the instrument is made so (from
+    // its partitions as they were when the archive was written), answering
+    // the sample's name, and how a backup names the sample's state.
+    struct SShape {
+        const char* what;
+        std::function<std::string()> make;
+        std::string state;
+    };
+    // The instrument as it was, backed up into the archive: the shapes.
+    std::vector<SShape> Shapes(const VeskSim::SInstrument& instrument,
+                               const std::vector<VeskSim::SSimPartition>& original, const wxString& archive)
+    {
+        // The sample being written when the cable is pulled during a restore
+        // of the archive onto the wiped instrument, a third of it written;
+        // its name.
+        auto pullDuringRestore = [this, &instrument, archive] {
+            Wipe(instrument);
+            script.chosenPath = archive;
+            EXPECT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
+            std::string name;
+            while (name.empty() && sim.Step()) {
+                VeskTest::PumpPendingEvents();
+                OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                    for (const auto& [at, f] : SimPartition(instrument, "Samp Lib").files)
+                        if (!f.complete && f.data.size() > f.size / 3)
+                            name = f.name;
+                });
+            }
+            Unplug(instrument.path);
+            sim.Plug(instrument.path);
+            Settle();
+            EXPECT_TRUE(manager->IsConnected());
+            EXPECT_TRUE(HasStatus("Backup/restore not completed: ")) << "the restore failed, rightly";
+            return name;
+        };
+        const std::string damagedState =
+            "the copy received from the instrument is damaged: its content does not match "
+            "the checksum of its header";
+        return {
+            {"half-written by a restore whose cable was pulled", pullDuringRestore,
+             "its state on the instrument is \"Unknown file status\""},
+            {"its first half left, status 1",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                     f.data.resize(f.data.size() / 2);
+                     f.complete = false;
+                     f.status = 1;
+                 });
+             },
+             "its state on the instrument is \"Unknown file status\""},
+            {"whole, status 2",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) { f.status = 2; });
+             },
+             "its state on the instrument is \"Broken - Invalid checksum\""},
+            // The checksum the instrument lists is not that of its bytes (and
+            // so no copy the file manager keeps of the sample stands for it).
+            {"a checksum its bytes do not match, status 0",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                     f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
+                     f.checksumKept = true;
+                 });
+             },
+             damagedState},
+            {"a version the instrument does not take, status 0",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                     f.version = 1;
+                     f.data.back() ^= 0x5A;
+                 });
+             },
+             "the copy received from the instrument is of a version the instrument does not take back "
+             "(0.01)"},
+        };
+    }
+    // The sample at bank 0, slot 1 of the instrument as it was, changed; its
+    // name. Where its status word stays 0, it is dated anew, so that an
+    // update fetches it again.
+    std::string ChangeSample(const VeskSim::SInstrument& instrument,
+                             const std::vector<VeskSim::SSimPartition>& original,
+                             const std::function<void(VeskSim::SSimFile&)>& change)
+    {
+        PutBack(instrument, original);
+        std::string name;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimFile& sample = SimPartition(instrument, "Samp Lib").files.at({0, 1});
+            sample.checksumKept = false;
+            change(sample);
+            if (sample.status == 0 && sample.complete)
+                sample.date += 2;
+            name = sample.name;
+        });
+        return name;
+    }
+};
 
+// Each shape: a new backup names the sample and its state, is not told
+// complete, and writes an archive of the rest of the instrument, whose
+// restore gives back every file the instrument holds whole; an update names
+// it alike and keeps the older archive as it was.
 TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
@@ -2682,87 +2779,7 @@ TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive
     RunBackup(older);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
     const std::string olderBytes = ReadRawFile(Str(older));
-    const std::string damagedState =
-        "the copy received from the instrument is damaged: its content does not match "
-        "the checksum of its header";
 
-    // The sample being written when the cable is pulled during a restore of
-    // the older archive onto the wiped instrument, a third of it written;
-    // its name.
-    auto pullDuringRestore = [&] {
-        Wipe(instrument);
-        script.chosenPath = older;
-        EXPECT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
-        std::string name;
-        while (name.empty() && sim.Step()) {
-            VeskTest::PumpPendingEvents();
-            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-                for (const auto& [at, f] : SimPartition(instrument, "Samp Lib").files)
-                    if (!f.complete && f.data.size() > f.size / 3)
-                        name = f.name;
-            });
-        }
-        Unplug(instrument.path);
-        sim.Plug(instrument.path);
-        Settle();
-        EXPECT_TRUE(manager->IsConnected());
-        EXPECT_TRUE(HasStatus("Backup/restore not completed: ")) << "the restore failed, rightly";
-        return name;
-    };
-    // The sample at bank 0, slot 1 of the instrument as it was, changed; its
-    // name. Where its status word stays 0, it is dated anew, so that an
-    // update fetches it again.
-    auto changeSample = [&](const std::function<void(VeskSim::SSimFile&)>& change) {
-        PutBack(instrument, original);
-        std::string name;
-        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-            VeskSim::SSimFile& sample = SimPartition(instrument, "Samp Lib").files.at({0, 1});
-            sample.checksumKept = false;
-            change(sample);
-            if (sample.status == 0)
-                sample.date += 2;
-            name = sample.name;
-        });
-        return name;
-    };
-    struct SCase {
-        const char* what;
-        std::function<std::string()> make; // the instrument so; the sample's name
-        std::string state;                 // how the sample is named
-    };
-    const SCase cases[] = {
-        {"half-written by a restore whose cable was pulled", pullDuringRestore,
-         "its state on the instrument is \"Unknown file status\""},
-        {"its first half left, status 1",
-         [&] {
-             return changeSample([](VeskSim::SSimFile& f) {
-                 f.data.resize(f.data.size() / 2);
-                 f.complete = false;
-                 f.status = 1;
-             });
-         },
-         "its state on the instrument is \"Unknown file status\""},
-        {"whole, status 2", [&] { return changeSample([](VeskSim::SSimFile& f) { f.status = 2; }); },
-         "its state on the instrument is \"Broken - Invalid checksum\""},
-        // The checksum the instrument lists is not that of its bytes (and
-        // so no copy the file manager keeps of the sample stands for it).
-        {"a checksum its bytes do not match, status 0",
-         [&] {
-             return changeSample([](VeskSim::SSimFile& f) {
-                 f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
-                 f.checksumKept = true;
-             });
-         },
-         damagedState},
-        {"a version the instrument does not take, status 0",
-         [&] {
-             return changeSample([](VeskSim::SSimFile& f) {
-                 f.version = 1;
-                 f.data.back() ^= 0x5A;
-             });
-         },
-         "the copy received from the instrument is of a version the instrument does not take back (0.01)"},
-    };
     // A backup into the archive told not complete, with that status and
     // one box that begins so; no advice to rename anything.
     auto backUp = [&](const wxString& archive, const std::string& status, const std::string& box) {
@@ -2777,7 +2794,7 @@ TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive
         EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
     };
     int round = 0;
-    for (const SCase& c : cases) {
+    for (const SShape& c : Shapes(instrument, original, older)) {
         SCOPED_TRACE(c.what);
         const std::string name = c.make();
         ASSERT_FALSE(name.empty()) << "no sample was being written";
