@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -2847,6 +2848,160 @@ INSTANTIATE_TEST_SUITE_P(Local, HalfWrittenFileTest, ::testing::Values(EDisk::Lo
 INSTANTIATE_TEST_SUITE_P(Fat32, HalfWrittenFileTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, HalfWrittenFileTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, HalfWrittenFileTest, ::testing::Values(EDisk::Ntfs));
+
+// The restore the backup's box advises for each shape: the archive written
+// before, which holds the sample whole, restored onto the instrument as the
+// shape leaves it (and as an instrument that gives no status word lists a
+// half-written sample: its first half, status 0, dated as in the archive).
+// The sample is replaced, and the restore is told complete with every file
+// of the archive on the instrument, in order, as it was backed up.
+class HalfWrittenRestoreTest : public HalfWrittenFileTest {};
+
+TEST_P(HalfWrittenRestoreTest, TheOlderArchiveRestoredOverEachShapeReplacesTheSample)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const FlashSnapshot before = Snapshot(instrument);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString older = ArchivePath("Older");
+    RunBackup(older);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    std::vector<SShape> shapes = Shapes(instrument, original, older);
+    shapes.push_back({"its first half left, status 0",
+                      [&] {
+                          return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                              f.data.resize(f.data.size() / 2);
+                              f.complete = false;
+                          });
+                      },
+                      std::string()});
+    for (const SShape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ASSERT_FALSE(shape.make().empty());
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        ASSERT_FALSE(NotInOrder(instrument).empty() && before == Snapshot(instrument))
+            << "the sample as the shape left it";
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunRestore(older);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ("", NotInOrder(instrument));
+        EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+        EXPECT_TRUE(before == Snapshot(instrument)) << "every file byte for byte";
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, HalfWrittenRestoreTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, HalfWrittenRestoreTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, HalfWrittenRestoreTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, HalfWrittenRestoreTest, ::testing::Values(EDisk::Ntfs));
+
+// The cable pulled right after each request of a restore that changes what
+// the instrument holds (each delete, swap, create, block written and close),
+// the working folders on the disk; the cable plugged back and the same
+// archive restored again: told complete, with every file of the archive on
+// the instrument, in order and as it was backed up. Before the first
+// restore, two programs have swapped places, a sample is gone, another was
+// changed, and a preset the archive does not hold was added.
+class PulledRestoreTest : public OnEveryDiskTest {};
+
+TEST_P(PulledRestoreTest, ARestoreAgainAfterAPullAtEachRequestIsCompleteWithEveryFileWhole)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    VeskSim::SPopulateSpec content;
+    content.filesPerPartition = 2;
+    content.payload = 500;
+    const VeskSim::SInstrument instrument = Connect(spec, [&](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, content);
+        for (VeskSim::SSimPartition& p : i.flash->Partitions())
+            if (p.name == "Piano Preset" || p.name == "Synth Preset")
+                p.files.clear();
+        // Programs matched by name, so that their places are swapped.
+        VeskSim::SetFlagByte(i.flash->Partitions().at(
+                                 static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, "Program"))),
+                             9, true);
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot archived = Snapshot(instrument);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    Rearrange(instrument, "Program", {{{0, 0}, {0, 1}}, {{0, 1}, {0, 0}}});
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& samples = SimPartition(instrument, "Samp Lib").files;
+        samples.erase({0, 0});
+        VeskSim::SSimFile& changed = samples.at({0, 1});
+        changed.data[100] ^= 0x5A;
+        changed.checksumKept = false;
+        changed.date += 2;
+        VeskSim::SSimFile stray = SimPartition(instrument, "Organ Preset").files.at({0, 0});
+        stray.name = "Stray";
+        SimPartition(instrument, "Organ Preset").files[{1, 3}] = stray;
+    });
+    std::vector<VeskSim::SSimPartition> changed;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { changed = instrument.flash->Partitions(); });
+
+    // The requests that change what the instrument holds, since the
+    // transcript was cleared.
+    auto changes = [&] {
+        static const std::set<std::string> kinds = {"> 12:10", "> 12:14", "> 12:16", "> 12:20",
+                                                    "> 12:26", "> 12:28", "> 12:34", "> 12:53"};
+        const std::vector<std::string> lines = Transcript(instrument.path);
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return kinds.count(l) != 0; });
+    };
+    auto restoreAgain = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunRestore(archive);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ("", NotInOrder(instrument));
+        EXPECT_TRUE(archived == Snapshot(instrument)) << Describe(Snapshot(instrument));
+    };
+    auto startFromChanged = [&] {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = changed; });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        ClearTranscript(instrument.path);
+        script.chosenPath = archive;
+        ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
+    };
+    // How many such requests a whole restore makes.
+    startFromChanged();
+    Settle();
+    ASSERT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    ASSERT_TRUE(archived == Snapshot(instrument));
+    const auto total = changes();
+    ASSERT_GT(total, 20) << "deletes, a swap, and each file's create, blocks and close";
+    for (std::ptrdiff_t pulled = 1; pulled <= total; ++pulled) {
+        startFromChanged();
+        while (changes() < pulled && sim.Step())
+            VeskTest::PumpPendingEvents();
+        ASSERT_EQ(pulled, changes());
+        Unplug(instrument.path);
+        sim.Plug(instrument.path);
+        Settle();
+        ASSERT_TRUE(manager->IsConnected());
+        restoreAgain("pulled after request " + std::to_string(pulled) + " of " + std::to_string(total));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, PulledRestoreTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, PulledRestoreTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, PulledRestoreTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, PulledRestoreTest, ::testing::Values(EDisk::Ntfs));
 
 // The working folder of a restore on the disk goes while the restore checks
 // the archive, at a moment the check lets the toolkit draw: before each
