@@ -91,6 +91,26 @@ protected:
                 entries.emplace_back(name, ReadRawFile(e.path()));
         return entries;
     }
+    // The bundle downloaded into the first place of the first bank of
+    // programs, that bank not replaced, with the instrument's files read
+    // again and the boxes, errors, status lines and transcript cleared first.
+    void DownloadToFirstPlace(const VeskSim::SInstrument& instrument, const wxString& path)
+    {
+        manager->RefreshAll();
+        Settle();
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        ClearTranscript(instrument.path);
+        script.bundleChoice.bank = 0;
+        script.bundleChoice.replaceBank = false;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(path);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(
+                                                 SFileLocation(PartitionIndex("Program"), 0, 0)),
+                                             files, Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+    }
     VeskSim::SSimPartition& SimSamples(const VeskSim::SInstrument& instrument)
     {
         return instrument.flash->Partitions().at(
@@ -632,22 +652,6 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
         instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
         SimSamples(instrument).files.erase({0, 0});
     });
-    auto download = [&](const wxString& path) {
-        manager->RefreshAll();
-        Settle();
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        ClearTranscript(instrument.path);
-        script.bundleChoice.bank = 0;
-        script.bundleChoice.replaceBank = false;
-        Kestor::FileManager::CLocalFileCollection files;
-        files.AddFile(path);
-        ASSERT_EQ(0u,
-                  manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)),
-                                         files, Kestor::FileManager::ICommand::REPLACE_ASK));
-        Settle();
-    };
     const FlashSnapshot before = Snapshot(instrument);
     struct SCase {
         const char* what;
@@ -672,7 +676,7 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
         c.damage(it->data);
         const wxString path = BundlePath("Damaged " + std::to_string(++round));
         WriteRawFile(Str(path), BuildRawZip(damaged));
-        download(path);
+        DownloadToFirstPlace(instrument, path);
         EXPECT_EQ("Unable to download program bundle " + Str(path), LastStatus()) << ErrorsText();
         EXPECT_EQ(
             std::vector<std::string>{"[Bundle Download Failed] The bundle " + Str(path) +
@@ -688,7 +692,7 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
         EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
         EXPECT_FALSE(manager->IsLocked());
     }
-    download(bundle);
+    DownloadToFirstPlace(instrument, bundle);
     EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
     const FlashSnapshot after = Snapshot(instrument);
     EXPECT_TRUE(after.at("Program").count("0:0")) << Describe(after);
@@ -743,21 +747,10 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOverAHalfWrittenProgramAndSampleReplacesT
                 c.change(*f);
             }
         });
-        manager->RefreshAll();
-        Settle();
         ASSERT_NE("", NotInOrder(instrument));
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
         script.answers = {wxID_YES, wxID_YES};
-        script.bundleChoice.bank = 0;
-        script.bundleChoice.replaceBank = false;
-        Kestor::FileManager::CLocalFileCollection files;
-        files.AddFile(bundle);
-        ASSERT_EQ(0u,
-                  manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)),
-                                         files, Kestor::FileManager::ICommand::REPLACE_ASK));
-        Settle();
+        DownloadToFirstPlace(instrument, bundle);
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
         std::vector<std::string> questions;
         for (const std::string& box : script.boxes)
