@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -2665,13 +2666,110 @@ INSTANTIATE_TEST_SUITE_P(Ntfs, DamagedArchiveTest, ::testing::Values(EDisk::Ntfs
 // disk: left half-written by a restore whose cable was pulled while it was
 // written (its status word 1), the first half of it left so (its header
 // whole), its status word 2 over whole bytes, and, with its status word 0, a
-// byte of its content changed or its header's version. A new backup names
-// the sample and its state, is not told complete, and writes an archive of
-// the rest of the instrument, whose restore gives back every file the
-// instrument holds whole; an update names it alike and keeps the older
-// archive as it was.
-class HalfWrittenFileTest : public OnEveryDiskTest {};
+// byte of its content changed or its header's version.
+class HalfWrittenFileTest : public OnEveryDiskTest {
+protected:
+    // One of those shapes: what it is, how the instrument is made so (from
+    // its partitions as they were when the archive was written), answering
+    // the sample's name, and how a backup names the sample's state.
+    struct SShape {
+        const char* what;
+        std::function<std::string()> make;
+        std::string state;
+    };
+    // The instrument as it was, backed up into the archive: the shapes.
+    std::vector<SShape> Shapes(const VeskSim::SInstrument& instrument,
+                               const std::vector<VeskSim::SSimPartition>& original, const wxString& archive)
+    {
+        // The sample being written when the cable is pulled during a restore
+        // of the archive onto the wiped instrument, a third of it written;
+        // its name.
+        auto pullDuringRestore = [this, &instrument, archive] {
+            Wipe(instrument);
+            script.chosenPath = archive;
+            EXPECT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
+            std::string name;
+            while (name.empty() && sim.Step()) {
+                VeskTest::PumpPendingEvents();
+                OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                    for (const auto& [at, f] : SimPartition(instrument, "Samp Lib").files)
+                        if (!f.complete && f.data.size() > f.size / 3)
+                            name = f.name;
+                });
+            }
+            Unplug(instrument.path);
+            sim.Plug(instrument.path);
+            Settle();
+            EXPECT_TRUE(manager->IsConnected());
+            EXPECT_TRUE(HasStatus("Backup/restore not completed: ")) << "the restore failed, rightly";
+            return name;
+        };
+        const std::string damagedState =
+            "the copy received from the instrument is damaged: its content does not match "
+            "the checksum of its header";
+        return {
+            {"half-written by a restore whose cable was pulled", pullDuringRestore,
+             "its state on the instrument is \"Unknown file status\""},
+            {"its first half left, status 1",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                     f.data.resize(f.data.size() / 2);
+                     f.complete = false;
+                     f.status = 1;
+                 });
+             },
+             "its state on the instrument is \"Unknown file status\""},
+            {"whole, status 2",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) { f.status = 2; });
+             },
+             "its state on the instrument is \"Broken - Invalid checksum\""},
+            // The checksum the instrument lists is not that of its bytes (and
+            // so no copy the file manager keeps of the sample stands for it).
+            {"a checksum its bytes do not match, status 0",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                     f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
+                     f.checksumKept = true;
+                 });
+             },
+             damagedState},
+            {"a version the instrument does not take, status 0",
+             [this, &instrument, &original] {
+                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                     f.version = 1;
+                     f.data.back() ^= 0x5A;
+                 });
+             },
+             "the copy received from the instrument is of a version the instrument does not take back "
+             "(0.01)"},
+        };
+    }
+    // The sample at bank 0, slot 1 of the instrument as it was, changed; its
+    // name. Where its status word stays 0, it is dated anew, so that an
+    // update fetches it again.
+    std::string ChangeSample(const VeskSim::SInstrument& instrument,
+                             const std::vector<VeskSim::SSimPartition>& original,
+                             const std::function<void(VeskSim::SSimFile&)>& change)
+    {
+        PutBack(instrument, original);
+        std::string name;
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimFile& sample = SimPartition(instrument, "Samp Lib").files.at({0, 1});
+            sample.checksumKept = false;
+            change(sample);
+            if (sample.status == 0 && sample.complete)
+                sample.date += 2;
+            name = sample.name;
+        });
+        return name;
+    }
+};
 
+// Each shape: a new backup names the sample and its state, is not told
+// complete, and writes an archive of the rest of the instrument, whose
+// restore gives back every file the instrument holds whole; an update names
+// it alike and keeps the older archive as it was.
 TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
@@ -2682,87 +2780,7 @@ TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive
     RunBackup(older);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
     const std::string olderBytes = ReadRawFile(Str(older));
-    const std::string damagedState =
-        "the copy received from the instrument is damaged: its content does not match "
-        "the checksum of its header";
 
-    // The sample being written when the cable is pulled during a restore of
-    // the older archive onto the wiped instrument, a third of it written;
-    // its name.
-    auto pullDuringRestore = [&] {
-        Wipe(instrument);
-        script.chosenPath = older;
-        EXPECT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
-        std::string name;
-        while (name.empty() && sim.Step()) {
-            VeskTest::PumpPendingEvents();
-            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-                for (const auto& [at, f] : SimPartition(instrument, "Samp Lib").files)
-                    if (!f.complete && f.data.size() > f.size / 3)
-                        name = f.name;
-            });
-        }
-        Unplug(instrument.path);
-        sim.Plug(instrument.path);
-        Settle();
-        EXPECT_TRUE(manager->IsConnected());
-        EXPECT_TRUE(HasStatus("Backup/restore not completed: ")) << "the restore failed, rightly";
-        return name;
-    };
-    // The sample at bank 0, slot 1 of the instrument as it was, changed; its
-    // name. Where its status word stays 0, it is dated anew, so that an
-    // update fetches it again.
-    auto changeSample = [&](const std::function<void(VeskSim::SSimFile&)>& change) {
-        PutBack(instrument, original);
-        std::string name;
-        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-            VeskSim::SSimFile& sample = SimPartition(instrument, "Samp Lib").files.at({0, 1});
-            sample.checksumKept = false;
-            change(sample);
-            if (sample.status == 0)
-                sample.date += 2;
-            name = sample.name;
-        });
-        return name;
-    };
-    struct SCase {
-        const char* what;
-        std::function<std::string()> make; // the instrument so; the sample's name
-        std::string state;                 // how the sample is named
-    };
-    const SCase cases[] = {
-        {"half-written by a restore whose cable was pulled", pullDuringRestore,
-         "its state on the instrument is \"Unknown file status\""},
-        {"its first half left, status 1",
-         [&] {
-             return changeSample([](VeskSim::SSimFile& f) {
-                 f.data.resize(f.data.size() / 2);
-                 f.complete = false;
-                 f.status = 1;
-             });
-         },
-         "its state on the instrument is \"Unknown file status\""},
-        {"whole, status 2", [&] { return changeSample([](VeskSim::SSimFile& f) { f.status = 2; }); },
-         "its state on the instrument is \"Broken - Invalid checksum\""},
-        // The checksum the instrument lists is not that of its bytes (and
-        // so no copy the file manager keeps of the sample stands for it).
-        {"a checksum its bytes do not match, status 0",
-         [&] {
-             return changeSample([](VeskSim::SSimFile& f) {
-                 f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
-                 f.checksumKept = true;
-             });
-         },
-         damagedState},
-        {"a version the instrument does not take, status 0",
-         [&] {
-             return changeSample([](VeskSim::SSimFile& f) {
-                 f.version = 1;
-                 f.data.back() ^= 0x5A;
-             });
-         },
-         "the copy received from the instrument is of a version the instrument does not take back (0.01)"},
-    };
     // A backup into the archive told not complete, with that status and
     // one box that begins so; no advice to rename anything.
     auto backUp = [&](const wxString& archive, const std::string& status, const std::string& box) {
@@ -2777,7 +2795,7 @@ TEST_P(HalfWrittenFileTest, ABackupNamesTheSampleAndAnUpdateKeepsTheOlderArchive
         EXPECT_EQ(std::string::npos, ErrorsText().find("rename")) << ErrorsText();
     };
     int round = 0;
-    for (const SCase& c : cases) {
+    for (const SShape& c : Shapes(instrument, original, older)) {
         SCOPED_TRACE(c.what);
         const std::string name = c.make();
         ASSERT_FALSE(name.empty()) << "no sample was being written";
@@ -2830,6 +2848,160 @@ INSTANTIATE_TEST_SUITE_P(Local, HalfWrittenFileTest, ::testing::Values(EDisk::Lo
 INSTANTIATE_TEST_SUITE_P(Fat32, HalfWrittenFileTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, HalfWrittenFileTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, HalfWrittenFileTest, ::testing::Values(EDisk::Ntfs));
+
+// The restore the backup's box advises for each shape: the archive written
+// before, which holds the sample whole, restored onto the instrument as the
+// shape leaves it (and as an instrument that gives no status word lists a
+// half-written sample: its first half, status 0, dated as in the archive).
+// The sample is replaced, and the restore is told complete with every file
+// of the archive on the instrument, in order, as it was backed up.
+class HalfWrittenRestoreTest : public HalfWrittenFileTest {};
+
+TEST_P(HalfWrittenRestoreTest, TheOlderArchiveRestoredOverEachShapeReplacesTheSample)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const FlashSnapshot before = Snapshot(instrument);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString older = ArchivePath("Older");
+    RunBackup(older);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    std::vector<SShape> shapes = Shapes(instrument, original, older);
+    shapes.push_back({"its first half left, status 0",
+                      [&] {
+                          return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
+                              f.data.resize(f.data.size() / 2);
+                              f.complete = false;
+                          });
+                      },
+                      std::string()});
+    for (const SShape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        ASSERT_FALSE(shape.make().empty());
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        ASSERT_FALSE(NotInOrder(instrument).empty() && before == Snapshot(instrument))
+            << "the sample as the shape left it";
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunRestore(older);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ("", NotInOrder(instrument));
+        EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+        EXPECT_TRUE(before == Snapshot(instrument)) << "every file byte for byte";
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, HalfWrittenRestoreTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, HalfWrittenRestoreTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, HalfWrittenRestoreTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, HalfWrittenRestoreTest, ::testing::Values(EDisk::Ntfs));
+
+// The cable pulled right after each request of a restore that changes what
+// the instrument holds (each delete, swap, create, block written and close),
+// the working folders on the disk; the cable plugged back and the same
+// archive restored again: told complete, with every file of the archive on
+// the instrument, in order and as it was backed up. Before the first
+// restore, two programs have swapped places, a sample is gone, another was
+// changed, and a preset the archive does not hold was added.
+class PulledRestoreTest : public OnEveryDiskTest {};
+
+TEST_P(PulledRestoreTest, ARestoreAgainAfterAPullAtEachRequestIsCompleteWithEveryFileWhole)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    VeskSim::SPopulateSpec content;
+    content.filesPerPartition = 2;
+    content.payload = 500;
+    const VeskSim::SInstrument instrument = Connect(spec, [&](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, content);
+        for (VeskSim::SSimPartition& p : i.flash->Partitions())
+            if (p.name == "Piano Preset" || p.name == "Synth Preset")
+                p.files.clear();
+        // Programs matched by name, so that their places are swapped.
+        VeskSim::SetFlagByte(i.flash->Partitions().at(
+                                 static_cast<std::size_t>(VeskSim::FindSimPartition(*i.flash, "Program"))),
+                             9, true);
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot archived = Snapshot(instrument);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    Rearrange(instrument, "Program", {{{0, 0}, {0, 1}}, {{0, 1}, {0, 0}}});
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        auto& samples = SimPartition(instrument, "Samp Lib").files;
+        samples.erase({0, 0});
+        VeskSim::SSimFile& changed = samples.at({0, 1});
+        changed.data[100] ^= 0x5A;
+        changed.checksumKept = false;
+        changed.date += 2;
+        VeskSim::SSimFile stray = SimPartition(instrument, "Organ Preset").files.at({0, 0});
+        stray.name = "Stray";
+        SimPartition(instrument, "Organ Preset").files[{1, 3}] = stray;
+    });
+    std::vector<VeskSim::SSimPartition> changed;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { changed = instrument.flash->Partitions(); });
+
+    // The requests that change what the instrument holds, since the
+    // transcript was cleared.
+    auto changes = [&] {
+        static const std::set<std::string> kinds = {"> 12:10", "> 12:14", "> 12:16", "> 12:20",
+                                                    "> 12:26", "> 12:28", "> 12:34", "> 12:53"};
+        const std::vector<std::string> lines = Transcript(instrument.path);
+        return std::count_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return kinds.count(l) != 0; });
+    };
+    auto restoreAgain = [&](const std::string& when) {
+        SCOPED_TRACE(when);
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        RunRestore(archive);
+        EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+        EXPECT_EQ("", NotInOrder(instrument));
+        EXPECT_TRUE(archived == Snapshot(instrument)) << Describe(Snapshot(instrument));
+    };
+    auto startFromChanged = [&] {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->Partitions() = changed; });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        ClearTranscript(instrument.path);
+        script.chosenPath = archive;
+        ASSERT_EQ(0u, manager->RestoreAsk()) << ErrorsText();
+    };
+    // How many such requests a whole restore makes.
+    startFromChanged();
+    Settle();
+    ASSERT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    ASSERT_TRUE(archived == Snapshot(instrument));
+    const auto total = changes();
+    ASSERT_GT(total, 20) << "deletes, a swap, and each file's create, blocks and close";
+    for (std::ptrdiff_t pulled = 1; pulled <= total; ++pulled) {
+        startFromChanged();
+        while (changes() < pulled && sim.Step())
+            VeskTest::PumpPendingEvents();
+        ASSERT_EQ(pulled, changes());
+        Unplug(instrument.path);
+        sim.Plug(instrument.path);
+        Settle();
+        ASSERT_TRUE(manager->IsConnected());
+        restoreAgain("pulled after request " + std::to_string(pulled) + " of " + std::to_string(total));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, PulledRestoreTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, PulledRestoreTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, PulledRestoreTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, PulledRestoreTest, ::testing::Values(EDisk::Ntfs));
 
 // The working folder of a restore on the disk goes while the restore checks
 // the archive, at a moment the check lets the toolkit draw: before each

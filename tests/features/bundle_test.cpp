@@ -91,6 +91,26 @@ protected:
                 entries.emplace_back(name, ReadRawFile(e.path()));
         return entries;
     }
+    // The bundle downloaded into the first place of the first bank of
+    // programs, that bank not replaced, with the instrument's files read
+    // again and the boxes, errors, status lines and transcript cleared first.
+    void DownloadToFirstPlace(const VeskSim::SInstrument& instrument, const wxString& path)
+    {
+        manager->RefreshAll();
+        Settle();
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        ClearTranscript(instrument.path);
+        script.bundleChoice.bank = 0;
+        script.bundleChoice.replaceBank = false;
+        Kestor::FileManager::CLocalFileCollection files;
+        files.AddFile(path);
+        ASSERT_EQ(0u, manager->StartDownload(Kestor::FileManager::SDownloadTarget(
+                                                 SFileLocation(PartitionIndex("Program"), 0, 0)),
+                                             files, Kestor::FileManager::ICommand::REPLACE_ASK));
+        Settle();
+    }
     VeskSim::SSimPartition& SimSamples(const VeskSim::SInstrument& instrument)
     {
         return instrument.flash->Partitions().at(
@@ -632,22 +652,6 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
         instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
         SimSamples(instrument).files.erase({0, 0});
     });
-    auto download = [&](const wxString& path) {
-        manager->RefreshAll();
-        Settle();
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        ClearTranscript(instrument.path);
-        script.bundleChoice.bank = 0;
-        script.bundleChoice.replaceBank = false;
-        Kestor::FileManager::CLocalFileCollection files;
-        files.AddFile(path);
-        ASSERT_EQ(0u,
-                  manager->StartDownload(Kestor::FileManager::SDownloadTarget(SFileLocation(program, 0, 0)),
-                                         files, Kestor::FileManager::ICommand::REPLACE_ASK));
-        Settle();
-    };
     const FlashSnapshot before = Snapshot(instrument);
     struct SCase {
         const char* what;
@@ -672,7 +676,7 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
         c.damage(it->data);
         const wxString path = BundlePath("Damaged " + std::to_string(++round));
         WriteRawFile(Str(path), BuildRawZip(damaged));
-        download(path);
+        DownloadToFirstPlace(instrument, path);
         EXPECT_EQ("Unable to download program bundle " + Str(path), LastStatus()) << ErrorsText();
         EXPECT_EQ(
             std::vector<std::string>{"[Bundle Download Failed] The bundle " + Str(path) +
@@ -688,10 +692,76 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
         EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
         EXPECT_FALSE(manager->IsLocked());
     }
-    download(bundle);
+    DownloadToFirstPlace(instrument, bundle);
     EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
     const FlashSnapshot after = Snapshot(instrument);
     EXPECT_TRUE(after.at("Program").count("0:0")) << Describe(after);
+}
+
+// The program of a bundle and the sample it uses, held by the instrument
+// not whole, the working folders on the disk: their first halves with
+// status word 1 (as a pulled cable leaves them), whole bytes with status 2,
+// or their first halves with status 0 (as an instrument that gives no
+// status word lists them). The download replaces both (asking nothing where
+// the status word says the file is not whole) and is told complete with
+// both whole on the instrument, as the bundle holds them.
+TEST_P(BundleOnEveryDiskTest, ADownloadOverAHalfWrittenProgramAndSampleReplacesThem)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = UploadFirstProgram("Whole");
+    ASSERT_FALSE(HasFailure());
+    const auto temporary = WorkIn(instrument, disk.Path());
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const FlashSnapshot before = Snapshot(instrument);
+    struct SCase {
+        const char* what;
+        std::function<void(VeskSim::SSimFile&)> change;
+        bool asked; // whether the replace is asked about
+    };
+    const SCase cases[] = {
+        {"their first halves, status 1",
+         [](VeskSim::SSimFile& f) {
+             f.data.resize(f.data.size() / 2);
+             f.complete = false;
+             f.status = 1;
+         },
+         false},
+        {"whole, status 2", [](VeskSim::SSimFile& f) { f.status = 2; }, false},
+        {"their first halves, status 0",
+         [](VeskSim::SSimFile& f) {
+             f.data.resize(f.data.size() / 2);
+             f.complete = false;
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->Partitions() = original;
+            for (VeskSim::SSimFile* f :
+                 {&instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.at({0, 0}),
+                  &SimSamples(instrument).files.at({0, 0})}) {
+                f->checksumKept = false;
+                c.change(*f);
+            }
+        });
+        ASSERT_NE("", NotInOrder(instrument));
+        script.answers = {wxID_YES, wxID_YES};
+        DownloadToFirstPlace(instrument, bundle);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+        std::vector<std::string> questions;
+        for (const std::string& box : script.boxes)
+            if (box.find("does already exist in instrument") != std::string::npos)
+                questions.push_back(box);
+        EXPECT_EQ(c.asked ? 2u : 0u, questions.size()) << ErrorsText();
+        EXPECT_EQ("", NotInOrder(instrument));
+        EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
+        EXPECT_TRUE(before == Snapshot(instrument)) << "both as the bundle holds them";
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Local, BundleOnEveryDiskTest, ::testing::Values(EDisk::Local));

@@ -121,6 +121,19 @@ void CFeatureTest::Wipe(const VeskSim::SInstrument& instrument)
     });
 }
 
+std::string CFeatureTest::NotInOrder(const VeskSim::SInstrument& instrument)
+{
+    std::string text;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        for (const VeskSim::SSimPartition& p : instrument.flash->Partitions())
+            for (const auto& [at, f] : p.files)
+                if (f.status != 0 || !f.complete)
+                    text += p.name + " " + f.name + ": status " + std::to_string(f.status) + ", " +
+                            std::to_string(f.data.size()) + " of " + std::to_string(f.size) + " bytes\n";
+    });
+    return text;
+}
+
 bool CFeatureTest::HasStatus(const std::string& text) const
 {
     return callback.Has("status 0 " + text);

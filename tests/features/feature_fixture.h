@@ -72,6 +72,9 @@ protected:
     FlashSnapshot Snapshot(const VeskSim::SInstrument& instrument);
     // Every file of every partition removed (the partitions stay).
     void Wipe(const VeskSim::SInstrument& instrument);
+    // The files the simulator holds not in order (a status word other than
+    // 0, or not all of their bytes), one a line.
+    std::string NotInOrder(const VeskSim::SInstrument& instrument);
     bool HasStatus(const std::string& text) const;
     std::string LastStatus() const;
     std::string ErrorsText() const;

@@ -245,6 +245,76 @@ TEST_F(Compare, ADatedPartitionThatKeepsNoCopiesAsksNewerOrOlder)
     }
 }
 
+// The instrument's file of an exact local copy, listed not in order (its
+// status word 1 over its first half, or 2 over whole bytes) or with its
+// first half only and the whole file's checksum (as an instrument that gives
+// no status word lists a file half-written): never the same file, where the
+// partition has a name index and where names repeat (found by name and
+// checksum, so the first half with its own checksum is not found there). One
+// whose status word says it is not whole is replaced without a question; one
+// that is only shorter differs, and is asked about.
+TEST_F(Compare, AFileTheInstrumentDoesNotHoldWholeIsNeverTheSame)
+{
+    Start([](VeskSim::CFlashFamily& flash) {
+        VeskSim::SSimPartition& repeating = flash.Partitions()[VeskSim::FindSimPartition(flash, "Samp Lib")];
+        VeskSim::SetFlagByte(repeating, 7, true);
+        VeskSim::SetFlagByte(repeating, 9, false);
+    });
+    struct SCase {
+        const char* what;
+        std::function<void(VeskSim::SSimFile&)> change;
+        bool found; // where names repeat
+        std::uint32_t flags;
+        std::size_t questions;
+    };
+    const SCase cases[] = {
+        {"its first half, status 1",
+         [](VeskSim::SSimFile& f) {
+             f.data.resize(f.data.size() / 2);
+             f.checksumKept = false;
+             f.status = 1;
+         },
+         false, SFileMatch::FOUND | SFileMatch::DIFFERS | SFileMatch::NOT_WHOLE, 0},
+        {"whole, status 2", [](VeskSim::SSimFile& f) { f.status = 2; }, true,
+         SFileMatch::FOUND | SFileMatch::DIFFERS | SFileMatch::NOT_WHOLE, 0},
+        {"its first half with the whole file's checksum, status 0",
+         [](VeskSim::SSimFile& f) {
+             f.checksum = VeskSim::FileChecksum(f.data);
+             f.checksumKept = true;
+             f.data.resize(f.data.size() / 2);
+         },
+         true, SFileMatch::FOUND | SFileMatch::DIFFERS, 1},
+    };
+    for (const std::int32_t partition : {piano, samples}) {
+        const CLocalFilePtr copy = Local(Copy(partition, 0, 0, "copy " + std::to_string(partition)));
+        std::vector<VeskSim::SSimPartition> listed;
+        Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { listed = flash.Partitions(); });
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(Str(Part(partition).GetName()) + ": " + c.what);
+            Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+                flash.Partitions() = listed;
+                c.change(*flash.FindFile(static_cast<std::uint32_t>(partition), 0, 0));
+            });
+            ASSERT_EQ(fm->RefreshPartition(partition), 0u);
+            Settle();
+            const bool found = Part(partition).HasNameIndex() || c.found;
+            SFileMatch match;
+            ASSERT_TRUE(Part(partition).GetFile(copy, match));
+            EXPECT_EQ(match.flags, found ? c.flags : 0u);
+            if (found)
+                EXPECT_EQ(match.location, SFileLocation(partition, 0, 0));
+            prompt.asked.clear();
+            prompt.answers = {wxID_YES};
+            Util::SReplaceAnswer answer;
+            EXPECT_EQ(Util::AskReplace(Part(partition), copy, "Download", ICommand::REPLACE_ASK, answer), 0u);
+            EXPECT_EQ(answer.flags, found
+                                        ? Util::SReplaceAnswer::DOWNLOAD | Util::SReplaceAnswer::DELETE_FIRST
+                                        : Util::SReplaceAnswer::DOWNLOAD);
+            EXPECT_EQ(prompt.asked.size(), found ? c.questions : 0u);
+        }
+    }
+}
+
 TEST_F(Compare, WhereNamesRepeatAndChecksumsAreNotComparedEveryFileIsNew)
 {
     Start([](VeskSim::CFlashFamily& flash) {

@@ -26,7 +26,9 @@ protected:
         sampLib = PartitionIndex("Samp Lib");
         ASSERT_GE(program, 0);
         ASSERT_GE(sampLib, 0);
-        PutFile(instrument, program, 0, 0, "Alpha", 300, "vb4p");
+        // As long as the local files (Files), so that a local "Alpha" is
+        // the file the instrument holds.
+        PutFile(instrument, program, 0, 0, "Alpha", 1000, "vb4p");
         ASSERT_EQ(manager->Attach(program, &view), 0u);
         ASSERT_EQ(manager->Refresh(program), 0u);
         Settle();
@@ -136,7 +138,7 @@ TEST_F(Behaviour, AskingAboutFilesAlreadyOnTheInstrument)
     EXPECT_EQ(manager->GetState(), CManager::STATE_IDLE);
     // All of them are there: only OK, and nothing to do.
     ui.answer = IManagerUI::ANSWER_OK;
-    PutFile(instrument, program, 0, 1, "Beta", 300, "vb4p");
+    PutFile(instrument, program, 0, 1, "Beta", 1000, "vb4p");
     ASSERT_EQ(manager->Refresh(program), 0u);
     Settle();
     EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), Files({"Alpha", "Beta"}),

@@ -29,6 +29,31 @@ std::int64_t LocalSeconds(const CLocalFilePtr& file)
     return time.IsValid() ? Seconds(time.GetValue().GetValue()) : -1;
 }
 
+// How the instrument's file found for a local file stands against the
+// local file's header: a file it lists as not in order (its status word
+// not 0: one a pulled cable left half-written, one it found broken) is not
+// whole; one it lists with fewer bytes than the header declares (as an
+// instrument that gives no status word lists a half-written file) is not
+// the local file. False, with the match's text, when the header cannot be
+// read.
+bool CompareListing(const CFile& found, const CLocalFilePtr& file, SFileMatch& match)
+{
+    if (found.GetStatus() != 0) {
+        match.flags |= SFileMatch::NOT_WHOLE | SFileMatch::DIFFERS;
+        return true;
+    }
+    std::int32_t result = 0;
+    const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
+    if (result != 0 || !meta) {
+        match.text = file->GetOpenErrorText();
+        return false;
+    }
+    const std::uint32_t declared = meta->GetSize(); // all ones: none declared
+    if (declared != 0xFFFFFFFFu && found.meta.GetSize() < declared)
+        match.flags |= SFileMatch::DIFFERS;
+    return true;
+}
+
 int Ask(const Util::ReplaceQuestion& ask, const wxString& message, const wxString& caption)
 {
     ++g_questions;
@@ -68,7 +93,7 @@ bool CPartition::GetFile(const CLocalFilePtr& file, const wxString& name, SFileM
             if (f->meta.GetName() == name && f->meta.GetCRC() == crc) {
                 match.flags |= SFileMatch::FOUND;
                 match.location = location;
-                break;
+                return CompareListing(*f, file, match);
             }
         }
         return true;
@@ -102,7 +127,7 @@ bool CPartition::GetFile(const CLocalFilePtr& file, const wxString& name, SFileM
     }
     if (early && crc != found->meta.GetCRC())
         match.flags |= SFileMatch::DIFFERS;
-    return true;
+    return CompareListing(*found, file, match);
 }
 
 namespace Util {
@@ -161,7 +186,9 @@ std::uint32_t AskReplace(const CPartition& partition, const CLocalFilePtr& file,
     }
     if (!(match.flags & (SFileMatch::DIFFERS | SFileMatch::OLDER | SFileMatch::NEWER)))
         return ICommand::SUCCESS; // the instrument holds this very file
-    if (policy != ICommand::REPLACE_ASK) {
+    // Nothing of a file the instrument does not hold whole is worth keeping:
+    // it is replaced without a question.
+    if (policy != ICommand::REPLACE_ASK || (match.flags & SFileMatch::NOT_WHOLE)) {
         answer.flags = SReplaceAnswer::DOWNLOAD | SReplaceAnswer::DELETE_FIRST;
         return ICommand::SUCCESS;
     }

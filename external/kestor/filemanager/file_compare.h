@@ -13,8 +13,12 @@
 namespace Kestor::FileManager {
 
 // How a local file corresponds to an instrument file (CPartition::GetFile).
+// An instrument file listed with fewer bytes than the local file's header
+// declares differs; one listed with a status word other than 0 is not whole
+// (NOT_WHOLE, always with DIFFERS). Neither is ever the local file, whatever
+// its name, date or checksum.
 struct SFileMatch {
-    enum : std::uint32_t { FOUND = 1, DIFFERS = 2, OLDER = 4, NEWER = 8 };
+    enum : std::uint32_t { FOUND = 1, DIFFERS = 2, OLDER = 4, NEWER = 8, NOT_WHOLE = 16 };
     std::uint32_t flags = 0;
     SFileLocation location;
     wxString text; // why no comparison was possible
@@ -46,7 +50,8 @@ using ReplaceQuestion = std::function<int(const wxString& message, const wxStrin
 // 0 decided (the answer says what), 2 the user chose not to replace, 3
 // cancelled, 7 the local file could not be compared (the answer's text says
 // why). With ICommand::REPLACE_ASK a file that differs from the instrument's
-// is asked about; any other policy replaces it without asking.
+// is asked about; any other policy, and a file the instrument does not hold
+// whole (NOT_WHOLE), replaces it without asking.
 std::uint32_t AskReplace(const CPartition& partition, const CLocalFilePtr& file, const wxString& caption,
                          std::uint32_t policy, SReplaceAnswer& answer, const ReplaceQuestion& ask = {});
 
