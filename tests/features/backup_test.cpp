@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -207,6 +208,15 @@ protected:
                 names.push_back(fs::relative(e.path(), unpacked).string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+    // The unplugged instrument plugged in, every partition read.
+    void PlugIn(const VeskSim::SInstrument& instrument)
+    {
+        sim.Plug(instrument.path);
+        Settle();
+        ASSERT_TRUE(manager->IsConnected());
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
     }
     std::size_t CreatesSinceClear()
     {
@@ -1428,11 +1438,7 @@ TEST_F(DiskFailureTest, ADiskThatDropsRewrittenBytesNeverGivesABackupThatDoesNot
         Unplug(instrument.path);
     }
     // Where the disk keeps them, the same backups are complete.
-    sim.Plug(instrument.path);
-    Settle();
-    ASSERT_TRUE(manager->IsConnected());
-    ASSERT_EQ(0u, manager->RefreshAll());
-    Settle();
+    PlugIn(instrument);
     const FlashSnapshot now = Snapshot(instrument);
     script.answers = {wxID_OK};
     RunBackup(good);
@@ -3253,6 +3259,244 @@ INSTANTIATE_TEST_SUITE_P(Local, KeptFileTest, ::testing::Values(EDisk::Local));
 INSTANTIATE_TEST_SUITE_P(Fat32, KeptFileTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, KeptFileTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, KeptFileTest, ::testing::Values(EDisk::Ntfs));
+
+// Archives that the instrument's model converts as a restore unpacks them
+// (its check of the archive renames folders and files, or moves files to
+// other banks), the working folders on the disk: each is restored whole
+// onto the wiped instrument, every file in the place and under the name
+// the conversion gives it, with the date the archive gives it.
+class ConvertedArchiveTest : public OnEveryDiskTest {
+protected:
+    // The instrument's content version and the banks of a partition, each
+    // of that many locations.
+    void SetLayout(const VeskSim::SInstrument& instrument, std::uint32_t contentVersion, const std::string& partition,
+                   const std::vector<std::string>& banks, std::uint32_t locations)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->contentVersion = contentVersion;
+            VeskSim::SSimPartition& p = SimPartition(instrument, partition);
+            p.banks.clear();
+            for (const std::string& bank : banks)
+                p.banks.push_back({bank, locations});
+        });
+    }
+    // Each entry of the archive whose name begins with from begins with to
+    // instead, in a new archive beside it.
+    std::filesystem::path Renamed(const wxString& archive,
+                                  const std::vector<std::pair<std::string, std::string>>& prefixes)
+    {
+        return Rewritten(archive, [&](const std::string& name) {
+            for (const auto& [from, to] : prefixes)
+                if (name.rfind(from, 0) == 0)
+                    return to + name.substr(from.size());
+            return name;
+        });
+    }
+    // "Bank A" ... of count banks.
+    static std::vector<std::string> Banks(std::size_t count)
+    {
+        std::vector<std::string> banks;
+        for (std::size_t b = 0; b < count; ++b)
+            banks.push_back("Bank " + std::string(1, static_cast<char>('A' + b)));
+        return banks;
+    }
+    // The files of a partition of the snapshot moved ({"bank:slot", "bank:slot"}).
+    static void Move(FlashSnapshot& snapshot, const std::string& partition,
+                     const std::vector<std::pair<std::string, std::string>>& moves)
+    {
+        std::map<std::string, SFlashFile>& files = snapshot.at(partition);
+        std::map<std::string, SFlashFile> moved;
+        for (const auto& [from, to] : moves) {
+            moved[to] = files.at(from);
+            files.erase(from);
+        }
+        files.merge(moved);
+    }
+};
+
+TEST_P(ConvertedArchiveTest, EveryLayoutAModelConvertsIsRestoredWhole)
+{
+    VeskSim::SPopulateSpec content;
+    content.payload = 500;
+    content.largePayload = 3000;
+    using Prepare = std::function<void(const VeskSim::SInstrument&)>;
+
+    // Model 5: a sample of type "vsi" is unpacked as ".vsi" and renamed
+    // ".vsmp"; its older layout keeps samples in "Samples" and programs in
+    // "Programs".
+    const Prepare vsiSample = [&](const VeskSim::SInstrument& instrument) {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& samples = SimPartition(instrument, "Samp Lib").files;
+            VeskSim::SSimFile& f = samples.at({0, 1});
+            f.name = "Converted 1";
+            f.type = VeskSim::TagWord("vsi");
+            f.date += 1; // an odd second, which FAT cannot keep: the archive's date
+        });
+    };
+    // Model 39: set lists in banks "Set List 1" to "Set List 4" ("Bank 1" to
+    // "Bank 4" in the older layout).
+    const Prepare setLists = [&](const VeskSim::SInstrument& instrument) {
+        SetLayout(instrument, 0, "Set List", {"Set List 1", "Set List 2", "Set List 3", "Set List 4"}, 16);
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            const VeskSim::SSimPartition& programs = SimPartition(instrument, "Program");
+            VeskSim::SSimPartition& setList = SimPartition(instrument, "Set List");
+            std::copy(std::begin(programs.flags), std::end(programs.flags), std::begin(setList.flags));
+            setList.totalBlocks = programs.totalBlocks;
+            const std::pair<int, int> places[] = {{0, 0}, {1, 1}, {2, 5}, {3, 15}};
+            int n = 0;
+            for (const auto& at : places) {
+                VeskSim::SSimFile f;
+                f.name = "Song " + std::to_string(++n);
+                f.type = VeskSim::TagWord("vm5t");
+                f.version = 100;
+                f.date = 1700001000 + n * 60;
+                f.data = VeskSim::PatternBytes(500, static_cast<std::uint32_t>(900 + n));
+                f.size = static_cast<std::uint32_t>(f.data.size());
+                instrument.flash->NoteMadeContent(f.data, f.version);
+                setList.files[at] = f;
+            }
+        });
+    };
+    // Model 38: programs in banks of 50 in content version 4, of 25 in 5;
+    // the conversion moves each to the bank and location of its number
+    // (bank times the bank's size plus location).
+    const Prepare fiftyPerBank = [&](const VeskSim::SInstrument& instrument) {
+        SetLayout(instrument, 4, "Program", Banks(8), 50);
+        Rearrange(instrument, "Program", {{{0, 1}, {0, 30}}, {{0, 2}, {1, 3}}, {{0, 3}, {1, 49}}});
+    };
+    const Prepare twentyFivePerBank = [&](const VeskSim::SInstrument& instrument) {
+        SetLayout(instrument, 5, "Program", Banks(16), 25);
+        Rearrange(instrument, "Program", {{{0, 1}, {1, 3}}, {{0, 2}, {2, 24}}, {{0, 3}, {3, 0}}});
+    };
+    // Model 38, version 3 to 4: the names of the programs are made unique
+    // ("Same" and "Same 2") where the instrument lets them repeat.
+    const Prepare sameNames = [&](const VeskSim::SInstrument& instrument) {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimPartition& programs = SimPartition(instrument, "Program");
+            VeskSim::SetFlagByte(programs, 7, true);
+            programs.files.at({0, 1}).name = "Same";
+            programs.files.at({0, 3}).name = "Same";
+        });
+        Rearrange(instrument, "Program", {{{0, 3}, {1, 0}}});
+    };
+    // Model 33: its Wurlitzer pianos (the bank code 3 of their headers) lie
+    // in "EPiano2" in content version 0 and go to the free locations of
+    // "EPiano1" in 1.
+    const Prepare wurlitzer = [&](const VeskSim::SInstrument& instrument) {
+        SetLayout(instrument, 0, "Piano", {"Bank A", "Bank B", "EPiano1", "EPiano2"}, 16);
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            auto& pianos = SimPartition(instrument, "Piano").files;
+            auto piano = [&](std::pair<int, int> from, std::pair<int, int> to, std::int32_t code) {
+                VeskSim::SSimFile f = pianos.at(from);
+                pianos.erase(from);
+                f.data = VeskSim::MakeInstrumentContent("vklt", code, f.version,
+                                                        VeskSim::PatternBytes(3000, static_cast<std::uint32_t>(code)));
+                f.size = static_cast<std::uint32_t>(f.data.size());
+                instrument.flash->NoteMadeContent(f.data, f.version);
+                pianos[to] = f;
+            };
+            piano({0, 2}, {2, 0}, 2);
+            piano({0, 3}, {3, 4}, 3);
+        });
+    };
+
+    struct SCase {
+        const char* what;
+        int productId;
+        Prepare backedUp; // the instrument made ready for its backup
+        // The archive as the older layout names its entries (none: as written).
+        std::vector<std::pair<std::string, std::string>> older;
+        Prepare restored; // the instrument made ready for the restore (null: as it was)
+        // What the restore gives back, from what was backed up (null: the same).
+        std::function<void(FlashSnapshot&)> converted;
+    };
+    const SCase cases[] = {
+        {"model 5, a sample of type vsi", 5, vsiSample, {}, nullptr, nullptr},
+        {"model 5, its older layout", 5, vsiSample, {{"Samp Lib/", "Samples/"}, {"Program/", "Programs/"}},
+         nullptr, nullptr},
+        {"model 39, its older layout", 39, setLists,
+         {{"Set List/Set List 1/", "Set List/Bank 1/"},
+          {"Set List/Set List 2/", "Set List/Bank 2/"},
+          {"Set List/Set List 3/", "Set List/Bank 3/"},
+          {"Set List/Set List 4/", "Set List/Bank 4/"}},
+         nullptr, nullptr},
+        {"model 38, content version 4 restored onto 5", 38, fiftyPerBank, {},
+         [&](const VeskSim::SInstrument& instrument) { SetLayout(instrument, 5, "Program", Banks(16), 25); },
+         [](FlashSnapshot& snapshot) {
+             // 30 = 1 * 25 + 5, 53 = 2 * 25 + 3, 99 = 3 * 25 + 24.
+             Move(snapshot, "Program", {{"0:30", "1:5"}, {"1:3", "2:3"}, {"1:49", "3:24"}});
+         }},
+        {"model 38, content version 5 restored onto 4", 38, twentyFivePerBank, {},
+         [&](const VeskSim::SInstrument& instrument) { SetLayout(instrument, 4, "Program", Banks(8), 50); },
+         [](FlashSnapshot& snapshot) {
+             // 28 = 0 * 50 + 28, 74 = 1 * 50 + 24, 75 = 1 * 50 + 25.
+             Move(snapshot, "Program", {{"1:3", "0:28"}, {"2:24", "1:24"}, {"3:0", "1:25"}});
+         }},
+        {"model 38, content version 3 restored onto 4", 38, sameNames, {},
+         [&](const VeskSim::SInstrument& instrument) {
+             OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->contentVersion = 4; });
+         },
+         [](FlashSnapshot& snapshot) { snapshot.at("Program").at("1:0").name = "Same 2"; }},
+        {"model 33, content version 0 restored onto 1", 33, wurlitzer, {},
+         [&](const VeskSim::SInstrument& instrument) {
+             OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { instrument.flash->contentVersion = 1; });
+         },
+         // Location 0 of EPiano1 holds a piano.
+         [](FlashSnapshot& snapshot) { Move(snapshot, "Piano", {{"3:4", "2:1"}}); }},
+    };
+    int made = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const VeskSim::SInstrument instrument = ConnectFilled(c.productId, content);
+        c.backedUp(instrument);
+        const auto temporary = WorkIn(instrument, disk.Path());
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+        FlashSnapshot expected = Snapshot(instrument);
+        const wxString backup = ArchivePath("Backup " + std::to_string(++made));
+        RunBackup(backup);
+        ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+        const wxString archive = c.older.empty() ? backup : wxString(Renamed(backup, c.older).string());
+        if (!c.older.empty()) {
+            const std::vector<std::string> entries = Entries(archive);
+            ASSERT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const std::string& entry) {
+                return entry.rfind(c.older.front().second, 0) == 0;
+            })) << "the older layout";
+            // Packed again by another tool, every entry dated 2025-01-01
+            // 12:00:00 (the time of the computer's zone), which each file
+            // gives the instrument.
+            std::tm noon{};
+            noon.tm_year = 125;
+            noon.tm_mday = 1;
+            noon.tm_hour = 12;
+            noon.tm_isdst = -1;
+            const auto date = static_cast<std::int32_t>(std::mktime(&noon));
+            for (auto& [partition, files] : expected)
+                for (auto& [at, file] : files)
+                    file.date = date;
+        }
+        if (c.restored) {
+            // As its system was updated, say.
+            c.restored(instrument);
+            Unplug(instrument.path);
+            PlugIn(instrument);
+        }
+        if (c.converted)
+            c.converted(expected);
+        script.boxes.clear();
+        progress.errors.clear();
+        ExpectRestored(instrument, archive, expected);
+        EXPECT_TRUE(script.boxes.empty()) << ErrorsText();
+        EXPECT_TRUE(progress.errors.empty()) << ErrorsText();
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        Unplug(instrument.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, ConvertedArchiveTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, ConvertedArchiveTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, ConvertedArchiveTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, ConvertedArchiveTest, ::testing::Values(EDisk::Ntfs));
 
 } // namespace
 } // namespace FeatureTest

@@ -101,7 +101,8 @@ uint32_t CTextFileTools::SetLocation(const wxString& path, int32_t bank, int32_t
     return 0;
 }
 
-bool CTextFileTools::MakeNamesUnique(const wxString&, const wxString& subFolder)
+bool CTextFileTools::MakeNamesUnique(const wxString&, const wxString& subFolder,
+                                     std::vector<Kestor::Product::SArchiveRename>&)
 {
     uniqueCalls.push_back(subFolder.ToStdString());
     return uniqueResult;

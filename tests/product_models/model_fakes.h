@@ -68,7 +68,8 @@ public:
     bool GetLocation(const wxString& path, int32_t& bank, int32_t& location) override;
     bool GetStreamType(const wxString& path, uint32_t& type) override;
     uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location) override;
-    bool MakeNamesUnique(const wxString& folder, const wxString& subFolder) override;
+    bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
+                         std::vector<Kestor::Product::SArchiveRename>& renames) override;
 
     std::vector<std::string> uniqueCalls;
     bool uniqueResult = true;

@@ -816,8 +816,18 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
     }
     MakeWrittenNamesUnique(zip.GetExtracted());
     Kestor::Product::CProductBase* product = Kestor::Product::GetCurrentProduct();
-    if (product &&
-        product->CheckBackupContentVersion(0, folder, static_cast<std::uint32_t>(m_contentVersion)) != 0) {
+    if (!product)
+        return RESULT_SUCCESS;
+    const std::uint32_t checked =
+        product->CheckBackupContentVersion(0, folder, static_cast<std::uint32_t>(m_contentVersion));
+    // The model's conversion of the archive may have moved files: they are
+    // the job's under their new names.
+    for (Kestor::Product::SArchiveRename& moved : product->TakeArchiveRenames()) {
+        ToNativeSeparators(moved.from);
+        ToNativeSeparators(moved.to);
+        NoteMoved(moved.from, moved.to);
+    }
+    if (checked != 0) {
         GetUI().ShowMessage(product->GetCheckMessage(), "Archive Error", wxOK | wxICON_ERROR);
         return RESULT_ARCHIVE_ERROR;
     }

@@ -240,6 +240,11 @@ private:
     // (Util::MakeNamesUnique), from the names the archive gives them; no
     // other file is renamed.
     void MakeWrittenNamesUnique(const wxArrayString& entries);
+    // Follows a move of a file the unpacking wrote from one path to another,
+    // both relative to the working folder: the job knows it by its new name
+    // from then on, and it keeps the entry it was unpacked from. Nothing for
+    // a file the job did not write.
+    void NoteMoved(const wxString& from, const wxString& to);
     // The path, as the job wrote it, of what the folder lists at path.
     wxString AsWritten(const wxString& path) const;
     // The path relative to the working folder, "/" between folders.
@@ -322,10 +327,11 @@ private:
     bool m_caseBlind = false;
     std::map<wxString, wxString> m_writtenNames;
     // The files an unpacking wrote, by their paths relative to the working
-    // folder as written (renamed where MakeWrittenNamesUnique renamed them).
+    // folder as written (renamed where MakeWrittenNamesUnique renamed them,
+    // or the model's check of the archive moved them: NoteMoved).
     std::vector<wxString> m_writtenFiles;
-    // The entries the unpacking's files were renamed from to make their
-    // names unique, by the keys of their new names.
+    // The entries the unpacking's files were renamed or moved from, by the
+    // keys of their new names.
     std::map<wxString, wxString> m_renamedEntries;
     // The date of each entry the unpacking wrote, by the key of its name
     // ("/" between folders, as ArchiveEntryOf gives it).

@@ -104,20 +104,44 @@ void CBackup::MakeWrittenNamesUnique(const wxArrayString& entries)
             if (Kestor::FileSystem::FileExists(base + to) ||
                 !Kestor::FileSystem::RenameFile(base + from, base + to))
                 return false;
-            m_writtenNames.erase(NameKey(from));
-            m_writtenNames.insert_or_assign(NameKey(to), to);
-            std::replace(m_writtenFiles.begin(), m_writtenFiles.end(), from, to);
-            // A file renamed twice keeps the entry it was unpacked from.
-            wxString entry = from;
-            if (const auto earlier = m_renamedEntries.find(NameKey(from));
-                earlier != m_renamedEntries.end()) {
-                entry = earlier->second;
-                m_renamedEntries.erase(earlier);
-            }
-            m_renamedEntries.insert_or_assign(NameKey(to), entry);
+            NoteMoved(from, to);
             return true;
         });
     }
+}
+
+void CBackup::NoteMoved(const wxString& from, const wxString& to)
+{
+    const auto file = std::find_if(m_writtenFiles.begin(), m_writtenFiles.end(),
+                                   [&](const wxString& written) { return NameKey(written) == NameKey(from); });
+    if (file == m_writtenFiles.end())
+        return; // not a file of the job's
+    // A disk that does not tell case apart may have listed the file in
+    // another case to the one who moved it: the part of the new name that
+    // the move kept (what it shares with the old one at its start and at
+    // its end) keeps the spelling the job wrote.
+    const wxString was = *file;
+    wxString now = to;
+    if (was != from && was.length() == from.length()) {
+        const std::size_t most = std::min(to.length(), from.length());
+        std::size_t start = 0;
+        while (start < most && to[start] == from[start])
+            ++start;
+        std::size_t end = 0;
+        while (end < most - start && to[to.length() - 1 - end] == from[from.length() - 1 - end])
+            ++end;
+        now = was.Left(start) + to.Mid(start, to.length() - start - end) + was.Right(end);
+    }
+    m_writtenNames.erase(NameKey(was));
+    m_writtenNames.insert_or_assign(NameKey(now), now);
+    // A file moved twice keeps the entry it was unpacked from.
+    wxString entry = was;
+    if (const auto earlier = m_renamedEntries.find(NameKey(was)); earlier != m_renamedEntries.end()) {
+        entry = earlier->second;
+        m_renamedEntries.erase(earlier);
+    }
+    m_renamedEntries.insert_or_assign(NameKey(now), entry);
+    *file = now;
 }
 
 wxString CBackup::EntryName(const wxString& path) const

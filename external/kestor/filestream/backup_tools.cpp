@@ -247,11 +247,16 @@ bool MakeNamesUnique(std::vector<wxString>& paths,
     }
 }
 
-bool MakeNamesUnique(const wxString& folder, const wxString& subFolder)
+bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
+                     const std::function<void(const wxString&, const wxString&)>& renamed)
 {
     std::vector<wxString> paths = CollectFiles(folder + wxFileName::GetPathSeparator() + subFolder);
-    return MakeNamesUnique(paths, [](const wxString& path, const wxString& target) {
-        return !Kestor::FileSystem::FileExists(target) && Kestor::FileSystem::RenameFile(path, target);
+    return MakeNamesUnique(paths, [&](const wxString& path, const wxString& target) {
+        if (Kestor::FileSystem::FileExists(target) || !Kestor::FileSystem::RenameFile(path, target))
+            return false;
+        if (renamed)
+            renamed(path, target);
+        return true;
     });
 }
 

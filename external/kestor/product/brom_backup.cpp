@@ -8,9 +8,7 @@
 #include "kestor/product/model_helpers.h"
 #include "kestor/product/models_brom.h"
 
-#include <wx/filefn.h>
 #include <wx/filename.h>
-#include <wx/log.h>
 
 namespace Kestor::Product {
 
@@ -31,9 +29,13 @@ public:
     {
         return Kestor::FileManager::Util::CreateTempCopy(path, bank, location);
     }
-    bool MakeNamesUnique(const wxString& folder, const wxString& subFolder) override
+    bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
+                         std::vector<SArchiveRename>& renames) override
     {
-        return Kestor::FileManager::Util::MakeNamesUnique(folder, subFolder);
+        return Kestor::FileManager::Util::MakeNamesUnique(
+            folder, subFolder, [&](const wxString& from, const wxString& to) {
+                renames.push_back({ArchiveRelative(folder, from), ArchiveRelative(folder, to)});
+            });
     }
 };
 
@@ -148,7 +150,7 @@ uint32_t CBrom3::CheckBackupContentVersion(int32_t kind, const wxString& folder,
         IBackupFileTools& tools = GetBackupFileTools();
         bool ok = true;
         for (const wchar_t* sub : {L"Program", L"Synth", L"Song"}) {
-            if (!tools.MakeNamesUnique(folder, sub) && ok) {
+            if (!tools.MakeNamesUnique(folder, sub, m_archiveRenames) && ok) {
                 m_checkMessage = ArchiveConversionError(
                     wxString(L"Unable to make the names of the files in \"") + sub + L"\" unique.");
                 ok = false;
@@ -172,7 +174,7 @@ uint32_t CBrom3::Backup_ConvertProgramBanks(const wxString& folder, uint32_t arc
     const wxString program = ArchivePath(folder, L"Program");
     const wxString work = ArchivePath(folder, L"Program_X");
     wxString reason;
-    if (!RenameWithoutReplacing(program, work, reason)) {
+    if (!MoveArchiveFolder(folder, L"Program", L"Program_X", reason, m_archiveRenames)) {
         m_checkMessage = L"Backup_ConvertProgramBanks: Failed to rename directory: " + reason;
         return 2;
     }
@@ -208,15 +210,14 @@ uint32_t CBrom3::Backup_ConvertProgramBanks(const wxString& folder, uint32_t arc
             return 2;
         }
         const wxString target = bankFolder + wxFileName::GetPathSeparator() + it->GetFullName();
-        bool copied = false;
-        {
-            wxLogNull noLog;
-            copied = !wxFileName::Exists(target) && wxCopyFile(path, target, false);
-        }
-        if (!copied) {
-            m_checkMessage = L"Backup_ConvertProgramBanks: Unable to copy file " + target;
+        // Moved, not copied: a disk through FUSE may refuse the permissions
+        // a copy sets.
+        if (!RenameWithoutReplacing(path, target, reason)) {
+            m_checkMessage = L"Backup_ConvertProgramBanks: Unable to move file " + path + L" to " + target + L": " +
+                             reason;
             return 2;
         }
+        m_archiveRenames.push_back({ArchiveRelative(folder, path), ArchiveRelative(folder, target)});
         if (tools.SetLocation(target, static_cast<int32_t>(newBank), static_cast<int32_t>(newLocation)) !=
             0) {
             m_checkMessage = L"Backup_ConvertProgramBanks: Unable to update meta data for file " + target;

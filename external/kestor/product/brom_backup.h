@@ -6,8 +6,11 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Kestor::Product {
+
+struct SArchiveRename;
 
 class IBackupFileTools {
 public:
@@ -21,9 +24,10 @@ public:
     // Rewrites the file with the new bank and location through a temporary
     // copy in the same folder; 0 on success, else an error code.
     virtual uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location) = 0;
-    // Gives the files under folder/subFolder unique names; true when every
-    // rename succeeded.
-    virtual bool MakeNamesUnique(const wxString& folder, const wxString& subFolder) = 0;
+    // Gives the files under folder/subFolder unique names, each rename added
+    // to renames; true when every rename succeeded.
+    virtual bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
+                                 std::vector<SArchiveRename>& renames) = 0;
 };
 
 // Not owned; null restores the file-stream implementation.

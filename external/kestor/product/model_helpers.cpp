@@ -1,5 +1,6 @@
 #include "kestor/product/model_helpers.h"
 
+#include "kestor/base/file_system.h"
 #include "kestor/product/categories.h"
 #include "kestor/product/checks.h"
 #include "kestor/product/model_tables.h"
@@ -136,6 +137,14 @@ bool ArchiveFolderExists(const wxString& folder, const wxString& relative)
     return wxFileName::DirExists(ArchivePath(folder, relative));
 }
 
+wxString ArchiveRelative(const wxString& folder, const wxString& path)
+{
+    const wxString base = folder + wxFileName::GetPathSeparator();
+    wxString relative = path.StartsWith(base) ? path.Mid(base.length()) : path;
+    relative.Replace(wxString(wxFileName::GetPathSeparator()), L"/");
+    return relative;
+}
+
 bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason)
 {
     if (!wxFileName::Exists(source)) {
@@ -153,14 +162,53 @@ bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxSt
     return false;
 }
 
-bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
-                         wxString& message)
+bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName, wxString& reason,
+                       std::vector<SArchiveRename>& renames)
 {
-    const wxString oldPath = ArchivePath(folder, oldName);
-    if (!wxFileName::DirExists(oldPath))
+    const wxString source = ArchivePath(folder, oldName);
+    const wxString target = ArchivePath(folder, newName);
+    if (!wxFileName::DirExists(source)) {
+        reason = wxSysErrorMsgStr(ENOENT);
+        return false;
+    }
+    if (wxFileName::Exists(target)) {
+        reason = wxSysErrorMsgStr(EEXIST);
+        return false;
+    }
+    wxArrayString folders;
+    wxArrayString files;
+    Kestor::FileSystem::TraverseFolder(source, &folders, &files);
+    auto moved = [&](const wxString& path) { return target + path.Mid(source.length()); };
+    // The folders first (each listed before what it holds), then every file.
+    int error = 0;
+    if (!Kestor::FileSystem::CreateFolder(target, &error)) {
+        reason = wxSysErrorMsgStr(error);
+        return false;
+    }
+    for (const wxString& sub : folders)
+        if (!Kestor::FileSystem::CreateFolder(moved(sub), &error)) {
+            reason = wxSysErrorMsgStr(error);
+            return false;
+        }
+    for (const wxString& file : files) {
+        if (!RenameWithoutReplacing(file, moved(file), reason))
+            return false;
+        renames.push_back({ArchiveRelative(folder, file), ArchiveRelative(folder, moved(file))});
+    }
+    // The emptied folders go, the deepest first.
+    for (size_t i = folders.size(); i-- > 0;)
+        Kestor::FileSystem::RemoveEmptyFolder(folders[i]);
+    Kestor::FileSystem::RemoveEmptyFolder(source);
+    return true;
+}
+
+bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
+                         wxString& message, std::vector<SArchiveRename>& renames)
+{
+    if (!wxFileName::DirExists(ArchivePath(folder, oldName)))
         return true;
     wxString reason;
-    if (RenameWithoutReplacing(oldPath, ArchivePath(folder, newName), reason))
+    if (MoveArchiveFolder(folder, oldName, newName, reason, renames))
         return true;
     message = ArchiveConversionError(L"Unable to rename folder \"" + oldName + L"\" to \"" + newName +
                                      L"\": " + reason + L".");

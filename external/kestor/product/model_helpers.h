@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace Kestor::Product {
 
@@ -20,6 +21,7 @@ class SPartitionPedal;
 class SPartitionPiano;
 class SPartitionSampLib;
 class SPartitionSampLibV4;
+struct SArchiveRename;
 struct SBundleSpec;
 struct SCaps;
 
@@ -81,16 +83,27 @@ void MapSampleBank(int32_t categoryKey, int32_t bank, int32_t location, uint32_t
 wxString ArchivePath(const wxString& folder, const wxString& relative);
 // Whether the relative folder exists inside the archive folder.
 bool ArchiveFolderExists(const wxString& folder, const wxString& relative);
+// The path of something inside the archive folder relative to it, "/"
+// between folders.
+wxString ArchiveRelative(const wxString& folder, const wxString& path);
 
 // Renames a file or folder, never over an existing one. False with a reason
 // when the target exists or the rename fails; the source is then untouched.
 bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason);
 
-// Renames folder/oldName to folder/newName. True when oldName does not exist
-// or the rename succeeded; false with a message (an existing target is never
-// replaced).
+// Moves the folder oldName of the archive folder to newName (relative
+// names), file by file, as a disk through FUSE may lose what a renamed
+// folder holds: the folders are made anew, each file's move is added to
+// renames, and the emptied folders go. False with a reason when oldName is
+// no folder, something lies at newName already (never replaced or merged
+// into), or a folder or file cannot be moved (what moved stays moved).
+bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName, wxString& reason,
+                       std::vector<SArchiveRename>& renames);
+
+// Moves folder/oldName to folder/newName (MoveArchiveFolder). True when
+// oldName does not exist or the move succeeded; false with a message.
 bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
-                         wxString& message);
+                         wxString& message, std::vector<SArchiveRename>& renames);
 
 // "An error ocurred while converting backup archive: " + detail.
 wxString ArchiveConversionError(const wxString& detail);

@@ -119,7 +119,9 @@ public:
     void OnPartitionInfo(Kestor::FileManager::IPartitionInfoEdit& info) override;
 
     // Re-banks the programs of an unpacked backup (50 programs per bank in
-    // content version 4, 25 in 5); 0 when done, 2 with the check message set.
+    // content version 4, 25 in 5): each is moved into the folder of its new
+    // bank, every move noted for TakeArchiveRenames; 0 when done, 2 with the
+    // check message set.
     uint32_t Backup_ConvertProgramBanks(const wxString& folder, uint32_t archiveVersion,
                                         uint32_t targetVersion);
 

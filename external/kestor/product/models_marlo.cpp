@@ -245,7 +245,8 @@ uint32_t CMarlo5::CheckBackupContentVersion(int32_t kind, const wxString& folder
     wxString message;
     for (int n = 1; n <= 4; ++n) {
         const bool moved = RenameArchiveFolder(folder, wxString::Format(L"Set List/Bank %d", n),
-                                               wxString::Format(L"Set List/Set List %d", n), message);
+                                               wxString::Format(L"Set List/Set List %d", n), message,
+                                               m_archiveRenames);
         if (!moved && ok) {
             m_checkMessage = message;
             ok = false;

@@ -82,8 +82,8 @@ uint32_t CSello::CheckBackupContentVersion(int32_t kind, const wxString& folder,
 bool CSello::ConvertSelloArchive(const wxString& folder)
 {
     wxString message;
-    const bool samples = RenameArchiveFolder(folder, L"Samples", L"Samp Lib", message);
-    const bool programs = RenameArchiveFolder(folder, L"Programs", L"Program", message);
+    const bool samples = RenameArchiveFolder(folder, L"Samples", L"Samp Lib", message, m_archiveRenames);
+    const bool programs = RenameArchiveFolder(folder, L"Programs", L"Program", message, m_archiveRenames);
     bool ok = samples && programs;
 
     Kestor::FileSystem::CFileCollection files;
@@ -97,7 +97,9 @@ bool CSello::ConvertSelloArchive(const wxString& folder)
         const wxString target =
             source.GetPath() + wxFileName::GetPathSeparator() + source.GetName() + L".vsmp";
         wxString reason;
-        if (!RenameWithoutReplacing(source.GetFullPath(), target, reason) && ok) {
+        if (RenameWithoutReplacing(source.GetFullPath(), target, reason)) {
+            m_archiveRenames.push_back({ArchiveRelative(folder, source.GetFullPath()), ArchiveRelative(folder, target)});
+        } else if (ok) {
             message = ArchiveConversionError(L"Unable to rename \"" + source.GetFullName() + L"\" to \"" +
                                              source.GetName() + L".vsmp\": " + reason + L".");
             ok = false;

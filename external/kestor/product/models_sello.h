@@ -17,8 +17,9 @@ public:
                                        uint32_t archiveContentVersion) override;
 
     // "Samples" becomes "Samp Lib", "Programs" becomes "Program" and every
-    // "vsi" file below "Samp Lib" a "vsmp" file. Nothing is renamed over an
-    // existing file or folder; false with the check message set on a failure.
+    // "vsi" file below "Samp Lib" a "vsmp" file, each rename noted for
+    // TakeArchiveRenames. Nothing is renamed over an existing file or folder;
+    // false with the check message set on a failure.
     bool ConvertSelloArchive(const wxString& folder);
 };
 

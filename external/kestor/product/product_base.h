@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Kestor::FileStream {
@@ -29,6 +30,14 @@ struct SCaps {
     uint32_t buildNumber = 0;
     uint32_t fileTransferVersion = 0;
     uint32_t hardwareValue = 0;
+};
+
+// A file of an unpacked backup archive that the archive's check moved (a
+// conversion renamed it, or moved it into another folder): its paths before
+// and after, relative to the archive's folder, "/" between folders.
+struct SArchiveRename {
+    wxString from;
+    wxString to;
 };
 
 struct SDependencySupport {
@@ -68,6 +77,8 @@ public:
     virtual bool IsContentVersionSupported(uint32_t version) const;
     virtual void SetContentVersion(uint32_t version);
     // kind 0 backup restore, otherwise bundle; 0 when the archive may be used.
+    // What a conversion of the archive moved on the way is told by
+    // TakeArchiveRenames.
     virtual uint32_t CheckBackupContentVersion(int32_t kind, const wxString& folder,
                                                uint32_t archiveContentVersion);
     // Lines the partitions up in the instrument's order.
@@ -80,6 +91,10 @@ public:
     const SCaps& GetVersionInfo() const { return m_versionInfo; }
     uint32_t GetContentVersion() const { return m_contentVersion; }
     wxString GetCheckMessage() const { return m_checkMessage; }
+    // What the checks of unpacked archives moved in their folders since the
+    // last take, in the order they moved it, and forgets it: a job that
+    // knows its files by the names it wrote follows every move.
+    std::vector<SArchiveRename> TakeArchiveRenames() { return std::exchange(m_archiveRenames, {}); }
     const PartitionMap& GetPartitionMap() const { return m_partitions; }
     uint32_t GetPartitionCount() const { return static_cast<uint32_t>(m_partitionsByIndex.size()); }
     // "Vesk Brom 3 Program", "... Bundle", "... Backup", or "Unsupported File Extension: x".
@@ -121,6 +136,8 @@ protected:
     wxString m_backupExtension;
     wxString m_backupDescription;
     wxString m_checkMessage;
+    // Every move a check made in an unpacked archive (TakeArchiveRenames).
+    std::vector<SArchiveRename> m_archiveRenames;
     uint32_t m_contentVersion = 0;
     uint32_t m_highestKey = 0;
     uint32_t m_lowestKey = 0;
