@@ -941,7 +941,7 @@ void CTabSimple::TuneLoop(int step)
     // One click moves the loop's end by a hundredth of a period.
     const double period = rate / pitch;
     const double d = period * std::abs(step) / 100.0 * (step < 0 ? -1 : 1);
-    TabSimple::CLoopEdit loop(project, stroke, m_mediaThumb, true, false, true);
+    TabSimple::CLoopEdit loop(project, stroke, m_mediaThumb, true, true);
     double length = loop.GetLoopLength() + d;
     if (length < 0)
         length = 1;
@@ -972,7 +972,7 @@ void CTabSimple::OnMenuLoopCopyAll(wxCommandEvent&)
                                       Pages::ClampedStrokeParam(*stroke, SP::kFadeOutEnable, fadeOut), 0);
             project->SetStrokeParamAs(stroke, SP::kLoopDecay, decay, 0);
             {
-                TabSimple::CLoopEdit loop(project, stroke, ThumbOf(*project, *stroke), false, false);
+                TabSimple::CLoopEdit loop(project, stroke, ThumbOf(*project, *stroke), false);
                 loop.SetLoopEnabled(values.IsLoopEnabled());
                 loop.SetLoopStart(loop.GetStart() + offset);
                 loop.SetStop(loop.GetLoopStart() + length);
