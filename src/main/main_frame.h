@@ -86,7 +86,9 @@ public:
     static inline const int ID_EXIT = wxXmlResource::GetXRCID("ID_MENUITEM_EXIT");
     static inline const int ID_UNDO = wxXmlResource::GetXRCID("ID_MENUITEM_UNDO");
     static inline const int ID_REDO = wxXmlResource::GetXRCID("ID_MENUITEM_REDO");
+    static inline const int ID_COPY = wxXmlResource::GetXRCID("ID_MENUITEM_COPY_ZONE");
     static inline const int ID_PASTE = wxXmlResource::GetXRCID("ID_MENUITEM_PASTE_ZONE");
+    static inline const int ID_REMOVE = wxXmlResource::GetXRCID("ID_MENUITEM_REMOVE");
 
     // settings null: the program's own settings (the application's record
     // and temporary folder, or a private pair when there is no application);
@@ -284,11 +286,17 @@ private:
     // save, a generate or a transfer, or that moves the undo history, does
     // nothing: a job takes the project's state whole, and the gesture's
     // half-made change is no part of it. Nor does one that moves the focus
-    // or the selection or pastes into the focused zone (MovesFocusOrEdits):
-    // a gesture changes only what it was pressed on.
+    // or the selection, or that copies, pastes into or removes the focused
+    // zone (MovesFocusOrEdits): a gesture changes only what it was pressed
+    // on. The keys of OnKeyDown reach the project through these commands
+    // too, so this is the one list of what a held gesture holds off.
     bool TryBefore(wxEvent& event) override;
     static bool IsJobCommand(const wxEvent& event);
     static bool MovesFocusOrEdits(const wxEvent& event);
+    // The command a key of OnKeyDown stands for (wxID_NONE: none): Delete
+    // and Backspace remove, Ctrl+C copies, Ctrl+V pastes, Space plays, the
+    // arrows with Ctrl or Shift (Ctrl winning) are the arrow commands.
+    static int KeyCommand(int code, bool ctrl, bool shift);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnPartitionSelectionChanged(wxCommandEvent& event);

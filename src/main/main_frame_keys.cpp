@@ -2,8 +2,9 @@
 // table with the arrow keys on push buttons, check boxes and radio buttons,
 // the key handlers on every other window of the frame's tree, and the hook
 // that sees every key first and leaves a text field its editing keys; and
-// the filter every command passes, which holds off the jobs and the undo
-// history while a drag that edits the project is held.
+// the filter every command passes, key or not, which holds off the jobs, the
+// undo history and what moves the focus or edits the focused zone while a
+// drag that edits the project is held.
 #include "main_frame.h"
 
 #include <wx/button.h>
@@ -189,7 +190,31 @@ bool CMainFrame::MovesFocusOrEdits(const wxEvent& event)
     const int id = event.GetId();
     if (id >= ID_KEY_UP && id <= ID_KEY_SHIFT_RIGHT)
         return id != ID_KEY_TOGGLE_PLAY;
-    return id == ID_PASTE || id == IdOf("ID_SELECT_ALL");
+    return id == ID_PASTE || id == ID_COPY || id == ID_REMOVE || id == IdOf("ID_SELECT_ALL");
+}
+
+int CMainFrame::KeyCommand(int code, bool ctrl, bool shift)
+{
+    switch (code) {
+    case WXK_BACK:
+    case WXK_DELETE: return ID_REMOVE;
+    case WXK_SPACE: return ID_KEY_TOGGLE_PLAY;
+    case 3: return ID_COPY;
+    case 22: return ID_PASTE;
+    case 'C': return ctrl ? ID_COPY : wxID_NONE;
+    case 'V': return ctrl ? ID_PASTE : wxID_NONE;
+    default: break;
+    }
+    // Each group of arrows in the order up, down, left, right; Control wins
+    // over Shift.
+    const int first = ctrl ? ID_KEY_CTRL_UP : shift ? ID_KEY_SHIFT_UP : ID_KEY_UP;
+    switch (code) {
+    case WXK_UP: return first;
+    case WXK_DOWN: return first + 1;
+    case WXK_LEFT: return first + 2;
+    case WXK_RIGHT: return first + 3;
+    default: return wxID_NONE;
+    }
 }
 
 bool CMainFrame::TryBefore(wxEvent& event)
@@ -261,38 +286,14 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
     }
     if (!m_view || IsFocusInTextControl())
         return;
-    // While a drag is held only Space (play) acts: the arrows would move
-    // the focus under it, the others edit the focused sample.
-    if (CUndoHistory* history = CUndoHistory::Get(); history && history->IsGestureHeld() && code != WXK_SPACE)
+    // The key does what its command does, through the filter every command
+    // passes (TryBefore), which holds off what a held drag must not meet.
+    const int command = KeyCommand(code, event.ControlDown(), event.ShiftDown());
+    if (command == wxID_NONE)
         return;
-    const bool ctrl = event.ControlDown();
-    const bool shift = event.ShiftDown();
-    // Control wins over Shift; each arrow is told which one it has.
-    const bool withCtrl = ctrl;
-    const bool withShift = !ctrl && shift;
-    switch (code) {
-    case WXK_BACK:
-    case WXK_DELETE:
-        m_view->OnDelete();
-        UpdateUI();
-        break;
-    case WXK_SPACE: m_view->TogglePlay(); break;
-    case 3: m_view->CopyFocusedZone(); break;
-    case 22: m_view->PasteFocusedZoneProperties(); break;
-    case 'C':
-        if (ctrl)
-            m_view->CopyFocusedZone();
-        break;
-    case 'V':
-        if (ctrl)
-            m_view->PasteFocusedZoneProperties();
-        break;
-    case WXK_LEFT: m_view->OnKeyLeft(withCtrl, withShift); break;
-    case WXK_UP: m_view->OnKeyUp(withCtrl, withShift); break;
-    case WXK_RIGHT: m_view->OnKeyRight(withCtrl, withShift); break;
-    case WXK_DOWN: m_view->OnKeyDown(withCtrl, withShift); break;
-    default: break;
-    }
+    wxCommandEvent sent(wxEVT_MENU, command);
+    sent.SetEventObject(this);
+    ProcessWindowEvent(sent);
 }
 
 void CMainFrame::OnKeyUp(wxKeyEvent& event)

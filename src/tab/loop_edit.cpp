@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,12 +11,10 @@
 #include "audio/stroke_operations.h"
 #include "framework/status.h"
 #include "param_number.h"
-#include "project/manager/undo_history.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke.h"
 #include "project/stroke_editor.h"
-#include "project/sync_scope.h"
 
 namespace TabSimple {
 
@@ -44,24 +41,14 @@ const std::vector<int> kWrittenParams = {SP::kBegin,         SP::kEnd,          
 using SValues = std::vector<std::pair<int, Project::ParamValue>>;
 
 // Writes values into a stroke in one change of the project, when any of them
-// differs from what the stroke holds (true then). skipUndo: the change is no
-// step of the undo history. Its sync is then sent at once, so that the
-// history skips this change and not a later one that a queued sync would
-// meet: during a drag several changes may be made before the first of them
-// is handled.
-bool WriteValues(Project::CProject& project, Project::CStroke& stroke, const SValues& values, bool skipUndo)
+// differs from what the stroke holds (true then).
+bool WriteValues(Project::CProject& project, Project::CStroke& stroke, const SValues& values)
 {
     bool differs = false;
     for (const auto& [id, value] : values)
         differs = differs || !(stroke.GetParam(id) == value);
     if (!differs)
         return false;
-    std::optional<Project::CSyncScope> atOnce;
-    if (skipUndo) {
-        atOnce.emplace(&project, 1);
-        if (CUndoHistory* history = CUndoHistory::Get())
-            history->SkipNextSync();
-    }
     Project::CStrokeEditor editor(&project, &stroke);
     for (const auto& [id, value] : values)
         editor.SetParam(id, value);
@@ -93,8 +80,8 @@ SLoopValues::SLoopValues(const Project::CStroke& stroke)
 }
 
 CLoopEdit::CLoopEdit(Project::CProject* project, Project::CStroke* stroke, std::shared_ptr<VAudio::CAData> source,
-                     bool noSnap, bool skipUndo, bool exact)
-    : m_project(project), m_stroke(stroke), m_source(std::move(source)), m_noSnap(noSnap), m_skipUndo(skipUndo)
+                     bool noSnap, bool exact)
+    : m_project(project), m_stroke(stroke), m_source(std::move(source)), m_noSnap(noSnap)
 {
     if (m_stroke)
         m_values = SLoopValues(*m_stroke);
@@ -283,7 +270,7 @@ void CLoopEdit::Commit()
     }
     set(SP::kStop, v);
     set(SP::kLoopXFadeLengthLong, xfade);
-    WriteValues(*m_project, *m_stroke, values, m_skipUndo);
+    WriteValues(*m_project, *m_stroke, values);
 }
 
 const std::vector<int>& CLoopEdit::WrittenParams()

@@ -54,11 +54,11 @@ struct SLoopValues {
 class CLoopEdit {
 public:
     // source: the stroke's media audio (its rate and frame count are used).
-    // noSnap: keep the loop length as given; skipUndo: the commit's sync makes
-    // no undo snapshot (a drag in progress) and is sent at once; exact: see
-    // SLoopValues::m_exact.
+    // noSnap: keep the loop length as given; exact: see SLoopValues::m_exact.
+    // A commit is an edit like any other: during a drag the gesture the drag
+    // holds (CUndoHistory::HoldGesture) keeps it out of the undo history.
     CLoopEdit(Project::CProject* project, Project::CStroke* stroke, std::shared_ptr<VAudio::CAData> source,
-              bool noSnap, bool skipUndo, bool exact = false);
+              bool noSnap, bool exact = false);
     // Commits (nothing is written while the project has no focus, nor when
     // the stroke already holds every value).
     ~CLoopEdit();
@@ -92,7 +92,6 @@ private:
     Project::CStroke* m_stroke;
     std::shared_ptr<VAudio::CAData> m_source;
     bool m_noSnap;
-    bool m_skipUndo;
     bool m_committed = false;
     SLoopValues m_values;
 };

@@ -208,7 +208,7 @@ void CTabSimple::ApplyToSelectedStrokes(IAction& action)
         Project::CStroke* stroke = project->GetStroke(id);
         if (!stroke)
             continue;
-        TabSimple::CLoopEdit edit(project, stroke, ThumbOf(*project, *stroke), false, false);
+        TabSimple::CLoopEdit edit(project, stroke, ThumbOf(*project, *stroke), false);
         action.Apply(*this, edit);
     }
     action.Finish(*this);
@@ -286,7 +286,7 @@ void CTabSimple::PasteZoneProperties(const Project::CZone& source, Project::CZon
             for (int id : kPastedStrokeParams)
                 project->SetStrokeParamAs(stroke, id, from->GetParam(id), 0);
             {
-                TabSimple::CLoopEdit edit(project, stroke, ThumbOf(*project, *stroke), false, false);
+                TabSimple::CLoopEdit edit(project, stroke, ThumbOf(*project, *stroke), false);
                 edit.SetLoopEnabled(values.IsLoopEnabled());
                 edit.SetLoopStart(edit.GetStart() + offset);
                 edit.SetStop(edit.GetLoopStart() + values.GetLoopLength());

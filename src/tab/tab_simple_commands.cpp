@@ -828,13 +828,17 @@ void CTabSimple::OnSpinLoopXFade(CSpinCtrlCustomEvent& event)
 void CTabSimple::OnSpinRootKey(CSpinCtrlCustomEvent& event)
 {
     Project::CProject* project = CurrentProject();
-    // A drag's steps only show the key; its end moves the sample
-    // (OnSpinDrag).
-    if (!project || !project->HasFocus() || event.IsDragStep())
+    if (!project || !project->HasFocus())
         return;
     const Kestor::Product::CLimits& limits = Limits();
     const int key = static_cast<int>(std::clamp(std::round(event.GetValue()), static_cast<double>(limits.GetLowestKey()),
                                                 static_cast<double>(limits.GetHighestKey())));
+    // A drag's steps only show the key it has reached; its end moves the
+    // sample (OnSpinDrag), as a move could not be called off.
+    if (event.IsDragStep()) {
+        m_spinRootKey->SetValue(key);
+        return;
+    }
     Project::CSyncScope scope(project);
     if (event.GetAction() & CSpinCtrlCustomEvent::ACTION_EXTRA2) {
         CSampleWarnings* warnings = CSampleWarnings::Get();
@@ -894,19 +898,24 @@ void CTabSimple::OnSpinDrag(CSpinCtrlCustomEvent& event)
     case CSpinCtrlCustomEvent::DRAG_END:
         history->EndGesture();
         if (id == XRCID("ID_SPIN_ROOT_KEY")) {
-            // The key the drag came to, as one edit of its own.
+            // The key the drag came to, as one edit of its own; the control
+            // then shows the key the sample is at (the move may be refused).
             CSpinCtrlCustomEvent moved(EVT_SPINCTRL_CUSTOM, id);
             moved.SetValue(event.GetValue());
             moved.SetEventObject(event.GetEventObject());
             OnSpinRootKey(moved);
+            if (project->HasFocus())
+                m_spinRootKey->SetValue(project->GetFocusedZone()->GetRootKey());
         }
         break;
     case CSpinCtrlCustomEvent::DRAG_CALL_OFF:
-        history->CallOff();
+        // The cross-fade remembered goes back first: the taking back shows
+        // it when several zones are selected.
         if (id == XRCID("ID_SPIN_LOOP_XFADE") && m_xfadeAtPress[0] >= 0) {
             g_lastXFade = m_xfadeAtPress[0];
             Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), m_xfadeAtPress[1]);
         }
+        history->CallOff();
         break;
     default:
         break;
@@ -941,7 +950,7 @@ void CTabSimple::TuneLoop(int step)
     // One click moves the loop's end by a hundredth of a period.
     const double period = rate / pitch;
     const double d = period * std::abs(step) / 100.0 * (step < 0 ? -1 : 1);
-    TabSimple::CLoopEdit loop(project, stroke, m_mediaThumb, true, false, true);
+    TabSimple::CLoopEdit loop(project, stroke, m_mediaThumb, true, true);
     double length = loop.GetLoopLength() + d;
     if (length < 0)
         length = 1;
@@ -972,7 +981,7 @@ void CTabSimple::OnMenuLoopCopyAll(wxCommandEvent&)
                                       Pages::ClampedStrokeParam(*stroke, SP::kFadeOutEnable, fadeOut), 0);
             project->SetStrokeParamAs(stroke, SP::kLoopDecay, decay, 0);
             {
-                TabSimple::CLoopEdit loop(project, stroke, ThumbOf(*project, *stroke), false, false);
+                TabSimple::CLoopEdit loop(project, stroke, ThumbOf(*project, *stroke), false);
                 loop.SetLoopEnabled(values.IsLoopEnabled());
                 loop.SetLoopStart(loop.GetStart() + offset);
                 loop.SetStop(loop.GetLoopStart() + length);

@@ -700,7 +700,7 @@ void CGraphHandler::EditFocused(int kind, int first, int second, bool released, 
         return;
     Project::CStroke* stroke = project->GetFocusedStroke();
     {
-        CLoopEdit edit(project, stroke, m_owner.GraphHandler_GetMediaThumb(), !snap, m_dragging);
+        CLoopEdit edit(project, stroke, m_owner.GraphHandler_GetMediaThumb(), !snap);
         if (kind == Plot::MARKER_START_FLAG) {
             edit.SetStart(first);
         } else if (kind == Plot::MARKER_START_STOP) {
@@ -950,7 +950,7 @@ void CTabSimple::OnMenuGraph(wxCommandEvent& event)
     case kGraphSetStart:
     case kGraphSetLoopBegin:
     case kGraphSetStop: {
-        TabSimple::CLoopEdit edit(project, stroke, m_mediaThumb, false, false);
+        TabSimple::CLoopEdit edit(project, stroke, m_mediaThumb, false);
         if (event.GetId() == kGraphSetStart)
             edit.SetStart(p);
         else if (event.GetId() == kGraphSetLoopBegin)
@@ -968,7 +968,7 @@ void CTabSimple::OnMenuGraph(wxCommandEvent& event)
         const double stop = stroke->GetParam(SP::kStop).GetNumber();
         if (!(stop > p))
             break;
-        TabSimple::CLoopEdit edit(project, stroke, m_mediaThumb, false, false);
+        TabSimple::CLoopEdit edit(project, stroke, m_mediaThumb, false);
         edit.SetStop(p);
         // The rest of the sample becomes a new one.
         m_selBegin = static_cast<int>(p) + 1;

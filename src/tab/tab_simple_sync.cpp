@@ -291,7 +291,9 @@ void CTabSimple::UpdateZoneAndSampleControls(Project::CProject& project, const P
         selectionChanged) {
         const int key = zone->GetRootKey();
         m_lblZonePropsKey->SetLabel(Kestor::Product::NoteName(key));
-        m_spinRootKey->SetValue(key);
+        // A drag on ROOT KEY shows the key it has reached until it ends.
+        if (!m_spinRootKey->IsDragging())
+            m_spinRootKey->SetValue(key);
     }
     if (selectionChanged || graph || descriptor.IsZoneParamChanged(ZP::kZoneMode)) {
         Project::ParamValue mode;

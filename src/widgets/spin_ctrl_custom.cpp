@@ -60,7 +60,10 @@ void CButtonSegment2::Draw(wxDC& dc, int w, int h, const ColourSet& colours)
     if (m_position == 1) {
         dc.SetPen(wxPen(colours[2], 1));
         const int state = GetState();
-        if (state == STATE_HOVER || state == STATE_PRESSED)
+        // Held (a drag on the value) it is framed in the pressed colour and
+        // shows the value it has come to in the colour of a value at rest:
+        // the pressed set's text is the grey of a disabled control.
+        if (state == STATE_HOVER)
             dc.SetBrush(wxBrush(colours[2]));
         else
             dc.SetBrush(*wxTRANSPARENT_BRUSH);
@@ -69,7 +72,10 @@ void CButtonSegment2::Draw(wxDC& dc, int w, int h, const ColourSet& colours)
         // The value has no face of its own: disabled, it is drawn in the
         // grey of the disabled segments, as the disabled set's text colour
         // is the page's background and would hide it.
-        DrawCentredText(dc, rect, state == STATE_DISABLED ? colours[2] : colours[4], GetLabel(), 0);
+        const wxColour& text = state == STATE_DISABLED  ? colours[2]
+                               : state == STATE_PRESSED ? GetColourSet(STATE_NORMAL)[4]
+                                                        : colours[4];
+        DrawCentredText(dc, rect, text, GetLabel(), 0);
         return;
     }
     dc.SetBrush(wxBrush(colours[2]));

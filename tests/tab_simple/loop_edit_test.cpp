@@ -22,7 +22,9 @@
 #include "framework/status.h"
 #include "panel/graph/plot_marker.h"
 #include "panel/graph/pnl_wave_plot.h"
+#include "project/manager/undo_history.h"
 #include "project/media_file.h"
+#include "project/named_values.h"
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke_editor.h"
@@ -107,7 +109,7 @@ protected:
             Status::StoreLoopXFade(Status::GetLoopXFadeSetting(), r.xfadePercent);
             uint32_t changed = 0;
             {
-                CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), r.noSnap, false, r.exact);
+                CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), r.noSnap, r.exact);
                 if (!std::isnan(r.setStart))
                     edit.SetStart(r.setStart);
                 if (!std::isnan(r.setLoopStart))
@@ -227,7 +229,7 @@ TEST_F(LoopEdit, LoopsSnapToWholeCyclesOfTheSamplesPitch)
         SCOPED_TRACE(r.name);
         Prepare(id, looped, 88200, 44100);
         {
-            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), false, false);
+            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), false);
             if (!std::isnan(r.setLoopStart))
                 edit.SetLoopStart(r.setLoopStart);
             if (!std::isnan(r.setStop))
@@ -362,31 +364,48 @@ TEST_F(LoopEdit, ACappedCrossFadeRendersNothingFromBeforeTheStart)
     }
 }
 
-TEST_F(LoopEdit, ARecordIsOneUndoStepOrNoneDuringADrag)
+// A record is an edit like any other: one undo step. While a drag holds its
+// gesture the records it commits make none, a record that changes nothing
+// leaves the history as it was, and the gesture's end is one step for all
+// of them; the next record after it is a step of its own.
+TEST_F(LoopEdit, ARecordIsOneUndoStepOrNoneWhileAGestureIsHeld)
 {
     const int id = AddSample("a4.wav", 69, 88200, 440.0)->GetGlobalId();
     Prepare(id, {1000, 60000, true, 40000, 20000}, 88200, 44100);
-    for (bool skipUndo : {false, true}) {
-        SCOPED_TRACE(skipUndo);
-        const int steps = UndoSteps();
+    CUndoHistory& history = *CUndoHistory::Get();
+    auto moveStart = [&] {
         {
-            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), true, skipUndo);
+            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), true);
             edit.SetStart(StrokeValue(id, SP::kStart) + 500);
         }
         Pump();
-        EXPECT_EQ(UndoSteps(), steps + (skipUndo ? 0 : 1));
-        // A record that changes nothing leaves the history as it was, and the next change is a step.
+    };
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a gesture held" : "no gesture");
+        const int steps = UndoSteps();
+        const double start = StrokeValue(id, SP::kStart);
+        if (held) {
+            Project::CNamedValues press;
+            press.TakeStroke(*Stroke(id), CLoopEdit::WrittenParams());
+            history.HoldGesture(press);
+        }
+        moveStart();
+        EXPECT_EQ(UndoSteps(), steps + (held ? 0 : 1));
         {
-            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), true, true);
+            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), true);
             edit.SetStop(StrokeValue(id, SP::kStop));
         }
         Pump();
-        {
-            CLoopEdit edit(&Project(), Stroke(id), MediaOf(id), true, false);
-            edit.SetStart(StrokeValue(id, SP::kStart) + 500);
+        moveStart();
+        EXPECT_EQ(UndoSteps(), steps + (held ? 0 : 2));
+        EXPECT_EQ(StrokeValue(id, SP::kStart), start + 1000);
+        if (held) {
+            history.EndGesture();
+            Pump();
+            EXPECT_EQ(UndoSteps(), steps + 1);
         }
-        Pump();
-        EXPECT_EQ(UndoSteps(), steps + (skipUndo ? 1 : 2));
+        moveStart();
+        EXPECT_EQ(UndoSteps(), steps + (held ? 2 : 3));
     }
 }
 

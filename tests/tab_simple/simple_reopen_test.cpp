@@ -93,7 +93,7 @@ TEST_F(SimpleReopen, EveryCrossFadeReadsTheSameAfterSaveAndReopen)
         for (auto [id, file, percent] : strokes) {
             TabSimple::CLoopEdit edit(
                 &Project(), Stroke(id),
-                VAudio::CThumbFileList::GetInstance()->GetThumb(*Project().GetMedia(file)), false, false);
+                VAudio::CThumbFileList::GetInstance()->GetThumb(*Project().GetMedia(file)), false);
             edit.SetXFade(percent);
         }
     }
