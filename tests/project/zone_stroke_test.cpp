@@ -230,6 +230,11 @@ TEST(Stroke, FitToFramesBringsEveryPositionWithinTheFileAndEnd)
         {"the first fit, the file unchanged", firstFit, 48000, true, {48000, 48000, 48000, 48000, 48000, 48000, 0},
          true},
         {"the first fit, a longer file", firstFit, 96000, false, firstFit, true},
+        // END well within the file, the loop and STOP past it (a damaged
+        // project): they come back to END, not to the file's end, and the
+        // loop keeps only the room up to END.
+        {"END within the file, the loop and STOP past the file", {0, 100, 500, 1000, 9000, 5000, 4100}, 8000, true,
+         {0, 100, 500, 1000, 5000, 5000, 4000}, false},
     };
     const int ids[] = {StrokeParam::kBegin,     StrokeParam::kStart, StrokeParam::kStartSecondary,
                        StrokeParam::kLoopStart, StrokeParam::kStop,  StrokeParam::kEnd,
