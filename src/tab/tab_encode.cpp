@@ -341,7 +341,7 @@ bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
         PickPlayedSamples(manager, [](const Project::CStroke& stroke, double) { return stroke.PlaysNothing(); });
     // The coder refuses a second start inside a sample's first frames.
     const SSamplesPicked tooShort = PickPlayedSamples(manager, [&manager](const Project::CStroke& stroke, double) {
-        return !stroke.PlaysNothing() && manager.SecondaryStartTooClose(stroke);
+        return !stroke.PlaysNothing() && manager.SecondaryStartUncodable(stroke);
     });
     if (past.files.empty() && empty.files.empty() && tooShort.files.empty())
         return false;

@@ -141,7 +141,7 @@ private:
     // audio engine reads of each file), else those left with nothing of
     // their files to play (Project::CStroke::PlaysNothing), else those too
     // short to hold their secondary starts (the coder would refuse them,
-    // CProjectManager::SecondaryStartTooClose), and ends the run; false
+    // CProjectManager::SecondaryStartUncodable), and ends the run; false
     // when there are none. Nothing past a file's end is encoded, nor a
     // sample as silence its file never held.
     bool ReportSamplesPastFileEnd(const CProjectManager& manager);

@@ -156,8 +156,12 @@ public:
     // rate allows (Project::CProject::GetSecondaryStartDistance), by more
     // than a project file's rounding: a sample too short to hold it, or one
     // kept so by an older program. The open moves such a secondary start
-    // where END leaves room; a library cannot hold such a sample.
+    // where END leaves room.
     bool SecondaryStartTooClose(const Project::CStroke& stroke) const;
+    // Of those, the ones whose secondary start lies after the start (at the
+    // start, it is none; before it, the sample is damaged): the library's
+    // coder refuses them, a library cannot hold the sample.
+    bool SecondaryStartUncodable(const Project::CStroke& stroke) const;
     // Whether the box of the last save named each of these files as missing
     // (false for none).
     bool SaveToldMissing(const std::vector<const Project::CMediaFile*>& files) const;

@@ -457,7 +457,7 @@ wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFil
                 continue;
             if (stroke->PlaysNothing())
                 empty.push_back(zone->GetRootKey());
-            else if (SecondaryStartTooClose(*stroke))
+            else if (SecondaryStartUncodable(*stroke))
                 tooLittle.push_back(zone->GetRootKey());
             else
                 shorter.push_back(zone->GetRootKey());
@@ -566,6 +566,13 @@ bool CProjectManager::SecondaryStartTooClose(const Project::CStroke& stroke) con
         stroke.GetParam(kStart).GetNumber() + m_project->GetSecondaryStartDistance(stroke);
     // A comparison with NaN never finds it too close.
     return lowest - stroke.GetParam(kStartSecondary).GetNumber() > kFileSlack;
+}
+
+bool CProjectManager::SecondaryStartUncodable(const Project::CStroke& stroke) const
+{
+    const double after = stroke.GetParam(Project::StrokeParam::kStartSecondary).GetNumber() -
+                         stroke.GetParam(Project::StrokeParam::kStart).GetNumber();
+    return after > kFileSlack && SecondaryStartTooClose(stroke);
 }
 
 void CProjectManager::TellSamplesShortened(const wxString& text)
