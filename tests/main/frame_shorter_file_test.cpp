@@ -370,7 +370,7 @@ TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsToldAndNeverGenerate
             edit.SetParam(SP::kLoopEnabled, Project::ParamValue::Bool(loop));
             edit.SetParam(SP::kStart, Project::ParamValue::Double(47950));
         }
-        ASSERT_EQ(Value(SP::kStartSecondary), 47950 + 101);
+        EXPECT_EQ(Value(SP::kStartSecondary), 47950 + 101);
         Save();
         ASSERT_FALSE(Project().IsModified());
 
