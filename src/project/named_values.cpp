@@ -89,7 +89,7 @@ bool CNamedValues::WriteBack(CProject& project, bool record) const
             for (const auto& [id, value] : object.values)
                 if (stroke->SetParam(id, value) == ParamSetResult::kSet && record)
                     project.AddChange(CChangeRecord::StrokeParam(object.stamp.id, id));
-            stroke->UnlockEdit();
+            stroke->UnlockEdit(project.GetSecondaryStartDistance(*stroke));
             Restamp(*stroke, object.stamp);
         } else {
             CZone* zone = project.GetZone(object.stamp.id);

@@ -525,7 +525,7 @@ ParamSetResult CProject::SetStrokeParam(CStroke* stroke, int id, const ParamValu
     if (!stroke)
         return ParamSetResult::kInvalid;
     CSyncScope scope(this);
-    const ParamSetResult result = stroke->SetParam(id, value);
+    const ParamSetResult result = stroke->SetParam(id, value, GetSecondaryStartDistance(*stroke));
     if (result == ParamSetResult::kSet)
         AddChange(CChangeRecord::StrokeParam(stroke->GetGlobalId(), id));
     return result;
@@ -593,7 +593,14 @@ void CProject::SetStrokePosition(CStroke* stroke, int id, const ParamValue& valu
         break;
     }
     if (locked)
-        stroke->UnlockEdit();
+        stroke->UnlockEdit(GetSecondaryStartDistance(*stroke));
+}
+
+double CProject::GetSecondaryStartDistance(const CStroke& stroke) const
+{
+    const CMediaFile* media = GetMedia(stroke.GetParam(StrokeParam::kFileID).AsInt());
+    return CStroke::SecondaryStartDistance(
+        media ? media->GetParam(AudioFileParam::kSampleRate).GetNumber() : 0.0);
 }
 
 // Comparison -----------------------------------------------------------------

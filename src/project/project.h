@@ -181,8 +181,13 @@ public:
 
     // Stroke parameters: the setter records a stroke parameter change when the
     // value changed; the position-aware setter keeps the positions in order.
+    // Both clamp with the stroke's secondary start distance.
     ParamSetResult SetStrokeParam(CStroke* stroke, int id, const ParamValue& value);
     void SetStrokePosition(CStroke* stroke, int id, const ParamValue& value);
+    // How far the stroke's secondary start keeps after its start, in frames
+    // of its file at the rate recorded for the file
+    // (CStroke::SecondaryStartDistance; a file not known: the least).
+    double GetSecondaryStartDistance(const CStroke& stroke) const;
 
     // The records that turn this project (before) into other (after).
     void Diff(const CProject& other, CSyncDescriptor& out) const;

@@ -51,6 +51,13 @@ double LoopXFadeLimit(double startToLoop)
     return std::max(0.0, startToLoop + 1.0);
 }
 
+double CStroke::SecondaryStartDistance(double rate)
+{
+    if (!(rate > kSecondaryStartDistanceRate) || !std::isfinite(rate))
+        return kSecondaryStartDistance;
+    return std::ceil(kSecondaryStartDistance * rate / kSecondaryStartDistanceRate);
+}
+
 CStroke::CStroke() : m_params(StrokeParamTable()) {}
 
 CStroke::CStroke(int globalId) : m_globalId(globalId), m_params(StrokeParamTable()) {}
@@ -77,10 +84,10 @@ bool CStroke::IsPositionParam(int id)
     return false;
 }
 
-ParamSetResult CStroke::SetParam(int id, const ParamValue& value)
+ParamSetResult CStroke::SetParam(int id, const ParamValue& value, double distance)
 {
     if (m_lockCount <= 0)
-        return SetParamClamped(id, value);
+        return SetParamClamped(id, value, distance);
     // Raised before the value is checked: a refused or equal position write
     // still asks for the clamps at release.
     if (!m_pending && IsPositionParam(id))
@@ -88,7 +95,7 @@ ParamSetResult CStroke::SetParam(int id, const ParamValue& value)
     return StoreParam(id, value);
 }
 
-double CStroke::ClampedPosition(int id, double v) const
+double CStroke::ClampedPosition(int id, double v, double distance) const
 {
     switch (id) {
     case StrokeParam::kStart:
@@ -98,7 +105,7 @@ double CStroke::ClampedPosition(int id, double v) const
             return Num(StrokeParam::kLoopStart);
         return v;
     case StrokeParam::kStartSecondary: {
-        const double low = Num(StrokeParam::kStart) + kSecondaryStartDistance;
+        const double low = Num(StrokeParam::kStart) + distance;
         if (v < low)
             return low;
         if (v > Num(StrokeParam::kLoopStart))
@@ -122,11 +129,11 @@ double CStroke::ClampedPosition(int id, double v) const
     }
 }
 
-ParamSetResult CStroke::SetParamClamped(int id, const ParamValue& value)
+ParamSetResult CStroke::SetParamClamped(int id, const ParamValue& value, double distance)
 {
     if (value.GetType() == ParamType::kString || !IsPositionParam(id))
         return StoreParam(id, value);
-    return StoreParam(id, ParamValue(value.GetType(), ClampedPosition(id, value.GetNumber())));
+    return StoreParam(id, ParamValue(value.GetType(), ClampedPosition(id, value.GetNumber(), distance)));
 }
 
 ParamSetResult CStroke::StoreParam(int id, const ParamValue& value)
@@ -137,20 +144,20 @@ ParamSetResult CStroke::StoreParam(int id, const ParamValue& value)
     return result;
 }
 
-void CStroke::UnlockEdit()
+void CStroke::UnlockEdit(double distance)
 {
     --m_lockCount;
     if (m_lockCount == 0 && m_pending) {
         m_pending = false;
-        ApplyPendingClamps();
+        ApplyPendingClamps(distance);
     }
 }
 
-void CStroke::ApplyPendingClamps()
+void CStroke::ApplyPendingClamps(double distance)
 {
     for (int id : kPositionOrder) {
         const ParamValue& current = m_params.Value(id);
-        StoreParam(id, ParamValue(current.GetType(), ClampedPosition(id, current.GetNumber())));
+        StoreParam(id, ParamValue(current.GetType(), ClampedPosition(id, current.GetNumber(), distance)));
     }
 }
 
@@ -192,9 +199,9 @@ bool CStroke::PlaysNothing() const
     return Num(StrokeParam::kStart) >= Num(StrokeParam::kEnd);
 }
 
-bool CStroke::KeepsSecondaryStartWithinEnd() const
+bool CStroke::KeepsSecondaryStartWithinEnd(double distance) const
 {
-    return Num(StrokeParam::kStart) + kSecondaryStartDistance <= Num(StrokeParam::kEnd);
+    return Num(StrokeParam::kStart) + distance <= Num(StrokeParam::kEnd);
 }
 
 bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)

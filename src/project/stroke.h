@@ -14,8 +14,18 @@ namespace Project {
 
 class CStroke : public CModifiable {
 public:
-    // The secondary start keeps at least this many frames after the start.
+    // The secondary start keeps at least this many frames after the start in
+    // a file of kSecondaryStartDistanceRate or less, and as long a time in a
+    // file of a higher rate: 73 frames at the instrument's rate, more than
+    // the least segment the library's coder takes before a second start
+    // (64 frames; 72 in the second generation).
     static constexpr double kSecondaryStartDistance = 92;
+    static constexpr double kSecondaryStartDistanceRate = 44100;
+    // The secondary start's least distance after the start, in frames of a
+    // file of that rate: kSecondaryStartDistance, or the frames of as long a
+    // time at a higher rate, rounded up (201 at 96 kHz). A rate that is not
+    // known (not above 0) gives kSecondaryStartDistance.
+    static double SecondaryStartDistance(double rate);
 
     CStroke();
     explicit CStroke(int globalId);
@@ -37,16 +47,19 @@ public:
     void SetGlobalId(int id);
 
     // The setter of all editing code: clamped at once when unlocked, stored
-    // as given (and the clamp deferred) while locked.
-    ParamSetResult SetParam(int id, const ParamValue& value);
-    ParamSetResult SetParamClamped(int id, const ParamValue& value);
+    // as given (and the clamp deferred) while locked. The clamps keep the
+    // secondary start `distance` frames after the start (the project gives
+    // the distance of the stroke's file, SecondaryStartDistance).
+    ParamSetResult SetParam(int id, const ParamValue& value, double distance = kSecondaryStartDistance);
+    ParamSetResult SetParamClamped(int id, const ParamValue& value, double distance = kSecondaryStartDistance);
     ParamSetResult StoreParam(int id, const ParamValue& value);
 
     void LockEdit() { ++m_lockCount; }
-    void UnlockEdit();
+    // The last unlock applies the deferred clamps, with that distance.
+    void UnlockEdit(double distance = kSecondaryStartDistance);
     bool IsEditLocked() const { return m_lockCount > 0; }
     bool HasPendingClamps() const { return m_pending; }
-    void ApplyPendingClamps();
+    void ApplyPendingClamps(double distance = kSecondaryStartDistance);
 
     void DiffParams(const CStroke& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }
 
@@ -66,10 +79,10 @@ public:
     // The start lies at or past END: the sample has no frame of its file to
     // play (the fit leaves a sample so whose file ends before its start).
     bool PlaysNothing() const;
-    // The secondary start's lowest place (kSecondaryStartDistance after the
-    // start) lies within END: the position clamps, which hold that distance
-    // first, then keep every position within END.
-    bool KeepsSecondaryStartWithinEnd() const;
+    // The secondary start's lowest place (the distance after the start) lies
+    // within END: the position clamps, which hold that distance first, then
+    // keep every position within END.
+    bool KeepsSecondaryStartWithinEnd(double distance) const;
 
     // Order of the strokes in a zone: media id, then start position.
     static bool LessByFileAndStart(const CStroke* a, const CStroke* b);
@@ -78,7 +91,7 @@ public:
 
 private:
     double Num(int id) const { return m_params.Value(id).GetNumber(); }
-    double ClampedPosition(int id, double v) const;
+    double ClampedPosition(int id, double v, double distance) const;
 
     int32_t m_globalId = -1;
     ParamSet m_params;

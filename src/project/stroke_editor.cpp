@@ -24,7 +24,8 @@ CStrokeEditor::~CStrokeEditor()
 {
     // The lock goes first (its deferred clamps may change positions), then the scope.
     if (m_stroke)
-        m_stroke->UnlockEdit();
+        m_stroke->UnlockEdit(m_project ? m_project->GetSecondaryStartDistance(*m_stroke)
+                                       : CStroke::kSecondaryStartDistance);
     m_scope.reset();
 }
 

@@ -177,9 +177,10 @@ void CLoopEdit::Commit()
     }
 
     // 5. The loop inside the sample. The stroke keeps its second start, and
-    // with it the loop start, a little way after the start: the loop starts
-    // there at the earliest.
-    const double distance = Project::CStroke::kSecondaryStartDistance;
+    // with it the loop start, a little way after the start (a time that
+    // holds at every rate of the file): the loop starts there at the
+    // earliest.
+    const double distance = m_project->GetSecondaryStartDistance(*m_stroke);
     double b = std::clamp(m_values.m_loopStart, std::min(w + distance, v), std::max(w + distance, v));
     double a = std::max(std::min(v - b, maxLength), minLength);
 

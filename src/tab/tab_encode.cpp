@@ -339,7 +339,11 @@ bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
         manager, [](const Project::CStroke& stroke, double frames) { return stroke.ReachesPast(frames); });
     const SSamplesPicked empty =
         PickPlayedSamples(manager, [](const Project::CStroke& stroke, double) { return stroke.PlaysNothing(); });
-    if (past.files.empty() && empty.files.empty())
+    // The coder refuses a second start inside a sample's first frames.
+    const SSamplesPicked tooShort = PickPlayedSamples(manager, [&manager](const Project::CStroke& stroke, double) {
+        return !stroke.PlaysNothing() && manager.SecondaryStartUncodable(stroke);
+    });
+    if (past.files.empty() && empty.files.empty() && tooShort.files.empty())
         return false;
     if (!past.files.empty()) {
         const int count = past.samples;
@@ -357,7 +361,7 @@ bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
                                      : "their audio files",
             CProjectManager::ListMedia(past.files, past.notes), count == 1 ? "the sample" : "the samples",
             past.files.size() == 1 ? "the file" : "their files"));
-    } else {
+    } else if (!empty.files.empty()) {
         // Encoded, it would be silence the file never held.
         const int count = empty.samples;
         GetProgressSink()->SetState(kStateError, count == 1 ? wxString("Generate failed: 1 sample plays nothing")
@@ -372,6 +376,20 @@ bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
             empty.files.size() == 1 ? "ends" : "end", count == 1 ? "the sample begins" : "the samples begin",
             CProjectManager::ListMedia(empty.files, empty.notes), count == 1 ? "the sample" : "the samples",
             count == 1 ? "it was" : "they were", empty.files.size() == 1 ? "file's place" : "files' places"));
+    } else {
+        const int count = tooShort.samples;
+        GetProgressSink()->SetState(kStateError, count == 1 ? wxString("Generate failed: 1 sample is too short")
+                                                            : wxString::Format("Generate failed: %d samples are "
+                                                                               "too short",
+                                                                               count));
+        ShowErrorBox(wxString::Format(
+            "Unable to generate: %s too short to hold %s second %s, which the instrument needs a little after "
+            "%s start:\n\n%s\n\nDelete %s, or put the audio %s made of in the %s and open the project "
+            "again, then generate again.",
+            count == 1 ? "this sample is" : "these samples are", count == 1 ? "its" : "their",
+            count == 1 ? "start" : "starts", count == 1 ? "the sample's" : "each sample's",
+            CProjectManager::ListMedia(tooShort.files, tooShort.notes), count == 1 ? "the sample" : "the samples",
+            count == 1 ? "it was" : "they were", tooShort.files.size() == 1 ? "file's place" : "files' places"));
     }
     if (m_listener)
         m_listener->OnEncodeDone(1, wxString(), {});

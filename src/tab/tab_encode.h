@@ -139,9 +139,11 @@ private:
     // Names the playable samples with a position past the end of their
     // audio files (Project::CStroke::ReachesPast, against the frames the
     // audio engine reads of each file), else those left with nothing of
-    // their files to play (Project::CStroke::PlaysNothing), and ends the
-    // run; false when there are none. Nothing past a file's end is encoded,
-    // nor a sample as silence its file never held.
+    // their files to play (Project::CStroke::PlaysNothing), else those too
+    // short to hold their secondary starts (the coder would refuse them,
+    // CProjectManager::SecondaryStartUncodable), and ends the run; false
+    // when there are none. Nothing past a file's end is encoded, nor a
+    // sample as silence its file never held.
     bool ReportSamplesPastFileEnd(const CProjectManager& manager);
     void OnEncodeFailed(int code);
     void AfterGenerate();

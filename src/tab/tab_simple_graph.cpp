@@ -201,8 +201,10 @@ void CGraphHandler::UpdateMarkers(const Project::CProject& project, const Projec
         const int loopEnd = ToInt(stroke.GetParam(SP::kLoopStart).GetNumber() + length);
         m_graph->RemoveMarker(Plot::MARKER_START_STOP);
         if (!dragging) {
-            m_graph->SetMarkerRange(Plot::MARKER_START_FLAG, start, start, 0, loopStart - kMinStartToLoop);
-            m_graph->SetMarkerRange(Plot::MARKER_LOOP_STOP, loopStart, loopEnd, start + kMinStartToLoop, frames);
+            // The start and the loop start stay the second start's distance apart.
+            const int apart = ToInt(project.GetSecondaryStartDistance(stroke));
+            m_graph->SetMarkerRange(Plot::MARKER_START_FLAG, start, start, 0, loopStart - apart);
+            m_graph->SetMarkerRange(Plot::MARKER_LOOP_STOP, loopStart, loopEnd, start + apart, frames);
         }
         const int xfade =
             ToInt(stroke.GetParam(SP::kShortLoopEnabled).AsBool()

@@ -59,8 +59,6 @@ public:
     enum ERebuild : uint8_t { kRebuildMedia = 1, kRebuildEnvelope = 2, kRebuildChannels = 4 };
     // The envelope layer's key.
     static constexpr int kEnvelopeLayer = 2;
-    // Frames kept between the start and the loop start while dragging.
-    static constexpr int kMinStartToLoop = 92;
 
     struct SStrokeRegion {
         int strokeId = 0;

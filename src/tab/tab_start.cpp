@@ -96,12 +96,12 @@ double CTabStart::OneSecondInSource() const
     return preview->ToSourceLength(static_cast<int>(std::lround(preview->GetRate())));
 }
 
-double CTabStart::LatestStart(const Project::CStroke& stroke)
+double CTabStart::LatestStart(const Project::CProject& project, const Project::CStroke& stroke)
 {
     const double stop = Number(stroke, SP::kStop);
     const double limit =
         stroke.GetParam(SP::kLoopEnabled).AsBool() ? std::min(Number(stroke, SP::kLoopStart), stop) : stop;
-    return limit - Project::CStroke::kSecondaryStartDistance;
+    return limit - project.GetSecondaryStartDistance(stroke);
 }
 
 void CTabStart::MoveStart(double delta)
@@ -117,7 +117,7 @@ void CTabStart::MoveStart(double delta)
         if (!stroke)
             continue;
         const double begin = Number(*stroke, SP::kBegin);
-        const double latest = LatestStart(*stroke);
+        const double latest = LatestStart(*project, *stroke);
         // Too short for a start before its loop (or stop): left alone.
         if (latest < begin)
             continue;

@@ -48,9 +48,9 @@ public:
     // IWaveGraphPage: the graph shows the play position.
     VAudio::IRealTimeNotify* GetRealTimeNotify() override { return GetGraph(0); }
 
-    // The latest start the stroke takes: the second-start distance before
+    // The latest start the stroke takes: its second-start distance before
     // its loop start (loop on) or its stop (loop off).
-    static double LatestStart(const Project::CStroke& stroke);
+    static double LatestStart(const Project::CProject& project, const Project::CStroke& stroke);
     // Every selected stroke's start at the focused stroke's start plus
     // delta, each kept between its begin and its latest start (a stroke
     // whose latest start lies before its begin keeps its start); one change.

@@ -1,6 +1,8 @@
 // Import of WAV files with "sect" chunks into a real project.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "import/import_job.h"
@@ -318,6 +320,22 @@ TEST_F(SectImportTest, FilesThatCannotBeReadAreRefused)
     EXPECT_EQ(Import(Write("three.wav", {chunk}, 4800, 3)), kImportFileAccess);
     ASSERT_EQ(boxes.boxes.size(), 3u);
     EXPECT_NE(boxes.boxes[2].text.Find("3 channels"), wxNOT_FOUND);
+    // Three channels of a coding the reader does not take (mu-law, format
+    // code 7): the channel count is told, as the audio-file reader tells it,
+    // not the coding.
+    const wxString muLaw = Write("three-mulaw.wav", {chunk}, 4800, 3);
+    {
+        std::ifstream in(dir / "three-mulaw.wav", std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        ASSERT_EQ(file[20], 1); // the format code: PCM
+        file[20] = 7;
+        AudioFixtures::WriteFile(dir / "three-mulaw.wav", file);
+    }
+    EXPECT_EQ(Import(muLaw), kImportFileAccess);
+    ASSERT_EQ(boxes.boxes.size(), 4u);
+    EXPECT_EQ(boxes.boxes[3].text,
+              "Unable to open " + muLaw + ".\n\nThe file has 3 channels; only files of one or two channels can be used.");
     EXPECT_EQ(project.GetMediaCount(), 0);
 
     // The other slots do nothing.

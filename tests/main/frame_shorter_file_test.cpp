@@ -31,6 +31,7 @@
 #include "project/param_tables.h"
 #include "project/project.h"
 #include "project/stroke.h"
+#include "project/stroke_editor.h"
 #include "project/sync_scope.h"
 #include "project/zone.h"
 #include "project/zone_stroke_fixers.h"
@@ -259,7 +260,8 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
     VeskTest::WriteDecayingTone(Empty(), 0.8, 523.25, 0.0);
     const wxString nothing = "Nothing is left of %s in the audio file %s: the file ends before the %s. The %s "
                              "play%s nothing; delete %s, or put the audio %s made of in the file's place and "
-                             "open the project again.\n\nSave the project to keep them this way.";
+                             "open the project again.\n\nA save keeps the project this way but makes no "
+                             "library while %s in it: the save's \"Generate Failed\" box names %s.";
     const struct {
         const char* road;
         bool located;
@@ -303,7 +305,8 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
             EXPECT_EQ(Shortened(), std::vector<wxString>{"Samples shortened: " +
                                                          wxString::Format(nothing, "the samples on C5 (2 samples)",
                                                                           file, "samples begin", "samples", "",
-                                                                          "them", "they were")});
+                                                                          "them", "they were",
+                                                                          "those samples are", "them")});
         } else {
             RewriteShorter();
             ASSERT_TRUE(OpenProject(project));
@@ -314,7 +317,7 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
                           " is shorter than the sample on C5 made of it. The sample now ends where the file ends, "
                           "with its STOP and its loop within the file.\n\n" +
                           wxString::Format(nothing, "the sample on C5", file, "sample begins", "sample", "s", "it",
-                                           "it was")});
+                                           "it was", "that sample is", "it")});
         }
         const Project::CStroke* played = Played();
         ASSERT_TRUE(played);
@@ -346,6 +349,55 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
         for (int id : {SP::kBegin, SP::kStart, SP::kStartSecondary, SP::kLoopStart, SP::kStop, SP::kEnd})
             EXPECT_EQ(played->GetParam(id).GetNumber(), road.frames) << played->GetParamDescriptor(id).key;
         EXPECT_EQ(warnings(), 0);
+    }
+}
+
+// The 2 s project's sample starting 50 frames before 1 s (its second start
+// 101 frames after its start, as 48 kHz asks), with its loop on or off,
+// saved; then the 1 s file written in its place and the project opened
+// again. 50 frames are left, too few for the second start: the box names
+// the sample as such and says what a save does, and Ctrl+S makes no
+// library, its box naming the sample.
+TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsToldAndNeverGenerated)
+{
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "loop on" : "loop off");
+        VeskTest::WriteDecayingTone(Recording(), 0.8, 523.25, 2.0);
+        const std::string name = loop ? "Looped" : "Unlooped";
+        SaveNew(Recording(), name);
+        {
+            Project::CStrokeEditor edit(&Project(), Project().GetFocusedStroke());
+            edit.SetParam(SP::kLoopEnabled, Project::ParamValue::Bool(loop));
+            edit.SetParam(SP::kStart, Project::ParamValue::Double(47950));
+        }
+        EXPECT_EQ(Value(SP::kStartSecondary), 47950 + 101);
+        Save();
+        ASSERT_FALSE(Project().IsModified());
+
+        ASSERT_TRUE(New());
+        m_ui.messages.clear();
+        RewriteShorter();
+        ASSERT_TRUE(OpenProject(Path(name + ".vsmpproj")));
+        for (int id : {SP::kStartSecondary, SP::kLoopStart, SP::kStop, SP::kEnd})
+            EXPECT_EQ(Value(id), 48000) << Sample().GetParamDescriptor(id).key;
+        EXPECT_EQ(Shortened(),
+                  std::vector<wxString>{
+                      "Samples shortened: Too little is left of the sample on C5 in the audio file " + Recording() +
+                      ": the file ends too soon after the sample's start to hold its second start. A library "
+                      "cannot hold the sample; delete it, or put the audio it was made of in the file's place and "
+                      "open the project again.\n\nA save keeps the project this way but makes no library while "
+                      "that sample is in it: the save's \"Generate Failed\" box names it."});
+
+        m_ui.messages.clear();
+        EXPECT_TRUE(PressUntilRunOrBox('s'));
+        EXPECT_EQ(m_ui.messages,
+                  std::vector<wxString>{
+                      "Generate Failed: Unable to generate: this sample is too short to hold its second start, "
+                      "which the instrument needs a little after the sample's start:\n\nIn " +
+                      wxFileName(Recording()).GetPath() +
+                      ":\nBell C5.wav: the sample on C5\n\nDelete the sample, or put the audio it was made of in "
+                      "the file's place and open the project again, then generate again."});
+        EXPECT_EQ(StatusText(), "Generate failed: 1 sample is too short");
     }
 }
 

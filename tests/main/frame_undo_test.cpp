@@ -223,7 +223,9 @@ protected:
         EXPECT_NE(p, nullptr);
         if (!p)
             return path;
-        p->GetZones()[0]->GetStrokeAt(0)->ApplyPendingClamps();
+        // The positions in order, as the program keeps them for the file's rate.
+        Project::CStroke& stroke = *p->GetZones()[0]->GetStrokeAt(0);
+        stroke.ApplyPendingClamps(p->GetSecondaryStartDistance(stroke));
         for (int id : {Project::InstrumentParam::kCrc, Project::InstrumentParam::kCrcProj})
             p->GetInstrument()->GetStoredParams().Set(id, Project::ParamValue::UInt32(0x12345678));
         if (adjust)

@@ -230,6 +230,11 @@ TEST(Stroke, FitToFramesBringsEveryPositionWithinTheFileAndEnd)
         {"the first fit, the file unchanged", firstFit, 48000, true, {48000, 48000, 48000, 48000, 48000, 48000, 0},
          true},
         {"the first fit, a longer file", firstFit, 96000, false, firstFit, true},
+        // END well within the file, the loop and STOP past it (a damaged
+        // project): they come back to END, not to the file's end, and the
+        // loop keeps only the room up to END.
+        {"END within the file, the loop and STOP past the file", {0, 100, 500, 1000, 9000, 5000, 4100}, 8000, true,
+         {0, 100, 500, 1000, 5000, 5000, 4000}, false},
     };
     const int ids[] = {StrokeParam::kBegin,     StrokeParam::kStart, StrokeParam::kStartSecondary,
                        StrokeParam::kLoopStart, StrokeParam::kStop,  StrokeParam::kEnd,
@@ -249,6 +254,49 @@ TEST(Stroke, FitToFramesBringsEveryPositionWithinTheFileAndEnd)
         EXPECT_EQ(s.PlaysNothing(), c.playsNothing);
         EXPECT_FALSE(s.ReachesPast(c.frames));
         EXPECT_FALSE(s.FitToFrames(c.frames));
+    }
+}
+
+// The secondary start keeps 92 frames after the start in a file of 44.1 kHz
+// or less, and as long a time in a file of a higher rate (so many frames,
+// rounded up), however the project writes the positions: the secondary
+// start written before the start, the start moved past the secondary
+// start, and an editor's clamps at its release.
+TEST(Stroke, TheSecondaryStartKeepsItsTimeAfterTheStartAtEveryRate)
+{
+    const struct {
+        int rate;
+        double distance; // 92 x rate / 44100, rounded up
+    } rows[] = {{22050, 92},  {44100, 92},  {48000, 101}, {88200, 184},
+                {96000, 201}, {176400, 368}, {192000, 401}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rate);
+        CProject p{"p"};
+        const int media = p.AddMediaFile(CMediaFile(L"/m/take.wav", row.rate));
+        CStroke* s = ProjectTest::AddZone(p, 60, 1, media)->GetStrokeAt(0);
+        {
+            CStrokeEditor e(&p, s);
+            e.SetParam(StrokeParam::kEnd, D(200000));
+            e.SetParam(StrokeParam::kStop, D(150000));
+            e.SetParam(StrokeParam::kLoopStart, D(50000));
+            e.SetParam(StrokeParam::kStart, D(1000));
+            e.SetParam(StrokeParam::kStartSecondary, D(30000));
+        }
+        ASSERT_EQ(Get(*s, StrokeParam::kStartSecondary), 30000);
+
+        p.SetStrokeParam(s, StrokeParam::kStartSecondary, D(1000));
+        EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 1000 + row.distance);
+        p.SetStrokePosition(s, StrokeParam::kStart, D(3000));
+        EXPECT_EQ(Get(*s, StrokeParam::kStart), 3000);
+        EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 3000 + row.distance);
+        {
+            CStrokeEditor e(&p, s);
+            e.SetParam(StrokeParam::kStart, D(5000));
+            e.SetParam(StrokeParam::kStartSecondary, D(5010));
+            e.SetParam(StrokeParam::kLoopStart, D(5000));
+        }
+        EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 5000 + row.distance);
+        EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 5000 + row.distance);
     }
 }
 

@@ -745,13 +745,15 @@ protected:
                                            Project::StrokeParam::kStartSecondary, Project::StrokeParam::kLoopStart,
                                            Project::StrokeParam::kLoopLengthLong, Project::StrokeParam::kStop,
                                            Project::StrokeParam::kEnd};
-    void Open(const std::vector<SPointers>& strokes, const char* name = "P.vsmpproj")
+    // The strokes over a file of that rate (as the project records it).
+    void Open(const std::vector<SPointers>& strokes, const char* name = "P.vsmpproj", int rate = 44100)
     {
         using namespace Project;
         const fs::path file = dir / "projects" / name;
         CProject p(W(file));
         WriteFile(dir / "s.wav", "s");
         auto* f = ProjectTest::AddMedia(p, W(dir.Path() / "s.wav").wc_str());
+        f->SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(rate));
         int key = 60;
         for (const auto& s : strokes) {
             CZone* z = ProjectTest::AddZone(p, key++, 1, f->GetId());
@@ -911,6 +913,49 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
         for (const SMessage& m : ui.messages)
             texts.push_back(m.text);
         EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+    }
+}
+
+// A second start kept 92 frames after the start (where an older program
+// put it, the loop at its earliest place) in a file of a higher rate lies
+// closer than that rate lets it: the open moves it half way to the loop and
+// on to its distance (201 frames at 96 kHz, 401 at 192 kHz), the loop start
+// with it, without a box. At 44.1 kHz it is in place. A sample too short to
+// hold the distance is left as it is, and told.
+TEST_F(PointerTest, ASecondStartTooCloseForTheRateOfItsFileIsBroughtToItsDistance)
+{
+    using namespace Project;
+    const struct {
+        const char* what;
+        int rate;
+        SPointers written;
+        double after[7];
+        const char* warning; // null: none
+    } rows[] = {
+        {"44.1 kHz", 44100, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true}, {0, 1000, 1092, 1092, 500, 3000, 4000},
+         nullptr},
+        {"96 kHz", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true}, {0, 1000, 1201, 1201, 500, 3000, 4000},
+         nullptr},
+        {"96 kHz, the loop off", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, false},
+         {0, 1000, 1201, 1201, 500, 3000, 4000}, nullptr},
+        {"192 kHz, the second start half way", 192000, {{0, 1000, 1300, 1600, 500, 3000, 4000}, true},
+         {0, 1000, 1401, 1600, 500, 3000, 4000}, nullptr},
+        {"96 kHz, END 150 frames after the start", 96000, {{0, 1000, 1092, 1092, 0, 1150, 1150}, false},
+         {0, 1000, 1092, 1092, 0, 1150, 1150},
+         "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        ui.messages.clear();
+        Open({r.written}, "P.vsmpproj", r.rate);
+        const CStroke* stroke = P().GetZoneByRootKey(60)->GetStrokeAt(0);
+        for (size_t i = 0; i < 7; ++i)
+            EXPECT_EQ(stroke->GetParam(kPointerIds[i]).GetNumber(), r.after[i]) << i;
+        std::vector<wxString> texts;
+        for (const SMessage& m : ui.messages)
+            texts.push_back(m.text);
+        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+        EXPECT_EQ(P().IsModified(), r.after[2] != r.written.v[2]);
     }
 }
 

@@ -178,6 +178,40 @@ TEST_F(StartPage, TheStartMovesByClickSliderAndSpinAndNeverPastTheLoop)
     EXPECT_DOUBLE_EQ(1000, Get(Focused(), SP::kStart));
 }
 
+// The START page over a take of a higher rate: its slider at the end brings
+// the start to the second start's distance before the loop start (loop on)
+// or the stop (loop off), a distance that keeps the time of 92 frames at
+// 44.1 kHz at every rate (so many frames, rounded up); the second start
+// lies there.
+class StartPageRates : public WavePageTest {};
+
+TEST_F(StartPageRates, TheLatestStartKeepsTheSecondStartsTimeBeforeTheLoopAtEveryRate)
+{
+    const struct {
+        int rate;
+        double distance;
+    } rows[] = {{44100, 92}, {96000, 201}, {192000, 401}};
+    int key = 60;
+    for (const auto& row : rows) {
+        m_stroke = AddRecording("take" + std::to_string(row.rate) + ".wav", key++, 16, 1, row.rate, row.rate);
+        m_strokeId = m_stroke->GetGlobalId();
+        ShowPage(CTabBase::kPageStart);
+        CTabStart* page = Page<CTabStart>(CTabBase::kPageStart);
+        ASSERT_NE(page, nullptr);
+        for (bool loop : {true, false}) {
+            SCOPED_TRACE(testing::Message() << row.rate << " Hz, loop " << (loop ? "on" : "off"));
+            const double loopStart = row.rate / 2;
+            const double stop = row.rate * 0.75;
+            Place(Focused(), loop, loopStart, stop, 1000);
+            Scroll(page->GetStartSlider(), 1000);
+            Pump();
+            const double limit = loop ? loopStart : stop;
+            EXPECT_DOUBLE_EQ(limit - row.distance, Get(Focused(), SP::kStart));
+            EXPECT_DOUBLE_EQ(limit, Get(Focused(), SP::kStartSecondary));
+        }
+    }
+}
+
 TEST_F(StartPage, TheControlsShowTheStartAndTheFadeInAndFollowTheSwitch)
 {
     Place(m_stroke, true, 30000, 80000, 22050);

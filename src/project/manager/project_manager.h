@@ -23,6 +23,7 @@ enum class EMessageIcon;
 namespace Project {
 class CMediaFile;
 class CNamedValues;
+class CStroke;
 } // namespace Project
 
 // Spread of the progress of one repair step.
@@ -151,6 +152,16 @@ public:
     // The samples on these keys, a key as often as it has samples: "the
     // sample on C5", "the samples on C5 (2 samples) and D5".
     static wxString SamplesOnKeys(std::vector<int> keys);
+    // The stroke's secondary start lies closer to its start than its file's
+    // rate allows (Project::CProject::GetSecondaryStartDistance), by more
+    // than a project file's rounding: a sample too short to hold it, or one
+    // kept so by an older program. The open moves such a secondary start
+    // where END leaves room.
+    bool SecondaryStartTooClose(const Project::CStroke& stroke) const;
+    // Of those, the ones whose secondary start lies after the start (at the
+    // start, it is none; before it, the sample is damaged): the library's
+    // coder refuses them, a library cannot hold the sample.
+    bool SecondaryStartUncodable(const Project::CStroke& stroke) const;
     // Whether the box of the last save named each of these files as missing
     // (false for none).
     bool SaveToldMissing(const std::vector<const Project::CMediaFile*>& files) const;
@@ -217,9 +228,10 @@ private:
     // hold (Project::CStroke::FitToFrames), in the project and in every
     // state of the undo history: a file located, or found shorter at an
     // open, may hold less audio than its samples reached. The text of the
-    // box that tells which samples were shortened, each with its file, and
-    // which were left with nothing of their files (PlaysNothing); empty
-    // when none was.
+    // box that tells which samples were shortened, each with its file,
+    // which were left with nothing of their files (PlaysNothing) and which
+    // with too little to hold their secondary starts, and what a save does
+    // then; empty when none was.
     wxString FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files);
     // The box of that text, when it has one.
     void TellSamplesShortened(const wxString& text);

@@ -436,7 +436,7 @@ wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFil
             notes.push_back(SamplesOnKeys(keys));
             samples += keys.size();
         }
-    } shortened, emptied;
+    } shortened, emptied, tooShort;
     for (Project::CMediaFile* file : files) {
         const int64_t frames = file->ReadFrameCount();
         if (frames < 0)
@@ -449,14 +449,22 @@ wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFil
             history->FitMedia(*file, static_cast<double>(frames));
         std::vector<int> shorter;
         std::vector<int> empty;
+        std::vector<int> tooLittle;
         for (int id : fitted) {
             const Project::CZone* zone = m_project->GetZoneOfStroke(id);
             const Project::CStroke* stroke = m_project->GetStroke(id);
-            if (zone && stroke)
-                (stroke->PlaysNothing() ? empty : shorter).push_back(zone->GetRootKey());
+            if (!zone || !stroke)
+                continue;
+            if (stroke->PlaysNothing())
+                empty.push_back(zone->GetRootKey());
+            else if (SecondaryStartUncodable(*stroke))
+                tooLittle.push_back(zone->GetRootKey());
+            else
+                shorter.push_back(zone->GetRootKey());
         }
         shortened.Add(file, shorter);
         emptied.Add(file, empty);
+        tooShort.Add(file, tooLittle);
     }
     wxString text;
     if (shortened.samples == 1)
@@ -496,11 +504,42 @@ wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFil
                 "in the files' places and open the project again.",
                 ListMedia(emptied.files, emptied.notes));
     }
+    if (!tooShort.files.empty()) {
+        if (!text.empty())
+            text += "\n\n";
+        if (tooShort.samples == 1)
+            text += wxString::Format(
+                "Too little is left of %s in the audio file %s: the file ends too soon after the sample's "
+                "start to hold its second start. A library cannot hold the sample; delete it, or put the "
+                "audio it was made of in the file's place and open the project again.",
+                tooShort.notes[0], tooShort.files[0]->GetFullName());
+        else if (tooShort.files.size() == 1)
+            text += wxString::Format(
+                "Too little is left of %s in the audio file %s: the file ends too soon after the samples' "
+                "starts to hold their second starts. A library cannot hold the samples; delete them, or put "
+                "the audio they were made of in the file's place and open the project again.",
+                tooShort.notes[0], tooShort.files[0]->GetFullName());
+        else
+            text += wxString::Format(
+                "Too little is left of these samples in their audio files: each file ends too soon after its "
+                "samples' starts to hold their second starts.\n\n%s\n\nA library cannot hold the samples; "
+                "delete them, or put the audio they were made of in the files' places and open the project "
+                "again.",
+                ListMedia(tooShort.files, tooShort.notes));
+    }
     if (text.empty())
         return text;
-    const size_t samples = shortened.samples + emptied.samples;
-    return text + (samples == 1 ? "\n\nSave the project to keep it this way."
-                                : "\n\nSave the project to keep them this way.");
+    // A save writes the project file, then makes its library, which it
+    // refuses while a sample plays nothing or is too short (the generate's
+    // box names each).
+    const size_t refused = emptied.samples + tooShort.samples;
+    if (refused == 0)
+        return text + (shortened.samples == 1 ? "\n\nSave the project to keep it this way."
+                                              : "\n\nSave the project to keep them this way.");
+    return text + (refused == 1 ? "\n\nA save keeps the project this way but makes no library while that sample "
+                                  "is in it: the save's \"Generate Failed\" box names it."
+                                : "\n\nA save keeps the project this way but makes no library while those "
+                                  "samples are in it: the save's \"Generate Failed\" box names them.");
 }
 
 wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
@@ -517,6 +556,23 @@ wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
         i = same;
     }
     return (keys.size() == 1 ? "the sample on " : "the samples on ") + list;
+}
+
+bool CProjectManager::SecondaryStartTooClose(const Project::CStroke& stroke) const
+{
+    using Project::StrokeParam::kStart;
+    using Project::StrokeParam::kStartSecondary;
+    const double lowest =
+        stroke.GetParam(kStart).GetNumber() + m_project->GetSecondaryStartDistance(stroke);
+    // A comparison with NaN never finds it too close.
+    return lowest - stroke.GetParam(kStartSecondary).GetNumber() > kFileSlack;
+}
+
+bool CProjectManager::SecondaryStartUncodable(const Project::CStroke& stroke) const
+{
+    const double after = stroke.GetParam(Project::StrokeParam::kStartSecondary).GetNumber() -
+                         stroke.GetParam(Project::StrokeParam::kStart).GetNumber();
+    return after > kFileSlack && SecondaryStartTooClose(stroke);
 }
 
 void CProjectManager::TellSamplesShortened(const wxString& text)
@@ -690,8 +746,11 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                     failed = true;
                 }
             };
+            // The distance the file's rate asks for: a project kept by an
+            // older program may hold the secondary start closer.
+            const double distance = m_project->GetSecondaryStartDistance(*stroke);
             const bool loopPastStop = beyond(loopEnd, stop);
-            const bool startTooClose = beyond(start, start2 - CStroke::kSecondaryStartDistance);
+            const bool startTooClose = SecondaryStartTooClose(*stroke);
             const bool secondPastLoop = beyond(start2, loopStart);
             check(beyond(begin, start), "begin > start");
             check(loopPastStop, "loopStop > stop");
@@ -716,7 +775,7 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                     // The clamps hold the secondary start that far after the
                     // start before anything else: where END lies closer, the
                     // correction would carry the loop and STOP past END.
-                    if ((startTooClose || secondPastLoop) && stroke->KeepsSecondaryStartWithinEnd()) {
+                    if ((startTooClose || secondPastLoop) && stroke->KeepsSecondaryStartWithinEnd(distance)) {
                         editor.SetParam(StrokeParam::kStartSecondary,
                                         ParamValue::Double((loopStart + start) / 2));
                         corrected = true;

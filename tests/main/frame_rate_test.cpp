@@ -1,0 +1,89 @@
+// A take recorded at 96 kHz in the real frame with the real encode page:
+// its LOOP label dragged with the display's pointer before the start, where
+// the loop stops at its earliest place, and Ctrl+S. The second start keeps
+// as long a time after the start as 92 frames at 44.1 kHz, so the library
+// is made and the instrument plays it.
+#include "simple_frame_fixture.h"
+
+#include <wx/uiaction.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "demo_recordings.h"
+#include "panel/graph/plot_marker.h"
+#include "panel/graph/pnl_wave_graph.h"
+#include "panel/graph/pnl_wave_plot.h"
+#include "project/stroke.h"
+#include "sim_library_decoder.h"
+
+namespace FrameTest {
+namespace {
+
+namespace SP = Project::StrokeParam;
+
+class FrameFastTake : public CSimplePageFrameTest {
+protected:
+    wxWindow* Control(const char* id) const { return m_simple->FindWindow(XRCID(id)); }
+    wxString Status() const { return Control("ID_TEXT_STATUS")->GetLabel(); }
+    CPnlWavePlot& Plot() const { return *m_simple->GetGraph(0)->GetPlot(); }
+    const Project::CStroke& Sample() { return *Project().GetFocusedStroke(); }
+    double Value(int id) { return Sample().GetParam(id).GetNumber(); }
+    bool ClickButton(const char* id, const std::function<bool()>& arrived)
+    {
+        wxWindow* button = Control(id);
+        const wxSize size = button->GetClientSize();
+        return ClickAt(*button, wxPoint(size.x / 2, size.y / 2), arrived);
+    }
+};
+
+} // namespace
+
+// A 96 kHz take imported (Ctrl+I), its loop on, snapping off, and the LOOP
+// label dragged to the waveform's left edge, before the start, and let go
+// there: the loop starts 201 frames after the start (92 at 44.1 kHz; 201
+// frames at 96 kHz are as long, rounded up), the second start with it, and
+// the waveform lets LOOP no nearer. Ctrl+S saves the project and makes its
+// library, which the simulated instrument's own decoder plays with its
+// second start 73 frames after the start at the instrument's 35002 Hz.
+TEST_F(FrameFastTake, ALoopDraggedToItsEarliestPlaceInATakeOf96kHzIsSavedWithItsLibrary)
+{
+    fs::create_directories(m_scratch / "Takes");
+    VeskTest::WriteDecayingTone(In("Takes", "Strings A4.wav"), 0.8, 440.0, 1.0, 96000);
+    ASSERT_TRUE(New());
+    ASSERT_TRUE(Import(In("Takes", "Strings A4.wav")));
+    ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return Sample().GetParam(SP::kLoopEnabled).AsBool(); }));
+    if (Project().GetSystemParam(Project::SystemParam::kLoopQuant).AsBool())
+        ASSERT_TRUE(ClickButton("ID_CHECKBOX_LOOP_QUANTIZE", [&] {
+            return !Project().GetSystemParam(Project::SystemParam::kLoopQuant).AsBool();
+        }));
+    const double start = Value(SP::kStart);
+
+    CPnlWavePlot& plot = Plot();
+    wxPoint label;
+    const std::string pressed = PressLoopLabel(plot, label);
+    ASSERT_EQ(pressed, "");
+    const wxPoint edge = plot.ClientToScreen(wxPoint(2, label.y));
+    SlideTo(plot.ClientToScreen(label), edge);
+    wxUIActionSimulator().MouseUp();
+    ASSERT_TRUE(WaitFor([&] { return !plot.IsDragging() && Value(SP::kLoopStart) < start + 1000; }))
+        << "the loop starts at " << Value(SP::kLoopStart);
+    EXPECT_EQ(Value(SP::kLoopStart), start + 201);
+    EXPECT_EQ(Value(SP::kStartSecondary), start + 201);
+    ASSERT_TRUE(WaitFor([&] { return plot.FindMarker(Plot::MARKER_LOOP_STOP) != nullptr; }));
+    EXPECT_EQ(plot.FindMarker(Plot::MARKER_LOOP_STOP)->GetLowerLimit(), start + 201);
+
+    m_ui.files = {In("Takes", "Strings.vsmpproj")};
+    ASSERT_TRUE(PressToGenerate('s'));
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    std::ifstream in(m_encode->GetOutputPath().utf8_string(), std::ios::binary);
+    const VeskSim::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(bytes);
+    ASSERT_TRUE(played.ok) << played.reason;
+    ASSERT_EQ(played.library.strokes.size(), 1u);
+    EXPECT_TRUE(played.library.strokes[0].loop);
+    // 201 x 35002 / 96000 = 73.3 frames, one channel.
+    EXPECT_EQ(played.library.strokes[0].secondStart, 73);
+}
+
+} // namespace FrameTest
