@@ -204,6 +204,14 @@ bool CStroke::KeepsSecondaryStartWithinEnd(double distance) const
     return Num(StrokeParam::kStart) + distance <= Num(StrokeParam::kEnd);
 }
 
+bool CStroke::SecondaryStartOpensEmptyLoop() const
+{
+    const double loopLength = Num(m_params.Value(StrokeParam::kShortLoopEnabled).AsBool() ? StrokeParam::kLoopLengthShort
+                                                                                         : StrokeParam::kLoopLengthLong);
+    return m_params.Value(StrokeParam::kLoopEnabled).AsBool() && loopLength <= 0 &&
+           Num(StrokeParam::kStartSecondary) == Num(StrokeParam::kLoopStart);
+}
+
 bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)
 {
     const int fa = a->GetParam(StrokeParam::kFileID).AsInt();

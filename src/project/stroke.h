@@ -83,6 +83,11 @@ public:
     // within END: the position clamps, which hold that distance first, then
     // keep every position within END.
     bool KeepsSecondaryStartWithinEnd(double distance) const;
+    // The loop is on and empty and begins at the secondary start, as the fit
+    // leaves a looped sample whose file ends there: the library's coder
+    // takes a second start at the loop's start however near the start it
+    // lies, and pads the sample.
+    bool SecondaryStartOpensEmptyLoop() const;
 
     // Order of the strokes in a zone: media id, then start position.
     static bool LessByFileAndStart(const CStroke* a, const CStroke* b);

@@ -355,10 +355,12 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
 // The 2 s project's sample starting 50 frames before 1 s (its second start
 // 101 frames after its start, as 48 kHz asks), with its loop on or off,
 // saved; then the 1 s file written in its place and the project opened
-// again. 50 frames are left, too few for the second start: the box names
-// the sample as such and says what a save does, and Ctrl+S makes no
-// library, its box naming the sample.
-TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsToldAndNeverGenerated)
+// again. 50 frames are left, too few for the second start. With the loop
+// on, the second start opens the loop the fit left empty, where the coder
+// takes it: the box tells the sample shortened and Ctrl+S makes its library.
+// With the loop off, the box names the sample as too short and says what a
+// save does, and Ctrl+S makes no library, its box naming the sample.
+TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsGeneratedOrNamed)
 {
     for (bool loop : {true, false}) {
         SCOPED_TRACE(loop ? "loop on" : "loop off");
@@ -380,6 +382,21 @@ TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsToldAndNeverGenerate
         ASSERT_TRUE(OpenProject(Path(name + ".vsmpproj")));
         for (int id : {SP::kStartSecondary, SP::kLoopStart, SP::kStop, SP::kEnd})
             EXPECT_EQ(Value(id), 48000) << Sample().GetParamDescriptor(id).key;
+        if (loop) {
+            EXPECT_EQ(Shortened(),
+                      std::vector<wxString>{
+                          "Samples shortened: The audio file " + Recording() +
+                          " is shorter than the sample on C5 made of it. The sample now ends where the file ends, "
+                          "with its STOP and its loop within the file.\n\nSave the project to keep it this way."});
+            m_ui.messages.clear();
+            // 50 frames of the mono file at 48 kHz are 36.5 at the
+            // instrument's 35002 Hz: padded to the coder's least segment,
+            // 64 frames.
+            EXPECT_EQ(DecodedLength(Save()), 64);
+            EXPECT_TRUE(m_ui.messages.empty()) << m_ui.messages.front();
+            EXPECT_FALSE(Project().IsModified());
+            continue;
+        }
         EXPECT_EQ(Shortened(),
                   std::vector<wxString>{
                       "Samples shortened: Too little is left of the sample on C5 in the audio file " + Recording() +

@@ -159,8 +159,10 @@ public:
     // where END leaves room.
     bool SecondaryStartTooClose(const Project::CStroke& stroke) const;
     // Of those, the ones whose secondary start lies after the start (at the
-    // start, it is none; before it, the sample is damaged): the library's
-    // coder refuses them, a library cannot hold the sample.
+    // start, it is none; before it, the sample is damaged) and opens no
+    // empty loop (Project::CStroke::SecondaryStartOpensEmptyLoop, which the
+    // coder pads): the library's coder refuses them, a library cannot hold
+    // the sample.
     bool SecondaryStartUncodable(const Project::CStroke& stroke) const;
     // Whether the box of the last save named each of these files as missing
     // (false for none).

@@ -572,7 +572,7 @@ bool CProjectManager::SecondaryStartUncodable(const Project::CStroke& stroke) co
 {
     const double after = stroke.GetParam(Project::StrokeParam::kStartSecondary).GetNumber() -
                          stroke.GetParam(Project::StrokeParam::kStart).GetNumber();
-    return after > kFileSlack && SecondaryStartTooClose(stroke);
+    return after > kFileSlack && !stroke.SecondaryStartOpensEmptyLoop() && SecondaryStartTooClose(stroke);
 }
 
 void CProjectManager::TellSamplesShortened(const wxString& text)
