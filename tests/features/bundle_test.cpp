@@ -3,6 +3,7 @@
 // and put back into the instrument in the bank the user chooses.
 #include "feature_fixture.h"
 #include "raw_zip.h"
+#include "read_back_faults.h"
 
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filestream/backup_tools.h"
@@ -761,6 +762,81 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOverAHalfWrittenProgramAndSampleReplacesT
         EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
         EXPECT_TRUE(before == Snapshot(instrument)) << "both as the bundle holds them";
         EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+    }
+}
+
+// The disk of the working folders fails as the download checks the files
+// it unpacked, before anything is sent: the first read of the first file
+// checked fails once (a stick's contact that comes back), everything on the
+// disk is removed then (as on a stick pulled), or, where the disk is a file
+// system mounted for the test, it is unmounted then. The download names
+// that file and the system's reason and sends nothing; the bundle
+// downloads whole while the disk stays.
+TEST_P(BundleOnEveryDiskTest, ADiskThatFailsWhileTheFilesAreCheckedIsNamedWithTheSystemsReason)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const std::int32_t program = PartitionIndex("Program");
+    const wxString bundle = UploadFirstProgram("Whole");
+    ASSERT_FALSE(HasFailure());
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const std::string working = Str(BundleFeature().GetTempFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string() + "/", 0)) << working;
+    // The instrument without the program and the sample it uses, so that a
+    // download would change it.
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
+        SimSamples(instrument).files.erase({0, 0});
+    });
+    auto download = [&] { DownloadToFirstPlace(instrument, bundle); };
+    VeskTest::CFailsOnce fault;
+    // The download, the disk failing so as the check opens its first file.
+    auto downloadFailing = [&](const VeskTest::CFailsOnce::SFault& failing, const std::string& reason) {
+        const FlashSnapshot before = Snapshot(instrument);
+        fault.Arm(working, failing);
+        download();
+        const std::string struck = fault.Struck();
+        ASSERT_FALSE(struck.empty()) << "no file was checked";
+        EXPECT_EQ("Unable to download program bundle " + Str(bundle), LastStatus()) << ErrorsText();
+        EXPECT_EQ(std::vector<std::string>{"[Bundle Download Failed] The bundle " + Str(bundle) +
+                                           " cannot be downloaded; nothing was sent to the instrument.\n\n"
+                                           "Unable to read " +
+                                           struck + ": " + reason + "\n"},
+                  progress.errors);
+        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
+        const std::vector<std::string> sent = Transcript(instrument.path);
+        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+        EXPECT_FALSE(manager->IsLocked());
+    };
+    using EAt = VeskTest::CFailsOnce::EAt;
+    {
+        SCOPED_TRACE("a read fails once");
+        downloadFailing({}, "Input/output error");
+    }
+    {
+        SCOPED_TRACE("everything on the disk removed");
+        VeskTest::CFailsOnce::SFault removed;
+        removed.at = EAt::Nothing;
+        removed.action = [&](const std::string&) {
+            for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+                std::filesystem::remove_all(entry.path());
+        };
+        downloadFailing(removed, "No such file or directory");
+    }
+    download();
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(Snapshot(instrument).at("Program").count("0:0"));
+    if (disk.IsMount()) {
+        SCOPED_TRACE("the disk unmounted");
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
+        });
+        manager->RefreshAll();
+        Settle();
+        VeskTest::CFailsOnce::SFault pulled;
+        pulled.at = EAt::Nothing;
+        pulled.action = [&](const std::string&) { disk.Pull(); };
+        downloadFailing(pulled, "No such file or directory");
     }
 }
 
