@@ -582,7 +582,20 @@ TEST_F(BundleTest, MissingDependenciesOfAnUpload)
 // its files dated on odd seconds (which FAT keeps to two): every file
 // reaches the instrument with its content and the date the bundle gives it,
 // whatever the disk kept of the unpacked file's.
-class BundleOnEveryDiskTest : public COnEveryDisk<BundleTest> {};
+class BundleOnEveryDiskTest : public COnEveryDisk<BundleTest> {
+protected:
+    // The instrument without Program 1 and the sample it uses, so that a
+    // download of its bundle (UploadFirstProgram) would change it.
+    void WithoutFirstProgram(const VeskSim::SInstrument& instrument)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->Partitions()
+                .at(static_cast<std::size_t>(PartitionIndex("Program")))
+                .files.erase({0, 0});
+            SimSamples(instrument).files.erase({0, 0});
+        });
+    }
+};
 
 TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
 {
@@ -642,17 +655,11 @@ TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
 TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSent)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
-    const std::int32_t program = PartitionIndex("Program");
     const wxString bundle = UploadFirstProgram("Whole");
     ASSERT_FALSE(HasFailure());
     const std::vector<SRawEntry> entries = UnpackedEntries(bundle, scratch / "unpacked");
     const auto temporary = WorkIn(instrument, disk.Path());
-    // The instrument without the program and the sample it uses, so that a
-    // download would change it.
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
-        SimSamples(instrument).files.erase({0, 0});
-    });
+    WithoutFirstProgram(instrument);
     const FlashSnapshot before = Snapshot(instrument);
     struct SCase {
         const char* what;
@@ -775,18 +782,12 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOverAHalfWrittenProgramAndSampleReplacesT
 TEST_P(BundleOnEveryDiskTest, ADiskThatFailsWhileTheFilesAreCheckedIsNamedWithTheSystemsReason)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
-    const std::int32_t program = PartitionIndex("Program");
     const wxString bundle = UploadFirstProgram("Whole");
     ASSERT_FALSE(HasFailure());
     const auto temporary = WorkIn(instrument, disk.Path());
     const std::string working = Str(BundleFeature().GetTempFolder());
     ASSERT_EQ(0u, working.rfind(disk.Path().string() + "/", 0)) << working;
-    // The instrument without the program and the sample it uses, so that a
-    // download would change it.
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
-        SimSamples(instrument).files.erase({0, 0});
-    });
+    WithoutFirstProgram(instrument);
     auto download = [&] { DownloadToFirstPlace(instrument, bundle); };
     VeskTest::CFailsOnce fault;
     // The download, the disk failing so as the check opens its first file.
@@ -828,11 +829,7 @@ TEST_P(BundleOnEveryDiskTest, ADiskThatFailsWhileTheFilesAreCheckedIsNamedWithTh
     EXPECT_TRUE(Snapshot(instrument).at("Program").count("0:0"));
     if (disk.IsMount()) {
         SCOPED_TRACE("the disk unmounted");
-        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-            instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
-        });
-        manager->RefreshAll();
-        Settle();
+        WithoutFirstProgram(instrument);
         VeskTest::CFailsOnce::SFault pulled;
         pulled.at = EAt::Nothing;
         pulled.action = [&](const std::string&) { disk.Pull(); };
