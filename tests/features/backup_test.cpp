@@ -59,6 +59,16 @@ protected:
         ASSERT_EQ(0u, manager->Backup()) << ErrorsText();
         Settle();
     }
+    // The backup into the archive at the path, what was told before
+    // forgotten, an archive there replaced (the question answered OK).
+    void RunBackupAnew(const wxString& path)
+    {
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        script.answers = {wxID_OK};
+        RunBackup(path);
+    }
     void RunRestore(const wxString& path)
     {
         script.chosenPath = path;
@@ -2533,11 +2543,7 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
             if (line.rfind("status 0 Backup not completed: ", 0) == 0)
                 readOnly.reset();
         };
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        script.answers = {wxID_OK};
-        RunBackup(archive);
+        RunBackupAnew(archive);
         callback.onLine = nullptr;
         ASSERT_TRUE(failed) << "no kept file was checked";
         EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
@@ -2641,11 +2647,7 @@ TEST_P(DamagedArchiveTest, AnUpdateFetchesTheSampleAgainAndARestoreNeverSendsIt)
         PutBack(instrument, original);
         for (const bool again : {false, true}) {
             SCOPED_TRACE(again ? "the updated archive updated again" : "the damaged archive updated");
-            script.boxes.clear();
-            progress.errors.clear();
-            callback.lines.clear();
-            script.answers = {wxID_OK};
-            RunBackup(path);
+            RunBackupAnew(path);
             EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
             EXPECT_TRUE(script.Has("[Backup] A backup archive with this name already exists."));
             if (!again)
@@ -3582,11 +3584,7 @@ TEST_P(FetchedCopyTest, ADiskThatFailsWhileTheCopiesAreReadIsNamedWithTheSystems
                 fail();
             }
         };
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        script.answers = {wxID_OK};
-        RunBackup(archive);
+        RunBackupAnew(archive);
         callback.onLine = nullptr;
         EXPECT_TRUE(failed) << "the backup did not finish";
         // The status that tells it (where the disk is gone, the end of the

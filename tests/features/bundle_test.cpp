@@ -595,6 +595,16 @@ protected:
             SimSamples(instrument).files.erase({0, 0});
         });
     }
+    // A download refused before anything was sent: the instrument as it
+    // was, no file made on it, the job ended and the file manager free.
+    void ExpectNothingSent(const VeskSim::SInstrument& instrument, const FlashSnapshot& before)
+    {
+        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
+        const std::vector<std::string> sent = Transcript(instrument.path);
+        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+        EXPECT_FALSE(manager->IsLocked());
+    }
 };
 
 TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
@@ -694,11 +704,7 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
                                      "\" is damaged: its content does not match the checksum of its "
                                      "header.\n"},
             progress.errors);
-        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
-        const std::vector<std::string> sent = Transcript(instrument.path);
-        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
-        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
-        EXPECT_FALSE(manager->IsLocked());
+        ExpectNothingSent(instrument, before);
     }
     DownloadToFirstPlace(instrument, bundle);
     EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
@@ -803,11 +809,7 @@ TEST_P(BundleOnEveryDiskTest, ADiskThatFailsWhileTheFilesAreCheckedIsNamedWithTh
                                            "Unable to read " +
                                            struck + ": " + reason + "\n"},
                   progress.errors);
-        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
-        const std::vector<std::string> sent = Transcript(instrument.path);
-        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
-        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
-        EXPECT_FALSE(manager->IsLocked());
+        ExpectNothingSent(instrument, before);
     };
     using EAt = VeskTest::CFailsOnce::EAt;
     {
