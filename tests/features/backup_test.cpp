@@ -59,6 +59,16 @@ protected:
         ASSERT_EQ(0u, manager->Backup()) << ErrorsText();
         Settle();
     }
+    // The backup into the archive at the path, what was told before
+    // forgotten, an archive there replaced (the question answered OK).
+    void RunBackupAnew(const wxString& path)
+    {
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        script.answers = {wxID_OK};
+        RunBackup(path);
+    }
     void RunRestore(const wxString& path)
     {
         script.chosenPath = path;
@@ -1485,20 +1495,27 @@ TEST_F(DiskFailureTest, AWorkingFolderRemovedDuringABackupIsNamedWithTheSystemsR
     EXPECT_FALSE(wxFileName::FileExists(other));
     EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
 
-    // After every file came, a new backup and an update: the meta data
-    // cannot be written.
+    // After every file was placed, as the meta data is made, a new backup
+    // and an update: the meta data cannot be written.
+    struct SAtMetaData : VeskTest::CFakeFileCalls {
+        std::function<void()> action;
+        int Open(const char* path, int flags, mode_t mode) override
+        {
+            const std::string made = "." + Str(CBackupMeta::FILE_NAME) + ".New";
+            if (action && std::filesystem::path(path).filename().string().rfind(made, 0) == 0)
+                std::exchange(action, nullptr)();
+            return CFakeFileCalls::Open(path, flags, mode);
+        }
+    };
     for (const bool update : {false, true}) {
         SCOPED_TRACE(update ? "an update" : "a new backup");
         removed = false;
-        progress.onPercent = [&] {
-            if (!removed && BackupFeature().GetState() == CBackup::STATE_BACKUP_RECHECK)
-                removed = remove();
-        };
+        SAtMetaData atMetaData;
+        atMetaData.action = [&] { removed = remove(); };
         script.boxes.clear();
         progress.errors.clear();
         script.answers = {wxID_OK};
         RunBackup(update ? good : other);
-        progress.onPercent = nullptr;
         ASSERT_TRUE(removed);
         EXPECT_EQ("Backup not completed: Unable to create backup archive meta data.", LastStatus());
         EXPECT_EQ(
@@ -2427,19 +2444,14 @@ bool PutSocketAt(const std::filesystem::path& path)
 
 // What the test does the first time the update opens a kept file to check
 // its content, while it lives (with that file's path): a disk that fails
-// then. The check of a kept file reads its header first, which opens it
-// twice (its kind, then its stream), and opens it once more for its
-// content; no other reading of the job opens one file three times in a row.
-class CAtFirstCopy : public VeskTest::CFakeFileCalls {
+// then (CFailsOnce, armed then, strikes that opening first). The check of a
+// kept file reads its header first, which opens it twice (its kind, then
+// its stream), and opens it twice more for its content (its kind, then its
+// stream, read whole); no other reading of the job opens one file three
+// times in a row.
+class CAtFirstCopy : public VeskTest::CFailsOnce {
 public:
     explicit CAtFirstCopy(std::function<void(const std::string&)> action) : m_action(std::move(action)) {}
-    // The next opening of the file at the path fails with the error, and
-    // none after it: a fault that passes (a stick's contact that comes back).
-    void FailNextOpening(const std::string& path, int error)
-    {
-        m_failing = path;
-        m_error = error;
-    }
 
     std::FILE* OpenStream(const char* path, const char* mode) override
     {
@@ -2448,21 +2460,14 @@ public:
             m_last = path;
             if (m_inARow == 3 && m_action)
                 std::exchange(m_action, nullptr)(path);
-            if (path == m_failing) {
-                m_failing.clear();
-                errno = m_error;
-                return nullptr;
-            }
         }
-        return CFakeFileCalls::OpenStream(path, mode);
+        return CFailsOnce::OpenStream(path, mode);
     }
 
 private:
     std::function<void(const std::string&)> m_action;
     std::string m_last; // the file opened last, and how often in a row
     int m_inARow = 0;
-    std::string m_failing; // whose next opening fails, with the error
-    int m_error = 0;
 };
 
 // An update whose file list cannot be made in its working folder, the
@@ -2538,11 +2543,7 @@ TEST_F(UpdateFailureTest, AFileListThatCannotBeMadeIsToldAndKeepsTheOlderArchive
             if (line.rfind("status 0 Backup not completed: ", 0) == 0)
                 readOnly.reset();
         };
-        script.boxes.clear();
-        progress.errors.clear();
-        callback.lines.clear();
-        script.answers = {wxID_OK};
-        RunBackup(archive);
+        RunBackupAnew(archive);
         callback.onLine = nullptr;
         ASSERT_TRUE(failed) << "no kept file was checked";
         EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
@@ -2646,11 +2647,7 @@ TEST_P(DamagedArchiveTest, AnUpdateFetchesTheSampleAgainAndARestoreNeverSendsIt)
         PutBack(instrument, original);
         for (const bool again : {false, true}) {
             SCOPED_TRACE(again ? "the updated archive updated again" : "the damaged archive updated");
-            script.boxes.clear();
-            progress.errors.clear();
-            callback.lines.clear();
-            script.answers = {wxID_OK};
-            RunBackup(path);
+            RunBackupAnew(path);
             EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
             EXPECT_TRUE(script.Has("[Backup] A backup archive with this name already exists."));
             if (!again)
@@ -3203,6 +3200,38 @@ TEST_P(PulledWorkingFolderTest, ARestoreWhoseStickFailsNamesTheFileAndTheSystems
     ExpectNamed(moments[moment].next, "Transport endpoint is not connected", true);
 }
 
+// A read of each file of the archive fails once in the restore's check and
+// then passes (a stick's contact that comes back): its first read there
+// (the look at its container, as its header is read), or a read in the
+// middle of its content as it is read whole. The restore ends naming the
+// file and the system's reason, and sends nothing, never calling the
+// archive not valid; the archive restores every file afterwards.
+TEST_P(PulledWorkingFolderTest, ARestoreWhoseReadFailsOnceNamesTheFileAndTheSystemsReason)
+{
+    VeskTest::CFailsOnce fault;
+    for (std::size_t moment = 0; moment < moments.size(); ++moment) {
+        if (!moments[moment].content)
+            continue;
+        const std::string path = working + "/" + moments[moment].next;
+        for (const bool middle : {false, true}) {
+            SCOPED_TRACE(moments[moment].next +
+                         (middle ? ": a read in the middle of its content" : ": its first read"));
+            // Its first read: armed as the check begins; its content: as it is read.
+            RestoreActingAt(middle ? moment : 0, [&] {
+                VeskTest::CFailsOnce::SFault played;
+                if (middle)
+                    played.from = (std::filesystem::file_size(path) + 44) / 2;
+                fault.Arm(path, played);
+            });
+            EXPECT_EQ(path, fault.Struck());
+            ExpectNamed(moments[moment].next, "Input/output error");
+        }
+    }
+    RestoreActingAt(0, nullptr);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(before == Snapshot(instrument));
+}
+
 INSTANTIATE_TEST_SUITE_P(Local, PulledWorkingFolderTest, ::testing::Values(EDisk::Local));
 INSTANTIATE_TEST_SUITE_P(Fat32, PulledWorkingFolderTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, PulledWorkingFolderTest, ::testing::Values(EDisk::Exfat));
@@ -3211,14 +3240,17 @@ INSTANTIATE_TEST_SUITE_P(Ntfs, PulledWorkingFolderTest, ::testing::Values(EDisk:
 // A kept file of an update whose reading fails once and then passes (a
 // stick's contact that comes back), the working folder on the disk, the
 // instrument as it was: the opening of the last kept sample as its header
-// is read, or of the first kept file as its content is checked. The update
-// is not completed: its box names the file and gives the system's reason
-// for the reading that failed, and the older archive stays as it was
+// is read, or of the first kept file as its content is checked; the first
+// read of the first kept file as its content is checked (the look at its
+// container), or a read in the middle of its content. The update is not
+// completed: its box names the file and gives the system's reason for the
+// reading that failed, and the older archive stays as it was, byte for byte
 // (ArchiveToUpdate).
 class KeptFileTest : public OnEveryDiskTest {};
 
 TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
 {
+    using EAt = VeskTest::CFailsOnce::EAt;
     const VeskSim::SInstrument instrument = ConnectFilled(46);
     const auto temporary = WorkIn(instrument, disk.Path());
     const SUpdated made = ArchiveToUpdate();
@@ -3228,29 +3260,40 @@ TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
 
     const struct {
         const char* what;
-        bool header; // of the last kept sample, else the first kept file's content
-    } cases[] = {{"the last kept sample's header", true}, {"the first kept file's content", false}};
+        bool header; // of the last kept sample, else of the first kept file
+        EAt at;      // its opening, or a read of it
+        bool middle; // a read in the middle of its content, else its first read
+    } cases[] = {
+        {"the opening of the last kept sample's header", true, EAt::Opening, false},
+        {"the opening of the first kept file's content", false, EAt::Opening, false},
+        {"the first read of the first kept file's content", false, EAt::Read, false},
+        {"a read in the middle of the first kept file's content", false, EAt::Read, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string failing;
         CAtFirstCopy* fault = nullptr;
         CAtFirstCopy atCopy([&](const std::string& copied) {
-            failing = c.header ? working + "/" + made.lastSample : copied;
-            fault->FailNextOpening(failing, EIO);
+            VeskTest::CFailsOnce::SFault played;
+            played.at = c.at;
+            // Past its header (the first 44 bytes): its content.
+            if (c.middle)
+                played.from = (std::filesystem::file_size(copied) + 44) / 2;
+            fault->Arm(c.header ? working + "/" + made.lastSample : copied, played);
         });
         fault = &atCopy;
         script.boxes.clear();
         progress.errors.clear();
         script.answers = {wxID_OK};
         RunBackup(made.archive);
-        ASSERT_FALSE(failing.empty()) << "no kept file was checked";
+        const std::string failing = atCopy.Struck();
+        ASSERT_FALSE(failing.empty()) << "no kept file was read so";
         const std::string status = "Unable to read " + failing + ": Input/output error";
         EXPECT_EQ("Backup not completed: " + status, LastStatus()) << ErrorsText();
         EXPECT_EQ(std::vector<std::string>{"[Backup Failed] The files kept from the older backup archive cannot be "
                                            "read in the working folder of the backup.\n\n" +
                                            status},
                   progress.errors);
-        EXPECT_EQ(made.older, ReadRawFile(Str(made.archive)));
+        EXPECT_TRUE(made.older == ReadRawFile(Str(made.archive))) << "the older archive as it was";
         EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
     }
 }
@@ -3497,6 +3540,126 @@ INSTANTIATE_TEST_SUITE_P(Local, ConvertedArchiveTest, ::testing::Values(EDisk::L
 INSTANTIATE_TEST_SUITE_P(Fat32, ConvertedArchiveTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, ConvertedArchiveTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, ConvertedArchiveTest, ::testing::Values(EDisk::Ntfs));
+
+// The copies a backup fetched from the instrument into its working folder
+// on the disk are read whole before they go into the archive; the disk
+// fails then: the first read of the first copy read fails once (a stick's
+// contact that comes back), everything on the disk is removed (as on a
+// stick pulled), or, where the disk is a file system mounted for the test,
+// it is unmounted. A new backup and an update (of an archive older than a
+// sample of the instrument, which it fetches) end naming the copy and the
+// system's reason; so does an update whose copy kept from the older
+// archive is removed then. Nothing is written, and the older archive stays
+// as it was, byte for byte. Where the disk stays, the update then
+// completes.
+class FetchedCopyTest : public OnEveryDiskTest {};
+
+TEST_P(FetchedCopyTest, ADiskThatFailsWhileTheCopiesAreReadIsNamedWithTheSystemsReason)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const wxString older = ArchivePath("Older");
+    RunBackup(older);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    std::string olderBytes = ReadRawFile(Str(older));
+    // A sample of the instrument newer than the older archive's.
+    auto newerSample = [&] {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            SimPartition(instrument, "Samp Lib").files.at({0, 1}).date += 2;
+        });
+        ASSERT_EQ(0u, manager->RefreshAll());
+        Settle();
+    };
+    newerSample();
+
+    // The job, the disk failing as it begins to finish (which reads the
+    // copies first); the file it names (Unable to read ...: reason).
+    int round = 0;
+    auto backUpFailing = [&](bool update, const std::function<void()>& fail, const std::string& reason) {
+        const wxString archive = update ? older : ArchivePath("New " + std::to_string(++round));
+        bool failed = false;
+        callback.onLine = [&](const std::string& line) {
+            if (!failed && line == "status 0 Finishing backup...") {
+                failed = true;
+                fail();
+            }
+        };
+        RunBackupAnew(archive);
+        callback.onLine = nullptr;
+        EXPECT_TRUE(failed) << "the backup did not finish";
+        // The status that tells it (where the disk is gone, the end of the
+        // job, which makes its working folder anew, may tell last that it
+        // cannot).
+        const std::string notCompleted = "status 0 Backup not completed: ";
+        const std::string begins = notCompleted + "Unable to read " + disk.Path().string() + "/";
+        const std::string ends = ": " + reason;
+        std::string told;
+        for (const std::string& line : callback.lines)
+            if (line.rfind(begins, 0) == 0 && line.size() > begins.size() + ends.size() &&
+                line.compare(line.size() - ends.size(), ends.size(), ends) == 0)
+                told = line.substr(notCompleted.size());
+        EXPECT_FALSE(told.empty()) << LastStatus() << "\n" << ErrorsText();
+        EXPECT_EQ(
+            std::vector<std::string>{"[Backup Failed] The files of the instrument cannot be read in the "
+                                     "working folder of the backup.\n\n" +
+                                     told},
+            progress.errors);
+        if (update)
+            EXPECT_TRUE(olderBytes == ReadRawFile(Str(older))) << "the older archive as it was";
+        else
+            EXPECT_FALSE(wxFileName::FileExists(archive));
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        return told;
+    };
+    VeskTest::CFailsOnce fault;
+    for (const bool update : {false, true}) {
+        SCOPED_TRACE(update ? "an update" : "a new backup");
+        {
+            SCOPED_TRACE("a read fails once");
+            const std::string told = backUpFailing(
+                update, [&] { fault.Arm(disk.Path().string(), {}); }, "Input/output error");
+            EXPECT_EQ("Unable to read " + fault.Struck() + ": Input/output error", told);
+        }
+        {
+            SCOPED_TRACE("everything on the disk removed");
+            backUpFailing(
+                update,
+                [&] {
+                    for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+                        std::filesystem::remove_all(entry.path());
+                },
+                "No such file or directory");
+        }
+        if (update) {
+            SCOPED_TRACE("a copy kept from the older archive removed");
+            // Named as the archive names it (a case-blind disk may list it otherwise).
+            std::string kept;
+            for (const std::string& entry : Entries(older))
+                if (entry.rfind("Samp Lib/Bank A/Sample 1.", 0) == 0)
+                    kept = Str(BackupFeature().GetWorkingFolder()) + "/" + entry;
+            ASSERT_FALSE(kept.empty());
+            const std::string told = backUpFailing(
+                update, [&] { EXPECT_TRUE(std::filesystem::remove(kept)) << kept; },
+                "No such file or directory");
+            EXPECT_EQ("Unable to read " + kept + ": No such file or directory", told);
+        }
+    }
+    script.answers = {wxID_OK};
+    RunBackup(older);
+    EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    if (disk.IsMount()) {
+        SCOPED_TRACE("the disk unmounted, an update");
+        olderBytes = ReadRawFile(Str(older));
+        newerSample();
+        backUpFailing(
+            true, [&] { disk.Pull(); }, "No such file or directory");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, FetchedCopyTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, FetchedCopyTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, FetchedCopyTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, FetchedCopyTest, ::testing::Values(EDisk::Ntfs));
 
 } // namespace
 } // namespace FeatureTest

@@ -3,6 +3,7 @@
 // and put back into the instrument in the bank the user chooses.
 #include "feature_fixture.h"
 #include "raw_zip.h"
+#include "read_back_faults.h"
 
 #include "kestor/filemanager/local_file.h"
 #include "kestor/filestream/backup_tools.h"
@@ -581,7 +582,30 @@ TEST_F(BundleTest, MissingDependenciesOfAnUpload)
 // its files dated on odd seconds (which FAT keeps to two): every file
 // reaches the instrument with its content and the date the bundle gives it,
 // whatever the disk kept of the unpacked file's.
-class BundleOnEveryDiskTest : public COnEveryDisk<BundleTest> {};
+class BundleOnEveryDiskTest : public COnEveryDisk<BundleTest> {
+protected:
+    // The instrument without Program 1 and the sample it uses, so that a
+    // download of its bundle (UploadFirstProgram) would change it.
+    void WithoutFirstProgram(const VeskSim::SInstrument& instrument)
+    {
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            instrument.flash->Partitions()
+                .at(static_cast<std::size_t>(PartitionIndex("Program")))
+                .files.erase({0, 0});
+            SimSamples(instrument).files.erase({0, 0});
+        });
+    }
+    // A download refused before anything was sent: the instrument as it
+    // was, no file made on it, the job ended and the file manager free.
+    void ExpectNothingSent(const VeskSim::SInstrument& instrument, const FlashSnapshot& before)
+    {
+        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
+        const std::vector<std::string> sent = Transcript(instrument.path);
+        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
+        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+        EXPECT_FALSE(manager->IsLocked());
+    }
+};
 
 TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
 {
@@ -641,17 +665,11 @@ TEST_P(BundleOnEveryDiskTest, ADownloadGivesEveryFileTheDateOfTheBundle)
 TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSent)
 {
     const VeskSim::SInstrument instrument = ConnectFilled(46);
-    const std::int32_t program = PartitionIndex("Program");
     const wxString bundle = UploadFirstProgram("Whole");
     ASSERT_FALSE(HasFailure());
     const std::vector<SRawEntry> entries = UnpackedEntries(bundle, scratch / "unpacked");
     const auto temporary = WorkIn(instrument, disk.Path());
-    // The instrument without the program and the sample it uses, so that a
-    // download would change it.
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        instrument.flash->Partitions().at(static_cast<std::size_t>(program)).files.erase({0, 0});
-        SimSamples(instrument).files.erase({0, 0});
-    });
+    WithoutFirstProgram(instrument);
     const FlashSnapshot before = Snapshot(instrument);
     struct SCase {
         const char* what;
@@ -686,11 +704,7 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOfADamagedFileIsRefusedBeforeAnythingIsSe
                                      "\" is damaged: its content does not match the checksum of its "
                                      "header.\n"},
             progress.errors);
-        EXPECT_TRUE(before == Snapshot(instrument)) << "nothing sent";
-        const std::vector<std::string> sent = Transcript(instrument.path);
-        EXPECT_EQ(0, std::count(sent.begin(), sent.end(), "> 12:10")) << "no file created";
-        EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
-        EXPECT_FALSE(manager->IsLocked());
+        ExpectNothingSent(instrument, before);
     }
     DownloadToFirstPlace(instrument, bundle);
     EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
@@ -761,6 +775,67 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOverAHalfWrittenProgramAndSampleReplacesT
         EXPECT_EQ(Describe(before), Describe(Snapshot(instrument)));
         EXPECT_TRUE(before == Snapshot(instrument)) << "both as the bundle holds them";
         EXPECT_EQ(CBundle::STATE_IDLE, BundleFeature().GetState());
+    }
+}
+
+// The disk of the working folders fails as the download checks the files
+// it unpacked, before anything is sent: the first read of the first file
+// checked fails once (a stick's contact that comes back), everything on the
+// disk is removed then (as on a stick pulled), or, where the disk is a file
+// system mounted for the test, it is unmounted then. The download names
+// that file and the system's reason and sends nothing; the bundle
+// downloads whole while the disk stays.
+TEST_P(BundleOnEveryDiskTest, ADiskThatFailsWhileTheFilesAreCheckedIsNamedWithTheSystemsReason)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    const wxString bundle = UploadFirstProgram("Whole");
+    ASSERT_FALSE(HasFailure());
+    const auto temporary = WorkIn(instrument, disk.Path());
+    const std::string working = Str(BundleFeature().GetTempFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string() + "/", 0)) << working;
+    WithoutFirstProgram(instrument);
+    auto download = [&] { DownloadToFirstPlace(instrument, bundle); };
+    VeskTest::CFailsOnce fault;
+    // The download, the disk failing so as the check opens its first file.
+    auto downloadFailing = [&](const VeskTest::CFailsOnce::SFault& failing, const std::string& reason) {
+        const FlashSnapshot before = Snapshot(instrument);
+        fault.Arm(working, failing);
+        download();
+        const std::string struck = fault.Struck();
+        ASSERT_FALSE(struck.empty()) << "no file was checked";
+        EXPECT_EQ("Unable to download program bundle " + Str(bundle), LastStatus()) << ErrorsText();
+        EXPECT_EQ(std::vector<std::string>{"[Bundle Download Failed] The bundle " + Str(bundle) +
+                                           " cannot be downloaded; nothing was sent to the instrument.\n\n"
+                                           "Unable to read " +
+                                           struck + ": " + reason + "\n"},
+                  progress.errors);
+        ExpectNothingSent(instrument, before);
+    };
+    using EAt = VeskTest::CFailsOnce::EAt;
+    {
+        SCOPED_TRACE("a read fails once");
+        downloadFailing({}, "Input/output error");
+    }
+    {
+        SCOPED_TRACE("everything on the disk removed");
+        VeskTest::CFailsOnce::SFault removed;
+        removed.at = EAt::Nothing;
+        removed.action = [&](const std::string&) {
+            for (const auto& entry : std::filesystem::directory_iterator(disk.Path()))
+                std::filesystem::remove_all(entry.path());
+        };
+        downloadFailing(removed, "No such file or directory");
+    }
+    download();
+    EXPECT_EQ("Bundle downloaded successfully.", LastStatus()) << ErrorsText();
+    EXPECT_TRUE(Snapshot(instrument).at("Program").count("0:0"));
+    if (disk.IsMount()) {
+        SCOPED_TRACE("the disk unmounted");
+        WithoutFirstProgram(instrument);
+        VeskTest::CFailsOnce::SFault pulled;
+        pulled.at = EAt::Nothing;
+        pulled.action = [&](const std::string&) { disk.Pull(); };
+        downloadFailing(pulled, "No such file or directory");
     }
 }
 

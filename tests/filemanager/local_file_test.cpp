@@ -3,8 +3,12 @@
 // paths and folders, without the systems' clutter, sorted, and their common
 // folder.
 #include "fm_fixture.h"
+#include "read_back_faults.h"
 
 #include "kestor/filestream/meta_data.h"
+
+#include <cerrno>
+#include <functional>
 
 namespace FmTest {
 namespace {
@@ -95,6 +99,96 @@ TEST_F(LocalFile, InstrumentFilesAreThoseInTheInstrumentsContainers)
         EXPECT_FALSE(file->IsVerified());
     }
     EXPECT_FALSE(CLocalFile::IsInstrumentStreamType(0));
+}
+
+// The system's reason of a failed opening or read of the file is kept
+// wherever it failed, also for a fault that passes (a stick's contact that
+// comes back): the opening as its stream resumes, the read of its header
+// by its stream once the look at its container has passed.
+TEST_F(LocalFile, AFailedOpeningOrReadKeepsTheSystemsReason)
+{
+    using EAt = VeskTest::CFailsOnce::EAt;
+    const auto path = WriteInstrumentFile(dir.Path(), "Pad.vsmp4", "vsmp", 3000, 3, 400);
+    VeskTest::CFailsOnce fault;
+    {
+        SCOPED_TRACE("the opening as its stream resumes");
+        CLocalFilePtr file = CLocalFile::Create(Wx(path));
+        std::int32_t result = -1;
+        file->GetMetaData(&result);
+        ASSERT_EQ(0, result);
+        VeskTest::CFailsOnce::SFault opening;
+        opening.at = EAt::Opening;
+        fault.Arm(path.string(), opening);
+        file->GetStream(&result, true);
+        EXPECT_EQ(path.string(), fault.Struck());
+        EXPECT_EQ(10, result);
+        EXPECT_EQ(EIO, file->GetSystemError());
+    }
+    {
+        SCOPED_TRACE("the read of its header by its stream");
+        CLocalFilePtr file = CLocalFile::Create(Wx(path));
+        VeskTest::CFailsOnce::SFault read;
+        read.opening = 2;
+        fault.Arm(path.string(), read);
+        std::int32_t result = -1;
+        file->GetMetaData(&result);
+        EXPECT_EQ(path.string(), fault.Struck());
+        EXPECT_EQ(11, result);
+        EXPECT_EQ(EIO, file->GetSystemError());
+    }
+}
+
+// A file that CheckWhole does not find whole: where its disk does not give
+// it, the disk's failure (DiskFailure): the reason its failed read carried,
+// for a fault that passes (its first read, the look at its container); where
+// none was carried (a file in no container), what reading it through again
+// meets (its disk gone then). A file that reads through is not whole for
+// itself (a file in no container, one whose content does not match its
+// header's checksum): no disk's failure.
+TEST_F(LocalFile, AFileNotWholeForItsDiskIsToldFromOneNotWholeForItself)
+{
+    using EAt = VeskTest::CFailsOnce::EAt;
+    const auto whole = WriteInstrumentFile(dir.Path(), "Pad.vsmp4", "vsmp", 3000, 3, 400);
+    const auto damaged = WriteInstrumentFile(dir.Path(), "Broken.vsmp4", "vsmp", 3000, 4, 400);
+    Bytes bytes = ReadBytes(damaged);
+    bytes[100] ^= 0xFF;
+    WriteBytes(damaged, bytes);
+    const auto none = dir / "Notes.vsmp4";
+    WriteBytes(none, Bytes(100, 'n'));
+    VeskTest::CFailsOnce fault;
+    const struct {
+        const char* what;
+        std::filesystem::path path;
+        std::function<void()> before; // the disk, as it is checked
+        std::function<void()> after;  // then
+        CLocalFile::EWhole found;
+        int diskFailure;
+    } cases[] = {
+        {"its first read fails once", whole, [&] { fault.Arm(whole.string(), {}); }, nullptr,
+         CLocalFile::WHOLE_NO_HEADER, EIO},
+        {"in no container, its disk gone then", none, nullptr,
+         [&] {
+             VeskTest::CFailsOnce::SFault opening;
+             opening.at = EAt::Opening;
+             opening.error = ENOTCONN;
+             fault.Arm(none.string(), opening);
+         },
+         CLocalFile::WHOLE_NO_CONTAINER, ENOTCONN},
+        {"in no container", none, nullptr, nullptr, CLocalFile::WHOLE_NO_CONTAINER, 0},
+        {"its content damaged", damaged, nullptr, nullptr, CLocalFile::WHOLE_DAMAGED, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CLocalFilePtr file = CLocalFile::Create(Wx(c.path));
+        if (c.before)
+            c.before();
+        EXPECT_EQ(c.found, file->CheckWhole());
+        if (c.after)
+            c.after();
+        EXPECT_EQ(c.diskFailure, file->DiskFailure());
+        if (c.before || c.after)
+            EXPECT_EQ(c.path.string(), fault.Struck());
+    }
 }
 
 TEST_F(LocalFile, HandlesCountTheirFileAndTheNullFileNeverGoes)

@@ -1,6 +1,7 @@
 // CBIN and CVBP containers: byte layouts, damaged headers, checksums, the
 // opener that recognises them, and the CBIN writer's failures.
 #include "file_bytes.h"
+#include "read_back_faults.h"
 #include "test_support.h"
 
 #include "kestor/filestream/container_streams.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -393,6 +395,57 @@ TEST(OpenFileStream, RecognisesContainersAndConverts)
     SOpened none = Open(dir / "none.wav", missing);
     EXPECT_EQ(none.code, 15u);
     EXPECT_EQ(none.stream, nullptr);
+}
+
+// A read of the file fails once as it opens with its checksum verified (a
+// stick's contact that comes back): the look at its container, the read of
+// its header by its stream, or a read in the middle of its content. Each is
+// a read failure with the system's reason, never a file without a
+// container, a header error or a checksum that does not match; the file
+// opens whole once its reads pass.
+TEST(OpenFileStream, AReadThatFailsIsAReadFailureWithTheSystemsReason)
+{
+    VeskTest::CScratchDir dir;
+    const fs::path cbin = dir / "s.vsmp";
+    WriteFile(cbin, MakeCBIN(1, "vsmp", 2, 3, 0, 5, Pattern(20000)));
+    const fs::path cvbp = dir / "b.vbp";
+    WriteFile(cvbp, MakeCVBP(0x0450, 0x0450, 2, 1, 3, Pattern(20000)));
+    const struct {
+        const char* what;
+        fs::path path;
+        int opening;        // 1: the look at its container, 2: its stream
+        std::uint64_t from; // the read's position (0: the first read)
+    } cases[] = {
+        {"a CBIN file's look at its container", cbin, 1, 0},
+        {"a CBIN file's header", cbin, 2, 0},
+        {"a CBIN file's content", cbin, 2, 10000},
+        {"a CVBP file's look at its container", cvbp, 1, 0},
+        {"a CVBP file's header", cvbp, 2, 0},
+        {"a CVBP file's content", cvbp, 2, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VeskTest::CFailsOnce fault;
+        VeskTest::CFailsOnce::SFault read;
+        read.opening = c.opening;
+        read.from = c.from;
+        fault.Arm(c.path.string(), read);
+        CMetaData meta;
+        Kestor::Stream::IInput* raw = nullptr;
+        int systemError = 0;
+        const uint32_t code = OpenFileStream(Wx(c.path), raw, &meta, IConvert::GetDefault(), 0, &systemError);
+        const std::unique_ptr<Kestor::Stream::IInput> stream(raw);
+        EXPECT_EQ(c.path.string(), fault.Struck());
+        EXPECT_EQ(11u, code);
+        EXPECT_EQ(EIO, systemError);
+        if (const auto* file = dynamic_cast<const CVeskFileInputStreamBase*>(raw))
+            EXPECT_EQ(11u, file->GetError());
+        CMetaData whole;
+        const SOpened again = Open(c.path, whole);
+        EXPECT_EQ(0u, again.code);
+        ASSERT_NE(nullptr, again.file());
+        EXPECT_NE(0, again.file()->GetStreamType());
+    }
 }
 
 // The CRC-32 of the header is taken while the payload is written: writes that

@@ -1,10 +1,13 @@
 // The stream of a file without a container.
 #include "file_bytes.h"
+#include "read_back_faults.h"
 #include "test_support.h"
 
 #include "kestor/filestream/file_streams.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace Kestor::FileStream;
 using namespace FileStreamTest;
@@ -76,4 +79,25 @@ TEST(PlainStream, ReadSuspendResumeAndEnd)
     stream.Suspend();
     std::filesystem::remove(dir / "a.vbp");
     EXPECT_EQ(stream.Resume(), 10u);
+}
+
+// A file whose status cannot be read as it is opened (its disk fails then)
+// does not open, and tells the system's reason; it opens once that passes.
+TEST(BufferedFile, AStatusThatCannotBeReadAsItOpensFailsTheOpening)
+{
+    VeskTest::CScratchDir dir;
+    const std::filesystem::path path = dir / "a.vbp";
+    WriteFile(path, Pattern(64));
+    VeskTest::CFailsOnce fault;
+    VeskTest::CFailsOnce::SFault status;
+    status.at = VeskTest::CFailsOnce::EAt::Status;
+    fault.Arm(path.string(), status);
+    CBufferedFile file;
+    EXPECT_FALSE(file.Open(Wx(path), "rb"));
+    EXPECT_EQ(path.string(), fault.Struck());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(EIO, file.GetSystemError());
+    EXPECT_TRUE(file.Open(Wx(path), "rb"));
+    EXPECT_EQ(0, file.GetSystemError());
+    EXPECT_EQ(64, file.GetLength());
 }

@@ -1,6 +1,7 @@
 #include "kestor/base/safe_file_writer.h"
 
 #include "fake_file_calls.h"
+#include "read_back_faults.h"
 #include "test_mounts.h"
 #include "test_support.h"
 
@@ -567,6 +568,118 @@ TEST(SafeFileWriter, AFileWhoseLengthOnTheDiskIsNotAsWrittenIsNotCommitted)
             EXPECT_EQ(c.kept, committed);
             EXPECT_EQ(c.kept ? 0 : CSafeFileWriter::NOT_KEPT, writer.GetError());
             EXPECT_EQ(c.kept ? writing.holds : std::string("older"), ReadAll(target));
+            EXPECT_EQ(std::set<std::string>{}, Temporaries(folder.path));
+        }
+    }
+}
+
+// A file with bytes written over bytes it had, whose read-back (which reads
+// those bytes from the disk) fails: the status of the file read back cannot
+// be read, or its read fails (a stick whose contact fails). The commit
+// fails with the system's reason, never as a disk that did not keep what
+// was written, and the older file stays with no temporary file beside it.
+// On every file system here.
+TEST(SafeFileWriter, ARewrittenFileWhoseReadBackFailsIsToldWithTheSystemsReason)
+{
+    using EAt = VeskTest::CFailsOnce::EAt;
+    VeskTest::CScratchDir scratch;
+    const CFolderOnEveryFileSystem systems(scratch);
+    const SWriting& writing = Writings()[1];
+    ASSERT_TRUE(writing.again);
+    VeskTest::CFailsOnce fault;
+    for (const auto& folder : systems.Folders()) {
+        const fs::path target = folder.path / "Strings.vsmp3";
+        for (const EAt at : {EAt::Status, EAt::Read}) {
+            SCOPED_TRACE(folder.what + (at == EAt::Status ? ", its status" : ", its read"));
+            WriteAll(target, "older");
+            VeskTest::CFailsOnce::SFault failing;
+            failing.at = at;
+            failing.error = ENOTCONN;
+            failing.readBack = true;
+            fault.Arm(folder.path.string(), failing);
+            CSafeFileWriter writer;
+            ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()));
+            Write(writer, writing.steps);
+            EXPECT_FALSE(writer.Commit());
+            EXPECT_FALSE(fault.Struck().empty()) << "nothing was read back";
+            EXPECT_EQ(ENOTCONN, writer.GetError());
+            EXPECT_EQ("older", ReadAll(target));
+            EXPECT_EQ(std::set<std::string>{}, Temporaries(folder.path));
+        }
+    }
+}
+
+namespace {
+// While the object lives: as a writer makes its file (under the name it
+// makes it under, ".NAME.NewPID.TAG_N"), the names it would work under next
+// (".NAME.tmpPID.TAG_M", M from N + 1 on, as it counts its names) are made
+// first by someone else; and, where `cannotRefuse`, the file system cannot
+// refuse to replace a file as it renames one (a share whose server does
+// not, FUSE file systems whose daemons do not where the kernel does not see
+// the name taken).
+class CWorkingNamesTaken : public VeskTest::CFakeFileCalls {
+public:
+    explicit CWorkingNamesTaken(bool cannotRefuse) : m_cannotRefuse(cannotRefuse) {}
+
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        const fs::path made(path);
+        const std::string name = made.filename().string();
+        const bool making = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+        if (const std::size_t mark = name.find(".New"), counter = name.rfind('_');
+            making && taken.empty() && mark != std::string::npos && counter != std::string::npos) {
+            const std::uint64_t n = std::stoull(name.substr(counter + 1));
+            for (std::uint64_t m = n + 1; m <= n + 3; ++m) {
+                const fs::path other = made.parent_path() /
+                                       (name.substr(0, mark) + ".tmp" +
+                                        name.substr(mark + 4, counter - mark - 4) + "_" + std::to_string(m));
+                WriteAll(other, "another's");
+                taken.push_back(other);
+            }
+        }
+        return CFakeFileCalls::Open(path, flags, mode);
+    }
+    int RenameNoReplace(const char* from, const char* to) override
+    {
+        if (!m_cannotRefuse)
+            return CFakeFileCalls::RenameNoReplace(from, to);
+        errno = EINVAL;
+        return -1;
+    }
+
+    std::vector<fs::path> taken;
+
+private:
+    const bool m_cannotRefuse;
+};
+} // namespace
+
+// The names a writer would work under next are there already (made by
+// someone else as it makes its file): it works under another name and
+// commits, and never replaces those files, on every file system here, also
+// where the file system cannot refuse to replace a file as it renames one
+// (where the writer takes a name by making a file of it first).
+TEST(SafeFileWriter, AWorkingNameThatIsThereAlreadyIsNeverReplaced)
+{
+    VeskTest::CScratchDir scratch;
+    const CFolderOnEveryFileSystem systems(scratch);
+    for (const auto& folder : systems.Folders()) {
+        for (const bool cannotRefuse : {false, true}) {
+            SCOPED_TRACE(folder.what + (cannotRefuse ? ", which cannot refuse to replace a file" : ""));
+            const fs::path target = folder.path / "Song.vsmpproj";
+            WriteAll(target, "older");
+            CWorkingNamesTaken names(cannotRefuse);
+            CSafeFileWriter writer;
+            ASSERT_EQ(CSafeFileWriter::EOpen::Ok, writer.Open(target.string()))
+                << std::strerror(writer.GetError());
+            ASSERT_TRUE(writer.Write("newer"));
+            ASSERT_TRUE(writer.Commit()) << std::strerror(writer.GetError());
+            EXPECT_EQ("newer", ReadAll(target));
+            ASSERT_EQ(3u, names.taken.size());
+            for (const fs::path& other : names.taken) {
+                EXPECT_EQ("another's", ReadAll(other)) << other;
+                fs::remove(other);
+            }
             EXPECT_EQ(std::set<std::string>{}, Temporaries(folder.path));
         }
     }

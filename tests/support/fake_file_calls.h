@@ -26,6 +26,10 @@ public:
     int Open(const char* path, int flags, mode_t mode) override { return m_next->Open(path, flags, mode); }
     std::FILE* OpenStream(const char* path, const char* mode) override { return m_next->OpenStream(path, mode); }
     std::FILE* OpenReadBack(const char* path) override { return m_next->OpenReadBack(path); }
+    int RenameNoReplace(const char* from, const char* to) override
+    {
+        return m_next->RenameNoReplace(from, to);
+    }
     int Stat(std::FILE* stream, struct stat* status) override { return m_next->Stat(stream, status); }
     std::size_t Write(std::FILE* stream, const void* data, std::size_t size) override
     {

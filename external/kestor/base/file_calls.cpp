@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,6 +35,11 @@ std::FILE* CSystemFileCalls::OpenStream(const char* path, const char* mode)
 std::FILE* CSystemFileCalls::OpenReadBack(const char* path)
 {
     return OpenStream(path, "rb");
+}
+
+int CSystemFileCalls::RenameNoReplace(const char* from, const char* to)
+{
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
 int CSystemFileCalls::Stat(std::FILE* stream, struct stat* status)

@@ -4,7 +4,8 @@
 // system's calls are the default. A test installs calls of its own that hand
 // each call on to the system's and make the disk fail at the moment the
 // test plays (a stick pulled as a file is read back, a FUSE daemon that ends
-// after some chunks, a sweep of another process that takes a new file).
+// after some chunks, a sweep of another process that takes a new file, a
+// share that cannot refuse to replace a file as it renames one).
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,11 @@ public:
     // Opens the file a read-back reads (a synced temporary file) for
     // reading, as OpenStream(path, "rb").
     virtual std::FILE* OpenReadBack(const char* path) = 0;
+    // renameat2(2) with RENAME_NOREPLACE of the file a writer made to the
+    // name it works under: 0, or -1 with errno set (EEXIST where the name
+    // is taken; EINVAL, ENOSYS or EOPNOTSUPP where the file system cannot
+    // refuse to replace a file).
+    virtual int RenameNoReplace(const char* from, const char* to) = 0;
     // fstat(2) of the file a stream opened by these calls reads or writes:
     // 0, or -1 with errno set.
     virtual int Stat(std::FILE* stream, struct stat* status) = 0;
@@ -49,6 +55,7 @@ public:
     int Open(const char* path, int flags, mode_t mode) override;
     std::FILE* OpenStream(const char* path, const char* mode) override;
     std::FILE* OpenReadBack(const char* path) override;
+    int RenameNoReplace(const char* from, const char* to) override;
     int Stat(std::FILE* stream, struct stat* status) override;
     std::size_t Write(std::FILE* stream, const void* data, std::size_t size) override;
     bool ProcessRuns(pid_t pid) override;

@@ -318,7 +318,7 @@ std::string TakeWorkingName(const std::string& made, const std::string& at, cons
         const std::string working =
             at + TemporaryName(target, ::getpid(), tag, NextCounter(), EName::Working);
         if (!reserve) {
-            if (::renameat2(AT_FDCWD, made.c_str(), AT_FDCWD, working.c_str(), RENAME_NOREPLACE) == 0)
+            if (FileCalls().RenameNoReplace(made.c_str(), working.c_str()) == 0)
                 return working;
             if (errno == EEXIST)
                 continue;

@@ -82,17 +82,16 @@ bool CBackup::MakeEmpty(Kestor::FileSystem::CTempFolder& folder, const wxString&
     return false;
 }
 
-void CBackup::TellWorkingFolderFailure(const wxString& status, const wxString& detail, bool read)
+void CBackup::TellWorkingFolderFailure(const wxString& status, const wxString& detail, EWorkingFolder what)
 {
     GetHost().SetStatusText(this, wxString::Format("Backup not completed: %s", status));
-    GetHost().ShowError(this,
-                        (read
-                             ? "The files kept from the older backup archive cannot be read in the working "
-                               "folder of the backup.\n\n"
-                             : "The files of the instrument cannot be written into the working folder of the "
-                               "backup.\n\n") +
-                            detail,
-                        "Backup Failed");
+    const wxString failed =
+        what == EWorkingFolder::KeptRead ? "The files kept from the older backup archive cannot be read in "
+                                           "the working folder of the backup."
+        : what == EWorkingFolder::Read
+            ? "The files of the instrument cannot be read in the working folder of the backup."
+            : "The files of the instrument cannot be written into the working folder of the backup.";
+    GetHost().ShowError(this, failed + "\n\n" + detail, "Backup Failed");
 }
 
 void CBackup::FinishFolder()
@@ -483,6 +482,14 @@ void CBackup::FinishBackup()
     bool lacking = false;
     wxString damaged;
     const wxString renamed = PlaceFiles(packed, lacking, damaged);
+    if (!m_diskFailure.empty()) {
+        // Nothing is written; an older archive stays as it was.
+        TellWorkingFolderFailure(m_diskFailure, m_diskFailure, EWorkingFolder::Read);
+        GetHost().SetProgress(this, SProgressInfo{});
+        m_archivePath.clear();
+        FinishFolder();
+        return;
+    }
     const wxString notKept = renamed + damaged;
     // What the user can do: rename the files whose names cannot come back;
     // put whole files in place of those the instrument does not hold whole.
@@ -739,7 +746,8 @@ std::uint32_t CBackup::BuildUploadList(std::uint32_t partition, bool whole,
                              Kestor::FileManager::Util::ReadFailureText(copied, unread);
                 if (!failed.empty()) {
                     // Told as a read, but where the copy could not be written.
-                    TellWorkingFolderFailure(failed, failed, reason == 0);
+                    TellWorkingFolderFailure(
+                        failed, failed, reason == 0 ? EWorkingFolder::KeptRead : EWorkingFolder::Written);
                     return RESULT_LOCAL_FILE_ERROR;
                 }
                 if (!damaged) {

@@ -205,7 +205,9 @@ private:
     // another name is in it). Files left out as the instrument does not
     // hold them in order (their status words), or as their copies did not
     // arrive whole (CLocalFile::CheckWhole), are told in lines of their own,
-    // in damaged.
+    // in damaged. A copy received or kept that the working folder's disk
+    // does not give (CLocalFile::DiskFailure) ends the placing: the file
+    // and the system's reason are the job's failure there (m_diskFailure).
     wxString PlaceFiles(wxArrayString& packed, bool& lacking, wxString& damaged);
     // Empties the working folder; when it cannot be made, the user is told
     // in a box of that caption, and false.
@@ -213,10 +215,13 @@ private:
     // The same for a folder of the job (the working folder, the staging one).
     bool MakeEmpty(Kestor::FileSystem::CTempFolder& folder, const wxString& caption);
     // A backup that ends as the files of the instrument could not be written
-    // into its working folder (or, read, the files kept from the older
-    // archive could not be read there): the status text, and the box with
-    // what failed there (the folder or file, and the reason).
-    void TellWorkingFolderFailure(const wxString& status, const wxString& detail, bool read = false);
+    // into its working folder, or, read there, the files kept from the older
+    // archive, or those that are to go into the archive (received or kept),
+    // could not be read there: the status text, and the box with what failed
+    // there (the folder or file, and the reason).
+    enum class EWorkingFolder { Written, KeptRead, Read };
+    void TellWorkingFolderFailure(const wxString& status, const wxString& detail,
+                                  EWorkingFolder what = EWorkingFolder::Written);
     // The bank a folder of the working folder stands for: the one "meta.xml"
     // names, else BankBySafeName; -1 when none.
     std::int32_t BankOfFolder(const CPartition& partition, const wxString& folder) const;
@@ -302,7 +307,8 @@ private:
     bool m_failed = false;
     wxString m_statusText = "Success";
     // The first failure of the job on the computer's disk (an upload that
-    // could not be written), for the failure box.
+    // could not be written, a copy that could not be read), for the failure
+    // box.
     wxString m_diskFailure;
     bool m_update = false;
     SBackupParams m_params;

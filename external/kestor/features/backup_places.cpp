@@ -21,6 +21,7 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <set>
 
@@ -391,9 +392,20 @@ wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking, wxString& dam
             continue;
         }
         const wxString& source = sources[location];
-        if (source.empty() || !Kestor::FileSystem::FileExists(source)) {
+        // A copy received or kept that the working folder's disk does not
+        // give (a stick pulled, reads that fail) ends the job there, named
+        // with the system's reason: it is the disk's failure, not the file's.
+        auto unreadable = [&](int error) {
+            m_diskFailure = "Unable to read " + source + ": " + wxSysErrorMsgStr(error);
+            return told;
+        };
+        if (source.empty()) {
             tell(location, "not kept: it was not received");
             continue;
+        }
+        if (!Kestor::FileSystem::FileExists(source)) {
+            const int error = Util::ReadThroughError(source);
+            return unreadable(error != 0 ? error : ENOENT);
         }
         if (arrivals[source] > 1) {
             tell(location, "not kept: another file was received under the same name");
@@ -406,6 +418,8 @@ wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking, wxString& dam
             const CLocalFilePtr copy = CLocalFile::Create(source);
             const CLocalFile::EWhole whole = copy->CheckWhole();
             if (whole != CLocalFile::WHOLE) {
+                if (const int error = copy->DiskFailure(); error != 0)
+                    return unreadable(error);
                 const wxString why =
                     whole == CLocalFile::WHOLE_DAMAGED
                         ? wxString("is damaged: its content does not match the checksum of its header")

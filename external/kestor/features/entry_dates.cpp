@@ -2,14 +2,24 @@
 
 #include "kestor/zip/archive.h"
 
+#include <wx/log.h>
+
 namespace Kestor::FileManager::Feature {
 
-wxString UnpackedFileProblem(const CLocalFilePtr& file, const wxString& entry)
+wxString UnpackedFileProblem(const CLocalFilePtr& file, const wxString& entry, int* diskError)
 {
-    const wxString shown = "\"" + Kestor::Zip::CArchive::ShowName(entry) + "\"";
-    switch (file->CheckWhole()) {
-    case CLocalFile::WHOLE:
+    if (diskError)
+        *diskError = 0;
+    const CLocalFile::EWhole whole = file->CheckWhole();
+    if (whole == CLocalFile::WHOLE)
         return wxString();
+    if (const int error = file->DiskFailure(); error != 0) {
+        if (diskError)
+            *diskError = error;
+        return "Unable to read " + file->GetFullPath() + ": " + wxSysErrorMsgStr(error) + "\n";
+    }
+    const wxString shown = "\"" + Kestor::Zip::CArchive::ShowName(entry) + "\"";
+    switch (whole) {
     case CLocalFile::WHOLE_NO_CONTAINER:
         return "The archive entry " + shown + " is not an instrument file.\n";
     case CLocalFile::WHOLE_DAMAGED:

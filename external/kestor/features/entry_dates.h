@@ -21,10 +21,14 @@ namespace Kestor::FileManager::Feature {
 // Why a file unpacked from an archive, from the entry of that name ("/"
 // between folders), cannot be sent to the instrument: its header or content
 // cannot be read, it is no instrument file, or its content does not match
-// its header's checksum (CLocalFile::CheckWhole); empty when it can. Every
-// job that sends the files of an archive to the instrument asks it of each
-// before anything on the instrument changes.
-wxString UnpackedFileProblem(const CLocalFilePtr& file, const wxString& entry);
+// its header's checksum (CLocalFile::CheckWhole); empty when it can. Where
+// the disk of the folder it was unpacked into does not give it
+// (CLocalFile::DiskFailure), whatever the check found, the file and the
+// system's reason ("Unable to read PATH: REASON"), and diskError (when
+// given) holds the error number; else 0. Every job that sends the files of
+// an archive to the instrument asks it of each before anything on the
+// instrument changes.
+wxString UnpackedFileProblem(const CLocalFilePtr& file, const wxString& entry, int* diskError = nullptr);
 
 class CEntryDates {
 public:

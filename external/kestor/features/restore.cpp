@@ -10,7 +10,6 @@
 #include "kestor/features/meta_xml.h"
 #include "kestor/filemanager/file_compare.h"
 #include "kestor/filemanager/partition.h"
-#include "kestor/filestream/backup_tools.h"
 #include "kestor/filestream/stream_errors.h"
 #include "kestor/product/partition.h"
 #include "kestor/product/product_base.h"
@@ -269,19 +268,15 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         return RESULT_UNKNOWN;
     };
     // A file the check cannot take: where the working folder's disk does not
-    // give it (a stick pulled, its folder removed, reads that fail), the
-    // restore ends naming it with the system's reason, as the archive may be
-    // whole; else the archive is not valid for that reason.
-    auto refuse = [&](const CLocalFilePtr& file, const wxString& reason) {
+    // give it (a stick pulled, its folder removed, reads that fail: the
+    // system's error number, CLocalFile::DiskFailure), the restore ends
+    // naming it with the system's reason, as the archive may be whole; else
+    // the archive is not valid for that reason.
+    auto refuse = [&](const CLocalFilePtr& file, int diskError, const wxString& reason) {
         file->Close();
-        const wxString path = file->GetFullPath();
-        // The reason of the read that failed where it gave one, else what
-        // reading the file through again meets.
-        int error = file->GetSystemError();
-        if (error == 0)
-            error = Kestor::FileManager::Util::ReadThroughError(path);
-        if (error != 0) {
-            const wxString failed = "Unable to read " + path + ": " + wxSysErrorMsgStr(error);
+        if (diskError != 0) {
+            const wxString failed =
+                "Unable to read " + file->GetFullPath() + ": " + wxSysErrorMsgStr(diskError);
             GetHost().SetStatusText(this, "Restore not completed: " + failed);
             GetHost().ShowError(this,
                                 "The files of the backup archive " + m_archiveName +
@@ -332,13 +327,15 @@ std::uint32_t CBackup::CheckRestorePartition(std::uint32_t partition, bool whole
         GetUI().Yield();
         if (Interrupted(STATE_RESTORE_SYNC))
             return RESULT_CANCELLED;
-        if (const wxString problem = UnpackedFileProblem(file, ArchiveEntryOf(file->GetFullPath()));
+        int diskError = 0;
+        if (const wxString problem =
+                UnpackedFileProblem(file, ArchiveEntryOf(file->GetFullPath()), &diskError);
             !problem.empty())
-            return refuse(file, problem);
+            return refuse(file, diskError, problem);
         SFileLocation target;
         std::uint32_t size = 0;
         if (ReadLocalLocation(file, partition, target, size) != RESULT_SUCCESS)
-            return refuse(file, file->GetOpenErrorText());
+            return refuse(file, file->DiskFailure(), file->GetOpenErrorText());
         headerBanks.push_back(target.bank);
         // A header without a place of this partition (a model's own numbering
         // of banks, or none) leaves the place to the file manager.

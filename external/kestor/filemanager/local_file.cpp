@@ -1,6 +1,7 @@
 #include "kestor/filemanager/local_file.h"
 
 #include "kestor/base/file_system.h"
+#include "kestor/filestream/backup_tools.h"
 #include "kestor/filestream/container_streams.h"
 #include "kestor/filestream/file_convert.h"
 #include "kestor/filestream/file_streams.h"
@@ -123,6 +124,12 @@ CLocalFile::EWhole CLocalFile::CheckWhole()
     if (result == STREAM_CHECKSUM_ERROR)
         return WHOLE_DAMAGED;
     return result == 0 ? WHOLE : WHOLE_UNREADABLE;
+}
+
+int CLocalFile::DiskFailure()
+{
+    Suspend();
+    return m_systemError != 0 ? m_systemError : Util::ReadThroughError(GetFullPath());
 }
 
 bool CLocalFile::IsInstrumentStreamType(int type)

@@ -64,6 +64,13 @@ public:
     // its container, and its content against its header's checksum. The
     // system's file is not held afterwards.
     EWhole CheckWhole();
+    // Once CheckWhole did not find the file whole: the system's error number
+    // where the file's disk does not give it (a stick pulled, its folder
+    // removed, reads that fail), that of the open or read that failed, else
+    // what reading the file through again meets; 0 where it reads through,
+    // so that what CheckWhole found is the file's own. The system's file is
+    // not held afterwards.
+    int DiskFailure();
     // Whether a stream of that type (Kestor::FileStream's stream types) is
     // of an instrument file.
     static bool IsInstrumentStreamType(int type);

@@ -745,6 +745,12 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
     stream = nullptr;
     if (systemError)
         *systemError = 0;
+    // A read of the file that failed (its disk's) is a read failure, however
+    // far it got: never a file without a container because its header did
+    // not arrive, nor a header error or a checksum that does not match.
+    const auto readFailed = [](CVeskFileInputStreamBase& file) {
+        return file.IsOpen() && file.GetFile().GetState() == CBufferedFile::READ_FAILED;
+    };
     int kind = 0;
     {
         CMetaData probeMeta;
@@ -759,6 +765,8 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
                 kind = 1;
             else if (CVBPFileInputStream::IsVBPStream(probe))
                 kind = 2;
+            if (readFailed(probe))
+                probe.SetError(STREAM_READ_ERROR);
         }
         if (probe.GetError() != STREAM_SUCCESS) {
             if (systemError)
@@ -774,6 +782,8 @@ uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, C
     else
         opened = new CVeskFileInputStream(path, meta);
     stream = opened;
+    if (readFailed(*opened))
+        opened->SetError(STREAM_READ_ERROR);
     if (systemError)
         *systemError = opened->GetFile().GetSystemError();
     if (opened->GetError() != STREAM_SUCCESS)

@@ -218,7 +218,10 @@ private:
 // Opens a file as the stream of its container (the caller deletes `stream`,
 // which is set whenever one was made, also with a code other than 0).
 // systemError (when given) holds the system's error number of the open or
-// read that failed, 0 when none did.
+// read that failed, 0 when none did. A read that failed on the way (the
+// look at its container, its header, its checksum) answers 11, and the
+// stream made then says so too: never a file without a container, a
+// header error or a checksum that does not match.
 uint32_t OpenFileStream(const wxString& path, Kestor::Stream::IInput*& stream, CMetaData* meta,
                         IConvert& converter, int lazy, int* systemError = nullptr);
 // The checksum the header of the instrument file at path records, once the
