@@ -314,9 +314,15 @@ void CMainFrame::SetStatus(const wxString& text, int percent)
 
 void CMainFrame::EnableUI(bool enabled)
 {
-    if (enabled != m_uiEnabled)
-        ::wxSetCursor(enabled ? wxNullCursor : *wxHOURGLASS_CURSOR);
-    m_uiEnabled = enabled;
+    if (enabled == !m_busyShown)
+        return;
+    ::wxSetCursor(enabled ? wxNullCursor : *wxHOURGLASS_CURSOR);
+    m_busyShown = !enabled;
+}
+
+bool CMainFrame::IsUIEnabled() const
+{
+    return !m_manager || !m_manager->Busy().IsBusy();
 }
 
 void CMainFrame::FocusView()
@@ -512,7 +518,7 @@ void CMainFrame::OnEncodeOnly(wxCommandEvent&)
 
 void CMainFrame::OnSelectAll(wxCommandEvent&)
 {
-    if (m_recording || !m_uiEnabled || !m_view)
+    if (m_recording || !IsUIEnabled() || !m_view)
         return;
     m_view->OnSelectAll();
     if (CApp* app = CApp::Get())

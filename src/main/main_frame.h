@@ -108,9 +108,13 @@ public:
     // The layout's menu bar, attached or not.
     wxMenuBar* GetLayoutMenuBar() const { return m_layoutMenuBar; }
 
-    // The busy lock and the recording flag.
+    // Shows the window's busy state (the project manager's CBusyState,
+    // which every job holds while it runs): the busy cursor (false) or the
+    // ordinary one (true). While it is busy the keys and the commands that
+    // start a job do nothing, and a command that ends or replaces the
+    // project waits for it to turn free (CloseProject).
     void EnableUI(bool enabled);
-    bool IsUIEnabled() const { return m_uiEnabled; }
+    bool IsUIEnabled() const;
     void SetRecording(bool recording) { m_recording = recording; }
     bool IsRecording() const { return m_recording; }
     // The keyboard focus to the view, which gives it to the page its mode
@@ -285,7 +289,9 @@ private:
     // nothing: a job takes the project's state whole, and the gesture's
     // half-made change is no part of it. Nor does one that moves the focus
     // or the selection or pastes into the focused zone (MovesFocusOrEdits):
-    // a gesture changes only what it was pressed on.
+    // a gesture changes only what it was pressed on. While a job runs (the
+    // window is busy) a command that starts a save, a generate or a
+    // transfer does nothing either, as the job keys do: one job at a time.
     bool TryBefore(wxEvent& event) override;
     static bool IsJobCommand(const wxEvent& event);
     static bool MovesFocusOrEdits(const wxEvent& event);
@@ -294,7 +300,7 @@ private:
     void OnPartitionSelectionChanged(wxCommandEvent& event);
 
     CView* m_view = nullptr;
-    bool m_uiEnabled = true;
+    bool m_busyShown = false;
     bool m_recording = false;
     bool m_quitPending = false;
     bool m_closeAfterGenerate = false;

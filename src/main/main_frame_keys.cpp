@@ -197,12 +197,14 @@ bool CMainFrame::TryBefore(wxEvent& event)
     CUndoHistory* history = CUndoHistory::Get();
     if (history && history->IsGestureHeld() && (IsJobCommand(event) || MovesFocusOrEdits(event)))
         return true;
+    if (!IsUIEnabled() && IsJobCommand(event) && event.GetId() != ID_UNDO && event.GetId() != ID_REDO)
+        return true;
     return wxFrame::TryBefore(event);
 }
 
 void CMainFrame::OnKeyDown(wxKeyEvent& event)
 {
-    if (!m_uiEnabled)
+    if (!IsUIEnabled())
         return; // swallowed while busy
     const int code = event.GetKeyCode();
     if (m_view && m_view->OnKey(code, true))
@@ -297,7 +299,7 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
 
 void CMainFrame::OnKeyUp(wxKeyEvent& event)
 {
-    if (!m_uiEnabled)
+    if (!IsUIEnabled())
         return;
     const int code = event.GetKeyCode();
     if (m_view)
@@ -313,7 +315,7 @@ void CMainFrame::OnKeyUp(wxKeyEvent& event)
 
 void CMainFrame::OnArrowCommand(wxCommandEvent& event)
 {
-    if (!m_uiEnabled)
+    if (!IsUIEnabled())
         return;
     if (IsFocusInTextControl()) {
         event.Skip();

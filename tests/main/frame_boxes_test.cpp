@@ -23,6 +23,7 @@
 #include "kestor/ui/dlg_msg.h"
 #include "message_boxes.h"
 #include "own_dialogs.h"
+#include "panel/import_windows.h"
 #include "project/manager/project_manager.h"
 #include "project_ui.h"
 #include "test_mounts.h"
@@ -219,31 +220,34 @@ TEST_F(FrameBoxes, AQuestionAskedWhileABoxIsUpTakesTheBoxDownUntilItIsAnswered)
     EXPECT_TRUE(Project().IsModified());
 }
 
-// Ctrl+G in a project whose library the disk does not take; Save As is
-// opened (Shift+Ctrl+S) before the run ends, and the run's "Generate Failed"
-// is asked for while the file chooser is up. The box waits while the
-// chooser is up, and comes, alone and modal to the window, once the chooser
-// was cancelled (Escape) or answered (Return: the project is saved where
-// the chooser was).
+// Ctrl+G in a project whose library the disk does not take; IMPORT is
+// clicked before the run ends (the window takes clicks while the library is
+// made, not the job keys), and the run's "Generate Failed" is asked for
+// while the import's file chooser is up. The box waits while the chooser
+// is up, and comes, alone and modal to the window, once the chooser was
+// cancelled (Escape) or answered (a recording's path typed and Return: the
+// recording is imported).
 TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswered)
 {
     const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
     if (!disk.IsMounted())
         GTEST_SKIP() << disk.WhyNot();
     ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
-    const wxString onTheDisk = Manager().GetProjectPath();
-    // The chooser opens in this folder, which takes the library.
     fs::create_directories(m_scratch / "C");
-    m_settings->SetProjectFileDir(Path("C"));
+    VeskTest::WriteDecayingTone(In("C", "Strings E5.wav"), 0.8, 659.26, 0.5);
+    // The toolkit's file chooser for the import.
+    IImportWindows* scripted = SetImportWindows(nullptr);
+    wxWindow* import = m_simple->FindWindow(XRCID("ID_TOOL_BUTTON_IMPORT"));
+    ASSERT_NE(import, nullptr);
 
     struct SCase {
         const char* how;
-        int key;
-        bool saved;
+        bool answered;
     };
-    for (const SCase& answer : {SCase{"cancelled", WXK_ESCAPE, false}, SCase{"answered", WXK_RETURN, true}}) {
+    for (const SCase& answer : {SCase{"cancelled", false}, SCase{"answered", true}}) {
         SCOPED_TRACE(answer.how);
         m_ui.messages.clear();
+        const int samples = Project().GetStrokeCount();
         CHeldRunEnd held(*m_encode);
         ASSERT_TRUE(Press('g', [&] { return m_encode->GetRunState() != CTabEncode::kIdle; }));
         ASSERT_TRUE(VeskTest::PumpUntil([&] { return held.Ended(); }));
@@ -264,7 +268,12 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
                     wxTheApp->CallAfter([&] { turned = true; });
                     WaitFor([&] { return turned; });
                     askedWhileChooserUp = m_ui.messages.size();
-                    wxUIActionSimulator().Char(answer.key);
+                    if (answer.answered) {
+                        wxUIActionSimulator().Text(In("C", "Strings E5.wav").utf8_string().c_str());
+                        wxUIActionSimulator().Char(WXK_RETURN);
+                    } else {
+                        wxUIActionSimulator().Char(WXK_ESCAPE);
+                    }
                     return;
                 }
                 boxes.push_back(Seen(dialog));
@@ -272,7 +281,8 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
                 wxUIActionSimulator().Char(WXK_RETURN);
             });
             const size_t chosen = m_ui.dialogs.size();
-            ASSERT_TRUE(Press('s', [&] { return m_ui.dialogs.size() > chosen; }, wxMOD_CONTROL | wxMOD_SHIFT));
+            const wxSize size = import->GetClientSize();
+            ASSERT_TRUE(ClickAt(*import, wxPoint(size.x / 2, size.y / 2), [&] { return m_ui.dialogs.size() > chosen; }));
             EXPECT_TRUE(WaitFor([&] { return !boxes.empty() && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
             EXPECT_TRUE(RunEnded());
             EXPECT_FALSE(use.stuck);
@@ -282,9 +292,10 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
         ExpectOneAtATime(boxes, {"Generate Failed"});
         ASSERT_EQ(m_ui.messages.size(), 1u);
         EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
-        EXPECT_EQ(Manager().GetProjectPath(), answer.saved ? Path("C/Strings.vsmpproj") : onTheDisk);
-        EXPECT_EQ(fs::exists(m_scratch / "C" / "Strings.vsmpproj"), answer.saved);
+        EXPECT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == samples + (answer.answered ? 1 : 0); }))
+            << Project().GetStrokeCount() << " samples";
     }
+    SetImportWindows(scripted);
 }
 
 // A box asked for while a modal dialog is up, of the program (one of its

@@ -9,7 +9,8 @@
 // held; and what lies on the disk is what a save of the project's state
 // writes. Also edits made while a save's library run goes on (a click, a
 // typed name, a dropped file, an undo): the run's end records its library
-// only on the state it was made from.
+// only on the state it was made from; and the other jobs and commands
+// meanwhile, which start nothing.
 #include "simple_frame_fixture.h"
 
 #include <wx/uiaction.h>
@@ -20,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "file_history.h"
 #include "framework/app_state_event.h"
+#include "keyboard/pnl_keyboard.h"
+#include "keyboard_clicks.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/graph/plot_marker.h"
@@ -55,8 +59,12 @@ protected:
         fs::create_directories(m_scratch / "B");
         VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 1.0);
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 1.0);
-        // Every run is counted; a held one hands its end to the page when
-        // the test says.
+        InstallRunFactory();
+    }
+    // Every run of the encode page is counted; a held one hands its end to
+    // the page when the test says.
+    void InstallRunFactory()
+    {
         m_encode->SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
                                        Kestor::Codec::Util::IProgress* progress,
                                        Kestor::Codec::Util::INotifyEncode* notify) {
@@ -1065,6 +1073,160 @@ TEST_F(FrameRunEdit, WhatTheProjectSaysWasSentIsWhatWasSent)
     EXPECT_TRUE(WaitFor([&] { return Status() == "Vesk Synchronized" && Crc() == m_made; }))
         << Describe() << ", crc " << Crc() << " (the run made " << m_made << ")";
     EXPECT_FALSE(Project().IsModified());
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+namespace {
+
+// Other jobs and commands while a save's library run goes on: the window
+// stays busy until the last job has ended, and no job starts meanwhile.
+// What the run's end records is the run's own, whatever was done meanwhile:
+// a focus moved, a file dropped, an edit made as the library is built.
+class FrameRunJobs : public FrameRunEdit {
+protected:
+    CPnlKeyboard& Keyboard() const { return *dynamic_cast<CPnlKeyboard*>(Control("ID_CPNLKEYBOARD")); }
+    fs::path MediaFolder() const { return m_scratch / "B" / "Media"; }
+};
+
+} // namespace
+
+// A take dropped from the program's own folder (where recordings lie)
+// while the run goes on: its import ends, the window stays busy. Ctrl+S,
+// and the commands of Save, Save As, Consolidate (SAVE's menu), generate
+// and the save and transfer button do nothing: no run starts, no dialog
+// comes, no audio file is copied, the project file stays. Once the run
+// ends the keys work again; the project file holds the run's state, as it
+// is (the take is copied at the project's own next save, not with it), and
+// Ctrl+S saves the drop with a library of its own, asking nothing.
+TEST_F(FrameRunJobs, AJobEndingDuringARunLeavesTheWindowBusyAndStartsNoOther)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    const fs::path take = m_scratch / "scratch" / "Take C5.wav";
+    VeskTest::WriteDecayingTone(wxString::FromUTF8(take.string()), 0.8, 523.25, 0.5);
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        return Press('s', started);
+    }));
+    ASSERT_FALSE(Frame().IsUIEnabled());
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(take.string()));
+    Frame().GetView()->DropFiles(files);
+    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 2; }));
+    EXPECT_FALSE(Frame().IsUIEnabled()) << "the import's end freed the window while the run goes on";
+
+    const std::string saved = ReadBytes(ProjectFile());
+    const auto post = [&](wxEvtHandler& to, wxEventType type, int id) {
+        return [&to, type, id] {
+            wxCommandEvent command(type, id);
+            to.ProcessEvent(command);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } commands[] = {
+        {"Ctrl+S", [&] { EXPECT_TRUE(KeyWhereThePointerIs('s', wxMOD_CONTROL)); }},
+        {"Save", post(Frame(), wxEVT_MENU, CMainFrame::ID_SAVE)},
+        {"Save As", post(*m_simple, wxEVT_MENU, CTabSimple::kMenuSaveAs)},
+        {"Consolidate", post(*m_simple, wxEVT_MENU, CTabSimple::kMenuConsolidate)},
+        {"generate", post(Frame(), wxEVT_MENU, XRCID("ID_MENUITEM_ENCODE_ONLY"))},
+        {"the save and transfer button", post(*m_simple, wxEVT_BUTTON, XRCID("ID_BUTTON_SAMPLE_TRANSFER"))},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        const int runs = m_runs;
+        const size_t dialogs = m_ui.dialogs.size() + m_ui.questions.size() + m_host.questions.size();
+        command.send();
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(m_runs, runs);
+        EXPECT_EQ(m_encode->GetRunState(), CTabEncode::kGenerating);
+        EXPECT_EQ(m_ui.dialogs.size() + m_ui.questions.size() + m_host.questions.size(), dialogs);
+        EXPECT_FALSE(fs::exists(MediaFolder()));
+        EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the project file was written";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(WaitFor([&] { return Frame().IsUIEnabled(); }));
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_FALSE(fs::exists(MediaFolder())) << "the run's state was saved with the project's media copy";
+
+    const size_t asked = m_host.questions.size();
+    ASSERT_TRUE(PressToGenerate('s')) << Describe();
+    EXPECT_EQ(m_host.questions.size(), asked) << m_host.questions.back();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Describe();
+    EXPECT_TRUE(fs::exists(MediaFolder() / "Take C5.wav"));
+    EXPECT_EQ(Crc(), Kestor::FileStream::ReadFileCrc(m_encode->GetOutputPath()));
+    EXPECT_NE(Crc(), m_made);
+    std::unique_ptr<Project::CProject> file;
+    EXPECT_TRUE(FileNamesTheLibrary(file));
+    EXPECT_EQ(file->GetStrokeCount(), 2);
+}
+
+// Two samples, the first changed (TUNE +) and saved with Ctrl+S: while the
+// run goes on the musician clicks the other sample's key, which moves the
+// focus and edits nothing. The run's end finds the project at its state:
+// saved, with the library and its size.
+TEST_F(FrameRunJobs, AFocusMovedWhileTheRunGoesOnIsNoEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_NO_FATAL_FAILURE(SecondSample());
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    const int first = Project().GetZones().front()->GetRootKey();
+    const int second = Project().GetZones().back()->GetRootKey();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(ClickAt(Keyboard(), VeskTest::WhiteKeyPoint(Keyboard().GetGeometry(), first),
+                        [&] { return Project().GetFocusedNoteId() == first; }));
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        return Press('s', started);
+    }));
+    ASSERT_TRUE(ClickAt(Keyboard(), VeskTest::WhiteKeyPoint(Keyboard().GetGeometry(), second),
+                        [&] { return Project().GetFocusedNoteId() == second; }));
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(WaitFor([&] {
+        return Status() == "Saved" && Crc() == m_made && ShowsSize(m_madeSize) && !Project().IsModified();
+    })) << Describe() << ", crc " << Crc() << " (the run made " << m_made << "), \"" << SizeLabel() << "\"";
+    EXPECT_EQ(Project().GetFocusedNoteId(), second);
+    EXPECT_TRUE(FileHoldsTheRunsState());
+}
+
+// TUNE + clicked as the library is being built (the run's first yield to
+// the window after it took its state; Ctrl+S's command queued, so that the
+// run's own yields let the window take events): the library is that of
+// the state the run took, which a save of that state (Ctrl+Z back to it)
+// writes again byte for byte, project file and library.
+TEST_F(FrameRunJobs, AnEditMadeAsTheLibraryIsBuiltIsNoPartOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    bool edited = false;
+    const auto onState = [&](CEventAppState& event) {
+        event.Skip();
+        if (!edited && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
+            edited = true;
+            EXPECT_TRUE(TunePlus());
+        }
+    };
+    m_simple->Bind(EVT_APP_STATE, onState);
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, CMainFrame::ID_SAVE));
+        return VeskTest::PumpUntil(started);
+    }));
+    m_simple->Unbind(EVT_APP_STATE, onState);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(Tune(), m_runTune + 1);
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_TRUE(Press('z', [&] { return Tune() == m_runTune; })) << Describe();
+    EXPECT_TRUE(ShowsTheRunsStateSaved());
+    EXPECT_EQ(DifferFromAFreshSave(), "");
 }
 
 } // namespace FrameTest

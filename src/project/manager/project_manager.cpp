@@ -44,6 +44,10 @@ CProjectManager::CProjectManager(Project::IView* view, IProjectUI* ui, IProjectS
     : m_view(view), m_ui(ui), m_settings(settings), m_caches(caches)
 {
     g_manager = this;
+    m_busy.Listen([this](bool busy) {
+        if (m_ui)
+            m_ui->EnableUI(!busy);
+    });
     ResetProject(true);
     UpdateTitle();
 }
@@ -64,6 +68,11 @@ CProjectManager* CProjectManager::Get()
 IProjectUI* CProjectManager::CurrentUI()
 {
     return g_manager ? g_manager->GetUI() : nullptr;
+}
+
+CBusyState::CHold CProjectManager::HoldBusy()
+{
+    return g_manager ? g_manager->m_busy.Hold() : CBusyState::CHold();
 }
 
 wxString CProjectManager::GetProjectPath() const
@@ -275,7 +284,8 @@ int CProjectManager::Open(const wxString& path)
     m_hasProjectFile = false;
     UpdateTitle();
 
-    m_ui->EnableUI(false);
+    // Nothing ends or replaces the project while it is being opened.
+    CBusyState::CHold busy = m_busy.Hold();
     m_ui->SetProgress(0);
 
     using Project::ProjectFileError;
@@ -356,7 +366,7 @@ int CProjectManager::Open(const wxString& path)
         UpdateTitle();
     }
 
-    m_ui->EnableUI(true);
+    busy.Release();
 
     {
         Project::CSyncScope second(m_project.get());

@@ -13,6 +13,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "project/manager/busy_state.h"
 #include "project/proj_man.h"
 #include "project/sync_handler.h"
 
@@ -62,6 +63,12 @@ public:
     bool IsSavedToFile() const { return m_savedToFile; }
     bool HasProjectFile() const { return m_hasProjectFile; }
     int GetLastError() const { return m_lastError; }
+    // The window's busy state: every job holds it while it runs (see
+    // CBusyState); its turns go to the user interface (EnableUI).
+    CBusyState& Busy() { return m_busy; }
+    const CBusyState& Busy() const { return m_busy; }
+    // A hold of the running manager's busy state; none when none runs.
+    static CBusyState::CHold HoldBusy();
 
     static wxString GetProjectFileExtension();
     // The name of a new project, which has no file of the user's yet.
@@ -251,4 +258,5 @@ private:
     bool m_viewsNotified = false;
     // The paths of the media files the box of the last save named as missing.
     std::vector<wxString> m_missingToldBySave;
+    CBusyState m_busy;
 };
