@@ -202,6 +202,10 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings, IPro
     // 6: the project manager, relaying to the view.
     m_caches = std::make_unique<VAudio::CAudioCacheHooks>();
     m_manager = std::make_unique<CProjectManager>(m_view, m_ui, m_settings, m_caches.get());
+    m_manager->Busy().Listen([this](bool busy) {
+        if (!busy)
+            OnJobsEnded();
+    });
 
     // 7: the icon.
     if (wxIcon icon = wxXmlResource::Get()->LoadIcon("APPICON"); icon.IsOk())

@@ -140,6 +140,10 @@ public:
 
     // Project flows. CloseProject gives one of the results above (or the
     // project manager's); the open operations true when a project opened.
+    // While a job runs (the window is busy) nothing is closed: the command
+    // is kept (the view's pending command) and comes again once the last
+    // job has ended (kDeferred); a close of the window that waits is kept
+    // over any other command.
     int CloseProject(int mode, int commandId);
     bool OpenFile(const wxString& path);
     bool OpenProjectFile(const wxString& path);
@@ -150,6 +154,12 @@ public:
     bool IsQuitPending() const { return m_quitPending; }
     // How many quits the instrument link refused, for the whole process.
     static int GetQuitVetoCount();
+
+    // The session ends (wxEVT_QUERY_END_SESSION, wxEVT_END_SESSION, which
+    // the application hands on): the window closes as its close button
+    // closes it, waiting for a job that runs; a session's end that can be
+    // refused is refused while it waits.
+    void EndSession(wxCloseEvent& event);
 
     // The about box's text.
     wxString AboutText() const;
@@ -273,6 +283,11 @@ private:
     void OnArrowCommand(wxCommandEvent& event);
     void OnRecentProject(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The busy state turned free: the command that waited for it comes
+    // again (queued, once the job's end has run its course); the window's
+    // close that waited for a library run that failed goes no further: the
+    // program stays, and the run's box says why.
+    void OnJobsEnded();
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     // Notes the window's place and size while it is neither maximised nor
@@ -304,6 +319,11 @@ private:
     bool m_recording = false;
     bool m_quitPending = false;
     bool m_closeAfterGenerate = false;
+    // The project was closed (and asked about) for the window's close that
+    // waited for a run: that close asks nothing more.
+    bool m_projectClosed = false;
+    // The window's close is asking to close the project (OnClose).
+    bool m_closingWindow = false;
     wxString m_pendingDroppedPath;
     // The file of the recent project chosen while a close waits for its
     // library: its command comes again when the library is made.

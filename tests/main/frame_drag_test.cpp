@@ -9,8 +9,9 @@
 // held; and what lies on the disk is what a save of the project's state
 // writes. Also edits made while a save's library run goes on (a click, a
 // typed name, a dropped file, an undo): the run's end records its library
-// only on the state it was made from; and the other jobs and commands
-// meanwhile, which start nothing.
+// only on the state it was made from; the roads that end the program or
+// replace the project, which wait for the run; and the other jobs and
+// commands meanwhile, which start nothing.
 #include "simple_frame_fixture.h"
 
 #include <wx/uiaction.h>
@@ -997,25 +998,6 @@ TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
     EXPECT_EQ(DifferFromAFreshSave(), "");
 }
 
-// A new project made from the menu while the run goes on (the saved
-// project asks nothing): the run's end records nothing on it and saves
-// nothing of it; it stays a new project without a file, and the saved
-// project's file stays as its save wrote it.
-TEST_F(FrameRunEdit, ANewProjectMadeWhileTheRunGoesOnTakesNothingOfIt)
-{
-    ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
-    const std::string saved = ReadBytes(ProjectFile());
-    ASSERT_TRUE(Send(CMainFrame::ID_NEW));
-    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0; }));
-    ASSERT_NO_FATAL_FAILURE(EndTheRun());
-    EXPECT_EQ(Project().GetStrokeCount(), 0);
-    EXPECT_FALSE(Manager().HasProjectFile());
-    EXPECT_EQ(Crc(), Project::InstrumentParam::kNoLibraryCrc);
-    EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the saved project's file was written again";
-    for (const auto& entry : fs::recursive_directory_iterator(m_scratch / "scratch"))
-        EXPECT_FALSE(entry.path().extension() == ".vsmpproj") << entry.path();
-}
-
 // The save and transfer button with an instrument, and TUNE + while the
 // run goes on: the instrument receives the library the run made, which the
 // project file names and holds the state of; the project shows the edit,
@@ -1073,6 +1055,217 @@ TEST_F(FrameRunEdit, WhatTheProjectSaysWasSentIsWhatWasSent)
     EXPECT_TRUE(WaitFor([&] { return Status() == "Vesk Synchronized" && Crc() == m_made; }))
         << Describe() << ", crc " << Crc() << " (the run made " << m_made << ")";
     EXPECT_FALSE(Project().IsModified());
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+namespace {
+
+// A saved project changed (TUNE +) and Ctrl+S, while something would end
+// the program or put another project in the project's place: the close
+// button, a close that cannot be refused, the session's end, Ctrl+Q, NEW
+// (Ctrl+N, Ctrl+W), OPEN, a recent project, a project file dropped on the
+// window. Each is taken as the library is built from the run's copy (the
+// run's first yield to the window) or once it is encoded (its end held).
+// Each waits for the run: the window and the project stay until it has
+// ended, its library is written and recorded, and then the road goes on
+// (asking about an edit made meanwhile). The project file holds the state
+// the run was made from and names its library; the program started again
+// on the project shows it saved, and Ctrl+S asks no "File mismatch" and
+// writes both files again byte for byte.
+class FrameRunClose : public FrameRunEdit {
+protected:
+    enum EMoment { kBuilding, kEncoded };
+    enum EOutcome { kProgramEnds, kNewProject, kOtherProject };
+    struct SRoad {
+        const char* name;
+        EMoment moment;
+        bool edit; // TUNE + while the run goes on, before the road
+        std::function<void()> take;
+        EOutcome outcome;
+    };
+
+    void SetUp() override
+    {
+        FrameRunEdit::SetUp();
+        m_other = WriteProject("Other");
+        // A project file dropped on the view goes to the window, as the
+        // program's application hands it on.
+        m_host.onOpenFile = [this](const wxString& path) { Frame().OpenFile(path); };
+    }
+    void TearDown() override
+    {
+        m_host.onOpenFile = nullptr;
+        FrameRunEdit::TearDown();
+    }
+
+    // The saved project, as the roads find it and leave it.
+    void SavedProject()
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+        m_project = ProjectFile();
+        m_library = FrameDrag::Library();
+    }
+    bool Gone() { return wxPendingDelete.Member(&Frame()); }
+
+    // The program ended: it starts again, its window shown for the keys.
+    void StartAgain()
+    {
+        ASSERT_TRUE(Gone());
+        VeskTest::PumpPendingEvents();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+        m_host.frame = nullptr;
+        MakeFrame();
+        m_simple = SimplePage();
+        m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
+        ASSERT_NE(m_encode, nullptr);
+        InstallRunFactory();
+        ASSERT_TRUE(ShowForKeys());
+    }
+
+    // TUNE +, Ctrl+S (its command queued, so that the run's own yields let
+    // the window take events) with the run's end held, and the road taken
+    // at its moment; the road has waited.
+    void SaveAndTake(const SRoad& road)
+    {
+        ASSERT_TRUE(TunePlus());
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+        bool taken = false;
+        const auto onState = [&](CEventAppState& event) {
+            event.Skip();
+            if (!taken && road.moment == kBuilding && event.HasPercent() &&
+                m_encode->GetRunState() == CTabEncode::kBuffering) {
+                taken = true;
+                road.take();
+            }
+        };
+        m_simple->Bind(EVT_APP_STATE, onState);
+        HoldTheRunOf([&](const std::function<bool()>& started) {
+            wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, CMainFrame::ID_SAVE));
+            return VeskTest::PumpUntil(started);
+        });
+        m_simple->Unbind(EVT_APP_STATE, onState);
+        ASSERT_FALSE(HasFatalFailure());
+        if (road.moment == kBuilding)
+            ASSERT_TRUE(taken);
+        if (road.edit)
+            ASSERT_TRUE(TunePlus());
+        if (road.moment == kEncoded)
+            road.take();
+        VeskTest::PumpPendingEvents();
+        EXPECT_FALSE(Gone()) << "the window went while the run goes on";
+        EXPECT_EQ(Manager().GetProjectPath(), wxString::FromUTF8(m_project.string()));
+        EXPECT_EQ(m_encode->GetRunState(), CTabEncode::kGenerating);
+    }
+
+    // Each road in turn, from the saved project and back to it.
+    void TakeEach(const std::vector<SRoad>& roads)
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedProject());
+        for (const SRoad& road : roads) {
+            SCOPED_TRACE(road.name);
+            const size_t asked = m_ui.questions.size();
+            ASSERT_NO_FATAL_FAILURE(SaveAndTake(road));
+            ASSERT_NO_FATAL_FAILURE(EndTheRun());
+            // The road goes on once the run has ended, its library recorded.
+            switch (road.outcome) {
+            case kProgramEnds: EXPECT_TRUE(WaitFor([&] { return Gone(); })); break;
+            case kNewProject:
+                EXPECT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0 && !Manager().HasProjectFile(); }));
+                break;
+            case kOtherProject: EXPECT_TRUE(WaitFor([&] { return Manager().GetProjectPath() == m_other; })); break;
+            }
+            EXPECT_TRUE(FileHoldsTheRunsState());
+            // An edit made meanwhile is asked about (answered No).
+            EXPECT_EQ(m_ui.questions.size(), asked + (road.edit ? 1 : 0));
+            if (road.outcome == kProgramEnds)
+                ASSERT_NO_FATAL_FAILURE(StartAgain());
+            ASSERT_NO_FATAL_FAILURE(Reopen());
+        }
+    }
+
+    // The project opened (as the program started on it opens it): the run's
+    // state, unchanged, with its library and the library's size; Ctrl+S
+    // asks nothing and writes both files again byte for byte.
+    void Reopen()
+    {
+        ASSERT_TRUE(Frame().OpenFile(wxString::FromUTF8(m_project.string())));
+        EXPECT_TRUE(WaitFor([&] {
+            return Tune() == m_runTune && Crc() == m_made && ShowsSize(m_madeSize) && !Project().IsModified();
+        })) << Describe() << ", crc " << Crc() << " (the run made " << m_made << "), \"" << SizeLabel() << "\"";
+        const size_t asked = m_host.questions.size();
+        const std::string project = ReadBytes(m_project);
+        const std::string library = ReadBytes(m_library);
+        ASSERT_TRUE(SaveWithKeys()) << Describe();
+        EXPECT_EQ(m_host.questions.size(), asked) << m_host.questions.back();
+        EXPECT_TRUE(ReadBytes(m_project) == project) << "the project file differs";
+        EXPECT_TRUE(ReadBytes(m_library) == library) << "the library differs";
+    }
+
+    wxString m_other;
+    fs::path m_project;
+    fs::path m_library;
+};
+
+// The roads that replace the project: a suite of its own, run beside the
+// others.
+class FrameRunReplace : public FrameRunClose {};
+
+} // namespace
+
+TEST_F(FrameRunClose, EveryRoadThatEndsTheProgramWaitsForTheSavesRun)
+{
+    const auto endSession = [&] {
+        wxCloseEvent query(wxEVT_QUERY_END_SESSION);
+        query.SetCanVeto(true);
+        Frame().EndSession(query);
+        EXPECT_TRUE(query.GetVeto());
+        wxCloseEvent end(wxEVT_END_SESSION);
+        end.SetCanVeto(false);
+        Frame().EndSession(end);
+    };
+    TakeEach({
+        {"the close button as the library is built", kBuilding, false, [&] { EXPECT_FALSE(Frame().Close()); },
+         kProgramEnds},
+        {"the close button, an edit made", kEncoded, true, [&] { EXPECT_FALSE(Frame().Close()); }, kProgramEnds},
+        {"a close that cannot be refused", kEncoded, false, [&] { Frame().Close(true); }, kProgramEnds},
+        {"the session's end", kBuilding, false, endSession, kProgramEnds},
+        {"Ctrl+Q", kEncoded, false, [&] { Send(CMainFrame::ID_EXIT); }, kProgramEnds},
+    });
+}
+
+TEST_F(FrameRunReplace, EveryRoadThatReplacesTheProjectWaitsForTheSavesRun)
+{
+    TakeEach({
+        {"NEW (Ctrl+N, Ctrl+W)", kBuilding, false, [&] { Send(CMainFrame::ID_NEW); }, kNewProject},
+        {"OPEN",
+         kEncoded,
+         false,
+         [&] {
+             m_ui.files = {m_other};
+             Send(CMainFrame::ID_OPEN);
+         },
+         kOtherProject},
+        {"a recent project",
+         kEncoded,
+         false,
+         [&] {
+             CFileHistory::Get()->AddFileToHistory(m_other);
+             Send(wxID_FILE1);
+         },
+         kOtherProject},
+        {"a project file dropped on the window",
+         kBuilding,
+         false,
+         [&] {
+             wxArrayString files;
+             files.Add(m_other);
+             Frame().GetView()->DropFiles(files);
+         },
+         kOtherProject},
+    });
 }
 
 } // namespace FrameTest
