@@ -62,7 +62,7 @@ public:
 // it report as usual.
 class CHeldRunEnd : public Kestor::Codec::Util::INotifyEncode {
 public:
-    explicit CHeldRunEnd(CTabEncode& page) : m_page(page)
+    explicit CHeldRunEnd(CTabEncode& page) : m_page(&page)
     {
         page.SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
                                   Kestor::Codec::Util::IProgress* progress,
@@ -72,7 +72,11 @@ public:
             return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, path, progress, told);
         });
     }
-    ~CHeldRunEnd() override { m_page.SetRunFactory(nullptr); }
+    ~CHeldRunEnd() override
+    {
+        if (m_page)
+            m_page->SetRunFactory(nullptr);
+    }
     CHeldRunEnd(const CHeldRunEnd&) = delete;
     CHeldRunEnd& operator=(const CHeldRunEnd&) = delete;
 
@@ -82,11 +86,13 @@ public:
     // The page hears of the end from the event loop, as from the run.
     void LetThrough()
     {
-        m_page.CallAfter([page = &m_page, result = *m_result] { page->OnEncodeDone(result); });
+        m_page->CallAfter([page = m_page, result = *m_result] { page->OnEncodeDone(result); });
     }
+    // The page went (with the window): nothing more is told to it.
+    void Forget() { m_page = nullptr; }
 
 private:
-    CTabEncode& m_page;
+    CTabEncode* m_page;
     bool m_made = false;
     std::optional<int> m_result;
 };
@@ -159,6 +165,10 @@ protected:
     // settings: here in memory only.
     VeskTest::CScopedEnv m_desktopSettings{"GSETTINGS_BACKEND", "memory"};
 };
+
+// The window's close that waits for a library run that fails: a suite of
+// its own, run with the other closes that wait.
+class FrameCloseAfterFailedRun : public FrameBoxes {};
 
 } // namespace
 
@@ -391,6 +401,57 @@ TEST_F(FrameBoxes, ABoxWhoseWindowWentBeforeItsTurnNeverComesAndTheNextDoes)
         EXPECT_EQ(opened.captions, (std::vector<std::string>{"First", "Next"}));
         ExpectOneAtATime(boxes, {"First", "Next"});
     }
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+
+// Ctrl+S in a project saved onto a small disk that does not take its
+// library, and the window's close button while the run goes on: the close
+// waits for the run, which fails. The close goes no further: the program
+// stays, and the run's "Generate Failed" comes, alone and modal to the
+// window. A close after it ends the program, asking nothing.
+TEST_F(FrameCloseAfterFailedRun, AWindowCloseThatWaitedForARunThatFailedGoesNoFurther)
+{
+    const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
+    std::vector<SBox> boxes;
+    {
+        COwnDialogs answer([&](wxDialog& box) {
+            boxes.push_back(Seen(box));
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+        CHeldRunEnd held(*m_encode);
+        ASSERT_TRUE(Press('s', [&] { return m_encode->GetRunState() != CTabEncode::kIdle; }));
+        ASSERT_TRUE(VeskTest::PumpUntil([&] { return held.Ended(); }));
+        EXPECT_FALSE(Frame().Close());
+        EXPECT_TRUE(Frame().IsCloseAfterDeferredGenerate());
+        const wxWeakRef<wxFrame> window(&Frame());
+        held.LetThrough();
+        WaitFor([&] { return !window || wxPendingDelete.Member(window.get()) || (!boxes.empty() && BoxesUp() == 0); });
+        if (!window || wxPendingDelete.Member(window.get())) {
+            held.Forget();
+            m_frame = window ? m_frame : nullptr;
+            FAIL() << "the program ended with the library not made";
+        }
+        EXPECT_TRUE(RunEnded());
+        VeskTest::PumpPendingEvents();
+        EXPECT_FALSE(answer.stuck);
+    }
+    EXPECT_FALSE(Frame().IsCloseAfterDeferredGenerate());
+    ExpectOneAtATime(boxes, {"Generate Failed"});
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
+
+    Frame().Close();
+    EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
+    EXPECT_TRUE(m_ui.questions.empty());
+    VeskTest::PumpPendingEvents();
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
 }
 
 } // namespace FrameTest
