@@ -126,6 +126,15 @@ protected:
         return up;
     }
     SBox Seen(wxDialog& box) { return {box.GetTitle(), box.IsModal(), box.GetParent() == &Frame(), BoxesUp()}; }
+    // From here on each box of the program is noted as it comes and
+    // answered with Return, while the result lives.
+    std::unique_ptr<COwnDialogs> ReturnToEachBox(std::vector<SBox>& boxes)
+    {
+        return std::make_unique<COwnDialogs>([this, &boxes](wxDialog& box) {
+            boxes.push_back(Seen(box));
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+    }
     // Each box came alone and modal to the window, with these captions.
     void ExpectOneAtATime(const std::vector<SBox>& boxes, const std::vector<wxString>& captions)
     {
@@ -184,13 +193,10 @@ TEST_F(FrameBoxes, TheBoxesOfARunComeOneAtATimeEachModalInTheOrderTheirJobsEnd)
     ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
     std::vector<SBox> boxes;
     {
-        COwnDialogs answer([&](wxDialog& box) {
-            boxes.push_back(Seen(box));
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
+        const std::unique_ptr<COwnDialogs> answer = ReturnToEachBox(boxes);
         ASSERT_TRUE(PressUntilRunOrBox('t'));
         EXPECT_TRUE(WaitFor([&] { return boxes.size() >= 2 && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
-        EXPECT_FALSE(answer.stuck);
+        EXPECT_FALSE(answer->stuck);
     }
     EXPECT_EQ(m_host.messages, std::vector<wxString>{"Save and Transfer: No Vesk Connected.\n\nThe sample library "
                                                      "is not transferred: connect your Vesk and press Ctrl+T again."});
@@ -292,7 +298,8 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
             });
             const size_t chosen = m_ui.dialogs.size();
             const wxSize size = import->GetClientSize();
-            ASSERT_TRUE(ClickAt(*import, wxPoint(size.x / 2, size.y / 2), [&] { return m_ui.dialogs.size() > chosen; }));
+            ASSERT_TRUE(
+                ClickAt(*import, wxPoint(size.x / 2, size.y / 2), [&] { return m_ui.dialogs.size() > chosen; }));
             EXPECT_TRUE(WaitFor([&] { return !boxes.empty() && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
             EXPECT_TRUE(RunEnded());
             EXPECT_FALSE(use.stuck);
@@ -420,10 +427,7 @@ TEST_F(FrameCloseAfterFailedRun, AWindowCloseThatWaitedForARunThatFailedGoesNoFu
     ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
     std::vector<SBox> boxes;
     {
-        COwnDialogs answer([&](wxDialog& box) {
-            boxes.push_back(Seen(box));
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
+        const std::unique_ptr<COwnDialogs> answer = ReturnToEachBox(boxes);
         CHeldRunEnd held(*m_encode);
         ASSERT_TRUE(Press('s', [&] { return m_encode->GetRunState() != CTabEncode::kIdle; }));
         ASSERT_TRUE(VeskTest::PumpUntil([&] { return held.Ended(); }));
@@ -439,7 +443,7 @@ TEST_F(FrameCloseAfterFailedRun, AWindowCloseThatWaitedForARunThatFailedGoesNoFu
         }
         EXPECT_TRUE(RunEnded());
         VeskTest::PumpPendingEvents();
-        EXPECT_FALSE(answer.stuck);
+        EXPECT_FALSE(answer->stuck);
     }
     EXPECT_FALSE(Frame().IsCloseAfterDeferredGenerate());
     ExpectOneAtATime(boxes, {"Generate Failed"});

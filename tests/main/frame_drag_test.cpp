@@ -813,6 +813,32 @@ protected:
         m_holdEnds = false;
         ASSERT_EQ(m_heldEnd.result, 0);
     }
+    // HoldTheRunOf, with `act` done once as the run shows its first
+    // progress, building its library from the state it took (the window
+    // takes events from then on); whether it was done.
+    bool HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start,
+                      const std::function<void()>& act)
+    {
+        bool done = false;
+        const auto onState = [&](CEventAppState& event) {
+            event.Skip();
+            if (!done && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
+                done = true;
+                act();
+            }
+        };
+        m_simple->Bind(EVT_APP_STATE, onState);
+        HoldTheRunOf(start);
+        m_simple->Unbind(EVT_APP_STATE, onState);
+        return done;
+    }
+    // Ctrl+S's command queued (the run then yields to the window as it
+    // builds its library, the test's own loop being no yield).
+    bool QueueSave(const std::function<bool()>& started)
+    {
+        wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, CMainFrame::ID_SAVE));
+        return VeskTest::PumpUntil(started);
+    }
     // The held run ends (its transfer, if any, begins): the library it made.
     void EndTheRun()
     {
@@ -974,19 +1000,9 @@ TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
     ASSERT_TRUE(TunePlus());
     ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
-    bool undone = false;
-    const auto onState = [&](CEventAppState& event) {
-        event.Skip();
-        if (!undone && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
-            undone = true;
-            Send(CMainFrame::ID_UNDO);
-        }
-    };
-    m_simple->Bind(EVT_APP_STATE, onState);
-    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
-        return Press('s', started);
-    }));
-    m_simple->Unbind(EVT_APP_STATE, onState);
+    const bool undone = HoldTheRunOf([&](const std::function<bool()>& started) { return Press('s', started); },
+                                     [&] { Send(CMainFrame::ID_UNDO); });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(undone);
     EXPECT_EQ(Tune(), m_runTune - 1);
     ASSERT_NO_FATAL_FAILURE(EndTheRun());
@@ -1132,21 +1148,11 @@ protected:
     {
         ASSERT_TRUE(TunePlus());
         ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
-        bool taken = false;
-        const auto onState = [&](CEventAppState& event) {
-            event.Skip();
-            if (!taken && road.moment == kBuilding && event.HasPercent() &&
-                m_encode->GetRunState() == CTabEncode::kBuffering) {
-                taken = true;
-                road.take();
-            }
-        };
-        m_simple->Bind(EVT_APP_STATE, onState);
-        HoldTheRunOf([&](const std::function<bool()>& started) {
-            wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, CMainFrame::ID_SAVE));
-            return VeskTest::PumpUntil(started);
-        });
-        m_simple->Unbind(EVT_APP_STATE, onState);
+        const bool taken = HoldTheRunOf([&](const std::function<bool()>& started) { return QueueSave(started); },
+                                         [&] {
+                                             if (road.moment == kBuilding)
+                                                 road.take();
+                                         });
         ASSERT_FALSE(HasFatalFailure());
         if (road.moment == kBuilding)
             ASSERT_TRUE(taken);
@@ -1398,20 +1404,9 @@ TEST_F(FrameRunJobs, AnEditMadeAsTheLibraryIsBuiltIsNoPartOfIt)
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
     ASSERT_TRUE(TunePlus());
     ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
-    bool edited = false;
-    const auto onState = [&](CEventAppState& event) {
-        event.Skip();
-        if (!edited && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
-            edited = true;
-            EXPECT_TRUE(TunePlus());
-        }
-    };
-    m_simple->Bind(EVT_APP_STATE, onState);
-    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
-        wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, CMainFrame::ID_SAVE));
-        return VeskTest::PumpUntil(started);
-    }));
-    m_simple->Unbind(EVT_APP_STATE, onState);
+    const bool edited = HoldTheRunOf([&](const std::function<bool()>& started) { return QueueSave(started); },
+                                     [&] { EXPECT_TRUE(TunePlus()); });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(edited);
     ASSERT_EQ(Tune(), m_runTune + 1);
     ASSERT_NO_FATAL_FAILURE(EndTheRun());
