@@ -13,6 +13,7 @@
 class CAppSettings;
 class CMainFrame;
 class wxActivateEvent;
+class wxCloseEvent;
 class wxMouseEvent;
 
 namespace Kestor::FileSystem {
@@ -79,6 +80,9 @@ private:
     void OnActivate(wxActivateEvent& event);
     void OnRelayout(wxTimerEvent& event);
     void OnSignalPoll(wxTimerEvent& event);
+    // The desktop session ends: the main window closes as its close button
+    // closes it (CMainFrame::EndSession).
+    void OnEndSession(wxCloseEvent& event);
 
     CMainFrame* m_mainFrame = nullptr;
     CAppSettings* m_settings = nullptr;

@@ -46,6 +46,8 @@ wxBEGIN_EVENT_TABLE(CApp, Kestor::CApplication)
     EVT_ACTIVATE_APP(CApp::OnActivate)
     EVT_TIMER(CApp::kRelayoutTimerId, CApp::OnRelayout)
     EVT_TIMER(kSignalTimerId, CApp::OnSignalPoll)
+    EVT_QUERY_END_SESSION(CApp::OnEndSession)
+    EVT_END_SESSION(CApp::OnEndSession)
 wxEND_EVENT_TABLE();
 // clang-format on
 
@@ -157,6 +159,12 @@ void CApp::OnSignalPoll(wxTimerEvent&)
     for (wxWindow* window : wxTopLevelWindows)
         if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
+}
+
+void CApp::OnEndSession(wxCloseEvent& event)
+{
+    if (m_mainFrame)
+        m_mainFrame->EndSession(event);
 }
 
 int CApp::OnExit()

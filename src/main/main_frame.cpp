@@ -202,6 +202,10 @@ CMainFrame::CMainFrame(const wxString& appName, IProjectSettings* settings, IPro
     // 6: the project manager, relaying to the view.
     m_caches = std::make_unique<VAudio::CAudioCacheHooks>();
     m_manager = std::make_unique<CProjectManager>(m_view, m_ui, m_settings, m_caches.get());
+    m_manager->Busy().Listen([this](bool busy) {
+        if (!busy)
+            OnJobsEnded();
+    });
 
     // 7: the icon.
     if (wxIcon icon = wxXmlResource::Get()->LoadIcon("APPICON"); icon.IsOk())
@@ -314,9 +318,15 @@ void CMainFrame::SetStatus(const wxString& text, int percent)
 
 void CMainFrame::EnableUI(bool enabled)
 {
-    if (enabled != m_uiEnabled)
-        ::wxSetCursor(enabled ? wxNullCursor : *wxHOURGLASS_CURSOR);
-    m_uiEnabled = enabled;
+    if (enabled == !m_busyShown)
+        return;
+    ::wxSetCursor(enabled ? wxNullCursor : *wxHOURGLASS_CURSOR);
+    m_busyShown = !enabled;
+}
+
+bool CMainFrame::IsUIEnabled() const
+{
+    return !m_manager || !m_manager->Busy().IsBusy();
 }
 
 void CMainFrame::FocusView()
@@ -512,7 +522,7 @@ void CMainFrame::OnEncodeOnly(wxCommandEvent&)
 
 void CMainFrame::OnSelectAll(wxCommandEvent&)
 {
-    if (m_recording || !m_uiEnabled || !m_view)
+    if (m_recording || !IsUIEnabled() || !m_view)
         return;
     m_view->OnSelectAll();
     if (CApp* app = CApp::Get())

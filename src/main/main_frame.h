@@ -110,9 +110,13 @@ public:
     // The layout's menu bar, attached or not.
     wxMenuBar* GetLayoutMenuBar() const { return m_layoutMenuBar; }
 
-    // The busy lock and the recording flag.
+    // Shows the window's busy state (the project manager's CBusyState,
+    // which every job holds while it runs): the busy cursor (false) or the
+    // ordinary one (true). While it is busy the keys and the commands that
+    // start a job do nothing, and a command that ends or replaces the
+    // project waits for it to turn free (CloseProject).
     void EnableUI(bool enabled);
-    bool IsUIEnabled() const { return m_uiEnabled; }
+    bool IsUIEnabled() const;
     void SetRecording(bool recording) { m_recording = recording; }
     bool IsRecording() const { return m_recording; }
     // The keyboard focus to the view, which gives it to the page its mode
@@ -138,6 +142,10 @@ public:
 
     // Project flows. CloseProject gives one of the results above (or the
     // project manager's); the open operations true when a project opened.
+    // While a job runs (the window is busy) nothing is closed: the command
+    // is kept (the view's pending command) and comes again once the last
+    // job has ended (kDeferred); a close of the window that waits is kept
+    // over any other command.
     int CloseProject(int mode, int commandId);
     bool OpenFile(const wxString& path);
     bool OpenProjectFile(const wxString& path);
@@ -148,6 +156,12 @@ public:
     bool IsQuitPending() const { return m_quitPending; }
     // How many quits the instrument link refused, for the whole process.
     static int GetQuitVetoCount();
+
+    // The session ends (wxEVT_QUERY_END_SESSION, wxEVT_END_SESSION, which
+    // the application hands on): the window closes as its close button
+    // closes it, waiting for a job that runs; a session's end that can be
+    // refused is refused while it waits.
+    void EndSession(wxCloseEvent& event);
 
     // The about box's text.
     wxString AboutText() const;
@@ -271,6 +285,11 @@ private:
     void OnArrowCommand(wxCommandEvent& event);
     void OnRecentProject(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The busy state turned free: the command that waited for it comes
+    // again (queued, once the job's end has run its course); the window's
+    // close that waited for a library run that failed goes no further: the
+    // program stays, and the run's box says why.
+    void OnJobsEnded();
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     // Notes the window's place and size while it is neither maximised nor
@@ -289,7 +308,10 @@ private:
     // or the selection, or that copies, pastes into or removes the focused
     // zone (MovesFocusOrEdits): a gesture changes only what it was pressed
     // on. The keys of OnKeyDown reach the project through these commands
-    // too, so this is the one list of what a held gesture holds off.
+    // too, so this is the one list of what a held gesture holds off. While a
+    // job runs (the window is busy) a command that starts a save, a generate
+    // or a transfer does nothing either, as the job keys do: one job at a
+    // time.
     bool TryBefore(wxEvent& event) override;
     static bool IsJobCommand(const wxEvent& event);
     static bool MovesFocusOrEdits(const wxEvent& event);
@@ -302,10 +324,15 @@ private:
     void OnPartitionSelectionChanged(wxCommandEvent& event);
 
     CView* m_view = nullptr;
-    bool m_uiEnabled = true;
+    bool m_busyShown = false;
     bool m_recording = false;
     bool m_quitPending = false;
     bool m_closeAfterGenerate = false;
+    // The project was closed (and asked about) for the window's close that
+    // waited for a run: that close asks nothing more.
+    bool m_projectClosed = false;
+    // The window's close is asking to close the project (OnClose).
+    bool m_closingWindow = false;
     wxString m_pendingDroppedPath;
     // The file of the recent project chosen while a close waits for its
     // library: its command comes again when the library is made.

@@ -222,12 +222,14 @@ bool CMainFrame::TryBefore(wxEvent& event)
     CUndoHistory* history = CUndoHistory::Get();
     if (history && history->IsGestureHeld() && (IsJobCommand(event) || MovesFocusOrEdits(event)))
         return true;
+    if (!IsUIEnabled() && IsJobCommand(event) && event.GetId() != ID_UNDO && event.GetId() != ID_REDO)
+        return true;
     return wxFrame::TryBefore(event);
 }
 
 void CMainFrame::OnKeyDown(wxKeyEvent& event)
 {
-    if (!m_uiEnabled)
+    if (!IsUIEnabled())
         return; // swallowed while busy
     const int code = event.GetKeyCode();
     if (m_view && m_view->OnKey(code, true))
@@ -298,7 +300,7 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
 
 void CMainFrame::OnKeyUp(wxKeyEvent& event)
 {
-    if (!m_uiEnabled)
+    if (!IsUIEnabled())
         return;
     const int code = event.GetKeyCode();
     if (m_view)
@@ -314,7 +316,7 @@ void CMainFrame::OnKeyUp(wxKeyEvent& event)
 
 void CMainFrame::OnArrowCommand(wxCommandEvent& event)
 {
-    if (!m_uiEnabled)
+    if (!IsUIEnabled())
         return;
     if (IsFocusInTextControl()) {
         event.Skip();

@@ -3,6 +3,8 @@
 // the window, and the close of the window that ends the program.
 #include "main_frame.h"
 
+#include <utility>
+
 #include <wx/filename.h>
 
 #include "app.h"
@@ -81,6 +83,17 @@ void CMainFrame::NameInstrumentAfterProject(bool generate)
 
 int CMainFrame::CloseProject(int mode, int commandId)
 {
+    if (!IsUIEnabled()) {
+        // A job runs (a library run, an open, an import): what it works on
+        // stays until it has ended, and the save it belongs to is finished
+        // (its library written and recorded). The command comes again then
+        // (OnJobsEnded); a close of the window that waits stays the one.
+        if (!m_view)
+            return kCancelled;
+        if (!(m_closeAfterGenerate && m_view->GetPendingCommand() == ID_CLOSE))
+            m_view->SetPendingCommand(commandId);
+        return kDeferred;
+    }
     bool afterGenerate = false;
     if (m_view && m_view->HasPendingCommand()) {
         // The generate a previous close started has ended and its command
@@ -105,12 +118,22 @@ int CMainFrame::CloseProject(int mode, int commandId)
             NameInstrumentAfterProject(false);
             m_view->SetPendingCommand(commandId);
             m_view->GenerateAndTransfer(false, true);
-            return kDeferred;
+            if (!IsUIEnabled())
+                return kDeferred;
+            // The run ended at once: the close goes on, but for the
+            // window's after a run that failed (see OnJobsEnded).
+            const bool failed = m_view->PendingRunFailed();
+            m_view->SetPendingCommand(-1);
+            if (failed && m_closingWindow)
+                return kFailed;
         }
     }
     result = m_manager->NewProject(mode);
     if (afterGenerate && m_closeAfterGenerate) {
+        // The window's close that waited goes on; what was to be asked
+        // has been asked.
         m_closeAfterGenerate = false;
+        m_projectClosed = true;
         Close(false);
     }
     if (result == CProjectManager::kCancelled)
@@ -357,6 +380,41 @@ void CMainFrame::OnRecentProject(wxCommandEvent& event)
         history->RemoveFile(path);
 }
 
+void CMainFrame::OnJobsEnded()
+{
+    CallAfter([this] {
+        if (!IsUIEnabled())
+            return; // another job runs: the command waits for it too
+        if (m_view && m_view->HasPendingCommand() && m_closeAfterGenerate && m_view->PendingRunFailed()) {
+            // The run the window's close waited for failed: its box tells
+            // why once the window can show it, and the program stays (a
+            // close now asks nothing more of the run).
+            m_view->SetPendingCommand(-1);
+            m_closeAfterGenerate = false;
+            m_pendingDroppedPath.clear();
+            m_pendingRecentPath.clear();
+            return;
+        }
+        if (m_view && m_view->HasPendingCommand()) {
+            // Up through the view to the main frame's command table.
+            wxCommandEvent command(wxEVT_MENU, m_view->GetPendingCommand());
+            command.SetEventObject(m_view);
+            m_view->GetEventHandler()->ProcessEvent(command);
+            return;
+        }
+        // Nothing waits: nor does a close of the window or an open.
+        m_closeAfterGenerate = false;
+        m_pendingDroppedPath.clear();
+        m_pendingRecentPath.clear();
+    });
+}
+
+void CMainFrame::EndSession(wxCloseEvent& event)
+{
+    if (!Close(!event.CanVeto()) && event.CanVeto())
+        event.Veto();
+}
+
 void CMainFrame::OnMenuExit(wxCommandEvent&)
 {
     wxCloseEvent close(wxEVT_CLOSE_WINDOW, GetId());
@@ -368,14 +426,18 @@ void CMainFrame::OnMenuExit(wxCommandEvent&)
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
     SetStatus("Closing project...");
-    const int closed = CloseProject(0, ID_CLOSE);
+    m_closingWindow = true;
+    const int closed = std::exchange(m_projectClosed, false) ? 0 : CloseProject(0, ID_CLOSE);
+    m_closingWindow = false;
     if (closed != 0) {
         if (closed == kDeferred)
             m_closeAfterGenerate = true;
-        if (event.CanVeto()) {
+        if (event.CanVeto())
             event.Veto();
+        // A close that must go through still waits for the job that runs:
+        // the window and what the job uses stay until it has ended.
+        if (event.CanVeto() || closed == kDeferred)
             return;
-        }
     }
     SetStatus("Shutting down..");
     if (auto* app = Kestor::CApplication::Get()) {

@@ -197,7 +197,15 @@ public:
     void GenerateAndTransfer(bool transfer, bool afterSave = false);
     void Generate();
     void GenerateNoTransfer();
-    void SetPendingCommand(int id) { m_pendingCommand = id; }
+    // The command (a close, a New, an Open) that waits for the jobs that
+    // run to end, which the main frame sends again then (-1: none); and
+    // whether a library run failed while it waited.
+    void SetPendingCommand(int id)
+    {
+        m_pendingCommand = id;
+        m_pendingRunFailed = false;
+    }
+    bool PendingRunFailed() const { return m_pendingRunFailed; }
     bool HasPendingCommand() const { return m_pendingCommand != -1; }
     int GetPendingCommand() const { return m_pendingCommand; }
     // IEncode.
@@ -340,6 +348,7 @@ private:
     // kept here for when there is no simple page).
     bool m_instrumentReady = false;
     int m_pendingCommand = -1;
+    bool m_pendingRunFailed = false;
     std::unique_ptr<Kestor::ITimer> m_recordTimer;
     int64_t m_stopwatchStart = 0;   // microseconds of the host clock
     int64_t m_stopwatchPaused = -1; // the time when paused, -1 while running

@@ -205,10 +205,9 @@ void CView::OnEncodeDone(int result, const wxString& file, const SEncodeMade& ma
     }
     if (VAudio::CStrokeCache* cache = VAudio::CStrokeCache::GetInstance())
         cache->EnableRendering(true);
-    if (m_pendingCommand != -1) {
-        // Up through the view to the main frame's command table.
-        wxCommandEvent command(wxEVT_MENU, m_pendingCommand);
-        command.SetEventObject(this);
-        GetEventHandler()->ProcessEvent(command);
-    }
+    // The command that waits for the run (a close, a New, an Open) comes
+    // again from the main frame once the run has ended, which it tells
+    // whether the run failed.
+    if (result != 0 && m_pendingCommand != -1)
+        m_pendingRunFailed = true;
 }

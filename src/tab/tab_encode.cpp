@@ -44,7 +44,14 @@ constexpr int kPlainFormat = 3;
 CTabEncode::CTabEncode() : CTabBase(kPageEncode, "Encode"), m_fileTransfer(*this)
 {
     CGeneratedFileTransfer::SHooks hooks;
-    hooks.enableUI = [this](bool enable) { EnableUI(enable); };
+    // A dialog of the transfer shows the ordinary cursor while it is up,
+    // and the busy state shows again after it; the state itself stays (what
+    // waits for the jobs to end keeps waiting while the dialog is up).
+    hooks.enableUI = [](bool enable) {
+        CProjectManager* manager = CProjectManager::Get();
+        if (IProjectUI* ui = CProjectManager::CurrentUI())
+            ui->EnableUI(enable || !manager || !manager->Busy().IsBusy());
+    };
     hooks.showMessage = [](const wxString& caption, const wxString& text) {
         if (IProjectUI* ui = CProjectManager::CurrentUI())
             ui->ShowMessage(caption, text, EMessageIcon::kError);
@@ -94,8 +101,10 @@ void CTabEncode::CreateControls()
 
 void CTabEncode::EnableUI(bool enable)
 {
-    if (IProjectUI* ui = CProjectManager::CurrentUI())
-        ui->EnableUI(enable);
+    if (enable)
+        m_busy.Release();
+    else if (!m_busy.IsHeld())
+        m_busy = CProjectManager::HoldBusy();
 }
 
 void CTabEncode::ShowErrorBox(const wxString& text)
@@ -195,11 +204,11 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         return false;
     }
     m_transfer = transfer;
-    // The lock is free while idle and while a transfer runs (the transfer
-    // gave it back): the new run takes it, which holds the keys off while
-    // the library is made (the pointer's edits still come: see below).
-    if (m_runState == kIdle || m_runState == kTransferring)
-        EnableUI(false);
+    // The page holds the window's busy state while the library is made
+    // (a transfer gave its part back): the keys and the other jobs wait,
+    // and nothing ends or replaces the project meanwhile (the pointer's
+    // edits still come: see below).
+    EnableUI(false);
     // The new run replaces one that still encodes.
     DropRunningEncode();
     // Its library takes the place of the one the open found.

@@ -22,6 +22,7 @@
 #include "kestor/coderun/encode_run.h"
 #include "kestor/coderun/library_check.h"
 #include "kestor/protocolmanager/callback.h"
+#include "project/manager/busy_state.h"
 #include "tab/generated_file_transfer.h"
 #include "tab/page_interfaces.h"
 #include "tab/tab_base.h"
@@ -147,6 +148,8 @@ private:
     bool ReportSamplesPastFileEnd(const CProjectManager& manager);
     void OnEncodeFailed(int code);
     void AfterGenerate();
+    // The page's part of the window's busy state: taken (false) while a
+    // run makes its library, given back (true) at its end.
     void EnableUI(bool enable);
     void SetLibrarySize(int64_t bytes);
     // The library of that checksum, whose size the open showed, was read
@@ -158,6 +161,7 @@ private:
     void DropRunningEncode();
 
     int m_runState = kIdle;
+    CBusyState::CHold m_busy;
     bool m_transfer = false;
     IEncode* m_listener = nullptr;
     // The state of the project the run took as it started: the library is

@@ -18,6 +18,7 @@
 #include "panel/config_settings.h"
 #include "panel/import_windows.h"
 #include "panel/pnl_multi_sample.h"
+#include "project/manager/project_manager.h"
 #include "project/manager/shell_hooks.h"
 #include "project/param_tables.h"
 #include "project/project.h"
@@ -71,7 +72,6 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         return false;
     m_running = true;
     Progress::CProgress* sink = GetProgressSink();
-    IProjectUI* ui = GetImportUI();
     int result = kImportOk;
     {
         // The progress panel keeps the window alive while the job runs; the
@@ -82,8 +82,7 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
             sink->BeginJob(true);
             sink->SetPercent(0);
         }
-        if (ui)
-            ui->EnableUI(false);
+        CBusyState::CHold busy = CProjectManager::HoldBusy();
         const wxString word = settings.mode == 0 ? "Add" : "Assign";
         const std::vector<int> before = AllMediaIds(*project);
         const int boxesBefore = GetImportMessageCount();
@@ -93,8 +92,7 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         if (sink)
             sink->SetPercent(100);
         Status(AssignStatusText(result, settings.mode));
-        if (ui)
-            ui->EnableUI(true);
+        busy.Release();
         if (sink)
             sink->BeginJob(false);
 

@@ -1455,8 +1455,7 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
             sink->SetText(kApplyText);
             sink->SetPercent(0);
         }
-        if (ui)
-            ui->EnableUI(false);
+        CBusyState::CHold busy = CProjectManager::HoldBusy();
         {
             // One change: one sync, one step of undo.
             Project::CSyncScope scope(project);
@@ -1477,8 +1476,7 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
                     if (Project::CStroke* stroke = project->GetStroke(ids[i]))
                         RestoreStroke(*project, *stroke, *before[i]);
         }
-        if (ui)
-            ui->EnableUI(true);
+        busy.Release();
         if (sink) {
             sink->SetText(cancelled ? kApplyCancelled : kApplyDone);
             sink->BeginJob(false);

@@ -23,6 +23,7 @@
 #include "kestor/ui/dlg_msg.h"
 #include "message_boxes.h"
 #include "own_dialogs.h"
+#include "panel/import_windows.h"
 #include "project/manager/project_manager.h"
 #include "project_ui.h"
 #include "test_mounts.h"
@@ -61,7 +62,7 @@ public:
 // it report as usual.
 class CHeldRunEnd : public Kestor::Codec::Util::INotifyEncode {
 public:
-    explicit CHeldRunEnd(CTabEncode& page) : m_page(page)
+    explicit CHeldRunEnd(CTabEncode& page) : m_page(&page)
     {
         page.SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
                                   Kestor::Codec::Util::IProgress* progress,
@@ -71,7 +72,11 @@ public:
             return std::make_unique<Kestor::Codec::Util::CEncodeBundle>(format, path, progress, told);
         });
     }
-    ~CHeldRunEnd() override { m_page.SetRunFactory(nullptr); }
+    ~CHeldRunEnd() override
+    {
+        if (m_page)
+            m_page->SetRunFactory(nullptr);
+    }
     CHeldRunEnd(const CHeldRunEnd&) = delete;
     CHeldRunEnd& operator=(const CHeldRunEnd&) = delete;
 
@@ -81,11 +86,13 @@ public:
     // The page hears of the end from the event loop, as from the run.
     void LetThrough()
     {
-        m_page.CallAfter([page = &m_page, result = *m_result] { page->OnEncodeDone(result); });
+        m_page->CallAfter([page = m_page, result = *m_result] { page->OnEncodeDone(result); });
     }
+    // The page went (with the window): nothing more is told to it.
+    void Forget() { m_page = nullptr; }
 
 private:
-    CTabEncode& m_page;
+    CTabEncode* m_page;
     bool m_made = false;
     std::optional<int> m_result;
 };
@@ -119,6 +126,15 @@ protected:
         return up;
     }
     SBox Seen(wxDialog& box) { return {box.GetTitle(), box.IsModal(), box.GetParent() == &Frame(), BoxesUp()}; }
+    // From here on each box of the program is noted as it comes and
+    // answered with Return, while the result lives.
+    std::unique_ptr<COwnDialogs> ReturnToEachBox(std::vector<SBox>& boxes)
+    {
+        return std::make_unique<COwnDialogs>([this, &boxes](wxDialog& box) {
+            boxes.push_back(Seen(box));
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+    }
     // Each box came alone and modal to the window, with these captions.
     void ExpectOneAtATime(const std::vector<SBox>& boxes, const std::vector<wxString>& captions)
     {
@@ -159,6 +175,10 @@ protected:
     VeskTest::CScopedEnv m_desktopSettings{"GSETTINGS_BACKEND", "memory"};
 };
 
+// The window's close that waits for a library run that fails: a suite of
+// its own, run with the other closes that wait.
+class FrameCloseAfterFailedRun : public FrameBoxes {};
+
 } // namespace
 
 // Ctrl+T without an instrument, in a project saved onto a small disk that
@@ -173,13 +193,10 @@ TEST_F(FrameBoxes, TheBoxesOfARunComeOneAtATimeEachModalInTheOrderTheirJobsEnd)
     ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
     std::vector<SBox> boxes;
     {
-        COwnDialogs answer([&](wxDialog& box) {
-            boxes.push_back(Seen(box));
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
+        const std::unique_ptr<COwnDialogs> answer = ReturnToEachBox(boxes);
         ASSERT_TRUE(PressUntilRunOrBox('t'));
         EXPECT_TRUE(WaitFor([&] { return boxes.size() >= 2 && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
-        EXPECT_FALSE(answer.stuck);
+        EXPECT_FALSE(answer->stuck);
     }
     EXPECT_EQ(m_host.messages, std::vector<wxString>{"Save and Transfer: No Vesk Connected.\n\nThe sample library "
                                                      "is not transferred: connect your Vesk and press Ctrl+T again."});
@@ -219,31 +236,34 @@ TEST_F(FrameBoxes, AQuestionAskedWhileABoxIsUpTakesTheBoxDownUntilItIsAnswered)
     EXPECT_TRUE(Project().IsModified());
 }
 
-// Ctrl+G in a project whose library the disk does not take; Save As is
-// opened (Shift+Ctrl+S) before the run ends, and the run's "Generate Failed"
-// is asked for while the file chooser is up. The box waits while the
-// chooser is up, and comes, alone and modal to the window, once the chooser
-// was cancelled (Escape) or answered (Return: the project is saved where
-// the chooser was).
+// Ctrl+G in a project whose library the disk does not take; IMPORT is
+// clicked before the run ends (the window takes clicks while the library is
+// made, not the job keys), and the run's "Generate Failed" is asked for
+// while the import's file chooser is up. The box waits while the chooser
+// is up, and comes, alone and modal to the window, once the chooser was
+// cancelled (Escape) or answered (a recording's path typed and Return: the
+// recording is imported).
 TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswered)
 {
     const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
     if (!disk.IsMounted())
         GTEST_SKIP() << disk.WhyNot();
     ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
-    const wxString onTheDisk = Manager().GetProjectPath();
-    // The chooser opens in this folder, which takes the library.
     fs::create_directories(m_scratch / "C");
-    m_settings->SetProjectFileDir(Path("C"));
+    VeskTest::WriteDecayingTone(In("C", "Strings E5.wav"), 0.8, 659.26, 0.5);
+    // The toolkit's file chooser for the import.
+    IImportWindows* scripted = SetImportWindows(nullptr);
+    wxWindow* import = m_simple->FindWindow(XRCID("ID_TOOL_BUTTON_IMPORT"));
+    ASSERT_NE(import, nullptr);
 
     struct SCase {
         const char* how;
-        int key;
-        bool saved;
+        bool answered;
     };
-    for (const SCase& answer : {SCase{"cancelled", WXK_ESCAPE, false}, SCase{"answered", WXK_RETURN, true}}) {
+    for (const SCase& answer : {SCase{"cancelled", false}, SCase{"answered", true}}) {
         SCOPED_TRACE(answer.how);
         m_ui.messages.clear();
+        const int samples = Project().GetStrokeCount();
         CHeldRunEnd held(*m_encode);
         ASSERT_TRUE(Press('g', [&] { return m_encode->GetRunState() != CTabEncode::kIdle; }));
         ASSERT_TRUE(VeskTest::PumpUntil([&] { return held.Ended(); }));
@@ -264,7 +284,12 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
                     wxTheApp->CallAfter([&] { turned = true; });
                     WaitFor([&] { return turned; });
                     askedWhileChooserUp = m_ui.messages.size();
-                    wxUIActionSimulator().Char(answer.key);
+                    if (answer.answered) {
+                        wxUIActionSimulator().Text(In("C", "Strings E5.wav").utf8_string().c_str());
+                        wxUIActionSimulator().Char(WXK_RETURN);
+                    } else {
+                        wxUIActionSimulator().Char(WXK_ESCAPE);
+                    }
                     return;
                 }
                 boxes.push_back(Seen(dialog));
@@ -272,7 +297,9 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
                 wxUIActionSimulator().Char(WXK_RETURN);
             });
             const size_t chosen = m_ui.dialogs.size();
-            ASSERT_TRUE(Press('s', [&] { return m_ui.dialogs.size() > chosen; }, wxMOD_CONTROL | wxMOD_SHIFT));
+            const wxSize size = import->GetClientSize();
+            ASSERT_TRUE(
+                ClickAt(*import, wxPoint(size.x / 2, size.y / 2), [&] { return m_ui.dialogs.size() > chosen; }));
             EXPECT_TRUE(WaitFor([&] { return !boxes.empty() && BoxesUp() == 0; })) << BoxesUp() << " boxes up";
             EXPECT_TRUE(RunEnded());
             EXPECT_FALSE(use.stuck);
@@ -282,9 +309,10 @@ TEST_F(FrameBoxes, ABoxAskedForWhileTheFileChooserIsUpComesOnceTheChooserIsAnswe
         ExpectOneAtATime(boxes, {"Generate Failed"});
         ASSERT_EQ(m_ui.messages.size(), 1u);
         EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
-        EXPECT_EQ(Manager().GetProjectPath(), answer.saved ? Path("C/Strings.vsmpproj") : onTheDisk);
-        EXPECT_EQ(fs::exists(m_scratch / "C" / "Strings.vsmpproj"), answer.saved);
+        EXPECT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == samples + (answer.answered ? 1 : 0); }))
+            << Project().GetStrokeCount() << " samples";
     }
+    SetImportWindows(scripted);
 }
 
 // A box asked for while a modal dialog is up, of the program (one of its
@@ -380,6 +408,54 @@ TEST_F(FrameBoxes, ABoxWhoseWindowWentBeforeItsTurnNeverComesAndTheNextDoes)
         EXPECT_EQ(opened.captions, (std::vector<std::string>{"First", "Next"}));
         ExpectOneAtATime(boxes, {"First", "Next"});
     }
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+
+// Ctrl+S in a project saved onto a small disk that does not take its
+// library, and the window's close button while the run goes on: the close
+// waits for the run, which fails. The close goes no further: the program
+// stays, and the run's "Generate Failed" comes, alone and modal to the
+// window. A close after it ends the program, asking nothing.
+TEST_F(FrameCloseAfterFailedRun, AWindowCloseThatWaitedForARunThatFailedGoesNoFurther)
+{
+    const VeskTest::CSmallDisk disk(m_scratch / "small", "64k");
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.WhyNot();
+    ASSERT_TRUE(SaveOntoTooSmallDisk(disk));
+    std::vector<SBox> boxes;
+    {
+        const std::unique_ptr<COwnDialogs> answer = ReturnToEachBox(boxes);
+        CHeldRunEnd held(*m_encode);
+        ASSERT_TRUE(Press('s', [&] { return m_encode->GetRunState() != CTabEncode::kIdle; }));
+        ASSERT_TRUE(VeskTest::PumpUntil([&] { return held.Ended(); }));
+        EXPECT_FALSE(Frame().Close());
+        EXPECT_TRUE(Frame().IsCloseAfterDeferredGenerate());
+        const wxWeakRef<wxFrame> window(&Frame());
+        held.LetThrough();
+        WaitFor([&] { return !window || wxPendingDelete.Member(window.get()) || (!boxes.empty() && BoxesUp() == 0); });
+        if (!window || wxPendingDelete.Member(window.get())) {
+            held.Forget();
+            m_frame = window ? m_frame : nullptr;
+            FAIL() << "the program ended with the library not made";
+        }
+        EXPECT_TRUE(RunEnded());
+        VeskTest::PumpPendingEvents();
+        EXPECT_FALSE(answer->stuck);
+    }
+    EXPECT_FALSE(Frame().IsCloseAfterDeferredGenerate());
+    ExpectOneAtATime(boxes, {"Generate Failed"});
+    ASSERT_EQ(m_ui.messages.size(), 1u);
+    EXPECT_TRUE(m_ui.messages[0].StartsWith("Generate Failed: Encoding failed")) << m_ui.messages[0];
+
+    Frame().Close();
+    EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
+    EXPECT_TRUE(m_ui.questions.empty());
+    VeskTest::PumpPendingEvents();
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
 }
 
 } // namespace FrameTest

@@ -42,8 +42,12 @@ protected:
         fs::create_directories(m_scratch / "B");
         VeskTest::WriteDecayingTone(In("B", "Strings B4.wav"), 0.8, 493.88, 1.0);
         VeskTest::WriteDecayingTone(In("B", "Strings C5.wav"), 0.8, 523.25, 1.0);
-        // Every run is counted; a held one hands its end to the page when
-        // the test says.
+        InstallRunFactory();
+    }
+    // Every run of the encode page is counted; a held one hands its end to
+    // the page when the test says.
+    void InstallRunFactory()
+    {
         m_encode->SetRunFactory([this](const Kestor::Codec::SFormat& format, const wxString& path,
                                        Kestor::Codec::Util::IProgress* progress,
                                        Kestor::Codec::Util::INotifyEncode* notify) {

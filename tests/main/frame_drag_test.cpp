@@ -9,7 +9,9 @@
 // held; and what lies on the disk is what a save of the project's state
 // writes. Also edits made while a save's library run goes on (a click, a
 // typed name, a dropped file, an undo): the run's end records its library
-// only on the state it was made from.
+// only on the state it was made from; the roads that end the program or
+// replace the project, which wait for the run; and the other jobs and
+// commands meanwhile, which start nothing.
 #include "frame_drag_fixture.h"
 
 #include <wx/uiaction.h>
@@ -20,7 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "file_history.h"
 #include "framework/app_state_event.h"
+#include "keyboard/pnl_keyboard.h"
+#include "keyboard_clicks.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/graph/plot_marker.h"
@@ -578,6 +583,32 @@ protected:
         m_holdEnds = false;
         ASSERT_EQ(m_heldEnd.result, 0);
     }
+    // HoldTheRunOf, with `act` done once as the run shows its first
+    // progress, building its library from the state it took (the window
+    // takes events from then on); whether it was done.
+    bool HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start,
+                      const std::function<void()>& act)
+    {
+        bool done = false;
+        const auto onState = [&](CEventAppState& event) {
+            event.Skip();
+            if (!done && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
+                done = true;
+                act();
+            }
+        };
+        m_simple->Bind(EVT_APP_STATE, onState);
+        HoldTheRunOf(start);
+        m_simple->Unbind(EVT_APP_STATE, onState);
+        return done;
+    }
+    // Ctrl+S's command queued (the run then yields to the window as it
+    // builds its library, the test's own loop being no yield).
+    bool QueueSave(const std::function<bool()>& started)
+    {
+        wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, CMainFrame::ID_SAVE));
+        return VeskTest::PumpUntil(started);
+    }
     // The held run ends (its transfer, if any, begins): the library it made.
     void EndTheRun()
     {
@@ -739,19 +770,9 @@ TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
     ASSERT_TRUE(TunePlus());
     ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
-    bool undone = false;
-    const auto onState = [&](CEventAppState& event) {
-        event.Skip();
-        if (!undone && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
-            undone = true;
-            Send(CMainFrame::ID_UNDO);
-        }
-    };
-    m_simple->Bind(EVT_APP_STATE, onState);
-    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
-        return Press('s', started);
-    }));
-    m_simple->Unbind(EVT_APP_STATE, onState);
+    const bool undone = HoldTheRunOf([&](const std::function<bool()>& started) { return Press('s', started); },
+                                     [&] { Send(CMainFrame::ID_UNDO); });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(undone);
     EXPECT_EQ(Tune(), m_runTune - 1);
     ASSERT_NO_FATAL_FAILURE(EndTheRun());
@@ -761,25 +782,6 @@ TEST_F(FrameRunEdit, AnUndoAsTheRunBeginsTakesNothingFromUnderIt)
     EXPECT_TRUE(Press('y', [&] { return Tune() == m_runTune; })) << Describe();
     EXPECT_TRUE(ShowsTheRunsStateSaved());
     EXPECT_EQ(DifferFromAFreshSave(), "");
-}
-
-// A new project made from the menu while the run goes on (the saved
-// project asks nothing): the run's end records nothing on it and saves
-// nothing of it; it stays a new project without a file, and the saved
-// project's file stays as its save wrote it.
-TEST_F(FrameRunEdit, ANewProjectMadeWhileTheRunGoesOnTakesNothingOfIt)
-{
-    ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
-    const std::string saved = ReadBytes(ProjectFile());
-    ASSERT_TRUE(Send(CMainFrame::ID_NEW));
-    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0; }));
-    ASSERT_NO_FATAL_FAILURE(EndTheRun());
-    EXPECT_EQ(Project().GetStrokeCount(), 0);
-    EXPECT_FALSE(Manager().HasProjectFile());
-    EXPECT_EQ(Crc(), Project::InstrumentParam::kNoLibraryCrc);
-    EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the saved project's file was written again";
-    for (const auto& entry : fs::recursive_directory_iterator(m_scratch / "scratch"))
-        EXPECT_FALSE(entry.path().extension() == ".vsmpproj") << entry.path();
 }
 
 // The save and transfer button with an instrument, and TUNE + while the
@@ -839,6 +841,350 @@ TEST_F(FrameRunEdit, WhatTheProjectSaysWasSentIsWhatWasSent)
     EXPECT_TRUE(WaitFor([&] { return Status() == "Vesk Synchronized" && Crc() == m_made; }))
         << Describe() << ", crc " << Crc() << " (the run made " << m_made << ")";
     EXPECT_FALSE(Project().IsModified());
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+namespace {
+
+// A saved project changed (TUNE +) and Ctrl+S, while something would end
+// the program or put another project in the project's place: the close
+// button, a close that cannot be refused, the session's end, Ctrl+Q, NEW
+// (Ctrl+N, Ctrl+W), OPEN, a recent project, a project file dropped on the
+// window. Each is taken as the library is built from the run's copy (the
+// run's first yield to the window) or once it is encoded (its end held).
+// Each waits for the run: the window and the project stay until it has
+// ended, its library is written and recorded, and then the road goes on
+// (asking about an edit made meanwhile). The project file holds the state
+// the run was made from and names its library; the program started again
+// on the project shows it saved, and Ctrl+S asks no "File mismatch" and
+// writes both files again byte for byte.
+class FrameRunClose : public FrameRunEdit {
+protected:
+    enum EMoment { kBuilding, kEncoded };
+    enum EOutcome { kProgramEnds, kNewProject, kOtherProject };
+    struct SRoad {
+        const char* name;
+        EMoment moment;
+        bool edit; // TUNE + while the run goes on, before the road
+        std::function<void()> take;
+        EOutcome outcome;
+    };
+
+    void SetUp() override
+    {
+        FrameRunEdit::SetUp();
+        m_other = WriteProject("Other");
+        // A project file dropped on the view goes to the window, as the
+        // program's application hands it on.
+        m_host.onOpenFile = [this](const wxString& path) { Frame().OpenFile(path); };
+    }
+    void TearDown() override
+    {
+        m_host.onOpenFile = nullptr;
+        FrameRunEdit::TearDown();
+    }
+
+    // The saved project, as the roads find it and leave it.
+    void SavedProject()
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+        m_project = ProjectFile();
+        m_library = FrameDrag::Library();
+    }
+    bool Gone() { return wxPendingDelete.Member(&Frame()); }
+
+    // The program ended: it starts again, its window shown for the keys.
+    void StartAgain()
+    {
+        ASSERT_TRUE(Gone());
+        VeskTest::PumpPendingEvents();
+        wxTheApp->ProcessIdle();
+        m_frame = nullptr;
+        m_host.frame = nullptr;
+        MakeFrame();
+        m_simple = SimplePage();
+        m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
+        ASSERT_NE(m_encode, nullptr);
+        InstallRunFactory();
+        ASSERT_TRUE(ShowForKeys());
+    }
+
+    // TUNE +, Ctrl+S (its command queued, so that the run's own yields let
+    // the window take events) with the run's end held, and the road taken
+    // at its moment; the road has waited.
+    void SaveAndTake(const SRoad& road)
+    {
+        ASSERT_TRUE(TunePlus());
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+        const bool taken = HoldTheRunOf([&](const std::function<bool()>& started) { return QueueSave(started); },
+                                         [&] {
+                                             if (road.moment == kBuilding)
+                                                 road.take();
+                                         });
+        ASSERT_FALSE(HasFatalFailure());
+        if (road.moment == kBuilding)
+            ASSERT_TRUE(taken);
+        if (road.edit)
+            ASSERT_TRUE(TunePlus());
+        if (road.moment == kEncoded)
+            road.take();
+        VeskTest::PumpPendingEvents();
+        EXPECT_FALSE(Gone()) << "the window went while the run goes on";
+        EXPECT_EQ(Manager().GetProjectPath(), wxString::FromUTF8(m_project.string()));
+        EXPECT_EQ(m_encode->GetRunState(), CTabEncode::kGenerating);
+    }
+
+    // Each road in turn, from the saved project and back to it.
+    void TakeEach(const std::vector<SRoad>& roads)
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedProject());
+        for (const SRoad& road : roads) {
+            SCOPED_TRACE(road.name);
+            const size_t asked = m_ui.questions.size();
+            ASSERT_NO_FATAL_FAILURE(SaveAndTake(road));
+            ASSERT_NO_FATAL_FAILURE(EndTheRun());
+            // The road goes on once the run has ended, its library recorded.
+            switch (road.outcome) {
+            case kProgramEnds: EXPECT_TRUE(WaitFor([&] { return Gone(); })); break;
+            case kNewProject:
+                EXPECT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0 && !Manager().HasProjectFile(); }));
+                break;
+            case kOtherProject: EXPECT_TRUE(WaitFor([&] { return Manager().GetProjectPath() == m_other; })); break;
+            }
+            EXPECT_TRUE(FileHoldsTheRunsState());
+            // An edit made meanwhile is asked about (answered No).
+            EXPECT_EQ(m_ui.questions.size(), asked + (road.edit ? 1 : 0));
+            if (road.outcome == kProgramEnds)
+                ASSERT_NO_FATAL_FAILURE(StartAgain());
+            ASSERT_NO_FATAL_FAILURE(Reopen());
+        }
+    }
+
+    // The project opened (as the program started on it opens it): the run's
+    // state, unchanged, with its library and the library's size; Ctrl+S
+    // asks nothing and writes both files again byte for byte.
+    void Reopen()
+    {
+        ASSERT_TRUE(Frame().OpenFile(wxString::FromUTF8(m_project.string())));
+        EXPECT_TRUE(WaitFor([&] {
+            return Tune() == m_runTune && Crc() == m_made && ShowsSize(m_madeSize) && !Project().IsModified();
+        })) << Describe() << ", crc " << Crc() << " (the run made " << m_made << "), \"" << SizeLabel() << "\"";
+        const size_t asked = m_host.questions.size();
+        const std::string project = ReadBytes(m_project);
+        const std::string library = ReadBytes(m_library);
+        ASSERT_TRUE(SaveWithKeys()) << Describe();
+        EXPECT_EQ(m_host.questions.size(), asked) << m_host.questions.back();
+        EXPECT_TRUE(ReadBytes(m_project) == project) << "the project file differs";
+        EXPECT_TRUE(ReadBytes(m_library) == library) << "the library differs";
+    }
+
+    wxString m_other;
+    fs::path m_project;
+    fs::path m_library;
+};
+
+// The roads that replace the project: a suite of its own, run beside the
+// others.
+class FrameRunReplace : public FrameRunClose {};
+
+} // namespace
+
+TEST_F(FrameRunClose, EveryRoadThatEndsTheProgramWaitsForTheSavesRun)
+{
+    const auto endSession = [&] {
+        wxCloseEvent query(wxEVT_QUERY_END_SESSION);
+        query.SetCanVeto(true);
+        Frame().EndSession(query);
+        EXPECT_TRUE(query.GetVeto());
+        wxCloseEvent end(wxEVT_END_SESSION);
+        end.SetCanVeto(false);
+        Frame().EndSession(end);
+    };
+    TakeEach({
+        {"the close button as the library is built", kBuilding, false, [&] { EXPECT_FALSE(Frame().Close()); },
+         kProgramEnds},
+        {"the close button, an edit made", kEncoded, true, [&] { EXPECT_FALSE(Frame().Close()); }, kProgramEnds},
+        {"a close that cannot be refused", kEncoded, false, [&] { Frame().Close(true); }, kProgramEnds},
+        {"the session's end", kBuilding, false, endSession, kProgramEnds},
+        {"Ctrl+Q", kEncoded, false, [&] { Send(CMainFrame::ID_EXIT); }, kProgramEnds},
+    });
+}
+
+TEST_F(FrameRunReplace, EveryRoadThatReplacesTheProjectWaitsForTheSavesRun)
+{
+    TakeEach({
+        {"NEW (Ctrl+N, Ctrl+W)", kBuilding, false, [&] { Send(CMainFrame::ID_NEW); }, kNewProject},
+        {"OPEN",
+         kEncoded,
+         false,
+         [&] {
+             m_ui.files = {m_other};
+             Send(CMainFrame::ID_OPEN);
+         },
+         kOtherProject},
+        {"a recent project",
+         kEncoded,
+         false,
+         [&] {
+             CFileHistory::Get()->AddFileToHistory(m_other);
+             Send(wxID_FILE1);
+         },
+         kOtherProject},
+        {"a project file dropped on the window",
+         kBuilding,
+         false,
+         [&] {
+             wxArrayString files;
+             files.Add(m_other);
+             Frame().GetView()->DropFiles(files);
+         },
+         kOtherProject},
+    });
+}
+
+} // namespace FrameTest
+
+namespace FrameTest {
+namespace {
+
+// Other jobs and commands while a save's library run goes on: the window
+// stays busy until the last job has ended, and no job starts meanwhile.
+// What the run's end records is the run's own, whatever was done meanwhile:
+// a focus moved, a file dropped, an edit made as the library is built.
+class FrameRunJobs : public FrameRunEdit {
+protected:
+    CPnlKeyboard& Keyboard() const { return *dynamic_cast<CPnlKeyboard*>(Control("ID_CPNLKEYBOARD")); }
+    fs::path MediaFolder() const { return m_scratch / "B" / "Media"; }
+};
+
+} // namespace
+
+// A take dropped from the program's own folder (where recordings lie)
+// while the run goes on: its import ends, the window stays busy. Ctrl+S,
+// and the commands of Save, Save As, Consolidate (SAVE's menu), generate
+// and the save and transfer button do nothing: no run starts, no dialog
+// comes, no audio file is copied, the project file stays. Once the run
+// ends the keys work again; the project file holds the run's state, as it
+// is (the take is copied at the project's own next save, not with it), and
+// Ctrl+S saves the drop with a library of its own, asking nothing.
+TEST_F(FrameRunJobs, AJobEndingDuringARunLeavesTheWindowBusyAndStartsNoOther)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    const fs::path take = m_scratch / "scratch" / "Take C5.wav";
+    VeskTest::WriteDecayingTone(wxString::FromUTF8(take.string()), 0.8, 523.25, 0.5);
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        return Press('s', started);
+    }));
+    ASSERT_FALSE(Frame().IsUIEnabled());
+    wxArrayString files;
+    files.Add(wxString::FromUTF8(take.string()));
+    Frame().GetView()->DropFiles(files);
+    ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 2; }));
+    EXPECT_FALSE(Frame().IsUIEnabled()) << "the import's end freed the window while the run goes on";
+
+    const std::string saved = ReadBytes(ProjectFile());
+    const auto post = [&](wxEvtHandler& to, wxEventType type, int id) {
+        return [&to, type, id] {
+            wxCommandEvent command(type, id);
+            to.ProcessEvent(command);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> send;
+    } commands[] = {
+        {"Ctrl+S", [&] { EXPECT_TRUE(KeyWhereThePointerIs('s', wxMOD_CONTROL)); }},
+        {"Save", post(Frame(), wxEVT_MENU, CMainFrame::ID_SAVE)},
+        {"Save As", post(*m_simple, wxEVT_MENU, CTabSimple::kMenuSaveAs)},
+        {"Consolidate", post(*m_simple, wxEVT_MENU, CTabSimple::kMenuConsolidate)},
+        {"generate", post(Frame(), wxEVT_MENU, XRCID("ID_MENUITEM_ENCODE_ONLY"))},
+        {"the save and transfer button", post(*m_simple, wxEVT_BUTTON, XRCID("ID_BUTTON_SAMPLE_TRANSFER"))},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command.name);
+        const int runs = m_runs;
+        const size_t dialogs = m_ui.dialogs.size() + m_ui.questions.size() + m_host.questions.size();
+        command.send();
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(m_runs, runs);
+        EXPECT_EQ(m_encode->GetRunState(), CTabEncode::kGenerating);
+        EXPECT_EQ(m_ui.dialogs.size() + m_ui.questions.size() + m_host.questions.size(), dialogs);
+        EXPECT_FALSE(fs::exists(MediaFolder()));
+        EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the project file was written";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(WaitFor([&] { return Frame().IsUIEnabled(); }));
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_FALSE(fs::exists(MediaFolder())) << "the run's state was saved with the project's media copy";
+
+    const size_t asked = m_host.questions.size();
+    ASSERT_TRUE(PressToGenerate('s')) << Describe();
+    EXPECT_EQ(m_host.questions.size(), asked) << m_host.questions.back();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Describe();
+    EXPECT_TRUE(fs::exists(MediaFolder() / "Take C5.wav"));
+    EXPECT_EQ(Crc(), Kestor::FileStream::ReadFileCrc(m_encode->GetOutputPath()));
+    EXPECT_NE(Crc(), m_made);
+    std::unique_ptr<Project::CProject> file;
+    EXPECT_TRUE(FileNamesTheLibrary(file));
+    EXPECT_EQ(file->GetStrokeCount(), 2);
+}
+
+// Two samples, the first changed (TUNE +) and saved with Ctrl+S: while the
+// run goes on the musician clicks the other sample's key, which moves the
+// focus and edits nothing. The run's end finds the project at its state:
+// saved, with the library and its size.
+TEST_F(FrameRunJobs, AFocusMovedWhileTheRunGoesOnIsNoEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_NO_FATAL_FAILURE(SecondSample());
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    const int first = Project().GetZones().front()->GetRootKey();
+    const int second = Project().GetZones().back()->GetRootKey();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(ClickAt(Keyboard(), VeskTest::WhiteKeyPoint(Keyboard().GetGeometry(), first),
+                        [&] { return Project().GetFocusedNoteId() == first; }));
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf([&](const std::function<bool()>& started) {
+        return Press('s', started);
+    }));
+    ASSERT_TRUE(ClickAt(Keyboard(), VeskTest::WhiteKeyPoint(Keyboard().GetGeometry(), second),
+                        [&] { return Project().GetFocusedNoteId() == second; }));
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(WaitFor([&] {
+        return Status() == "Saved" && Crc() == m_made && ShowsSize(m_madeSize) && !Project().IsModified();
+    })) << Describe() << ", crc " << Crc() << " (the run made " << m_made << "), \"" << SizeLabel() << "\"";
+    EXPECT_EQ(Project().GetFocusedNoteId(), second);
+    EXPECT_TRUE(FileHoldsTheRunsState());
+}
+
+// TUNE + clicked as the library is being built (the run's first yield to
+// the window after it took its state; Ctrl+S's command queued, so that the
+// run's own yields let the window take events): the library is that of
+// the state the run took, which a save of that state (Ctrl+Z back to it)
+// writes again byte for byte, project file and library.
+TEST_F(FrameRunJobs, AnEditMadeAsTheLibraryIsBuiltIsNoPartOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    const bool edited = HoldTheRunOf([&](const std::function<bool()>& started) { return QueueSave(started); },
+                                     [&] { EXPECT_TRUE(TunePlus()); });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(Tune(), m_runTune + 1);
+    ASSERT_NO_FATAL_FAILURE(EndTheRun());
+    EXPECT_TRUE(ShowsTheEditUnsaved());
+    EXPECT_TRUE(FileHoldsTheRunsState());
+    EXPECT_TRUE(Press('z', [&] { return Tune() == m_runTune; })) << Describe();
+    EXPECT_TRUE(ShowsTheRunsStateSaved());
+    EXPECT_EQ(DifferFromAFreshSave(), "");
 }
 
 } // namespace FrameTest

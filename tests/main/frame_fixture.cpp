@@ -37,6 +37,8 @@ public:
         ++runs;
         transfers.push_back(transfer);
         running = encode;
+        // The run holds the window's busy state, as the encode page's does.
+        busy = CProjectManager::HoldBusy();
         encode->OnEncodeStart();
         return true;
     }
@@ -50,6 +52,7 @@ public:
     int runs = 0;
     std::vector<bool> transfers;
     IEncode* running = nullptr;
+    CBusyState::CHold busy;
 };
 
 CFrameTest::CFrameTest() : CFrameTest(true) {}
@@ -260,6 +263,7 @@ void CFrameTest::EndRun(int result)
     IEncode* run = m_encode->running;
     m_encode->running = nullptr;
     run->OnEncodeDone(result, wxString(), {});
+    m_encode->busy.Release();
     VeskTest::PumpPendingEvents();
 }
 

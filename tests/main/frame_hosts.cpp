@@ -68,6 +68,13 @@ bool CScriptedUI::ChooseFileToSave(const SFileDialogRequest& request, wxString& 
     return ChooseFileToOpen(request, path);
 }
 
+bool CScriptedUI::ChooseFilesToOpen(const SFileDialogRequest& request, wxArrayString& paths)
+{
+    dialogs.push_back(request.caption);
+    fileNames.push_back(request.fileName);
+    return own && own->ChooseFilesToOpen(request, paths);
+}
+
 int CFrameHost::Ask(const wxString& caption, const wxString& text, long)
 {
     questions.push_back(caption);

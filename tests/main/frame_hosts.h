@@ -32,6 +32,9 @@ public:
     EAnswer AskDefaultNo(const wxString& caption, const wxString& text) override;
     bool ChooseFileToOpen(const SFileDialogRequest& request, wxString& path) override;
     bool ChooseFileToSave(const SFileDialogRequest& request, wxString& path, bool& createFolder) override;
+    // The import's chooser of several files: noted; with `own` set, the
+    // program's own, else dismissed.
+    bool ChooseFilesToOpen(const SFileDialogRequest& request, wxArrayString& paths) override;
     void SetTitle(const wxString& text) override { title = text; }
     void EnableUI(bool enabled) override { enableCalls.push_back(enabled); }
     void SetProgress(int percent) override

@@ -20,6 +20,7 @@
 #include "project/manager/zone_clipboard.h"
 #include "project/media_file.h"
 #include "project/param_tables.h"
+#include "project/manager/project_manager.h"
 #include "project/project.h"
 #include "project/stroke.h"
 #include "project/sync_scope.h"
@@ -162,10 +163,11 @@ TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
     CZoneClipboard* clipboard = CZoneClipboard::Get();
     wxWindow* view = Frame().GetView();
 
-    Frame().EnableUI(false);
-    Key(view, 'C', true);
-    EXPECT_FALSE(clipboard->HasContent()); // swallowed while busy
-    Frame().EnableUI(true);
+    {
+        const CBusyState::CHold job = Frame().GetManager().Busy().Hold();
+        Key(view, 'C', true);
+        EXPECT_FALSE(clipboard->HasContent()); // swallowed while busy
+    }
 
     // A text field keeps every key: it gets no handler, and with the focus
     // in it the keys do nothing to the project.

@@ -460,6 +460,8 @@ TEST_F(FrameRemoveSample, AProjectFileWithASampleWithoutAFileOpensWithoutItAndSa
     EXPECT_TRUE(Project().IsModified()) << "the file still holds the sample";
 
     ASSERT_TRUE(Send("ID_MENUITEM_SAVE_PROJECT"));
+    // An open waits for the save's library run: it has ended first.
+    ASSERT_TRUE(VeskTest::PumpUntil([&] { return Frame().IsUIEnabled(); }));
     m_ui.messages.clear();
     m_ui.dialogs.clear();
     m_ui.files.push_back(path);

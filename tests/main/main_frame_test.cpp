@@ -146,10 +146,15 @@ TEST_F(MainFrame, RecordingStopsProjectCommandsButNotGenerateOrPlay)
     Send("ID_MENUITEM_ENCODE_ONLY");
     EXPECT_NE(StatusText(), "before");
     Frame().SetRecording(false);
-    // Busy: Select All does nothing; a key is swallowed.
-    Frame().EnableUI(false);
+    // Busy while a job holds the state, and until the last one lets go.
+    CBusyState::CHold job = Frame().GetManager().Busy().Hold();
     EXPECT_FALSE(Frame().IsUIEnabled());
-    Frame().EnableUI(true);
+    {
+        CBusyState::CHold another = Frame().GetManager().Busy().Hold();
+        EXPECT_FALSE(Frame().IsUIEnabled());
+    }
+    EXPECT_FALSE(Frame().IsUIEnabled());
+    job.Release();
     EXPECT_TRUE(Frame().IsUIEnabled());
 }
 

@@ -279,23 +279,28 @@ TEST_F(ViewGenerate, ALibraryAnotherProjectMadeIsOverwrittenOnlyOnYes)
     EXPECT_EQ(m_encode->runs.size(), 2u);
 }
 
-TEST_F(ViewGenerate, TheEndOfARunRecordsSavesRestartsRenderingAndResendsThePendingCommand)
+// (The command that waits for the run is sent again by the main frame once
+// the window is no longer busy; the view keeps it and notes a failure.)
+TEST_F(ViewGenerate, TheEndOfARunRecordsSavesRestartsRenderingAndNotesAFailureForThePendingCommand)
 {
     std::vector<int> commands;
     m_frame->Bind(wxEVT_MENU, [&](wxCommandEvent& e) { commands.push_back(e.GetId()); });
     const int kClose = 4711;
     View().SetPendingCommand(kClose);
     EXPECT_TRUE(View().HasPendingCommand());
+    EXPECT_FALSE(View().PendingRunFailed());
 
     // A run that ends in an error: nothing recorded, rendering back on, the
-    // command sent again (and kept until the frame clears it).
+    // command kept (until the frame clears it) with the failure noted.
     m_failRuns = true;
     View().GenerateAndTransfer(false);
     EXPECT_EQ(Crc(IP::kCrc), kNoCrc);
     EXPECT_TRUE(VAudio::CStrokeCache::GetInstance()->GetRenderer().IsEnabled());
-    EXPECT_EQ(commands, std::vector<int>{kClose});
+    EXPECT_TRUE(commands.empty());
     EXPECT_TRUE(View().HasPendingCommand());
+    EXPECT_TRUE(View().PendingRunFailed());
     View().SetPendingCommand(-1);
+    EXPECT_FALSE(View().PendingRunFailed());
 
     // A run that made no file: in simple mode the "no file" checksum, saved.
     m_failRuns = false;
@@ -306,7 +311,7 @@ TEST_F(ViewGenerate, TheEndOfARunRecordsSavesRestartsRenderingAndResendsThePendi
     EXPECT_EQ(Crc(IP::kCrc), CView::kNoFileCrc);
     EXPECT_EQ(Crc(IP::kCrcProj), CView::kNoFileCrc);
     EXPECT_FALSE(Project().IsModified());
-    EXPECT_EQ(commands.size(), 1u);
+    EXPECT_TRUE(commands.empty());
 
     // In expert mode a run records the checksum of its file but does not save.
     View().SetExpertMode(true);

@@ -44,6 +44,10 @@ CProjectManager::CProjectManager(Project::IView* view, IProjectUI* ui, IProjectS
     : m_view(view), m_ui(ui), m_settings(settings), m_caches(caches)
 {
     g_manager = this;
+    m_busy.Listen([this](bool busy) {
+        if (m_ui)
+            m_ui->EnableUI(!busy);
+    });
     ResetProject(true);
     UpdateTitle();
 }
@@ -64,6 +68,11 @@ CProjectManager* CProjectManager::Get()
 IProjectUI* CProjectManager::CurrentUI()
 {
     return g_manager ? g_manager->GetUI() : nullptr;
+}
+
+CBusyState::CHold CProjectManager::HoldBusy()
+{
+    return g_manager ? g_manager->m_busy.Hold() : CBusyState::CHold();
 }
 
 wxString CProjectManager::GetProjectPath() const
@@ -227,15 +236,15 @@ wxString CProjectManager::DisplayName() const
                             : m_project->GetInstrumentParam(Project::InstrumentParam::kName).GetText();
 }
 
-wxString CProjectManager::InstrumentName() const
+wxString CProjectManager::InstrumentName(const Project::CProject* state) const
 {
-    const Project::CProject& saved = m_stateToWrite ? *m_stateToWrite : *m_project;
+    const Project::CProject& saved = state ? *state : *m_project;
     return saved.GetInstrumentParam(Project::InstrumentParam::kName).GetText();
 }
 
-wxString CProjectManager::InstrumentFileName() const
+wxString CProjectManager::InstrumentFileName(const Project::CProject* state) const
 {
-    return SafeFileName(InstrumentName()) + "." + kExtension;
+    return SafeFileName(InstrumentName(state)) + "." + kExtension;
 }
 
 bool CProjectManager::IsInTempFolder(const wxString& path) const
@@ -275,7 +284,8 @@ int CProjectManager::Open(const wxString& path)
     m_hasProjectFile = false;
     UpdateTitle();
 
-    m_ui->EnableUI(false);
+    // Nothing ends or replaces the project while it is being opened.
+    CBusyState::CHold busy = m_busy.Hold();
     m_ui->SetProgress(0);
 
     using Project::ProjectFileError;
@@ -356,7 +366,7 @@ int CProjectManager::Open(const wxString& path)
         UpdateTitle();
     }
 
-    m_ui->EnableUI(true);
+    busy.Release();
 
     {
         Project::CSyncScope second(m_project.get());
@@ -428,18 +438,19 @@ wxString CProjectManager::SaveQuestion(const wxString& target) const
 // open file too, as the close question does: the project copied in a file
 // manager and opened is saved under its instrument's name, which is the
 // name of the file it was copied from.
-int CProjectManager::ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave)
+int CProjectManager::ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave,
+                                    Project::CProject* state)
 {
     if (target != GetProjectPath() && Kestor::FileSystem::FileExists(target) && !IsInTempFolder(target)) {
         wxString text = wxString::Format("The project %s already exist.\n\n", target);
         text += m_hasProjectFile ? SaveQuestion(target) : wxString("Do you want to overwrite?");
         if (m_ui->AskDefaultNo("Overwrite project", text) != EAnswer::kYes)
-            return SaveAsWithDialog(folder, ordinarySave);
+            return SaveAsWithDialog(folder, ordinarySave, state);
     }
-    return SaveProject(target, ordinarySave);
+    return SaveProject(target, ordinarySave, state);
 }
 
-int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
+int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave, Project::CProject* state)
 {
     SFileDialogRequest request;
     if (m_hasProjectFile) {
@@ -449,7 +460,7 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
         if (request.folder.empty())
             request.folder = folder;
     }
-    request.fileName = InstrumentFileName();
+    request.fileName = InstrumentFileName(state);
     request.caption = ordinarySave ? "Save As.." : "Consolidate Project..";
     request.wildcard = wxString::Format("Vesk Sample Project file (*.%s)|*.%s", kExtension, kExtension);
     request.confirmOverwrite = !ordinarySave;
@@ -473,8 +484,8 @@ int CProjectManager::SaveAsWithDialog(const wxString& folder, bool ordinarySave)
         target = WithOneExtension(target + "." + kExtension, kExtension);
     // A dialog that asked about the chosen file has asked about the target.
     if (request.confirmOverwrite && target == answered)
-        return SaveProject(target, ordinarySave);
-    return ConfirmAndSave(target, folder, ordinarySave);
+        return SaveProject(target, ordinarySave, state);
+    return ConfirmAndSave(target, folder, ordinarySave, state);
 }
 
 bool CProjectManager::CreateSaveFolder(const wxString& folder)
@@ -489,7 +500,7 @@ bool CProjectManager::CreateSaveFolder(const wxString& folder)
     return false;
 }
 
-int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySave)
+int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySave, Project::CProject* state)
 {
     wxString path = requestedPath;
     // A project read from the older extension is written under the current
@@ -499,7 +510,7 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
         // The new name may belong to another project already: the user is
         // asked before it is written over.
         if (path != GetProjectPath())
-            return ConfirmAndSave(path, FolderOf(path), ordinarySave);
+            return ConfirmAndSave(path, FolderOf(path), ordinarySave, state);
     }
 
     const wxString folder = FolderOf(path);
@@ -507,12 +518,12 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // A project the file cannot hold is refused before any media file is copied.
     // What could not be copied (a copy that failed, a file that is missing)
     // is told after the save, in one box with its failure when it fails too.
-    // A job's state (RecordLibrary) is written as it is: its media files
-    // are where it says, and the project's own are copied at its next save.
+    // A job's state is written as it is: its media files are where it
+    // says, and the project's own are copied at its next save.
     int media = kMediaCopied;
     wxString notCopied;
     m_missingToldBySave.clear();
-    if (!inTemp && !m_stateToWrite && !Project::HoldsUnstorableText(*m_project))
+    if (!inTemp && !state && !Project::HoldsUnstorableText(*m_project))
         media = ConsolidateMedia(folder, !ordinarySave, &notCopied);
     const bool mediaCopied = media != kMediaNotCopied;
 
@@ -521,8 +532,8 @@ int CProjectManager::SaveProject(const wxString& requestedPath, bool ordinarySav
     // state the job that saves began from.
     CUndoHistory* history = CUndoHistory::Get();
     const std::unique_ptr<Project::CProject> withoutGesture =
-        history && !m_stateToWrite ? history->WithoutGesture(*m_project) : nullptr;
-    Project::CProject& written = m_stateToWrite ? *m_stateToWrite : withoutGesture ? *withoutGesture : *m_project;
+        history && !state ? history->WithoutGesture(*m_project) : nullptr;
+    Project::CProject& written = state ? *state : withoutGesture ? *withoutGesture : *m_project;
     int writeError = 0;
     const Project::ProjectFileError code = Project::SaveProjectFile(written, path, &writeError);
     m_lastError = static_cast<int>(code);
@@ -589,10 +600,10 @@ int CProjectManager::AskToSave(const wxString& folder)
     return answer == EAnswer::kNo ? kNotSaved : kCancelled;
 }
 
-int CProjectManager::SaveAsInstrumentName()
+int CProjectManager::SaveAsInstrumentName(Project::CProject* state)
 {
-    if (m_savedToFile && IsInstrumentNamedAsProject() && !FolderOf(GetProjectPath()).empty())
-        return SaveProject(GetProjectPath(), true);
+    if (m_savedToFile && IsInstrumentNamedAsProject(state) && !FolderOf(GetProjectPath()).empty())
+        return SaveProject(GetProjectPath(), true, state);
     // A project without a file of the user's is saved into a folder of its
     // own inside the scratch folder.
     wxString folder = m_settings->GetProjectFileDir();
@@ -601,7 +612,7 @@ int CProjectManager::SaveAsInstrumentName()
         if (!CreateSaveFolder(folder))
             return kFailed;
     }
-    return ConfirmAndSave(Join(folder, InstrumentFileName()), m_settings->GetProjectFileDir(), true);
+    return ConfirmAndSave(Join(folder, InstrumentFileName(state)), m_settings->GetProjectFileDir(), true, state);
 }
 
 int CProjectManager::RecordLibrary(uint32_t crc, int64_t size, const Project::CProject* madeFrom, bool save)
@@ -638,9 +649,7 @@ int CProjectManager::RecordLibrary(uint32_t crc, int64_t size, const Project::CP
     history->NoteCrc(*state);
     if (!save)
         return kDone;
-    m_stateToWrite = state.get();
-    const int result = SaveAsInstrumentName();
-    m_stateToWrite = nullptr;
+    const int result = SaveAsInstrumentName(state.get());
     if (result == kDone && size >= 0)
         history->NoteLibrarySize(crc, bytes.AsUInt());
     return result;

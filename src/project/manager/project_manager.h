@@ -13,6 +13,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "project/manager/busy_state.h"
 #include "project/proj_man.h"
 #include "project/sync_handler.h"
 
@@ -63,6 +64,12 @@ public:
     bool IsSavedToFile() const { return m_savedToFile; }
     bool HasProjectFile() const { return m_hasProjectFile; }
     int GetLastError() const { return m_lastError; }
+    // The window's busy state: every job holds it while it runs (see
+    // CBusyState); its turns go to the user interface (EnableUI).
+    CBusyState& Busy() { return m_busy; }
+    const CBusyState& Busy() const { return m_busy; }
+    // A hold of the running manager's busy state; none when none runs.
+    static CBusyState::CHold HoldBusy();
 
     static wxString GetProjectFileExtension();
     // The name of a new project, which has no file of the user's yet.
@@ -89,11 +96,15 @@ public:
     // Files: the results above.
     int Open(const wxString& path);
     int OpenWithDialog(const wxString& startFolder);
+    // The saves below write the project, a gesture held aside; or, given
+    // state, that state in the project's place (a job's, RecordLibrary):
+    // written as it is, its media files where it says (the project's own
+    // are copied at its next save), its file named by its instrument.
     int Save(const wxString& folder, bool ordinarySave);
-    int SaveAsWithDialog(const wxString& folder, bool ordinarySave);
-    int SaveProject(const wxString& path, bool ordinarySave);
+    int SaveAsWithDialog(const wxString& folder, bool ordinarySave, Project::CProject* state = nullptr);
+    int SaveProject(const wxString& path, bool ordinarySave, Project::CProject* state = nullptr);
     int AskToSave(const wxString& folder);
-    int SaveAsInstrumentName();
+    int SaveAsInstrumentName(Project::CProject* state = nullptr);
     // The library a job made, by its checksum (kNoLibraryCrc: it has none)
     // and size (-1: none known), from the state madeFrom the job took as it
     // started (null: the project as it is). When the project still holds
@@ -180,7 +191,9 @@ public:
     // Instrument naming.
     void NameInstrumentAfterMedia();
     void EnsureInstrumentName();
-    bool IsInstrumentNamedAsProject() const;
+    // The instrument's name of the state (null: the project) names the
+    // project's file.
+    bool IsInstrumentNamedAsProject(const Project::CProject* state = nullptr) const;
     void NameInstrument(const wxString& folder, const wxString& baseName);
 
     // Shell services on paths.
@@ -200,8 +213,9 @@ public:
 private:
     void Adopt(std::unique_ptr<Project::CProject> project);
     void ClearCaches();
-    wxString InstrumentName() const;
-    wxString InstrumentFileName() const;
+    // Of the state (null: the project).
+    wxString InstrumentName(const Project::CProject* state = nullptr) const;
+    wxString InstrumentFileName(const Project::CProject* state = nullptr) const;
     // Where a project without a file of the user's is saved (the generate
     // commands save it): a folder of its own in the private temporary
     // folder, which the instrument's name is never checked against; the
@@ -211,7 +225,8 @@ private:
     // the file it was last read from or written to; before it has one, that
     // of the instrument, after which its first save is named.
     wxString DisplayName() const;
-    int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave);
+    int ConfirmAndSave(const wxString& target, const wxString& folder, bool ordinarySave,
+                       Project::CProject* state = nullptr);
     // Makes the folder a save writes into (and its missing parents); when
     // it cannot, the save's box names the folder and the system's reason.
     bool CreateSaveFolder(const wxString& folder);
@@ -257,7 +272,5 @@ private:
     bool m_viewsNotified = false;
     // The paths of the media files the box of the last save named as missing.
     std::vector<wxString> m_missingToldBySave;
-    // The state RecordLibrary has a save write in the project's place, and
-    // whose instrument's name names its file; null: the project.
-    Project::CProject* m_stateToWrite = nullptr;
+    CBusyState m_busy;
 };

@@ -60,9 +60,9 @@ void CProjectManager::EnsureInstrumentName()
 }
 
 // The name is compared in the form it takes as a file name.
-bool CProjectManager::IsInstrumentNamedAsProject() const
+bool CProjectManager::IsInstrumentNamedAsProject(const Project::CProject* state) const
 {
-    return SafeFileName(InstrumentName()) == NameOf(GetProjectPath());
+    return SafeFileName(InstrumentName(state)) == NameOf(GetProjectPath());
 }
 
 void CProjectManager::OnMediaAdded(int)

@@ -54,7 +54,8 @@ public:
     // shell without windows answers wxID_CANCEL.
     virtual int RunModal(wxDialog&) { return wxID_CANCEL; }
     virtual void SetTitle(const wxString& title) = 0;
-    // False: busy cursor, the main window's commands do nothing.
+    // The busy state turned busy (false) or free (true) (CBusyState, which
+    // the project manager owns): the shell shows it, the busy cursor.
     virtual void EnableUI(bool enabled) = 0;
     virtual void SetProgress(int percent) = 0;
 };
