@@ -243,14 +243,10 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     m_conversion = std::make_unique<Codec::CProject2Struct>(format, *m_runProject, this, *m_renderer,
                                                             Codec::SAppVersion{app.version, app.build});
     if (m_conversion->Build(output) != 0) {
+        // Only a cancel stops the build: the run ends as one cancelled while
+        // it encodes, nothing written and nothing recorded.
         m_conversion.reset();
-        m_runProject.reset();
-        m_cancelable.reset();
-        m_building.reset();
-        EnableUI(true);
-        m_runState = kIdle;
-        sink->SetState(kStateError);
-        ReportNothingGenerated();
+        OnEncodeFailed(Kestor::Codec::Util::ENCODE_CANCELLED);
         return false;
     }
 
