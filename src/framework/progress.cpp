@@ -177,7 +177,7 @@ void CProgress::ShowPercent(int percent)
     m_panel->SetPercent(percent);
     if (!m_panel->GetYield())
         return;
-    if (m_blockInput && !m_disabler)
+    if (m_blockHolds > 0 && !m_disabler)
         m_disabler = std::make_unique<wxWindowDisabler>();
     wxYieldIfNeeded();
 }
@@ -249,19 +249,64 @@ void CProgress::Cancel()
         m_panel->Cancel();
 }
 
-void CProgress::SetYield(bool yield, bool blockInput)
+CProgress::CYieldScope::CYieldScope(bool blockInput) : m_sink(CProgress::Get()), m_blockInput(blockInput)
 {
-    if (yield && blockInput && !m_blockInput) {
+    if (m_sink)
+        m_sink->HoldYield(m_blockInput);
+}
+
+CProgress::CYieldScope::~CYieldScope()
+{
+    if (m_sink && m_sink == CProgress::Get())
+        m_sink->ReleaseYield(m_blockInput);
+}
+
+CProgress::CCancelScope::CCancelScope() : m_sink(CProgress::Get())
+{
+    if (m_sink)
+        m_sink->HoldCancel();
+}
+
+CProgress::CCancelScope::~CCancelScope()
+{
+    if (m_sink && m_sink == CProgress::Get())
+        m_sink->ReleaseCancel();
+}
+
+void CProgress::HoldYield(bool blockInput)
+{
+    if (blockInput && m_blockHolds++ == 0) {
         m_focusBefore = Kestor::Widget::FindFocus();
         m_giveBackFocus = true;
     }
-    m_blockInput = yield && blockInput;
-    if (!yield)
+    ++m_yieldHolds;
+    if (m_panel)
+        m_panel->SetYield(true);
+}
+
+void CProgress::ReleaseYield(bool blockInput)
+{
+    const bool unblocks = blockInput && m_blockHolds > 0 && --m_blockHolds == 0;
+    if (m_yieldHolds > 0)
+        --m_yieldHolds;
+    if (unblocks)
         m_disabler.reset();
     if (m_panel)
-        m_panel->SetYield(yield);
-    if (!yield && m_giveBackFocus)
+        m_panel->SetYield(m_yieldHolds > 0);
+    if (unblocks && m_giveBackFocus)
         GiveBackFocus();
+}
+
+void CProgress::HoldCancel()
+{
+    if (m_cancelHolds++ == 0)
+        BeginJob(true);
+}
+
+void CProgress::ReleaseCancel()
+{
+    if (m_cancelHolds > 0 && --m_cancelHolds == 0)
+        BeginJob(false);
 }
 
 void CProgress::GiveBackFocus()

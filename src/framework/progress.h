@@ -45,6 +45,8 @@ public:
     void BeginJob(bool cancelable);
     void Cancel();
     bool IsCancelled() const { return m_cancelled; }
+    // Whether the toolkit runs at each percent report: the sink sets it
+    // while any job holds a CProgress::CYieldScope.
     void SetYield(bool yield) { m_yield = yield; }
     bool GetYield() const { return m_yield; }
     // Captures the mouse so that a click on the cancel button cancels even
@@ -114,30 +116,60 @@ public:
     // True when the user cancelled.
     bool SetPercent(int percent);
     void SetConnectionText(const wxString& text);
+    // The instrument's jobs (one at a time, through EnableCancel): a new
+    // job clears the cancelled flag, and the cancel button follows
+    // cancelable. The program's own jobs hold a CCancelScope instead.
     void BeginJob(bool cancelable);
     void Cancel();
-    // Yielding: the toolkit processes pending events at every percent
-    // update while a job runs on the GUI thread. With blockInput, the
-    // program's windows take no input while it does: they are disabled
-    // when the toolkit first runs, and enabled again when yielding ends (a
-    // job that never lets the toolkit run leaves them as they are, and
-    // costs no redraw of every window). Such a job keeps the keyboard focus
-    // where it was: the window that had it when yielding began (for a
-    // command chosen from a pop-up menu, the one that had it before the
-    // menu) gets it back at the end, when it still exists, shows and takes
-    // input; otherwise the focus home does.
-    void SetYield(bool yield, bool blockInput = false);
     // The window whose own SetFocus places the keyboard focus when the one
     // that had it before a blocking job is gone (the main window's view).
     void SetFocusHome(wxWindow* window) { m_focusHome = window; }
     void ShowPanel(bool show);
 
+    // Jobs on the GUI thread run inside one another: a file dropped while
+    // a library is being built starts its import inside the build's yield.
+    // Each holds its own part of the sink's state for as long as it needs
+    // it and gives back only its own, so an inner job's end leaves the
+    // outer job's state as it was. A scope that outlives its sink gives
+    // back nothing.
+
+    // Yielding: the toolkit processes pending events at every percent
+    // update while any job holds a scope. With blockInput, the program's
+    // windows take no input while the toolkit runs for as long as any
+    // blocking scope lives: they are disabled when the toolkit first runs,
+    // and enabled again when the last blocking scope ends (a job that never
+    // lets the toolkit run leaves them as they are, and costs no redraw of
+    // every window). Blocking keeps the keyboard focus where it was: the
+    // window that had it when the first blocking scope began (for a command
+    // chosen from a pop-up menu, the one that had it before the menu) gets
+    // it back when the last one ends, when it still exists, shows and takes
+    // input; otherwise the focus home does.
     class CYieldScope {
     public:
-        explicit CYieldScope(bool blockInput = false) { CProgress::Get()->SetYield(true, blockInput); }
-        ~CYieldScope() { CProgress::Get()->SetYield(false); }
+        explicit CYieldScope(bool blockInput = false);
+        ~CYieldScope();
         CYieldScope(const CYieldScope&) = delete;
         CYieldScope& operator=(const CYieldScope&) = delete;
+
+    private:
+        CProgress* m_sink;
+        bool m_blockInput;
+    };
+
+    // A job the user may cancel: the cancel button is live while any such
+    // job runs and nobody has cancelled. The first one to begin clears the
+    // cancelled flag; a cancel stays set (every running job sees it at its
+    // next report) until the last one ends, which disables the button and
+    // clears the flag.
+    class CCancelScope {
+    public:
+        CCancelScope();
+        ~CCancelScope();
+        CCancelScope(const CCancelScope&) = delete;
+        CCancelScope& operator=(const CCancelScope&) = delete;
+
+    private:
+        CProgress* m_sink;
     };
 
     ~CProgress() override;
@@ -147,6 +179,10 @@ private:
     void OnExit() override { Destroy(); }
     void Post(CEventAppState& event);
     void ShowPercent(int percent);
+    void HoldYield(bool blockInput);
+    void ReleaseYield(bool blockInput);
+    void HoldCancel();
+    void ReleaseCancel();
     void GiveBackFocus();
 
     CProgressPnl* m_panel = nullptr;
@@ -155,7 +191,11 @@ private:
     int m_state = 0;
     wxString m_text;
     bool m_posting = true;
-    bool m_blockInput = false;
+    // The scopes that live: yielding, blocking input (part of yielding),
+    // and the jobs that may be cancelled.
+    int m_yieldHolds = 0;
+    int m_blockHolds = 0;
+    int m_cancelHolds = 0;
     std::unique_ptr<wxWindowDisabler> m_disabler; // while the toolkit runs inside a job
     // The focus when a blocking job began, and where it goes when that
     // window is gone; either may be destroyed meanwhile.

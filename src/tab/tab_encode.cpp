@@ -225,8 +225,10 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
         m_runProject.reset(Project::CProject::Clone(*project));
     project = nullptr;
 
-    sink->BeginJob(true);
-    sink->SetYield(true);
+    // Cancel is live until the run ends; the toolkit runs at the reports
+    // while the library is built here.
+    m_cancelable.emplace();
+    m_building.emplace();
     m_runState = kBuffering;
     sink->SetState(kStateGenerating, "Buffering...", 0);
     if (m_listener)
@@ -241,19 +243,15 @@ bool CTabEncode::Run(const Kestor::Codec::SFormat& format, const Codec::EncodeOu
     m_conversion = std::make_unique<Codec::CProject2Struct>(format, *m_runProject, this, *m_renderer,
                                                             Codec::SAppVersion{app.version, app.build});
     if (m_conversion->Build(output) != 0) {
+        // Only a cancel stops the build: the run ends as one cancelled while
+        // it encodes, nothing written and nothing recorded.
         m_conversion.reset();
-        m_runProject.reset();
-        sink->BeginJob(false);
-        sink->SetYield(false);
-        EnableUI(true);
-        m_runState = kIdle;
-        sink->SetState(kStateError);
-        ReportNothingGenerated();
+        OnEncodeFailed(Kestor::Codec::Util::ENCODE_CANCELLED);
         return false;
     }
 
     // The encoding runs on the worker pool: the window needs no yielding.
-    sink->SetYield(false);
+    m_building.reset();
     m_runState = kGenerating;
     sink->SetText("Generating...");
     m_encoder.reset();
@@ -432,8 +430,8 @@ void CTabEncode::SetText(const wxString& text)
 void CTabEncode::OnEncodeDone(int result)
 {
     Progress::CProgress* sink = GetProgressSink();
-    sink->BeginJob(false);
-    sink->SetYield(false);
+    m_cancelable.reset();
+    m_building.reset();
     m_conversion.reset();
     if (result != 0) {
         OnEncodeFailed(result);
@@ -466,8 +464,8 @@ void CTabEncode::OnEncodeFailed(int code)
         m_listener->OnEncodeDone(1, m_outputPath, {});
     m_runProject.reset();
     sink->SetState(kStateError);
-    sink->BeginJob(false);
-    sink->SetYield(false);
+    m_cancelable.reset();
+    m_building.reset();
     EnableUI(true);
     m_runState = kIdle;
     // The library file there is the earlier run's: the failed run wrote

@@ -16,9 +16,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <wx/listctrl.h>
 
+#include "framework/progress.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/coderun/library_check.h"
 #include "kestor/protocolmanager/callback.h"
@@ -162,6 +164,10 @@ private:
 
     int m_runState = kIdle;
     CBusyState::CHold m_busy;
+    // The run's part of the progress strip: its cancel until it ends, and
+    // the toolkit's turns while it builds the library on this thread.
+    std::optional<Progress::CProgress::CCancelScope> m_cancelable;
+    std::optional<Progress::CProgress::CYieldScope> m_building;
     bool m_transfer = false;
     IEncode* m_listener = nullptr;
     // The state of the project the run took as it started: the library is

@@ -77,9 +77,10 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         // The progress panel keeps the window alive while the job runs; the
         // busy state keeps every other command out meanwhile.
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
+        std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
         if (sink) {
             yield = std::make_unique<Progress::CProgress::CYieldScope>();
-            sink->BeginJob(true);
+            cancelable = std::make_unique<Progress::CProgress::CCancelScope>();
             sink->SetPercent(0);
         }
         CBusyState::CHold busy = CProjectManager::HoldBusy();
@@ -93,8 +94,7 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
             sink->SetPercent(100);
         Status(AssignStatusText(result, settings.mode));
         busy.Release();
-        if (sink)
-            sink->BeginJob(false);
+        cancelable.reset();
 
         // A file that could not be read or has another format was named in
         // the job's own box: the user is not told a second time.

@@ -1449,9 +1449,10 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
     {
         // The progress panel's Cancel stays live while the other controls rest.
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
+        std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
         if (sink) {
             yield = std::make_unique<Progress::CProgress::CYieldScope>();
-            sink->BeginJob(true);
+            cancelable = std::make_unique<Progress::CProgress::CCancelScope>();
             sink->SetText(kApplyText);
             sink->SetPercent(0);
         }
@@ -1479,7 +1480,7 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
         busy.Release();
         if (sink) {
             sink->SetText(cancelled ? kApplyCancelled : kApplyDone);
-            sink->BeginJob(false);
+            cancelable.reset();
         }
     }
     m_applying = false;

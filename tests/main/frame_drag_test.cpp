@@ -14,6 +14,7 @@
 // commands meanwhile, which start nothing.
 #include "frame_drag_fixture.h"
 
+#include <wx/button.h>
 #include <wx/uiaction.h>
 
 #include <fstream>
@@ -24,6 +25,7 @@
 
 #include "file_history.h"
 #include "framework/app_state_event.h"
+#include "framework/progress.h"
 #include "keyboard/pnl_keyboard.h"
 #include "keyboard_clicks.h"
 #include "kestor/coderun/encode_run.h"
@@ -1133,6 +1135,70 @@ TEST_F(FrameRunJobs, AJobEndingDuringARunLeavesTheWindowBusyAndStartsNoOther)
     std::unique_ptr<Project::CProject> file;
     EXPECT_TRUE(FileNamesTheLibrary(file));
     EXPECT_EQ(file->GetStrokeCount(), 2);
+}
+
+// Two samples saved, the first changed (TUNE +) and Ctrl+S: a take dropped
+// as the library is being built (the run's first yield to the window, the
+// build of both samples still to come) is imported, and its end leaves the
+// run's part of the progress strip as it was: the window still runs while
+// the library is built, and Cancel is live. A click on Cancel, posted once
+// the import has ended, is taken while the library is being built: the
+// run ends there, "Generate cancelled.", nothing encoded; the library on
+// the disk and the project file the save wrote stay, and the edits stay
+// unsaved.
+TEST_F(FrameRunJobs, AnImportEndingAsTheLibraryIsBuiltLeavesTheRunItsYieldAndCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    ASSERT_NO_FATAL_FAILURE(SecondSample());
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    const std::string library = ReadBytes(Library());
+    const fs::path take = m_scratch / "scratch" / "Take D5.wav";
+    VeskTest::WriteDecayingTone(wxString::FromUTF8(take.string()), 0.8, 587.33, 0.5);
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+
+    CProgressPnl& strip = *Progress::CProgress::Get()->GetPanel();
+    wxButton& cancel = *strip.GetCancelButton();
+    std::optional<int> takenIn; // the run's state as the click is taken
+    const auto onClick = [&](wxCommandEvent& event) {
+        event.Skip();
+        takenIn = m_encode->GetRunState();
+    };
+    bool dropped = false;
+    std::string saved; // the project file the save wrote before its run
+    const auto onState = [&](CEventAppState& event) {
+        event.Skip();
+        if (dropped || !event.HasPercent() || m_encode->GetRunState() != CTabEncode::kBuffering)
+            return;
+        dropped = true;
+        saved = ReadBytes(ProjectFile());
+        wxArrayString files;
+        files.Add(wxString::FromUTF8(take.string()));
+        EXPECT_TRUE(Frame().GetView()->DropFiles(files));
+        EXPECT_EQ(Project().GetStrokeCount(), 3);
+        EXPECT_TRUE(strip.GetYield()) << "the import's end stopped the run's yielding";
+        EXPECT_TRUE(cancel.IsEnabled()) << "the import's end took the run's Cancel";
+        auto* click = new wxCommandEvent(wxEVT_BUTTON, cancel.GetId());
+        click->SetEventObject(&cancel);
+        wxQueueEvent(&cancel, click);
+    };
+    cancel.Bind(wxEVT_BUTTON, onClick);
+    m_simple->Bind(EVT_APP_STATE, onState);
+    const int runs = m_runs;
+    const bool ended = Press('s', [&] { return takenIn && m_encode->GetRunState() == CTabEncode::kIdle; });
+    m_simple->Unbind(EVT_APP_STATE, onState);
+    cancel.Unbind(wxEVT_BUTTON, onClick);
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(ended) << Describe();
+    EXPECT_EQ(takenIn, CTabEncode::kBuffering) << "the click waited for the library's build to end";
+    EXPECT_EQ(m_runs, runs) << "the library was encoded";
+    EXPECT_TRUE(ReadBytes(Library()) == library) << "the library was written";
+    EXPECT_FALSE(strip.GetYield());
+    EXPECT_FALSE(cancel.IsEnabled());
+    EXPECT_EQ(Status(), "Generate cancelled.");
+    EXPECT_TRUE(ReadBytes(ProjectFile()) == saved) << "the run's end wrote the project file";
+    EXPECT_EQ(Project().GetStrokeCount(), 3);
+    EXPECT_TRUE(Project().IsModified());
 }
 
 // Two samples, the first changed (TUNE +) and saved with Ctrl+S: while the

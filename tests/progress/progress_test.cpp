@@ -231,6 +231,91 @@ TEST_F(ProgressTest, AYieldScopeThatBlocksInputDisablesTheWindowsOnlyWhileTheToo
     EXPECT_EQ(Gauge(), 7);
 }
 
+// Jobs inside one another (a file dropped while a library is built starts
+// its import inside the build's yield): each gives back only its own part.
+// An inner job's end leaves the outer one yielding, its Cancel live and
+// not cleared; a cancel, whenever pressed, reaches every job that runs and
+// stays until the last one ends.
+TEST_F(ProgressTest, AnInnerJobsEndLeavesTheOuterJobsYieldAndCancel)
+{
+    wxButton* cancel = m_panel->GetCancelButton();
+    const auto press = [&] {
+        wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+        click.SetEventObject(cancel);
+        cancel->GetEventHandler()->ProcessEvent(click);
+    };
+    {
+        CProgress::CCancelScope outer;
+        std::optional<CProgress::CYieldScope> building;
+        building.emplace();
+        {
+            CProgress::CYieldScope yield;
+            CProgress::CCancelScope cancelable;
+            EXPECT_TRUE(cancel->IsEnabled());
+        }
+        EXPECT_TRUE(m_panel->GetYield()) << "the inner job's end stopped the outer one's yielding";
+        EXPECT_TRUE(cancel->IsEnabled()) << "the inner job's end took the outer one's Cancel";
+        EXPECT_FALSE(m_sink->SetPercent(10));
+        building.reset();
+        EXPECT_FALSE(m_panel->GetYield());
+        EXPECT_TRUE(cancel->IsEnabled());
+
+        // Pressed while an inner job runs: both see it.
+        {
+            CProgress::CCancelScope cancelable;
+            press();
+            EXPECT_TRUE(m_sink->SetPercent(20));
+        }
+        EXPECT_TRUE(m_sink->SetPercent(30));
+        EXPECT_FALSE(cancel->IsEnabled());
+        // A job that begins after the press does not clear it.
+        {
+            CProgress::CCancelScope cancelable;
+            EXPECT_TRUE(m_sink->SetPercent(35));
+        }
+        EXPECT_TRUE(m_sink->SetPercent(40));
+    }
+    EXPECT_FALSE(m_panel->GetYield());
+    EXPECT_FALSE(cancel->IsEnabled());
+    EXPECT_FALSE(m_sink->SetPercent(50));
+}
+
+// The windows take input again when the last blocking job ends, whichever
+// jobs began or ended inside it; a blocking job inside one that keeps input
+// blocks until its own end, and the outer one still yields.
+TEST_F(ProgressTest, TheWindowsTakeInputAgainWhenTheLastBlockingJobEnds)
+{
+    m_frame->Show();
+    {
+        CProgress::CYieldScope outer(true);
+        m_sink->SetPercent(5);
+        EXPECT_FALSE(m_frame->IsEnabled());
+        for (const bool blockInput : {true, false}) {
+            SCOPED_TRACE(blockInput ? "a blocking job inside" : "a job that keeps input inside");
+            {
+                CProgress::CYieldScope inner(blockInput);
+                m_sink->SetPercent(6);
+                EXPECT_FALSE(m_frame->IsEnabled());
+            }
+            EXPECT_TRUE(m_panel->GetYield());
+            m_sink->SetPercent(7);
+            EXPECT_FALSE(m_frame->IsEnabled()) << "the inner job's end gave the windows their input";
+        }
+    }
+    EXPECT_TRUE(m_frame->IsEnabled());
+    {
+        CProgress::CYieldScope outer;
+        {
+            CProgress::CYieldScope inner(true);
+            m_sink->SetPercent(8);
+            EXPECT_FALSE(m_frame->IsEnabled());
+        }
+        EXPECT_TRUE(m_frame->IsEnabled());
+        EXPECT_TRUE(m_panel->GetYield());
+    }
+    EXPECT_FALSE(m_panel->GetYield());
+}
+
 // Counts modal dialogs instead of showing them.
 class CDialogCounter : public wxModalDialogHook {
 public:

@@ -227,14 +227,18 @@ TEST_F(EncodePage, CancelWhileConvertingOrEncodingLeavesTheEarlierLibraryAndNoFi
     struct SCase {
         const char* what;
         int cancelAbove; // the percent after which cancel is pressed
-        bool cancelled;  // "Generate cancelled." (encoding) or the bare error state (converting)
+        bool encoding;   // the run reached the encoding (it was still running as Run returned)
     };
+    // The library the project names; a cancelled run records none.
+    constexpr uint32_t kEarlierCrc = 0x12345678u;
     for (const SCase c : {SCase{"converting", 10, false}, SCase{"encoding", 55, true}}) {
         SCOPED_TRACE(c.what);
         {
             std::ofstream earlier(m_library, std::ios::binary);
             earlier << "the earlier library";
         }
+        Project().SetInstrumentParamScoped(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(kEarlierCrc));
+        Pump();
         m_log.reports.clear();
         m_ui.enables.clear();
         bool pressed = false;
@@ -245,16 +249,18 @@ TEST_F(EncodePage, CancelWhileConvertingOrEncodingLeavesTheEarlierLibraryAndNoFi
             }
         };
         const bool running = Start();
-        EXPECT_EQ(c.cancelled, running);
+        EXPECT_EQ(c.encoding, running);
         ASSERT_TRUE(WaitIdle());
         m_log.onReport = nullptr;
         EXPECT_TRUE(pressed);
         EXPECT_EQ("the earlier library", ReadAll(m_library));
         EXPECT_EQ(FilesIn(File("out")), std::vector<std::string>{"Bells.vsmp3"});
-        EXPECT_EQ(c.cancelled, m_log.HasText("Generate cancelled."));
+        EXPECT_TRUE(m_log.HasText("Generate cancelled."));
         EXPECT_EQ(Progress::kError, Progress::CProgress::Get()->GetState());
+        EXPECT_EQ(Project().GetInstrumentParam(Project::InstrumentParam::kCrc).AsUInt(), kEarlierCrc)
+            << "the cancelled run was recorded as one that made no library";
         for (int p : m_log.Percents())
-            if (!c.cancelled)
+            if (!c.encoding)
                 EXPECT_LE(p, 50);
         EXPECT_TRUE(LockedOnceAndFreed(m_ui.enables));
         EXPECT_TRUE(m_ui.messages.empty());
