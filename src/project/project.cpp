@@ -529,7 +529,7 @@ ParamSetResult CProject::SetStrokeParam(CStroke* stroke, int id, const ParamValu
     if (result != ParamSetResult::kSet)
         return result;
     AddChange(CChangeRecord::StrokeParam(stroke->GetGlobalId(), id));
-    if (id == StrokeParam::kLoopEnabled || id == StrokeParam::kShortLoopEnabled)
+    if ((id == StrokeParam::kLoopEnabled || id == StrokeParam::kShortLoopEnabled) && stroke->HasShortLoop())
         KeepSecondaryStartDistance(*stroke);
     return result;
 }

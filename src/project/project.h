@@ -181,11 +181,11 @@ public:
 
     // Stroke parameters: the setter records a stroke parameter change when the
     // value changed; the position-aware setter keeps the positions in order.
-    // Both clamp with the stroke's secondary start distance. A loop switched
-    // on or to the short loop, which keeps the secondary start further from
-    // the start, takes it there, with the positions after it, as the clamps
-    // of a position written would (the sample reaches END; one too short to
-    // hold it is left as it is).
+    // Both clamp with the stroke's secondary start distance. A short loop
+    // switched on (the loop on, or the short loop chosen), which keeps the
+    // secondary start further from the start, takes it there, with the
+    // positions after it, as the clamps of a position written would (the
+    // sample reaches END; one too short to hold it is left as it is).
     ParamSetResult SetStrokeParam(CStroke* stroke, int id, const ParamValue& value);
     void SetStrokePosition(CStroke* stroke, int id, const ParamValue& value);
     // How far the stroke's secondary start keeps after its start, in frames
@@ -350,8 +350,8 @@ private:
     // generated from the project as it is: while the checksum records none,
     // the size is 0.
     void ForgetSizeOfNoLibrary();
-    // After a change of the stroke's loop kind: a secondary start nearer to
-    // the start than the kind's distance is written again, with the
+    // After the stroke's short loop was switched on: a secondary start nearer
+    // to the start than the short loop's distance is written again, with the
     // positions after it, for the clamps to move (SetStrokeParam).
     void KeepSecondaryStartDistance(CStroke& stroke);
 
