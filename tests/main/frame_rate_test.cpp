@@ -36,6 +36,20 @@ protected:
         const wxSize size = button->GetClientSize();
         return ClickAt(*button, wxPoint(size.x / 2, size.y / 2), arrived);
     }
+    // Ctrl+S saves the project as that file and makes its library, which
+    // the simulated instrument's own decoder plays: its one stroke.
+    void SaveAndPlay(const wxString& project, VeskSim::SLibraryStroke& stroke)
+    {
+        m_ui.files = {project};
+        ASSERT_TRUE(PressToGenerate('s'));
+        EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+        std::ifstream in(m_encode->GetOutputPath().utf8_string(), std::ios::binary);
+        const VeskSim::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(bytes);
+        ASSERT_TRUE(played.ok) << played.reason;
+        ASSERT_EQ(played.library.strokes.size(), 1u);
+        stroke = played.library.strokes[0];
+    }
 };
 
 } // namespace
@@ -74,17 +88,11 @@ TEST_F(FrameFastTake, ALoopDraggedToItsEarliestPlaceInATakeOf96kHzIsSavedWithIts
     ASSERT_TRUE(WaitFor([&] { return plot.FindMarker(Plot::MARKER_LOOP_STOP) != nullptr; }));
     EXPECT_EQ(plot.FindMarker(Plot::MARKER_LOOP_STOP)->GetLowerLimit(), start + 201);
 
-    m_ui.files = {In("Takes", "Strings.vsmpproj")};
-    ASSERT_TRUE(PressToGenerate('s'));
-    EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
-    std::ifstream in(m_encode->GetOutputPath().utf8_string(), std::ios::binary);
-    const VeskSim::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(bytes);
-    ASSERT_TRUE(played.ok) << played.reason;
-    ASSERT_EQ(played.library.strokes.size(), 1u);
-    EXPECT_TRUE(played.library.strokes[0].loop);
+    VeskSim::SLibraryStroke played;
+    ASSERT_NO_FATAL_FAILURE(SaveAndPlay(In("Takes", "Strings.vsmpproj"), played));
+    EXPECT_TRUE(played.loop);
     // 201 x 35002 / 96000 = 73.3 frames, one channel.
-    EXPECT_EQ(played.library.strokes[0].secondStart, 73);
+    EXPECT_EQ(played.secondStart, 73);
 }
 
 // A 96 kHz take imported (Ctrl+I), a short loop of 6.8 frames on it far
@@ -133,16 +141,10 @@ TEST_F(FrameFastTake, AStartDraggedToItsLatestPlaceBeforeAShortLoopOf96kHzIsSave
     EXPECT_NEAR(Value(SP::kLoopLengthShort), 6.8, 1e-6);
     EXPECT_TRUE(Sample().GetParam(SP::kShortLoopEnabled).AsBool());
 
-    m_ui.files = {In("Takes", "Bell.vsmpproj")};
-    ASSERT_TRUE(PressToGenerate('s'));
-    EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
-    std::ifstream in(m_encode->GetOutputPath().utf8_string(), std::ios::binary);
-    const VeskSim::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const VeskSim::SLibraryResult played = VeskSim::DecodeLibraryFile(bytes);
-    ASSERT_TRUE(played.ok) << played.reason;
-    ASSERT_EQ(played.library.strokes.size(), 1u);
-    EXPECT_TRUE(played.library.strokes[0].loop);
-    EXPECT_EQ(played.library.strokes[0].secondStart, 89);
+    VeskSim::SLibraryStroke played;
+    ASSERT_NO_FATAL_FAILURE(SaveAndPlay(In("Takes", "Bell.vsmpproj"), played));
+    EXPECT_TRUE(played.loop);
+    EXPECT_EQ(played.secondStart, 89);
 }
 
 } // namespace FrameTest

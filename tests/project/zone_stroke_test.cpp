@@ -257,6 +257,22 @@ TEST(Stroke, FitToFramesBringsEveryPositionWithinTheFileAndEnd)
     }
 }
 
+namespace {
+
+// The stroke of a new zone over a take of that rate, END at 200000 and
+// STOP at 150000.
+CStroke* StrokeOfTake(CProject& p, int rate)
+{
+    const int media = p.AddMediaFile(CMediaFile(L"/m/take.wav", rate));
+    CStroke* s = ProjectTest::AddZone(p, 60, 1, media)->GetStrokeAt(0);
+    CStrokeEditor e(&p, s);
+    e.SetParam(StrokeParam::kEnd, D(200000));
+    e.SetParam(StrokeParam::kStop, D(150000));
+    return s;
+}
+
+} // namespace
+
 // The secondary start keeps 92 frames after the start in a file of 44.1 kHz
 // or less, and as long a time in a file of a higher rate (so many frames,
 // rounded up), however the project writes the positions: the secondary
@@ -272,12 +288,9 @@ TEST(Stroke, TheSecondaryStartKeepsItsTimeAfterTheStartAtEveryRate)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rate);
         CProject p{"p"};
-        const int media = p.AddMediaFile(CMediaFile(L"/m/take.wav", row.rate));
-        CStroke* s = ProjectTest::AddZone(p, 60, 1, media)->GetStrokeAt(0);
+        CStroke* s = StrokeOfTake(p, row.rate);
         {
             CStrokeEditor e(&p, s);
-            e.SetParam(StrokeParam::kEnd, D(200000));
-            e.SetParam(StrokeParam::kStop, D(150000));
             e.SetParam(StrokeParam::kLoopStart, D(50000));
             e.SetParam(StrokeParam::kStart, D(1000));
             e.SetParam(StrokeParam::kStartSecondary, D(30000));
@@ -317,12 +330,9 @@ TEST(Stroke, AShortLoopKeepsItsSecondaryStartHalfAsFarAgainAfterTheStart)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rate);
         CProject p{"p"};
-        const int media = p.AddMediaFile(CMediaFile(L"/m/take.wav", row.rate));
-        CStroke* s = ProjectTest::AddZone(p, 60, 1, media)->GetStrokeAt(0);
+        CStroke* s = StrokeOfTake(p, row.rate);
         {
             CStrokeEditor e(&p, s);
-            e.SetParam(StrokeParam::kEnd, D(200000));
-            e.SetParam(StrokeParam::kStop, D(150000));
             e.SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
             e.SetParam(StrokeParam::kStart, D(1000));
             e.SetParam(StrokeParam::kStartSecondary, D(1000));
