@@ -526,9 +526,25 @@ ParamSetResult CProject::SetStrokeParam(CStroke* stroke, int id, const ParamValu
         return ParamSetResult::kInvalid;
     CSyncScope scope(this);
     const ParamSetResult result = stroke->SetParam(id, value, GetSecondaryStartDistance(*stroke));
-    if (result == ParamSetResult::kSet)
-        AddChange(CChangeRecord::StrokeParam(stroke->GetGlobalId(), id));
+    if (result != ParamSetResult::kSet)
+        return result;
+    AddChange(CChangeRecord::StrokeParam(stroke->GetGlobalId(), id));
+    if ((id == StrokeParam::kLoopEnabled || id == StrokeParam::kShortLoopEnabled) && stroke->HasShortLoop())
+        KeepSecondaryStartDistance(*stroke);
     return result;
+}
+
+void CProject::KeepSecondaryStartDistance(CStroke& stroke)
+{
+    const double distance = GetSecondaryStartDistance(stroke);
+    const double start = stroke.GetParam(StrokeParam::kStart).GetNumber();
+    if (!(stroke.GetParam(StrokeParam::kStartSecondary).GetNumber() < start + distance) ||
+        !stroke.KeepsSecondaryStartWithinEnd(distance))
+        return;
+    // Each written as it stands: the clamps move it (under an edit lock, at its release).
+    for (int id : {StrokeParam::kStartSecondary, StrokeParam::kLoopStart, StrokeParam::kStop,
+                   StrokeParam::kLoopLengthShort, StrokeParam::kLoopLengthLong})
+        SetStrokeParam(&stroke, id, stroke.GetParam(id));
 }
 
 void CProject::SetStrokePosition(CStroke* stroke, int id, const ParamValue& value)
@@ -598,9 +614,14 @@ void CProject::SetStrokePosition(CStroke* stroke, int id, const ParamValue& valu
 
 double CProject::GetSecondaryStartDistance(const CStroke& stroke) const
 {
+    return GetSecondaryStartDistance(stroke, stroke.HasShortLoop());
+}
+
+double CProject::GetSecondaryStartDistance(const CStroke& stroke, bool shortLoop) const
+{
     const CMediaFile* media = GetMedia(stroke.GetParam(StrokeParam::kFileID).AsInt());
-    return CStroke::SecondaryStartDistance(
-        media ? media->GetParam(AudioFileParam::kSampleRate).GetNumber() : 0.0);
+    return CStroke::SecondaryStartDistance(media ? media->GetParam(AudioFileParam::kSampleRate).GetNumber() : 0.0,
+                                           shortLoop);
 }
 
 // Comparison -----------------------------------------------------------------

@@ -181,13 +181,19 @@ public:
 
     // Stroke parameters: the setter records a stroke parameter change when the
     // value changed; the position-aware setter keeps the positions in order.
-    // Both clamp with the stroke's secondary start distance.
+    // Both clamp with the stroke's secondary start distance. A short loop
+    // switched on (the loop on, or the short loop chosen), which keeps the
+    // secondary start further from the start, takes it there, with the
+    // positions after it, as the clamps of a position written would (the
+    // sample reaches END; one too short to hold it is left as it is).
     ParamSetResult SetStrokeParam(CStroke* stroke, int id, const ParamValue& value);
     void SetStrokePosition(CStroke* stroke, int id, const ParamValue& value);
     // How far the stroke's secondary start keeps after its start, in frames
-    // of its file at the rate recorded for the file
-    // (CStroke::SecondaryStartDistance; a file not known: the least).
+    // of its file at the rate recorded for the file, further with its short
+    // loop on (CStroke::SecondaryStartDistance; a file not known: the least).
     double GetSecondaryStartDistance(const CStroke& stroke) const;
+    // That distance once the stroke's short loop is on or off (with its loop on).
+    double GetSecondaryStartDistance(const CStroke& stroke, bool shortLoop) const;
 
     // The records that turn this project (before) into other (after).
     void Diff(const CProject& other, CSyncDescriptor& out) const;
@@ -344,6 +350,10 @@ private:
     // generated from the project as it is: while the checksum records none,
     // the size is 0.
     void ForgetSizeOfNoLibrary();
+    // After the stroke's short loop was switched on: a secondary start nearer
+    // to the start than the short loop's distance is written again, with the
+    // positions after it, for the clamps to move (SetStrokeParam).
+    void KeepSecondaryStartDistance(CStroke& stroke);
 
     CNote m_placeholderNote;
     CZone m_placeholderZone;

@@ -58,6 +58,18 @@ double CStroke::SecondaryStartDistance(double rate)
     return std::ceil(kSecondaryStartDistance * rate / kSecondaryStartDistanceRate);
 }
 
+double CStroke::SecondaryStartDistance(double rate, bool shortLoop)
+{
+    const double distance = SecondaryStartDistance(rate);
+    return shortLoop ? std::ceil(distance * kShortLoopDistanceFactor) : distance;
+}
+
+bool CStroke::HasShortLoop() const
+{
+    return m_params.Value(StrokeParam::kLoopEnabled).AsBool() &&
+           m_params.Value(StrokeParam::kShortLoopEnabled).AsBool();
+}
+
 CStroke::CStroke() : m_params(StrokeParamTable()) {}
 
 CStroke::CStroke(int globalId) : m_globalId(globalId), m_params(StrokeParamTable()) {}

@@ -26,6 +26,19 @@ public:
     // time at a higher rate, rounded up (201 at 96 kHz). A rate that is not
     // known (not above 0) gives kSecondaryStartDistance.
     static double SecondaryStartDistance(double rate);
+    // The coder plays a short loop as a whole number n of frames at the
+    // instrument's rate: it makes the whole sample n / x times as long, x
+    // the loop's length there, rounded to n (n / x above n / (n + 0.5), at
+    // least 2/3; a loop below half a frame is left as it is). A sample
+    // whose short loop is on keeps its secondary start
+    // kShortLoopDistanceFactor times the rate's distance after the start,
+    // rounded up, so that the coder still finds it 73 frames after the
+    // start however the loop is tuned.
+    static constexpr double kShortLoopDistanceFactor = 1.5;
+    // The distance of a sample with its short loop on or not.
+    static double SecondaryStartDistance(double rate, bool shortLoop);
+    // The loop is on and it is the short loop.
+    bool HasShortLoop() const;
 
     CStroke();
     explicit CStroke(int globalId);

@@ -160,117 +160,132 @@ void CLoopEdit::Commit()
 
     // 2 to 4. Start and stop inside the media, at most 60 s and at least the
     // shortest length apart.
-    double w = std::max(0.0, m_values.m_start);
-    double v = std::min(m_values.m_stop, frames);
+    double w0 = std::max(0.0, m_values.m_start);
+    double v0 = std::min(m_values.m_stop, frames);
     const double longest = kLongestSeconds * rate;
-    if (v - w > longest) {
+    if (v0 - w0 > longest) {
         if (startChanged)
-            w = v - longest;
+            w0 = v0 - longest;
         else
-            v = w + longest;
+            v0 = w0 + longest;
     }
-    if (v - w < minLength) {
+    if (v0 - w0 < minLength) {
         if (startChanged)
-            w = std::max(0.0, w - (minLength - (v - w)));
-        if (stopChanged && v - w < minLength)
-            v = std::min(frames, v + (minLength - (v - w)));
+            w0 = std::max(0.0, w0 - (minLength - (v0 - w0)));
+        if (stopChanged && v0 - w0 < minLength)
+            v0 = std::min(frames, v0 + (minLength - (v0 - w0)));
     }
 
-    // 5. The loop inside the sample. The stroke keeps its second start, and
-    // with it the loop start, a little way after the start (a time that
-    // holds at every rate of the file): the loop starts there at the
-    // earliest.
-    const double distance = m_project->GetSecondaryStartDistance(*m_stroke);
-    double b = std::clamp(m_values.m_loopStart, std::min(w + distance, v), std::max(w + distance, v));
-    double a = std::max(std::min(v - b, maxLength), minLength);
+    // 5 to 12 for the distance the second start keeps after the start.
+    struct SPlaced {
+        double w, v, a, loopStart, xfade, secondStart;
+        int percent;
+        bool shortLoop;
+    };
+    const double end = Value(*m_stroke, SP::kEnd);
+    const auto place = [&](double distance) {
+        double w = w0;
+        double v = v0;
+        // 5. The loop inside the sample. The stroke keeps its second start,
+        // and with it the loop start, a little way after the start (a time
+        // that holds at every rate of the file): the loop starts there at
+        // the earliest.
+        double b = std::clamp(m_values.m_loopStart, std::min(w + distance, v), std::max(w + distance, v));
+        double a = std::max(std::min(v - b, maxLength), minLength);
 
-    // 6. Whole cycles of the sample's pitch.
-    if (loopOn && (loopChanged || stopChanged) && !m_noSnap) {
-        const CStrokeEdit edit(m_project, m_stroke);
-        double pitch = edit.GetEstimatedPitch();
-        if (edit.GetPitchClarity() < kClarityTrusted)
-            pitch = edit.GetNominalPitch();
-        if (pitch > 0 && std::isfinite(pitch)) {
-            const double current = CurrentLoopLength(*m_stroke);
-            const double oldCycles = std::trunc(current * pitch / rate + 0.5);
-            double newCycles = std::trunc(a * pitch / rate + 0.5);
-            if (newCycles == 0)
-                newCycles = 1;
-            if (oldCycles == newCycles) {
-                a = current;
-            } else if (newCycles < 1e6) {
-                // The cycles are measured on the stroke as it is; whether they
-                // fit before the end of its audio region depends on where the
-                // loop goes, not on where it was (a paste or a menu command
-                // moves it far).
-                const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
-                const double length = whole.GetLength();
-                if (length >= 1 && b + length <= Value(*m_stroke, SP::kEnd))
-                    a = length;
+        // 6. Whole cycles of the sample's pitch.
+        if (loopOn && (loopChanged || stopChanged) && !m_noSnap) {
+            const CStrokeEdit edit(m_project, m_stroke);
+            double pitch = edit.GetEstimatedPitch();
+            if (edit.GetPitchClarity() < kClarityTrusted)
+                pitch = edit.GetNominalPitch();
+            if (pitch > 0 && std::isfinite(pitch)) {
+                const double current = CurrentLoopLength(*m_stroke);
+                const double oldCycles = std::trunc(current * pitch / rate + 0.5);
+                double newCycles = std::trunc(a * pitch / rate + 0.5);
+                if (newCycles == 0)
+                    newCycles = 1;
+                if (oldCycles == newCycles) {
+                    a = current;
+                } else if (newCycles < 1e6) {
+                    // The cycles are measured on the stroke as it is; whether
+                    // they fit before the end of its audio region depends on
+                    // where the loop goes, not on where it was (a paste or a
+                    // menu command moves it far).
+                    const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
+                    const double length = whole.GetLength();
+                    if (length >= 1 && b + length <= end)
+                        a = length;
+                }
             }
         }
-    }
 
-    // 7. The loop ends at the stop.
-    const double end = Value(*m_stroke, SP::kEnd);
-    if (b + a != v) {
-        if (loopChanged)
-            b = v - a;
-        else if (stopChanged) {
-            if (loopOn)
-                v = std::min({b + a, end, frames});
-            else
-                b = std::max(w, v - a);
+        // 7. The loop ends at the stop.
+        if (b + a != v) {
+            if (loopChanged)
+                b = v - a;
+            else if (stopChanged) {
+                if (loopOn)
+                    v = std::min({b + a, end, frames});
+                else
+                    b = std::max(w, v - a);
+            }
         }
-    }
 
-    // 8. A loop longer than the sample moves the start earlier (never before
-    // the region kept around it) or, when the stop was moved, the stop later.
-    if (w + distance > v - a) {
-        if (startChanged)
-            w = std::max(std::min(w, Value(*m_stroke, SP::kBegin)), v - a - distance);
-        if (w + distance > v - a && stopChanged)
-            v = std::max(v, std::min({end, frames, w + distance + a}));
-        if (w + distance > v - a)
-            a = std::max(0.0, v - w - distance);
-        b = v - a;
-    }
+        // 8. A loop longer than the sample moves the start earlier (never
+        // before the region kept around it) or, when the stop was moved, the
+        // stop later.
+        if (w + distance > v - a) {
+            if (startChanged)
+                w = std::max(std::min(w, Value(*m_stroke, SP::kBegin)), v - a - distance);
+            if (w + distance > v - a && stopChanged)
+                v = std::max(v, std::min({end, frames, w + distance + a}));
+            if (w + distance > v - a)
+                a = std::max(0.0, v - w - distance);
+            b = v - a;
+        }
 
-    // 9 to 12. At least two samples at the instrument's rate, ending at the
-    // stop (the loop start moves earlier for them, never closer to the
-    // start than the second start keeps it; a sample too short for that
-    // stops later); the cross-fade mixing in nothing from before the start
-    // (a short loop keeps it as a percent: one held shorter keeps the whole
-    // percent that does not reach further); the second start half way to the
-    // loop.
-    a = std::max(a, 2.0 * rate / VAudio::kInstrumentRate);
-    const double loopStart = std::max(w + distance, std::min(b, v - a));
-    if (loopStart + a > v)
-        v = std::min(frames, loopStart + a);
-    const double xfade = std::max(0.0, std::min(Project::LoopXFadeShare(m_values.m_xfadePercent, a),
-                                                Project::LoopXFadeLimit(loopStart - w)));
-    const int percent = Project::LoopXFadePercent(xfade, a);
-    const double secondStart = std::max((loopStart + w) / 2, w + distance);
+        // 9 to 12. At least two samples at the instrument's rate, ending at
+        // the stop (the loop start moves earlier for them, never closer to
+        // the start than the second start keeps it; a sample too short for
+        // that stops later); the cross-fade mixing in nothing from before
+        // the start (a short loop keeps it as a percent: one held shorter
+        // keeps the whole percent that does not reach further); the second
+        // start half way to the loop.
+        a = std::max(a, 2.0 * rate / VAudio::kInstrumentRate);
+        const double loopStart = std::max(w + distance, std::min(b, v - a));
+        if (loopStart + a > v)
+            v = std::min(frames, loopStart + a);
+        const double xfade = std::max(0.0, std::min(Project::LoopXFadeShare(m_values.m_xfadePercent, a),
+                                                    Project::LoopXFadeLimit(loopStart - w)));
+        return SPlaced{w,     v,         a, loopStart, xfade, std::max((loopStart + w) / 2, w + distance),
+                       Project::LoopXFadePercent(xfade, a), shortLimit > a};
+    };
+    // A short loop keeps its second start further from the start (the coder
+    // tunes it): a loop that comes out short is placed again with that
+    // distance, which leaves it no longer.
+    SPlaced placed = place(m_project->GetSecondaryStartDistance(*m_stroke, false));
+    if (loopOn && placed.shortLoop)
+        placed = place(m_project->GetSecondaryStartDistance(*m_stroke, true));
 
     // 13, 14. One change of the project.
     SValues values;
     auto set = [&](int id, double number) { values.emplace_back(id, Pages::ClampedStrokeParam(*m_stroke, id, number)); };
-    const bool shortLoop = shortLimit > a;
-    set(SP::kBegin, std::max(0.0, w - rate));
-    set(SP::kEnd, std::min(frames, v + rate));
-    set(SP::kStart, w);
-    set(SP::kStartSecondary, secondStart);
+    set(SP::kBegin, std::max(0.0, placed.w - rate));
+    set(SP::kEnd, std::min(frames, placed.v + rate));
+    set(SP::kStart, placed.w);
+    set(SP::kStartSecondary, placed.secondStart);
     set(SP::kLoopEnabled, loopOn ? 1 : 0);
-    set(SP::kLoopStart, loopStart);
-    set(SP::kShortLoopEnabled, shortLoop ? 1 : 0);
-    if (shortLoop) {
-        set(SP::kLoopLengthShort, a);
-        set(SP::kLoopXFadeShort, percent);
+    set(SP::kLoopStart, placed.loopStart);
+    set(SP::kShortLoopEnabled, placed.shortLoop ? 1 : 0);
+    if (placed.shortLoop) {
+        set(SP::kLoopLengthShort, placed.a);
+        set(SP::kLoopXFadeShort, placed.percent);
     } else {
-        set(SP::kLoopLengthLong, a);
+        set(SP::kLoopLengthLong, placed.a);
     }
-    set(SP::kStop, v);
-    set(SP::kLoopXFadeLengthLong, xfade);
+    set(SP::kStop, placed.v);
+    set(SP::kLoopXFadeLengthLong, placed.xfade);
     WriteValues(*m_project, *m_stroke, values);
 }
 

@@ -338,6 +338,27 @@ SSamplesPicked PickPlayedSamples(const CProjectManager& manager,
     return picked;
 }
 
+// The sample of the run's state whose coding ended the run: its audio file
+// under its folder with its key, as the refusals above list them, for the
+// box, and "the sample on C5 in Piano C5.wav" for the status line; both
+// empty when the run names none or the state holds no such sample.
+struct SRefusedSample {
+    wxString listed;
+    wxString brief;
+};
+
+SRefusedSample RefusedSample(const Project::CProject* state, int strokeId)
+{
+    const Project::CStroke* stroke = state && strokeId >= 0 ? state->GetStroke(strokeId) : nullptr;
+    const Project::CZone* zone = stroke ? state->GetZoneOfStroke(strokeId) : nullptr;
+    const Project::CMediaFile* media =
+        stroke ? state->GetMedia(stroke->GetParam(Project::StrokeParam::kFileID).AsInt()) : nullptr;
+    if (!zone || !media)
+        return {};
+    const wxString samples = CProjectManager::SamplesOnKeys({zone->GetRootKey()});
+    return {CProjectManager::ListMedia({media}, {samples}), samples + " in " + media->GetDisplayName()};
+}
+
 } // namespace
 
 bool CTabEncode::ReportSamplesPastFileEnd(const CProjectManager& manager)
@@ -460,6 +481,8 @@ void CTabEncode::OnEncodeDone(int result)
 void CTabEncode::OnEncodeFailed(int code)
 {
     Progress::CProgress* sink = GetProgressSink();
+    // A stroke the coder refused is named, from the state the run coded.
+    const SRefusedSample refused = RefusedSample(m_runProject.get(), m_encoder ? m_encoder->GetFailedStroke() : -1);
     if (m_listener)
         m_listener->OnEncodeDone(1, m_outputPath, {});
     m_runProject.reset();
@@ -485,6 +508,16 @@ void CTabEncode::OnEncodeFailed(int code)
         return;
     }
     const wxString text = Kestor::Codec::Util::EncodeResultText(code);
+    if (!refused.listed.empty()) {
+        sink->SetText(wxString::Format("Generate failed: %s: %s", text, refused.brief));
+        ShowErrorBox(wxString::Format(
+            "%s\n\nThe library's coder cannot take this sample:\n\n%s%s", text, refused.listed,
+            code == Kestor::Codec::Util::ENCODE_INVALID_LOOP
+                ? "\n\nMove its second start and its loop further after its start, or delete it, then "
+                  "generate again."
+                : ""));
+        return;
+    }
     sink->SetText(wxString::Format("Generate failed: %s", text));
     // A library the disk did not take (full, gone, read-only, or it did not
     // keep what was written) is named with its folder and the reason.

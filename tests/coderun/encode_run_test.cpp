@@ -155,6 +155,9 @@ TEST(EncodeRun, FailedStrokesEndTheRunWithoutAFile)
         ASSERT_EQ(run.Start(in, inputs), 0);
         ASSERT_TRUE(RunToEnd(run, true));
         EXPECT_EQ(run.results, std::vector<int>{badAlloc ? 1 : 9});
+        // The run tells which stroke the coder refused (for its failure to
+        // name the sample); a lack of memory is no refusal of a stroke.
+        EXPECT_EQ(run.GetFailedStroke(), badAlloc ? -1 : strokes[1].info.m_id);
         EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(FileCount(dir.Path()), 0u);
         SEncodeStatistics stats;
@@ -265,6 +268,8 @@ TEST(EncodeRun, CancelAndTheWatchdogWaitForTheRunningStroke)
     run.Fire();
     opener.join();
     ASSERT_EQ(run.results, std::vector<int>{7});
+    // The stroke the cancel stopped is none the coder refused.
+    EXPECT_EQ(run.GetFailedStroke(), -1);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_EQ(FileCount(dir.Path()), 0u);
     VeskTest::PumpPendingEvents();

@@ -12,6 +12,7 @@
 #include "project/stroke_editor.h"
 #include "project/sync_scope.h"
 
+#include <functional>
 #include <string>
 
 namespace RoadTest {
@@ -19,17 +20,75 @@ namespace {
 
 using namespace Project;
 
-class FastTake : public CRoadTest {};
+class FastTake : public CRoadTest {
+protected:
+    // A stereo take of half a second of that rate on C4 in a folder of its
+    // own, made one playable sample of a new project: the sample's id.
+    int MakeTake(int rate, const std::string& folderName)
+    {
+        SRecording take;
+        take.name = "Take C4.wav";
+        take.channels = 2;
+        take.bits = 24;
+        take.rate = rate;
+        take.frames = rate / 2;
+        take.key = 60;
+        // The way a recording becomes a sample (the import takes 44.1,
+        // 48 and 96 kHz only; a recording, a file located for a missing
+        // one or a SECT file may be of any rate).
+        const fs::path folder = dir / folderName;
+        fs::create_directories(folder);
+        const fs::path path = WriteRecording(folder, take);
+        project = std::make_unique<CProject>(Wx(folder / "Piano.vsmpproj"));
+        project->SetInstrumentParam(InstrumentParam::kName, ParamValue(wxString("Piano")));
+        CSyncScope scope(project.get());
+        const int media = project->AddMediaFile(CMediaFile(Wx(path)));
+        EXPECT_EQ(rate, media == -1 ? 0 : project->GetMedia(media)->GetParam(AudioFileParam::kSampleRate).AsInt());
+        const int id = project->CreateStroke(media, 1.0f, take.key, 0, 0.0, take.frames, 0.0, take.frames, false,
+                                             -1, -1, true, 0, false);
+        if (id != -1)
+            project->SetStrokeEnabled(id, true);
+        EXPECT_TRUE(id != -1 && project->IsStrokePlayable(id));
+        return id;
+    }
 
-// A stereo take of half a second on C4, its second start and loop start
-// asked for at its start (as a drag of LOOP before the start asks), a long
-// loop of a quarter second ending at the stop, the loop on or off. The
-// project keeps both 92 frames after the start at 44.1 kHz and as long a
-// time at the other rates (so many frames, rounded up); at the
-// instrument's 35002 Hz that is 73 or 74 frames, past the least segment of
-// every coder (64 frames, 72 in the second generation). Each generation's
-// run succeeds, and the instrument plays the rendered stroke with its
-// second start there.
+    // The project coded in each generation's format: each run succeeds, and
+    // the instrument plays the rendered stroke with its second start that
+    // many samples (of both channels) into it.
+    void CodeInEveryGeneration(bool loop, int secondStart)
+    {
+        for (const ::Codec::SGenerateFormat& offered : ::Codec::GetGenerateFormats()) {
+            SCOPED_TRACE(offered.label.ToStdString());
+            CGenerate generate(offered.format, *project, dir / "Library");
+            ASSERT_EQ(0, generate.Render());
+            const int result = generate.Encode(0);
+            ASSERT_EQ(0, result) << ::Kestor::Codec::Util::EncodeResultText(result).ToStdString();
+            const VeskSim::SLibraryResult played =
+                VeskSim::DecodeLibraryFile(ReadBytes(generate.GetOutputPath().ToStdString()));
+            ASSERT_TRUE(played.ok) << played.reason;
+            ASSERT_EQ(1u, played.library.strokes.size());
+            const VeskSim::SLibraryStroke& back = played.library.strokes[0];
+            const CodecTest::SStroke rendered = CoderunTest::StrokeOfInput(generate.GetInputs()[0]);
+            EXPECT_EQ(loop, back.loop);
+            EXPECT_EQ(secondStart, back.secondStart);
+            EXPECT_EQ(rendered.secondStart, back.secondStart);
+            if (!loop) {
+                // A loop's end lies where its granules end.
+                EXPECT_EQ(rendered.playEnd, back.end);
+            }
+            EXPECT_EQ("", VeskSim::DifferenceFromRendered(back, rendered.samples, rendered.loopStart,
+                                                          rendered.playEnd));
+        }
+    }
+};
+
+// A take of each rate, its second start and loop start asked for at its
+// start (as a drag of LOOP before the start asks), a long loop of a quarter
+// second ending at the stop, the loop on or off. The project keeps both 92
+// frames after the start at 44.1 kHz and as long a time at the other rates
+// (so many frames, rounded up); at the instrument's 35002 Hz that is 73 or
+// 74 frames, past the least segment of every coder (64 frames, 72 in the
+// second generation).
 TEST_F(FastTake, ALoopAtItsEarliestPlaceIsCodedAtEveryRateInEveryGeneration)
 {
     const struct {
@@ -42,34 +101,9 @@ TEST_F(FastTake, ALoopAtItsEarliestPlaceIsCodedAtEveryRateInEveryGeneration)
     for (const auto& row : rows) {
         for (bool loop : {true, false}) {
             SCOPED_TRACE(testing::Message() << row.rate << " Hz, loop " << (loop ? "on" : "off"));
-            SRecording take;
-            take.name = "Take C4.wav";
-            take.channels = 2;
-            take.bits = 24;
-            take.rate = row.rate;
-            take.frames = row.rate / 2;
-            take.key = 60;
-            // The way a recording becomes a sample (the import takes 44.1,
-            // 48 and 96 kHz only; a recording, a file located for a missing
-            // one or a SECT file may be of any rate).
-            const fs::path folder = dir / (std::to_string(row.rate) + (loop ? " on" : " off"));
-            fs::create_directories(folder);
-            const fs::path path = WriteRecording(folder, take);
-            project = std::make_unique<CProject>(Wx(folder / "Piano.vsmpproj"));
-            project->SetInstrumentParam(InstrumentParam::kName, ParamValue(wxString("Piano")));
-            int id = -1;
-            {
-                CSyncScope scope(project.get());
-                const int media = project->AddMediaFile(CMediaFile(Wx(path)));
-                ASSERT_NE(-1, media);
-                ASSERT_EQ(row.rate, project->GetMedia(media)->GetParam(AudioFileParam::kSampleRate).AsInt());
-                id = project->CreateStroke(media, 1.0f, take.key, 0, 0.0, take.frames, 0.0, take.frames, false, -1,
-                                           -1, true, 0, false);
-                ASSERT_NE(-1, id);
-                project->SetStrokeEnabled(id, true);
-            }
+            const int id = MakeTake(row.rate, std::to_string(row.rate) + (loop ? " on" : " off"));
             CStroke* stroke = project->GetStroke(id);
-            ASSERT_TRUE(stroke && project->IsStrokePlayable(id));
+            ASSERT_NE(nullptr, stroke);
             const double start = row.rate / 20;
             const double length = row.rate / 4;
             {
@@ -84,30 +118,56 @@ TEST_F(FastTake, ALoopAtItsEarliestPlaceIsCodedAtEveryRateInEveryGeneration)
             }
             EXPECT_EQ(stroke->GetParam(StrokeParam::kStartSecondary).GetNumber(), start + row.distance);
             EXPECT_EQ(stroke->GetParam(StrokeParam::kLoopStart).GetNumber(), start + row.distance);
-
-            for (const ::Codec::SGenerateFormat& offered : ::Codec::GetGenerateFormats()) {
-                SCOPED_TRACE(offered.label.ToStdString());
-                CGenerate generate(offered.format, *project, dir / "Library");
-                ASSERT_EQ(0, generate.Render());
-                const int result = generate.Encode(0);
-                ASSERT_EQ(0, result) << ::Kestor::Codec::Util::EncodeResultText(result).ToStdString();
-                const VeskSim::SLibraryResult played =
-                    VeskSim::DecodeLibraryFile(ReadBytes(generate.GetOutputPath().ToStdString()));
-                ASSERT_TRUE(played.ok) << played.reason;
-                ASSERT_EQ(1u, played.library.strokes.size());
-                const VeskSim::SLibraryStroke& back = played.library.strokes[0];
-                const CodecTest::SStroke rendered = CoderunTest::StrokeOfInput(generate.GetInputs()[0]);
-                EXPECT_EQ(loop, back.loop);
-                EXPECT_EQ(2 * row.coderFrames, back.secondStart);
-                EXPECT_EQ(rendered.secondStart, back.secondStart);
-                if (!loop) {
-                    // A loop's end lies where its granules end.
-                    EXPECT_EQ(rendered.playEnd, back.end);
-                }
-                EXPECT_EQ("", VeskSim::DifferenceFromRendered(back, rendered.samples, rendered.loopStart,
-                                                              rendered.playEnd));
-            }
+            CodeInEveryGeneration(loop, 2 * row.coderFrames);
         }
+    }
+}
+
+// A short loop of a few frames, asked for at the start with the second
+// start. The coder plays a short loop as a whole number n of its frames:
+// the whole take is made n / x times as long, x the loop's length at
+// 35002 Hz, and x rounds to n, so n / x stays above n / (n + 0.5), at least
+// 2/3 (1 / 1.5, a loop just short of 1.5 frames). The project keeps a short
+// loop's second start half as far again from the start (its distance at
+// the rate times 1.5, rounded up): above 73 frames at 35002 Hz, times 2/3
+// above 48, times 3/2 back above 73, past every coder's least segment
+// however the loop is tuned. Made with the long loop's distance the take is
+// refused: 92 frames at 44.1 kHz are 61 coder frames with a loop of three.
+TEST_F(FastTake, AShortLoopAtItsEarliestPlaceIsCodedAtEveryRateInEveryGeneration)
+{
+    const struct {
+        int rate;
+        double loop;      // the short loop's length in the file's frames
+        double distance;  // 1.5 x the rate's distance (92, 101, 201), rounded up
+        int coderFrames;  // distance x n / loop, rounded: the second start at 35002 Hz, tuned
+    } rows[] = {
+        {44100, 3, 138, 92},      // x = 2.381, n = 2: 138 x 2 / 3
+        {44100, 1.875, 138, 74},  // x = 1.488, n = 1: 138 / 1.875 = 73.6
+        {48000, 2.05, 152, 74},   // x = 1.495, n = 1: 152 / 2.05 = 74.1
+        {48000, 3.4, 152, 89},    // x = 2.479, n = 2: 152 x 2 / 3.4 = 89.4
+        {96000, 4.1, 302, 74},    // x = 1.495, n = 1: 302 / 4.1 = 73.7
+        {96000, 6.8, 302, 89},    // x = 2.479, n = 2: 302 x 2 / 6.8 = 88.8
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.rate << " Hz, a short loop of " << row.loop << " frames");
+        const int id = MakeTake(row.rate, std::to_string(row.rate) + " short " + std::to_string(row.loop));
+        CStroke* stroke = project->GetStroke(id);
+        ASSERT_NE(nullptr, stroke);
+        const double start = row.rate / 20;
+        {
+            CStrokeEditor edit(project.get(), stroke);
+            edit.SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            edit.SetParam(StrokeParam::kShortLoopEnabled, ParamValue::Bool(true));
+            edit.SetParam(StrokeParam::kLoopLengthShort, ParamValue::Double(row.loop));
+            edit.SetParam(StrokeParam::kLoopXFadeShort, ParamValue::Int32(0));
+            edit.SetParam(StrokeParam::kStart, ParamValue::Double(start));
+            edit.SetParam(StrokeParam::kStartSecondary, ParamValue::Double(start));
+            edit.SetParam(StrokeParam::kLoopStart, ParamValue::Double(start));
+            edit.SetParam(StrokeParam::kStop, ParamValue::Double(start + row.distance + row.loop));
+        }
+        EXPECT_EQ(stroke->GetParam(StrokeParam::kStartSecondary).GetNumber(), start + row.distance);
+        EXPECT_EQ(stroke->GetParam(StrokeParam::kLoopStart).GetNumber(), start + row.distance);
+        CodeInEveryGeneration(true, 2 * row.coderFrames);
     }
 }
 

@@ -121,21 +121,22 @@ inline void SlideTo(const wxPoint& from, const wxPoint& to)
     }
 }
 
-// The LOOP label above the waveform pressed with the display's pointer, the
-// button held; `label` is where it was (client coordinates). Empty when the
-// press grabbed the marker, else what went wrong.
-inline std::string PressLoopLabel(CPnlWavePlot& plot, wxPoint& label)
+// The first label of a marker above the waveform (the LOOP label of the
+// loop's marker, the START label of the start's) pressed with the display's
+// pointer, the button held; `label` is where it was (client coordinates).
+// Empty when the press grabbed the marker, else what went wrong.
+inline std::string PressMarkerLabel(CPnlWavePlot& plot, int kind, wxPoint& label)
 {
     plot.RenderClean();
-    const Plot::CMarker* loop = plot.FindMarker(Plot::MARKER_LOOP_STOP);
-    if (!loop)
-        return "no loop marker";
-    const wxRect flag = loop->GetPart(0).flagRect;
+    const Plot::CMarker* marker = plot.FindMarker(kind);
+    if (!marker)
+        return "no marker of kind " + std::to_string(kind);
+    const wxRect flag = marker->GetPart(0).flagRect;
     label = wxPoint(flag.x + flag.width / 2, flag.y + flag.height / 2);
     PointAt(plot, label);
-    auto onLabel = [] {
+    auto onLabel = [kind] {
         const Plot::CMarkerPart* part = Plot::CMarker::GetHoveredPart();
-        return part && part->owner->GetKind() == Plot::MARKER_LOOP_STOP && part->index == 0;
+        return part && part->owner->GetKind() == kind && part->index == 0;
     };
     if (!WaitFor(onLabel))
         return "the pointer on the label at " + std::to_string(label.x) + "," + std::to_string(label.y) +
@@ -144,6 +145,12 @@ inline std::string PressLoopLabel(CPnlWavePlot& plot, wxPoint& label)
     if (!WaitFor([&] { return plot.GetDragMode() == CPnlWavePlot::DRAG_MARKER; }))
         return "the press grabs no marker";
     return {};
+}
+
+// The LOOP label pressed so.
+inline std::string PressLoopLabel(CPnlWavePlot& plot, wxPoint& label)
+{
+    return PressMarkerLabel(plot, Plot::MARKER_LOOP_STOP, label);
 }
 
 // Counts the releases of keys other than the modifiers, wherever they go:

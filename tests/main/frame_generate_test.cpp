@@ -403,8 +403,9 @@ TEST_F(FrameGenerate, AudioFilesThatCannotBeReadAreNamedWithWhyAndNothingIsGener
 // A 2 s recording whose sample was set through the project to BEGIN and
 // START 60000 and LOOP START 70000, its secondary start left where the
 // import put it, before the start: the sample cannot be coded. Ctrl+S ends
-// the library's run with the failure told, waited for with the queued
-// events alone: no timer fires meanwhile, and no worker is left to wait for.
+// the library's run with the failure told, the sample named with its key and
+// its audio file, waited for with the queued events alone: no timer fires
+// meanwhile, and no worker is left to wait for.
 TEST_F(FrameGenerate, ARunWhoseSampleCannotBeCodedEndsWithItsFailureTold)
 {
     namespace SP = Project::StrokeParam;
@@ -425,8 +426,13 @@ TEST_F(FrameGenerate, ARunWhoseSampleCannotBeCodedEndsWithItsFailureTold)
     m_ui.messages.clear();
     ASSERT_TRUE(Press('s', [&] { return m_encode->GetRunState() != CTabEncode::kIdle || !m_ui.messages.empty(); }));
     EXPECT_TRUE(RunEnded()) << StatusText();
-    EXPECT_EQ(StatusText(), "Generate failed: Encoding failed: Invalid loop settings");
-    EXPECT_EQ(m_ui.messages, std::vector<wxString>{"Generate Failed: Encoding failed: Invalid loop settings"});
+    EXPECT_EQ(StatusText(), "Generate failed: Encoding failed: Invalid loop settings: the sample on C5 in Long C5.wav");
+    EXPECT_EQ(m_ui.messages,
+              std::vector<wxString>{"Generate Failed: Encoding failed: Invalid loop settings\n\nThe library's coder "
+                                    "cannot take this sample:\n\nIn " +
+                                    wxString::FromUTF8((m_scratch / "L").string()) +
+                                    ":\nLong C5.wav: the sample on C5\n\nMove its second start and its loop "
+                                    "further after its start, or delete it, then generate again."});
 }
 
 } // namespace FrameTest

@@ -257,6 +257,22 @@ TEST(Stroke, FitToFramesBringsEveryPositionWithinTheFileAndEnd)
     }
 }
 
+namespace {
+
+// The stroke of a new zone over a take of that rate, END at 200000 and
+// STOP at 150000.
+CStroke* StrokeOfTake(CProject& p, int rate)
+{
+    const int media = p.AddMediaFile(CMediaFile(L"/m/take.wav", rate));
+    CStroke* s = ProjectTest::AddZone(p, 60, 1, media)->GetStrokeAt(0);
+    CStrokeEditor e(&p, s);
+    e.SetParam(StrokeParam::kEnd, D(200000));
+    e.SetParam(StrokeParam::kStop, D(150000));
+    return s;
+}
+
+} // namespace
+
 // The secondary start keeps 92 frames after the start in a file of 44.1 kHz
 // or less, and as long a time in a file of a higher rate (so many frames,
 // rounded up), however the project writes the positions: the secondary
@@ -272,12 +288,9 @@ TEST(Stroke, TheSecondaryStartKeepsItsTimeAfterTheStartAtEveryRate)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.rate);
         CProject p{"p"};
-        const int media = p.AddMediaFile(CMediaFile(L"/m/take.wav", row.rate));
-        CStroke* s = ProjectTest::AddZone(p, 60, 1, media)->GetStrokeAt(0);
+        CStroke* s = StrokeOfTake(p, row.rate);
         {
             CStrokeEditor e(&p, s);
-            e.SetParam(StrokeParam::kEnd, D(200000));
-            e.SetParam(StrokeParam::kStop, D(150000));
             e.SetParam(StrokeParam::kLoopStart, D(50000));
             e.SetParam(StrokeParam::kStart, D(1000));
             e.SetParam(StrokeParam::kStartSecondary, D(30000));
@@ -297,6 +310,80 @@ TEST(Stroke, TheSecondaryStartKeepsItsTimeAfterTheStartAtEveryRate)
         }
         EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 5000 + row.distance);
         EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 5000 + row.distance);
+    }
+}
+
+// A sample whose short loop is on keeps its secondary start half as far
+// again after the start as its rate's distance (the coder tunes the short
+// loop, which shortens the sample by as much as 2/3): 138 frames at
+// 44.1 kHz, 152 at 48 kHz, 302 at 96 kHz. Switching the loop on or to the
+// short loop takes the secondary start and the loop start there, written
+// alone or in an editor; the long loop and the loop off keep the rate's
+// distance and move nothing back; a sample whose END lies nearer is left.
+TEST(Stroke, AShortLoopKeepsItsSecondaryStartHalfAsFarAgainAfterTheStart)
+{
+    const struct {
+        int rate;
+        double distance;      // 92 x rate / 44100, rounded up
+        double shortDistance; // 1.5 x distance, rounded up
+    } rows[] = {{44100, 92, 138}, {48000, 101, 152}, {96000, 201, 302}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rate);
+        CProject p{"p"};
+        CStroke* s = StrokeOfTake(p, row.rate);
+        {
+            CStrokeEditor e(&p, s);
+            e.SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            e.SetParam(StrokeParam::kStart, D(1000));
+            e.SetParam(StrokeParam::kStartSecondary, D(1000));
+            e.SetParam(StrokeParam::kLoopStart, D(1000));
+            e.SetParam(StrokeParam::kLoopLengthShort, D(3));
+        }
+        const auto expectAt = [&](double second, double loop) {
+            EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), second);
+            EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), loop);
+            EXPECT_EQ(Get(*s, StrokeParam::kStop), 150000);
+        };
+        expectAt(1000 + row.distance, 1000 + row.distance);
+        EXPECT_EQ(p.GetSecondaryStartDistance(*s), row.distance);
+
+        p.SetStrokeParam(s, StrokeParam::kShortLoopEnabled, ParamValue::Bool(true));
+        expectAt(1000 + row.shortDistance, 1000 + row.shortDistance);
+        EXPECT_EQ(p.GetSecondaryStartDistance(*s), row.shortDistance);
+        p.SetStrokeParam(s, StrokeParam::kStartSecondary, D(1000));
+        expectAt(1000 + row.shortDistance, 1000 + row.shortDistance);
+
+        // Back to the long loop: nothing moves back, and the rate's distance holds.
+        p.SetStrokeParam(s, StrokeParam::kShortLoopEnabled, ParamValue::Bool(false));
+        expectAt(1000 + row.shortDistance, 1000 + row.shortDistance);
+        p.SetStrokePosition(s, StrokeParam::kLoopStart, D(1000));
+        expectAt(1000 + row.distance, 1000 + row.distance);
+
+        // The loop off, its short loop's switch on: the rate's distance.
+        p.SetStrokeParam(s, StrokeParam::kLoopEnabled, ParamValue::Bool(false));
+        p.SetStrokeParam(s, StrokeParam::kShortLoopEnabled, ParamValue::Bool(true));
+        expectAt(1000 + row.distance, 1000 + row.distance);
+        // The loop switched on in an editor: at its release.
+        {
+            CStrokeEditor e(&p, s);
+            e.SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            expectAt(1000 + row.distance, 1000 + row.distance);
+        }
+        expectAt(1000 + row.shortDistance, 1000 + row.shortDistance);
+
+        // END before the short loop's distance: the sample is left as it is.
+        p.SetStrokeParam(s, StrokeParam::kLoopEnabled, ParamValue::Bool(false));
+        {
+            CStrokeEditor e(&p, s);
+            e.SetParam(StrokeParam::kStartSecondary, D(1000));
+            e.SetParam(StrokeParam::kLoopStart, D(1000));
+            e.SetParam(StrokeParam::kStop, D(1000 + row.distance));
+            e.SetParam(StrokeParam::kEnd, D(1000 + row.distance + 10));
+        }
+        ASSERT_EQ(Get(*s, StrokeParam::kStartSecondary), 1000 + row.distance);
+        p.SetStrokeParam(s, StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+        EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 1000 + row.distance);
+        EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 1000 + row.distance);
     }
 }
 

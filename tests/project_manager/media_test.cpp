@@ -732,10 +732,12 @@ TEST_F(RepairTest, SamplesWithoutAnAudioFileAreRemovedAndToldByKey)
     }
 }
 
-// begin, start, start2, loopStart, loopLength, stop, end, looped
+// begin, start, start2, loopStart, loopLength, stop, end, looped, the
+// short loop's switch
 struct SPointers {
     double v[7];
     bool looped;
+    bool shortLoop = false;
 };
 
 class PointerTest : public MediaTest {
@@ -763,6 +765,7 @@ protected:
             for (int i = 6; i >= 0; --i)
                 st->StoreParam(kPointerIds[i], ParamValue::Double(s.v[i]));
             st->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(s.looped));
+            st->SetParam(StrokeParam::kShortLoopEnabled, ParamValue::Bool(s.shortLoop));
         }
         ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
         ASSERT_EQ(manager->Open(W(file)), 0);
@@ -920,7 +923,8 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
 // put it, the loop at its earliest place) in a file of a higher rate lies
 // closer than that rate lets it: the open moves it half way to the loop and
 // on to its distance (201 frames at 96 kHz, 401 at 192 kHz), the loop start
-// with it, without a box. At 44.1 kHz it is in place. A sample too short to
+// with it, without a box. At 44.1 kHz it is in place, unless the short loop
+// is on (138 frames at 44.1 kHz, 302 at 96 kHz). A sample too short to
 // hold the distance is left as it is, and told.
 TEST_F(PointerTest, ASecondStartTooCloseForTheRateOfItsFileIsBroughtToItsDistance)
 {
@@ -940,6 +944,12 @@ TEST_F(PointerTest, ASecondStartTooCloseForTheRateOfItsFileIsBroughtToItsDistanc
          {0, 1000, 1201, 1201, 500, 3000, 4000}, nullptr},
         {"192 kHz, the second start half way", 192000, {{0, 1000, 1300, 1600, 500, 3000, 4000}, true},
          {0, 1000, 1401, 1600, 500, 3000, 4000}, nullptr},
+        {"44.1 kHz, a short loop", 44100, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true},
+         {0, 1000, 1138, 1138, 500, 3000, 4000}, nullptr},
+        {"96 kHz, a short loop", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true},
+         {0, 1000, 1302, 1302, 500, 3000, 4000}, nullptr},
+        {"44.1 kHz, the loop off, its short loop's switch on", 44100,
+         {{0, 1000, 1092, 1092, 500, 3000, 4000}, false, true}, {0, 1000, 1092, 1092, 500, 3000, 4000}, nullptr},
         {"96 kHz, END 150 frames after the start", 96000, {{0, 1000, 1092, 1092, 0, 1150, 1150}, false},
          {0, 1000, 1092, 1092, 0, 1150, 1150},
          "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},

@@ -136,15 +136,19 @@ protected:
             if (r.percent >= 0)
                 EXPECT_EQ(TabSimple::XFadePercentOf(*Stroke(id)), r.percent) << "cross-fade in percent";
             // Always: the region kept around the sample lies inside the media,
-            // the second start half way from the start to the loop start, the
-            // loop inside the sample.
+            // the second start half way from the start to the loop start and
+            // 92 frames after the start at the least (at these rates, up to
+            // 44.1 kHz; with the short loop on 138), the loop inside the
+            // sample.
             const double start = StrokeValue(id, SP::kStart);
-            EXPECT_GE(StrokeValue(id, SP::kLoopStart), start + 92);
+            const double distance =
+                StrokeValue(id, SP::kLoopEnabled) != 0 && StrokeValue(id, SP::kShortLoopEnabled) != 0 ? 138 : 92;
+            EXPECT_GE(StrokeValue(id, SP::kLoopStart), start + distance);
             EXPECT_LE(StrokeValue(id, SP::kLoopStart) + now.GetLoopLength(), StrokeValue(id, SP::kStop) + 1e-6);
             EXPECT_EQ(StrokeValue(id, SP::kBegin), std::max(0.0, start - rate));
             EXPECT_EQ(StrokeValue(id, SP::kEnd), std::min(frames, StrokeValue(id, SP::kStop) + rate));
             EXPECT_NEAR(StrokeValue(id, SP::kStartSecondary),
-                        std::max((start + StrokeValue(id, SP::kLoopStart)) / 2, start + 92), 1e-6);
+                        std::max((start + StrokeValue(id, SP::kLoopStart)) / 2, start + distance), 1e-6);
         }
     }
 };
@@ -176,6 +180,10 @@ TEST_F(LoopEdit, ItsRulesOnASampleOfTwoSeconds)
         // 92 frames after its start; the loop is shortened to end at the stop.
         {"a loop start before the start is held 92 frames after it", looped, 0, true, false,
          kNot, 500, kNot, 8, 1000, 60000, 1092, 60000 - 1092, 0, kNot},
+        // A loop that comes out short keeps them 138 frames after it (the
+        // instrument's tuning of a short loop shortens the sample).
+        {"a short loop's start before the start is held 138 frames after it", {1000, 3000, true, 2000, 1000}, 0,
+         true, false, kNot, 500, kNot, 8, 1000, 3000, 1138, 3000 - 1138, 1, kNot},
         {"a stop past the media ends at the media", plain, 0, true, false,
          kNot, kNot, 100000, 4, 1000, 88200, kNot, kNot, -1, kNot},
         {"a start before the media begins at 0", plain, 0, true, false,
@@ -266,32 +274,35 @@ TEST_F(LoopEdit, LoopsSnapToWholeCyclesOfTheSamplesPitch)
 }
 
 // The cross-fade in whole percent of its loop, worked by hand: the percent
-// set comes back; one held to the 93 frames that the 92 from the start to the
-// loop leave room for (a cross-fade of X frames mixes in the frames from the
-// loop start - X + 1 on) comes back as the whole percent below, which stands
-// for no more than those.
+// set comes back; one held to the frames that the distance from the start to
+// the loop leaves room for (a cross-fade of X frames mixes in the frames from
+// the loop start - X + 1 on: 139 after a short loop's 138, 93 after a long
+// loop's 92) comes back as the whole percent below, which stands for no more
+// than those.
 TEST_F(LoopEdit, ACrossFadeIsAWholePercentThatNeverReachesBeforeTheStart)
 {
     // At 44100 Hz a loop shorter than 4410 frames is a short loop.
     const int id = AddSample("a4.wav", 69, 88200, 440.0)->GetGlobalId();
-    // A loop 92 frames after the start, ending at the stop.
-    auto closeTo = [](double length) { return SLoop{1000, 1092 + length, true, 1092, length}; };
+    // A short loop 138 frames after the start, ending at the stop.
+    auto closeTo = [](double length) { return SLoop{1000, 1138 + length, true, 1138, length}; };
     const SLoop odd{1000, 60000, true, 60000 - 12345.678, 12345.678};
     const std::vector<SRow> rows = {
-        {"5 % of a short loop of 2000 is 100 frames: held to 93 (4.65 %), 4 % stands for 80", closeTo(2000),
-         5, true, false, kNot, kNot, kNot, 0, 1000, 3092, 1092, 2000, 1, 93, 4},
-        {"4 % of it is 80 frames, which fit", closeTo(2000), 4, true, false, kNot, kNot, kNot, 0, 1000, 3092,
-         1092, 2000, 1, 80, 4},
-        {"5 % of 1840 is 92 frames, which fit", closeTo(1840), 5, true, false, kNot, kNot, kNot, 0, 1000,
-         2932, 1092, 1840, 1, 92, 5},
-        {"5 % of 1860 is 93 frames, just what fits", closeTo(1860), 5, true, false, kNot, kNot, kNot, 0, 1000,
-         2952, 1092, 1860, 1, 93, 5},
-        {"8 % of 1200 is 96 frames: held to 93 (7.75 %), 7 % stands for 84", closeTo(1200), 8, true, false,
-         kNot, kNot, kNot, 0, 1000, 2292, 1092, 1200, 1, 93, 7},
-        {"50 % of 400 is 200 frames: held to 93 (23.25 %), 23 % stands for 92", closeTo(400), 50, true, false,
-         kNot, kNot, kNot, 0, 1000, 1492, 1092, 400, 1, 93, 23},
-        {"5 % of a long loop of 5000 is 250 frames: held to 93 (1.86 %), read as 1 %", closeTo(5000), 5, true,
-         false, kNot, kNot, kNot, 0, 1000, 6092, 1092, 5000, 0, 93, 1},
+        {"5 % of a short loop of 3000 is 150 frames: held to 139 (4.63 %), 4 % stands for 120", closeTo(3000),
+         5, true, false, kNot, kNot, kNot, 0, 1000, 4138, 1138, 3000, 1, 139, 4},
+        {"4 % of it is 120 frames, which fit", closeTo(3000), 4, true, false, kNot, kNot, kNot, 0, 1000, 4138,
+         1138, 3000, 1, 120, 4},
+        {"5 % of 2760 is 138 frames, which fit", closeTo(2760), 5, true, false, kNot, kNot, kNot, 0, 1000,
+         3898, 1138, 2760, 1, 138, 5},
+        {"5 % of 2780 is 139 frames, just what fits", closeTo(2780), 5, true, false, kNot, kNot, kNot, 0, 1000,
+         3918, 1138, 2780, 1, 139, 5},
+        {"8 % of 1800 is 144 frames: held to 139 (7.72 %), 7 % stands for 126", closeTo(1800), 8, true, false,
+         kNot, kNot, kNot, 0, 1000, 2938, 1138, 1800, 1, 139, 7},
+        {"50 % of 400 is 200 frames: held to 139 (34.75 %), 34 % stands for 136", closeTo(400), 50, true,
+         false, kNot, kNot, kNot, 0, 1000, 1538, 1138, 400, 1, 139, 34},
+        {"5 % of a long loop of 5000, 92 frames after the start, is 250 frames: held to 93 (1.86 %), read as "
+         "1 %",
+         SLoop{1000, 6092, true, 1092, 5000}, 5, true, false, kNot, kNot, kNot, 0, 1000, 6092, 1092, 5000, 0, 93,
+         1},
         {"29 % of a long loop of 12345.678 frames reads 29 %", odd, 29, true, false, kNot, kNot, kNot, 0,
          1000, 60000, 60000 - 12345.678, 12345.678, 0, 3580.24662, 29},
     };
@@ -301,26 +312,27 @@ TEST_F(LoopEdit, ACrossFadeIsAWholePercentThatNeverReachesBeforeTheStart)
 // A cross-fade held short by the start is rendered, marked on the waveform,
 // measured by the stroke's edit and shown on the page as the same whole
 // percent of the loop, and every frame of it mixes the loop's end with audio
-// at or after the start: on a flat signal it stays flat. The loops begin 92
-// frames after the start, at 35002 Hz (rendered frames are media frames).
+// at or after the start: on a flat signal it stays flat. The short loops
+// begin 138 frames after the start, at 35002 Hz (rendered frames are media
+// frames).
 TEST_F(LoopEdit, ACappedCrossFadeRendersNothingFromBeforeTheStart)
 {
     const int rate = 35002; // short loops up to 3500 frames
     const int frames = 20000;
     const int id = AddSampleOf("flat.wav", 60, std::vector<float>(frames, 0.5f), 1, rate)->GetGlobalId();
     const double start = 5000;
-    const double loopStart = start + 92;
+    const double loopStart = start + 138;
     struct SCapped {
         double length;
         int set;     // percent
         int percent; // kept
         int xfade;   // frames of the kept percent
     };
-    // The last takes all the room there is: 93 frames, the first of which
+    // The last takes all the room there is: 139 frames, the first of which
     // plays as it is, so the marks begin a frame before the start.
     const SCapped rows[] = {
-        {2000, 5, 4, 80},  {1200, 8, 7, 84},  {2500, 4, 3, 75}, {3400, 3, 2, 68}, {2600, 4, 3, 78},
-        {3000, 10, 3, 90}, {400, 50, 23, 92}, {1840, 5, 5, 92}, {1300, 7, 7, 91}, {1860, 5, 5, 93},
+        {3000, 5, 4, 120},  {1800, 8, 7, 126},  {3500, 4, 3, 105}, {3400, 5, 4, 136}, {2600, 6, 5, 130},
+        {3300, 10, 4, 132}, {400, 50, 34, 136}, {2760, 5, 5, 138}, {1300, 10, 10, 130}, {2780, 5, 5, 139},
     };
     for (const SCapped& r : rows) {
         SCOPED_TRACE(::testing::Message() << r.set << " % of " << r.length);
@@ -342,16 +354,16 @@ TEST_F(LoopEdit, ACappedCrossFadeRendersNothingFromBeforeTheStart)
         EXPECT_EQ(std::make_pair(first, second), std::make_pair(endFrame - r.xfade, endFrame));
         EXPECT_EQ(CStrokeEdit(&Project(), Stroke(id)).GetLoopXFadeShortFrames(), r.xfade);
 
-        // Rendered: frame 0 is the start, the loop begins at frame 92.
+        // Rendered: frame 0 is the start, the loop begins at frame 138.
         VAudio::CAStroke audio(Project(), *Stroke(id), "Test");
         ASSERT_EQ(audio.GetResampleStage().GetRatio(), 1.0);
         const VAudio::CVectorFade& fade = audio.GetFadeStage();
         ASSERT_TRUE(fade.IsLoopActive());
         ASSERT_TRUE(fade.IsCrossFadeActive());
-        EXPECT_EQ(fade.GetLoopStartFrame(), 92);
+        EXPECT_EQ(fade.GetLoopStartFrame(), 138);
         EXPECT_EQ(fade.GetLoopXFadeFrames(), r.xfade);
         const int loopEnd = fade.GetLoopEndFrame();
-        ASSERT_EQ(loopEnd, 92 + static_cast<int>(r.length));
+        ASSERT_EQ(loopEnd, 138 + static_cast<int>(r.length));
         // The loop's last 150 frames, up to its end, the cross-fade among
         // them: a frame whose partner would lie before the start has none and
         // fades out alone.

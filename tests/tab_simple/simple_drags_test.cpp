@@ -474,9 +474,10 @@ TEST_F(SimpleDrags, FadeMarkersFollowTheDraggedLoopAndStopAndCannotBeGrabbed)
 // X-FADE's + and - step from the value shown. Where the loop holds the
 // cross-fade short (it never reaches before the start), + changes nothing
 // (no value, no undo step), and a loop moved later shows no value that was
-// never shown. Worked by hand: a short loop of 650 frames begins 92 frames
-// after the start, which holds any cross-fade to 93 frames (a cross-fade of X
-// frames mixes in the frames from the loop start - X + 1 on), 14 % (14.31).
+// never shown. Worked by hand: a short loop of 1000 frames begins 138 frames
+// after the start (a short loop's second start keeps 138 frames at
+// 44.1 kHz), which holds any cross-fade to 139 frames (a cross-fade of X
+// frames mixes in the frames from the loop start - X + 1 on), 13 % (13.9).
 TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
 {
     Snap(false);
@@ -486,7 +487,7 @@ TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
         Project::CSyncScope scope(&p);
         p.SetStrokeParamAs(Stroke(id), SP::kStop, Project::ParamValue(Project::ParamType::kDouble, 40000), 0);
     }
-    Loop(id, 39350, true);
+    Loop(id, 39000, true);
     CSpinCtrlCustom* spin = Control<CSpinCtrlCustom>("ID_SPIN_LOOP_XFADE");
     ASSERT_NE(spin, nullptr);
     auto press = [&](bool plus) {
@@ -505,31 +506,31 @@ TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
         EXPECT_EQ(UndoSteps(), steps);
     };
     Spin("ID_SPIN_LOOP_XFADE", 20);
-    ASSERT_EQ(StrokeValue(id, SP::kLoopLengthShort), 650);
+    ASSERT_EQ(StrokeValue(id, SP::kLoopLengthShort), 1000);
     ASSERT_EQ(spin->GetValueSegment()->GetLabel(), "20 %");
     DragTo(Plot::MARKER_START_FLAG, 0, 40000);
-    ASSERT_EQ(StrokeValue(id, SP::kStart), 39350 - 92);
+    ASSERT_EQ(StrokeValue(id, SP::kStart), 39000 - 138);
     const int steps = UndoSteps();
-    expect("14 %", 14, 93, steps, "the start dragged up to the loop");
+    expect("13 %", 13, 139, steps, "the start dragged up to the loop");
     for (int i = 1; i <= 4; ++i)
-        expect((press(true), "14 %"), 14, 93, steps, "+ " + std::to_string(i));
+        expect((press(true), "13 %"), 13, 139, steps, "+ " + std::to_string(i));
     press(false);
-    expect("10 %", 10, 65, steps + 1, "-");
+    expect("10 %", 10, 100, steps + 1, "-");
     Undo();
-    expect("14 %", 14, 93, steps, "undo");
+    expect("13 %", 13, 139, steps, "undo");
     press(false);
-    expect("10 %", 10, 65, steps + 1, "- again");
+    expect("10 %", 10, 100, steps + 1, "- again");
 
-    // The loop's end dragged later: about 1700 frames long, 10 % would be
-    // about 170 frames; held to the 93, 5 % (for any length above 1550 and
-    // up to 1860 frames).
-    DragTo(Plot::MARKER_LOOP_STOP, 2, 41050);
+    // The loop's end dragged later: about 2550 frames long, 10 % would be
+    // about 255 frames; held to the 139, 5 % (for any length above 2316.7
+    // and up to 2780 frames).
+    DragTo(Plot::MARKER_LOOP_STOP, 2, 41550);
     const double length = StrokeValue(id, SP::kLoopLengthShort);
-    ASSERT_GT(length, 1550);
-    ASSERT_LE(length, 1860);
-    expect("5 %", 5, 93, steps + 2, "the loop made longer");
+    ASSERT_GT(length, 2316.7);
+    ASSERT_LE(length, 2780);
+    expect("5 %", 5, 139, steps + 2, "the loop made longer");
     for (int i = 1; i <= 3; ++i)
-        expect((press(true), "5 %"), 5, 93, steps + 2, "+ " + std::to_string(i) + " on the longer loop");
+        expect((press(true), "5 %"), 5, 139, steps + 2, "+ " + std::to_string(i) + " on the longer loop");
     // The start dragged far from the loop: room for any cross-fade, and the
     // value shown last is the one kept.
     DragTo(Plot::MARKER_START_FLAG, 0, 22050);
@@ -542,9 +543,10 @@ TEST_F(SimpleDrags, CrossFadePlusAndMinusAtTheLimitMoveFromTheValueShown)
 // that value, + changes nothing. Worked by hand: a short loop of 650 frames
 // with 7 % (45.5 frames) that came with the project and room before it goes
 // to 32.5 and 65 frames; a long loop of 10000 frames with 730 frames (7.3 %,
-// shown as 7 %) to 500 and 1000; a short loop of 1250 frames whose start was
-// dragged up to it (92 frames before the loop) holds any cross-fade to 93
-// frames, 7 % (7.44): - gives 62.5 frames, 10 % (125 frames) does not fit.
+// shown as 7 %) to 500 and 1000; a short loop of 1850 frames whose start was
+// dragged up to it (138 frames before the loop, as a short loop keeps it at
+// 44.1 kHz) holds any cross-fade to 139 frames, 7 % (7.51): - gives 92.5
+// frames, 10 % (185 frames) does not fit.
 TEST_F(SimpleDrags, CrossFadeMinusAndPlusFromAValueBetweenStepsGoToTheStepNextToIt)
 {
     Snap(false);
@@ -575,13 +577,13 @@ TEST_F(SimpleDrags, CrossFadeMinusAndPlusFromAValueBetweenStepsGoToTheStepNextTo
          "5 %", 32.5, "10 %", 65},
         {"a long loop of 10000 frames with room", 71, 30000,
          [&](int id) { keep(id, SP::kLoopXFadeLengthLong, 730); }, "5 %", 500, "10 %", 1000},
-        {"a short loop of 1250 frames held to 93 frames by its start", 72, 38750,
+        {"a short loop of 1850 frames held to 139 frames by its start", 72, 38150,
          [&](int id) {
              Spin("ID_SPIN_LOOP_XFADE", 20);
              DragTo(Plot::MARKER_START_FLAG, 0, 40000);
-             ASSERT_EQ(StrokeValue(id, SP::kStart), 38750 - 92);
+             ASSERT_EQ(StrokeValue(id, SP::kStart), 38150 - 138);
          },
-         "5 %", 62.5, "7 %", 93},
+         "5 %", 92.5, "7 %", 139},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loop);

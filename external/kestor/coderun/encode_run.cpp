@@ -71,6 +71,7 @@ int CEncodeStrokeThread::Run()
 {
     for (std::size_t i = 0; !IsStopRequested() && m_run.m_handout.Take(i);) {
         CStrokeJob& job = *m_run.m_jobs[i];
+        bool refused = false; // by the coder, for what the stroke holds
         try {
             job.encoder->EncodeStroke(*job.info, *job.stream);
             // Its section and those after it that are coded already go to
@@ -80,12 +81,15 @@ int CEncodeStrokeThread::Run()
             job.result = ENCODE_OK;
         } catch (CSmpEncode::EException value) {
             job.result = EncodeResultOfException(value);
+            refused = job.result != ENCODE_CANCELLED;
         } catch (...) {
             // Out of memory and the like fail the run; they never end the program.
             job.result = ENCODE_FAILED;
         }
         if (job.result != ENCODE_OK) {
             m_result = job.result;
+            if (refused)
+                m_failedStroke = job.info->m_id;
             return 2;
         }
         PostProgress(job.index);
@@ -193,6 +197,7 @@ int CEncodeMultiThreaded::Start(SInstrument& instrument, const CStrokeInputList&
         return ENCODE_FAILED;
     m_inputs = &inputs;
     m_systemError = 0;
+    m_failedStroke = -1;
     m_done = 0;
     m_jobCount = static_cast<int>(inputs.Size());
     m_finishing = false;
@@ -314,9 +319,11 @@ void CEncodeMultiThreaded::OnJobError(Kestor::Thread::CThreadBase* thread)
 {
     if (m_finishing)
         return; // the run is ending already with its own result
-    int result = static_cast<CEncodeStrokeThread*>(thread)->GetResult();
+    const auto* worker = static_cast<CEncodeStrokeThread*>(thread);
+    int result = worker->GetResult();
     if (result == ENCODE_OK)
         result = ENCODE_FAILED;
+    m_failedStroke = worker->GetFailedStroke();
     m_finishing = true;
     if (m_statistics)
         m_statistics->RequestStop();

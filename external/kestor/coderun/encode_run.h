@@ -88,10 +88,15 @@ public:
     // failed: GetResult says why. Never lets an exception out.
     int Run() override;
     int GetResult() const { return m_result; }
+    // The id (SStrokeInfo::m_id) of the stroke the coder refused (it threw
+    // for what the stroke holds, not for a cancel or a lack of memory); -1
+    // when none was.
+    int GetFailedStroke() const { return m_failedStroke; }
 
 private:
     CEncodeMultiThreaded& m_run;
-    int m_result = 0; // of the stroke that failed (read after the worker's report)
+    int m_result = 0;        // of the stroke that failed (read after the worker's report)
+    int m_failedStroke = -1; // the same
 };
 
 // The codec's byte stream written into the payload of a CBIN container (44-byte header).
@@ -146,6 +151,10 @@ public:
     // (an errno value) of the failed step on the disk; 0 when the run wrote
     // it, or failed for another reason.
     int GetSystemError() const { return m_systemError; }
+    // The id (SStrokeInfo::m_id) of the stroke the coder refused, which
+    // ended the run (CEncodeStrokeThread::GetFailedStroke); -1 when the run
+    // ended otherwise (or goes on).
+    int GetFailedStroke() const { return m_failedStroke; }
     // Worker threads of the next Start (0: one per processor).
     void SetThreadCount(int threads) { m_threads = threads; }
     bool IsRunning() const { return m_running; }
@@ -169,6 +178,7 @@ protected:
     std::unique_ptr<CSmpEncode> m_encoder;
     std::unique_ptr<CProgressEx> m_statistics;
     int m_systemError = 0;
+    int m_failedStroke = -1;
 
 private:
     friend class CEncodeStrokeThread;
