@@ -217,7 +217,10 @@ bool CAppState::OnProjectSync(Project::CProject* project, const Project::CSyncDe
         Evaluate();
         if (dirty) {
             forgetLibrary();
-            SetSinkIdle();
+            // A job under way keeps its word ("Saving...", "Transferring...")
+            // and its bar: its end tells the state the project is in.
+            if (m_state != Progress::kGenerating && m_state != Progress::kDownloading)
+                SetSinkIdle();
         }
     } else if (dirty && edited) {
         forgetLibrary();

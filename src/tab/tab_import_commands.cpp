@@ -76,12 +76,18 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
     {
         // The progress panel keeps the window alive while the job runs; the
         // busy state keeps every other command out meanwhile.
+        // A file dropped while another job runs (a library run) is imported
+        // inside that job's yield: the status line and its bar stay that
+        // job's, whose end tells the project's state.
+        const CProjectManager* manager = CProjectManager::Get();
+        const bool besideAnotherJob = manager && manager->Busy().IsBusy();
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
         std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
         if (sink) {
             yield = std::make_unique<Progress::CProgress::CYieldScope>();
             cancelable = std::make_unique<Progress::CProgress::CCancelScope>();
-            sink->SetPercent(0);
+            if (!besideAnotherJob)
+                sink->SetPercent(0);
         }
         CBusyState::CHold busy = CProjectManager::HoldBusy();
         const wxString word = settings.mode == 0 ? "Add" : "Assign";
@@ -90,7 +96,7 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         if (!files.IsEmpty() || !folders.IsEmpty())
             Status(word + "ing...");
         result = RunImportScoped(*project, files, folders, settings, this);
-        if (sink)
+        if (sink && !besideAnotherJob)
             sink->SetPercent(100);
         Status(AssignStatusText(result, settings.mode));
         busy.Release();
@@ -103,7 +109,7 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         if (sink) {
             if (result != kImportOk && result != kImportDuplicateZone && !toldInBox)
                 sink->SetState(7, "Import Failed: " + GetImportResultText(result));
-            else
+            else if (!besideAnotherJob)
                 sink->SetState(0, Progress::CProgress::kNoMessage);
         }
         if (settings.mode == 0 && m_fileList) {

@@ -686,6 +686,9 @@ void FrameRunEdit::EditWhileTheRunGoesOn(const std::function<bool()>& edit, int 
 {
     ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
     ASSERT_TRUE(edit()) << Describe();
+    // The line stays the run's until the run ends.
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(Status(), "Saving...") << Status();
     const double editTune = Tune();
     const wxString editName = Name();
     const int editSamples = Project().GetStrokeCount();

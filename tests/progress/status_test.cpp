@@ -238,6 +238,42 @@ TEST_F(StatusTest, AnEditOfAChangedProjectForgetsTheLibraryItRecords)
     EXPECT_EQ(Line(), (CStatusLine{CStatusLine::kNotice, "Unsaved Changes", 100, true}));
 }
 
+// An edit made while a library is made or sent (the window takes events
+// as the job yields): the line keeps the job's word and its bar until the
+// job ends, and only then says the project has changes.
+TEST_F(StatusTest, AnEditWhileAJobRunsLeavesTheLineToTheJobUntilItEnds)
+{
+    struct SCase {
+        SStep running;
+        SExpect during;
+        SStep end;
+    };
+    const std::vector<SCase> cases = {
+        {{2, "Buffering...", 40}, {4, "Generating...", 40, false}, {3, "Generate completed.", -1}},
+        {{4, "Initiating file transfer...", 30}, {4, "Transferring...", 30, false}, {5, "Download completed.", 100}},
+    };
+    for (const SCase& c : cases) {
+        SyncProject(true, false);
+        Report(m_sink, {{0, nullptr, -1}, c.running});
+        ASSERT_EQ(Line(), (CStatusLine{c.during.kind, c.during.text, c.during.percent, c.during.attention}));
+
+        SyncProject(true, true); // the edit
+        EXPECT_EQ(m_sink->GetState(), c.running.state);
+        EXPECT_EQ(Line(), (CStatusLine{c.during.kind, c.during.text, c.during.percent, c.during.attention}))
+            << "state " << c.running.state;
+        Report(m_sink, {{c.running.state, nullptr, 70}});
+        EXPECT_EQ(Line().text, c.during.text);
+        EXPECT_EQ(Line().percent, 70);
+
+        Report(m_sink, {c.end});
+        m_state.GetChanger().Stop();
+        Status::CAppStateChanger::ReturnToIdle();
+        EXPECT_EQ(m_sink->GetState(), 0);
+        EXPECT_EQ(Line(), (CStatusLine{CStatusLine::kNotice, "Unsaved Changes", 100, true}))
+            << "state " << c.running.state;
+    }
+}
+
 TEST_F(StatusTest, EventsThatChangeNothingDoNotEvaluate)
 {
     SyncProject(true, false);
