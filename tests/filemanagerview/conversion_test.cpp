@@ -46,6 +46,8 @@ protected:
                    const std::vector<wxString>& paths) {
                 targets.push_back(target);
                 auto made = std::make_unique<CoderunTest::CTestBatch>(receiver, target, paths, false);
+                made->runs->cancelOnFirstEncodedStroke = cancelNextOnFirstEncodedStroke;
+                cancelNextOnFirstEncodedStroke = false;
                 batch = made.get();
                 return made;
             });
@@ -104,6 +106,10 @@ protected:
     }
 
     CoderunTest::CTestBatch* batch = nullptr;
+    // The next conversion stops as a cancel stops it once its first stroke
+    // is encoded: set before the conversion starts, since its workers may
+    // get that far while the start's own events are handled.
+    bool cancelNextOnFirstEncodedStroke = false;
     std::vector<Kestor::Transcode::STranscodeTarget> targets;
 };
 
@@ -160,12 +166,12 @@ TEST_F(Conversion, AFailedConversionSendsNothingAndLeavesTheFile)
     ClearTranscript(instrument.path);
     sink.Clear();
     script.Answer(wxID_YES);
+    // It fails while encoding (stopped as a cancel stops it).
+    cancelNextOnFirstEncodedStroke = true;
     EXPECT_EQ(Drop({old}), wxDragCopy);
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_NE(script.messages[0].find("samples in .vsmp format"), std::string::npos);
-    // It fails while encoding (stopped as a cancel stops it).
     ASSERT_NE(batch, nullptr);
-    batch->runs->cancelOnFirstEncodedStroke = true;
     Convert();
     EXPECT_TRUE(sink.HasText("Conversion failed"));
     EXPECT_EQ(sink.Last(), "An error occured: File convert failed!");
@@ -343,8 +349,8 @@ TEST_F(Conversion, TheDialogBaseKeepsTheDialogBusyWhileItConverts)
     dialog->CheckFiles(old);
     EXPECT_EQ(dialog->used, std::vector<std::string>{"Older.vsmp4"});
     script.Answer(wxID_YES);
+    cancelNextOnFirstEncodedStroke = true;
     dialog->CheckFiles(old);
-    batch->runs->cancelOnFirstEncodedStroke = true;
     ASSERT_TRUE(batch->RunToEnd());
     EXPECT_EQ(dialog->statuses.back(), "Encode error: Encoding cancelled by user");
     EXPECT_EQ(dialog->used, std::vector<std::string>{"Older.vsmp4"});
