@@ -64,15 +64,15 @@ public:
     // secondary start `distance` frames after the start (the project gives
     // the distance of the stroke's file, SecondaryStartDistance).
     ParamSetResult SetParam(int id, const ParamValue& value, double distance = kSecondaryStartDistance);
-    ParamSetResult SetParamClamped(int id, const ParamValue& value, double distance = kSecondaryStartDistance);
+    ParamSetResult SetParamClamped(int id, const ParamValue& value, double distance);
     ParamSetResult StoreParam(int id, const ParamValue& value);
 
     void LockEdit() { ++m_lockCount; }
     // The last unlock applies the deferred clamps, with that distance.
-    void UnlockEdit(double distance = kSecondaryStartDistance);
+    void UnlockEdit(double distance);
     bool IsEditLocked() const { return m_lockCount > 0; }
     bool HasPendingClamps() const { return m_pending; }
-    void ApplyPendingClamps(double distance = kSecondaryStartDistance);
+    void ApplyPendingClamps(double distance);
 
     void DiffParams(const CStroke& other, std::vector<int>& ids) const { m_params.Diff(other.m_params, ids); }
 

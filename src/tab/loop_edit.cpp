@@ -176,6 +176,14 @@ void CLoopEdit::Commit()
             v0 = std::min(frames, v0 + (minLength - (v0 - w0)));
     }
 
+    // The sample's pitch, for a loop of whole cycles (6): measured once,
+    // whatever distance the placing below is tried with; 0 when none.
+    double pitch = 0;
+    if (loopOn && (loopChanged || stopChanged) && !m_noSnap) {
+        const CStrokeEdit edit(m_project, m_stroke);
+        pitch = edit.GetPitchClarity() < kClarityTrusted ? edit.GetNominalPitch() : edit.GetEstimatedPitch();
+    }
+
     // 5 to 12 for the distance the second start keeps after the start.
     struct SPlaced {
         double w, v, a, loopStart, xfade, secondStart;
@@ -194,29 +202,23 @@ void CLoopEdit::Commit()
         double a = std::max(std::min(v - b, maxLength), minLength);
 
         // 6. Whole cycles of the sample's pitch.
-        if (loopOn && (loopChanged || stopChanged) && !m_noSnap) {
-            const CStrokeEdit edit(m_project, m_stroke);
-            double pitch = edit.GetEstimatedPitch();
-            if (edit.GetPitchClarity() < kClarityTrusted)
-                pitch = edit.GetNominalPitch();
-            if (pitch > 0 && std::isfinite(pitch)) {
-                const double current = CurrentLoopLength(*m_stroke);
-                const double oldCycles = std::trunc(current * pitch / rate + 0.5);
-                double newCycles = std::trunc(a * pitch / rate + 0.5);
-                if (newCycles == 0)
-                    newCycles = 1;
-                if (oldCycles == newCycles) {
-                    a = current;
-                } else if (newCycles < 1e6) {
-                    // The cycles are measured on the stroke as it is; whether
-                    // they fit before the end of its audio region depends on
-                    // where the loop goes, not on where it was (a paste or a
-                    // menu command moves it far).
-                    const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
-                    const double length = whole.GetLength();
-                    if (length >= 1 && b + length <= end)
-                        a = length;
-                }
+        if (pitch > 0 && std::isfinite(pitch)) {
+            const double current = CurrentLoopLength(*m_stroke);
+            const double oldCycles = std::trunc(current * pitch / rate + 0.5);
+            double newCycles = std::trunc(a * pitch / rate + 0.5);
+            if (newCycles == 0)
+                newCycles = 1;
+            if (oldCycles == newCycles) {
+                a = current;
+            } else if (newCycles < 1e6) {
+                // The cycles are measured on the stroke as it is; whether
+                // they fit before the end of its audio region depends on
+                // where the loop goes, not on where it was (a paste or a
+                // menu command moves it far).
+                const CShortLoopLength whole(m_project, m_stroke, static_cast<int>(newCycles), pitch);
+                const double length = whole.GetLength();
+                if (length >= 1 && b + length <= end)
+                    a = length;
             }
         }
 

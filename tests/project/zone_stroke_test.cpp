@@ -108,9 +108,9 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     s->LockEdit();
     s->SetParam(StrokeParam::kLoopStart, D(200));
     EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200);
-    s->UnlockEdit();
+    s->UnlockEdit(CStroke::kSecondaryStartDistance);
     EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200); // still locked
-    s->UnlockEdit();
+    s->UnlockEdit(CStroke::kSecondaryStartDistance);
     // The walk clamps the secondary start down to the new loop start first.
     EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 200);
     EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200);
@@ -126,7 +126,7 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     EXPECT_FALSE(s->HasPendingClamps());
     s->SetParam(StrokeParam::kEnd, D(10000));
     EXPECT_TRUE(s->HasPendingClamps());
-    s->UnlockEdit();
+    s->UnlockEdit(CStroke::kSecondaryStartDistance);
 
     // Sequential: each clamp sees the ones before it.
     auto t = MakeStroke(1);
@@ -142,7 +142,7 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
 
     // A release without a lock leaves the count at -1: behaves as unlocked.
     CStroke u;
-    u.UnlockEdit();
+    u.UnlockEdit(CStroke::kSecondaryStartDistance);
     EXPECT_FALSE(u.IsEditLocked());
     u.SetParam(StrokeParam::kEnd, D(100));
     u.SetParam(StrokeParam::kStop, D(500));
