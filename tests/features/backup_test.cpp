@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,14 @@ using VeskTest::CMountedFolder;
 using VeskTest::CNtfsFolder;
 using VeskTest::CReadOnlyFolder;
 using VeskTest::CSmallDisk;
+
+// A byte half way through the content of the instrument file at the path,
+// past its header (44 bytes).
+std::uintmax_t MiddleOfContent(const std::string& path)
+{
+    constexpr std::uintmax_t kHeaderBytes = 44;
+    return (std::filesystem::file_size(path) + kHeaderBytes) / 2;
+}
 
 class BackupTest : public CFeatureTest {
 protected:
@@ -1512,10 +1521,7 @@ TEST_F(DiskFailureTest, AWorkingFolderRemovedDuringABackupIsNamedWithTheSystemsR
         removed = false;
         SAtMetaData atMetaData;
         atMetaData.action = [&] { removed = remove(); };
-        script.boxes.clear();
-        progress.errors.clear();
-        script.answers = {wxID_OK};
-        RunBackup(update ? good : other);
+        RunBackupAnew(update ? good : other);
         ASSERT_TRUE(removed);
         EXPECT_EQ("Backup not completed: Unable to create backup archive meta data.", LastStatus());
         EXPECT_EQ(
@@ -2715,11 +2721,8 @@ protected:
              "its state on the instrument is \"Unknown file status\""},
             {"its first half left, status 1",
              [this, &instrument, &original] {
-                 return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
-                     f.data.resize(f.data.size() / 2);
-                     f.complete = false;
-                     f.status = 1;
-                 });
+                 return ChangeSample(instrument, original,
+                                     [](VeskSim::SSimFile& f) { LeaveFirstHalf(f, 1); });
              },
              "its state on the instrument is \"Unknown file status\""},
             {"whole, status 2",
@@ -2873,10 +2876,8 @@ TEST_P(HalfWrittenRestoreTest, TheOlderArchiveRestoredOverEachShapeReplacesTheSa
     std::vector<SShape> shapes = Shapes(instrument, original, older);
     shapes.push_back({"its first half left, status 0",
                       [&] {
-                          return ChangeSample(instrument, original, [](VeskSim::SSimFile& f) {
-                              f.data.resize(f.data.size() / 2);
-                              f.complete = false;
-                          });
+                          return ChangeSample(instrument, original,
+                                              [](VeskSim::SSimFile& f) { LeaveFirstHalf(f, 0); });
                       },
                       std::string()});
     for (const SShape& shape : shapes) {
@@ -2954,8 +2955,8 @@ TEST_P(PulledRestoreTest, ARestoreAgainAfterAPullAtEachRequestIsCompleteWithEver
     // The requests that change what the instrument holds, since the
     // transcript was cleared.
     auto changes = [&] {
-        static const std::set<std::string> kinds = {"> 12:10", "> 12:14", "> 12:16", "> 12:20",
-                                                    "> 12:26", "> 12:28", "> 12:34", "> 12:53"};
+        static const std::set<std::string> kinds = {"> 12:10", "> 12:14", "> 12:16", "> 12:20", "> 12:22",
+                                                    "> 12:24", "> 12:26", "> 12:28", "> 12:34", "> 12:53"};
         const std::vector<std::string> lines = Transcript(instrument.path);
         return std::count_if(lines.begin(), lines.end(),
                              [](const std::string& l) { return kinds.count(l) != 0; });
@@ -2985,6 +2986,10 @@ TEST_P(PulledRestoreTest, ARestoreAgainAfterAPullAtEachRequestIsCompleteWithEver
     ASSERT_TRUE(archived == Snapshot(instrument));
     const auto total = changes();
     ASSERT_GT(total, 20) << "deletes, a swap, and each file's create, blocks and close";
+    {
+        const std::vector<std::string> lines = Transcript(instrument.path);
+        ASSERT_NE(std::find(lines.begin(), lines.end(), "> 12:26"), lines.end()) << "no swap was pulled at";
+    }
     for (std::ptrdiff_t pulled = 1; pulled <= total; ++pulled) {
         startFromChanged();
         while (changes() < pulled && sim.Step())
@@ -3220,7 +3225,7 @@ TEST_P(PulledWorkingFolderTest, ARestoreWhoseReadFailsOnceNamesTheFileAndTheSyst
             RestoreActingAt(middle ? moment : 0, [&] {
                 VeskTest::CFailsOnce::SFault played;
                 if (middle)
-                    played.from = (std::filesystem::file_size(path) + 44) / 2;
+                    played.from = MiddleOfContent(path);
                 fault.Arm(path, played);
             });
             EXPECT_EQ(path, fault.Struck());
@@ -3277,14 +3282,11 @@ TEST_P(KeptFileTest, AReadingThatFailsOnceIsToldWithTheSystemsReason)
             played.at = c.at;
             // Past its header (the first 44 bytes): its content.
             if (c.middle)
-                played.from = (std::filesystem::file_size(copied) + 44) / 2;
+                played.from = MiddleOfContent(copied);
             fault->Arm(c.header ? working + "/" + made.lastSample : copied, played);
         });
         fault = &atCopy;
-        script.boxes.clear();
-        progress.errors.clear();
-        script.answers = {wxID_OK};
-        RunBackup(made.archive);
+        RunBackupAnew(made.archive);
         const std::string failing = atCopy.Struck();
         ASSERT_FALSE(failing.empty()) << "no kept file was read so";
         const std::string status = "Unable to read " + failing + ": Input/output error";

@@ -735,20 +735,9 @@ TEST_P(BundleOnEveryDiskTest, ADownloadOverAHalfWrittenProgramAndSampleReplacesT
         bool asked; // whether the replace is asked about
     };
     const SCase cases[] = {
-        {"their first halves, status 1",
-         [](VeskSim::SSimFile& f) {
-             f.data.resize(f.data.size() / 2);
-             f.complete = false;
-             f.status = 1;
-         },
-         false},
+        {"their first halves, status 1", [](VeskSim::SSimFile& f) { LeaveFirstHalf(f, 1); }, false},
         {"whole, status 2", [](VeskSim::SSimFile& f) { f.status = 2; }, false},
-        {"their first halves, status 0",
-         [](VeskSim::SSimFile& f) {
-             f.data.resize(f.data.size() / 2);
-             f.complete = false;
-         },
-         true},
+        {"their first halves, status 0", [](VeskSim::SSimFile& f) { LeaveFirstHalf(f, 0); }, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,6 +24,15 @@ namespace FeatureTest {
 
 using namespace Kestor::FileManager::Feature;
 
+// A file of the simulated instrument left with its first half only, as a
+// write cut off leaves it, listed with that status word.
+inline void LeaveFirstHalf(VeskSim::SSimFile& file, std::int32_t status)
+{
+    file.data.resize(file.data.size() / 2);
+    file.complete = false;
+    file.status = status;
+}
+
 class CScriptUI : public IFeatureUI {
 public:
     int ShowMessage(const wxString& message, const wxString& caption, long style) override;

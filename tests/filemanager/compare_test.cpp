@@ -10,6 +10,8 @@
 
 #include <wx/defs.h>
 
+#include <utility>
+
 namespace FmTest {
 namespace {
 
@@ -285,7 +287,9 @@ TEST_F(Compare, AFileTheInstrumentDoesNotHoldWholeIsNeverTheSame)
          },
          true, SFileMatch::FOUND | SFileMatch::DIFFERS, 1},
     };
-    for (const std::int32_t partition : {piano, samples}) {
+    // The piano's partition has a name index; names repeat in "Samp Lib" (set above).
+    for (const auto& [place, nameIndex] : {std::pair{piano, true}, std::pair{samples, false}}) {
+        const std::int32_t partition = place;
         const CLocalFilePtr copy = Local(Copy(partition, 0, 0, "copy " + std::to_string(partition)));
         std::vector<VeskSim::SSimPartition> listed;
         Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { listed = flash.Partitions(); });
@@ -297,7 +301,8 @@ TEST_F(Compare, AFileTheInstrumentDoesNotHoldWholeIsNeverTheSame)
             });
             ASSERT_EQ(fm->RefreshPartition(partition), 0u);
             Settle();
-            const bool found = Part(partition).HasNameIndex() || c.found;
+            ASSERT_EQ(Part(partition).HasNameIndex(), nameIndex);
+            const bool found = nameIndex || c.found;
             SFileMatch match;
             ASSERT_TRUE(Part(partition).GetFile(copy, match));
             EXPECT_EQ(match.flags, found ? c.flags : 0u);

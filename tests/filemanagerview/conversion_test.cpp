@@ -172,6 +172,7 @@ TEST_F(Conversion, AFailedConversionSendsNothingAndLeavesTheFile)
     ASSERT_EQ(script.messages.size(), 1u);
     EXPECT_NE(script.messages[0].find("samples in .vsmp format"), std::string::npos);
     ASSERT_NE(batch, nullptr);
+    EXPECT_FALSE(cancelNextOnFirstEncodedStroke); // taken by this conversion
     Convert();
     EXPECT_TRUE(sink.HasText("Conversion failed"));
     EXPECT_EQ(sink.Last(), "An error occured: File convert failed!");
@@ -350,7 +351,10 @@ TEST_F(Conversion, TheDialogBaseKeepsTheDialogBusyWhileItConverts)
     EXPECT_EQ(dialog->used, std::vector<std::string>{"Older.vsmp4"});
     script.Answer(wxID_YES);
     cancelNextOnFirstEncodedStroke = true;
+    batch = nullptr;
     dialog->CheckFiles(old);
+    ASSERT_NE(batch, nullptr);
+    EXPECT_FALSE(cancelNextOnFirstEncodedStroke); // taken by this conversion
     ASSERT_TRUE(batch->RunToEnd());
     EXPECT_EQ(dialog->statuses.back(), "Encode error: Encoding cancelled by user");
     EXPECT_EQ(dialog->used, std::vector<std::string>{"Older.vsmp4"});

@@ -1,8 +1,6 @@
 // Import of WAV files with "sect" chunks into a real project.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "import/import_job.h"
@@ -325,9 +323,7 @@ TEST_F(SectImportTest, FilesThatCannotBeReadAreRefused)
     // not the coding.
     const wxString muLaw = Write("three-mulaw.wav", {chunk}, 4800, 3);
     {
-        std::ifstream in(dir / "three-mulaw.wav", std::ios::binary);
-        Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
+        Bytes file = AudioFixtures::ReadAll(dir / "three-mulaw.wav");
         ASSERT_EQ(file[20], 1); // the format code: PCM
         file[20] = 7;
         AudioFixtures::WriteFile(dir / "three-mulaw.wav", file);

@@ -453,9 +453,7 @@ TEST_F(FrameCloseAfterFailedRun, AWindowCloseThatWaitedForARunThatFailedGoesNoFu
     Frame().Close();
     EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
     EXPECT_TRUE(m_ui.questions.empty());
-    VeskTest::PumpPendingEvents();
-    wxTheApp->ProcessIdle();
-    m_frame = nullptr;
+    ForgetClosedFrame();
 }
 
 } // namespace FrameTest

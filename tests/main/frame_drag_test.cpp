@@ -855,9 +855,9 @@ namespace {
 
 // A saved project changed (TUNE +) and Ctrl+S, while something would end
 // the program or put another project in the project's place: the close
-// button, a close that cannot be refused, the session's end, Ctrl+Q, NEW
-// (Ctrl+N, Ctrl+W), OPEN, a recent project, a project file dropped on the
-// window. Each is taken as the library is built from the run's copy (the
+// button, a close that cannot be refused, the session's end, the Exit and
+// New commands (their keys, like every key, do nothing while the window is
+// busy), OPEN, a recent project, a project file dropped on the window. Each is taken as the library is built from the run's copy (the
 // run's first yield to the window) or once it is encoded (its end held).
 // Each waits for the run: the window and the project stay until it has
 // ended, its library is written and recorded, and then the road goes on
@@ -904,10 +904,7 @@ protected:
     void StartAgain()
     {
         ASSERT_TRUE(Gone());
-        VeskTest::PumpPendingEvents();
-        wxTheApp->ProcessIdle();
-        m_frame = nullptr;
-        m_host.frame = nullptr;
+        ForgetClosedFrame();
         MakeFrame();
         m_simple = SimplePage();
         m_encode = dynamic_cast<CTabEncode*>(Frame().GetView()->GetPage(CTabBase::kPageEncode));
@@ -1013,14 +1010,14 @@ TEST_F(FrameRunClose, EveryRoadThatEndsTheProgramWaitsForTheSavesRun)
         {"the close button, an edit made", kEncoded, true, [&] { EXPECT_FALSE(Frame().Close()); }, kProgramEnds},
         {"a close that cannot be refused", kEncoded, false, [&] { Frame().Close(true); }, kProgramEnds},
         {"the session's end", kBuilding, false, endSession, kProgramEnds},
-        {"Ctrl+Q", kEncoded, false, [&] { Send(CMainFrame::ID_EXIT); }, kProgramEnds},
+        {"the Exit command", kEncoded, false, [&] { Send(CMainFrame::ID_EXIT); }, kProgramEnds},
     });
 }
 
 TEST_F(FrameRunReplace, EveryRoadThatReplacesTheProjectWaitsForTheSavesRun)
 {
     TakeEach({
-        {"NEW (Ctrl+N, Ctrl+W)", kBuilding, false, [&] { Send(CMainFrame::ID_NEW); }, kNewProject},
+        {"the New command", kBuilding, false, [&] { Send(CMainFrame::ID_NEW); }, kNewProject},
         {"OPEN",
          kEncoded,
          false,

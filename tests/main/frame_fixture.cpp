@@ -98,6 +98,15 @@ void CFrameTest::MakeFrame()
     VeskTest::PumpPendingEvents();
 }
 
+void CFrameTest::ForgetClosedFrame()
+{
+    VeskTest::PumpPendingEvents();
+    wxTheApp->ProcessIdle();
+    m_frame = nullptr;
+    m_host.frame = nullptr;
+    m_encode = nullptr;
+}
+
 void CFrameTest::DestroyFrame()
 {
     if (!m_frame)

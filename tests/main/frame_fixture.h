@@ -93,6 +93,9 @@ protected:
     std::deque<int> m_boxAnswers;
     // Closes and destroys the frame (the test's end does it otherwise).
     void DestroyFrame();
+    // The frame the program closed (waiting to be deleted) goes with the
+    // events handled now: the test holds it no more.
+    void ForgetClosedFrame();
     // Makes the frame and shows it, as SetUp does (again after DestroyFrame).
     void MakeFrame();
     // Runs on each new frame before its post-create step.

@@ -174,9 +174,7 @@ TEST_F(Flows, ClosingTheWindowWithChangesAlwaysAsks)
     EXPECT_TRUE(Exists(path));
     EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
     EXPECT_EQ(wxConfigBase::Get()->Read("/FileHistory/file1", ""), path);
-    VeskTest::PumpPendingEvents();
-    wxTheApp->ProcessIdle();
-    m_frame = nullptr;
+    ForgetClosedFrame();
 }
 
 TEST_F(Flows, PathsThatAreNoProjectGetAClearMessageAndCostNothing)
@@ -278,9 +276,7 @@ TEST_F(Flows, ClosingInSimpleModeGeneratesFirstAndEndsWhenTheRunDoes)
     EXPECT_EQ(m_ui.questions.size(), 1u);
     EXPECT_TRUE(wxPendingDelete.Member(&Frame()));
     EXPECT_EQ(wxConfigBase::Get()->Read("/FileHistory/file1", ""), path);
-    VeskTest::PumpPendingEvents();
-    wxTheApp->ProcessIdle();
-    m_frame = nullptr;
+    ForgetClosedFrame();
 }
 
 TEST_F(Flows, ChangesMadeWhileTheLibraryIsGeneratedAreAskedAbout)

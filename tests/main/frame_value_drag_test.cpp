@@ -11,6 +11,7 @@
 
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -19,7 +20,6 @@
 #include "framework/status.h"
 #include "project/stroke.h"
 #include "project/zone.h"
-#include "tab/loop_edit.h"
 #include "widgets/spin_ctrl_custom.h"
 #include "widgets/widget_base.h"
 
@@ -54,21 +54,52 @@ protected:
 // pressed while a value drag is held.
 class FrameValueDragHold : public FrameDrag {
 protected:
-    // The focus moved to the sample with Ctrl+Left or Ctrl+Right.
+    // The focus moved to the sample, a zone at a time, towards it: Ctrl+Left
+    // to the next zone of the project's list, Ctrl+Right to the one before
+    // (the moves stop at the ends).
     bool FocusOn(const Project::CStroke& stroke)
     {
-        auto there = [&] { return Project().GetFocusedStroke() == &stroke; };
-        for (const int key : {WXK_LEFT, WXK_RIGHT})
-            if (!there())
-                Press(key, there);
-        return there();
+        const auto& zones = Project().GetZones();
+        auto place = [&](const Project::CZone* zone) {
+            return std::find_if(zones.begin(), zones.end(), [&](const auto& z) { return z.get() == zone; }) -
+                   zones.begin();
+        };
+        const auto target = place(Project().GetZoneOfStroke(stroke.GetGlobalId()));
+        while (Project().GetFocusedStroke() != &stroke) {
+            const auto focused = place(Project().GetFocusedZone());
+            if (focused == target)
+                return false;
+            const auto next = focused + (target > focused ? 1 : -1);
+            if (!Press(target > focused ? WXK_LEFT : WXK_RIGHT, [&] { return place(Project().GetFocusedZone()) == next; }))
+                return false;
+        }
+        return true;
     }
-    // Every value a drag of the page's spin controls writes.
-    static std::vector<int> DraggedParams()
+    // Copies of the first sample of each zone, every value they hold.
+    std::vector<Project::CStroke> Samples()
     {
-        std::vector<int> params = TabSimple::CLoopEdit::WrittenParams();
-        params.insert(params.end(), {SP::kGain, SP::kDetune, SP::kLoopDecay, SP::kFadeOutLength});
-        return params;
+        std::vector<Project::CStroke> samples;
+        for (const auto& zone : Project().GetZones())
+            samples.emplace_back(*zone->GetStrokeAt(0));
+        return samples;
+    }
+    // The values of those samples that differ now, "zone N: id, id"; empty
+    // when each holds every value it held then.
+    std::string ChangedSince(const std::vector<Project::CStroke>& then)
+    {
+        std::string changed;
+        const auto& zones = Project().GetZones();
+        for (size_t zone = 0; zone < then.size() && zone < zones.size(); ++zone) {
+            std::vector<int> ids;
+            zones[zone]->GetStrokeAt(0)->DiffParams(then[zone], ids);
+            if (ids.empty())
+                continue;
+            changed += "zone " + std::to_string(zone) + ":";
+            for (int id : ids)
+                changed += " " + std::to_string(id);
+            changed += "; ";
+        }
+        return changed;
     }
 };
 
@@ -211,7 +242,7 @@ TEST_F(FrameValueDragHold, EveryValueDragHoldsEverySelectedSample)
         SCOPED_TRACE(row.name);
         CSpinCtrlCustom& spin = Spin(row.id);
         ASSERT_TRUE(spin.IsEnabled());
-        const SValues atPress = values(DraggedParams());
+        const std::vector<Project::CStroke> atPress = Samples();
         const SValues own = values(row.params);
         const int lastXFade = CTabSimple::GetLastXFade();
         const int storedXFade = Status::ReadLoopXFade(Status::GetLoopXFadeSetting());
@@ -221,7 +252,7 @@ TEST_F(FrameValueDragHold, EveryValueDragHoldsEverySelectedSample)
         ASSERT_TRUE(GrabValue(spin, wxPoint(30, 0), [&] { return bothChanged(row.params, own); })) << Describe();
         ASSERT_TRUE(KeyWhereThePointerIs(WXK_ESCAPE, wxMOD_NONE));
         EXPECT_TRUE(WaitFor([&] { return !spin.IsDragging() && Status() == "Saved"; })) << Describe();
-        EXPECT_EQ(values(DraggedParams()), atPress);
+        EXPECT_EQ(ChangedSince(atPress), "");
         EXPECT_EQ(values(row.params), own);
         EXPECT_EQ(CTabSimple::GetLastXFade(), lastXFade);
         EXPECT_EQ(Status::ReadLoopXFade(Status::GetLoopXFadeSetting()), storedXFade);
@@ -238,7 +269,7 @@ TEST_F(FrameValueDragHold, EveryValueDragHoldsEverySelectedSample)
         EXPECT_TRUE(bothChanged(row.params, own));
         EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps + 1);
         EXPECT_TRUE(Press('z', [&] { return Status() == "Saved"; })) << Describe();
-        EXPECT_EQ(values(DraggedParams()), atPress);
+        EXPECT_EQ(ChangedSince(atPress), "");
         EXPECT_EQ(values(row.params), own);
         EXPECT_EQ(Project().GetSelection(1).size(), 2u);
     }

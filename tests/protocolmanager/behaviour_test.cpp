@@ -28,18 +28,20 @@ protected:
         ASSERT_GE(sampLib, 0);
         // As long as the local files (Files), so that a local "Alpha" is
         // the file the instrument holds.
-        PutFile(instrument, program, 0, 0, "Alpha", 1000, "vb4p");
+        PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
         ASSERT_EQ(manager->Attach(program, &view), 0u);
         ASSERT_EQ(manager->Refresh(program), 0u);
         Settle();
         callback.lines.clear();
         view.lines.clear();
     }
+    // The size of every file of the tests, on the instrument and local.
+    static constexpr int kFileBytes = 1000;
     CLocalFileCollection Files(std::initializer_list<const char*> names, const char* tag = "vb4p")
     {
         CLocalFileCollection files;
         for (const char* name : names)
-            files.AddFile(MakeLocalFile(name, tag, 1000));
+            files.AddFile(MakeLocalFile(name, tag, kFileBytes));
         return files;
     }
 
@@ -138,7 +140,7 @@ TEST_F(Behaviour, AskingAboutFilesAlreadyOnTheInstrument)
     EXPECT_EQ(manager->GetState(), CManager::STATE_IDLE);
     // All of them are there: only OK, and nothing to do.
     ui.answer = IManagerUI::ANSWER_OK;
-    PutFile(instrument, program, 0, 1, "Beta", 1000, "vb4p");
+    PutFile(instrument, program, 0, 1, "Beta", kFileBytes, "vb4p");
     ASSERT_EQ(manager->Refresh(program), 0u);
     Settle();
     EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), Files({"Alpha", "Beta"}),
