@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "kestor/codec/coder_profile.h"
+
 namespace VAudio {
 
 // Ten 32-bit fields; the order is part of the interface.
@@ -28,8 +30,8 @@ static_assert(sizeof(SRenderSettings) == 40, "ten 32-bit fields");
 // nearest sample.
 inline constexpr SRenderSettings kRawSourceSettings{1, 1, 0, 0, 0, 0, 1, 1, 1, 0};
 
-// The instrument rate.
-inline constexpr double kInstrumentRate = 35002.0;
+// The instrument rate, at which the library's coder takes every stroke.
+inline constexpr double kInstrumentRate = Kestor::Codec::CODED_RATE;
 
 // Channel selection codes answered by CAData::Begin.
 enum ESelection : int {

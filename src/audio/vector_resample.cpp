@@ -40,15 +40,10 @@ void CVectorResample::ComputeRate()
         d = 32.0 * r;
     else
         d = r;
-    if (m_loopEnabled && m_shortLoopEnabled && m_settings.noLoopTuning == 0 && m_shortLoopLength > 0 &&
-        r > 0) {
-        // The short loop becomes a whole number of output frames; a loop too
-        // short to hold one output frame is left untuned.
-        const double x = m_shortLoopLength * d / r;
-        const double n = std::floor(x + 0.5);
-        if (n >= 1.0 && std::isfinite(x))
-            d = d / (x / n);
-    }
+    // The short loop becomes a whole number of output frames; a loop too
+    // short to hold one output frame is left untuned.
+    if (m_loopEnabled && m_shortLoopEnabled && m_settings.noLoopTuning == 0)
+        d = Kestor::Codec::ShortLoopTunedRate(r, d, m_shortLoopLength);
     // Without a readable source there is no rate to convert: frames pass 1:1.
     m_ratio = r > 0 && d > 0 && std::isfinite(r / d) ? r / d : 1.0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <wx/string.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -201,6 +202,90 @@ TEST(StrokeEncoder, ErrorCodes)
     stop.RequestStop();
     EXPECT_EQ(CSmpEncode::CANCELLED, code(MakeStroke(sine, 2, 1000, 2000, true), PROFILE_32_KIND4, &stop));
     EXPECT_EQ(-1, code(MakeStroke(sine, 2, 1000, 2000, true), PROFILE_32_KIND4));
+}
+
+// A second start is taken at the stroke's start or where the first segment
+// reaches the profile's least segment (32 frames in the default profile,
+// 72 in the 24-bit one, 64 in the 32-bit ones), mono and stereo; every
+// profile takes it from 72 frames on. Where the stroke is coded from, a
+// source of another rate is resampled to 35002 Hz (a short loop tuned to a
+// whole number of frames) and the second start rounded to the nearest frame.
+TEST(StrokeEncoder, ASecondStartIsTakenAtTheStartOrPastTheLeastSegment)
+{
+    const int frames[] = {0, 31, 32, 63, 64, 71, 72};
+    const struct {
+        const SCoderProfile* profile;
+        bool taken[7];
+    } rows[] = {
+        {&PROFILE_DEFAULT, {true, false, true, true, true, true, true}},
+        {&PROFILE_24, {true, false, false, false, false, false, true}},
+        {&PROFILE_32_KIND3, {true, false, false, false, true, true, true}},
+        {&PROFILE_32_KIND4, {true, false, false, false, true, true, true}},
+    };
+    for (const auto& row : rows) {
+        for (int channels : {1, 2}) {
+            for (size_t i = 0; i < std::size(frames); ++i) {
+                SCOPED_TRACE(testing::Message()
+                             << "profile " << row.profile->id << " (" << row.profile->wordBits << " bits), "
+                             << channels << " channels, " << frames[i] << " frames");
+                EXPECT_EQ(row.profile->TakesSecondStart(frames[i] * channels, channels), row.taken[i]);
+                // The profiles that the encoder codes with: it refuses what the profile does not take.
+                if (row.profile == &PROFILE_DEFAULT)
+                    continue;
+                SCoded coded;
+                int refused = -1;
+                try {
+                    Encode(MakeStroke(MakeSignal(ESignal::Sine, 3000, channels), channels, frames[i], 2000,
+                                      true),
+                           *row.profile, coded);
+                } catch (CSmpEncode::EException e) {
+                    refused = static_cast<int>(e);
+                }
+                EXPECT_EQ(refused, row.taken[i] ? -1 : static_cast<int>(CSmpEncode::INVALID_LOOP));
+            }
+        }
+    }
+    // Every profile: at the start, or 72 frames after it at the least.
+    for (const auto& [codedFrames, taken] : std::vector<std::pair<double, bool>>{{0, true},
+                                                                                 {1, false},
+                                                                                 {63, false},
+                                                                                 {64, false},
+                                                                                 {71, false},
+                                                                                 {72, true},
+                                                                                 {1e12, true},
+                                                                                 {-1, false}})
+        EXPECT_EQ(TakesSecondStart(codedFrames), taken) << codedFrames;
+    EXPECT_FALSE(TakesSecondStart(std::numeric_limits<double>::quiet_NaN()));
+
+    // Frames at 35002 Hz, worked by hand: x source frames at a rate r are
+    // x x 35002 / r coder frames, rounded; with a short loop of S frames
+    // tuned to n = S x 35002 / r rounded, x x n / S.
+    const struct {
+        double frames, rate, shortLoop, coded;
+    } coded[] = {
+        {99, 48000, 0, 72},   // 72.19
+        {98, 48000, 0, 71},   // 71.46
+        {197, 96000, 0, 72},  // 71.83
+        {196, 96000, 0, 71},  // 71.46
+        {91, 44100, 0, 72},   // 72.23
+        {90, 44100, 0, 71},   // 71.43
+        {92, 44100, 0, 73},   // 73.02
+        {91, 44100, 100, 72}, // n = 79 (79.37): 71.89
+        {90, 44100, 100, 71}, // 71.1
+        {92, 44100, 3, 61},   // n = 2 (2.38): 61.33
+        {101, 48000, 0, 74},  // 73.65
+        {71.6, 0, 0, 72},     // no rate: the frames as they are
+        {0, 48000, 0, 0},
+    };
+    for (const auto& c : coded)
+        EXPECT_EQ(CodedFrame(c.frames, c.rate, c.shortLoop), c.coded)
+            << c.frames << " frames at " << c.rate << " Hz, a short loop of " << c.shortLoop;
+    // 100 frames at 44.1 kHz are 79.37 at 35002 Hz: read at 35002 x 79 / 79.37 Hz.
+    EXPECT_NEAR(ShortLoopTunedRate(44100, 35002, 100), 34839, 1e-6);
+    // Half a frame or less at 35002 Hz, none, or no rate: untuned.
+    EXPECT_EQ(ShortLoopTunedRate(44100, 35002, 0.6), 35002);
+    EXPECT_EQ(ShortLoopTunedRate(44100, 35002, 0), 35002);
+    EXPECT_EQ(ShortLoopTunedRate(0, 35002, 100), 35002);
 }
 
 TEST(StrokeEncoder, EmptyStrokeHasOnlyTheEndHeader)

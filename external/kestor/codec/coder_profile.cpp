@@ -1,5 +1,8 @@
 #include "kestor/codec/coder_profile.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Kestor::Codec {
 
 const SCoderProfile PROFILE_DEFAULT{0,    32, 32, 64, 32, 16352, 1, 4, {1, 1}, {1, 1}, {false, false, false},
@@ -9,5 +12,34 @@ const SCoderProfile PROFILE_32_KIND3{
     2, 32, 32, 48, 32, 16352, 32, 4, {32, 15}, {32, 15}, {false, false, true}, false};
 const SCoderProfile PROFILE_32_KIND4{
     2, 32, 32, 48, 32, 16352, 32, 4, {39, 19}, {78, 37}, {false, false, true}, true};
+
+double ShortLoopTunedRate(double sourceRate, double rate, double loopFrames)
+{
+    if (!(loopFrames > 0) || !(sourceRate > 0))
+        return rate;
+    const double x = loopFrames * rate / sourceRate;
+    const double n = std::floor(x + 0.5);
+    return n >= 1.0 && std::isfinite(x) ? rate / (x / n) : rate;
+}
+
+double CodedFrame(double sourceFrames, double sourceRate, double shortLoopFrames)
+{
+    // As the resampler converts: source frames per coded frame, 1 without a rate.
+    const double d = ShortLoopTunedRate(sourceRate, CODED_RATE, shortLoopFrames);
+    const double ratio = sourceRate > 0 && d > 0 && std::isfinite(sourceRate / d) ? sourceRate / d : 1.0;
+    return std::round(ratio == 1.0 ? sourceFrames : sourceFrames / ratio);
+}
+
+bool TakesSecondStart(double codedFrames)
+{
+    if (!(codedFrames == codedFrames))
+        return false;
+    // Far past every least segment, or before the start.
+    const auto frames = static_cast<std::int64_t>(std::clamp(codedFrames, -1.0, 2147483647.0));
+    for (const SCoderProfile* profile : {&PROFILE_DEFAULT, &PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4})
+        if (!profile->TakesSecondStart(frames, 1))
+            return false;
+    return true;
+}
 
 } // namespace Kestor::Codec

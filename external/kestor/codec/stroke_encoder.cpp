@@ -142,7 +142,7 @@ void CStrokeEncoder::PlanSegments()
         end[1] += 5 * ch;
         end[2] += 5 * ch;
     }
-    if (m_secondStart != 0 && m_secondStart != end[1] && m_secondStart < m)
+    if (m_secondStart != end[1] && !m_profile.TakesSecondStart(m_secondStart, m_channels))
         throw CSmpEncode::INVALID_LOOP;
     for (int s = 0; s < 2; ++s) {
         const std::int64_t length = end[s] - (s == 0 ? 0 : end[s - 1]);
