@@ -28,10 +28,12 @@ std::unique_ptr<Project::CProject> MakeLargeProject()
             media->SetId(mediaId);
             p->AdoptMedia(std::move(media));
             auto stroke = std::make_unique<CStroke>(p->NewStrokeId());
-            stroke->SetParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
-            stroke->SetParam(StrokeParam::kEnd, ParamValue::Double(96000));
-            stroke->SetParam(StrokeParam::kStop, ParamValue::Double(96000));
-            stroke->SetParam(StrokeParam::kStrength, ParamValue::Int32(i * 1000));
+            stroke->StoreParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
+            stroke->SetParam(StrokeParam::kEnd, ParamValue::Double(96000),
+                             p->GetSecondaryStartDistance(*stroke));
+            stroke->SetParam(StrokeParam::kStop, ParamValue::Double(96000),
+                             p->GetSecondaryStartDistance(*stroke));
+            stroke->StoreParam(StrokeParam::kStrength, ParamValue::Int32(i * 1000));
             zone->AdoptStroke(std::move(stroke));
         }
         p->AdoptZone(std::move(zone));
@@ -57,8 +59,8 @@ static void BM_ProjectDiff(benchmark::State& state)
     auto before = MakeLargeProject();
     std::unique_ptr<Project::CProject> after(Project::CProject::Clone(*before));
     // One changed parameter in the middle, as after a typical edit.
-    after->GetZoneByRootKey(64)->GetStrokeAt(8)->SetParam(Project::StrokeParam::kGain,
-                                                          Project::ParamValue::Double(0.5));
+    after->GetZoneByRootKey(64)->GetStrokeAt(8)->StoreParam(Project::StrokeParam::kGain,
+                                                            Project::ParamValue::Double(0.5));
     Project::CSyncDescriptor d;
     for (auto _ : state) {
         before->Diff(*after, d);

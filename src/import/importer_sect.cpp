@@ -161,7 +161,9 @@ int CImporterSECT::ImportFile(const wxString& path, Project::CProject& project)
             const Sect::SEntry& e = chunk.entries[static_cast<size_t>(i)];
             Project::CStroke stroke;
             {
-                Project::CStrokeEditor editor(&stroke);
+                // Not yet in the project: the clamps keep the second start
+                // the distance of the file's rate after the start.
+                Project::CStrokeEditor editor(&stroke, rate);
                 auto d = [](double v) { return ParamValue::Double(v); };
                 editor.SetParam(SP::kIsEnabled, ParamValue::Bool(true));
                 editor.SetParam(SP::kFileID, ParamValue::Int32(mediaId));

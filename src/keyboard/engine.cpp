@@ -383,8 +383,8 @@ void CEngine::PreviewFileDrop(int key)
     std::unique_ptr<Project::CProject> copy(Project::CProject::Clone(*project));
     const int media = copy->AddMediaFile(Project::CMediaFile());
     Project::CStroke stroke;
-    stroke.SetParam(Project::StrokeParam::kIsEnabled, Project::ParamValue::Bool(true));
-    stroke.SetParam(Project::StrokeParam::kFileID, Project::ParamValue::Int32(media));
+    stroke.StoreParam(Project::StrokeParam::kIsEnabled, Project::ParamValue::Bool(true));
+    stroke.StoreParam(Project::StrokeParam::kFileID, Project::ParamValue::Int32(media));
     copy->InsertStrokeScoped(key, stroke, true);
     if (Project::CZone* zone = copy->GetZoneByRootKey(key))
         copy->SetZoneParam(zone, Project::ZoneParam::kIsEnabled, Project::ParamValue::Bool(true));

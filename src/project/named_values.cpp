@@ -87,7 +87,9 @@ bool CNamedValues::WriteBack(CProject& project, bool record) const
             // values written, which were in order together.
             stroke->LockEdit();
             for (const auto& [id, value] : object.values)
-                if (stroke->SetParam(id, value) == ParamSetResult::kSet && record)
+                if (stroke->SetParam(id, value, project.GetSecondaryStartDistance(*stroke)) ==
+                        ParamSetResult::kSet &&
+                    record)
                     project.AddChange(CChangeRecord::StrokeParam(object.stamp.id, id));
             stroke->UnlockEdit(project.GetSecondaryStartDistance(*stroke));
             Restamp(*stroke, object.stamp);

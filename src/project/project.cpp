@@ -619,9 +619,13 @@ double CProject::GetSecondaryStartDistance(const CStroke& stroke) const
 
 double CProject::GetSecondaryStartDistance(const CStroke& stroke, bool shortLoop) const
 {
+    return CStroke::SecondaryStartDistance(GetFileRate(stroke), shortLoop);
+}
+
+double CProject::GetFileRate(const CStroke& stroke) const
+{
     const CMediaFile* media = GetMedia(stroke.GetParam(StrokeParam::kFileID).AsInt());
-    return CStroke::SecondaryStartDistance(media ? media->GetParam(AudioFileParam::kSampleRate).GetNumber() : 0.0,
-                                           shortLoop);
+    return media ? media->GetParam(AudioFileParam::kSampleRate).GetNumber() : 0.0;
 }
 
 // Comparison -----------------------------------------------------------------

@@ -188,6 +188,9 @@ public:
     // sample reaches END; one too short to hold it is left as it is).
     ParamSetResult SetStrokeParam(CStroke* stroke, int id, const ParamValue& value);
     void SetStrokePosition(CStroke* stroke, int id, const ParamValue& value);
+    // The rate recorded for the stroke's file; 0 when the project holds no
+    // such file.
+    double GetFileRate(const CStroke& stroke) const;
     // How far the stroke's secondary start keeps after its start, in frames
     // of its file at the rate recorded for the file, further with its short
     // loop on (CStroke::SecondaryStartDistance; a file not known: the least).

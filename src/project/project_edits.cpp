@@ -268,7 +268,7 @@ int CProject::InsertStroke(int key, const CStroke& stroke, bool focusOnly)
     CStroke copy(stroke);
     copy.SetGlobalId(NewStrokeId());
     if (!newZone)
-        copy.SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
+        copy.SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(false), GetSecondaryStartDistance(copy));
     const int strength = copy.GetParam(StrokeParam::kStrength).AsInt();
     m_maxStrength = std::max(m_maxStrength, strength);
     m_minStrength = std::min(m_minStrength, strength);
@@ -368,7 +368,8 @@ void CProject::SetStrokeEnabled(int strokeId, bool enable)
     CSyncScope scope(this);
     // Every value that changes is recorded, so that a stroke switched on or
     // off on its own reaches the views like any other edit.
-    if (stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(enable)) == ParamSetResult::kSet)
+    if (stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(enable),
+                         GetSecondaryStartDistance(*stroke)) == ParamSetResult::kSet)
         AddChange(CChangeRecord::StrokeParam(strokeId, StrokeParam::kIsEnabled));
     if (enable || zone->GetEnabledStrokeCount() == 0) {
         if (zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(enable)) == ParamSetResult::kSet)

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kestor/codec/coder_profile.h"
 #include "project/id_maps.h"
 #include "project/param_tables.h"
 
@@ -222,6 +223,14 @@ bool CStroke::SecondaryStartOpensEmptyLoop() const
                                                                                          : StrokeParam::kLoopLengthLong);
     return m_params.Value(StrokeParam::kLoopEnabled).AsBool() && loopLength <= 0 &&
            Num(StrokeParam::kStartSecondary) == Num(StrokeParam::kLoopStart);
+}
+
+bool CStroke::SecondaryStartUncodable(double rate) const
+{
+    const double coded =
+        Kestor::Codec::CodedFrame(Num(StrokeParam::kStartSecondary) - Num(StrokeParam::kStart), rate,
+                                  HasShortLoop() ? Num(StrokeParam::kLoopLengthShort) : 0.0);
+    return coded > 0 && !Kestor::Codec::TakesSecondStart(coded) && !SecondaryStartOpensEmptyLoop();
 }
 
 bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)

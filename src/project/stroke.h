@@ -63,7 +63,7 @@ public:
     // as given (and the clamp deferred) while locked. The clamps keep the
     // secondary start `distance` frames after the start (the project gives
     // the distance of the stroke's file, SecondaryStartDistance).
-    ParamSetResult SetParam(int id, const ParamValue& value, double distance = kSecondaryStartDistance);
+    ParamSetResult SetParam(int id, const ParamValue& value, double distance);
     ParamSetResult SetParamClamped(int id, const ParamValue& value, double distance);
     ParamSetResult StoreParam(int id, const ParamValue& value);
 
@@ -101,6 +101,14 @@ public:
     // takes a second start at the loop's start however near the start it
     // lies, and pads the sample.
     bool SecondaryStartOpensEmptyLoop() const;
+    // The library's coder refuses the secondary start where it lies, in a
+    // file of that rate (not above 0: not known): it lies after the start,
+    // nearer than every profile of the coder takes a second start
+    // (Kestor::Codec::TakesSecondStart, counted in frames at the coder's
+    // rate as the stroke is rendered for it, its short loop tuned when on),
+    // and opens no empty loop. One at or before the start, or not a
+    // number, is none.
+    bool SecondaryStartUncodable(double rate) const;
 
     // Order of the strokes in a zone: media id, then start position.
     static bool LessByFileAndStart(const CStroke* a, const CStroke* b);

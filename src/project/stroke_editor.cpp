@@ -14,7 +14,7 @@ CStrokeEditor::CStrokeEditor(CProject* project, CStroke* stroke)
         m_stroke->LockEdit();
 }
 
-CStrokeEditor::CStrokeEditor(CStroke* stroke) : m_stroke(stroke)
+CStrokeEditor::CStrokeEditor(CStroke* stroke, double fileRate) : m_stroke(stroke), m_fileRate(fileRate)
 {
     if (m_stroke)
         m_stroke->LockEdit();
@@ -24,8 +24,9 @@ CStrokeEditor::~CStrokeEditor()
 {
     // The lock goes first (its deferred clamps may change positions), then the scope.
     if (m_stroke)
-        m_stroke->UnlockEdit(m_project ? m_project->GetSecondaryStartDistance(*m_stroke)
-                                       : CStroke::kSecondaryStartDistance);
+        m_stroke->UnlockEdit(m_project
+                                 ? m_project->GetSecondaryStartDistance(*m_stroke)
+                                 : CStroke::SecondaryStartDistance(m_fileRate, m_stroke->HasShortLoop()));
     m_scope.reset();
 }
 
@@ -40,7 +41,9 @@ ParamSetResult CStrokeEditor::SetParam(int id, const ParamValue& value)
         return ParamSetResult::kInvalid;
     if (m_project)
         return m_project->SetStrokeParam(m_stroke, id, value);
-    return m_stroke->SetParam(id, value);
+    // Stored under the lock: the clamps wait for the release.
+    return m_stroke->SetParam(id, value,
+                              CStroke::SecondaryStartDistance(m_fileRate, m_stroke->HasShortLoop()));
 }
 
 } // namespace Project

@@ -16,8 +16,13 @@ class CSyncScope;
 class CStrokeEditor {
 public:
     CStrokeEditor(CProject* project, CStroke* stroke);
-    // Without a project: the writes are not recorded.
-    explicit CStrokeEditor(CStroke* stroke);
+    // Without a project: the writes are not recorded, and the clamps at the
+    // release keep the secondary start the distance of a file of that rate
+    // after the start (CStroke::SecondaryStartDistance).
+    CStrokeEditor(CStroke* stroke, double fileRate);
+    // The same for a stroke whose file's rate is not known here (the zone's
+    // own edits, which move no position).
+    explicit CStrokeEditor(CStroke* stroke) : CStrokeEditor(stroke, 0.0) {}
     ~CStrokeEditor();
     CStrokeEditor(const CStrokeEditor&) = delete;
     CStrokeEditor& operator=(const CStrokeEditor&) = delete;
@@ -29,6 +34,7 @@ private:
     std::unique_ptr<CSyncScope> m_scope;
     CProject* m_project = nullptr;
     CStroke* m_stroke;
+    double m_fileRate = 0.0;
 };
 
 } // namespace Project

@@ -74,13 +74,13 @@ struct SProjectFixture {
         z2->SetParam(ZoneParam::kZonePlayback, ParamValue::Int32(1));
         z3->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(false));
         // The second stroke of the second zone is enabled too.
-        (*(z2->StrokesBegin() + 1))->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
+        (*(z2->StrokesBegin() + 1))->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
         CStroke* s = z1->StrokesBegin()->get();
-        s->SetParam(StrokeParam::kGain, ParamValue::Double(0.5));
-        s->SetParam(StrokeParam::kDetune, ParamValue::Int32(-7));
-        s->SetParam(StrokeParam::kStrokeType, ParamValue::Int32(2));
-        s->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
-        s->SetParam(StrokeParam::kAttackLen, ParamValue::Double(10.6));
+        s->StoreParam(StrokeParam::kGain, ParamValue::Double(0.5));
+        s->StoreParam(StrokeParam::kDetune, ParamValue::Int32(-7));
+        s->StoreParam(StrokeParam::kStrokeType, ParamValue::Int32(2));
+        s->StoreParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+        s->StoreParam(StrokeParam::kAttackLen, ParamValue::Double(10.6));
         zones = {z1, z2, z3};
     }
     CProject project{L"Instrument"};

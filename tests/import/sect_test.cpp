@@ -73,13 +73,13 @@ protected:
     }
 
     wxString Write(const std::string& name, const std::vector<SSectChunk>& chunks, int frames = 96000,
-                   int channels = 1)
+                   int channels = 1, int rate = 48000)
     {
         std::vector<SChunk> after;
         for (const SSectChunk& c : chunks)
             after.push_back({"sect", SectBytes(c)});
         const auto path = dir / name;
-        WriteWavInts(path, 48000, channels, 16,
+        WriteWavInts(path, rate, channels, 16,
                      std::vector<int32_t>(static_cast<size_t>(frames * channels), 100), after);
         return wxString::FromUTF8(path.string());
     }
@@ -177,6 +177,34 @@ TEST_F(SectImportTest, EveryEntryOfEveryChunkBecomesAStrokeOnTheFileKey)
     EXPECT_EQ(sink.percents.front(), 0);
     EXPECT_EQ(sink.percents.back(), 100);
     ExpectSavesAndLoadsBack();
+}
+
+// A SECT file of any rate: each stroke keeps its second start as far after
+// its start as the program keeps it in a file of that rate (92 frames at
+// 44.1 kHz, as long a time at a higher rate: 100.14 frames at 48 kHz,
+// 200.27 at 96 kHz, rounded up), looped or not.
+TEST_F(SectImportTest, TheSecondStartKeepsTheDistanceOfTheFilesRate)
+{
+    const struct {
+        int rate;
+        const char* name;
+        int key;
+        double distance;
+    } rows[] = {
+        {44100, "Harp_C4.wav", 60, 92}, {48000, "Harp_D4.wav", 62, 101}, {96000, "Harp_E4.wav", 64, 201}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rate);
+        SSectChunk chunk;
+        chunk.entries = {{1000, 3000, 3000, 9000, 20000, 1000, true}, {30000, 0, 0, 0, 50000, 1000, false}};
+        ASSERT_EQ(Import(Write(r.name, {chunk}, 96000, 1, r.rate)), kImportOk);
+        const auto strokes = StrokesAt(r.key);
+        ASSERT_EQ(strokes.size(), 2u);
+        for (const CStroke* s : strokes) {
+            EXPECT_EQ(Num(s, SP::kStartSecondary), Num(s, SP::kStart) + r.distance) << Num(s, SP::kStart);
+            EXPECT_EQ(project.GetSecondaryStartDistance(*s), r.distance);
+        }
+        EXPECT_EQ(Num(strokes[0], SP::kLoopStart), 3000);
+    }
 }
 
 TEST_F(SectImportTest, ImportingAgainReplacesTheStrokesOfTheFirstImport)

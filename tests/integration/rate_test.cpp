@@ -171,5 +171,70 @@ TEST_F(FastTake, AShortLoopAtItsEarliestPlaceIsCodedAtEveryRateInEveryGeneration
     }
 }
 
+// A second start nearer than the program keeps it (as an older program
+// kept it, 92 frames after the start at every rate): the coder takes it
+// where it lies at least 72 frames after the start at 35002 Hz in every
+// generation, 64 in the 32-bit ones, the take resampled (a short loop
+// tuned) and the place rounded. The least such distance, worked by hand
+// (71.5 coder frames in the take's frames, rounded up): 99 frames at
+// 48 kHz (98.05), 197 at 96 kHz (196.10), 91 at 44.1 kHz (90.08), and 91
+// with a short loop of 100 frames there (n = 79: 71.5 x 100 / 79 = 90.51).
+// One frame nearer is 71 coder frames: the 24-bit generation refuses it,
+// and so does the stroke's own rule.
+TEST_F(FastTake, ASecondStartIsCodedFromTheLeastDistanceTheCoderTakes)
+{
+    const struct {
+        int rate;
+        double shortLoop; // 0: a long loop of a quarter second
+        double least;
+    } rows[] = {{48000, 0, 99}, {96000, 0, 197}, {44100, 0, 91}, {44100, 100, 91}};
+    for (const auto& row : rows) {
+        for (double distance : {row.least, row.least - 1}) {
+            SCOPED_TRACE(testing::Message()
+                         << row.rate << " Hz, a short loop of " << row.shortLoop
+                         << " frames, the second start " << distance << " frames after the start");
+            const int id = MakeTake(row.rate, std::to_string(row.rate) + " " + std::to_string(row.shortLoop) +
+                                                  " " + std::to_string(static_cast<int>(distance)));
+            CStroke* stroke = project->GetStroke(id);
+            ASSERT_NE(nullptr, stroke);
+            // As the older program's file holds it: no clamp.
+            const double start = row.rate / 20;
+            const double loopStart = start + row.rate / 8;
+            const double length = row.shortLoop > 0 ? row.shortLoop : row.rate / 4;
+            ParamSet& stored = stroke->GetStoredParams();
+            stored.Set(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            stored.Set(StrokeParam::kShortLoopEnabled, ParamValue::Bool(row.shortLoop > 0));
+            stored.Set(StrokeParam::kLoopLengthShort, ParamValue::Double(row.shortLoop));
+            stored.Set(StrokeParam::kLoopXFadeShort, ParamValue::Int32(0));
+            stored.Set(StrokeParam::kLoopLengthLong, ParamValue::Double(row.shortLoop > 0 ? 0 : length));
+            stored.Set(StrokeParam::kLoopXFadeLengthLong, ParamValue::Double(0));
+            stored.Set(StrokeParam::kStart, ParamValue::Double(start));
+            stored.Set(StrokeParam::kStartSecondary, ParamValue::Double(start + distance));
+            stored.Set(StrokeParam::kLoopStart, ParamValue::Double(loopStart));
+            stored.Set(StrokeParam::kStop, ParamValue::Double(loopStart + length));
+            const bool least = distance == row.least;
+            EXPECT_EQ(!least, stroke->SecondaryStartUncodable(row.rate));
+            if (least) {
+                CodeInEveryGeneration(true, 2 * 72);
+                continue;
+            }
+            int refused = 0;
+            for (const ::Codec::SGenerateFormat& offered : ::Codec::GetGenerateFormats()) {
+                SCOPED_TRACE(offered.label.ToStdString());
+                CGenerate generate(offered.format, *project, dir / "Library");
+                ASSERT_EQ(0, generate.Render());
+                EXPECT_EQ(2 * 71, CoderunTest::StrokeOfInput(generate.GetInputs()[0]).secondStart);
+                const bool taken =
+                    ::Kestor::Codec::GetCoderProfile(offered.format).TakesSecondStart(2 * 71, 2);
+                refused += taken ? 0 : 1;
+                EXPECT_EQ(taken ? ::Kestor::Codec::Util::ENCODE_OK
+                                : ::Kestor::Codec::Util::ENCODE_INVALID_LOOP,
+                          generate.Encode(0));
+            }
+            EXPECT_GT(refused, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace RoadTest

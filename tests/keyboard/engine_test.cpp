@@ -88,7 +88,7 @@ TEST_F(KeyboardTest, PlayableZonesAlternateColourSetsAndOthersShowOnlyARoot)
     Zone(55)->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(false));
     Zone(60, 2);
     for (const auto& s : P().GetZoneByRootKey(60)->GetStrokes())
-        s->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
+        s->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
     Zone(126); // strokes not on the keyboard: never shown
     Sync();
     const Kbd::CVisualState& s = engine->GetActiveState();

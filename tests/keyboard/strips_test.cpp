@@ -121,7 +121,7 @@ TEST_F(StripTest, MapViewDrawsOneLevelLinePerStrokeAndFocusesZones)
     // Nothing enabled: no stroke is the loudest, and nothing is drawn from nothing.
     for (int key : {60, 72})
         for (const auto& stroke : P().GetZoneByRootKey(key)->GetStrokes())
-            stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
+            stroke->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
     map->UpdatePeakLevel();
     EXPECT_EQ(map->GetPeakLevel(), 0.0);
     Picture(map, kPanelWidth, 50);

@@ -154,8 +154,8 @@ TEST_F(Keys, KeysReachTheViewExceptInTextFieldsOrWhileBusy)
         zone->SetId(project.NewZoneId());
         zone->SetParam(ZoneParam::kIsEnabled, ParamValue::Bool(true));
         auto stroke = std::make_unique<CStroke>(project.NewStrokeId());
-        stroke->SetParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
-        stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
+        stroke->StoreParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
+        stroke->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
         zone->AdoptStroke(std::move(stroke));
         project.FocusZone(project.AdoptZone(std::move(zone))->GetId());
     }

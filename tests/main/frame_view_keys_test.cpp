@@ -38,8 +38,8 @@ TEST_F(ViewKeys, KeysPressedOnTheKeyboardBecomeTheViewsCommands)
             zone->SetParam(ZoneParam::kTopNote, ParamValue::Int32(root + 2));
             for (int s = 0; s < strokes; ++s) {
                 auto stroke = std::make_unique<CStroke>(project.NewStrokeId());
-                stroke->SetParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
-                stroke->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
+                stroke->StoreParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
+                stroke->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
                 zone->AdoptStroke(std::move(stroke));
             }
             project.AdoptZone(std::move(zone));

@@ -180,7 +180,7 @@ TEST_F(FocusTest, FocusKeyTakesTheZoneOrTheNearestRoot)
 TEST_F(FocusTest, FocusMediaAndRefocus)
 {
     AddMedia(p, L"/m/b.wav");
-    p.GetStroke(6)->SetParam(StrokeParam::kFileID, ParamValue::Int32(2));
+    p.GetStroke(6)->StoreParam(StrokeParam::kFileID, ParamValue::Int32(2));
     EXPECT_TRUE(p.FocusMedia(2));
     EXPECT_EQ(p.GetFocusedStrokeId(), 6);
     EXPECT_EQ(p.GetFocusedMediaId(), 2);

@@ -42,8 +42,8 @@ inline Project::CZone* AddZone(Project::CProject& p, int rootKey, int strokes, i
     zone->SetParam(ZoneParam::kTopNote, ParamValue::Int32(top < 0 ? rootKey : top));
     for (int i = 0; i < strokes; ++i) {
         auto s = std::make_unique<CStroke>(p.NewStrokeId());
-        s->SetParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
-        s->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(i == 0));
+        s->StoreParam(StrokeParam::kFileID, ParamValue::Int32(mediaId));
+        s->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(i == 0));
         zone->AdoptStroke(std::move(s));
     }
     return p.AdoptZone(std::move(zone));

@@ -171,7 +171,7 @@ TEST(Project, ModificationAndCopies)
     EXPECT_TRUE(p.IsModified());
     EXPECT_EQ(p.GetModifyDate(), date); // media dates are not looked at
     p.SetModified(false);
-    z->GetStrokeAt(1)->SetParam(StrokeParam::kGain, D(2));
+    z->GetStrokeAt(1)->StoreParam(StrokeParam::kGain, D(2));
     EXPECT_TRUE(p.IsModified());
     EXPECT_EQ(p.GetModifyDate(), z->GetStrokeAt(1)->GetModifyDate());
 
@@ -291,7 +291,7 @@ TEST(Project, StrokePositionSetter)
         CProject p("p");
         CStroke* s = PositionedStroke(p);
         if (c.loopEnabled)
-            s->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+            s->StoreParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
         ProjectTest::CRecordingView view;
         p.AddView(&view);
         p.SetStrokePosition(s, c.id, D(c.value));
@@ -341,7 +341,7 @@ TEST(Project, DiffListsTheChangesInOrder)
     after->AdoptMedia(std::move(m3));
     CZone* az = after->GetZone(z->GetId());
     az->SetParam(ZoneParam::kZoneMode, ParamValue::Int32(1));
-    az->GetStrokeAt(1)->SetParam(StrokeParam::kGain, D(0.5));
+    az->GetStrokeAt(1)->StoreParam(StrokeParam::kGain, D(0.5));
     auto moved = az->ReleaseStroke(1);
     after->GetZone(130)->AdoptStroke(std::move(moved));
     after->ReleaseZone(130);

@@ -244,14 +244,14 @@ TEST_F(LayoutTest, SetRootKeyInsideTheRangeOrBeyond)
 
 TEST_F(LayoutTest, SortZonesKeepsOneEnabledStrokePerZone)
 {
-    z60->GetStrokeAt(1)->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
+    z60->GetStrokeAt(1)->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
     EXPECT_EQ(z60->GetEnabledStrokeCount(), 2);
     p.SortZones();
     EXPECT_EQ(z60->GetEnabledStrokeCount(), 1);
     EXPECT_TRUE(z60->GetStrokeAt(0)->GetParam(StrokeParam::kIsEnabled).AsBool());
 
     for (const auto& s : z60->GetStrokes())
-        s->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
+        s->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(false));
     CFixZoneStrokes(&p, z60->GetId(), 0);
     EXPECT_EQ(z60->GetEnabledStrokeCount(), 0);
     CFixZoneStrokes(&p, z60->GetId(), 1);

@@ -85,19 +85,20 @@ TEST(Stroke, ClampedSetTable)
         SCOPED_TRACE(c.name);
         auto s = MakeStroke(1);
         EXPECT_FALSE(s->IsEditLocked());
-        s->SetParam(c.id, D(c.value));
+        s->SetParam(c.id, D(c.value), CStroke::kSecondaryStartDistance);
         EXPECT_EQ(Get(*s, c.id), c.stored);
     }
     // The lower bound wins when the bounds cross.
     auto s = MakeStroke(1);
-    s->SetParam(StrokeParam::kStart, D(950));
-    s->SetParam(StrokeParam::kStartSecondary, D(960));
+    s->SetParam(StrokeParam::kStart, D(950), CStroke::kSecondaryStartDistance);
+    s->SetParam(StrokeParam::kStartSecondary, D(960), CStroke::kSecondaryStartDistance);
     EXPECT_EQ(Get(*s, StrokeParam::kStartSecondary), 1042);
 
     // With the loop start above the end a loop-length clamp is negative: refused.
     auto t = MakeStroke(1);
-    t->SetParam(StrokeParam::kEnd, D(500));
-    EXPECT_EQ(t->SetParam(StrokeParam::kLoopLengthLong, D(100)), ParamSetResult::kInvalid);
+    t->SetParam(StrokeParam::kEnd, D(500), CStroke::kSecondaryStartDistance);
+    EXPECT_EQ(t->SetParam(StrokeParam::kLoopLengthLong, D(100), CStroke::kSecondaryStartDistance),
+              ParamSetResult::kInvalid);
     EXPECT_EQ(Get(*t, StrokeParam::kLoopLengthLong), 4100);
 }
 
@@ -106,7 +107,7 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     auto s = MakeStroke(1);
     s->LockEdit();
     s->LockEdit();
-    s->SetParam(StrokeParam::kLoopStart, D(200));
+    s->SetParam(StrokeParam::kLoopStart, D(200), CStroke::kSecondaryStartDistance);
     EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200);
     s->UnlockEdit(CStroke::kSecondaryStartDistance);
     EXPECT_EQ(Get(*s, StrokeParam::kLoopStart), 200); // still locked
@@ -117,14 +118,14 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     EXPECT_FALSE(s->HasPendingClamps());
     // Unlocked, the same write is raised to the secondary start at once.
     auto unlocked = MakeStroke(1);
-    unlocked->SetParam(StrokeParam::kLoopStart, D(200));
+    unlocked->SetParam(StrokeParam::kLoopStart, D(200), CStroke::kSecondaryStartDistance);
     EXPECT_EQ(Get(*unlocked, StrokeParam::kLoopStart), 500);
 
     // Only position writes raise the flag, even when the value is equal.
     s->LockEdit();
-    s->SetParam(StrokeParam::kGain, D(2));
+    s->StoreParam(StrokeParam::kGain, D(2));
     EXPECT_FALSE(s->HasPendingClamps());
-    s->SetParam(StrokeParam::kEnd, D(10000));
+    s->SetParam(StrokeParam::kEnd, D(10000), CStroke::kSecondaryStartDistance);
     EXPECT_TRUE(s->HasPendingClamps());
     s->UnlockEdit(CStroke::kSecondaryStartDistance);
 
@@ -144,8 +145,8 @@ TEST(Stroke, EditLockDefersTheClampsToTheLastRelease)
     CStroke u;
     u.UnlockEdit(CStroke::kSecondaryStartDistance);
     EXPECT_FALSE(u.IsEditLocked());
-    u.SetParam(StrokeParam::kEnd, D(100));
-    u.SetParam(StrokeParam::kStop, D(500));
+    u.SetParam(StrokeParam::kEnd, D(100), CStroke::kSecondaryStartDistance);
+    u.SetParam(StrokeParam::kStop, D(500), CStroke::kSecondaryStartDistance);
     EXPECT_EQ(Get(u, StrokeParam::kStop), 100);
 }
 
@@ -387,6 +388,39 @@ TEST(Stroke, AShortLoopKeepsItsSecondaryStartHalfAsFarAgainAfterTheStart)
     }
 }
 
+// A stroke not in a project yet (as an importer builds one), edited with
+// its file's rate: the release of the editor keeps the secondary start that
+// rate's distance after the start, the short loop's when it is on; a rate
+// not known gives 92 frames (138 with the short loop on).
+TEST(Stroke, AnEditorWithoutAProjectKeepsTheDistanceOfTheFilesRate)
+{
+    const struct {
+        double rate;
+        double distance;
+        double shortDistance;
+    } rows[] = {{0, 92, 138}, {44100, 92, 138}, {48000, 101, 152}, {96000, 201, 302}};
+    for (const auto& row : rows) {
+        for (bool shortLoop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << row.rate << (shortLoop ? ", the short loop on" : ""));
+            CStroke s;
+            {
+                CStrokeEditor e = row.rate > 0 ? CStrokeEditor(&s, row.rate) : CStrokeEditor(&s);
+                e.SetParam(StrokeParam::kEnd, D(100000));
+                e.SetParam(StrokeParam::kStop, D(100000));
+                e.SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+                e.SetParam(StrokeParam::kShortLoopEnabled, ParamValue::Bool(shortLoop));
+                e.SetParam(StrokeParam::kStart, D(1000));
+                e.SetParam(StrokeParam::kStartSecondary, D(1000));
+                e.SetParam(StrokeParam::kLoopStart, D(1000));
+                EXPECT_EQ(Get(s, StrokeParam::kStartSecondary), 1000); // not before the release
+            }
+            const double distance = shortLoop ? row.shortDistance : row.distance;
+            EXPECT_EQ(Get(s, StrokeParam::kStartSecondary), 1000 + distance);
+            EXPECT_EQ(Get(s, StrokeParam::kLoopStart), 1000 + distance);
+        }
+    }
+}
+
 // A copy is the stroke as it was, its date included (an undo state keeps
 // it); a stroke made new from it is stamped when it is marked modified.
 TEST(Stroke, CopiesStartUnmodifiedWithTheDate)
@@ -493,7 +527,7 @@ TEST(Zone, ConstructionAndModification)
     z.AdoptStroke(std::make_unique<CStroke>(1));
     z.AdoptStroke(std::make_unique<CStroke>(2));
     EXPECT_FALSE(z.IsModified());
-    z.GetStrokeAt(1)->SetParam(StrokeParam::kGain, D(2));
+    z.GetStrokeAt(1)->StoreParam(StrokeParam::kGain, D(2));
     EXPECT_TRUE(z.IsModified());
     EXPECT_EQ(z.GetModifyDate(), z.GetStrokeAt(1)->GetModifyDate());
     z.SetModified(false);
@@ -516,7 +550,7 @@ TEST(Zone, ConstructionAndModification)
     CStroke* added = z.AddStrokeCopy(*copy.GetStrokeAt(0));
     EXPECT_TRUE(added->IsModified());
     EXPECT_TRUE(z.GetStrokeAt(0)->IsModified());
-    added->SetParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
+    added->StoreParam(StrokeParam::kIsEnabled, ParamValue::Bool(true));
     EXPECT_EQ(z.GetEnabledStrokeCount(), 1);
     EXPECT_TRUE(CZone::HigherRootKey(&keyed, &refused) == false);
     EXPECT_TRUE(CZone::HigherRootKey(&refused, &keyed));
@@ -558,9 +592,9 @@ TEST(Zone, SortStrokesWorkedExamples)
         CZone z(60);
         for (int id = 1; id <= 2; ++id) {
             auto s = std::make_unique<CStroke>(id);
-            s->SetParam(StrokeParam::kStrength, ParamValue::Int32(id * 10));
-            s->SetParam(StrokeParam::kLoopStart, D(100));
-            s->SetParam(StrokeParam::kStart, D(id)); // keeps this order
+            s->StoreParam(StrokeParam::kStrength, ParamValue::Int32(id * 10));
+            s->SetParam(StrokeParam::kLoopStart, D(100), CStroke::kSecondaryStartDistance);
+            s->SetParam(StrokeParam::kStart, D(id), CStroke::kSecondaryStartDistance); // keeps this order
             z.AdoptStroke(std::move(s));
         }
         z.SortStrokes();
@@ -578,16 +612,16 @@ TEST(Zone, SortStrokesOrdersByFileAndStartAndRespectsHandEdits)
     const double starts[] = {0, 50, 10};
     for (int i = 0; i < 3; ++i) {
         auto s = std::make_unique<CStroke>(i + 1);
-        s->SetParam(StrokeParam::kFileID, ParamValue::Int32(files[i]));
-        s->SetParam(StrokeParam::kEnd, D(1000));
-        s->SetParam(StrokeParam::kLoopStart, D(100));
-        s->SetParam(StrokeParam::kStart, D(starts[i]));
-        s->SetParam(StrokeParam::kStrength, ParamValue::Int32(1000 * (i + 1)));
+        s->StoreParam(StrokeParam::kFileID, ParamValue::Int32(files[i]));
+        s->SetParam(StrokeParam::kEnd, D(1000), CStroke::kSecondaryStartDistance);
+        s->SetParam(StrokeParam::kLoopStart, D(100), CStroke::kSecondaryStartDistance);
+        s->SetParam(StrokeParam::kStart, D(starts[i]), CStroke::kSecondaryStartDistance);
+        s->StoreParam(StrokeParam::kStrength, ParamValue::Int32(1000 * (i + 1)));
         z.AdoptStroke(std::move(s));
     }
     // A hand-edited value equal to another one is still made distinct.
-    z.GetStrokeAt(0)->SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(1));
-    z.GetStrokeAt(0)->SetParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
+    z.GetStrokeAt(0)->StoreParam(StrokeParam::kRelStrength, ParamValue::UInt16(1));
+    z.GetStrokeAt(0)->StoreParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
     z.SortStrokes();
     EXPECT_EQ(z.GetStrokeAt(0)->GetGlobalId(), 3);
     EXPECT_EQ(z.GetStrokeAt(1)->GetGlobalId(), 2);
@@ -596,8 +630,8 @@ TEST(Zone, SortStrokesOrdersByFileAndStartAndRespectsHandEdits)
     EXPECT_EQ(z.GetStrokeAt(1)->GetParam(StrokeParam::kRelStrength).AsInt(), 16384);
     EXPECT_EQ(z.GetStrokeAt(2)->GetParam(StrokeParam::kRelStrength).AsInt(), 1); // edited: kept
     // Another stroke landing on the edited value: the edited one is raised.
-    z.GetStrokeAt(1)->SetParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
-    z.GetStrokeAt(1)->SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(1));
+    z.GetStrokeAt(1)->StoreParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
+    z.GetStrokeAt(1)->StoreParam(StrokeParam::kRelStrength, ParamValue::UInt16(1));
     z.SortStrokes();
     EXPECT_EQ(z.GetStrokeAt(1)->GetParam(StrokeParam::kRelStrength).AsInt(), 2);
     EXPECT_EQ(z.GetStrokeAt(2)->GetParam(StrokeParam::kRelStrength).AsInt(), 1);
@@ -630,7 +664,7 @@ TEST(Zone, SortStrokesStampsOnlyTheStrokesItChanges)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         clock.Set(r.ms);
-        z.GetStrokeAt(2)->SetParam(StrokeParam::kStrength, ParamValue::Int32(r.strengthOfLast));
+        z.GetStrokeAt(2)->StoreParam(StrokeParam::kStrength, ParamValue::Int32(r.strengthOfLast));
         z.SortStrokes();
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(z.GetStrokeAt(i)->GetModifyDate(), r.dates[i]) << i;
@@ -647,9 +681,9 @@ TEST(Zone, SortStrokesEndsWhenValuesCannotBeSeparated)
     CZone z(60);
     for (int id = 1; id <= 3; ++id) {
         auto s = std::make_unique<CStroke>(id);
-        s->SetParam(StrokeParam::kRelStrength, ParamValue::UInt16(65535));
-        s->SetParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
-        s->SetParam(StrokeParam::kStrength, ParamValue::Int32(5));
+        s->StoreParam(StrokeParam::kRelStrength, ParamValue::UInt16(65535));
+        s->StoreParam(StrokeParam::kRelStrengthEdited, ParamValue::Bool(true));
+        s->StoreParam(StrokeParam::kStrength, ParamValue::Int32(5));
         z.AdoptStroke(std::move(s));
     }
     z.SortStrokes(); // must return

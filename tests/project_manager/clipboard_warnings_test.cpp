@@ -158,7 +158,7 @@ protected:
         high = ProjectTest::AddZone(P(), 60, 2, media, 51, 70)->GetId();
         for (auto z = P().ZonesBegin(); z != P().ZonesEnd(); ++z)
             for (const auto& s : (*z)->GetStrokes())
-                s->SetParam(StrokeParam::kStrokeWarnInfo, ParamValue::Int32(1));
+                s->StoreParam(StrokeParam::kStrokeWarnInfo, ParamValue::Int32(1));
         P().FocusKey(60, false);
         VeskTest::PumpPendingEvents();
         ASSERT_TRUE(P().HasFocus());
@@ -219,7 +219,7 @@ TEST_F(WarningsTest, MovesAndKeyRangesOfTheFocusedZoneClearIt)
     };
     for (auto& r : rows) {
         for (const auto& s : P().GetZone(high)->GetStrokes())
-            s->SetParam(StrokeParam::kStrokeWarnInfo, ParamValue::Int32(2));
+            s->StoreParam(StrokeParam::kStrokeWarnInfo, ParamValue::Int32(2));
         CSyncDescriptor d(r.level);
         const bool otherZone = std::string(r.what).find("other zone") == 0;
         for (const auto& rec : r.records) {

@@ -583,7 +583,7 @@ TEST_F(RepairTest, AProjectSavedWithMissingMediaWritesTheirSettingsBackUnchanged
                                                              {StrokeParam::kVelocityMin, 20 * i}};
                     for (const auto& [id, value] : values)
                         stroke->StoreParam(id, ParamValue::Double(value));
-                    stroke->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
+                    stroke->StoreParam(StrokeParam::kLoopEnabled, ParamValue::Bool(true));
                 }
             }
             fs::create_directories(file.parent_path());
@@ -709,7 +709,7 @@ TEST_F(RepairTest, SamplesWithoutAnAudioFileAreRemovedAndToldByKey)
             ProjectTest::AddZone(p, 60, 1, 1);
             ProjectTest::AddZone(p, 62, 1, 9);
             Project::CZone* e4 = ProjectTest::AddZone(p, 64, 3, 7);
-            e4->GetStrokeAt(1)->SetParam(Project::StrokeParam::kFileID, Project::ParamValue::Int32(2));
+            e4->GetStrokeAt(1)->StoreParam(Project::StrokeParam::kFileID, Project::ParamValue::Int32(2));
             if (r.nameless)
                 ProjectTest::AddZone(p, 126, 1, ProjectTest::AddMedia(p, L"")->GetId());
             fs::create_directories(file.parent_path());
@@ -732,13 +732,39 @@ TEST_F(RepairTest, SamplesWithoutAnAudioFileAreRemovedAndToldByKey)
     }
 }
 
-// begin, start, start2, loopStart, loopLength, stop, end, looped, the
-// short loop's switch
+// begin, start, start2, loopStart, loopLength (the long loop's), stop, end,
+// looped, the short loop's switch and length
 struct SPointers {
     double v[7];
     bool looped;
     bool shortLoop = false;
+    double shortLength = 0;
 };
+
+// A WAV file of 16-bit mono silence, so many frames at that rate.
+void WriteWav(const fs::path& path, int rate, int frames)
+{
+    std::string bytes;
+    auto put = [&bytes](uint32_t v, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const uint32_t data = 2 * static_cast<uint32_t>(frames);
+    bytes += "RIFF";
+    put(36 + data, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // mono
+    put(static_cast<uint32_t>(rate), 4);
+    put(2 * static_cast<uint32_t>(rate), 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(data, 4);
+    bytes += std::string(data, '\0');
+    WriteFile(path, bytes);
+}
 
 class PointerTest : public MediaTest {
 protected:
@@ -750,25 +776,65 @@ protected:
     // The strokes over a file of that rate (as the project records it).
     void Open(const std::vector<SPointers>& strokes, const char* name = "P.vsmpproj", int rate = 44100)
     {
+        std::vector<std::pair<size_t, SPointers>> over;
+        for (const SPointers& s : strokes)
+            over.emplace_back(0, s);
+        OpenOver({{"s.wav", rate}}, over, name);
+    }
+    // The strokes, on keys from 60 up, each over the file (a name in the
+    // scratch folder, with the rate the project records) of its index; a
+    // file not there yet is made of one byte.
+    void OpenOver(const std::vector<std::pair<std::string, int>>& files,
+                  const std::vector<std::pair<size_t, SPointers>>& strokes, const char* name = "P.vsmpproj")
+    {
         using namespace Project;
         const fs::path file = dir / "projects" / name;
         CProject p(W(file));
-        WriteFile(dir / "s.wav", "s");
-        auto* f = ProjectTest::AddMedia(p, W(dir.Path() / "s.wav").wc_str());
-        f->SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(rate));
+        std::vector<int> ids;
+        for (const auto& [fileName, rate] : files) {
+            if (!fs::exists(dir / fileName))
+                WriteFile(dir / fileName, "s");
+            auto* f = ProjectTest::AddMedia(p, W(dir.Path() / fileName).wc_str());
+            f->SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(rate));
+            ids.push_back(f->GetId());
+        }
         int key = 60;
-        for (const auto& s : strokes) {
-            CZone* z = ProjectTest::AddZone(p, key++, 1, f->GetId());
+        for (const auto& [index, s] : strokes) {
+            CZone* z = ProjectTest::AddZone(p, key++, 1, ids.at(index));
             CStroke* st = z->GetStrokeAt(0);
-            st->SetParam(StrokeParam::kEnd, ParamValue::Double(1e9));
-            st->SetParam(StrokeParam::kStop, ParamValue::Double(1e9));
+            st->SetParam(StrokeParam::kEnd, ParamValue::Double(1e9), p.GetSecondaryStartDistance(*st));
+            st->SetParam(StrokeParam::kStop, ParamValue::Double(1e9), p.GetSecondaryStartDistance(*st));
             for (int i = 6; i >= 0; --i)
                 st->StoreParam(kPointerIds[i], ParamValue::Double(s.v[i]));
-            st->SetParam(StrokeParam::kLoopEnabled, ParamValue::Bool(s.looped));
-            st->SetParam(StrokeParam::kShortLoopEnabled, ParamValue::Bool(s.shortLoop));
+            st->StoreParam(StrokeParam::kLoopEnabled, ParamValue::Bool(s.looped));
+            st->StoreParam(StrokeParam::kShortLoopEnabled, ParamValue::Bool(s.shortLoop));
+            st->StoreParam(StrokeParam::kLoopLengthShort, ParamValue::Double(s.shortLength));
         }
         ASSERT_EQ(SaveProjectFile(p, W(file)), ProjectFileError::kSuccess);
         ASSERT_EQ(manager->Open(W(file)), 0);
+    }
+    // The texts of the boxes shown, in order.
+    std::vector<wxString> Texts() const
+    {
+        std::vector<wxString> texts;
+        for (const SMessage& m : ui.messages)
+            texts.push_back(m.text);
+        return texts;
+    }
+    // The texts of the warnings of damage shown, in order.
+    std::vector<wxString> Warnings() const
+    {
+        std::vector<wxString> texts;
+        for (const SMessage& m : ui.messages)
+            if (m.caption == "Document structure warning")
+                texts.push_back(m.text);
+        return texts;
+    }
+    // Whether a box named the samples whose second starts moved.
+    bool ToldMoved() const
+    {
+        return std::any_of(ui.messages.begin(), ui.messages.end(),
+                           [](const SMessage& m) { return m.text.Contains("lay too near the sample"); });
     }
     double Param(int key, int id)
     {
@@ -776,11 +842,76 @@ protected:
     }
 };
 
-TEST_F(PointerTest, AStartTooCloseToTheSecondaryStartIsCorrectedQuietly)
+// A second start 50 frames after the start at 44.1 kHz, where the library
+// cannot hold it, goes no further than 92 frames after the start, not half
+// way to the loop; one box names each sample whose second start moved, with
+// its file.
+TEST_F(PointerTest, ASecondStartTooNearTheStartIsMovedToItsDistanceAndTold)
 {
+    const wxString file = W(dir / "s.wav");
     Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}});
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1500);
-    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1092);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kLoopStart), 2000);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Project repaired");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kInformation);
+    EXPECT_EQ(
+        ui.messages[0].text,
+        "The second start of the sample on C4 in the audio file " + file +
+            " lay too near the sample's start, or out of its place, for a library to hold it. It was moved "
+            "where a library holds it.\n\nSave the project to keep it this way.");
+    EXPECT_TRUE(P().IsModified());
+
+    // Two of one file, the second with a second start before its start.
+    ui.messages.clear();
+    Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {{0, 1000, 900, 2000, 500, 3000, 4000}, true}});
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1092);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1500);
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{
+                  "The second starts of the samples on C4 and C#4 in the audio file " + file +
+                  " lay too near the samples' starts, or out of their places, for a library to hold "
+                  "them. They were moved where a library holds them.\n\nSave the project to keep them "
+                  "this way."});
+
+    // Of two files, and one kept: each file under its folder.
+    ui.messages.clear();
+    OpenOver({{"a.wav", 48000}, {"b.wav", 96000}}, {{0, {{0, 1000, 1092, 2000, 500, 3000, 4000}, true}},
+                                                    {0, {{0, 1000, 1099, 2000, 500, 3000, 4000}, true}},
+                                                    {1, {{0, 1000, 1092, 2000, 500, 3000, 4000}, true}}});
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1101);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1099);
+    EXPECT_EQ(Param(62, Project::StrokeParam::kStartSecondary), 1201);
+    EXPECT_EQ(Texts(),
+              std::vector<wxString>{
+                  "The second starts of these samples lay too near their starts, or out of their places, "
+                  "for a library to hold them. They were moved where a library holds them:\n\nIn " +
+                  W(dir.Path()) +
+                  ":\na.wav: the sample on C4\nb.wav: the sample on D4\n\nSave the "
+                  "project to keep them this way."});
+}
+
+// An audio file found shorter and a second start moved at the same open:
+// one box tells both, the shortened sample first.
+TEST_F(PointerTest, TheBoxOfTheShortenedSamplesNamesTheMovedSecondStartsToo)
+{
+    WriteWav(dir / "short.wav", 48000, 10000);
+    OpenOver({{"short.wav", 48000}, {"s.wav", 48000}},
+             {{0, {{0, 1000, 2000, 3000, 500, 3500, 20000}, true}},
+              {1, {{0, 1000, 1092, 3000, 500, 3500, 20000}, true}}});
+    EXPECT_EQ(Param(60, Project::StrokeParam::kEnd), 10000);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1101);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Samples shortened");
+    EXPECT_EQ(
+        ui.messages[0].text,
+        "The audio file " + W(dir / "short.wav") +
+            " is shorter than the sample on C4 made of it. The sample now ends where the file ends, with "
+            "its STOP and its loop within the file.\n\nThe second start of the sample on C#4 in the audio "
+            "file " +
+            W(dir / "s.wav") +
+            " lay too near the sample's start, or out of its place, for a library to hold it. It was moved "
+            "where a library holds it.\n\nSave the project to keep them this way.");
 }
 
 TEST_F(PointerTest, AnUncorrectedStrokeIsReported)
@@ -794,12 +925,14 @@ TEST_F(PointerTest, AnUncorrectedStrokeIsReported)
 
 TEST_F(PointerTest, AnUncorrectedStrokeIsReportedEvenWhenALaterOneWasCorrected)
 {
-    // Zones are kept in descending root key: 61 is checked before 60.
+    // Zones are kept in descending root key: 61 is checked before 60. The
+    // second start moved is told once the project shows.
     Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true}});
-    ASSERT_EQ(ui.messages.size(), 1u);
+    ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text,
               "Found Bad Sample Pointers in Project [begin > start - root key 61  [tot:1]]");
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1500);
+    EXPECT_TRUE(ui.messages[1].text.StartsWith("The second start of the sample on C4 in the audio file "));
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1092);
 }
 
 TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
@@ -807,6 +940,18 @@ TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
     Open({{{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}});
     EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 3500);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A second start the library holds nearer to the start than edits keep it
+// stays where it is when the stop is corrected: the stop goes alone.
+TEST_F(PointerTest, ALoopPastTheStopMovesTheStopAloneBesideASecondStartKeptNear)
+{
+    // 48 kHz, the second start 99 frames after the start.
+    Open({{{0, 100, 199, 48000, 12000, 59000, 96000}, true}}, "P.vsmpproj", 48000);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 60000);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 199);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_TRUE(P().IsModified());
 }
 
 // Strokes as the program keeps them reopen unchanged and unmodified, though
@@ -851,15 +996,23 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
          {{0, 1000.1234567, 1000.1234567 + 92, 2000, 500, 3000, 4000}, true},
          {-1, -1, -1, -1, -1, -1, -1},
          nullptr},
-        {"a second start too close", {{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {0, 1000, 1500, 2000, 500, 3000, 4000},
+        {"a second start too close",
+         {{0, 1000, 1050, 2000, 500, 3000, 4000}, true},
+         {0, 1000, 1092, 2000, 500, 3000, 4000},
          nullptr},
-        {"a second start a hundredth too close",
+        // 91.99 frames at 44.1 kHz are 73 at the coder's 35002 Hz: the
+        // library holds it.
+        {"a second start a hundredth nearer than its distance",
          {{0, 1000, 1091.99, 2000, 500, 3000, 4000}, true},
-         {0, 1000, 1500, 2000, 500, 3000, 4000},
+         {-1, -1, -1, -1, -1, -1, -1},
          nullptr},
-        {"a loop start too close for half way", {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
-         {0, 1000, 1092, 1100, 500, 3000, 4000}, nullptr},
-        {"a loop past the stop", {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}, {0, 1000, 1500, 2000, 1500, 3500, 4000},
+        {"a loop start too close for half way",
+         {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
+         {0, 1000, 1092, 1100, 500, 3000, 4000},
+         nullptr},
+        {"a loop past the stop",
+         {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true},
+         {0, 1000, 1500, 2000, 1500, 3500, 4000},
          nullptr},
         {"a loop a hundredth past the stop",
          {{0, 1000, 1500, 2000, 1000.01, 3000, 4000}, true},
@@ -872,13 +1025,21 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
         // The secondary start's lowest place lies past END: the correction
         // would carry the loop and STOP past END with it.
         {"END closer to the start than a second start may be",
-         {{0, 1000, 1050, 1050, 0, 1050, 1050}, true},
+         {{0, 1000, 1050, 1050, 0, 1050, 1050}, false},
          {-1, -1, -1, -1, -1, -1, -1},
          "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},
+        // What the fit leaves of a looped sample whose file ends there: the
+        // coder takes a second start at the start of an empty loop.
+        {"END closer to the start, the empty loop starting at the second start",
+         {{0, 1000, 1050, 1050, 0, 1050, 1050}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
         // What a file that ends before the sample begins leaves: told by the
         // fit and the generate, no damage of the project file.
-        {"a sample that plays nothing", {{1050, 1050, 1050, 1050, 0, 1050, 1050}, true},
-         {-1, -1, -1, -1, -1, -1, -1}, nullptr},
+        {"a sample that plays nothing",
+         {{1050, 1050, 1050, 1050, 0, 1050, 1050}, true},
+         {-1, -1, -1, -1, -1, -1, -1},
+         nullptr},
     };
     const fs::path file = dir / "projects" / "P.vsmpproj";
     for (const SRow& r : rows) {
@@ -900,10 +1061,8 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
             }
         }
         EXPECT_EQ(P().IsModified(), corrected);
-        std::vector<wxString> texts;
-        for (const SMessage& m : ui.messages)
-            texts.push_back(m.text);
-        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+        EXPECT_EQ(Warnings(), r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+        EXPECT_EQ(ToldMoved(), r.after[2] != -1 && r.after[2] != r.written.v[2]);
 
         // Saved and opened again: as it was saved, and nothing more to correct.
         ASSERT_EQ(SaveProjectFile(P(), W(file)), ProjectFileError::kSuccess);
@@ -912,60 +1071,134 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
         ASSERT_EQ(manager->Open(W(file)), 0);
         EXPECT_EQ(positions(P()), saved);
         EXPECT_FALSE(P().IsModified());
-        texts.clear();
-        for (const SMessage& m : ui.messages)
-            texts.push_back(m.text);
-        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+        EXPECT_EQ(Texts(), r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
     }
 }
 
-// A second start kept 92 frames after the start (where an older program
-// put it, the loop at its earliest place) in a file of a higher rate lies
-// closer than that rate lets it: the open moves it half way to the loop and
-// on to its distance (201 frames at 96 kHz, 401 at 192 kHz), the loop start
-// with it, without a box. At 44.1 kHz it is in place, unless the short loop
-// is on (138 frames at 44.1 kHz, 302 at 96 kHz). A sample too short to
-// hold the distance is left as it is, and told.
-TEST_F(PointerTest, ASecondStartTooCloseForTheRateOfItsFileIsBroughtToItsDistance)
+// An older program kept a second start 92 frames after the start at every
+// rate. The library holds a second start at the start, or where it lies at
+// least 72 frames after it at the coder's 35002 Hz (the least segment of
+// every profile), the take resampled (a short loop tuned to a whole number
+// n of coder frames: S / n file frames a coder frame, n = S x 35002 / rate
+// rounded) and the place rounded to the nearest frame. So the least such
+// distance is 99 frames at 48 kHz (98.05 = 71.5 x 48000 / 35002; 98 are
+// 71.46, 71 frames), 197 at 96 kHz (196.10; 196 are 71.46), 91 at 44.1 kHz
+// (90.08; 90 are 71.43) and 91 with a short loop of 100 frames there (n =
+// 79, 90.51 = 71.5 x 100 / 79; 90 are 71.1). The open keeps every second
+// start the library holds; a nearer one goes to the distance edits keep
+// (101 frames at 48 kHz, 201 at 96 kHz, 92 at 44.1 kHz, half as far again
+// with the short loop on), the loop start with it where that lies nearer,
+// and is told; one before the start or past the loop start goes half way
+// to the loop (and on to the distance). The generate refuses none that the
+// open keeps. A sample too short to hold the distance is left as it is,
+// warned of and refused by the generate.
+TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
 {
     using namespace Project;
-    const struct {
+    // The loop at 1 s, a quarter of a second long, ending at the stop; END at 2 s.
+    auto at48 = [](double second, bool looped = true) {
+        return SPointers{{0, 100, second, 48000, 12000, 60000, 96000}, looped};
+    };
+    auto at96 = [](double second) { return SPointers{{0, 100, second, 96000, 24000, 120000, 192000}, true}; };
+    auto at44 = [](double second) { return SPointers{{0, 100, second, 44100, 11025, 55125, 88200}, true}; };
+    // A short loop of 100 frames at 1 s.
+    auto short44 = [](double second) {
+        return SPointers{{0, 100, second, 44100, 11025, 44200, 88200}, true, true, 100};
+    };
+    auto with = [](SPointers p, double second, double loopStart = -1) {
+        p.v[2] = second;
+        if (loopStart != -1)
+            p.v[3] = loopStart;
+        return p;
+    };
+    const struct SRow {
         const char* what;
         int rate;
         SPointers written;
-        double after[7];
-        const char* warning; // null: none
+        double second;    // the second start after the open
+        double loopStart; // the loop start after the open; -1: as written
+        const char* warning = nullptr;
     } rows[] = {
-        {"44.1 kHz", 44100, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true}, {0, 1000, 1092, 1092, 500, 3000, 4000},
-         nullptr},
-        {"96 kHz", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true}, {0, 1000, 1201, 1201, 500, 3000, 4000},
-         nullptr},
-        {"96 kHz, the loop off", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, false},
-         {0, 1000, 1201, 1201, 500, 3000, 4000}, nullptr},
-        {"192 kHz, the second start half way", 192000, {{0, 1000, 1300, 1600, 500, 3000, 4000}, true},
-         {0, 1000, 1401, 1600, 500, 3000, 4000}, nullptr},
-        {"44.1 kHz, a short loop", 44100, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true},
-         {0, 1000, 1138, 1138, 500, 3000, 4000}, nullptr},
-        {"96 kHz, a short loop", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true},
-         {0, 1000, 1302, 1302, 500, 3000, 4000}, nullptr},
-        {"44.1 kHz, the loop off, its short loop's switch on", 44100,
-         {{0, 1000, 1092, 1092, 500, 3000, 4000}, false, true}, {0, 1000, 1092, 1092, 500, 3000, 4000}, nullptr},
-        {"96 kHz, END 150 frames after the start", 96000, {{0, 1000, 1092, 1092, 0, 1150, 1150}, false},
-         {0, 1000, 1092, 1092, 0, 1150, 1150},
+        {"48 kHz, 92 frames after the start (67 coder frames)", 48000, at48(192), 201, -1},
+        {"48 kHz, 98 frames (71)", 48000, at48(198), 201, -1},
+        {"48 kHz, 99 frames (72), the least the library holds", 48000, at48(199), 199, -1},
+        {"48 kHz, 101 frames, the distance edits keep", 48000, at48(201), 201, -1},
+        {"48 kHz, the loop off, its start in the middle of the take", 48000, at48(192, false), 201, -1},
+        {"48 kHz, before the start: half way to the loop", 48000, at48(50), 24050, -1},
+        {"48 kHz, past the loop start: half way to the loop", 48000, at48(50000), 24050, -1},
+        {"96 kHz, 92 frames (34)", 96000, at96(192), 301, -1},
+        {"96 kHz, 196 frames (71)", 96000, at96(296), 301, -1},
+        {"96 kHz, 197 frames (72)", 96000, at96(297), 297, -1},
+        {"44.1 kHz, 90 frames (71)", 44100, at44(190), 192, -1},
+        {"44.1 kHz, 91 frames (72)", 44100, at44(191), 191, -1},
+        {"44.1 kHz, 92 frames", 44100, at44(192), 192, -1},
+        {"44.1 kHz, a short loop of 100 frames, 90 frames (71)", 44100, short44(190), 238, -1},
+        {"44.1 kHz, a short loop of 100 frames, 91 frames (72)", 44100, short44(191), 191, -1},
+        {"44.1 kHz, a short loop of 100 frames, 92 frames (73)", 44100, short44(192), 192, -1},
+        // The loop start as near as the second start: both go to the distance.
+        {"44.1 kHz, both 92 frames after the start", 44100, with(at44(0), 192, 192), 192, -1},
+        {"96 kHz, both 92 frames after the start", 96000, with(at96(0), 192, 192), 301, 301},
+        {"96 kHz, the loop off", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, false}, 1201, 1201},
+        {"192 kHz, 300 frames (55)", 192000, {{0, 1000, 1300, 1600, 500, 3000, 4000}, true}, 1401, -1},
+        // A short loop of 3 frames at 44.1 kHz is 2 coder frames (2.38
+        // rounded): 92 frames are 61; of 6.8 at 96 kHz, 2 (2.48): 92 are 27.
+        {"44.1 kHz, a short loop of 3 frames",
+         44100,
+         {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true, 3},
+         1138,
+         1138},
+        {"96 kHz, a short loop of 6.8 frames",
+         96000,
+         {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true, 6.8},
+         1302,
+         1302},
+        {"44.1 kHz, the loop off, its short loop's switch on",
+         44100,
+         {{0, 1000, 1092, 1092, 500, 3000, 4000}, false, true, 3},
+         1092,
+         -1},
+        // The library holds a second start at the start of an empty loop
+        // only: the loop measured as it plays (the short one when on), the
+        // second start where it begins.
+        {"44.1 kHz, a short loop of 100 frames at 50 frames, the long loop empty",
+         44100,
+         {{0, 100, 150, 150, 0, 3000, 4000}, true, true, 100},
+         238,
+         238},
+        {"44.1 kHz, an empty loop after a second start 50 frames after the start",
+         44100,
+         {{0, 100, 150, 44100, 0, 44100, 88200}, true},
+         192,
+         -1},
+        {"44.1 kHz, an empty loop at a second start 50 frames after the start",
+         44100,
+         {{0, 100, 150, 150, 0, 150, 88200}, true},
+         150,
+         -1},
+        {"96 kHz, END 150 frames after the start",
+         96000,
+         {{0, 1000, 1092, 1092, 0, 1150, 1150}, false},
+         1092,
+         -1,
          "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},
     };
-    for (const auto& r : rows) {
+    for (const SRow& r : rows) {
         SCOPED_TRACE(r.what);
         ui.messages.clear();
         Open({r.written}, "P.vsmpproj", r.rate);
         const CStroke* stroke = P().GetZoneByRootKey(60)->GetStrokeAt(0);
-        for (size_t i = 0; i < 7; ++i)
-            EXPECT_EQ(stroke->GetParam(kPointerIds[i]).GetNumber(), r.after[i]) << i;
-        std::vector<wxString> texts;
-        for (const SMessage& m : ui.messages)
-            texts.push_back(m.text);
-        EXPECT_EQ(texts, r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
-        EXPECT_EQ(P().IsModified(), r.after[2] != r.written.v[2]);
+        for (size_t i = 0; i < 7; ++i) {
+            const double expected = i == 2                        ? r.second
+                                    : i == 3 && r.loopStart != -1 ? r.loopStart
+                                                                  : r.written.v[i];
+            EXPECT_EQ(stroke->GetParam(kPointerIds[i]).GetNumber(), expected) << i;
+        }
+        const bool moved = r.second != r.written.v[2];
+        EXPECT_EQ(Warnings(), r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
+        EXPECT_EQ(ToldMoved(), moved);
+        EXPECT_EQ(P().IsModified(), moved);
+        // The generate refuses only the sample too short to hold it.
+        EXPECT_EQ(manager->SecondaryStartUncodable(*stroke), r.warning != nullptr);
     }
 }
 

@@ -246,8 +246,11 @@ Project::CStroke* CSimpleTest::AddSampleOf(const std::string& name, int key, con
     Project::CStroke* stroke = AudioTest::CProjectBuilder::AddStrokeTo(p, mediaId, key, 0, frames, 0, frames);
     const double loop = std::min(4410.0, frames / 2.0);
     stroke->SetParam(Project::StrokeParam::kLoopStart,
-                     Project::ParamValue(Project::ParamType::kDouble, frames - loop));
-    stroke->SetParam(Project::StrokeParam::kLoopLengthLong, Project::ParamValue(Project::ParamType::kDouble, loop));
+                     Project::ParamValue(Project::ParamType::kDouble, frames - loop),
+                     p.GetSecondaryStartDistance(*stroke));
+    stroke->SetParam(Project::StrokeParam::kLoopLengthLong,
+                     Project::ParamValue(Project::ParamType::kDouble, loop),
+                     p.GetSecondaryStartDistance(*stroke));
     p.FocusStroke(stroke->GetGlobalId(), false);
     p.RefreshAll();
     Pump();

@@ -323,7 +323,8 @@ int CProjectManager::Open(const wxString& path)
     m_ui->SetProgress(5);
 
     // Told once the project shows.
-    wxString shortened;
+    SSamplesTold shortened;
+    SSamplesTold moved;
     if (code == ProjectFileError::kSuccess) {
         RemoveSamplesWithoutFile();
         FindMissingMedia({m_ui, 5, 9});
@@ -352,7 +353,7 @@ int CProjectManager::Open(const wxString& path)
             }
         }
         CFixAllZoneStrokes(m_project.get(), 0);
-        ValidateSamplePointers({m_ui, 93, 94});
+        moved = ValidateSamplePointers({m_ui, 93, 94});
         ApplyHighKeyHiCut();
         // The library the file names was made from the file's state: once a
         // repair changed the project (a sample shortened to its file, for
@@ -381,7 +382,7 @@ int CProjectManager::Open(const wxString& path)
     scope.reset();
     // A change that the repairs made is a change against the file.
     NoteFileState();
-    TellSamplesShortened(shortened);
+    TellSamplesRepaired(shortened, moved);
     if (code != ProjectFileError::kSuccess) {
         m_ui->ShowMessage("Open failed",
                           wxString::Format("Unable to open project file %s: %s.\n\n%s.", path,

@@ -163,17 +163,13 @@ public:
     // The samples on these keys, a key as often as it has samples: "the
     // sample on C5", "the samples on C5 (2 samples) and D5".
     static wxString SamplesOnKeys(std::vector<int> keys);
-    // The stroke's secondary start lies closer to its start than its file's
-    // rate allows (Project::CProject::GetSecondaryStartDistance), by more
-    // than a project file's rounding: a sample too short to hold it, or one
-    // kept so by an older program. The open moves such a secondary start
-    // where END leaves room.
-    bool SecondaryStartTooClose(const Project::CStroke& stroke) const;
-    // Of those, the ones whose secondary start lies after the start (at the
-    // start, it is none; before it, the sample is damaged) and opens no
-    // empty loop (Project::CStroke::SecondaryStartOpensEmptyLoop, which the
-    // coder pads): the library's coder refuses them, a library cannot hold
-    // the sample.
+    // The library's coder refuses the stroke's secondary start where it
+    // lies after the start, at the rate recorded for its file
+    // (Project::CStroke::SecondaryStartUncodable): a library cannot hold
+    // the sample. The open moves such a secondary start to the distance
+    // edits keep (Project::CProject::GetSecondaryStartDistance) where END
+    // leaves room, and keeps every other one after the start; the generate
+    // refuses the sample by name.
     bool SecondaryStartUncodable(const Project::CStroke& stroke) const;
     // Whether the box of the last save named each of these files as missing
     // (false for none).
@@ -185,7 +181,17 @@ public:
     // Project::CProject::RemoveStroke does by the mode); a missing audio file
     // that none of the project's samples uses any more goes with them.
     void RemoveSamples(const std::vector<int>& strokeIds, int refocusMode);
-    void ValidateSamplePointers(const ProgressRange& range);
+    // What the repairs of an open or a located file tell of its samples:
+    // the paragraphs of the box, how many samples they name and how many of
+    // those a library cannot hold (a save then makes none).
+    struct SSamplesTold {
+        wxString text;
+        size_t samples = 0;
+        size_t refused = 0;
+    };
+    // The checks of every stroke's positions, with their corrections; the
+    // samples whose secondary starts were moved, each named with its file.
+    SSamplesTold ValidateSamplePointers(const ProgressRange& range);
     void ApplyHighKeyHiCut();
 
     // Instrument naming.
@@ -248,10 +254,12 @@ private:
     // box that tells which samples were shortened, each with its file,
     // which were left with nothing of their files (PlaysNothing) and which
     // with too little to hold their secondary starts, and what a save does
-    // then; empty when none was.
-    wxString FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files);
-    // The box of that text, when it has one.
-    void TellSamplesShortened(const wxString& text);
+    // then; nothing when none was.
+    SSamplesTold FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files);
+    // One box of what the fit and the open's checks of the positions did,
+    // when they did anything, ending with what a save does then: "Samples
+    // shortened" when samples were shortened, else "Project repaired".
+    void TellSamplesRepaired(const SSamplesTold& fitted, const SSamplesTold& moved);
     // Tells the undo history the state the project's file holds: the
     // project as it is (or the state written), unless it differs from its
     // file already.

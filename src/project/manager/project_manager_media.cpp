@@ -36,6 +36,54 @@ constexpr double kFileSlack = 4 * Project::ProjectFileContext::kDoubleUnit;
 constexpr int kHighKey = 108;
 constexpr double kHiCutFrequency = 10000.0;
 
+// Samples named by their files, each file with the keys of its samples (a
+// key as often as it has such samples), in the order the files come.
+struct SSamplesByFile {
+    std::vector<const Project::CMediaFile*> files;
+    std::vector<std::vector<int>> keys;
+    size_t samples = 0;
+    void Add(const Project::CMediaFile* file, int key)
+    {
+        const size_t at = static_cast<size_t>(std::find(files.begin(), files.end(), file) - files.begin());
+        if (at == files.size()) {
+            files.push_back(file);
+            keys.emplace_back();
+        }
+        keys[at].push_back(key);
+        ++samples;
+    }
+};
+
+// The paragraph that names the samples whose secondary starts the open
+// moved, each with its audio file.
+CProjectManager::SSamplesTold SecondStartsMovedText(const SSamplesByFile& moved)
+{
+    if (moved.samples == 0)
+        return {};
+    std::vector<wxString> notes;
+    for (const std::vector<int>& keys : moved.keys)
+        notes.push_back(CProjectManager::SamplesOnKeys(keys));
+    wxString text;
+    if (moved.samples == 1)
+        text = wxString::Format(
+            "The second start of %s in the audio file %s lay too near the sample's start, or "
+            "out of its place, for a library to hold it. It was moved where a library holds it.",
+            notes[0], moved.files[0]->GetFullName());
+    else if (moved.files.size() == 1)
+        text =
+            wxString::Format("The second starts of %s in the audio file %s lay too near the samples' starts, "
+                             "or out of their places, for a library to hold them. They were moved where a "
+                             "library holds them.",
+                             notes[0], moved.files[0]->GetFullName());
+    else
+        text =
+            wxString::Format("The second starts of these samples lay too near their starts, or out of their "
+                             "places, for a library to hold them. They were moved where a library holds "
+                             "them:\n\n%s",
+                             CProjectManager::ListMedia(moved.files, notes));
+    return {text, moved.samples, 0};
+}
+
 // True when both files can be read and hold the same bytes.
 bool SameContents(const wxString& a, const wxString& b)
 {
@@ -396,7 +444,7 @@ bool CProjectManager::LocateMedia(int mediaId)
     wxString chosen;
     if (!m_ui->ChooseFileToOpen(MissingFileRequest(files[index]->GetFullName()), chosen))
         return false;
-    wxString shortened;
+    SSamplesTold shortened;
     {
         Project::CSyncScope scope(m_project.get());
         std::vector<wxString> before;
@@ -416,11 +464,12 @@ bool CProjectManager::LocateMedia(int mediaId)
         ClearCaches();
         m_project->RefreshAll();
     }
-    TellSamplesShortened(shortened);
+    TellSamplesRepaired(shortened, {});
     return true;
 }
 
-wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files)
+CProjectManager::SSamplesTold
+CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files)
 {
     // Each file with the keys of its samples shortened, and of those left
     // with nothing to play, a key as often as it has such samples.
@@ -527,19 +576,31 @@ wxString CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFil
                 "again.",
                 ListMedia(tooShort.files, tooShort.notes));
     }
-    if (text.empty())
-        return text;
+    // A save makes no library while a sample plays nothing or is too short.
+    return {text, shortened.samples + emptied.samples + tooShort.samples, emptied.samples + tooShort.samples};
+}
+
+void CProjectManager::TellSamplesRepaired(const SSamplesTold& fitted, const SSamplesTold& moved)
+{
+    if (fitted.samples + moved.samples == 0)
+        return;
+    wxString text = fitted.text;
+    if (!moved.text.empty())
+        text += (text.empty() ? "" : "\n\n") + moved.text;
     // A save writes the project file, then makes its library, which it
     // refuses while a sample plays nothing or is too short (the generate's
     // box names each).
-    const size_t refused = emptied.samples + tooShort.samples;
+    const size_t refused = fitted.refused + moved.refused;
     if (refused == 0)
-        return text + (shortened.samples == 1 ? "\n\nSave the project to keep it this way."
-                                              : "\n\nSave the project to keep them this way.");
-    return text + (refused == 1 ? "\n\nA save keeps the project this way but makes no library while that sample "
-                                  "is in it: the save's \"Generate Failed\" box names it."
-                                : "\n\nA save keeps the project this way but makes no library while those "
-                                  "samples are in it: the save's \"Generate Failed\" box names them.");
+        text += fitted.samples + moved.samples == 1 ? "\n\nSave the project to keep it this way."
+                                                    : "\n\nSave the project to keep them this way.";
+    else
+        text += refused == 1 ? "\n\nA save keeps the project this way but makes no library while that sample "
+                               "is in it: the save's \"Generate Failed\" box names it."
+                             : "\n\nA save keeps the project this way but makes no library while those "
+                               "samples are in it: the save's \"Generate Failed\" box names them.";
+    m_ui->ShowMessage(fitted.samples > 0 ? "Samples shortened" : "Project repaired", text,
+                      EMessageIcon::kInformation);
 }
 
 wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
@@ -558,27 +619,9 @@ wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
     return (keys.size() == 1 ? "the sample on " : "the samples on ") + list;
 }
 
-bool CProjectManager::SecondaryStartTooClose(const Project::CStroke& stroke) const
-{
-    using Project::StrokeParam::kStart;
-    using Project::StrokeParam::kStartSecondary;
-    const double lowest =
-        stroke.GetParam(kStart).GetNumber() + m_project->GetSecondaryStartDistance(stroke);
-    // A comparison with NaN never finds it too close.
-    return lowest - stroke.GetParam(kStartSecondary).GetNumber() > kFileSlack;
-}
-
 bool CProjectManager::SecondaryStartUncodable(const Project::CStroke& stroke) const
 {
-    const double after = stroke.GetParam(Project::StrokeParam::kStartSecondary).GetNumber() -
-                         stroke.GetParam(Project::StrokeParam::kStart).GetNumber();
-    return after > kFileSlack && !stroke.SecondaryStartOpensEmptyLoop() && SecondaryStartTooClose(stroke);
-}
-
-void CProjectManager::TellSamplesShortened(const wxString& text)
-{
-    if (!text.empty())
-        m_ui->ShowMessage("Samples shortened", text, EMessageIcon::kInformation);
+    return stroke.SecondaryStartUncodable(m_project->GetFileRate(stroke));
 }
 
 std::vector<const Project::CMediaFile*> CProjectManager::GetMissingMedia(bool playableOnly) const
@@ -699,13 +742,15 @@ void CProjectManager::RemoveUnusedMissingMedia(const std::vector<int>& mediaIds)
         m_project->RemoveMediaFile(id);
 }
 
-void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
+CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const ProgressRange& range)
 {
     using namespace Project;
     wxString detail;
     wxString warnDetail;
     int total = 0;
     bool warn = false;
+    // The samples whose secondary starts moved: media id, key.
+    std::vector<std::pair<int, int>> moved;
     const int strokeCount = m_project->GetStrokeCount();
     int n = 0;
     auto stepDone = [&] {
@@ -746,15 +791,17 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                     failed = true;
                 }
             };
-            // The distance the file's rate asks for: a project kept by an
-            // older program may hold the secondary start closer.
+            // The distance edits keep the secondary start after the start. A
+            // project kept by an older program may hold it nearer: where the
+            // library holds it, it stays.
             const double distance = m_project->GetSecondaryStartDistance(*stroke);
             const bool loopPastStop = beyond(loopEnd, stop);
-            const bool startTooClose = SecondaryStartTooClose(*stroke);
+            const bool secondBeforeStart = beyond(start, start2);
+            const bool secondTooNear = SecondaryStartUncodable(*stroke);
             const bool secondPastLoop = beyond(start2, loopStart);
             check(beyond(begin, start), "begin > start");
             check(loopPastStop, "loopStop > stop");
-            check(startTooClose, "start > start2");
+            check(secondBeforeStart || secondTooNear, "start > start2");
             check(secondPastLoop, "start2 > loopBegin");
             if (looped)
                 check(beyond(loopEnd, end), "loopBegin + len > end");
@@ -762,27 +809,39 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
                 check(beyond(stop, end), "stop > end");
 
             if (failed) {
-                bool corrected = false;
                 detail += wxString::Format(" - root key %d  [tot:%d]",
                                            static_cast<int>(zone->GetParam(ZoneParam::kRootKey).GetNumber()),
                                            total);
-                {
+                const bool stopToLoopEnd = loopPastStop && end > loopEnd;
+                // The clamps hold the secondary start that far after the
+                // start before anything else: where END lies closer, the
+                // correction would carry the loop and STOP past END.
+                const bool halfway = secondBeforeStart || secondPastLoop;
+                const bool moveSecond =
+                    (halfway || secondTooNear) && stroke->KeepsSecondaryStartWithinEnd(distance);
+                // The editor's clamps would move a secondary start kept
+                // nearer than that distance (or carry the positions past END
+                // with one that cannot be moved): the stop then goes alone.
+                const bool keptNear = !moveSecond && beyond(start + distance, start2);
+                if (moveSecond || (stopToLoopEnd && !keptNear)) {
                     CStrokeEditor editor(m_project.get(), stroke);
-                    if (loopPastStop && end > loopEnd) {
+                    if (stopToLoopEnd)
                         editor.SetParam(StrokeParam::kStop, ParamValue::Double(loopEnd));
-                        corrected = true;
-                    }
-                    // The clamps hold the secondary start that far after the
-                    // start before anything else: where END lies closer, the
-                    // correction would carry the loop and STOP past END.
-                    if ((startTooClose || secondPastLoop) && stroke->KeepsSecondaryStartWithinEnd(distance)) {
+                    // Half way to the loop for a secondary start out of its
+                    // place. One too near the start goes no further than the
+                    // distance: written at the start, the clamps take it
+                    // there (the lower bound first), and a loop start
+                    // nearer than that with it.
+                    if (moveSecond)
                         editor.SetParam(StrokeParam::kStartSecondary,
-                                        ParamValue::Double((loopStart + start) / 2));
-                        corrected = true;
-                    }
+                                        ParamValue::Double(halfway ? (loopStart + start) / 2 : start));
+                } else if (stopToLoopEnd) {
+                    m_project->SetStrokeParam(stroke, StrokeParam::kStop, ParamValue::Double(loopEnd));
                 }
+                if (moveSecond)
+                    moved.emplace_back(stroke->GetParam(StrokeParam::kFileID).AsInt(), zone->GetRootKey());
                 // Any stroke left uncorrected is reported, not only the last one.
-                if (!corrected) {
+                if (!moveSecond && !stopToLoopEnd) {
                     warn = true;
                     warnDetail = detail;
                 }
@@ -794,6 +853,13 @@ void CProjectManager::ValidateSamplePointers(const ProgressRange& range)
         m_ui->ShowMessage("Document structure warning",
                           wxString::Format("Found Bad Sample Pointers in Project [%s]", warnDetail),
                           EMessageIcon::kError);
+    // Named by their files, in the project's order of them.
+    SSamplesByFile byFile;
+    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
+        for (const auto& [media, key] : moved)
+            if (media == (*it)->GetId())
+                byFile.Add(it->get(), key);
+    return SecondStartsMovedText(byFile);
 }
 
 void CProjectManager::ApplyHighKeyHiCut()
