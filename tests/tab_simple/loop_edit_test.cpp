@@ -100,8 +100,11 @@ protected:
         EXPECT_NE(media, nullptr);
         return VAudio::CThumbFileList::GetInstance()->GetThumb(*media);
     }
-    // Runs the rows on the stroke of a media file of the given frames and rate.
-    void Run(int id, const std::vector<SRow>& rows, double frames, double rate)
+    // Runs the rows on the stroke of a media file of the given frames and
+    // rate, whose second start keeps the distance after the start (the
+    // short loop's with it on).
+    void Run(int id, const std::vector<SRow>& rows, double frames, double rate, double longDistance = 92,
+             double shortDistance = 138)
     {
         for (const SRow& r : rows) {
             SCOPED_TRACE(r.name);
@@ -137,12 +140,13 @@ protected:
                 EXPECT_EQ(TabSimple::XFadePercentOf(*Stroke(id)), r.percent) << "cross-fade in percent";
             // Always: the region kept around the sample lies inside the media,
             // the second start half way from the start to the loop start and
-            // 92 frames after the start at the least (at these rates, up to
-            // 44.1 kHz; with the short loop on 138), the loop inside the
+            // the distance after the start at the least, the loop inside the
             // sample.
             const double start = StrokeValue(id, SP::kStart);
             const double distance =
-                StrokeValue(id, SP::kLoopEnabled) != 0 && StrokeValue(id, SP::kShortLoopEnabled) != 0 ? 138 : 92;
+                StrokeValue(id, SP::kLoopEnabled) != 0 && StrokeValue(id, SP::kShortLoopEnabled) != 0
+                    ? shortDistance
+                    : longDistance;
             EXPECT_GE(StrokeValue(id, SP::kLoopStart), start + distance);
             EXPECT_LE(StrokeValue(id, SP::kLoopStart) + now.GetLoopLength(), StrokeValue(id, SP::kStop) + 1e-6);
             EXPECT_EQ(StrokeValue(id, SP::kBegin), std::max(0.0, start - rate));
@@ -196,6 +200,60 @@ TEST_F(LoopEdit, ItsRulesOnASampleOfTwoSeconds)
          50000, kNot, kNot, 2, 50000, 60000, 50092, 60000 - 50092, 0, kNot},
     };
     Run(id, rows, 88200, 44100);
+}
+
+// At 96 kHz the sample keeps its second start, and so its loop start, 201
+// frames after its start (as long a time as 92 frames at 44.1 kHz), 302
+// with a short loop: the loop edit places them there, the loop ending at
+// the stop.
+TEST_F(LoopEdit, TheLoopIsPlacedWithTheDistanceOfTheSamplesRate)
+{
+    // 2 s at 96 kHz: a tenth of a second is 9600 frames.
+    const int rate = 96000;
+    const int id =
+        AddSampleOf("a4_96k.wav", 69, AudioTest::Sine(2 * rate, 1, rate, 440.0), 1, rate)->GetGlobalId();
+    const SLoop looped{1000, 60000, true, 40000, 20000};
+    const std::vector<SRow> rows = {
+        {"a loop start before the start is held 201 frames after it", looped, 0, true, false, kNot, 500, kNot,
+         8, 1000, 60000, 1201, 60000 - 1201, 0, kNot},
+        {"a short loop's start before the start is held 302 frames after it",
+         {1000, 3000, true, 2000, 1000},
+         0,
+         true,
+         false,
+         kNot,
+         500,
+         kNot,
+         8,
+         1000,
+         3000,
+         1302,
+         3000 - 1302,
+         1,
+         kNot},
+        {"a start moved past the loop start takes the loop along, 201 frames after it", looped, 0, true,
+         false, 50000, kNot, kNot, 2, 50000, 60000, 50201, 60000 - 50201, 0, kNot},
+    };
+    Run(id, rows, 2 * rate, rate, 201, 302);
+}
+
+// A record that changes nothing writes nothing, also where the loop starts
+// so near the start that the second start lies at its distance after the
+// start, not half way to the loop: no undo step, the project as it was.
+TEST_F(LoopEdit, ARecordOfASecondStartAtItsDistanceChangesNothing)
+{
+    const int id = AddSample("a4.wav", 69, 88200, 440.0)->GetGlobalId();
+    // Half way from 1000 to 1150 is 1075: the second start stays at 1092.
+    Prepare(id, {1000, 60000, true, 1150, 58850}, 88200, 44100);
+    ASSERT_EQ(StrokeValue(id, SP::kStartSecondary), 1092);
+    const int steps = UndoSteps();
+    Project().SetModified(false);
+    CLoopEdit(&Project(), Stroke(id), MediaOf(id), true, false).Commit();
+    Pump();
+    EXPECT_EQ(UndoSteps(), steps);
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(StrokeValue(id, SP::kStartSecondary), 1092);
+    EXPECT_EQ(StrokeValue(id, SP::kLoopStart), 1150);
 }
 
 TEST_F(LoopEdit, ASampleLongerThanSixtySecondsIsCutWhereTheUserWorked)
