@@ -707,6 +707,150 @@ TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
     }
 }
 
+// Every partition matched by name, the archive of the instrument: before
+// its restore the instrument's second sample is not the archive's (changed
+// and dated anew, broken over whole bytes, or left half-written), and the
+// instrument refuses to create it again, or takes its bytes and refuses to
+// close it. The restore is not told complete, and its box names the sample
+// among the files not restored; with nothing refused it is complete and
+// gives back the archive.
+TEST_F(BackupTest, ARestoreIsCompleteOnlyWithEveryFileWritten)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, {});
+        for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
+            VeskSim::SetFlagByte(p, 9, true);
+            VeskSim::SetFlagByte(p, 7, false);
+        }
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot archived = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    // The sample's line among the files not restored: its entry's folders and name.
+    std::string sample;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        sample = "Samp Lib/Bank A/" + SimPartition(instrument, "Samp Lib").files.at({0, 1}).name + ".";
+    });
+    std::string line;
+    for (const std::string& entry : Entries(archive))
+        if (entry.rfind(sample, 0) == 0)
+            line = entry;
+    ASSERT_FALSE(line.empty()) << sample;
+    for (std::size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 3))
+        line.replace(at, 1, " / ");
+
+    const struct {
+        const char* what;
+        std::function<void(VeskSim::SSimFile&)> change;
+    } shapes[] = {
+        {"changed and dated anew",
+         [](VeskSim::SSimFile& f) {
+             f.data[100] ^= 0x5A;
+             f.checksumKept = false;
+             f.date += 2;
+         }},
+        {"status 2 over whole bytes", [](VeskSim::SSimFile& f) { f.status = 2; }},
+        {"its first half left, status 1", [](VeskSim::SSimFile& f) { LeaveFirstHalf(f, 1); }},
+    };
+    const struct {
+        const char* what;
+        std::uint32_t code;
+    } refusals[] = {{"its creation refused", 10}, {"its close refused", 14}};
+    for (const auto& shape : shapes) {
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + refusal.what);
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                instrument.flash->Partitions() = original;
+                shape.change(SimPartition(instrument, "Samp Lib").files.at({0, 1}));
+            });
+            ASSERT_EQ(0u, manager->RefreshAll());
+            Settle();
+            script.boxes.clear();
+            progress.errors.clear();
+            callback.lines.clear();
+            OnDevice(instrument.path,
+                     [&](VeskSim::CSimDevice&) { instrument.flash->Faults().refuseCode = refusal.code; });
+            RunRestore(archive);
+            OnDevice(instrument.path,
+                     [&](VeskSim::CSimDevice&) { instrument.flash->Faults().refuseCode = 0; });
+            EXPECT_EQ(0u, LastStatus().rfind("Restore not completed: ", 0)) << LastStatus();
+            ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
+            EXPECT_EQ(0u, progress.errors[0].rfind("[Restore Failed] The restore was not completed: ", 0))
+                << progress.errors[0];
+            EXPECT_NE(std::string::npos,
+                      progress.errors[0].find("\n\nThese files of the backup archive were not restored:\n  " +
+                                              line + "\n"))
+                << progress.errors[0];
+            EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        }
+    }
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Partitions() = original;
+        shapes[2].change(SimPartition(instrument, "Samp Lib").files.at({0, 1}));
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ("", NotInOrder(instrument));
+    EXPECT_TRUE(archived == Snapshot(instrument)) << Describe(Snapshot(instrument));
+}
+
+// A checksum the instrument lists for a program that is not that of its
+// bytes (the field of the file information holds something else): where
+// the partition's record says its listing carries a valid checksum, the
+// program's fetched copy does not match it and is left out, named; where it
+// does not, the field is no checksum, and the copy, whole against its own
+// container, is backed up and restored.
+TEST_F(BackupTest, TheListedChecksumIsTheCopysOnlyWhereThePartitionSaysItIsValid)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::string name;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        VeskSim::SSimFile& f = SimPartition(instrument, "Program").files.at({0, 1});
+        f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
+        f.checksumKept = true;
+        name = f.name;
+    });
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "the partition's listing carries valid checksums"
+                           : "the partition's listing carries no checksum");
+        // The partition's record (its flag byte 12, the wire's flag 13) is
+        // read as the instrument connects.
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SetFlagByte(SimPartition(instrument, "Program"), 12, valid);
+        });
+        Unplug(instrument.path);
+        PlugIn(instrument);
+        const FlashSnapshot before = Snapshot(instrument);
+        const wxString archive = ArchivePath(valid ? "Valid" : "None");
+        script.boxes.clear();
+        progress.errors.clear();
+        RunBackup(archive);
+        if (!valid) {
+            EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+            ExpectRestored(instrument, archive, before);
+            continue;
+        }
+        EXPECT_EQ(
+            "Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+            LastStatus());
+        EXPECT_NE(
+            std::string::npos,
+            ErrorsText().find("  \"" + name +
+                              "\" (Program, Bank A): not kept: the copy received from the instrument is "
+                              "damaged: its content does not match the checksum of its header\n"))
+            << ErrorsText();
+    }
+}
+
 // The instrument tells "Sample 1" from "sample 1", and so does its backup:
 // such an archive is the program's own and restores both.
 TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
