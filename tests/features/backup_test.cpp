@@ -707,6 +707,150 @@ TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
     }
 }
 
+// Every partition matched by name, the archive of the instrument: before
+// its restore the instrument's second sample is not the archive's (changed
+// and dated anew, broken over whole bytes, or left half-written), and the
+// instrument refuses to create it again, or takes its bytes and refuses to
+// close it. The restore is not told complete, and its box names the sample
+// among the files not restored; with nothing refused it is complete and
+// gives back the archive.
+TEST_F(BackupTest, ARestoreIsCompleteOnlyWithEveryFileWritten)
+{
+    VeskSim::SInstrumentSpec spec;
+    spec.productId = 46;
+    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+        VeskSim::Populate(*i.flash, 46, {});
+        for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
+            VeskSim::SetFlagByte(p, 9, true);
+            VeskSim::SetFlagByte(p, 7, false);
+        }
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    const FlashSnapshot archived = Snapshot(instrument);
+    std::vector<VeskSim::SSimPartition> original;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    // The sample's line among the files not restored: its entry's folders and name.
+    std::string sample;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        sample = "Samp Lib/Bank A/" + SimPartition(instrument, "Samp Lib").files.at({0, 1}).name + ".";
+    });
+    std::string line;
+    for (const std::string& entry : Entries(archive))
+        if (entry.rfind(sample, 0) == 0)
+            line = entry;
+    ASSERT_FALSE(line.empty()) << sample;
+    for (std::size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 3))
+        line.replace(at, 1, " / ");
+
+    const struct {
+        const char* what;
+        std::function<void(VeskSim::SSimFile&)> change;
+    } shapes[] = {
+        {"changed and dated anew",
+         [](VeskSim::SSimFile& f) {
+             f.data[100] ^= 0x5A;
+             f.checksumKept = false;
+             f.date += 2;
+         }},
+        {"status 2 over whole bytes", [](VeskSim::SSimFile& f) { f.status = 2; }},
+        {"its first half left, status 1", [](VeskSim::SSimFile& f) { LeaveFirstHalf(f, 1); }},
+    };
+    const struct {
+        const char* what;
+        std::uint32_t code;
+    } refusals[] = {{"its creation refused", 10}, {"its close refused", 14}};
+    for (const auto& shape : shapes) {
+        for (const auto& refusal : refusals) {
+            SCOPED_TRACE(std::string(shape.what) + ", " + refusal.what);
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                instrument.flash->Partitions() = original;
+                shape.change(SimPartition(instrument, "Samp Lib").files.at({0, 1}));
+            });
+            ASSERT_EQ(0u, manager->RefreshAll());
+            Settle();
+            script.boxes.clear();
+            progress.errors.clear();
+            callback.lines.clear();
+            OnDevice(instrument.path,
+                     [&](VeskSim::CSimDevice&) { instrument.flash->Faults().refuseCode = refusal.code; });
+            RunRestore(archive);
+            OnDevice(instrument.path,
+                     [&](VeskSim::CSimDevice&) { instrument.flash->Faults().refuseCode = 0; });
+            EXPECT_EQ(0u, LastStatus().rfind("Restore not completed: ", 0)) << LastStatus();
+            ASSERT_EQ(1u, progress.errors.size()) << ErrorsText();
+            EXPECT_EQ(0u, progress.errors[0].rfind("[Restore Failed] The restore was not completed: ", 0))
+                << progress.errors[0];
+            EXPECT_NE(std::string::npos,
+                      progress.errors[0].find("\n\nThese files of the backup archive were not restored:\n  " +
+                                              line + "\n"))
+                << progress.errors[0];
+            EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+        }
+    }
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        instrument.flash->Partitions() = original;
+        shapes[2].change(SimPartition(instrument, "Samp Lib").files.at({0, 1}));
+    });
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    RunRestore(archive);
+    EXPECT_EQ("Restore completed successfully.", LastStatus()) << ErrorsText();
+    EXPECT_EQ("", NotInOrder(instrument));
+    EXPECT_TRUE(archived == Snapshot(instrument)) << Describe(Snapshot(instrument));
+}
+
+// A checksum the instrument lists for a program that is not that of its
+// bytes (the field of the file information holds something else): where
+// the partition's record says its listing carries a valid checksum, the
+// program's fetched copy does not match it and is left out, named; where it
+// does not, the field is no checksum, and the copy, whole against its own
+// container, is backed up and restored.
+TEST_F(BackupTest, TheListedChecksumIsTheCopysOnlyWhereThePartitionSaysItIsValid)
+{
+    const VeskSim::SInstrument instrument = ConnectFilled(46);
+    std::string name;
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        VeskSim::SSimFile& f = SimPartition(instrument, "Program").files.at({0, 1});
+        f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
+        f.checksumKept = true;
+        name = f.name;
+    });
+    for (const bool valid : {true, false}) {
+        SCOPED_TRACE(valid ? "the partition's listing carries valid checksums"
+                           : "the partition's listing carries no checksum");
+        // The partition's record (its flag byte 12, the wire's flag 13) is
+        // read as the instrument connects.
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SetFlagByte(SimPartition(instrument, "Program"), 12, valid);
+        });
+        Unplug(instrument.path);
+        PlugIn(instrument);
+        const FlashSnapshot before = Snapshot(instrument);
+        const wxString archive = ArchivePath(valid ? "Valid" : "None");
+        script.boxes.clear();
+        progress.errors.clear();
+        RunBackup(archive);
+        if (!valid) {
+            EXPECT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+            ExpectRestored(instrument, archive, before);
+            continue;
+        }
+        EXPECT_EQ(
+            "Backup not completed: Some files are not in the backup archive as they are on the instrument.",
+            LastStatus());
+        EXPECT_NE(
+            std::string::npos,
+            ErrorsText().find("  \"" + name +
+                              "\" (Program, Bank A): not kept: the copy received from the instrument is "
+                              "damaged: its content does not match the checksum of its header\n"))
+            << ErrorsText();
+    }
+}
+
 // The instrument tells "Sample 1" from "sample 1", and so does its backup:
 // such an archive is the program's own and restores both.
 TEST_F(BackupTest, FilesWhoseNamesDifferOnlyInCaseAreBackedUpAndRestored)
@@ -3542,6 +3686,135 @@ INSTANTIATE_TEST_SUITE_P(Local, ConvertedArchiveTest, ::testing::Values(EDisk::L
 INSTANTIATE_TEST_SUITE_P(Fat32, ConvertedArchiveTest, ::testing::Values(EDisk::Fat32));
 INSTANTIATE_TEST_SUITE_P(Exfat, ConvertedArchiveTest, ::testing::Values(EDisk::Exfat));
 INSTANTIATE_TEST_SUITE_P(Ntfs, ConvertedArchiveTest, ::testing::Values(EDisk::Ntfs));
+
+// Acts once as the model's conversion in the working folder opens a file to
+// read: the first program's header (below "Program_X", where the
+// conversion moved the programs first), or, with rewrite, that program's
+// header as it is rewritten in its new bank (below "Program" again).
+class CAtConversion : public VeskTest::CFakeFileCalls {
+public:
+    CAtConversion(const std::string& working, bool rewrite, std::function<void()> act)
+        : m_working(FolderPath(working)), m_rewrite(rewrite), m_act(std::move(act))
+    {
+    }
+    std::FILE* OpenStream(const char* path, const char* mode) override
+    {
+        const std::string opened(path);
+        if (m_act && mode[0] == 'r') {
+            const bool header = IsBelow(opened, m_working + "/Program_X");
+            m_converting = m_converting || header;
+            if (m_rewrite ? m_converting && IsBelow(opened, m_working + "/Program") : header) {
+                m_struck = opened;
+                std::exchange(m_act, nullptr)();
+            }
+        }
+        return CFakeFileCalls::OpenStream(path, mode);
+    }
+    // The path it acted at; empty when it did not.
+    const std::string& Struck() const { return m_struck; }
+
+private:
+    const std::string m_working;
+    const bool m_rewrite;
+    std::function<void()> m_act;
+    bool m_converting = false;
+    std::string m_struck;
+};
+
+// The working folder on the disk fails while the model converts the archive
+// there (model 38: programs of content version 4 moved to the banks of 5):
+// it is removed as the conversion reads the first program's header, or as
+// it rewrites that header in the program's new bank, in a restore and in an
+// update; where the disk is a file system mounted for the test, the stick is
+// pulled as the header is read, last. The job ends naming the working
+// folder, the file and the system's reason, never as the archive's fault;
+// a restore sends nothing, an update keeps the older archive as it was. The
+// archive restores whole afterwards.
+class PulledConversionTest : public ConvertedArchiveTest {};
+
+TEST_P(PulledConversionTest, AWorkingFolderThatFailsWhileTheModelConvertsIsNamedWithTheSystemsReason)
+{
+    VeskSim::SPopulateSpec content;
+    content.payload = 500;
+    content.largePayload = 3000;
+    const VeskSim::SInstrument instrument = ConnectFilled(38, content);
+    SetLayout(instrument, 4, "Program", Banks(8), 50);
+    Rearrange(instrument, "Program", {{{0, 1}, {0, 30}}, {{0, 2}, {1, 3}}, {{0, 3}, {1, 49}}});
+    const auto temporary = WorkIn(instrument, disk.Path());
+    ASSERT_EQ(0u, manager->RefreshAll());
+    Settle();
+    FlashSnapshot expected = Snapshot(instrument);
+    const wxString archive = ArchivePath();
+    RunBackup(archive);
+    ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
+    const std::string older = ReadRawFile(Str(archive));
+    // The instrument's system updated to content version 5.
+    SetLayout(instrument, 5, "Program", Banks(16), 25);
+    Unplug(instrument.path);
+    PlugIn(instrument);
+    const std::string working = Str(BackupFeature().GetWorkingFolder());
+    ASSERT_EQ(0u, working.rfind(disk.Path().string() + "/", 0)) << working;
+    // 30 = 1 * 25 + 5, 53 = 2 * 25 + 3, 99 = 3 * 25 + 24.
+    Move(expected, "Program", {{"0:30", "1:5"}, {"1:3", "2:3"}, {"1:49", "3:24"}});
+
+    // The job run with the folder made to fail so: it ended naming the file
+    // the conversion read (its header, or its rewrite) and the reason.
+    auto failing = [&](bool restore, bool rewrite, const std::function<void()>& act,
+                       const std::string& reason, bool failsForGood = false) {
+        script.boxes.clear();
+        progress.errors.clear();
+        callback.lines.clear();
+        Wipe(instrument);
+        ClearTranscript();
+        const CAtConversion at(working, rewrite, act);
+        if (restore)
+            RunRestore(archive);
+        else
+            RunBackupAnew(archive);
+        ASSERT_FALSE(at.Struck().empty()) << "the conversion read no program there";
+        const std::string job = restore ? "Restore" : "Backup";
+        const std::string status = job + " not completed: Unable to convert the backup archive: " + reason;
+        if (failsForGood && LastStatus() == "Unable to create a working folder in " + disk.Path().string())
+            EXPECT_TRUE(HasStatus(status)) << ErrorsText();
+        else
+            EXPECT_EQ(status, LastStatus()) << ErrorsText();
+        const std::string failed = rewrite ? "Unable to update meta data for file " + at.Struck()
+                                           : "Failed to get file meta data for " + at.Struck();
+        EXPECT_EQ(std::vector<std::string>{"[" + job + " Failed] The backup archive " + Str(archive) +
+                                           " cannot be converted in the working folder " + working + ": " +
+                                           reason + ".\n\nBackup_ConvertProgramBanks: " + failed + ": " +
+                                           reason},
+                  progress.errors);
+        EXPECT_FALSE(script.Has("[Archive Error]")) << ErrorsText();
+        EXPECT_EQ(0u, CreatesSinceClear()) << "nothing sent";
+        EXPECT_TRUE(older == ReadRawFile(Str(archive))) << "the older archive as it was";
+        EXPECT_EQ(CBackup::STATE_IDLE, BackupFeature().GetState());
+    };
+    const std::string gone = "No such file or directory";
+    const auto removed = [&] { std::filesystem::remove_all(working); };
+    for (const bool restore : {true, false}) {
+        for (const bool rewrite : {false, true}) {
+            SCOPED_TRACE(std::string(restore ? "a restore" : "an update") + ", the folder removed as " +
+                         (rewrite ? "the header is rewritten" : "the header is read"));
+            failing(restore, rewrite, removed, gone);
+        }
+    }
+    script.boxes.clear();
+    progress.errors.clear();
+    ExpectRestored(instrument, archive, expected);
+    EXPECT_TRUE(script.boxes.empty()) << ErrorsText();
+
+    if (disk.IsMount()) {
+        SCOPED_TRACE("the stick pulled as the header is read");
+        failing(
+            true, false, [&] { disk.Pull(); }, gone, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Local, PulledConversionTest, ::testing::Values(EDisk::Local));
+INSTANTIATE_TEST_SUITE_P(Fat32, PulledConversionTest, ::testing::Values(EDisk::Fat32));
+INSTANTIATE_TEST_SUITE_P(Exfat, PulledConversionTest, ::testing::Values(EDisk::Exfat));
+INSTANTIATE_TEST_SUITE_P(Ntfs, PulledConversionTest, ::testing::Values(EDisk::Ntfs));
 
 // The copies a backup fetched from the instrument into its working folder
 // on the disk are read whole before they go into the archive; the disk

@@ -167,6 +167,53 @@ TEST_F(Downloads, ReplacingAFileOfTheSameNameDeletesItFirstAndCountsItsSpace)
     ExpectInStep(program);
 }
 
+// "Program 2" (0:1) left half-written by a pulled cable (status 1): a
+// download of it with the policy that keeps existing files replaces it all
+// the same, in its place, where names are unique (found by its name) and
+// where names may repeat (the download aimed at its slot).
+class HalfWrittenDownload : public Downloads {
+protected:
+    void ReplaceHalfWritten(bool repeating)
+    {
+        Start({}, [repeating](VeskSim::CFlashFamily& flash) {
+            auto& p =
+                flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+            VeskSim::SetFlagByte(p, 7, repeating);
+            VeskSim::SSimFile& half = p.files.at({0, 1});
+            half.data.resize(half.data.size() / 2);
+            half.complete = false;
+            half.status = 1;
+        });
+        const CLocalFileCollection files = Files({"Program 2.vb4p"});
+        ASSERT_EQ(Download(program, 0, repeating ? 1 : -1, files, ICommand::REPLACE_KEEP), 0u)
+            << Str(fm->GetErrorText());
+        Run();
+        EXPECT_LT(IndexOf("> 20"), IndexOf("> 10")) << "deleted first";
+        EXPECT_EQ(Listing(program), (std::vector<std::string>{"0:0 Program 1", "0:1 Program 2",
+                                                              "0:2 Program 3", "0:3 Program 4"}));
+        Bytes content = ReadBytes(Str(files.GetAt(0)->GetFullPath()));
+        content.erase(content.begin(), content.begin() + 44);
+        Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+            const VeskSim::SSimFile* f = flash.FindFile(static_cast<std::uint32_t>(program), 0, 1);
+            ASSERT_NE(f, nullptr);
+            EXPECT_TRUE(f->complete);
+            EXPECT_EQ(f->status, 0);
+            EXPECT_EQ(f->data, content);
+        });
+        ExpectInStep(program);
+    }
+};
+
+TEST_F(HalfWrittenDownload, FoundByItsNameItIsReplacedUnderTheKeepPolicy)
+{
+    ReplaceHalfWritten(false);
+}
+
+TEST_F(HalfWrittenDownload, AtTheSlotAimedAtWhereNamesMayRepeatItIsReplacedUnderTheKeepPolicy)
+{
+    ReplaceHalfWritten(true);
+}
+
 TEST_F(Downloads, DeletedSpaceIsCleanedFirstWhenTheDownloadNeedsIt)
 {
     Start({}, [](VeskSim::CFlashFamily& flash) {

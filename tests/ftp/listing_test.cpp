@@ -100,6 +100,54 @@ TEST_F(Listing, FilesWithDependenciesAndState)
     EXPECT_EQ("deps 0 2 Success", log.lines.back());
 }
 
+// The file information's checksum field is the file's checksum only where
+// the partition's flag 13 says so; elsewhere it holds something else, and
+// the listing, the information of one file and an upload's record take
+// none. Each partition holds one file, listed with 0x12345678.
+TEST_F(Listing, TheChecksumFieldIsTakenOnlyWhereThePartitionsFlagSaysItIsOne)
+{
+    Populate();
+    Fs([](VeskSim::CFlashFamily& fs) {
+        VeskSim::SSimFile f;
+        f.name = "Organ";
+        f.data = Bytes(300, 9);
+        f.size = 300;
+        f.checksum = 0x12345678;
+        f.checksumKept = true;
+        fs.Partitions()[0].files = {{{0, 2}, f}};
+        fs.Partitions()[1].files = {{{0, 1}, f}};
+    });
+    Open();
+    for (const std::int32_t partition : {0, 1}) {
+        SCOPED_TRACE(partition == 0 ? "flag 13 set" : "flag 13 clear");
+        const std::uint32_t expected = partition == 0 ? 0x12345678u : CMetaData::NO_CRC;
+        const SFileLocation at(partition, 0, partition == 0 ? 2 : 1);
+        if (partition != 0) {
+            ASSERT_EQ(0, client->End(0));
+            Settle();
+            ASSERT_EQ(0, client->Begin(partition));
+            Settle();
+        }
+        ASSERT_EQ(0, client->QueryPartitionStateAndFiles(partition));
+        Settle();
+        ASSERT_EQ("files 0 1 Success", log.lines.back());
+        ASSERT_NE(nullptr, log.listed.Find(at));
+        EXPECT_EQ(expected, log.listed.Find(at)->meta.GetCRC()) << "listed";
+        ASSERT_EQ(0, client->QueryFileInfo(at));
+        Settle();
+        ASSERT_EQ("info 0 Organ Success", log.lines.back());
+        EXPECT_EQ(expected, log.info->meta.GetCRC()) << "its information";
+        CFile target;
+        CMemOutput out;
+        ASSERT_EQ(0, client->Upload(at, target, out));
+        Settle();
+        ASSERT_EQ("upload 0 " + std::to_string(at.bank) + "," + std::to_string(at.location) + " Success",
+                  log.lines.back());
+        EXPECT_EQ(Bytes(300, 9), out.data);
+        EXPECT_EQ(expected, target.meta.GetCRC()) << "uploaded";
+    }
+}
+
 TEST_F(Listing, FileInformationOfOneLocation)
 {
     Populate();

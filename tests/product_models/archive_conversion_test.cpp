@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 using namespace Kestor::Product;
 using ModelsTest::Caps;
@@ -362,4 +365,94 @@ TEST(ArchiveConversion, BromThreeContentVersionChecks)
     EXPECT_EQ(brom3.CheckBackupContentVersion(0, folder, 3), 1u);
     EXPECT_NE(brom3.GetCheckMessage().Find(L"(archive is v3, instrument is v5)"), wxNOT_FOUND);
     EXPECT_EQ(brom3.CheckBackupContentVersion(0, folder, 5), 0u);
+}
+
+// The moves of a conversion are told once: a second check tells its own
+// only, and a take after it nothing.
+TEST(ArchiveConversion, EachMoveIsToldOnce)
+{
+    VeskTest::CScratchDir dir;
+    Touch(dir / "first" / "Samples" / "a.vsi", "a");
+    Touch(dir / "second" / "Programs" / "p.vsp", "p");
+    auto told = [](std::vector<SArchiveRename> moves) {
+        Files lines;
+        for (const SArchiveRename& move : moves)
+            lines.push_back(move.from.utf8_string() + " -> " + move.to.utf8_string());
+        return lines;
+    };
+
+    CSello sello(Caps(5, 214, 700));
+    ASSERT_EQ(sello.CheckBackupContentVersion(0, Wx(dir / "first"), 0), 0u) << sello.GetCheckMessage();
+    EXPECT_EQ(told(sello.TakeArchiveRenames()),
+              (Files{"Samples/a.vsi -> Samp Lib/a.vsi", "Samp Lib/a.vsi -> Samp Lib/a.vsmp"}));
+    ASSERT_EQ(sello.CheckBackupContentVersion(0, Wx(dir / "second"), 0), 0u) << sello.GetCheckMessage();
+    EXPECT_EQ(told(sello.TakeArchiveRenames()), (Files{"Programs/p.vsp -> Program/p.vsp"}));
+    EXPECT_EQ(told(sello.TakeArchiveRenames()), Files{});
+}
+
+// A conversion that fails as the disk of the archive's folder fails names
+// what failed with the system's reason and tells the disk's error, once; one
+// that fails on the archive itself tells none. The Brom 3 moves programs of
+// content version 4 to the banks of version 5 (30 = bank B, 30 of 50 per
+// bank, goes to bank D, 5 of 25).
+TEST(ArchiveConversion, AFailureOfTheArchivesDiskIsToldApartFromOneOfTheArchive)
+{
+    ModelsTest::CTextFileTools tools;
+    VeskTest::CScratchDir dir;
+    const std::string gone = std::strerror(ENOENT);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& archive)> make; // the archive made so
+        std::string message;                               // the check's, below the archive's folder
+        int diskError;
+    } cases[] = {
+        {"the archive's folder removed as the program's header is read",
+         [&](const fs::path& archive) {
+             tools.onGetLocation = [archive](const std::string&) { fs::remove_all(archive); };
+         },
+         "Backup_ConvertProgramBanks: Failed to get file meta data for <archive>/Program_X/Bank "
+         "B/p30.vb3f: " +
+             gone,
+         ENOENT},
+        {"the program removed as it is rewritten in its new bank",
+         [&](const fs::path&) { tools.onSetLocation = [](const std::string& path) { fs::remove(path); }; },
+         "Backup_ConvertProgramBanks: Unable to update meta data for file <archive>/Program/Bank "
+         "D/p30.vb3f: " +
+             gone,
+         ENOENT},
+        {"the archive's folder gone before the conversion",
+         [](const fs::path& archive) { fs::remove_all(archive); },
+         "Backup_ConvertProgramBanks: Failed to rename directory: " + gone, ENOENT},
+        {"an archive without programs", [](const fs::path& archive) { fs::remove_all(archive / "Program"); },
+         "Backup_ConvertProgramBanks: Failed to rename directory: " + gone, 0},
+        {"a folder in the way of the programs' working folder",
+         [](const fs::path& archive) { Touch(archive / "Program_X" / "keep.txt"); },
+         "Backup_ConvertProgramBanks: Failed to rename directory: " + std::string(std::strerror(EEXIST)), 0},
+        {"a program of a bank beyond the instrument's",
+         [](const fs::path& archive) {
+             ModelsTest::CTextFileTools::Write(archive / "Program" / "Bank B" / "p30.vb3f", 8, 25);
+         },
+         "Backup_ConvertProgramBanks: Failed to translate file meta data for <archive>/Program_X/Bank "
+         "B/p30.vb3f",
+         0},
+    };
+    CBrom3 brom3(Caps(38, 254, 2000));
+    brom3.SetContentVersion(5);
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path archive = dir / ("archive " + std::to_string(++made));
+        fs::create_directories(archive / "Program" / "Bank B");
+        ModelsTest::CTextFileTools::Write(archive / "Program" / "Bank B" / "p30.vb3f", 1, 30);
+        c.make(archive);
+        EXPECT_EQ(brom3.CheckBackupContentVersion(0, Wx(archive), 4), 2u);
+        tools.onGetLocation = nullptr;
+        tools.onSetLocation = nullptr;
+        std::string expected = c.message;
+        if (const std::size_t at = expected.find("<archive>"); at != std::string::npos)
+            expected.replace(at, 9, archive.string());
+        EXPECT_EQ(brom3.GetCheckMessage().utf8_string(), expected);
+        EXPECT_EQ(brom3.TakeCheckDiskError(), c.diskError);
+        EXPECT_EQ(brom3.TakeCheckDiskError(), 0) << "told once";
+    }
 }

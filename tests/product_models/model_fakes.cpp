@@ -3,6 +3,8 @@
 #include "kestor/product/partition.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 namespace ModelsTest {
@@ -78,6 +80,8 @@ bool CTextFileTools::Read(const fs::path& path, int32_t& bank, int32_t& location
 
 bool CTextFileTools::GetLocation(const wxString& path, int32_t& bank, int32_t& location)
 {
+    if (onGetLocation)
+        onGetLocation(path.utf8_string());
     int32_t type = 0;
     return Read(fs::path(path.utf8_string()), bank, location, type);
 }
@@ -91,12 +95,26 @@ bool CTextFileTools::GetStreamType(const wxString& path, uint32_t& type)
     return true;
 }
 
-uint32_t CTextFileTools::SetLocation(const wxString& path, int32_t bank, int32_t location)
+int CTextFileTools::ReadThroughError(const wxString& path)
 {
+    std::FILE* file = std::fopen(path.utf8_string().c_str(), "rb");
+    if (!file)
+        return errno;
+    std::fclose(file);
+    return 0;
+}
+
+uint32_t CTextFileTools::SetLocation(const wxString& path, int32_t bank, int32_t location, int& diskError)
+{
+    if (onSetLocation)
+        onSetLocation(path.utf8_string());
+    diskError = 0;
     int32_t oldBank = 0, oldLocation = 0, streamType = 0;
     const fs::path file(path.utf8_string());
-    if (!Read(file, oldBank, oldLocation, streamType))
+    if (!Read(file, oldBank, oldLocation, streamType)) {
+        diskError = ReadThroughError(path);
         return 5;
+    }
     Write(file, bank, location, streamType);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "kestor/product/product_base.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,12 +68,18 @@ public:
 
     bool GetLocation(const wxString& path, int32_t& bank, int32_t& location) override;
     bool GetStreamType(const wxString& path, uint32_t& type) override;
-    uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location) override;
+    // The error of opening the file, 0 where it opens (its text is read whole).
+    int ReadThroughError(const wxString& path) override;
+    // A file that cannot be opened: its opening's error as the disk's.
+    uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location, int& diskError) override;
     bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
                          std::vector<Kestor::Product::SArchiveRename>& renames) override;
 
     std::vector<std::string> uniqueCalls;
     bool uniqueResult = true;
+    // Runs as each file's header is read, or rewritten, with its path.
+    std::function<void(const std::string&)> onGetLocation;
+    std::function<void(const std::string&)> onSetLocation;
 };
 
 // Every regular file below the folder, relative and sorted ("a/b.vsmp").

@@ -155,6 +155,84 @@ TEST_F(Behaviour, AskingAboutFilesAlreadyOnTheInstrument)
     EXPECT_EQ(FlashFiles(instrument, program), (std::vector<std::string>{"0:0 Alpha", "0:1 Beta", "0:2 Gamma"}));
 }
 
+// The instrument lists Alpha not in order: left half-written (status 1,
+// half of its bytes), or broken over whole bytes (status 2). A download of
+// Alpha replaces it under every policy, "keep" included, and asks nothing;
+// the file the instrument then holds is the local one, whole. Alpha in
+// order stays under "keep", which refuses the download.
+TEST_F(Behaviour, ADownloadOntoAFileTheInstrumentDoesNotHoldWholeReplacesItUnderEveryPolicy)
+{
+    // The local Alpha's content (MakeLocalFile's pattern for a name of five letters).
+    std::vector<std::uint8_t> local(kFileBytes);
+    for (std::size_t i = 0; i < local.size(); ++i)
+        local[i] = static_cast<std::uint8_t>(i * 7 + 5);
+    const struct {
+        const char* shape;
+        std::function<void(VeskSim::SSimFile&)> make;
+    } shapes[] = {
+        {"half-written, status 1",
+         [](VeskSim::SSimFile& f) {
+             f.data.resize(f.data.size() / 2);
+             f.complete = false;
+             f.status = 1;
+         }},
+        {"whole bytes, status 2", [](VeskSim::SSimFile& f) { f.status = 2; }},
+    };
+    const struct {
+        const char* name;
+        std::uint32_t policy;
+    } policies[] = {{"keep", ICommand::REPLACE_KEEP},
+                    {"replace existing", ICommand::REPLACE_EXISTING},
+                    {"replace differing", ICommand::REPLACE_DIFFERING},
+                    {"ask", ICommand::REPLACE_ASK}};
+    for (const auto& shape : shapes) {
+        for (const auto& policy : policies) {
+            SCOPED_TRACE(std::string(shape.shape) + ", policy " + policy.name);
+            PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                shape.make(
+                    instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0}));
+            });
+            ASSERT_EQ(manager->Refresh(program), 0u);
+            Settle();
+            ui.boxes.clear();
+            callback.lines.clear();
+            EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
+                                             Files({"Alpha"}), policy.policy),
+                      0u)
+                << Str(manager->GetErrorText());
+            Settle();
+            EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
+            EXPECT_FALSE(callback.Has("error [")) << "no failure told";
+            EXPECT_EQ(FlashFiles(instrument, program), (std::vector<std::string>{"0:0 Alpha"}));
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                const VeskSim::SSimFile& alpha =
+                    instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+                EXPECT_EQ(alpha.status, 0);
+                EXPECT_TRUE(alpha.complete);
+                EXPECT_TRUE(alpha.data == local) << "the local Alpha, whole";
+            });
+        }
+    }
+    // Held whole, Alpha stays under "keep".
+    PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
+    ASSERT_EQ(manager->Refresh(program), 0u);
+    Settle();
+    callback.lines.clear();
+    // Refused as the queue runs it, or at once where the manager is idle.
+    const std::uint32_t kept = manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
+                                                      Files({"Alpha"}), ICommand::REPLACE_KEEP);
+    EXPECT_TRUE(kept == 0u || kept == ICommand::FILE_EXISTS) << kept;
+    Settle();
+    EXPECT_TRUE(callback.Has("status 0 Unable to download: File already exists"));
+    EXPECT_TRUE(callback.Has("error [Download Failed] File \"Alpha.vb4p\" does already exist."));
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        const VeskSim::SSimFile& alpha =
+            instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+        EXPECT_EQ(alpha.data, std::vector<std::uint8_t>(kFileBytes, 0x5A)) << "the instrument's Alpha";
+    });
+}
+
 class Cancelling : public Behaviour, public ::testing::WithParamInterface<int> {};
 
 // Asked between two steps (2), or while the data moves (5).

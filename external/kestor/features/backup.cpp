@@ -784,18 +784,24 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
     GetUI().EndBusy();
     if (IsGone())
         return RESULT_CANCELLED;
-    if (result == Kestor::Zip::CArchive::RESULT_ERROR && zip.GetSystemError() != 0) {
-        // The archive may be fine: the working folder took no more.
+    // The archive may be fine: the working folder's disk failed as it was
+    // unpacked or converted there (the system's error number), named with
+    // the detail of what failed, if any.
+    auto workingFolderFailed = [&](const wxString& unpacked, const wxString& into, int error,
+                                   const wxString& detail) {
         const wxString caption = m_state == STATE_BACKUP_SYNC ? "Backup" : "Restore";
-        const wxString reason = Kestor::FileSystem::WriteErrorText(zip.GetSystemError());
-        GetHost().SetStatusText(this,
-                                caption + " not completed: Unable to unpack the backup archive: " + reason);
+        const wxString reason = Kestor::FileSystem::WriteErrorText(error);
+        GetHost().SetStatusText(this, caption + " not completed: Unable to " + unpacked +
+                                          " the backup archive: " + reason);
         GetHost().ShowError(this,
-                            "The backup archive " + archive + " cannot be unpacked into the working folder " +
-                                folder + ": " + reason + ".",
+                            "The backup archive " + archive + " cannot be " + into + " the working folder " +
+                                folder + ": " + reason + "." +
+                                (detail.empty() ? wxString() : "\n\n" + detail),
                             caption + " Failed");
         return RESULT_LOCAL_FILE_ERROR;
-    }
+    };
+    if (result == Kestor::Zip::CArchive::RESULT_ERROR && zip.GetSystemError() != 0)
+        return workingFolderFailed("unpack", "unpacked into", zip.GetSystemError(), wxString());
     if (result == Kestor::Zip::CArchive::RESULT_ERROR) {
         GetUI().ShowMessage("The backup archive " + archive + " cannot be used:\n\n" + zip.GetErrorText(),
                             "Archive Error", wxOK | wxICON_ERROR);
@@ -828,6 +834,7 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
         return RESULT_SUCCESS;
     const std::uint32_t checked =
         product->CheckBackupContentVersion(0, folder, static_cast<std::uint32_t>(m_contentVersion));
+    const int diskError = product->TakeCheckDiskError();
     // The model's conversion of the archive may have moved files: they are
     // the job's under their new names.
     for (Kestor::Product::SArchiveRename& moved : product->TakeArchiveRenames()) {
@@ -835,6 +842,8 @@ std::uint32_t CBackup::ExtractArchive(const wxString& archive, const wxString& f
         ToNativeSeparators(moved.to);
         NoteMoved(moved.from, moved.to);
     }
+    if (checked != 0 && diskError != 0)
+        return workingFolderFailed("convert", "converted in", diskError, product->GetCheckMessage());
     if (checked != 0) {
         GetUI().ShowMessage(product->GetCheckMessage(), "Archive Error", wxOK | wxICON_ERROR);
         return RESULT_ARCHIVE_ERROR;

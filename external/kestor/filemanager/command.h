@@ -177,8 +177,9 @@ public:
         NOT_HANDLED = 20, // no text of its own
     };
     // Replace policy of downloads: the file manager replaces an existing file
-    // only with REPLACE_EXISTING; the comparison asks with REPLACE_ASK and
-    // replaces differing files with every other value.
+    // only with REPLACE_EXISTING, or where the instrument does not hold it
+    // whole (CFile::IsHeldWhole), whatever the policy; the comparison asks
+    // with REPLACE_ASK and replaces differing files with every other value.
     enum EReplace : std::uint32_t {
         REPLACE_KEEP = 0,
         REPLACE_EXISTING = 1,

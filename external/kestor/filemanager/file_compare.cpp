@@ -38,7 +38,7 @@ std::int64_t LocalSeconds(const CLocalFilePtr& file)
 // read.
 bool CompareListing(const CFile& found, const CLocalFilePtr& file, SFileMatch& match)
 {
-    if (found.GetStatus() != 0) {
+    if (!found.IsHeldWhole()) {
         match.flags |= SFileMatch::NOT_WHOLE | SFileMatch::DIFFERS;
         return true;
     }

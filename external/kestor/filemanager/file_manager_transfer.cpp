@@ -313,7 +313,9 @@ std::uint32_t CFileManager::BuildDownloadEntries(const SDownloadTarget& target, 
             p.FindFileByName(RemoteNameOf(p, meta->GetName()), existing, false);
         }
         std::unique_ptr<CEntry> entry;
-        if (existing && replace == REPLACE_EXISTING) {
+        // A file the instrument does not hold whole is replaced under every
+        // policy: nothing of it is worth keeping.
+        if (existing && (replace == REPLACE_EXISTING || !existing->IsHeldWhole())) {
             const SFileLocation old = existing->GetFileLocation();
             const std::uint32_t oldBlocks = p.GetHeldBlocks(*existing);
             // A file of names that may repeat is replaced by one download only.

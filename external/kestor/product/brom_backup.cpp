@@ -4,11 +4,14 @@
 
 #include "kestor/base/file_collection.h"
 #include "kestor/base/file_system.h"
+#include "kestor/base/safe_file_writer.h"
 #include "kestor/filestream/backup_tools.h"
 #include "kestor/product/model_helpers.h"
 #include "kestor/product/models_brom.h"
 
 #include <wx/filename.h>
+
+#include <cerrno>
 
 namespace Kestor::Product {
 
@@ -25,9 +28,18 @@ public:
     {
         return Kestor::FileManager::Util::GetStreamType(path, type);
     }
-    uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location) override
+    int ReadThroughError(const wxString& path) override
     {
-        return Kestor::FileManager::Util::CreateTempCopy(path, bank, location);
+        return Kestor::FileManager::Util::ReadThroughError(path);
+    }
+    uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location, int& diskError) override
+    {
+        int unwritten = 0;
+        int unread = 0;
+        const uint32_t code =
+            Kestor::FileManager::Util::CreateTempCopy(path, bank, location, &unwritten, &unread);
+        diskError = unwritten != 0 ? unwritten : unread;
+        return code;
     }
     bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
                          std::vector<SArchiveRename>& renames) override
@@ -96,9 +108,15 @@ bool CBrom2::ConvertPianoBanks(const wxString& folder)
     Kestor::FileSystem::CFileCollection files;
     files.AddFolder(ePiano2, Kestor::FileSystem::CFileCollection::FOLDER_ONE_LEVEL);
     for (auto it = files.Begin(); it != files.End(); ++it) {
+        const wxString path = it->GetFullPath();
         uint32_t type = 0;
-        if (!tools.GetStreamType(it->GetFullPath(), type)) {
-            m_checkMessage = ArchiveConversionError(L"Unable to get main type for file.");
+        if (!tools.GetStreamType(path, type)) {
+            if (const int error = tools.ReadThroughError(path); error != 0)
+                FailCheck(ArchiveConversionError(L"Unable to get main type for file " + path + L": " +
+                                                 wxSysErrorMsgStr(error) + L"."),
+                          error);
+            else
+                FailCheck(ArchiveConversionError(L"Unable to get main type for file."));
             return false;
         }
         if (type != 3)
@@ -107,14 +125,21 @@ bool CBrom2::ConvertPianoBanks(const wxString& folder)
         while (free < LOCATIONS && used[free])
             ++free;
         if (free == LOCATIONS) {
-            m_checkMessage = ArchiveConversionError(
-                L"Unable to reassign Wurlitzer location, unable to get free location.");
+            FailCheck(ArchiveConversionError(
+                L"Unable to reassign Wurlitzer location, unable to get free location."));
             return false;
         }
         used[free] = true;
-        if (tools.SetLocation(it->GetFullPath(), 2, free) != 0) {
-            m_checkMessage =
-                ArchiveConversionError(L"Unable to reassign Wurlitzer location, unable to update meta data.");
+        int error = 0;
+        if (tools.SetLocation(path, 2, free, error) != 0) {
+            if (error != 0)
+                FailCheck(ArchiveConversionError(
+                              L"Unable to reassign Wurlitzer location, unable to update meta data for file " +
+                              path + L": " + Kestor::FileSystem::WriteErrorText(error) + L"."),
+                          error);
+            else
+                FailCheck(ArchiveConversionError(
+                    L"Unable to reassign Wurlitzer location, unable to update meta data."));
             return false;
         }
     }
@@ -151,8 +176,8 @@ uint32_t CBrom3::CheckBackupContentVersion(int32_t kind, const wxString& folder,
         bool ok = true;
         for (const wchar_t* sub : {L"Program", L"Synth", L"Song"}) {
             if (!tools.MakeNamesUnique(folder, sub, m_archiveRenames) && ok) {
-                m_checkMessage = ArchiveConversionError(
-                    wxString(L"Unable to make the names of the files in \"") + sub + L"\" unique.");
+                FailCheck(ArchiveConversionError(wxString(L"Unable to make the names of the files in \"") +
+                                                 sub + L"\" unique."));
                 ok = false;
             }
         }
@@ -174,8 +199,9 @@ uint32_t CBrom3::Backup_ConvertProgramBanks(const wxString& folder, uint32_t arc
     const wxString program = ArchivePath(folder, L"Program");
     const wxString work = ArchivePath(folder, L"Program_X");
     wxString reason;
-    if (!MoveArchiveFolder(folder, L"Program", L"Program_X", reason, m_archiveRenames)) {
-        m_checkMessage = L"Backup_ConvertProgramBanks: Failed to rename directory: " + reason;
+    int error = 0;
+    if (!MoveArchiveFolder(folder, L"Program", L"Program_X", reason, m_archiveRenames, &error)) {
+        FailCheck(L"Backup_ConvertProgramBanks: Failed to rename directory: " + reason, error);
         return 2;
     }
 
@@ -190,7 +216,10 @@ uint32_t CBrom3::Backup_ConvertProgramBanks(const wxString& folder, uint32_t arc
         int32_t bank = -1;
         int32_t location = -1;
         if (!tools.GetLocation(path, bank, location)) {
-            m_checkMessage = L"Backup_ConvertProgramBanks: Failed to get file meta data for " + path;
+            error = tools.ReadThroughError(path);
+            FailCheck(L"Backup_ConvertProgramBanks: Failed to get file meta data for " + path +
+                          (error != 0 ? L": " + wxSysErrorMsgStr(error) : wxString()),
+                      error);
             return 2;
         }
         // A file without bank or location cannot be placed, and a huge bank
@@ -199,28 +228,37 @@ uint32_t CBrom3::Backup_ConvertProgramBanks(const wxString& folder, uint32_t arc
         const uint64_t newBank = index / toPerBank;
         const uint64_t newLocation = index % toPerBank;
         if (bank < 0 || location < 0 || newBank > highestBank) {
-            m_checkMessage = L"Backup_ConvertProgramBanks: Failed to translate file meta data for " + path;
+            FailCheck(L"Backup_ConvertProgramBanks: Failed to translate file meta data for " + path);
             return 2;
         }
         const wxString bankFolder =
             program + wxFileName::GetPathSeparator() +
             wxString::Format(L"Bank %c", static_cast<wchar_t>(L'A' + static_cast<uint32_t>(newBank)));
-        if (!Kestor::FileSystem::FolderExists(bankFolder) && !Kestor::FileSystem::CreateFolder(bankFolder)) {
-            m_checkMessage = L"Backup_ConvertProgramBanks: Unable to create dir " + bankFolder;
+        // The folder that held the programs was emptied: what fails to be
+        // made here, the disk fails.
+        if (!Kestor::FileSystem::FolderExists(bankFolder) &&
+            !Kestor::FileSystem::CreateFolder(bankFolder, &error)) {
+            error = error != 0 ? error : EIO;
+            FailCheck(L"Backup_ConvertProgramBanks: Unable to create dir " + bankFolder + L": " +
+                          Kestor::FileSystem::FolderFailureText(bankFolder, error),
+                      error);
             return 2;
         }
         const wxString target = bankFolder + wxFileName::GetPathSeparator() + it->GetFullName();
         // Moved, not copied: a disk through FUSE may refuse the permissions
         // a copy sets.
-        if (!RenameWithoutReplacing(path, target, reason)) {
-            m_checkMessage = L"Backup_ConvertProgramBanks: Unable to move file " + path + L" to " + target + L": " +
-                             reason;
+        if (!RenameWithoutReplacing(path, target, reason, &error)) {
+            FailCheck(L"Backup_ConvertProgramBanks: Unable to move file " + path + L" to " + target + L": " +
+                          reason,
+                      error);
             return 2;
         }
         m_archiveRenames.push_back({ArchiveRelative(folder, path), ArchiveRelative(folder, target)});
-        if (tools.SetLocation(target, static_cast<int32_t>(newBank), static_cast<int32_t>(newLocation)) !=
-            0) {
-            m_checkMessage = L"Backup_ConvertProgramBanks: Unable to update meta data for file " + target;
+        if (tools.SetLocation(target, static_cast<int32_t>(newBank), static_cast<int32_t>(newLocation),
+                              error) != 0) {
+            FailCheck(L"Backup_ConvertProgramBanks: Unable to update meta data for file " + target +
+                          (error != 0 ? L": " + Kestor::FileSystem::WriteErrorText(error) : wxString()),
+                      error);
             return 2;
         }
     }

@@ -21,9 +21,17 @@ public:
     // Stream type word of a container file; false for a plain instrument file
     // or one that cannot be read.
     virtual bool GetStreamType(const wxString& path, uint32_t& type) = 0;
+    // Where GetLocation or GetStreamType found nothing: the system's error
+    // number where the file's disk does not give it (a stick pulled, its
+    // folder removed, reads that fail), 0 where it reads through, so that
+    // what they found is the file's own.
+    virtual int ReadThroughError(const wxString& path) = 0;
     // Rewrites the file with the new bank and location through a temporary
-    // copy in the same folder; 0 on success, else an error code.
-    virtual uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location) = 0;
+    // copy in the same folder; 0 on success, else an error code, with
+    // diskError the system's error number where the disk failed (the file
+    // could not be read, or its copy written; Kestor::FileSystem::
+    // WriteErrorText tells it), 0 where the file itself is at fault.
+    virtual uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location, int& diskError) = 0;
     // Gives the files under folder/subFolder unique names, each rename added
     // to renames; true when every rename succeeded.
     virtual bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,

@@ -14,6 +14,8 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
+
 using Kestor::FileStream::CTag;
 
 namespace Kestor::Product {
@@ -145,53 +147,72 @@ wxString ArchiveRelative(const wxString& folder, const wxString& path)
     return relative;
 }
 
-bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason)
+namespace {
+
+// The system's error number of a look at what lies at the path; 0 where
+// something does.
+int LookAt(const wxString& path)
 {
-    if (!wxFileName::Exists(source)) {
-        reason = wxSysErrorMsgStr(ENOENT);
-        return false;
-    }
-    if (wxFileName::Exists(target)) {
-        reason = wxSysErrorMsgStr(EEXIST);
-        return false;
-    }
-    wxLogNull noLog;
-    if (wxRenameFile(source, target, false))
-        return true;
-    reason = wxSysErrorMsgStr(wxSysErrorCode());
+    struct stat info;
+    return ::lstat(Kestor::FileSystem::ToNative(path).c_str(), &info) == 0 ? 0 : errno;
+}
+
+// A failure of a move: its reason, and whether the disk failed.
+bool Failed(int error, bool disk, wxString& reason, int* diskError)
+{
+    reason = wxSysErrorMsgStr(error);
+    if (diskError)
+        *diskError = disk ? error : 0;
     return false;
 }
 
-bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName, wxString& reason,
-                       std::vector<SArchiveRename>& renames)
+} // namespace
+
+bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason, int* diskError)
 {
+    if (diskError)
+        *diskError = 0;
+    // What the caller found there and is gone now went with the disk.
+    if (const int gone = LookAt(source); gone != 0)
+        return Failed(gone, true, reason, diskError);
+    if (wxFileName::Exists(target))
+        return Failed(EEXIST, false, reason, diskError);
+    wxLogNull noLog;
+    errno = 0;
+    if (wxRenameFile(source, target, false))
+        return true;
+    const int error = errno;
+    return Failed(error != 0 ? error : EIO, true, reason, diskError);
+}
+
+bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
+                       wxString& reason, std::vector<SArchiveRename>& renames, int* diskError)
+{
+    if (diskError)
+        *diskError = 0;
     const wxString source = ArchivePath(folder, oldName);
     const wxString target = ArchivePath(folder, newName);
+    // A folder the archive lacks is the archive's; one that went with the
+    // archive's folder went with the disk.
     if (!wxFileName::DirExists(source)) {
-        reason = wxSysErrorMsgStr(ENOENT);
-        return false;
+        const int gone = LookAt(folder);
+        return Failed(gone != 0 ? gone : ENOENT, gone != 0, reason, diskError);
     }
-    if (wxFileName::Exists(target)) {
-        reason = wxSysErrorMsgStr(EEXIST);
-        return false;
-    }
+    if (wxFileName::Exists(target))
+        return Failed(EEXIST, false, reason, diskError);
     wxArrayString folders;
     wxArrayString files;
     Kestor::FileSystem::TraverseFolder(source, &folders, &files);
     auto moved = [&](const wxString& path) { return target + path.Mid(source.length()); };
     // The folders first (each listed before what it holds), then every file.
     int error = 0;
-    if (!Kestor::FileSystem::CreateFolder(target, &error)) {
-        reason = wxSysErrorMsgStr(error);
-        return false;
-    }
+    if (!Kestor::FileSystem::CreateFolder(target, &error))
+        return Failed(error != 0 ? error : EIO, true, reason, diskError);
     for (const wxString& sub : folders)
-        if (!Kestor::FileSystem::CreateFolder(moved(sub), &error)) {
-            reason = wxSysErrorMsgStr(error);
-            return false;
-        }
+        if (!Kestor::FileSystem::CreateFolder(moved(sub), &error))
+            return Failed(error != 0 ? error : EIO, true, reason, diskError);
     for (const wxString& file : files) {
-        if (!RenameWithoutReplacing(file, moved(file), reason))
+        if (!RenameWithoutReplacing(file, moved(file), reason, diskError))
             return false;
         renames.push_back({ArchiveRelative(folder, file), ArchiveRelative(folder, moved(file))});
     }
@@ -203,12 +224,14 @@ bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wx
 }
 
 bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
-                         wxString& message, std::vector<SArchiveRename>& renames)
+                         wxString& message, std::vector<SArchiveRename>& renames, int* diskError)
 {
+    if (diskError)
+        *diskError = 0;
     if (!wxFileName::DirExists(ArchivePath(folder, oldName)))
         return true;
     wxString reason;
-    if (MoveArchiveFolder(folder, oldName, newName, reason, renames))
+    if (MoveArchiveFolder(folder, oldName, newName, reason, renames, diskError))
         return true;
     message = ArchiveConversionError(L"Unable to rename folder \"" + oldName + L"\" to \"" + newName +
                                      L"\": " + reason + L".");

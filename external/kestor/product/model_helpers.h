@@ -89,7 +89,11 @@ wxString ArchiveRelative(const wxString& folder, const wxString& path);
 
 // Renames a file or folder, never over an existing one. False with a reason
 // when the target exists or the rename fails; the source is then untouched.
-bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason);
+// diskError (when given) tells the system's error number where the disk
+// failed (the source is gone, the rename refused), 0 where the target
+// exists: that is the names' meeting.
+bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxString& reason,
+                            int* diskError = nullptr);
 
 // Moves the folder oldName of the archive folder to newName (relative
 // names), file by file, as a disk through FUSE may lose what a renamed
@@ -97,13 +101,18 @@ bool RenameWithoutReplacing(const wxString& source, const wxString& target, wxSt
 // renames, and the emptied folders go. False with a reason when oldName is
 // no folder, something lies at newName already (never replaced or merged
 // into), or a folder or file cannot be moved (what moved stays moved).
-bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName, wxString& reason,
-                       std::vector<SArchiveRename>& renames);
+// diskError (when given) tells the system's error number where the disk
+// failed (the archive's folder or a file of it gone, a folder that cannot
+// be made, a move refused), 0 where the archive itself is at fault (it has
+// no oldName, or its names meet).
+bool MoveArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
+                       wxString& reason, std::vector<SArchiveRename>& renames, int* diskError = nullptr);
 
 // Moves folder/oldName to folder/newName (MoveArchiveFolder). True when
-// oldName does not exist or the move succeeded; false with a message.
+// oldName does not exist or the move succeeded; false with a message (and
+// diskError, when given, as MoveArchiveFolder's).
 bool RenameArchiveFolder(const wxString& folder, const wxString& oldName, const wxString& newName,
-                         wxString& message, std::vector<SArchiveRename>& renames);
+                         wxString& message, std::vector<SArchiveRename>& renames, int* diskError = nullptr);
 
 // "An error ocurred while converting backup archive: " + detail.
 wxString ArchiveConversionError(const wxString& detail);

@@ -244,11 +244,12 @@ uint32_t CMarlo5::CheckBackupContentVersion(int32_t kind, const wxString& folder
     bool ok = true;
     wxString message;
     for (int n = 1; n <= 4; ++n) {
+        int diskError = 0;
         const bool moved = RenameArchiveFolder(folder, wxString::Format(L"Set List/Bank %d", n),
                                                wxString::Format(L"Set List/Set List %d", n), message,
-                                               m_archiveRenames);
+                                               m_archiveRenames, &diskError);
         if (!moved && ok) {
-            m_checkMessage = message;
+            FailCheck(message, diskError);
             ok = false;
         }
     }

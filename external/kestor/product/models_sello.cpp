@@ -81,10 +81,15 @@ uint32_t CSello::CheckBackupContentVersion(int32_t kind, const wxString& folder,
 
 bool CSello::ConvertSelloArchive(const wxString& folder)
 {
+    // The message of the failure told, and the disk's error of it.
     wxString message;
-    const bool samples = RenameArchiveFolder(folder, L"Samples", L"Samp Lib", message, m_archiveRenames);
-    const bool programs = RenameArchiveFolder(folder, L"Programs", L"Program", message, m_archiveRenames);
-    bool ok = samples && programs;
+    int diskError = 0;
+    bool ok = RenameArchiveFolder(folder, L"Samples", L"Samp Lib", message, m_archiveRenames, &diskError);
+    int error = 0;
+    if (!RenameArchiveFolder(folder, L"Programs", L"Program", message, m_archiveRenames, &error)) {
+        ok = false;
+        diskError = error;
+    }
 
     Kestor::FileSystem::CFileCollection files;
     const wxString sampLib = ArchivePath(folder, L"Samp Lib");
@@ -97,16 +102,17 @@ bool CSello::ConvertSelloArchive(const wxString& folder)
         const wxString target =
             source.GetPath() + wxFileName::GetPathSeparator() + source.GetName() + L".vsmp";
         wxString reason;
-        if (RenameWithoutReplacing(source.GetFullPath(), target, reason)) {
+        if (RenameWithoutReplacing(source.GetFullPath(), target, reason, &error)) {
             m_archiveRenames.push_back({ArchiveRelative(folder, source.GetFullPath()), ArchiveRelative(folder, target)});
         } else if (ok) {
             message = ArchiveConversionError(L"Unable to rename \"" + source.GetFullName() + L"\" to \"" +
                                              source.GetName() + L".vsmp\": " + reason + L".");
+            diskError = error;
             ok = false;
         }
     }
     if (!ok)
-        m_checkMessage = message;
+        FailCheck(message, diskError);
     return ok;
 }
 

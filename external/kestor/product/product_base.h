@@ -95,6 +95,13 @@ public:
     // last take, in the order they moved it, and forgets it: a job that
     // knows its files by the names it wrote follows every move.
     std::vector<SArchiveRename> TakeArchiveRenames() { return std::exchange(m_archiveRenames, {}); }
+    // Where a check of an unpacked archive failed since the last take as the
+    // disk of its folder did not do what it asked (a file it listed gone, a
+    // file it cannot read, move or rewrite, a folder it cannot make): the
+    // system's error number (Kestor::FileSystem::WriteErrorText tells it),
+    // and forgets it; 0 where the checks failed on the archive itself, or
+    // did not fail. The check message then names what failed.
+    int TakeCheckDiskError() { return std::exchange(m_checkDiskError, 0); }
     const PartitionMap& GetPartitionMap() const { return m_partitions; }
     uint32_t GetPartitionCount() const { return static_cast<uint32_t>(m_partitionsByIndex.size()); }
     // "Vesk Brom 3 Program", "... Bundle", "... Backup", or "Unsupported File Extension: x".
@@ -119,6 +126,14 @@ public:
     bool IsLegacyContentVersion(uint32_t version) const { return AcceptsArchiveContentVersion(version); }
 
 protected:
+    // A check of an unpacked archive failed: the check message, and the
+    // system's error number where the disk of its folder failed
+    // (TakeCheckDiskError), 0 where the archive itself is at fault.
+    void FailCheck(const wxString& message, int diskError = 0)
+    {
+        m_checkMessage = message;
+        m_checkDiskError = diskError;
+    }
     // Sets the lowest and the highest key the instrument plays.
     void SetKeyRange(uint32_t lowest, uint32_t highest)
     {
@@ -138,6 +153,7 @@ protected:
     wxString m_checkMessage;
     // Every move a check made in an unpacked archive (TakeArchiveRenames).
     std::vector<SArchiveRename> m_archiveRenames;
+    int m_checkDiskError = 0; // TakeCheckDiskError
     uint32_t m_contentVersion = 0;
     uint32_t m_highestKey = 0;
     uint32_t m_lowestKey = 0;

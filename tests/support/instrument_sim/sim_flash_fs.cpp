@@ -445,6 +445,8 @@ void CFlashFamily::OnFrame(CFirmware& fw, const SFrame& frame)
     }
     case 14: { // close
         bankLoc(bank, loc);
+        if (refused)
+            return rpyFile(15, FS_INTERNAL, bank, loc);
         if (m_open != std::make_pair(bank, loc))
             return rpyFile(15, FS_FILE_ERROR, bank, loc);
         SSimFile* f = FindFile(m_begun, bank, loc);

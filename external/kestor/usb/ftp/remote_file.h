@@ -46,6 +46,10 @@ public:
     void SetSpan(std::int32_t v) { m_span = v; }
     std::int32_t GetStatus() const { return m_status; }
     void SetStatus(std::int32_t v) { m_status = v; }
+    // Whether the instrument holds the file whole: it lists it in order
+    // (status word 0). One it lists otherwise (left half-written by a pulled
+    // cable, found broken) holds nothing worth keeping.
+    bool IsHeldWhole() const { return m_status == 0; }
     std::int32_t GetTransferState() const { return m_transferState; }
     void SetTransferState(std::int32_t v) { m_transferState = v; }
     std::int32_t GetProgress() const { return m_progress; }
