@@ -290,6 +290,11 @@ private:
     // close that waited for a library run that failed goes no further: the
     // program stays, and the run's box says why.
     void OnJobsEnded();
+    // The one rule for a close of the window whose library run failed, both
+    // where the run ended at once (inside CloseProject) and where the close
+    // waited for it (OnJobsEnded): the close goes no further, and nothing
+    // waits any more; true when it stopped the close.
+    bool StopsWindowCloseAfterFailedRun();
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     // Notes the window's place and size while it is neither maximised nor

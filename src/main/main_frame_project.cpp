@@ -120,12 +120,11 @@ int CMainFrame::CloseProject(int mode, int commandId)
             m_view->GenerateAndTransfer(false, true);
             if (!IsUIEnabled())
                 return kDeferred;
-            // The run ended at once: the close goes on, but for the
-            // window's after a run that failed (see OnJobsEnded).
-            const bool failed = m_view->PendingRunFailed();
-            m_view->SetPendingCommand(-1);
-            if (failed && m_closingWindow)
+            // The run ended at once: the close goes on, as after any run
+            // that ended, unless it was the window's and the run failed.
+            if (StopsWindowCloseAfterFailedRun())
                 return kFailed;
+            m_view->SetPendingCommand(-1);
         }
     }
     result = m_manager->NewProject(mode);
@@ -385,16 +384,8 @@ void CMainFrame::OnJobsEnded()
     CallAfter([this] {
         if (!IsUIEnabled())
             return; // another job runs: the command waits for it too
-        if (m_view && m_view->HasPendingCommand() && m_closeAfterGenerate && m_view->PendingRunFailed()) {
-            // The run the window's close waited for failed: its box tells
-            // why once the window can show it, and the program stays (a
-            // close now asks nothing more of the run).
-            m_view->SetPendingCommand(-1);
-            m_closeAfterGenerate = false;
-            m_pendingDroppedPath.clear();
-            m_pendingRecentPath.clear();
+        if (StopsWindowCloseAfterFailedRun())
             return;
-        }
         if (m_view && m_view->HasPendingCommand()) {
             // Up through the view to the main frame's command table.
             wxCommandEvent command(wxEVT_MENU, m_view->GetPendingCommand());
@@ -407,6 +398,21 @@ void CMainFrame::OnJobsEnded()
         m_pendingDroppedPath.clear();
         m_pendingRecentPath.clear();
     });
+}
+
+bool CMainFrame::StopsWindowCloseAfterFailedRun()
+{
+    // The close of the window is the one being asked (OnClose) or the one
+    // that waits; a failure is noted only while a command waits for the run.
+    if (!m_view || !(m_closingWindow || m_closeAfterGenerate) || !m_view->PendingRunFailed())
+        return false;
+    // Its box tells why once the window can show it, and the program stays
+    // (a close now asks nothing more of the run); nothing waits any more.
+    m_view->SetPendingCommand(-1);
+    m_closeAfterGenerate = false;
+    m_pendingDroppedPath.clear();
+    m_pendingRecentPath.clear();
+    return true;
 }
 
 void CMainFrame::EndSession(wxCloseEvent& event)

@@ -199,7 +199,8 @@ public:
     void GenerateNoTransfer();
     // The command (a close, a New, an Open) that waits for the jobs that
     // run to end, which the main frame sends again then (-1: none); and
-    // whether a library run failed while it waited.
+    // whether a library run failed while it waited (a command set anew
+    // knows of no run before it).
     void SetPendingCommand(int id)
     {
         m_pendingCommand = id;

@@ -166,6 +166,65 @@ TEST(EncodeRun, FailedStrokesEndTheRunWithoutAFile)
     }
 }
 
+// A run that a refused stroke ended, started again: what the new run
+// names is its own. Failing before any job (fewer inputs than layers) or
+// ending whole, it names no stroke; refused again, it names the stroke of
+// its own inputs.
+TEST(EncodeRun, ARunStartedAgainNamesNoStrokeOfTheRunBefore)
+{
+    VeskTest::CScratchDir dir;
+    SRunSetup setup(3);
+    SInstrument& in = setup.instrument;
+    std::vector<SGeneratedStroke>& strokes = setup.strokes;
+    // The inputs of a run whose stroke of that index has a loop the coder
+    // rejects (none: -1).
+    const auto inputsRefusing = [&](int refused, CStrokeInputList& inputs) {
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            auto stream = std::make_unique<CGatedStream>(strokes[i].stroke);
+            SStrokeInfo info = strokes[i].info;
+            if (static_cast<int>(i) == refused) {
+                SStrokeAudio audio = stream->GetInfo();
+                audio.m_loopStart = audio.m_playEnd + 10; // loop beyond its end
+                stream->SetInfo(audio);
+                info.m_loopEnabled = true;
+            }
+            stream->Open();
+            inputs.Add(std::make_unique<SStrokeInfo>(info), std::move(stream));
+        }
+    };
+    const fs::path path = dir / "again.vsmp3";
+    CTestRun run({3, 0, 2, 12}, Wx(path));
+    run.SetThreadCount(1);
+    CStrokeInputList first;
+    inputsRefusing(1, first);
+    ASSERT_EQ(run.Start(in, first), 0);
+    ASSERT_TRUE(RunToEnd(run, true));
+    ASSERT_EQ(run.results, std::vector<int>{9});
+    ASSERT_EQ(run.GetFailedStroke(), strokes[1].info.m_id);
+
+    CStrokeInputList one;
+    one.AddBorrowed(first[0].info, first[0].stream);
+    EXPECT_EQ(run.Start(in, one), 1);
+    EXPECT_EQ(run.GetFailedStroke(), -1);
+
+    run.results.clear();
+    CStrokeInputList whole;
+    inputsRefusing(-1, whole);
+    ASSERT_EQ(run.Start(in, whole), 0);
+    ASSERT_TRUE(RunToEnd(run));
+    EXPECT_EQ(run.results, std::vector<int>{0});
+    EXPECT_EQ(run.GetFailedStroke(), -1);
+    EXPECT_TRUE(fs::exists(path));
+
+    run.results.clear();
+    CStrokeInputList third;
+    inputsRefusing(2, third);
+    ASSERT_EQ(run.Start(in, third), 0);
+    ASSERT_TRUE(RunToEnd(run, true));
+    EXPECT_EQ(run.results, std::vector<int>{9});
+    EXPECT_EQ(run.GetFailedStroke(), strokes[2].info.m_id);
+}
+
 // The workers write the stroke sections themselves, in the file's order:
 // strokes that finish before the one whose turn it is leave their sections to
 // the worker that finishes that one. The file is the one a single thread

@@ -1,6 +1,9 @@
-// The window's one busy state: busy while any job runs (a library run, an
-// import, an open, a save and its media copy) and until the last of them
-// ends. Each job holds a CBusyState::CHold for as long as it runs and lets
+// The window's one busy state: busy while any job runs and until the last
+// of them ends. The jobs that hold it: a library run while it makes its
+// library (the encode page; the transfer after it holds nothing), an import
+// or assign of audio files (the import page), the open of a project (the
+// project manager) and Apply Loop (the loop page); a save holds nothing of
+// its own. Each job holds a CBusyState::CHold for as long as it runs and lets
 // go of its own hold only, so no job's end frees the state while another
 // still runs. Whoever shows the state or waits for it listens to its turns:
 // the shell shows the busy cursor, holds the job commands off and keeps a
