@@ -263,35 +263,22 @@ void CMainFrame::OnKeyDown(wxKeyEvent& event)
         event.Skip(); // the focused button takes it
         return;
     }
-    switch (code) {
-    case WXK_BACK:
-    case 3:
-    case 22:
-    case WXK_SPACE:
-    case 'C':
-    case 'V':
-    case WXK_DELETE:
-    case WXK_LEFT:
-    case WXK_UP:
-    case WXK_RIGHT:
-    case WXK_DOWN: break;
-    case WXK_ESCAPE:
+    if (code == WXK_ESCAPE) {
         if (m_view)
             m_view->OnEscape();
         UpdateUI();
         return;
-    default: event.Skip(); return;
     }
-    if (IsTextEditor(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
+    // A key of KeyCommand's list does what its command does, through the
+    // filter every command passes (TryBefore), which holds off what a held
+    // drag must not meet; any other key, and every key in a text editor,
+    // goes on to the window.
+    const int command = KeyCommand(code, event.ControlDown(), event.ShiftDown());
+    if (command == wxID_NONE || IsTextEditor(dynamic_cast<wxWindow*>(event.GetEventObject()))) {
         event.Skip();
         return;
     }
     if (!m_view || IsFocusInTextControl())
-        return;
-    // The key does what its command does, through the filter every command
-    // passes (TryBefore), which holds off what a held drag must not meet.
-    const int command = KeyCommand(code, event.ControlDown(), event.ShiftDown());
-    if (command == wxID_NONE)
         return;
     wxCommandEvent sent(wxEVT_MENU, command);
     sent.SetEventObject(this);

@@ -466,6 +466,10 @@ private:
     void UpdateZoneAndSampleControls(Project::CProject& project, const Project::CSyncDescriptor& descriptor);
     void UpdateFileCaptions(Project::CProject& project);
     void UpdateMediaSource(Project::CProject& project, const Project::CSyncDescriptor& descriptor);
+    // ROOT KEY: while a drag on it is held, the key the drag has reached
+    // (the sample moves only when it is let go); otherwise the key of the
+    // focused sample. The one place that sets the key it shows.
+    void ShowRootKey(Project::CProject& project);
     // X-FADE as the selected samples hold it (undefined when they differ).
     void ShowSelectedLoopXFade(const Project::CProject& project);
     void UpdateTransferCaption();

@@ -836,7 +836,7 @@ void CTabSimple::OnSpinRootKey(CSpinCtrlCustomEvent& event)
     // A drag's steps only show the key it has reached; its end moves the
     // sample (OnSpinDrag), as a move could not be called off.
     if (event.IsDragStep()) {
-        m_spinRootKey->SetValue(key);
+        ShowRootKey(*project);
         return;
     }
     Project::CSyncScope scope(project);
@@ -904,8 +904,7 @@ void CTabSimple::OnSpinDrag(CSpinCtrlCustomEvent& event)
             moved.SetValue(event.GetValue());
             moved.SetEventObject(event.GetEventObject());
             OnSpinRootKey(moved);
-            if (project->HasFocus())
-                m_spinRootKey->SetValue(project->GetFocusedZone()->GetRootKey());
+            ShowRootKey(*project);
         }
         break;
     case CSpinCtrlCustomEvent::DRAG_CALL_OFF:

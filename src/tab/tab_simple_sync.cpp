@@ -289,11 +289,8 @@ void CTabSimple::UpdateZoneAndSampleControls(Project::CProject& project, const P
     }
     if (descriptor.IsFocusParamChanged(FP::kZoneID) || descriptor.IsZoneParamChanged(ZP::kRootKey) || graph ||
         selectionChanged) {
-        const int key = zone->GetRootKey();
-        m_lblZonePropsKey->SetLabel(Kestor::Product::NoteName(key));
-        // A drag on ROOT KEY shows the key it has reached until it ends.
-        if (!m_spinRootKey->IsDragging())
-            m_spinRootKey->SetValue(key);
+        m_lblZonePropsKey->SetLabel(Kestor::Product::NoteName(zone->GetRootKey()));
+        ShowRootKey(project);
     }
     if (selectionChanged || graph || descriptor.IsZoneParamChanged(ZP::kZoneMode)) {
         Project::ParamValue mode;
@@ -751,6 +748,15 @@ void CTabSimple::OnInstrumentDisconnected()
     m_instrumentReady = false;
     m_btnManage->Disable();
     UpdateStatusLine(true);
+}
+
+void CTabSimple::ShowRootKey(Project::CProject& project)
+{
+    // The control's own value is the key a drag on it has reached.
+    if (m_spinRootKey->IsDragging())
+        m_spinRootKey->SetValue(m_spinRootKey->GetValue());
+    else if (const Project::CZone* zone = project.GetFocusedZone())
+        m_spinRootKey->SetValue(zone->GetRootKey());
 }
 
 void CTabSimple::ShowSelectedLoopXFade(const Project::CProject& project)

@@ -1,12 +1,14 @@
 // The values of the simple page's spin controls dragged with the display's
-// pointer in the real frame: ROOT KEY shows the key it reaches and moves
-// the sample only when let go; LEVEL, TUNE, FADE OUT and X-FADE hold every
-// selected sample (and the cross-fade remembered for new loops) from the
-// press to the end, so that a call-off leaves them as at the press; a press
-// that comes while a drag whose release went elsewhere is still held calls
-// that drag off first; and the keys and commands that edit the focused
-// zone, copy it, remove it or change the selection do nothing while a drag
-// is held.
+// pointer in the real frame: ROOT KEY shows the key it reaches, through a
+// save's end meanwhile, and moves the sample only when let go (showing the
+// sample's key again when the move is refused); LEVEL, TUNE, FADE OUT (with
+// its loop on or off) and X-FADE hold every selected sample (and the
+// cross-fade remembered for new loops) from the press to the end, so that a
+// call-off leaves them as at the press; a press that comes while a drag
+// whose release went elsewhere is still held calls that drag off first; and
+// the keys and commands that edit the focused zone, copy it, remove it or
+// change the selection, which do so with no drag held, do nothing while a
+// drag is held.
 #include "frame_drag_fixture.h"
 
 #include <wx/uiaction.h>
@@ -19,6 +21,7 @@
 
 #include "framework/status.h"
 #include "project/stroke.h"
+#include "project/sync_scope.h"
 #include "project/zone.h"
 #include "widgets/spin_ctrl_custom.h"
 #include "widgets/widget_base.h"
@@ -188,12 +191,80 @@ TEST_F(FrameRootKeyDrag, ItShowsTheKeyItReachesAndMovesTheSampleOnlyWhenLetGo)
     asAtThePress();
 }
 
+// ROOT KEY ("B4") held at B5 while the library run of a save (TUNE +, then
+// Ctrl+S) ends: the run's end, which records the library and tells the
+// page, leaves the control showing B5, and the let-go moves the sample
+// there. Then B5 filled with the 16 samples a zone holds at most (B4's
+// copied there) and B4 focused again: the drag to B5 shows B5 while held,
+// but its let-go is a move the project refuses, so the sample stays on B4
+// and no step is made; the control shows B4 as the let-go is handled.
+TEST_F(FrameRootKeyDrag, ItKeepsTheKeyItReachesThroughASyncAndShowsTheSamplesKeyAfterARefusedMove)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    // The sample by its id: the zones of the project change.
+    const int id = Sample().GetGlobalId();
+    auto keyOf = [&] { return Project().GetZoneOfStroke(id)->GetRootKey(); };
+    const int key = keyOf();
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    m_holdEnds = true;
+    const int runs = m_runs;
+    ASSERT_TRUE(Press('s', [&] { return m_runs == runs + 1; }));
+    ASSERT_TRUE(WaitFor([&] { return m_heldEnd.arrived; }));
+    m_holdEnds = false;
+    ASSERT_TRUE(GrabValue(RootKey(), wxPoint(0, -60), [&] { return Shown() == "B5"; })) << Shown();
+    m_page->OnEncodeDone(m_heldEnd.result);
+    ASSERT_TRUE(RunEnded());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Describe();
+    VeskTest::PumpPendingEvents();
+    EXPECT_TRUE(RootKey().IsDragging());
+    EXPECT_EQ(Shown(), "B5");
+    EXPECT_EQ(keyOf(), key);
+    wxUIActionSimulator().MouseUp();
+    EXPECT_TRUE(WaitFor([&] { return keyOf() == key + 12 && Status() == "Unsaved Changes"; })) << Describe();
+    EXPECT_EQ(Shown(), "B5");
+    ASSERT_TRUE(Press('z', [&] { return keyOf() == key && Status() == "Saved"; })) << Describe();
+    ASSERT_EQ(Shown(), "B4");
+
+    // The copies are one step.
+    const int steps = CUndoHistory::Get()->GetUndoCount() + 1;
+    {
+        Project::CSyncScope scope(&Project());
+        for (int copy = 0; copy < 16; ++copy)
+            ASSERT_TRUE(Project().DuplicateStroke(id, key + 12, true));
+        ASSERT_TRUE(Project().FocusStroke(id, false));
+    }
+    ASSERT_TRUE(WaitFor([&] { return CUndoHistory::Get()->GetUndoCount() == steps; })) << Describe();
+    ASSERT_EQ(Shown(), "B4");
+    ASSERT_EQ(Project().GetZoneByRootKey(key + 12)->GetStrokeCount(), 16);
+    ASSERT_TRUE(GrabValue(RootKey(), wxPoint(0, -60), [&] { return Shown() == "B5"; })) << Shown();
+    // The release as the value sees it, where the pointer is: its handling
+    // shows the sample's key, waiting for no later notice of the project.
+    CButtonSegment2& value = *RootKey().GetValueSegment();
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(value.ScreenToClient(m_heldAt));
+    release.SetEventObject(&value);
+    value.GetEventHandler()->ProcessEvent(release);
+    EXPECT_FALSE(RootKey().IsDragging());
+    EXPECT_EQ(Shown(), "B4");
+    wxUIActionSimulator().MouseUp();
+    EXPECT_TRUE(WaitFor([&] { return !value.IsPressed(); }));
+    VeskTest::PumpPendingEvents();
+    EXPECT_EQ(Shown(), "B4");
+    EXPECT_EQ(keyOf(), key);
+    EXPECT_EQ(Project().GetFocusedStrokeId(), id);
+    EXPECT_EQ(Project().GetZoneByRootKey(key + 12)->GetStrokeCount(), 16);
+    EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
+}
+
 // LEVEL, TUNE, FADE OUT and X-FADE dragged with both samples of a saved
-// project selected (Ctrl+A), their loops and fade-outs on: the drag changes
-// both. Escape calls it off: both samples hold every value of the press, the
-// cross-fade remembered for new loops is the press's (X-FADE shows it, two
-// zones being selected), and the project is saved as it was. Let go, the
-// drag is one step for both, which Ctrl+Z takes back.
+// project selected (Ctrl+A), their loops and fade-outs on, and FADE OUT
+// again with their loops off (LOOP clicked, saved), where it is their
+// fade-out's length: the drag changes both. Escape calls it off: both
+// samples hold every value of the press, the cross-fade remembered for new
+// loops is the press's (X-FADE shows it, two zones being selected), and the
+// project is saved as it was. Let go, the drag is one step for both, which
+// Ctrl+Z takes back.
 TEST_F(FrameValueDragHold, EveryValueDragHoldsEverySelectedSample)
 {
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
@@ -207,16 +278,24 @@ TEST_F(FrameValueDragHold, EveryValueDragHoldsEverySelectedSample)
     }
     ASSERT_TRUE(Press('a', [&] { return Project().GetSelection(1).size() == 2; }));
     ASSERT_TRUE(SaveWithKeys()) << Describe();
-    const std::string project = ReadBytes(ProjectFile());
+    std::string project = ReadBytes(ProjectFile());
     const struct {
         const char* name;
         const char* id;
         std::vector<int> params;
+        bool looped;
     } rows[] = {
-        {"LEVEL", "ID_SPIN_SAMPLE_GAIN", {SP::kGain}},
-        {"TUNE", "ID_SPIN_SIMPLE_DETUNE", {SP::kDetune}},
-        {"FADE OUT", "ID_SPIN_FADEOUT", {SP::kLoopDecay}},
-        {"X-FADE", "ID_SPIN_LOOP_XFADE", {SP::kLoopXFadeShort, SP::kLoopXFadeLengthLong}},
+        {"LEVEL", "ID_SPIN_SAMPLE_GAIN", {SP::kGain}, true},
+        {"TUNE", "ID_SPIN_SIMPLE_DETUNE", {SP::kDetune}, true},
+        {"FADE OUT", "ID_SPIN_FADEOUT", {SP::kLoopDecay}, true},
+        {"X-FADE", "ID_SPIN_LOOP_XFADE", {SP::kLoopXFadeShort, SP::kLoopXFadeLengthLong}, true},
+        {"FADE OUT without a loop", "ID_SPIN_FADEOUT", {SP::kFadeOutLength}, false},
+    };
+    auto looped = [&](bool on) {
+        for (const auto& zone : Project().GetZones())
+            if (zone->GetStrokeAt(0)->GetParam(SP::kLoopEnabled).AsBool() != on)
+                return false;
+        return true;
     };
     using SValues = std::vector<double>;
     auto values = [&](const std::vector<int>& params) {
@@ -240,6 +319,11 @@ TEST_F(FrameValueDragHold, EveryValueDragHoldsEverySelectedSample)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        if (!looped(row.looped)) {
+            ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_LOOP_ENABLE", [&] { return looped(row.looped); }));
+            ASSERT_TRUE(SaveWithKeys()) << Describe();
+            project = ReadBytes(ProjectFile());
+        }
         CSpinCtrlCustom& spin = Spin(row.id);
         ASSERT_TRUE(spin.IsEnabled());
         const std::vector<Project::CStroke> atPress = Samples();
@@ -307,10 +391,15 @@ TEST_F(FrameValueDragHold, ANewPressCallsOffADragWhoseReleaseWentElsewhere)
 }
 
 // Two samples, C5's LEVEL raised and its zone copied (Ctrl+C), B4 focused,
-// saved. While B4's TUNE is dragged, Ctrl+V, Delete, Backspace and Ctrl+A,
-// and the commands of the PASTE and REMOVE SAMPLE buttons, do nothing: B4
-// keeps its level, both samples stay, no question comes, the selection
-// stays; the drag goes on and Escape leaves the project saved as it was.
+// saved. With no drag held the keys do their edits, each taken back by
+// Ctrl+Z to the saved project: Ctrl+V pastes C5's level into B4, Delete
+// removes B4 and Backspace C5, each focused (the question answered Yes).
+// While B4's TUNE is dragged, Ctrl+C, Ctrl+V, Delete, Backspace and Ctrl+A,
+// and the commands of the COPY, PASTE and REMOVE SAMPLE buttons, do
+// nothing: B4 keeps its level, both samples stay, no question comes, the
+// selection stays; the drag goes on and Escape leaves the project saved as
+// it was. Ctrl+V then still pastes C5's level: the copies asked for during
+// the drags took nothing.
 TEST_F(FrameValueDragHold, EditKeysAndCommandsDoNothingWhileItIsHeld)
 {
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
@@ -331,20 +420,57 @@ TEST_F(FrameValueDragHold, EditKeysAndCommandsDoNothingWhileItIsHeld)
     ASSERT_TRUE(SaveWithKeys()) << Describe();
     const double gain = gainOf(focused);
     const double tune = tuneOf(focused);
-    // Ctrl+V pastes C5's level into B4 when no drag is held (taken back).
-    ASSERT_NE(gain, gainOf(copied));
-    ASSERT_TRUE(Press('v', [&] { return gainOf(focused) != gain; }));
-    ASSERT_TRUE(Press('z', [&] { return gainOf(focused) == gain && Status() == "Saved"; })) << Describe();
+    const double raised = gainOf(copied);
+    ASSERT_NE(gain, raised);
+    auto pastesC5 = [&] { return Press('v', [&] { return gainOf(focused) == raised; }); };
+    // A removal asked about and answered Yes, until the samples left are
+    // those given.
+    auto removes = [&](int key, const std::vector<int>& left) {
+        const size_t questions = m_host.questions.size();
+        m_host.answers.push_back(wxYES);
+        const bool removed = Press(
+            key,
+            [&] {
+                std::vector<int> ids;
+                for (const auto& zone : Project().GetZones())
+                    for (int i = 0; i < zone->GetStrokeCount(); ++i)
+                        ids.push_back(zone->GetStrokeAt(static_cast<size_t>(i))->GetGlobalId());
+                return ids == left;
+            },
+            wxMOD_NONE);
+        m_host.answers.clear();
+        return removed && m_host.questions.size() == questions + 1;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> edit;
+    } edits[] = {
+        {"Ctrl+V", pastesC5},
+        {"Delete", [&] { return removes(WXK_DELETE, {copied}); }},
+        {"Backspace", [&] { return FocusOn(*Project().GetStroke(copied)) && removes(WXK_BACK, {focused}); }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        ASSERT_TRUE(edit.edit()) << Status() << ", " << Project().GetStrokeCount() << " samples";
+        ASSERT_TRUE(Press('z', [&] { return Project().GetStrokeCount() == 2 && Status() == "Saved"; }))
+            << Status() << ", " << Project().GetStrokeCount() << " samples";
+        EXPECT_EQ(gainOf(focused), gain);
+        EXPECT_EQ(gainOf(copied), raised);
+        ASSERT_TRUE(FocusOn(*Project().GetStroke(focused)));
+        EXPECT_EQ(Project().GetSelection(1), std::vector<int>{focused});
+    }
     const std::string project = ReadBytes(ProjectFile());
 
     const struct {
         const char* name;
         std::function<bool()> act;
     } rows[] = {
+        {"Ctrl+C", [&] { return KeyWhereThePointerIs('c', wxMOD_CONTROL); }},
         {"Ctrl+V", [&] { return KeyWhereThePointerIs('v', wxMOD_CONTROL); }},
         {"Delete", [&] { return KeyWhereThePointerIs(WXK_DELETE, wxMOD_NONE); }},
         {"Backspace", [&] { return KeyWhereThePointerIs(WXK_BACK, wxMOD_NONE); }},
         {"Ctrl+A", [&] { return KeyWhereThePointerIs('a', wxMOD_CONTROL); }},
+        {"COPY", [&] { return Send("ID_MENUITEM_COPY_ZONE"); }},
         {"PASTE", [&] { return Send("ID_MENUITEM_PASTE_ZONE"); }},
         {"REMOVE SAMPLE", [&] { return Send("ID_MENUITEM_REMOVE"); }},
     };
@@ -371,6 +497,7 @@ TEST_F(FrameValueDragHold, EditKeysAndCommandsDoNothingWhileItIsHeld)
         EXPECT_EQ(CUndoHistory::Get()->GetUndoCount(), steps);
         EXPECT_EQ(ReadBytes(ProjectFile()), project);
     }
+    EXPECT_TRUE(pastesC5()) << Describe();
 }
 
 } // namespace FrameTest
