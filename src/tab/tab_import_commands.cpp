@@ -81,6 +81,9 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         // job's, whose end tells the project's state.
         const CProjectManager* manager = CProjectManager::Get();
         const bool besideAnotherJob = manager && manager->Busy().IsBusy();
+        // Busy before the window first takes events: a command clicked
+        // from then on waits for the import's end.
+        CBusyState::CHold busy = CProjectManager::HoldBusy();
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
         std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
         if (sink) {
@@ -89,7 +92,6 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
             if (!besideAnotherJob)
                 sink->SetPercent(0);
         }
-        CBusyState::CHold busy = CProjectManager::HoldBusy();
         const wxString word = settings.mode == 0 ? "Add" : "Assign";
         const std::vector<int> before = AllMediaIds(*project);
         const int boxesBefore = GetImportMessageCount();

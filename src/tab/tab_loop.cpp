@@ -1447,6 +1447,9 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
     SApplyReport report;
     bool cancelled = false;
     {
+        // Busy before the window first takes events: a command clicked
+        // from then on waits for the end.
+        CBusyState::CHold busy = CProjectManager::HoldBusy();
         // The progress panel's Cancel stays live while the other controls rest.
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
         std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
@@ -1456,7 +1459,6 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
             sink->SetText(kApplyText);
             sink->SetPercent(0);
         }
-        CBusyState::CHold busy = CProjectManager::HoldBusy();
         {
             // One change: one sync, one step of undo.
             Project::CSyncScope scope(project);

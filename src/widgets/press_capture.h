@@ -11,7 +11,17 @@
 // holds the mouse stops the program on the toolkit's assertion. A gesture that
 // an enter with the button held began therefore runs without the mouse, and
 // ends where the release shows: on the window, or at the first motion or leave
-// with no button held. GUI thread only.
+// with no button held.
+//
+// A press the window handles late (a job kept the program from the display's
+// events, and lets them through at once as it reports its progress) may come
+// after the hand let go: its release, and the clicks made after it elsewhere,
+// wait behind it. Taking the mouse then would send those later clicks to this
+// window, and the window would take the next click anywhere as its own. Such
+// a press takes nothing: its release comes to the window all the same, and a
+// button that repeats while held does not repeat for it. A press the display
+// made carries the display's time; one the program raises itself carries none
+// and is taken as it comes. GUI thread only.
 #pragma once
 
 class wxMouseEvent;
@@ -25,8 +35,8 @@ public:
     CPressCapture& operator=(const CPressCapture&) = delete;
 
     // Takes the mouse for a press the window saw: a button down or a double
-    // click delivered to it. Any other event (an enter with the button held
-    // among them) takes nothing.
+    // click delivered to it, unless the display's button was let go already.
+    // Any other event (an enter with the button held among them) takes nothing.
     void Take(const wxMouseEvent& press);
     // Takes the mouse for a gesture the window sees with the button held (a
     // drag of its rows that it refuses, for one): its release comes to it.
@@ -34,6 +44,9 @@ public:
     // Gives the mouse back when the window holds it.
     void Release();
     bool Holds() const;
+    // Whether the last press given to Take came from the display and its
+    // button is up there now: its release is on the way.
+    bool LetGo() const;
 
     // Whether the event shows that the gesture's button was let go where the
     // window did not see it: a motion or a leave with no mouse button held.
@@ -41,4 +54,6 @@ public:
 
 private:
     wxWindow* m_window;
+    // The button of the last press taken that came from the display, or 0.
+    int m_displayButton = 0;
 };

@@ -349,6 +349,10 @@ void CWidgetBase::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 void CWidgetBase::OnRepeatTimer(wxTimerEvent&)
 {
+    // The hand let go of the button already: its release comes next, and
+    // the click is that release's (a job held the events back meanwhile).
+    if (m_capture.LetGo())
+        return;
     ++m_repeatCount;
     if (m_pressed) {
         int interval = 100;

@@ -275,6 +275,11 @@ private:
 // or a drag of its edge does; whether it came to the size.
 bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size);
 
+// The display's pointer put on a point of the screen (the display's own
+// coordinates) at once, the program taking none of the display's events
+// meanwhile: as a hand moves while the program works without taking them.
+void WarpPointer(const wxPoint& screen);
+
 inline bool IsMarkColour(const wxImage& image, int x, int y)
 {
     const wxColour& mark = CFocusMark::GetMarkColour();

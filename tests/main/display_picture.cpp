@@ -1,8 +1,8 @@
-// What the display server shows of a window, and a window resized from
-// outside (declared in display_input.h, whose widget headers this file does
-// without). Kept out of the unity build:
-// the Xlib headers define macros (Status, None, Bool) that clash with names
-// of the program.
+// What the display server shows of a window, a window resized from outside
+// and the pointer put on a point (declared in display_input.h, whose widget
+// headers this file does without). Kept out of the unity build: the Xlib
+// headers define macros (Status, None, Bool) that clash with names of the
+// program.
 #include <wx/image.h>
 #include <wx/toplevel.h>
 #include <wx/window.h>
@@ -23,6 +23,13 @@ wxImage ShownPicture(wxWindow* window)
 bool ResizeFromOutside(wxTopLevelWindow* window, const wxSize& size)
 {
     return ScreenCapture::ResizeFromOutside(window, size);
+}
+
+void WarpPointer(const wxPoint& screen)
+{
+    auto* display = static_cast<Display*>(wxGetDisplay());
+    XWarpPointer(display, 0, DefaultRootWindow(display), 0, 0, 0, 0, screen.x, screen.y);
+    XSync(display, False);
 }
 
 } // namespace FrameTest

@@ -1,0 +1,316 @@
+// Clicks made while a job runs, as the display hands them to the program. A
+// job that works on the window's own thread (a save's library run as it
+// builds its input, an import) takes the display's events only as it
+// reports its progress: the press and the release of a click made at hand
+// speed, and the clicks made after it elsewhere, arrive together at one
+// report. Each click does what it was clicked on, once: one step of the
+// control clicked (a button that repeats while held does not repeat for a
+// release already made), and a command clicked (NEW) waits for the job and
+// comes after it, never taken by another control. A job that takes no
+// input (an open) refuses them all. After the job every click is its own.
+#include "frame_drag_fixture.h"
+
+#include <wx/uiaction.h>
+
+#include <cmath>
+#include <memory>
+
+#include "framework/app_state_event.h"
+#include "framework/progress.h"
+#include "kestor/product/note_names.h"
+#include "project/manager/busy_state.h"
+#include "project/manager/project_manager.h"
+#include "tab/loop_edit.h"
+
+namespace FrameTest {
+namespace {
+
+namespace SP = Project::StrokeParam;
+
+// What the controls the clicks step show of the first sample, in the units
+// the page shows them.
+struct SShown {
+    double tune = 0;       // cent
+    double level = 0;      // dB
+    int xfade = 0;         // %
+    double decay = 0;      // s, FADE OUT with the loop on
+    double loopLength = 0; // frames, PHASE
+    int rootKey = 0;
+};
+
+class FrameJobClick : public FrameDrag {
+protected:
+    void SetUp() override
+    {
+        FrameDrag::SetUp();
+        // Made before any job runs: making it lets the toolkit run.
+        m_display = std::make_unique<wxUIActionSimulator>();
+        // The open reports its progress to the window as the program's own
+        // user interface does.
+        m_ui.onProgress = [](int percent) {
+            if (Progress::CProgress* sink = Progress::CProgress::Get())
+                sink->SetPercent(percent);
+        };
+    }
+    void TearDown() override
+    {
+        m_ui.onProgress = nullptr;
+        m_display.reset();
+        FrameDrag::TearDown();
+    }
+
+    // The saved looped project with FADE OUT on, and TUNE + since: a
+    // change that NEW asks about.
+    void ChangedProject()
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+        ASSERT_TRUE(ClickButton("ID_TOGGLEBUTTON_FADEOUT",
+                                [&] { return Sample().GetParam(SP::kLoopDecayEnabled).AsBool(); }));
+        ASSERT_TRUE(TunePlus());
+        ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    }
+
+    SShown Shown()
+    {
+        const Project::CStroke& sample = *Project().GetStroke(m_sampleId);
+        SShown shown;
+        shown.tune = sample.GetParam(SP::kDetune).GetNumber();
+        shown.level = 20 * std::log10(sample.GetParam(SP::kGain).GetNumber());
+        shown.xfade = TabSimple::XFadePercentOf(sample);
+        shown.decay = sample.GetParam(SP::kLoopDecay).GetNumber();
+        shown.loopLength = sample.GetParam(SP::kLoopLengthLong).GetNumber();
+        shown.rootKey = Project().GetZoneOfStroke(m_sampleId)->GetRootKey();
+        return shown;
+    }
+
+    // The middle of the window, on the screen.
+    static wxPoint Middle(wxWindow& window)
+    {
+        return window.ClientToScreen(wxPoint(window.GetClientSize().x / 2, window.GetClientSize().y / 2));
+    }
+    // A click at hand speed on the middle of the window, made on the
+    // display at once, the program taking none of its events meanwhile.
+    void ClickNow(wxWindow& window)
+    {
+        WarpPointer(Middle(window));
+        m_display->MouseDown();
+        m_display->MouseUp();
+    }
+    wxWindow& Plus(const char* spin) { return *Spin(spin).GetPlusSegment(); }
+    wxWindow& NewButton() { return *Control("ID_TOOL_BUTTON_NEW"); }
+    // Each stepping control of the sample once, ROOT KEY last (it moves the
+    // sample), then NEW.
+    void ClickEachControlThenNew()
+    {
+        ClickNow(Plus("ID_SPIN_SIMPLE_DETUNE"));
+        ClickNow(Plus("ID_SPIN_SAMPLE_GAIN"));
+        ClickNow(Plus("ID_SPIN_LOOP_XFADE"));
+        ClickNow(Plus("ID_SPIN_FADEOUT"));
+        ClickNow(*Control("ID_BUTTON_LOOP_TUNE_MINUS"));
+        ClickNow(Plus("ID_SPIN_ROOT_KEY"));
+        ClickNow(NewButton());
+    }
+
+    // The reports of a job at which the toolkit runs (it lets the window
+    // take the display's events there), counted from 1; `act` runs at each
+    // just before the toolkit does.
+    class CAtReports {
+    public:
+        CAtReports(wxEvtHandler& page, std::function<void(int)> act) : m_page(page), m_act(std::move(act))
+        {
+            m_page.Bind(EVT_APP_STATE, &CAtReports::OnState, this);
+        }
+        ~CAtReports() { m_page.Unbind(EVT_APP_STATE, &CAtReports::OnState, this); }
+        int Count() const { return m_count; }
+
+    private:
+        void OnState(CEventAppState& event)
+        {
+            event.Skip();
+            const Progress::CProgress* sink = Progress::CProgress::Get();
+            if (event.HasPercent() && sink && sink->GetPanel() && sink->GetPanel()->GetYield())
+                m_act(++m_count);
+        }
+        wxEvtHandler& m_page;
+        std::function<void(int)> m_act;
+        int m_count = 0;
+    };
+
+    bool Busy() { return Manager().Busy().IsBusy(); }
+    // The job started by queuing its command (or by the call), with `act` at
+    // its reports, until it has ended; whether it ran and ended.
+    ::testing::AssertionResult RunJob(const std::function<void()>& start, const std::function<void(int)>& act)
+    {
+        CAtReports reports(*m_simple, act);
+        start();
+        if (!VeskTest::PumpUntil([&] { return reports.Count() > 0; }))
+            return ::testing::AssertionFailure() << "the job never let the window take events";
+        if (!VeskTest::PumpUntil([&] { return !Busy() && m_encode->GetRunState() == CTabEncode::kIdle; }))
+            return ::testing::AssertionFailure() << "the job did not end";
+        VeskTest::PumpPendingEvents();
+        return ::testing::AssertionSuccess();
+    }
+    void Queue(int command) { wxQueueEvent(&Frame(), new wxCommandEvent(wxEVT_MENU, command)); }
+
+    // Each control one step from `from` (none when `steps` is 0).
+    ::testing::AssertionResult SteppedFrom(const SShown& from, int steps)
+    {
+        const SShown now = Shown();
+        // PHASE - shortens the loop by a hundredth of the tone's period
+        // (493.88 Hz: 0.89 frames at 44.1 kHz, 0.97 at 48 kHz).
+        const double shortened = from.loopLength - now.loopLength;
+        const bool phase = steps == 0 ? shortened == 0 : shortened > 0.5 * steps && shortened < 1.5 * steps;
+        if (now.tune == from.tune + steps && now.level == from.level + 0.5 * steps &&
+            now.xfade == from.xfade + 5 * steps && now.decay == from.decay + 1 * steps && phase &&
+            now.rootKey == from.rootKey + steps)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "expected " << steps << " step(s): TUNE " << from.tune << " -> " << now.tune << ", LEVEL "
+               << from.level << " -> " << now.level << ", X-FADE " << from.xfade << " -> " << now.xfade
+               << ", FADE OUT " << from.decay << " -> " << now.decay << ", PHASE's loop " << from.loopLength
+               << " -> " << now.loopLength << ", ROOT KEY " << from.rootKey << " -> " << now.rootKey;
+    }
+
+    // NEW, clicked now, asks about the changes (answered Cancel, which
+    // keeps the project).
+    bool NewAsks()
+    {
+        const size_t asked = m_ui.questions.size();
+        m_ui.answers.push_back(EAnswer::kCancel);
+        const wxSize size = NewButton().GetClientSize();
+        return ClickAt(NewButton(), wxPoint(size.x / 2, size.y / 2),
+                       [&] { return m_ui.questions.size() == asked + 1; }) &&
+               m_ui.questions.back() == "Save Changes";
+    }
+
+    std::unique_ptr<wxUIActionSimulator> m_display;
+    int m_sampleId = -1;
+};
+
+// The jobs: how each starts, and whether the window takes the display's
+// events while it runs.
+struct SJob {
+    const char* name;
+    std::function<void()> start;
+    bool takesClicks;
+};
+
+class FrameJobClicks : public FrameJobClick, public ::testing::WithParamInterface<int> {};
+
+} // namespace
+
+// At the job's first report, a hand-speed click on each stepping control
+// of the sample and one on NEW, all made before the program takes any: each
+// control steps once; NEW waits for the job and then asks about the
+// changes (Cancel keeps the project). A job that takes no input refuses
+// them all. Then, the job ended, a click on TUNE + is one step and NEW
+// asks at once.
+TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
+{
+    fs::create_directories(m_scratch / "C");
+    VeskTest::WriteDecayingTone(In("C", "Strings C5.wav"), 0.8, 523.25, 0.5);
+    const SJob jobs[] = {
+        {"a save's run", [&] { Queue(CMainFrame::ID_SAVE); }, true},
+        {"Save As",
+         [&] {
+             m_ui.files = {In("B", "Strings Again.vsmpproj")};
+             Queue(CMainFrame::ID_SAVE_AS);
+         },
+         true},
+        {"Ctrl+G's run", [&] { Queue(XRCID("ID_MENUITEM_ENCODE_ONLY")); }, true},
+        {"an import of a dropped file",
+         [&] {
+             wxArrayString files;
+             files.Add(In("C", "Strings C5.wav"));
+             Frame().GetView()->DropFiles(files);
+         },
+         true},
+        {"an open",
+         [&] {
+             // The changes are not kept (No): the saved project comes back.
+             m_ui.answers.push_back(EAnswer::kNo);
+             Frame().OpenFile(wxString::FromUTF8(ProjectFile().string()));
+         },
+         false},
+    };
+    const SJob& job = jobs[GetParam()];
+    SCOPED_TRACE(job.name);
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    m_sampleId = Sample().GetGlobalId();
+    SShown before = Shown();
+    size_t asked = m_ui.questions.size();
+    // NEW's question after the job, answered Cancel: the project stays.
+    if (job.takesClicks)
+        m_ui.answers.push_back(EAnswer::kCancel);
+    bool askedDuringTheJob = false;
+    if (!job.takesClicks) {
+        // The open asks about the changes first (No): the saved project,
+        // TUNE one step lower, comes back.
+        ++asked;
+        before.tune -= 1;
+    }
+    ASSERT_TRUE(RunJob(job.start, [&](int report) {
+        if (report == 1)
+            ClickEachControlThenNew();
+        else if (m_ui.questions.size() > asked)
+            askedDuringTheJob = true;
+    }));
+    m_sampleId = Sample().GetGlobalId();
+    EXPECT_FALSE(askedDuringTheJob) << "NEW did not wait for the job";
+    if (job.takesClicks) {
+        // NEW comes once the job has ended.
+        EXPECT_TRUE(WaitFor([&] { return m_ui.questions.size() == asked + 1; }));
+        ASSERT_EQ(m_ui.questions.size(), asked + 1);
+        EXPECT_EQ(m_ui.questions.back(), "Save Changes");
+        EXPECT_TRUE(SteppedFrom(before, 1));
+    } else {
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
+        EXPECT_TRUE(SteppedFrom(before, 0));
+        ASSERT_TRUE(TunePlus());
+        before.tune += 1;
+    }
+    m_ui.answers.clear();
+
+    // Every click is its own again.
+    const double tune = Shown().tune;
+    ASSERT_TRUE(TunePlus());
+    EXPECT_EQ(Shown().tune, tune + 1);
+    EXPECT_TRUE(NewAsks());
+    EXPECT_EQ(Shown().tune, tune + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryJob, FrameJobClicks, ::testing::Range(0, 5));
+
+// A press made at one report of a save's run and let go before the next:
+// the program takes the release only at the next report, when TUNE +'s
+// repeat has come due meanwhile. The repeat makes no step for a release
+// already made: the click is one step.
+TEST_F(FrameJobClick, APressLetGoBeforeTheNextReportIsOneStepWhateverItsRepeatDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    m_sampleId = Sample().GetGlobalId();
+    const double tune = Shown().tune;
+    auto* plus = dynamic_cast<CWidgetBase*>(&Plus("ID_SPIN_SIMPLE_DETUNE"));
+    ASSERT_NE(plus, nullptr);
+    bool dueWhileHeld = false;
+    ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
+                       [&](int report) {
+                           if (report == 1) {
+                               WarpPointer(Middle(*plus));
+                               m_display->MouseDown();
+                           } else if (report == 2) {
+                               dueWhileHeld = plus->IsPressed() && plus->GetRepeatTimer().IsRunning();
+                               m_display->MouseUp();
+                               // The repeat comes due before the release is taken.
+                               wxTimerEvent due(const_cast<wxTimer&>(plus->GetRepeatTimer()));
+                               plus->GetEventHandler()->ProcessEvent(due);
+                           }
+                       }));
+    EXPECT_TRUE(dueWhileHeld) << "the press was not held at the second report";
+    EXPECT_EQ(Shown().tune, tune + 1);
+    EXPECT_FALSE(plus->GetRepeatTimer().IsRunning());
+    EXPECT_FALSE(plus->IsPressed());
+}
+
+} // namespace FrameTest
