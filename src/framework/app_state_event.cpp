@@ -1,6 +1,7 @@
 #include "app_state_event.h"
 
 wxDEFINE_EVENT(EVT_APP_STATE, CEventAppState);
+wxDEFINE_EVENT(EVT_JOB_CANCEL, wxCommandEvent);
 
 const wxString CEventAppState::kNoText = "____undefined____";
 

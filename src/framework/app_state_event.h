@@ -1,6 +1,7 @@
 // The application state codes and the event that carries a state, a text and
 // a percentage from the global progress sink to its listener. Any of the three
-// may be unset.
+// may be unset. And the event that tells the listener whether a job that may
+// be cancelled runs.
 #pragma once
 
 #include <wx/event.h>
@@ -23,10 +24,17 @@ enum EAppState {
 // The state's name for diagnostics; "Unknown" outside 0..9.
 wxString StateName(int state);
 
+// Whether a job of the program that may be cancelled runs: none, one whose
+// Cancel is live, or one whose cancel was asked for (it ends at its next
+// report).
+enum ECancelState { kNoCancel = 0, kCancelLive = 1, kCancelAsked = 2 };
+
 } // namespace Progress
 
 class CEventAppState;
 wxDECLARE_EVENT(EVT_APP_STATE, CEventAppState);
+// The sink's cancel turned; the event's int is a Progress::ECancelState.
+wxDECLARE_EVENT(EVT_JOB_CANCEL, wxCommandEvent);
 
 class CEventAppState : public wxEvent {
 public:

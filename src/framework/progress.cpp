@@ -247,6 +247,8 @@ void CProgress::Cancel()
 {
     if (m_panel)
         m_panel->Cancel();
+    if (m_cancelHolds > 0)
+        TellCancelState();
 }
 
 CProgress::CYieldScope::CYieldScope(bool blockInput) : m_sink(CProgress::Get()), m_blockInput(blockInput)
@@ -299,14 +301,29 @@ void CProgress::ReleaseYield(bool blockInput)
 
 void CProgress::HoldCancel()
 {
-    if (m_cancelHolds++ == 0)
+    if (m_cancelHolds++ == 0) {
         BeginJob(true);
+        TellCancelState();
+    }
 }
 
 void CProgress::ReleaseCancel()
 {
-    if (m_cancelHolds > 0 && --m_cancelHolds == 0)
+    if (m_cancelHolds > 0 && --m_cancelHolds == 0) {
         BeginJob(false);
+        TellCancelState();
+    }
+}
+
+void CProgress::TellCancelState()
+{
+    if (!m_listener)
+        return;
+    wxCommandEvent event(EVT_JOB_CANCEL);
+    event.SetInt(m_cancelHolds == 0                  ? kNoCancel
+                 : m_panel && m_panel->IsCancelled() ? kCancelAsked
+                                                     : kCancelLive);
+    m_listener->ProcessEvent(event);
 }
 
 void CProgress::GiveBackFocus()
@@ -321,6 +338,13 @@ void CProgress::GiveBackFocus()
     if (before && before->IsShownOnScreen() && before->IsEnabled())
         before->wxWindow::SetFocus();
     else if (m_focusHome)
+        m_focusHome->SetFocus();
+}
+
+void CProgress::KeepFocusFrom(wxWindow* hiding)
+{
+    wxWindow* focus = Kestor::Widget::FindFocus();
+    if (focus && hiding && (focus == hiding || hiding->IsDescendant(focus)) && m_focusHome)
         m_focusHome->SetFocus();
 }
 

@@ -124,6 +124,10 @@ public:
     // The window whose own SetFocus places the keyboard focus when the one
     // that had it before a blocking job is gone (the main window's view).
     void SetFocusHome(wxWindow* window) { m_focusHome = window; }
+    // A window about to hide while it (or a window in it) has the keyboard
+    // focus hands it to the focus home, so that the window's keys go on
+    // working: a hidden window keeps no focus.
+    void KeepFocusFrom(wxWindow* hiding);
     void ShowPanel(bool show);
 
     // Jobs on the GUI thread run inside one another: a file dropped while
@@ -160,7 +164,8 @@ public:
     // job runs and nobody has cancelled. The first one to begin clears the
     // cancelled flag; a cancel stays set (every running job sees it at its
     // next report) until the last one ends, which disables the button and
-    // clears the flag.
+    // clears the flag. The listener hears each turn (EVT_JOB_CANCEL): the
+    // simple page shows its own Cancel, as the panel is hidden there.
     class CCancelScope {
     public:
         CCancelScope();
@@ -183,6 +188,7 @@ private:
     void ReleaseYield(bool blockInput);
     void HoldCancel();
     void ReleaseCancel();
+    void TellCancelState();
     void GiveBackFocus();
 
     CProgressPnl* m_panel = nullptr;

@@ -263,6 +263,12 @@ public:
     void ShowInstrumentName(const wxString& name);
     void ShowNameMonitor(uint32_t status);
     void ShowCancelButton(bool show);
+    // CANCEL takes SAVE's place while the instrument is busy or a job of the
+    // program that may be cancelled runs (a library made, an import): the
+    // progress panel, whose Cancel the other jobs show, is hidden here. It
+    // rests once the job's cancel was asked for.
+    void UpdateCancelButton();
+    void RestCancelButton();
     void ShowLoopXFade(int value);
     void ShowLevelMeter(bool show);
     void OnPageSize(const wxSize& size);
@@ -442,6 +448,7 @@ private:
     void OnSliderThreshold(wxCommandEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnAppState(CEventAppState& event);
+    void OnJobCancel(wxCommandEvent& event);
     void OnRecordState(wxCommandEvent& event);
     void OnRecordMonitorData(CRecordMonitorDataEvent& event);
     void OnPlayerMonitorData(CPlayerMonitorDataEvent& event);
@@ -635,6 +642,10 @@ private:
     // The hover timers (the 150 ms poll and the 250 ms wait before a tip).
     std::unique_ptr<Tooltip::CHoverDriver> m_hover;
     bool m_instrumentReady = false;
+    // The instrument runs an operation (not ready); the sink's cancel state
+    // (Progress::ECancelState).
+    bool m_instrumentBusy = false;
+    int m_jobCancel = 0;
     std::unique_ptr<TabSimple::CGraphHandler> m_graphHandler;
     std::unique_ptr<TabSimple::CRecordHandler> m_recordHandler;
     int32_t m_widthClass = 3;

@@ -152,6 +152,7 @@ wxBEGIN_EVENT_TABLE(CTabSimple, CWaveViewBase)
     EVT_SLIDER(XRCID("ID_VUMETER_V"), CTabSimple::OnSliderThreshold)
     EVT_SIZE(CTabSimple::OnSize)
     EVT_SIMPLE_APP_STATE(CTabSimple::OnAppState)
+    EVT_COMMAND(wxID_ANY, EVT_JOB_CANCEL, CTabSimple::OnJobCancel)
     EVT_COMMAND(wxID_ANY, EVT_RECORD_STATE, CTabSimple::OnRecordState)
     EVT_SIMPLE_RECORD_LEVELS(CTabSimple::OnRecordMonitorData)
     EVT_SIMPLE_PLAYER_LEVELS(CTabSimple::OnPlayerMonitorData)
@@ -444,7 +445,7 @@ void CTabSimple::OnBtnTransfer(wxCommandEvent& event)
 
 void CTabSimple::OnBtnCancel(wxCommandEvent&)
 {
-    m_btnCancel->Disable();
+    RestCancelButton();
     if (Progress::CProgress* sink = Progress::CProgress::Get())
         sink->Cancel();
 }

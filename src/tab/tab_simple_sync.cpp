@@ -698,9 +698,35 @@ void CTabSimple::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManage
     }
 }
 
+void CTabSimple::OnJobCancel(wxCommandEvent& event)
+{
+    m_jobCancel = event.GetInt();
+    UpdateCancelButton();
+}
+
+void CTabSimple::UpdateCancelButton()
+{
+    const bool show = m_instrumentBusy || m_jobCancel != Progress::kNoCancel;
+    const bool live = show && m_jobCancel != Progress::kCancelAsked;
+    if (!live)
+        RestCancelButton();
+    if (m_btnCancel->IsShown() != show)
+        ShowCancelButton(show);
+    m_btnCancel->Enable(live);
+}
+
+void CTabSimple::RestCancelButton()
+{
+    // A window disabled or hidden keeps no keyboard focus: the view takes it.
+    if (Progress::CProgress* sink = Progress::CProgress::Get())
+        sink->KeepFocusFrom(m_btnCancel);
+    m_btnCancel->Disable();
+}
+
 void CTabSimple::OnInstrumentReady(bool ready)
 {
-    ShowCancelButton(false);
+    m_instrumentBusy = false;
+    UpdateCancelButton();
     CProjectManager* manager = CProjectManager::Get();
     Project::CProject* project = CurrentProject();
     const bool file = manager && manager->HasProjectFile();
@@ -730,7 +756,8 @@ void CTabSimple::OnInstrumentReady(bool ready)
 
 void CTabSimple::OnInstrumentNotReady()
 {
-    ShowCancelButton(true);
+    m_instrumentBusy = true;
+    UpdateCancelButton();
     m_appState->SetInstrumentReady(false);
     m_btnTransfer->Disable();
     m_btnManage->Disable();
@@ -738,7 +765,8 @@ void CTabSimple::OnInstrumentNotReady()
 
 void CTabSimple::OnInstrumentDisconnected()
 {
-    ShowCancelButton(false);
+    m_instrumentBusy = false;
+    UpdateCancelButton();
     CProjectManager* manager = CProjectManager::Get();
     Project::CProject* project = CurrentProject();
     m_btnTransfer->SetLabel(manager && manager->HasProjectFile() ? kSave : kGenerate);

@@ -10,6 +10,7 @@
 #include <wx/arrstr.h>
 #include <wx/stattext.h>
 
+#include "framework/progress.h"
 #include "widgets/bitmap_buttons.h"
 #include "widgets/button.h"
 #include "widgets/check_combo_slider.h"
@@ -105,6 +106,8 @@ void CTabSimple::SetScaledSize(wxWindow* control, const wxSize* sizes, int index
 
 void CTabSimple::ShowCancelButton(bool show)
 {
+    if (Progress::CProgress* sink = Progress::CProgress::Get())
+        sink->KeepFocusFrom(show ? static_cast<wxWindow*>(m_btnTransfer) : m_btnCancel);
     Freeze();
     m_btnCancel->Show(show);
     m_btnCancel->Enable(show);

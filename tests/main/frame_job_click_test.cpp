@@ -313,4 +313,33 @@ TEST_F(FrameJobClick, APressLetGoBeforeTheNextReportIsOneStepWhateverItsRepeatDo
     EXPECT_FALSE(plus->IsPressed());
 }
 
+// A save's library run shows CANCEL in SAVE's place while the library is
+// made; a click on it ends the run at its next report: "Generate cancelled.",
+// the library made before stays as it was, and SAVE is back. The keys still
+// reach the window (the button clicked kept no focus as it rested): Ctrl+S
+// then saves with a library of its own.
+TEST_F(FrameJobClick, CancelTakesSavesPlaceWhileTheLibraryIsMadeAndCancelsTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    const std::string library = ReadBytes(Library());
+    wxWindow& cancel = *Control("ID_BUTTON_CANCEL");
+    wxWindow& save = *Control("ID_BUTTON_SAMPLE_TRANSFER");
+    EXPECT_FALSE(cancel.IsShown());
+    bool shownWhileMade = false;
+    ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
+                       [&](int report) {
+                           if (report != 1)
+                               return;
+                           shownWhileMade = cancel.IsShown() && cancel.IsEnabled() && !save.IsShown();
+                           ClickNow(cancel);
+                       }));
+    EXPECT_TRUE(shownWhileMade) << "CANCEL did not take SAVE's place while the library was made";
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Generate cancelled."; })) << Status();
+    EXPECT_TRUE(ReadBytes(Library()) == library) << "the library made before changed";
+    EXPECT_FALSE(cancel.IsShown());
+    EXPECT_TRUE(save.IsShown());
+    ASSERT_TRUE(SaveWithKeys()) << Describe();
+    EXPECT_FALSE(ReadBytes(Library()) == library);
+}
+
 } // namespace FrameTest
