@@ -9,13 +9,16 @@
 #include "simple_frame_fixture.h"
 
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "framework/app_state_event.h"
 #include "kestor/coderun/encode_run.h"
 #include "kestor/filestream/container_streams.h"
 #include "panel/graph/pnl_wave_graph.h"
@@ -93,6 +96,65 @@ protected:
         wxWindow* button = Control(id);
         const wxSize size = button->GetClientSize();
         return ClickAt(*button, wxPoint(size.x / 2, size.y / 2), arrived);
+    }
+
+    // The commands that start a job, each sent as its menu item or its
+    // button sends it: Save, Save As, Consolidate, the generate commands of
+    // both menus, the progress strip's generate button and the save and
+    // transfer button. A send says whether the command reached the window
+    // (a button that is not there does not).
+    struct SCommand {
+        const char* name;
+        std::function<bool()> send;
+    };
+    std::vector<SCommand> JobCommands()
+    {
+        const auto menu = [this](int id) { return [this, id] { return Send(id); }; };
+        const auto button = [this](const char* id) {
+            return [this, id] {
+                wxWindow* pressed = Frame().FindWindow(XRCID(id));
+                if (!pressed)
+                    return false;
+                wxCommandEvent click(wxEVT_BUTTON, pressed->GetId());
+                click.SetEventObject(pressed);
+                pressed->GetEventHandler()->ProcessEvent(click);
+                return true;
+            };
+        };
+        return {
+            {"Save", menu(CMainFrame::ID_SAVE)},
+            {"Save As", menu(CMainFrame::ID_SAVE_AS)},
+            {"Consolidate", menu(CMainFrame::ID_CONSOLIDATE)},
+            {"the project menu's generate and transfer", menu(XRCID("ID_PROJECT_ENCODE_AND_TRANSFER"))},
+            {"generate and transfer", menu(XRCID("ID_MENUITEM_ENCODE_AND_TRANSFER"))},
+            {"generate", menu(XRCID("ID_MENUITEM_ENCODE_ONLY"))},
+            {"the progress strip's generate button", button("ID_BUTTON_GLOBALPROGRESS_ENCODE")},
+            {"the save and transfer button", button("ID_BUTTON_SAMPLE_TRANSFER")},
+        };
+    }
+
+    // `go` done with `act` done once as the library run shows its first
+    // progress (it builds its library from the state it took, and the window
+    // takes events from then on); whether `act` was done. `go` is told
+    // whether it was done so far.
+    bool ActAtTheRunsFirstYield(const std::function<void(const std::function<bool()>& acted)>& go,
+                                const std::function<void()>& act)
+    {
+        bool done = false;
+        const auto onState = [&](CEventAppState& event) {
+            event.Skip();
+            if (!done && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
+                done = true;
+                act();
+            }
+        };
+        // The page goes with the window where `go` ends the program.
+        const wxWeakRef<CTabSimple> page(m_simple);
+        m_simple->Bind(EVT_APP_STATE, onState);
+        go([&] { return done; });
+        if (page)
+            page->Unbind(EVT_APP_STATE, onState);
+        return done;
     }
 
     // Ctrl+N, the recording imported, its loop on, and Ctrl+S: saved as

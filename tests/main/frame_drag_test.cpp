@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "file_history.h"
-#include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "keyboard/pnl_keyboard.h"
 #include "keyboard_clicks.h"
@@ -223,33 +222,9 @@ TEST_F(FrameDrag, EveryJobAndHistoryCommandDoesNothingWhileADragIsHeld)
         << Describe();
     ASSERT_EQ(CUndoHistory::Get()->GetRedoCount(), 1);
     const double loop = LoopStart();
-    const auto menu = [&](int id) { return [this, id] { return Send(id); }; };
-    const auto button = [&](const char* name) {
-        return [this, name] {
-            wxWindow* pressed = Frame().FindWindow(XRCID(name));
-            if (!pressed)
-                return false;
-            wxCommandEvent click(wxEVT_BUTTON, pressed->GetId());
-            click.SetEventObject(pressed);
-            pressed->GetEventHandler()->ProcessEvent(click);
-            return true;
-        };
-    };
-    const struct {
-        const char* name;
-        std::function<bool()> send;
-    } commands[] = {
-        {"Save", menu(CMainFrame::ID_SAVE)},
-        {"Save As", menu(CMainFrame::ID_SAVE_AS)},
-        {"Consolidate", menu(CMainFrame::ID_CONSOLIDATE)},
-        {"the project menu's generate and transfer", menu(XRCID("ID_PROJECT_ENCODE_AND_TRANSFER"))},
-        {"generate and transfer", menu(XRCID("ID_MENUITEM_ENCODE_AND_TRANSFER"))},
-        {"generate", menu(XRCID("ID_MENUITEM_ENCODE_ONLY"))},
-        {"Undo", menu(CMainFrame::ID_UNDO)},
-        {"Redo", menu(CMainFrame::ID_REDO)},
-        {"the generate button", button("ID_BUTTON_GLOBALPROGRESS_ENCODE")},
-        {"the save and transfer button", button("ID_BUTTON_SAMPLE_TRANSFER")},
-    };
+    std::vector<SCommand> commands = JobCommands();
+    commands.push_back({"Undo", [this] { return Send(CMainFrame::ID_UNDO); }});
+    commands.push_back({"Redo", [this] { return Send(CMainFrame::ID_REDO); }});
     for (const auto& command : commands) {
         SCOPED_TRACE(command.name);
         const int runs = m_runs;
@@ -591,18 +566,7 @@ protected:
     bool HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start,
                       const std::function<void()>& act)
     {
-        bool done = false;
-        const auto onState = [&](CEventAppState& event) {
-            event.Skip();
-            if (!done && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
-                done = true;
-                act();
-            }
-        };
-        m_simple->Bind(EVT_APP_STATE, onState);
-        HoldTheRunOf(start);
-        m_simple->Unbind(EVT_APP_STATE, onState);
-        return done;
+        return ActAtTheRunsFirstYield([&](const std::function<bool()>&) { HoldTheRunOf(start); }, act);
     }
     // Ctrl+S's command queued (the run then yields to the window as it
     // builds its library, the test's own loop being no yield).
@@ -1164,13 +1128,8 @@ TEST_F(FrameRunJobs, AnImportEndingAsTheLibraryIsBuiltLeavesTheRunItsYieldAndCan
         event.Skip();
         takenIn = m_encode->GetRunState();
     };
-    bool dropped = false;
     std::string saved; // the project file the save wrote before its run
-    const auto onState = [&](CEventAppState& event) {
-        event.Skip();
-        if (dropped || !event.HasPercent() || m_encode->GetRunState() != CTabEncode::kBuffering)
-            return;
-        dropped = true;
+    const auto drop = [&] {
         saved = ReadBytes(ProjectFile());
         wxArrayString files;
         files.Add(wxString::FromUTF8(take.string()));
@@ -1183,10 +1142,13 @@ TEST_F(FrameRunJobs, AnImportEndingAsTheLibraryIsBuiltLeavesTheRunItsYieldAndCan
         wxQueueEvent(&cancel, click);
     };
     cancel.Bind(wxEVT_BUTTON, onClick);
-    m_simple->Bind(EVT_APP_STATE, onState);
     const int runs = m_runs;
-    const bool ended = Press('s', [&] { return takenIn && m_encode->GetRunState() == CTabEncode::kIdle; });
-    m_simple->Unbind(EVT_APP_STATE, onState);
+    bool ended = false;
+    const bool dropped = ActAtTheRunsFirstYield(
+        [&](const std::function<bool()>&) {
+            ended = Press('s', [&] { return takenIn && m_encode->GetRunState() == CTabEncode::kIdle; });
+        },
+        drop);
     cancel.Unbind(wxEVT_BUTTON, onClick);
     ASSERT_TRUE(dropped);
     ASSERT_TRUE(ended) << Describe();

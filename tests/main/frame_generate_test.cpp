@@ -28,8 +28,6 @@
 #include "project/manager/project_manager.h"
 #include "project/param_tables.h"
 #include "project/project.h"
-#include "project/stroke.h"
-#include "project/sync_scope.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 #include "test_mounts.h"
@@ -408,21 +406,7 @@ TEST_F(FrameGenerate, AudioFilesThatCannotBeReadAreNamedWithWhyAndNothingIsGener
 // meanwhile, and no worker is left to wait for.
 TEST_F(FrameGenerate, ARunWhoseSampleCannotBeCodedEndsWithItsFailureTold)
 {
-    namespace SP = Project::StrokeParam;
-    fs::create_directories(m_scratch / "L");
-    VeskTest::WriteDecayingTone(In("L", "Long C5.wav"), 0.8, 523.25, 2.0);
-    ASSERT_TRUE(New());
-    ASSERT_TRUE(Import(In("L", "Long C5.wav")));
-    Project::CStroke* stroke = Project().GetFocusedStroke();
-    {
-        Project::CSyncScope scope(&Project());
-        for (auto [id, value] : {std::pair{SP::kLoopStart, 70000.0}, {SP::kBegin, 60000.0}, {SP::kStart, 60000.0}})
-            Project().SetStrokeParam(stroke, id, Project::ParamValue::Double(value));
-    }
-    ASSERT_EQ(stroke->GetParam(SP::kStart).GetNumber(), 60000);
-    ASSERT_EQ(stroke->GetParam(SP::kLoopStart).GetNumber(), 70000);
-    ASSERT_LT(stroke->GetParam(SP::kStartSecondary).GetNumber(), 60000);
-    m_ui.files = {Path("Long.vsmpproj")};
+    ASSERT_NO_FATAL_FAILURE(ProjectTheCoderRefuses(Path("Long.vsmpproj")));
     m_ui.messages.clear();
     ASSERT_TRUE(Press('s', [&] { return m_encode->GetRunState() != CTabEncode::kIdle || !m_ui.messages.empty(); }));
     EXPECT_TRUE(RunEnded()) << StatusText();

@@ -21,12 +21,9 @@
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "project/manager/project_manager.h"
-#include "project/sync_scope.h"
 
 namespace FrameTest {
 namespace {
-
-namespace SP = Project::StrokeParam;
 
 class FrameWaits : public FrameDrag {
 protected:
@@ -107,21 +104,12 @@ protected:
     // took, and the window takes events from then on); whether it was done.
     bool AtTheRunsFirstYield(int key, const std::function<void()>& act)
     {
-        bool done = false;
-        const auto onState = [&](CEventAppState& event) {
-            event.Skip();
-            if (!done && event.HasPercent() && m_encode->GetRunState() == CTabEncode::kBuffering) {
-                done = true;
-                act();
-            }
-        };
-        const wxWeakRef<CTabSimple> page(m_simple);
-        m_simple->Bind(EVT_APP_STATE, onState);
         const int runs = m_runs;
-        Press(key, [&] { return done || Gone() || m_runs > runs; });
-        if (page)
-            page->Unbind(EVT_APP_STATE, onState);
-        return done;
+        return ActAtTheRunsFirstYield(
+            [&](const std::function<bool()>& acted) {
+                Press(key, [&] { return acted() || Gone() || m_runs > runs; });
+            },
+            act);
     }
 
     // Ctrl+I with the recordings chosen, and `act` done once as the import
@@ -186,24 +174,58 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // A recording of 2 s in L, its sample set to BEGIN and START 60000 and
-    // LOOP START 70000, its second start left before the start: the coder
-    // refuses it. The project is to be saved as L/Long.vsmpproj.
-    void ProjectTheCoderRefuses()
+    // OPEN with the other project chosen.
+    void OpenTheOther()
     {
-        fs::create_directories(m_scratch / "L");
-        VeskTest::WriteDecayingTone(In("L", "Long C5.wav"), 0.8, 523.25, 2.0);
-        ASSERT_TRUE(New());
-        ASSERT_TRUE(Import(In("L", "Long C5.wav")));
-        Project::CStroke* stroke = Project().GetFocusedStroke();
-        {
-            Project::CSyncScope scope(&Project());
-            for (auto [id, value] :
-                 {std::pair{SP::kLoopStart, 70000.0}, {SP::kBegin, 60000.0}, {SP::kStart, 60000.0}})
-                Project().SetStrokeParam(stroke, id, Project::ParamValue::Double(value));
+        m_ui.files = {m_other};
+        Send(CMainFrame::ID_OPEN);
+    }
+    // A command that waits while the window is busy: how it is given, the
+    // command it comes again as, and where it leads once it goes on.
+    enum EOutcome { kProgramEnds, kNewProject, kOtherProject };
+    struct SWaitingCommand {
+        const char* name;
+        int id;
+        std::function<void()> give;
+        EOutcome outcome;
+    };
+    SWaitingCommand CloseButton()
+    {
+        return {"the window's close button", CMainFrame::ID_CLOSE, [this] { EXPECT_FALSE(Frame().Close()); },
+                kProgramEnds};
+    }
+    SWaitingCommand NewCommand()
+    {
+        return {"the New command", CMainFrame::ID_NEW, [this] { Send(CMainFrame::ID_NEW); }, kNewProject};
+    }
+    SWaitingCommand OpenCommand()
+    {
+        return {"OPEN", CMainFrame::ID_OPEN, [this] { OpenTheOther(); }, kOtherProject};
+    }
+    // The command went on to its end: the program ended, a new project was
+    // made, or the other project was opened.
+    bool WentOn(const SWaitingCommand& command)
+    {
+        switch (command.outcome) {
+        case kProgramEnds:
+            return WaitFor([&] { return Gone(); });
+        case kNewProject:
+            return WaitFor([&] { return Project().GetStrokeCount() == 0 && !Manager().HasProjectFile(); });
+        case kOtherProject:
+            return WaitFor([&] { return Manager().GetProjectPath() == m_other; });
         }
-        ASSERT_LT(stroke->GetParam(SP::kStartSecondary).GetNumber(), 60000);
-        m_ui.files = {In("L", "Long.vsmpproj")};
+        return false;
+    }
+    // The saved project open again for the next command: the program
+    // started again after the command ended it, or the command no longer
+    // noted.
+    void BackToTheSavedProject(const SWaitingCommand& command)
+    {
+        if (command.outcome == kProgramEnds)
+            ASSERT_NO_FATAL_FAILURE(StartAgain());
+        else
+            StopNoting();
+        ASSERT_NO_FATAL_FAILURE(OpenTheSavedProject());
     }
 
     // The commands that start a job, sent as their menus and buttons send
@@ -211,37 +233,14 @@ protected:
     // comes, the project file and the media stay as they were).
     void EachJobCommandDoesNothing()
     {
-        const auto menu = [this](int id) { return [this, id] { Send(id); }; };
-        const auto button = [](wxWindow* from) {
-            return [from] {
-                ASSERT_NE(from, nullptr);
-                wxCommandEvent click(wxEVT_BUTTON, from->GetId());
-                click.SetEventObject(from);
-                from->GetEventHandler()->ProcessEvent(click);
-            };
-        };
-        const struct {
-            const char* name;
-            std::function<void()> send;
-        } commands[] = {
-            {"Save", menu(CMainFrame::ID_SAVE)},
-            {"Save As", menu(CMainFrame::ID_SAVE_AS)},
-            {"Consolidate", menu(CMainFrame::ID_CONSOLIDATE)},
-            {"the project's generate and transfer", menu(XRCID("ID_PROJECT_ENCODE_AND_TRANSFER"))},
-            {"generate and transfer", menu(XRCID("ID_MENUITEM_ENCODE_AND_TRANSFER"))},
-            {"generate", menu(XRCID("ID_MENUITEM_ENCODE_ONLY"))},
-            {"the progress strip's generate button",
-             button(Frame().FindWindow(XRCID("ID_BUTTON_GLOBALPROGRESS_ENCODE")))},
-            {"the save and transfer button", button(Control("ID_BUTTON_SAMPLE_TRANSFER"))},
-        };
         const std::string saved = ReadBytes(ProjectFile());
-        for (const auto& command : commands) {
+        for (const SCommand& command : JobCommands()) {
             SCOPED_TRACE(command.name);
             const int runs = m_runs;
             const int state = m_encode->GetRunState();
             const size_t told = m_ui.dialogs.size() + m_ui.questions.size() + m_ui.messages.size() +
                                 m_host.questions.size() + m_host.messages.size();
-            command.send();
+            EXPECT_TRUE(command.send());
             VeskTest::PumpPendingEvents();
             EXPECT_EQ(m_runs, runs);
             EXPECT_EQ(m_encode->GetRunState(), state);
@@ -274,11 +273,7 @@ TEST_F(FrameWaits, AWindowCloseThatWaitsStaysTheOneWhateverComesAfterIt)
         const char* name;
         std::function<void()> later;
     } laters[] = {
-        {"OPEN",
-         [&] {
-             m_ui.files = {m_other};
-             Send(CMainFrame::ID_OPEN);
-         }},
+        {"OPEN", [&] { OpenTheOther(); }},
         {"a recent project",
          [&] {
              CFileHistory::Get()->AddFileToHistory(m_other);
@@ -334,23 +329,7 @@ TEST_F(FrameWaits, AWindowCloseThatWaitsStaysTheOneWhateverComesAfterIt)
 // program ends, a new project is made, the other project is opened.
 TEST_F(FrameWaits, ACommandGivenWhileAnImportRunsAloneWaitsForItsEnd)
 {
-    enum EOutcome { kProgramEnds, kNewProject, kOtherProject };
-    const struct {
-        const char* name;
-        int id; // of the command as it comes again
-        std::function<void()> give;
-        EOutcome outcome;
-    } commands[] = {
-        {"the window's close button", CMainFrame::ID_CLOSE, [&] { EXPECT_FALSE(Frame().Close()); },
-         kProgramEnds},
-        {"the New command", CMainFrame::ID_NEW, [&] { Send(CMainFrame::ID_NEW); }, kNewProject},
-        {"OPEN", CMainFrame::ID_OPEN,
-         [&] {
-             m_ui.files = {m_other};
-             Send(CMainFrame::ID_OPEN);
-         },
-         kOtherProject},
-    };
+    const SWaitingCommand commands[] = {CloseButton(), NewCommand(), OpenCommand()};
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
     const wxString project = wxString::FromUTF8(ProjectFile().string());
     for (const auto& command : commands) {
@@ -365,26 +344,10 @@ TEST_F(FrameWaits, ACommandGivenWhileAnImportRunsAloneWaitsForItsEnd)
         });
         ASSERT_TRUE(given);
         EXPECT_TRUE(waited) << "the command went on while the import runs";
-        switch (command.outcome) {
-        case kProgramEnds:
-            EXPECT_TRUE(WaitFor([&] { return Gone(); }));
-            break;
-        case kNewProject:
-            EXPECT_TRUE(
-                WaitFor([&] { return Project().GetStrokeCount() == 0 && !Manager().HasProjectFile(); }));
-            break;
-        case kOtherProject:
-            EXPECT_TRUE(WaitFor([&] { return Manager().GetProjectPath() == m_other; }));
-            break;
-        }
+        EXPECT_TRUE(WentOn(command));
         EXPECT_TRUE(CameAgainAfterTheJob());
         EXPECT_EQ(m_ui.questions.size(), asked + 1) << "the import's change was not asked about";
-        if (command.outcome == kProgramEnds) {
-            ASSERT_NO_FATAL_FAILURE(StartAgain());
-        } else {
-            StopNoting();
-        }
-        ASSERT_NO_FATAL_FAILURE(OpenTheSavedProject());
+        ASSERT_NO_FATAL_FAILURE(BackToTheSavedProject(command));
     }
 }
 
@@ -395,15 +358,7 @@ TEST_F(FrameWaits, ACommandGivenWhileAnImportRunsAloneWaitsForItsEnd)
 // the program; New makes a new project.
 TEST_F(FrameWaits, ACommandGivenWhileAProjectOpensWaitsForItsEnd)
 {
-    const struct {
-        const char* name;
-        int id; // of the command as it comes again
-        std::function<void()> give;
-        bool programEnds;
-    } commands[] = {
-        {"the window's close button", CMainFrame::ID_CLOSE, [&] { EXPECT_FALSE(Frame().Close()); }, true},
-        {"the New command", CMainFrame::ID_NEW, [&] { Send(CMainFrame::ID_NEW); }, false},
-    };
+    const SWaitingCommand commands[] = {CloseButton(), NewCommand()};
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
     for (const auto& command : commands) {
         SCOPED_TRACE(command.name);
@@ -422,22 +377,14 @@ TEST_F(FrameWaits, ACommandGivenWhileAProjectOpensWaitsForItsEnd)
         ASSERT_TRUE(given);
         EXPECT_TRUE(waited) << "the command went on while the project opens";
         EXPECT_TRUE(opened);
-        if (command.programEnds) {
-            EXPECT_TRUE(WaitFor([&] { return Gone(); }));
-        } else {
-            EXPECT_TRUE(
-                WaitFor([&] { return Project().GetStrokeCount() == 0 && !Manager().HasProjectFile(); }));
+        EXPECT_TRUE(WentOn(command));
+        if (command.outcome == kNewProject)
             EXPECT_EQ(StatusText().utf8_string(), "New project created successfully.");
-        }
         EXPECT_TRUE(CameAgainAfterTheJob());
         if (!m_arrivals.empty())
             EXPECT_EQ(m_arrivals.back().firstRecent.utf8_string(), m_other.utf8_string())
                 << "the command came before the open was told";
-        if (command.programEnds)
-            ASSERT_NO_FATAL_FAILURE(StartAgain());
-        else
-            StopNoting();
-        ASSERT_NO_FATAL_FAILURE(OpenTheSavedProject());
+        ASSERT_NO_FATAL_FAILURE(BackToTheSavedProject(command));
     }
 }
 
@@ -480,7 +427,7 @@ TEST_F(FrameWaits, TheCommandsThatStartAJobDoNothingWhileTheWindowIsBusy)
 // program ends; the earlier run's failure is no part of it.
 TEST_F(FrameWaits, ACommandThatWaitsSeesTheFailureOfItsOwnRunOnly)
 {
-    ASSERT_NO_FATAL_FAILURE(ProjectTheCoderRefuses());
+    ASSERT_NO_FATAL_FAILURE(ProjectTheCoderRefuses(In("L", "Long.vsmpproj")));
     ASSERT_TRUE(AtTheRunsFirstYield('s', [&] { Send(CMainFrame::ID_NEW); }));
     ASSERT_TRUE(RunEnded());
     ASSERT_TRUE(WaitFor([&] { return Project().GetStrokeCount() == 0 && !Manager().HasProjectFile(); }))
@@ -536,7 +483,7 @@ TEST_F(FrameWaitsFailedRun, AWindowCloseWhoseRunFailsGoesNoFurtherOnEveryRoad)
          missing},
         {"the close waits for the save's run, which the coder refuses",
          [&] {
-             ASSERT_NO_FATAL_FAILURE(ProjectTheCoderRefuses());
+             ASSERT_NO_FATAL_FAILURE(ProjectTheCoderRefuses(In("L", "Long.vsmpproj")));
              ASSERT_TRUE(AtTheRunsFirstYield('s', [&] { EXPECT_FALSE(Frame().Close()); }));
              ASSERT_TRUE(RunEnded());
          },

@@ -8,15 +8,19 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app_settings.h"
 #include "chosen_files.h"
+#include "demo_recordings.h"
 #include "display_input.h"
 #include "frame_fixture.h"
 #include "main_frame.h"
 #include "panel/config_settings.h"
 #include "project/param_tables.h"
 #include "project/project.h"
+#include "project/stroke.h"
+#include "project/sync_scope.h"
 #include "tab/tab_encode.h"
 #include "tab/tab_simple.h"
 
@@ -96,6 +100,31 @@ protected:
         return Generated([&](const std::function<bool()>& arrived) {
             return Press(key, [&] { return arrived() || m_ui.messages.size() > boxes; });
         });
+    }
+
+    // Ctrl+N and a recording of 2 s imported from L (L/Long C5.wav), its
+    // sample set through the project to BEGIN and START 60000 and LOOP
+    // START 70000, its second start left where the import put it, before the
+    // start: the coder refuses the sample. The project is to be saved at
+    // the path given (the file chooser's answer).
+    void ProjectTheCoderRefuses(const wxString& saveAs)
+    {
+        namespace SP = Project::StrokeParam;
+        fs::create_directories(m_scratch / "L");
+        VeskTest::WriteDecayingTone(In("L", "Long C5.wav"), 0.8, 523.25, 2.0);
+        ASSERT_TRUE(New());
+        ASSERT_TRUE(Import(In("L", "Long C5.wav")));
+        Project::CStroke* stroke = Project().GetFocusedStroke();
+        {
+            Project::CSyncScope scope(&Project());
+            for (auto [id, value] :
+                 {std::pair{SP::kLoopStart, 70000.0}, {SP::kBegin, 60000.0}, {SP::kStart, 60000.0}})
+                Project().SetStrokeParam(stroke, id, Project::ParamValue::Double(value));
+        }
+        ASSERT_EQ(stroke->GetParam(SP::kStart).GetNumber(), 60000);
+        ASSERT_EQ(stroke->GetParam(SP::kLoopStart).GetNumber(), 70000);
+        ASSERT_LT(stroke->GetParam(SP::kStartSecondary).GetNumber(), 60000);
+        m_ui.files = {saveAs};
     }
 
     CTabSimple* m_simple = nullptr;
