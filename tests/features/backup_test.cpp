@@ -114,6 +114,24 @@ protected:
         ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
         ExpectRestored(instrument, archive, before);
     }
+    // An instrument of model 46 filled by the simulator, every partition
+    // matched by name (dated, its names unique), connected and read.
+    VeskSim::SInstrument ConnectMatchedByName()
+    {
+        VeskSim::SInstrumentSpec spec;
+        spec.productId = 46;
+        const VeskSim::SInstrument instrument =
+            Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
+                VeskSim::Populate(*i.flash, 46, {});
+                for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
+                    VeskSim::SetFlagByte(p, 9, true);
+                    VeskSim::SetFlagByte(p, 7, false);
+                }
+            });
+        EXPECT_EQ(0u, manager->RefreshAll());
+        Settle();
+        return instrument;
+    }
     // Programs of those names in the second bank from that slot on, each a
     // copy of the first program with a byte of its own.
     void AddPrograms(const VeskSim::SInstrument& instrument, std::initializer_list<const char*> names,
@@ -615,19 +633,9 @@ TEST_F(BackupTest, AnArchiveWithoutPartitionFoldersRestoresNothingAndNamesItsFil
 // cancelled, and the file manager found busy.
 TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
 {
-    VeskSim::SInstrumentSpec spec;
-    spec.productId = 46;
     // Every partition matched by name, so that an archive of this instrument
     // has nothing to change.
-    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
-        VeskSim::Populate(*i.flash, 46, {});
-        for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
-            VeskSim::SetFlagByte(p, 9, true);
-            VeskSim::SetFlagByte(p, 7, false);
-        }
-    });
-    ASSERT_EQ(0u, manager->RefreshAll());
-    Settle();
+    const VeskSim::SInstrument instrument = ConnectMatchedByName();
     const wxString good = ArchivePath();
     RunBackup(good);
     ASSERT_EQ("Backup completed successfully.", LastStatus()) << ErrorsText();
@@ -716,17 +724,7 @@ TEST_F(BackupTest, EveryEndOfARestoreLeavesTheInstrumentReady)
 // gives back the archive.
 TEST_F(BackupTest, ARestoreIsCompleteOnlyWithEveryFileWritten)
 {
-    VeskSim::SInstrumentSpec spec;
-    spec.productId = 46;
-    const VeskSim::SInstrument instrument = Connect(spec, [](VeskSim::SInstrument& i, VeskSim::CSimDevice&) {
-        VeskSim::Populate(*i.flash, 46, {});
-        for (VeskSim::SSimPartition& p : i.flash->Partitions()) {
-            VeskSim::SetFlagByte(p, 9, true);
-            VeskSim::SetFlagByte(p, 7, false);
-        }
-    });
-    ASSERT_EQ(0u, manager->RefreshAll());
-    Settle();
+    const VeskSim::SInstrument instrument = ConnectMatchedByName();
     const FlashSnapshot archived = Snapshot(instrument);
     std::vector<VeskSim::SSimPartition> original;
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) { original = instrument.flash->Partitions(); });
