@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <array>
+
 #include "../project/project_fixture.h"
 #include "project/file/project_file.h"
 #include "test_mounts.h"
@@ -972,74 +974,57 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
     const double pitched = 19417.06952226162;
     const double pitchedStop = 15694 + pitched;
     const double roundingUp = 2000.0000006 + 1000.0000006;
+    // The positions after the open (-1: the value as the file holds it).
+    using SAfter = std::array<double, 7>;
+    static constexpr SAfter kAsTheFileHolds = {-1, -1, -1, -1, -1, -1, -1};
     struct SRow {
         const char* what;
         SPointers written;
-        // -1: the value as the file holds it.
-        double after[7];
-        const char* warning; // null: none
+        SAfter after = kAsTheFileHolds;
+        const char* warning = nullptr; // none
     } const rows[] = {
-        {"in order", {{0, 1000, 1500, 2000, 500, 3000, 4000}, true}, {-1, -1, -1, -1, -1, -1, -1}, nullptr},
+        {"in order", {{0, 1000, 1500, 2000, 500, 3000, 4000}, true}},
         {"a loop of whole periods ending at the stop",
-         {{0, 0, 7847, 15694, pitched, pitchedStop, 36000}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+         {{0, 0, 7847, 15694, pitched, pitchedStop, 36000}, true}},
         {"a loop start and length that both round up",
-         {{0, 0, 1000, 2000.0000006, 1000.0000006, roundingUp, 4000}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+         {{0, 0, 1000, 2000.0000006, 1000.0000006, roundingUp, 4000}, true}},
         {"a loop ending at the stop at the end",
-         {{0, 0, 7847, 15694, pitched, pitchedStop, pitchedStop}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+         {{0, 0, 7847, 15694, pitched, pitchedStop, pitchedStop}, true}},
         {"the least second start after a start between frames",
-         {{0, 1000.1234567, 1000.1234567 + 92, 2000, 500, 3000, 4000}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+         {{0, 1000.1234567, 1000.1234567 + 92, 2000, 500, 3000, 4000}, true}},
         {"a second start too close",
          {{0, 1000, 1050, 2000, 500, 3000, 4000}, true},
-         {0, 1000, 1092, 2000, 500, 3000, 4000},
-         nullptr},
+         {0, 1000, 1092, 2000, 500, 3000, 4000}},
         // 91.99 frames at 44.1 kHz are 73 at the coder's 35002 Hz: the
         // library holds it.
         {"a second start a hundredth nearer than its distance",
-         {{0, 1000, 1091.99, 2000, 500, 3000, 4000}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+         {{0, 1000, 1091.99, 2000, 500, 3000, 4000}, true}},
         {"a loop start too close for half way",
          {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
-         {0, 1000, 1092, 1100, 500, 3000, 4000},
-         nullptr},
+         {0, 1000, 1092, 1100, 500, 3000, 4000}},
         {"a loop past the stop",
          {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true},
-         {0, 1000, 1500, 2000, 1500, 3500, 4000},
-         nullptr},
+         {0, 1000, 1500, 2000, 1500, 3500, 4000}},
         {"a loop a hundredth past the stop",
          {{0, 1000, 1500, 2000, 1000.01, 3000, 4000}, true},
-         {0, 1000, 1500, 2000, 1000.01, 3000.01, 4000},
-         nullptr},
+         {0, 1000, 1500, 2000, 1000.01, 3000.01, 4000}},
         {"a begin after the start",
          {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
+         kAsTheFileHolds,
          "Found Bad Sample Pointers in Project [begin > start - root key 60  [tot:1]]"},
         // The secondary start's lowest place lies past END: the correction
         // would carry the loop and STOP past END with it.
         {"END closer to the start than a second start may be",
          {{0, 1000, 1050, 1050, 0, 1050, 1050}, false},
-         {-1, -1, -1, -1, -1, -1, -1},
+         kAsTheFileHolds,
          "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},
         // What the fit leaves of a looped sample whose file ends there: the
         // coder takes a second start at the start of an empty loop.
         {"END closer to the start, the empty loop starting at the second start",
-         {{0, 1000, 1050, 1050, 0, 1050, 1050}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+         {{0, 1000, 1050, 1050, 0, 1050, 1050}, true}},
         // What a file that ends before the sample begins leaves: told by the
         // fit and the generate, no damage of the project file.
-        {"a sample that plays nothing",
-         {{1050, 1050, 1050, 1050, 0, 1050, 1050}, true},
-         {-1, -1, -1, -1, -1, -1, -1},
-         nullptr},
+        {"a sample that plays nothing", {{1050, 1050, 1050, 1050, 0, 1050, 1050}, true}},
     };
     const fs::path file = dir / "projects" / "P.vsmpproj";
     for (const SRow& r : rows) {
