@@ -195,34 +195,31 @@ TEST(EncodeRun, ARunStartedAgainNamesNoStrokeOfTheRunBefore)
     const fs::path path = dir / "again.vsmp3";
     CTestRun run({3, 0, 2, 12}, Wx(path));
     run.SetThreadCount(1);
+    // The run started on those inputs and run to its end: refused, it names
+    // the stroke of its own inputs; ending whole, it names none.
+    const auto runRefusing = [&](int refused, CStrokeInputList& inputs) {
+        run.results.clear();
+        inputsRefusing(refused, inputs);
+        ASSERT_EQ(run.Start(in, inputs), 0);
+        ASSERT_TRUE(RunToEnd(run, refused >= 0));
+        ASSERT_EQ(run.results, std::vector<int>{refused >= 0 ? 9 : 0});
+        ASSERT_EQ(run.GetFailedStroke(),
+                  refused >= 0 ? strokes[static_cast<std::size_t>(refused)].info.m_id : -1);
+    };
     CStrokeInputList first;
-    inputsRefusing(1, first);
-    ASSERT_EQ(run.Start(in, first), 0);
-    ASSERT_TRUE(RunToEnd(run, true));
-    ASSERT_EQ(run.results, std::vector<int>{9});
-    ASSERT_EQ(run.GetFailedStroke(), strokes[1].info.m_id);
+    ASSERT_NO_FATAL_FAILURE(runRefusing(1, first));
 
     CStrokeInputList one;
     one.AddBorrowed(first[0].info, first[0].stream);
     EXPECT_EQ(run.Start(in, one), 1);
     EXPECT_EQ(run.GetFailedStroke(), -1);
 
-    run.results.clear();
     CStrokeInputList whole;
-    inputsRefusing(-1, whole);
-    ASSERT_EQ(run.Start(in, whole), 0);
-    ASSERT_TRUE(RunToEnd(run));
-    EXPECT_EQ(run.results, std::vector<int>{0});
-    EXPECT_EQ(run.GetFailedStroke(), -1);
+    ASSERT_NO_FATAL_FAILURE(runRefusing(-1, whole));
     EXPECT_TRUE(fs::exists(path));
 
-    run.results.clear();
     CStrokeInputList third;
-    inputsRefusing(2, third);
-    ASSERT_EQ(run.Start(in, third), 0);
-    ASSERT_TRUE(RunToEnd(run, true));
-    EXPECT_EQ(run.results, std::vector<int>{9});
-    EXPECT_EQ(run.GetFailedStroke(), strokes[2].info.m_id);
+    ASSERT_NO_FATAL_FAILURE(runRefusing(2, third));
 }
 
 // The workers write the stroke sections themselves, in the file's order:
