@@ -29,16 +29,27 @@ void CPressCapture::Take(const wxMouseEvent& press)
         TakeForGesture();
 }
 
+CPressCapture* CPressCapture::s_holder = nullptr;
+
 void CPressCapture::TakeForGesture()
 {
     if (!m_window->HasCapture())
         m_window->CaptureMouse();
+    s_holder = this;
 }
 
 void CPressCapture::Release()
 {
+    if (s_holder == this)
+        s_holder = nullptr;
     if (m_window->HasCapture())
         m_window->ReleaseMouse();
+}
+
+void CPressCapture::GiveBackForJob()
+{
+    if (s_holder)
+        s_holder->Release();
 }
 
 bool CPressCapture::Holds() const

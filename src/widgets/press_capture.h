@@ -13,15 +13,20 @@
 // ends where the release shows: on the window, or at the first motion or leave
 // with no button held.
 //
-// A press the window handles late (a job kept the program from the display's
-// events, and lets them through at once as it reports its progress) may come
-// after the hand let go: its release, and the clicks made after it elsewhere,
-// wait behind it. Taking the mouse then would send those later clicks to this
-// window, and the window would take the next click anywhere as its own. Such
-// a press takes nothing: its release comes to the window all the same, and a
-// button that repeats while held does not repeat for it. A press the display
-// made carries the display's time; one the program raises itself carries none
-// and is taken as it comes. GUI thread only.
+// While the window holds the mouse, the display sends it every click, made
+// anywhere. A job that works on the GUI thread takes the display's events
+// only at its reports, so a hold must not last while it works: the clicks
+// made meanwhile elsewhere would all come to the holder, and it would take
+// the next click anywhere as its own.
+// - A press handled late (the job lets the events through at once at its
+//   report) may come after the hand let go: its release, and the clicks made
+//   after it, wait behind it. Such a press takes nothing; a button that
+//   repeats while held does not repeat for it.
+// - A press still held as the job goes back to work gives the mouse back
+//   (GiveBackForJob). Its gesture goes on: the display's own hold of a
+//   pressed button brings its window the release all the same.
+// A press the display made carries the display's time; one the program
+// raises itself carries none and is taken as it comes. GUI thread only.
 #pragma once
 
 class wxMouseEvent;
@@ -51,9 +56,15 @@ public:
     // Whether the event shows that the gesture's button was let go where the
     // window did not see it: a motion or a leave with no mouse button held.
     static bool ReleasedUnseen(const wxMouseEvent& event);
+    // A job goes (back) to work without taking the display's events: the
+    // window that holds the mouse for a press gives it back, its gesture
+    // going on.
+    static void GiveBackForJob();
 
 private:
     wxWindow* m_window;
+    // The one that holds the mouse now, if any.
+    static CPressCapture* s_holder;
     // The button of the last press taken that came from the display, or 0.
     int m_displayButton = 0;
 };

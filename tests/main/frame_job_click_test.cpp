@@ -282,17 +282,22 @@ TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
 
 INSTANTIATE_TEST_SUITE_P(EveryJob, FrameJobClicks, ::testing::Range(0, 5));
 
-// A press made at one report of a save's run and let go before the next:
-// the program takes the release only at the next report, when TUNE +'s
-// repeat has come due meanwhile. The repeat makes no step for a release
-// already made: the click is one step.
-TEST_F(FrameJobClick, APressLetGoBeforeTheNextReportIsOneStepWhateverItsRepeatDoes)
+// A press made at one report of a save's run and let go before the next,
+// a click on LEVEL + and one on NEW made before the next too: the program
+// takes them only at that report, when TUNE +'s repeat has come due
+// meanwhile. The press held as the run went back to work kept no hold of
+// the mouse, so the clicks made meanwhile went where they were made; the
+// repeat makes no step for a release already made. TUNE and LEVEL step
+// once, and NEW comes after the run.
+TEST_F(FrameJobClick, APressLetGoBetweenReportsIsOneStepAndTheClicksAfterItAreTheirOwn)
 {
     ASSERT_NO_FATAL_FAILURE(ChangedProject());
     m_sampleId = Sample().GetGlobalId();
-    const double tune = Shown().tune;
+    const SShown before = Shown();
     auto* plus = dynamic_cast<CWidgetBase*>(&Plus("ID_SPIN_SIMPLE_DETUNE"));
     ASSERT_NE(plus, nullptr);
+    const size_t asked = m_ui.questions.size();
+    m_ui.answers.push_back(EAnswer::kCancel);
     bool dueWhileHeld = false;
     ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
                        [&](int report) {
@@ -302,13 +307,18 @@ TEST_F(FrameJobClick, APressLetGoBeforeTheNextReportIsOneStepWhateverItsRepeatDo
                            } else if (report == 2) {
                                dueWhileHeld = plus->IsPressed() && plus->GetRepeatTimer().IsRunning();
                                m_display->MouseUp();
+                               ClickNow(Plus("ID_SPIN_SAMPLE_GAIN"));
+                               ClickNow(NewButton());
                                // The repeat comes due before the release is taken.
                                wxTimerEvent due(const_cast<wxTimer&>(plus->GetRepeatTimer()));
                                plus->GetEventHandler()->ProcessEvent(due);
                            }
                        }));
     EXPECT_TRUE(dueWhileHeld) << "the press was not held at the second report";
-    EXPECT_EQ(Shown().tune, tune + 1);
+    EXPECT_TRUE(WaitFor([&] { return m_ui.questions.size() == asked + 1; }))
+        << "NEW did not come after the run";
+    EXPECT_EQ(Shown().tune, before.tune + 1);
+    EXPECT_EQ(Shown().level, before.level + 0.5);
     EXPECT_FALSE(plus->GetRepeatTimer().IsRunning());
     EXPECT_FALSE(plus->IsPressed());
 }
