@@ -14,7 +14,6 @@
 #include "app_state_event.h"
 #include "kestor/base/constants.h"
 #include "kestor/ui/widgets.h"
-#include "widgets/press_capture.h"
 #include "widgets/progress.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, CPnlCustomBase);
@@ -181,8 +180,6 @@ void CProgress::ShowPercent(int percent)
     if (m_blockHolds > 0 && !m_disabler)
         m_disabler = std::make_unique<wxWindowDisabler>();
     wxYieldIfNeeded();
-    // The job goes back to work, taking no events until its next report.
-    CPressCapture::GiveBackForJob();
 }
 
 void CProgress::SetState(int state, const wxString& text, int percent)
@@ -287,8 +284,6 @@ void CProgress::HoldYield(bool blockInput)
     ++m_yieldHolds;
     if (m_panel)
         m_panel->SetYield(true);
-    // The job works, taking the display's events only at its reports.
-    CPressCapture::GiveBackForJob();
 }
 
 void CProgress::ReleaseYield(bool blockInput)

@@ -138,10 +138,7 @@ public:
     // back nothing.
 
     // Yielding: the toolkit processes pending events at every percent
-    // update while any job holds a scope. As a job begins so and after
-    // each report, no window keeps the mouse held
-    // (CPressCapture::GiveBackForJob): the job works on without taking the
-    // display's events. With blockInput, the program's
+    // update while any job holds a scope. With blockInput, the program's
     // windows take no input while the toolkit runs for as long as any
     // blocking scope lives: they are disabled when the toolkit first runs,
     // and enabled again when the last blocking scope ends (a job that never

@@ -25,31 +25,20 @@ void CPressCapture::Take(const wxMouseEvent& press)
     if (!press.ButtonDown() && !press.ButtonDClick())
         return;
     m_displayButton = DisplayButton(press);
-    if (!LetGo())
+    if (m_displayButton == 0)
         TakeForGesture();
 }
-
-CPressCapture* CPressCapture::s_holder = nullptr;
 
 void CPressCapture::TakeForGesture()
 {
     if (!m_window->HasCapture())
         m_window->CaptureMouse();
-    s_holder = this;
 }
 
 void CPressCapture::Release()
 {
-    if (s_holder == this)
-        s_holder = nullptr;
     if (m_window->HasCapture())
         m_window->ReleaseMouse();
-}
-
-void CPressCapture::GiveBackForJob()
-{
-    if (s_holder)
-        s_holder->Release();
 }
 
 bool CPressCapture::Holds() const

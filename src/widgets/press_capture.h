@@ -13,20 +13,18 @@
 // ends where the release shows: on the window, or at the first motion or leave
 // with no button held.
 //
-// While the window holds the mouse, the display sends it every click, made
-// anywhere. A job that works on the GUI thread takes the display's events
-// only at its reports, so a hold must not last while it works: the clicks
-// made meanwhile elsewhere would all come to the holder, and it would take
-// the next click anywhere as its own.
-// - A press handled late (the job lets the events through at once at its
-//   report) may come after the hand let go: its release, and the clicks made
-//   after it, wait behind it. Such a press takes nothing; a button that
-//   repeats while held does not repeat for it.
-// - A press still held as the job goes back to work gives the mouse back
-//   (GiveBackForJob). Its gesture goes on: the display's own hold of a
-//   pressed button brings its window the release all the same.
-// A press the display made carries the display's time; one the program
-// raises itself carries none and is taken as it comes. GUI thread only.
+// A press the display made (it carries the display's time) is held by the
+// display itself for the window that got it, until its release: the display
+// sends that window the motions and the release, wherever the pointer goes,
+// and lets go at the release however busy the program is. The window takes
+// no hold of its own for it. A hold of the program's lasts until the program
+// handles the release, and a job that works on the GUI thread takes the
+// display's events only at its reports: the display would send every click
+// made meanwhile, anywhere, to the holder, which would take the next click
+// as its own. A press handled late may also come after the hand let go
+// (LetGo): a button that repeats while held does not repeat for it. A press
+// the program raises itself carries no time, and the window takes the mouse
+// for it. GUI thread only.
 #pragma once
 
 class wxMouseEvent;
@@ -40,8 +38,9 @@ public:
     CPressCapture& operator=(const CPressCapture&) = delete;
 
     // Takes the mouse for a press the window saw: a button down or a double
-    // click delivered to it, unless the display's button was let go already.
-    // Any other event (an enter with the button held among them) takes nothing.
+    // click delivered to it that the program raised (the display holds its
+    // own presses). Any other event (an enter with the button held among
+    // them) takes nothing.
     void Take(const wxMouseEvent& press);
     // Takes the mouse for a gesture the window sees with the button held (a
     // drag of its rows that it refuses, for one): its release comes to it.
@@ -56,15 +55,9 @@ public:
     // Whether the event shows that the gesture's button was let go where the
     // window did not see it: a motion or a leave with no mouse button held.
     static bool ReleasedUnseen(const wxMouseEvent& event);
-    // A job goes (back) to work without taking the display's events: the
-    // window that holds the mouse for a press gives it back, its gesture
-    // going on.
-    static void GiveBackForJob();
 
 private:
     wxWindow* m_window;
-    // The one that holds the mouse now, if any.
-    static CPressCapture* s_holder;
     // The button of the last press taken that came from the display, or 0.
     int m_displayButton = 0;
 };

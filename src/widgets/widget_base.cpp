@@ -286,7 +286,9 @@ void CWidgetBase::OnMouse(wxMouseEvent& event)
 
     if (type == wxEVT_ENTER_WINDOW) {
         OnEnter();
-        if (!HasCapture()) {
+        // A press goes on while its button is held (the display holds the
+        // mouse for one it made): it left the widget and came back.
+        if (!HasCapture() && !(m_pressed && event.ButtonIsDown(wxMOUSE_BTN_ANY))) {
             m_hover = true;
             m_pressed = false;
         }

@@ -1,9 +1,11 @@
 // The mouse of the test's own display over the drawn keyboard and the
 // waveform of the main window, over a project of three samples. A press made
-// on a panel holds the mouse until its release and the gesture does what it
-// did (a rubber band over the keys selects the zone it crosses, a zone
-// dragged by its root key is copied when Alt comes down during the drag, a
-// drag on the waveform pans it). A press made
+// on a panel is held for it by the display until its release, wherever the
+// pointer goes (the program takes no hold of its own, which would outlast a
+// release it has not handled yet), and the gesture does what it did (a
+// rubber band over the keys selects the zone it crosses, a zone dragged by
+// its root key is copied when Alt comes down during the drag, a drag on the
+// waveform pans it, let go outside the window too). A press made
 // elsewhere takes no mouse: when it comes in with the button held, the band
 // runs without it and ends with its release over the keyboard; when its
 // release went to the window manager's grab (a press on the desktop or on the
@@ -26,6 +28,8 @@
 #include "project/manager/undo_history.h"
 #include "project/project.h"
 #include "tab/tab_simple.h"
+#include "widgets/spin_ctrl_custom.h"
+#include "widgets/widget_base.h"
 
 namespace FrameTest {
 namespace {
@@ -124,21 +128,21 @@ protected:
     CTabSimple* m_page = nullptr;
 };
 
-// A press on the keyboard holds the mouse until its release: the band it
+// A press on the keyboard is the keyboard's until its release: the band it
 // draws selects the zone it crosses, and a zone dragged by its root key is
 // copied to the key it is let go on when Alt comes down during the drag (the
 // window tells the keyboard of the key with a motion that carries the button
-// as it is). A press on the waveform holds the mouse while it pans it.
-TEST_F(FramePointer, APressOnAPanelHoldsTheMouseUntilItsRelease)
+// as it is). A press on the waveform pans it, and its release outside the
+// window ends the pan. The program holds the mouse for none of them.
+TEST_F(FramePointer, APressOnAPanelIsItsUntilItsRelease)
 {
     ASSERT_EQ(Selected(), std::vector<int>{60});
     PointAt(Keyboard(), KeyPoint(53));
     Button(true);
     ASSERT_TRUE(WaitFor([&] { return Keyboard().IsDragging(); }));
-    EXPECT_EQ(wxWindow::GetCapture(), &Keyboard());
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
     Slide(Keyboard(), KeyPoint(53), BandPoint(57));
     ASSERT_TRUE(WaitFor([&] { return BandShown(); }));
-    EXPECT_EQ(wxWindow::GetCapture(), &Keyboard());
     Button(false);
     EXPECT_TRUE(WaitFor([&] { return wxWindow::GetCapture() == nullptr && !Keyboard().IsDragging(); }));
     EXPECT_TRUE(WaitFor([&] { return Selected() == std::vector<int>{55}; }))
@@ -154,7 +158,6 @@ TEST_F(FramePointer, APressOnAPanelHoldsTheMouseUntilItsRelease)
         VeskTest::CHeldKeys alt(CModifierKeys::ALT);
         EXPECT_TRUE(WaitFor([&] { return Keyboard().GetFeedback().previewOp == Kbd::kOpCopy; }));
         EXPECT_TRUE(Keyboard().IsDragging());
-        EXPECT_EQ(wxWindow::GetCapture(), &Keyboard());
         Button(false);
         EXPECT_TRUE(WaitFor([&] { return Project().GetZoneByRootKey(57) != nullptr; }));
     }
@@ -167,14 +170,63 @@ TEST_F(FramePointer, APressOnAPanelHoldsTheMouseUntilItsRelease)
     PointAt(Plot(), middle);
     Button(true);
     ASSERT_TRUE(WaitFor([&] { return Plot().GetDragMode() == CPnlWavePlot::DRAG_SCROLL; }));
-    EXPECT_EQ(wxWindow::GetCapture(), &Plot());
-    Slide(Plot(), middle, middle - wxPoint(200, 0));
+    // To the left, and on down out of the window, where the button is let go.
+    const wxPoint left = middle - wxPoint(200, 0);
+    const wxPoint below = Plot().ScreenToClient(
+        wxPoint(Plot().ClientToScreen(left).x, Frame().GetScreenRect().GetBottom() + 40));
+    Slide(Plot(), middle, left);
+    Slide(Plot(), left, below);
+    ASSERT_EQ(wxGetMousePosition(), Plot().ClientToScreen(below));
+    EXPECT_TRUE(Plot().IsDragging());
     Button(false);
     EXPECT_TRUE(WaitFor([&] { return wxWindow::GetCapture() == nullptr && !Plot().IsDragging(); }));
     int pannedStart = 0, pannedEnd = 0;
     Plot().GetVisibleRange(pannedStart, pannedEnd);
     EXPECT_GT(pannedStart, start);
     Quit();
+}
+
+// A press on TUNE + that slides off the button and back before its release
+// is one click (the press goes on while its button is held), and so is one
+// let go off the button.
+TEST_F(FramePointer, APressSlidOffAButtonIsOneClickWhereverItIsLetGo)
+{
+    auto* tune = dynamic_cast<CSpinCtrlCustom*>(Control("ID_SPIN_SIMPLE_DETUNE"));
+    ASSERT_NE(tune, nullptr);
+    CWidgetBase& plus = *tune->GetPlusSegment();
+    const wxPoint centre(plus.GetClientSize().x / 2, plus.GetClientSize().y / 2);
+    const wxPoint off(centre.x, -30);
+    int enters = 0;
+    const auto entered = [&](wxMouseEvent& event) {
+        ++enters;
+        event.Skip();
+    };
+    plus.Bind(wxEVT_ENTER_WINDOW, entered);
+    for (bool back : {true, false}) {
+        SCOPED_TRACE(back ? "back on the button" : "off the button");
+        const double before =
+            Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber();
+        PointAt(plus, centre);
+        Button(true);
+        ASSERT_TRUE(WaitFor([&] { return plus.IsPressed(); }));
+        Slide(plus, centre, off);
+        ASSERT_TRUE(WaitFor([&] { return !plus.IsHovered(); }));
+        if (back) {
+            const int before = enters;
+            Slide(plus, off, centre);
+            ASSERT_TRUE(WaitFor([&] { return enters > before; }));
+        }
+        Button(false);
+        EXPECT_TRUE(WaitFor([&] {
+            return Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber() ==
+                   before + 1;
+        }));
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber(),
+                  before + 1);
+        EXPECT_FALSE(plus.IsPressed());
+    }
+    plus.Unbind(wxEVT_ENTER_WINDOW, entered);
 }
 
 // A press made outside the window that comes in over the keyboard with the
