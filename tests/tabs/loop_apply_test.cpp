@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "project/manager/project_manager.h"
 #include "widgets/spin_ctrl.h"
 
 namespace TabTest {
@@ -273,6 +274,28 @@ TEST_F(LoopApply, CancelPutsEverySampleBack)
     EXPECT_EQ(50, percents.back());
     EXPECT_TRUE(m_ui.messages.empty());
     EXPECT_TRUE(m_ui.enables.size() >= 2 && m_ui.enables.back()) << "the controls work again";
+}
+
+// The window is busy from the run's first report, when it first takes
+// events: a command clicked then (a new project, an open) waits for the
+// run instead of replacing the project it works on.
+TEST_F(LoopApply, TheWindowIsBusyFromTheRunsFirstReport)
+{
+    for (int key : {60, 62})
+        Add(key, 44100, 1.0);
+    Project::CStroke* s = Add(72, kInstrumentRate, 2.0);
+    LongLoop(s, 10000, 5000);
+    Focus(s);
+    std::vector<bool> busy;
+    m_log.onReport = [&](const SReport& report) {
+        if (report.percent >= 0)
+            busy.push_back(Manager().Busy().IsBusy());
+    };
+    EXPECT_EQ(1, Apply());
+    m_log.onReport = nullptr;
+    ASSERT_FALSE(busy.empty());
+    EXPECT_TRUE(std::all_of(busy.begin(), busy.end(), [](bool b) { return b; }));
+    EXPECT_FALSE(Manager().Busy().IsBusy());
 }
 
 TEST_F(LoopApply, OneSampleAloneChangesNothingAndWithoutAFocusNothingRuns)
