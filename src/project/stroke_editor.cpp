@@ -24,9 +24,7 @@ CStrokeEditor::~CStrokeEditor()
 {
     // The lock goes first (its deferred clamps may change positions), then the scope.
     if (m_stroke)
-        m_stroke->UnlockEdit(m_project
-                                 ? m_project->GetSecondaryStartDistance(*m_stroke)
-                                 : CStroke::SecondaryStartDistance(m_fileRate, m_stroke->HasShortLoop()));
+        m_stroke->UnlockEdit(Distance());
     m_scope.reset();
 }
 
@@ -42,8 +40,13 @@ ParamSetResult CStrokeEditor::SetParam(int id, const ParamValue& value)
     if (m_project)
         return m_project->SetStrokeParam(m_stroke, id, value);
     // Stored under the lock: the clamps wait for the release.
-    return m_stroke->SetParam(id, value,
-                              CStroke::SecondaryStartDistance(m_fileRate, m_stroke->HasShortLoop()));
+    return m_stroke->SetParam(id, value, Distance());
+}
+
+double CStrokeEditor::Distance() const
+{
+    return m_project ? m_project->GetSecondaryStartDistance(*m_stroke)
+                     : CStroke::SecondaryStartDistance(m_fileRate, m_stroke->HasShortLoop());
 }
 
 } // namespace Project

@@ -31,6 +31,8 @@ public:
     ParamSetResult SetParam(int id, const ParamValue& value);
 
 private:
+    // How far the clamps keep the secondary start after the start.
+    double Distance() const;
     std::unique_ptr<CSyncScope> m_scope;
     CProject* m_project = nullptr;
     CStroke* m_stroke;

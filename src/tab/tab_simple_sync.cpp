@@ -707,12 +707,12 @@ void CTabSimple::OnJobCancel(wxCommandEvent& event)
 void CTabSimple::UpdateCancelButton()
 {
     const bool show = m_instrumentBusy || m_jobCancel != Progress::kNoCancel;
-    const bool live = show && m_jobCancel != Progress::kCancelAsked;
-    if (!live)
-        RestCancelButton();
     if (m_btnCancel->IsShown() != show)
         ShowCancelButton(show);
-    m_btnCancel->Enable(live);
+    else
+        m_btnCancel->Enable(show);
+    if (show && m_jobCancel == Progress::kCancelAsked)
+        RestCancelButton();
 }
 
 void CTabSimple::RestCancelButton()

@@ -17,7 +17,6 @@
 
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
-#include "kestor/product/note_names.h"
 #include "project/manager/busy_state.h"
 #include "project/manager/project_manager.h"
 #include "tab/loop_edit.h"

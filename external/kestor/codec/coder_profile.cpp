@@ -27,12 +27,12 @@ double CodedFrame(double sourceFrames, double sourceRate, double shortLoopFrames
     // As the resampler converts: source frames per coded frame, 1 without a rate.
     const double d = ShortLoopTunedRate(sourceRate, CODED_RATE, shortLoopFrames);
     const double ratio = sourceRate > 0 && d > 0 && std::isfinite(sourceRate / d) ? sourceRate / d : 1.0;
-    return std::round(ratio == 1.0 ? sourceFrames : sourceFrames / ratio);
+    return std::round(sourceFrames / ratio);
 }
 
 bool TakesSecondStart(double codedFrames)
 {
-    if (!(codedFrames == codedFrames))
+    if (std::isnan(codedFrames))
         return false;
     // Far past every least segment, or before the start.
     const auto frames = static_cast<std::int64_t>(std::clamp(codedFrames, -1.0, 2147483647.0));

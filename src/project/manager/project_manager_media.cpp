@@ -36,21 +36,19 @@ constexpr double kFileSlack = 4 * Project::ProjectFileContext::kDoubleUnit;
 constexpr int kHighKey = 108;
 constexpr double kHiCutFrequency = 10000.0;
 
-// Samples named by their files, each file with the keys of its samples (a
+// Samples named by their files: each file with the keys of its samples (a
 // key as often as it has such samples), in the order the files come.
 struct SSamplesByFile {
     std::vector<const Project::CMediaFile*> files;
-    std::vector<std::vector<int>> keys;
+    std::vector<wxString> notes;
     size_t samples = 0;
-    void Add(const Project::CMediaFile* file, int key)
+    void Add(const Project::CMediaFile* file, const std::vector<int>& keys)
     {
-        const size_t at = static_cast<size_t>(std::find(files.begin(), files.end(), file) - files.begin());
-        if (at == files.size()) {
-            files.push_back(file);
-            keys.emplace_back();
-        }
-        keys[at].push_back(key);
-        ++samples;
+        if (keys.empty())
+            return;
+        files.push_back(file);
+        notes.push_back(CProjectManager::SamplesOnKeys(keys));
+        samples += keys.size();
     }
 };
 
@@ -60,9 +58,7 @@ CProjectManager::SSamplesTold SecondStartsMovedText(const SSamplesByFile& moved)
 {
     if (moved.samples == 0)
         return {};
-    std::vector<wxString> notes;
-    for (const std::vector<int>& keys : moved.keys)
-        notes.push_back(CProjectManager::SamplesOnKeys(keys));
+    const std::vector<wxString>& notes = moved.notes;
     wxString text;
     if (moved.samples == 1)
         text = wxString::Format(
@@ -471,21 +467,9 @@ bool CProjectManager::LocateMedia(int mediaId)
 CProjectManager::SSamplesTold
 CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files)
 {
-    // Each file with the keys of its samples shortened, and of those left
-    // with nothing to play, a key as often as it has such samples.
-    struct SFitted {
-        std::vector<const Project::CMediaFile*> files;
-        std::vector<wxString> notes;
-        size_t samples = 0;
-        void Add(const Project::CMediaFile* file, const std::vector<int>& keys)
-        {
-            if (keys.empty())
-                return;
-            files.push_back(file);
-            notes.push_back(SamplesOnKeys(keys));
-            samples += keys.size();
-        }
-    } shortened, emptied, tooShort;
+    // The samples shortened, those left with nothing to play and those with
+    // too little to hold their secondary starts.
+    SSamplesByFile shortened, emptied, tooShort;
     for (Project::CMediaFile* file : files) {
         const int64_t frames = file->ReadFrameCount();
         if (frames < 0)
@@ -855,10 +839,13 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
                           EMessageIcon::kError);
     // Named by their files, in the project's order of them.
     SSamplesByFile byFile;
-    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it)
+    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
+        std::vector<int> keys;
         for (const auto& [media, key] : moved)
             if (media == (*it)->GetId())
-                byFile.Add(it->get(), key);
+                keys.push_back(key);
+        byFile.Add(it->get(), keys);
+    }
     return SecondStartsMovedText(byFile);
 }
 
