@@ -224,8 +224,10 @@ TEST_F(FastTake, ASecondStartIsCodedFromTheLeastDistanceTheCoderTakes)
                 CGenerate generate(offered.format, *project, dir / "Library");
                 ASSERT_EQ(0, generate.Render());
                 EXPECT_EQ(2 * 71, CoderunTest::StrokeOfInput(generate.GetInputs()[0]).secondStart);
+                // 71 frames: short of the 24-bit profile's least segment (72
+                // frames), past those of the others (32 and 64).
                 const bool taken =
-                    ::Kestor::Codec::GetCoderProfile(offered.format).TakesSecondStart(2 * 71, 2);
+                    &::Kestor::Codec::GetCoderProfile(offered.format) != &::Kestor::Codec::PROFILE_24;
                 refused += taken ? 0 : 1;
                 EXPECT_EQ(taken ? ::Kestor::Codec::Util::ENCODE_OK
                                 : ::Kestor::Codec::Util::ENCODE_INVALID_LOOP,
