@@ -225,12 +225,21 @@ bool CStroke::SecondaryStartOpensEmptyLoop() const
            Num(StrokeParam::kStartSecondary) == Num(StrokeParam::kLoopStart);
 }
 
+double CStroke::CodedShortLoop() const
+{
+    return HasShortLoop() ? Num(StrokeParam::kLoopLengthShort) : 0.0;
+}
+
 bool CStroke::SecondaryStartUncodable(double rate) const
 {
-    const double coded =
-        Kestor::Codec::CodedFrame(Num(StrokeParam::kStartSecondary) - Num(StrokeParam::kStart), rate,
-                                  HasShortLoop() ? Num(StrokeParam::kLoopLengthShort) : 0.0);
+    const double coded = Kestor::Codec::CodedFrame(
+        Num(StrokeParam::kStartSecondary) - Num(StrokeParam::kStart), rate, CodedShortLoop());
     return coded > 0 && !Kestor::Codec::TakesSecondStart(coded) && !SecondaryStartOpensEmptyLoop();
+}
+
+double CStroke::LeastCodedSecondaryStart(double rate) const
+{
+    return Kestor::Codec::LeastSecondStart(rate, CodedShortLoop());
 }
 
 bool CStroke::LessByFileAndStart(const CStroke* a, const CStroke* b)

@@ -109,6 +109,10 @@ public:
     // and opens no empty loop. One at or before the start, or not a
     // number, is none.
     bool SecondaryStartUncodable(double rate) const;
+    // The least whole number of frames after the start, in a file of that
+    // rate, at which the library's coder takes the secondary start, counted
+    // as SecondaryStartUncodable counts (Kestor::Codec::LeastSecondStart).
+    double LeastCodedSecondaryStart(double rate) const;
 
     // Order of the strokes in a zone: media id, then start position.
     static bool LessByFileAndStart(const CStroke* a, const CStroke* b);
@@ -117,6 +121,8 @@ public:
 
 private:
     double Num(int id) const { return m_params.Value(id).GetNumber(); }
+    // The short loop the coder tunes the stroke to: its length when on, else 0.
+    double CodedShortLoop() const;
     double ClampedPosition(int id, double v, double distance) const;
 
     int32_t m_globalId = -1;

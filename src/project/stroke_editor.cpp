@@ -14,6 +14,12 @@ CStrokeEditor::CStrokeEditor(CProject* project, CStroke* stroke)
         m_stroke->LockEdit();
 }
 
+CStrokeEditor::CStrokeEditor(CProject* project, CStroke* stroke, double distance)
+    : CStrokeEditor(project, stroke)
+{
+    m_distance = distance;
+}
+
 CStrokeEditor::CStrokeEditor(CStroke* stroke, double fileRate) : m_stroke(stroke), m_fileRate(fileRate)
 {
     if (m_stroke)
@@ -45,6 +51,8 @@ ParamSetResult CStrokeEditor::SetParam(int id, const ParamValue& value)
 
 double CStrokeEditor::Distance() const
 {
+    if (m_distance >= 0)
+        return m_distance;
     return m_project ? m_project->GetSecondaryStartDistance(*m_stroke)
                      : CStroke::SecondaryStartDistance(m_fileRate, m_stroke->HasShortLoop());
 }

@@ -16,6 +16,10 @@ class CSyncScope;
 class CStrokeEditor {
 public:
     CStrokeEditor(CProject* project, CStroke* stroke);
+    // The same, its clamps at the release keeping the secondary start that
+    // far after the start in place of the project's distance for the stroke
+    // (a second start kept where the library's coder takes it).
+    CStrokeEditor(CProject* project, CStroke* stroke, double distance);
     // Without a project: the writes are not recorded, and the clamps at the
     // release keep the secondary start the distance of a file of that rate
     // after the start (CStroke::SecondaryStartDistance).
@@ -37,6 +41,8 @@ private:
     CProject* m_project = nullptr;
     CStroke* m_stroke;
     double m_fileRate = 0.0;
+    // Not below 0: the distance given for the clamps.
+    double m_distance = -1.0;
 };
 
 } // namespace Project

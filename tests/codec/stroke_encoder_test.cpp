@@ -280,6 +280,25 @@ TEST(StrokeEncoder, ASecondStartIsTakenAtTheStartOrPastTheLeastSegment)
     for (const auto& c : coded)
         EXPECT_EQ(CodedFrame(c.frames, c.rate, c.shortLoop), c.coded)
             << c.frames << " frames at " << c.rate << " Hz, a short loop of " << c.shortLoop;
+    // The least whole number of source frames that codes 72 frames or more:
+    // N with N / (source frames a coded frame) at least 71.5.
+    const struct {
+        double rate, shortLoop, least;
+    } least[] = {
+        {44100, 0, 91},    // 71.5 x 44100 / 35002 = 90.08
+        {48000, 0, 99},    // 98.05
+        {96000, 0, 197},   // 196.10
+        {192000, 0, 393},  // 392.21
+        {44100, 100, 91},  // n = 79: 71.5 x 100 / 79 = 90.51
+        {48000, 100, 98},  // n = 73 (72.92): 97.95
+        {44100, 3, 108},   // n = 2 (2.38): 107.25
+        {96000, 6.8, 244}, // n = 2 (2.48): 243.1
+        {0, 0, 72},        // no rate: the frames as they are, 71.5
+    };
+    for (const auto& l : least)
+        EXPECT_EQ(LeastSecondStart(l.rate, l.shortLoop), l.least)
+            << l.rate << " Hz, a short loop of " << l.shortLoop;
+
     // 100 frames at 44.1 kHz are 79.37 at 35002 Hz: read at 35002 x 79 / 79.37 Hz.
     EXPECT_NEAR(ShortLoopTunedRate(44100, 35002, 100), 34839, 1e-6);
     // Half a frame or less at 35002 Hz, none, or no rate: untuned.

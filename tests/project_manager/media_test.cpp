@@ -785,7 +785,8 @@ protected:
     }
     // The strokes, on keys from 60 up, each over the file (a name in the
     // scratch folder, with the rate the project records) of its index; a
-    // file not there yet is made of one byte.
+    // file not there yet is made of one byte. An empty name is a media file
+    // that names no file, as a recording that never received audio leaves.
     void OpenOver(const std::vector<std::pair<std::string, int>>& files,
                   const std::vector<std::pair<size_t, SPointers>>& strokes, const char* name = "P.vsmpproj")
     {
@@ -794,9 +795,9 @@ protected:
         CProject p(W(file));
         std::vector<int> ids;
         for (const auto& [fileName, rate] : files) {
-            if (!fs::exists(dir / fileName))
+            if (!fileName.empty() && !fs::exists(dir / fileName))
                 WriteFile(dir / fileName, "s");
-            auto* f = ProjectTest::AddMedia(p, W(dir.Path() / fileName).wc_str());
+            auto* f = ProjectTest::AddMedia(p, fileName.empty() ? L"" : W(dir.Path() / fileName).wc_str());
             f->SetParam(AudioFileParam::kSampleRate, ParamValue::Int32(rate));
             ids.push_back(f->GetId());
         }
@@ -823,13 +824,16 @@ protected:
             texts.push_back(m.text);
         return texts;
     }
-    // The texts of the warnings of damage shown, in order.
+    // The warnings of damage shown, in order: each the last paragraph of
+    // its box.
     std::vector<wxString> Warnings() const
     {
         std::vector<wxString> texts;
-        for (const SMessage& m : ui.messages)
-            if (m.caption == "Document structure warning")
-                texts.push_back(m.text);
+        for (const SMessage& m : ui.messages) {
+            const int at = m.text.Find("Found Bad Sample Pointers in Project");
+            if (at != wxNOT_FOUND)
+                texts.push_back(m.text.Mid(static_cast<size_t>(at)));
+        }
         return texts;
     }
     // Whether a box named the samples whose second starts moved.
@@ -838,6 +842,13 @@ protected:
         return std::any_of(ui.messages.begin(), ui.messages.end(),
                            [](const SMessage& m) { return m.text.Contains("lay too near the sample"); });
     }
+    // Whether a box named the samples whose loops moved with them.
+    bool ToldLoopMoved() const
+    {
+        return std::any_of(ui.messages.begin(), ui.messages.end(), [](const SMessage& m) {
+            return m.text.Contains("began before the second start's new place: it was moved there with it.");
+        });
+    }
     double Param(int key, int id)
     {
         return P().GetZoneByRootKey(key)->GetStrokeAt(0)->GetParam(id).GetNumber();
@@ -845,14 +856,15 @@ protected:
 };
 
 // A second start 50 frames after the start at 44.1 kHz, where the library
-// cannot hold it, goes no further than 92 frames after the start, not half
-// way to the loop; one box names each sample whose second start moved, with
-// its file.
-TEST_F(PointerTest, ASecondStartTooNearTheStartIsMovedToItsDistanceAndTold)
+// cannot hold it, goes no further than the least place the library holds,
+// 91 frames after the start (the table below works it out), not half way
+// to the loop; one box names each sample whose second start moved, with its
+// file.
+TEST_F(PointerTest, ASecondStartTooNearTheStartIsMovedToTheLeastPlaceAndTold)
 {
     const wxString file = W(dir / "s.wav");
     Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}});
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1092);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1091);
     EXPECT_EQ(Param(60, Project::StrokeParam::kLoopStart), 2000);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Project repaired");
@@ -867,7 +879,7 @@ TEST_F(PointerTest, ASecondStartTooNearTheStartIsMovedToItsDistanceAndTold)
     // Two of one file, the second with a second start before its start.
     ui.messages.clear();
     Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {{0, 1000, 900, 2000, 500, 3000, 4000}, true}});
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1092);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1091);
     EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1500);
     EXPECT_EQ(Texts(),
               std::vector<wxString>{
@@ -881,9 +893,9 @@ TEST_F(PointerTest, ASecondStartTooNearTheStartIsMovedToItsDistanceAndTold)
     OpenOver({{"a.wav", 48000}, {"b.wav", 96000}}, {{0, {{0, 1000, 1092, 2000, 500, 3000, 4000}, true}},
                                                     {0, {{0, 1000, 1099, 2000, 500, 3000, 4000}, true}},
                                                     {1, {{0, 1000, 1092, 2000, 500, 3000, 4000}, true}}});
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1101);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1099);
     EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1099);
-    EXPECT_EQ(Param(62, Project::StrokeParam::kStartSecondary), 1201);
+    EXPECT_EQ(Param(62, Project::StrokeParam::kStartSecondary), 1197);
     EXPECT_EQ(Texts(),
               std::vector<wxString>{
                   "The second starts of these samples lay too near their starts, or out of their places, "
@@ -902,7 +914,7 @@ TEST_F(PointerTest, TheBoxOfTheShortenedSamplesNamesTheMovedSecondStartsToo)
              {{0, {{0, 1000, 2000, 3000, 500, 3500, 20000}, true}},
               {1, {{0, 1000, 1092, 3000, 500, 3500, 20000}, true}}});
     EXPECT_EQ(Param(60, Project::StrokeParam::kEnd), 10000);
-    EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1101);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1099);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].caption, "Samples shortened");
     EXPECT_EQ(
@@ -914,6 +926,56 @@ TEST_F(PointerTest, TheBoxOfTheShortenedSamplesNamesTheMovedSecondStartsToo)
             W(dir / "s.wav") +
             " lay too near the sample's start, or out of its place, for a library to hold it. It was moved "
             "where a library holds it.\n\nSave the project to keep them this way.");
+}
+
+// One open that removes a sample without a file, shortens a sample to its
+// file, moves a second start with its loop and finds damage it cannot
+// correct tells all of it in one box, each part as it is told alone, the
+// removal first and the warning last, with one word on what a save does.
+TEST_F(PointerTest, AnOpenTellsAllItsRepairsInOneBox)
+{
+    WriteWav(dir / "short.wav", 48000, 10000);
+    OpenOver({{"short.wav", 48000}, {"s.wav", 48000}, {"", 48000}},
+             {{0, {{0, 1000, 2000, 3000, 500, 3500, 20000}, true}},
+              {1, {{0, 1000, 1092, 1092, 12000, 1192, 96000}, true, true, 100}},
+              {1, {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true}},
+              {2, {{0, 1000, 1500, 2000, 500, 3000, 4000}, true}}});
+    EXPECT_EQ(P().GetStrokeCount(), 3);
+    EXPECT_EQ(Param(60, Project::StrokeParam::kEnd), 10000);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kStartSecondary), 1098);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kLoopStart), 1098);
+    EXPECT_EQ(Param(61, Project::StrokeParam::kStop), 1198);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Samples shortened");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
+    EXPECT_EQ(ui.messages[0].text,
+              "The project held 1 sample without an audio file, left by a recording that never received audio. "
+              "It was removed from the key D#4.\n\nThe audio file " +
+                  W(dir / "short.wav") +
+                  " is shorter than the sample on C4 made of it. The sample now ends where the file ends, with "
+                  "its STOP and its loop within the file.\n\nThe second start of the sample on C#4 in the audio "
+                  "file " +
+                  W(dir / "s.wav") +
+                  " lay too near the sample's start, or out of its place, for a library to hold it. It was "
+                  "moved where a library holds it.\n\nThe loop of the sample on C#4 in the audio file " +
+                  W(dir / "s.wav") +
+                  " began before the second start's new place: it was moved there with it.\n\nSave the "
+                  "project to keep them this way.\n\nFound Bad Sample Pointers in Project [begin > start - "
+                  "root key 62  [tot:1]]");
+    EXPECT_TRUE(P().IsModified());
+
+    // The removal and the warning alone: the removal's own text and its
+    // save, then the warning.
+    ui.messages.clear();
+    OpenOver({{"s.wav", 48000}, {"", 48000}}, {{0, {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true}},
+                                               {1, {{0, 1000, 1500, 2000, 500, 3000, 4000}, true}}});
+    EXPECT_EQ(Texts(), std::vector<wxString>{"The project held 1 sample without an audio file, left by a "
+                                             "recording that never received audio. It was removed from the "
+                                             "key C#4; every other sample is as it was.\n\nSave the project to "
+                                             "keep it this way.\n\nFound Bad Sample Pointers in Project [begin > "
+                                             "start - root key 60  [tot:1]]"});
+    EXPECT_EQ(ui.messages[0].caption, "Project repaired");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
 }
 
 TEST_F(PointerTest, AnUncorrectedStrokeIsReported)
@@ -928,13 +990,18 @@ TEST_F(PointerTest, AnUncorrectedStrokeIsReported)
 TEST_F(PointerTest, AnUncorrectedStrokeIsReportedEvenWhenALaterOneWasCorrected)
 {
     // Zones are kept in descending root key: 61 is checked before 60. The
-    // second start moved is told once the project shows.
+    // second start moved and the damage are told in one box once the
+    // project shows, the warning last.
     Open({{{0, 1000, 1050, 2000, 500, 3000, 4000}, true}, {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true}});
-    ASSERT_EQ(ui.messages.size(), 2u);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].caption, "Project repaired");
+    EXPECT_EQ(ui.messages[0].icon, EMessageIcon::kError);
     EXPECT_EQ(ui.messages[0].text,
-              "Found Bad Sample Pointers in Project [begin > start - root key 61  [tot:1]]");
-    EXPECT_TRUE(ui.messages[1].text.StartsWith("The second start of the sample on C4 in the audio file "));
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1092);
+              "The second start of the sample on C4 in the audio file " + W(dir / "s.wav") +
+                  " lay too near the sample's start, or out of its place, for a library to hold it. It was "
+                  "moved where a library holds it.\n\nSave the project to keep it this way.\n\nFound Bad "
+                  "Sample Pointers in Project [begin > start - root key 61  [tot:1]]");
+    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1091);
 }
 
 TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
@@ -994,14 +1061,14 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
          {{0, 1000.1234567, 1000.1234567 + 92, 2000, 500, 3000, 4000}, true}},
         {"a second start too close",
          {{0, 1000, 1050, 2000, 500, 3000, 4000}, true},
-         {0, 1000, 1092, 2000, 500, 3000, 4000}},
+         {0, 1000, 1091, 2000, 500, 3000, 4000}},
         // 91.99 frames at 44.1 kHz are 73 at the coder's 35002 Hz: the
         // library holds it.
         {"a second start a hundredth nearer than its distance",
          {{0, 1000, 1091.99, 2000, 500, 3000, 4000}, true}},
         {"a loop start too close for half way",
          {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
-         {0, 1000, 1092, 1100, 500, 3000, 4000}},
+         {0, 1000, 1091, 1100, 500, 3000, 4000}},
         {"a loop past the stop",
          {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true},
          {0, 1000, 1500, 2000, 1500, 3500, 4000}},
@@ -1063,20 +1130,30 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
 // An older program kept a second start 92 frames after the start at every
 // rate. The library holds a second start at the start, or where it lies at
 // least 72 frames after it at the coder's 35002 Hz (the least segment of
-// every profile), the take resampled (a short loop tuned to a whole number
-// n of coder frames: S / n file frames a coder frame, n = S x 35002 / rate
-// rounded) and the place rounded to the nearest frame. So the least such
-// distance is 99 frames at 48 kHz (98.05 = 71.5 x 48000 / 35002; 98 are
-// 71.46, 71 frames), 197 at 96 kHz (196.10; 196 are 71.46), 91 at 44.1 kHz
-// (90.08; 90 are 71.43) and 91 with a short loop of 100 frames there (n =
-// 79, 90.51 = 71.5 x 100 / 79; 90 are 71.1). The open keeps every second
-// start the library holds; a nearer one goes to the distance edits keep
-// (101 frames at 48 kHz, 201 at 96 kHz, 92 at 44.1 kHz, half as far again
-// with the short loop on), the loop start with it where that lies nearer,
-// and is told; one before the start or past the loop start goes half way
-// to the loop (and on to the distance). The generate refuses none that the
-// open keeps. A sample too short to hold the distance is left as it is,
-// warned of and refused by the generate.
+// every profile), the take resampled (a short loop of S frames tuned to a
+// whole number n of coder frames: S / n file frames a coder frame, n = S x
+// 35002 / rate rounded) and the place rounded to the nearest frame: N file
+// frames are held when N / (file frames a coder frame) is 71.5 or more. So
+// the least place is, after the start:
+//   44.1 kHz: 71.5 x 44100 / 35002 = 90.08, 91 frames (90 are 71.43 coder frames)
+//   48 kHz: 98.05, 99 (98 are 71.46)
+//   96 kHz: 196.10, 197 (196 are 71.46)
+//   192 kHz: 392.21, 393
+//   44.1 kHz, a short loop of 100 frames: n = 79 (79.37), 71.5 x 100 / 79 = 90.51, 91 (90 are 71.1)
+//   48 kHz, a short loop of 100 frames: n = 73 (72.92), 71.5 x 100 / 73 = 97.95, 98 (97 are 70.81)
+//   44.1 kHz, a short loop of 3 frames: n = 2 (2.38), 71.5 x 1.5 = 107.25, 108 (92 are 61.33)
+//   96 kHz, a short loop of 6.8 frames: n = 2 (2.48), 71.5 x 3.4 = 243.1, 244 (92 are 27.06)
+// The open keeps every second start the library holds; a nearer one goes
+// to the least place, not to the distance edits keep, and is told; the
+// loop start goes with it where it lies nearer, and with the loop on, STOP
+// with the loop's end where that passes it, and the loop is told too. One
+// before the start or past the end of its part (the loop start; without the
+// loop, STOP) goes half way to that end, and no nearer than the least
+// place. Without the loop, neither the loop's start nor its end is of the
+// library's concern: a second start past the loop start, or a loop past
+// STOP, stays as it is. The generate refuses none that the open keeps. A
+// sample too short to hold the least place is left as it is, warned of and
+// refused by the generate.
 TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
 {
     using namespace Project;
@@ -1102,45 +1179,56 @@ TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
         SPointers written;
         double second;    // the second start after the open
         double loopStart; // the loop start after the open; -1: as written
+        double stop;      // STOP after the open; -1: as written
         const char* warning = nullptr;
     } rows[] = {
-        {"48 kHz, 92 frames after the start (67 coder frames)", 48000, at48(192), 201, -1},
-        {"48 kHz, 98 frames (71)", 48000, at48(198), 201, -1},
-        {"48 kHz, 99 frames (72), the least the library holds", 48000, at48(199), 199, -1},
-        {"48 kHz, 101 frames, the distance edits keep", 48000, at48(201), 201, -1},
-        {"48 kHz, the loop off, its start in the middle of the take", 48000, at48(192, false), 201, -1},
-        {"48 kHz, before the start: half way to the loop", 48000, at48(50), 24050, -1},
-        {"48 kHz, past the loop start: half way to the loop", 48000, at48(50000), 24050, -1},
-        {"96 kHz, 92 frames (34)", 96000, at96(192), 301, -1},
-        {"96 kHz, 196 frames (71)", 96000, at96(296), 301, -1},
-        {"96 kHz, 197 frames (72)", 96000, at96(297), 297, -1},
-        {"44.1 kHz, 90 frames (71)", 44100, at44(190), 192, -1},
-        {"44.1 kHz, 91 frames (72)", 44100, at44(191), 191, -1},
-        {"44.1 kHz, 92 frames", 44100, at44(192), 192, -1},
-        {"44.1 kHz, a short loop of 100 frames, 90 frames (71)", 44100, short44(190), 238, -1},
-        {"44.1 kHz, a short loop of 100 frames, 91 frames (72)", 44100, short44(191), 191, -1},
-        {"44.1 kHz, a short loop of 100 frames, 92 frames (73)", 44100, short44(192), 192, -1},
-        // The loop start as near as the second start: both go to the distance.
-        {"44.1 kHz, both 92 frames after the start", 44100, with(at44(0), 192, 192), 192, -1},
-        {"96 kHz, both 92 frames after the start", 96000, with(at96(0), 192, 192), 301, 301},
-        {"96 kHz, the loop off", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, false}, 1201, 1201},
-        {"192 kHz, 300 frames (55)", 192000, {{0, 1000, 1300, 1600, 500, 3000, 4000}, true}, 1401, -1},
-        // A short loop of 3 frames at 44.1 kHz is 2 coder frames (2.38
-        // rounded): 92 frames are 61; of 6.8 at 96 kHz, 2 (2.48): 92 are 27.
-        {"44.1 kHz, a short loop of 3 frames",
+        {"48 kHz, 92 frames after the start (67 coder frames)", 48000, at48(192), 199, -1, -1},
+        {"48 kHz, 98 frames (71)", 48000, at48(198), 199, -1, -1},
+        {"48 kHz, 99 frames (72), the least the library holds", 48000, at48(199), 199, -1, -1},
+        {"48 kHz, 101 frames, the distance edits keep", 48000, at48(201), 201, -1, -1},
+        {"48 kHz, the loop off, its start in the middle of the take", 48000, at48(192, false), 199, -1, -1},
+        {"48 kHz, before the start: half way to the loop", 48000, at48(50), 24050, -1, -1},
+        {"48 kHz, past the loop start: half way to the loop", 48000, at48(50000), 24050, -1, -1},
+        {"96 kHz, 92 frames (34)", 96000, at96(192), 297, -1, -1},
+        {"96 kHz, 196 frames (71)", 96000, at96(296), 297, -1, -1},
+        {"96 kHz, 197 frames (72)", 96000, at96(297), 297, -1, -1},
+        {"44.1 kHz, 90 frames (71)", 44100, at44(190), 191, -1, -1},
+        {"44.1 kHz, 91 frames (72)", 44100, at44(191), 191, -1, -1},
+        {"44.1 kHz, 92 frames", 44100, at44(192), 192, -1, -1},
+        {"44.1 kHz, a short loop of 100 frames, 90 frames (71)", 44100, short44(190), 191, -1, -1},
+        {"44.1 kHz, a short loop of 100 frames, 91 frames (72)", 44100, short44(191), 191, -1, -1},
+        {"44.1 kHz, a short loop of 100 frames, 92 frames (73)", 44100, short44(192), 192, -1, -1},
+        // The loop start as near as the second start: both go to the least
+        // place, STOP with the loop's end where that passes it.
+        {"44.1 kHz, both 92 frames after the start", 44100, with(at44(0), 192, 192), 192, -1, -1},
+        {"96 kHz, both 92 frames after the start", 96000, with(at96(0), 192, 192), 297, 297, -1},
+        {"48 kHz, a short loop of 100 frames and the second start both 92 frames after the start, STOP at "
+         "the loop's end",
+         48000,
+         {{0, 100, 192, 192, 12000, 292, 96000}, true, true, 100},
+         198,
+         198,
+         298},
+        // The loop off: its start follows, untold.
+        {"96 kHz, the loop off", 96000, {{0, 1000, 1092, 1092, 500, 3000, 4000}, false}, 1197, 1197, -1},
+        {"192 kHz, 300 frames (55)", 192000, {{0, 1000, 1300, 1600, 500, 3000, 4000}, true}, 1393, -1, -1},
+        {"44.1 kHz, a short loop of 3 frames (92 frames are 61)",
          44100,
          {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true, 3},
-         1138,
-         1138},
-        {"96 kHz, a short loop of 6.8 frames",
+         1108,
+         1108,
+         -1},
+        {"96 kHz, a short loop of 6.8 frames (92 frames are 27)",
          96000,
          {{0, 1000, 1092, 1092, 500, 3000, 4000}, true, true, 6.8},
-         1302,
-         1302},
+         1244,
+         1244,
+         -1},
         {"44.1 kHz, the loop off, its short loop's switch on",
          44100,
          {{0, 1000, 1092, 1092, 500, 3000, 4000}, false, true, 3},
          1092,
+         -1,
          -1},
         // The library holds a second start at the start of an empty loop
         // only: the loop measured as it plays (the short one when on), the
@@ -1148,22 +1236,42 @@ TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
         {"44.1 kHz, a short loop of 100 frames at 50 frames, the long loop empty",
          44100,
          {{0, 100, 150, 150, 0, 3000, 4000}, true, true, 100},
-         238,
-         238},
+         191,
+         191,
+         -1},
         {"44.1 kHz, an empty loop after a second start 50 frames after the start",
          44100,
          {{0, 100, 150, 44100, 0, 44100, 88200}, true},
-         192,
+         191,
+         -1,
          -1},
         {"44.1 kHz, an empty loop at a second start 50 frames after the start",
          44100,
          {{0, 100, 150, 150, 0, 150, 88200}, true},
          150,
+         -1,
+         -1},
+        // Without the loop the library plays the take to STOP from the second
+        // start: the loop's positions are none of its concern.
+        {"48 kHz, the loop off, START late in the take and the second start past the loop start",
+         48000,
+         {{0, 47990, 48091, 48000.5, 47999.5, 96000, 96000}, false},
+         48091,
+         -1,
+         -1},
+        {"48 kHz, the loop off, the loop past STOP", 48000, {{0, 100, 199, 48000, 12000, 50000, 96000}, false},
+         199, -1, -1},
+        {"48 kHz, the loop off, the second start past STOP: half way to STOP",
+         48000,
+         {{0, 100, 60000, 48000, 12000, 50000, 96000}, false},
+         25050,
+         -1,
          -1},
         {"96 kHz, END 150 frames after the start",
          96000,
          {{0, 1000, 1092, 1092, 0, 1150, 1150}, false},
          1092,
+         -1,
          -1,
          "Found Bad Sample Pointers in Project [start > start2 - root key 60  [tot:1]]"},
     };
@@ -1172,16 +1280,19 @@ TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
         ui.messages.clear();
         Open({r.written}, "P.vsmpproj", r.rate);
         const CStroke* stroke = P().GetZoneByRootKey(60)->GetStrokeAt(0);
+        bool changed = false;
         for (size_t i = 0; i < 7; ++i) {
-            const double expected = i == 2                        ? r.second
-                                    : i == 3 && r.loopStart != -1 ? r.loopStart
-                                                                  : r.written.v[i];
+            const double after = i == 2 ? r.second : i == 3 ? r.loopStart : i == 5 ? r.stop : -1;
+            const double expected = after == -1 ? r.written.v[i] : after;
+            changed = changed || expected != r.written.v[i];
             EXPECT_EQ(stroke->GetParam(kPointerIds[i]).GetNumber(), expected) << i;
         }
         const bool moved = r.second != r.written.v[2];
         EXPECT_EQ(Warnings(), r.warning ? std::vector<wxString>{r.warning} : std::vector<wxString>{});
         EXPECT_EQ(ToldMoved(), moved);
-        EXPECT_EQ(P().IsModified(), moved);
+        EXPECT_EQ(ToldLoopMoved(), r.written.looped && r.loopStart != -1 && r.loopStart != r.written.v[3]);
+        EXPECT_EQ(ui.messages.size(), moved || r.warning ? 1u : 0u);
+        EXPECT_EQ(P().IsModified(), changed);
         // The generate refuses only the sample too short to hold it.
         EXPECT_EQ(manager->SecondaryStartUncodable(*stroke), r.warning != nullptr);
     }

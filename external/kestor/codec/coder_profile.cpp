@@ -22,12 +22,20 @@ double ShortLoopTunedRate(double sourceRate, double rate, double loopFrames)
     return n >= 1.0 && std::isfinite(x) ? rate / (x / n) : rate;
 }
 
+namespace {
+
+// Source frames per coded frame, as the resampler converts; 1 without a rate.
+double SourcePerCodedFrame(double sourceRate, double shortLoopFrames)
+{
+    const double d = ShortLoopTunedRate(sourceRate, CODED_RATE, shortLoopFrames);
+    return sourceRate > 0 && d > 0 && std::isfinite(sourceRate / d) ? sourceRate / d : 1.0;
+}
+
+} // namespace
+
 double CodedFrame(double sourceFrames, double sourceRate, double shortLoopFrames)
 {
-    // As the resampler converts: source frames per coded frame, 1 without a rate.
-    const double d = ShortLoopTunedRate(sourceRate, CODED_RATE, shortLoopFrames);
-    const double ratio = sourceRate > 0 && d > 0 && std::isfinite(sourceRate / d) ? sourceRate / d : 1.0;
-    return std::round(sourceFrames / ratio);
+    return std::round(sourceFrames / SourcePerCodedFrame(sourceRate, shortLoopFrames));
 }
 
 bool TakesSecondStart(double codedFrames)
@@ -40,6 +48,24 @@ bool TakesSecondStart(double codedFrames)
         if (!profile->TakesSecondStart(frames, 1))
             return false;
     return true;
+}
+
+double LeastSecondStart(double sourceRate, double shortLoopFrames)
+{
+    // Coded frames grow with source frames: from the place the least
+    // segment of the profiles gives, found by the rule itself (the place
+    // worked out may be a frame off either way).
+    std::int32_t least = 0;
+    for (const SCoderProfile* profile : {&PROFILE_DEFAULT, &PROFILE_24, &PROFILE_32_KIND3, &PROFILE_32_KIND4})
+        least = std::max(least, profile->LeastSegment(1));
+    const double ratio = SourcePerCodedFrame(sourceRate, shortLoopFrames);
+    auto taken = [&](double frames) { return TakesSecondStart(CodedFrame(frames, sourceRate, shortLoopFrames)); };
+    double frames = std::max(1.0, std::ceil((least - 0.5) * ratio));
+    for (int step = 0; step < 4 && frames > 1 && taken(frames - 1); ++step)
+        --frames;
+    for (int step = 0; step < 4 && !taken(frames); ++step)
+        ++frames;
+    return frames;
 }
 
 } // namespace Kestor::Codec

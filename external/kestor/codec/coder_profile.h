@@ -69,6 +69,12 @@ double CodedFrame(double sourceFrames, double sourceRate, double shortLoopFrames
 // segment; 64 in the 32-bit profiles). Not a number: false.
 bool TakesSecondStart(double codedFrames);
 
+// The least whole number of source frames after the stroke's start, above
+// none, at which every profile takes a second start (TakesSecondStart of
+// its CodedFrame), for a source of that rate and short loop as CodedFrame
+// takes them.
+double LeastSecondStart(double sourceRate, double shortLoopFrames);
+
 // True when count / (words + 1) lies strictly below the threshold (the block misses its ratio).
 inline bool RatioBelow(std::int64_t count, std::int64_t words, const SRatio& t)
 {

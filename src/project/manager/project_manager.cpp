@@ -322,18 +322,17 @@ int CProjectManager::Open(const wxString& path)
     scope.emplace(m_project.get());
     m_ui->SetProgress(5);
 
-    // Told once the project shows.
-    SSamplesTold shortened;
-    SSamplesTold moved;
+    // Told once the project shows, in one box.
+    SRepairs repairs;
     if (code == ProjectFileError::kSuccess) {
-        RemoveSamplesWithoutFile();
+        repairs.removed = RemoveSamplesWithoutFile();
         FindMissingMedia({m_ui, 5, 9});
         // A file rewritten shorter since the last save, or a shorter one
         // chosen in place of a missing file.
         std::vector<Project::CMediaFile*> files;
         for (const auto& file : m_project->GetMediaFiles())
             files.push_back(file.get());
-        shortened = FitSamplesToFiles(files);
+        repairs.fitted = FitSamplesToFiles(files);
         const int mediaCount = m_project->GetMediaCount();
         int i = 0;
         for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
@@ -353,7 +352,7 @@ int CProjectManager::Open(const wxString& path)
             }
         }
         CFixAllZoneStrokes(m_project.get(), 0);
-        moved = ValidateSamplePointers({m_ui, 93, 94});
+        repairs.moved = ValidateSamplePointers({m_ui, 93, 94}, repairs.warning);
         ApplyHighKeyHiCut();
         // The library the file names was made from the file's state: once a
         // repair changed the project (a sample shortened to its file, for
@@ -382,7 +381,7 @@ int CProjectManager::Open(const wxString& path)
     scope.reset();
     // A change that the repairs made is a change against the file.
     NoteFileState();
-    TellSamplesRepaired(shortened, moved);
+    TellRepairs(repairs);
     if (code != ProjectFileError::kSuccess) {
         m_ui->ShowMessage("Open failed",
                           wxString::Format("Unable to open project file %s: %s.\n\n%s.", path,

@@ -140,11 +140,6 @@ public:
     // ends the search. Files still missing stay in the project with their
     // samples (silent until their files are found).
     void FindMissingMedia(const ProgressRange& range);
-    // Removes the samples no audio file can be found for, and says once how
-    // many and from which keys: those of the media files that name no file
-    // at all (with those media files), and those that name a media file the
-    // project does not hold. Nothing could find or locate their files.
-    void RemoveSamplesWithoutFile();
     // The chooser for one missing media file; the other missing files found
     // beside the chosen one are pointed there too. False when nothing was
     // found (the user cancelled, or the file is not missing).
@@ -166,10 +161,11 @@ public:
     // The library's coder refuses the stroke's secondary start where it
     // lies after the start, at the rate recorded for its file
     // (Project::CStroke::SecondaryStartUncodable): a library cannot hold
-    // the sample. The open moves such a secondary start to the distance
-    // edits keep (Project::CProject::GetSecondaryStartDistance) where END
-    // leaves room, and keeps every other one after the start; the generate
-    // refuses the sample by name.
+    // the sample. The open moves such a secondary start to the least place
+    // after the start the coder takes it at
+    // (Project::CStroke::LeastCodedSecondaryStart) where END leaves room,
+    // and keeps every other one after the start; the generate refuses the
+    // sample by name.
     bool SecondaryStartUncodable(const Project::CStroke& stroke) const;
     // Whether the box of the last save named each of these files as missing
     // (false for none).
@@ -189,9 +185,20 @@ public:
         size_t samples = 0;
         size_t refused = 0;
     };
-    // The checks of every stroke's positions, with their corrections; the
-    // samples whose secondary starts were moved, each named with its file.
-    SSamplesTold ValidateSamplePointers(const ProgressRange& range);
+    // Removes the samples no audio file can be found for: those of the media
+    // files that name no file at all (with those media files), and those
+    // that name a media file the project does not hold. Nothing could find
+    // or locate their files. What the open's box tells of them (how many and
+    // from which keys), its last sentence left open (TellRepairs ends it).
+    SSamplesTold RemoveSamplesWithoutFile();
+    // The checks of every stroke's positions, with their corrections: the
+    // samples whose secondary starts were moved, each named with its file
+    // (and, with their loops on, those whose loops moved with them). A
+    // stroke's position that only a loop the stroke does not play stands
+    // beyond is none of the library's concern: the check leaves it as it is.
+    // The damage no correction applied to is left in warning ("Found Bad
+    // Sample Pointers in Project [...]"; empty when there is none).
+    SSamplesTold ValidateSamplePointers(const ProgressRange& range, wxString& warning);
     void ApplyHighKeyHiCut();
 
     // Instrument naming.
@@ -256,10 +263,22 @@ private:
     // with too little to hold their secondary starts, and what a save does
     // then; nothing when none was.
     SSamplesTold FitSamplesToFiles(const std::vector<Project::CMediaFile*>& files);
-    // One box of what the fit and the open's checks of the positions did,
-    // when they did anything, ending with what a save does then: "Samples
-    // shortened" when samples were shortened, else "Project repaired".
-    void TellSamplesRepaired(const SSamplesTold& fitted, const SSamplesTold& moved);
+    // What an open or a located file did to the project, told in one box:
+    // the samples without a file removed, those fitted to their files and
+    // those whose second starts moved, and the damage no correction applied
+    // to.
+    struct SRepairs {
+        SSamplesTold removed;
+        SSamplesTold fitted;
+        SSamplesTold moved;
+        wxString warning;
+    };
+    // One box of all the repairs, when there are any: their paragraphs in
+    // that order, what a save does then, and the warning last. "Samples
+    // shortened" when samples were shortened, else "Project repaired" when
+    // anything was repaired, else "Document structure warning"; an error
+    // box when it warns.
+    void TellRepairs(const SRepairs& repairs);
     // Tells the undo history the state the project's file holds: the
     // project as it is (or the state written), unless it differs from its
     // file already.

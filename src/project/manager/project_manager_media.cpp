@@ -52,9 +52,24 @@ struct SSamplesByFile {
     }
 };
 
-// The paragraph that names the samples whose secondary starts the open
-// moved, each with its audio file.
-CProjectManager::SSamplesTold SecondStartsMovedText(const SSamplesByFile& moved)
+// Samples named by their files, in the project's order of the files: each
+// entry a media id and a key.
+SSamplesByFile ByFile(const Project::CProject& project, const std::vector<std::pair<int, int>>& samples)
+{
+    SSamplesByFile byFile;
+    for (auto it = project.MediaBegin(); it != project.MediaEnd(); ++it) {
+        std::vector<int> keys;
+        for (const auto& [media, key] : samples)
+            if (media == (*it)->GetId())
+                keys.push_back(key);
+        byFile.Add(it->get(), keys);
+    }
+    return byFile;
+}
+
+// The paragraphs that name the samples whose secondary starts the open
+// moved, each with its audio file, and those whose loops moved with them.
+CProjectManager::SSamplesTold SecondStartsMovedText(const SSamplesByFile& moved, const SSamplesByFile& loops)
 {
     if (moved.samples == 0)
         return {};
@@ -77,6 +92,18 @@ CProjectManager::SSamplesTold SecondStartsMovedText(const SSamplesByFile& moved)
                              "places, for a library to hold them. They were moved where a library holds "
                              "them:\n\n%s",
                              CProjectManager::ListMedia(moved.files, notes));
+    if (loops.samples == 1)
+        text += wxString::Format("\n\nThe loop of %s in the audio file %s began before the second start's new "
+                                 "place: it was moved there with it.",
+                                 loops.notes[0], loops.files[0]->GetFullName());
+    else if (loops.files.size() == 1)
+        text += wxString::Format("\n\nThe loops of %s in the audio file %s began before the second starts' "
+                                 "new places: they were moved there with them.",
+                                 loops.notes[0], loops.files[0]->GetFullName());
+    else if (!loops.files.empty())
+        text += wxString::Format("\n\nThe loops of these samples began before their second starts' new "
+                                 "places: they were moved there with them:\n\n%s",
+                                 CProjectManager::ListMedia(loops.files, loops.notes));
     return {text, moved.samples, 0};
 }
 
@@ -367,7 +394,7 @@ void CProjectManager::FindMissingMedia(const ProgressRange& range)
     }
 }
 
-void CProjectManager::RemoveSamplesWithoutFile()
+CProjectManager::SSamplesTold CProjectManager::RemoveSamplesWithoutFile()
 {
     // A media file without a name is left only by a recording that never
     // received audio; a sample that names a media file the project does
@@ -396,7 +423,7 @@ void CProjectManager::RemoveSamplesWithoutFile()
             }
         }
     if (nameless.empty() && unknown.empty())
-        return;
+        return {};
     {
         Project::CSyncScope scope(m_project.get());
         for (int id : nameless)
@@ -407,7 +434,7 @@ void CProjectManager::RemoveSamplesWithoutFile()
     // An entry no sample used was nothing the user could see.
     const size_t samples = withoutName + withoutMedia;
     if (samples == 0)
-        return;
+        return {};
     auto count = [](size_t n) {
         return n == 1 ? wxString("1 sample") : wxString::Format("%d samples", static_cast<int>(n));
     };
@@ -422,11 +449,9 @@ void CProjectManager::RemoveSamplesWithoutFile()
     wxString where = keys.size() == 1 ? "the key " : "the keys ";
     for (size_t i = 0; i < keys.size(); ++i)
         where += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + Kestor::Product::NoteName(keys[i]);
-    m_ui->ShowMessage("Project repaired",
-                      wxString::Format("The project held %s. %s removed from %s; every other sample is as it "
-                                       "was.\n\nSave the project to keep it this way.",
-                                       held, samples == 1 ? "It was" : "They were", where),
-                      EMessageIcon::kInformation);
+    return {wxString::Format("The project held %s. %s removed from %s", held, samples == 1 ? "It was" : "They were",
+                             where),
+            samples, 0};
 }
 
 bool CProjectManager::LocateMedia(int mediaId)
@@ -460,7 +485,7 @@ bool CProjectManager::LocateMedia(int mediaId)
         ClearCaches();
         m_project->RefreshAll();
     }
-    TellSamplesRepaired(shortened, {});
+    TellRepairs({{}, shortened, {}, {}});
     return true;
 }
 
@@ -564,27 +589,41 @@ CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& file
     return {text, shortened.samples + emptied.samples + tooShort.samples, emptied.samples + tooShort.samples};
 }
 
-void CProjectManager::TellSamplesRepaired(const SSamplesTold& fitted, const SSamplesTold& moved)
+void CProjectManager::TellRepairs(const SRepairs& repairs)
 {
-    if (fitted.samples + moved.samples == 0)
-        return;
-    wxString text = fitted.text;
-    if (!moved.text.empty())
-        text += (text.empty() ? "" : "\n\n") + moved.text;
+    const SSamplesTold& fitted = repairs.fitted;
+    const SSamplesTold& moved = repairs.moved;
+    const size_t named = fitted.samples + moved.samples;
+    wxString text;
+    auto paragraph = [&text](const wxString& more) {
+        if (!more.empty())
+            text += (text.empty() ? "" : "\n\n") + more;
+    };
+    // The samples removed end their sentence: no other sample changed, or
+    // the paragraphs after it say which did.
+    if (repairs.removed.samples > 0)
+        paragraph(repairs.removed.text + (named == 0 ? "; every other sample is as it was." : "."));
+    paragraph(fitted.text);
+    paragraph(moved.text);
     // A save writes the project file, then makes its library, which it
     // refuses while a sample plays nothing or is too short (the generate's
     // box names each).
     const size_t refused = fitted.refused + moved.refused;
-    if (refused == 0)
-        text += fitted.samples + moved.samples == 1 ? "\n\nSave the project to keep it this way."
-                                                    : "\n\nSave the project to keep them this way.";
-    else
-        text += refused == 1 ? "\n\nA save keeps the project this way but makes no library while that sample "
-                               "is in it: the save's \"Generate Failed\" box names it."
-                             : "\n\nA save keeps the project this way but makes no library while those "
-                               "samples are in it: the save's \"Generate Failed\" box names them.";
-    m_ui->ShowMessage(fitted.samples > 0 ? "Samples shortened" : "Project repaired", text,
-                      EMessageIcon::kInformation);
+    const bool repaired = !text.empty();
+    if (repaired && refused > 0)
+        paragraph(refused == 1 ? "A save keeps the project this way but makes no library while that sample is "
+                                 "in it: the save's \"Generate Failed\" box names it."
+                               : "A save keeps the project this way but makes no library while those samples "
+                                 "are in it: the save's \"Generate Failed\" box names them.");
+    else if (repaired)
+        paragraph(named > 1 ? "Save the project to keep them this way." : "Save the project to keep it this way.");
+    if (!repaired && repairs.warning.empty())
+        return;
+    const wxString caption = fitted.samples > 0 ? "Samples shortened"
+                             : repaired         ? "Project repaired"
+                                                : "Document structure warning";
+    paragraph(repairs.warning);
+    m_ui->ShowMessage(caption, text, repairs.warning.empty() ? EMessageIcon::kInformation : EMessageIcon::kError);
 }
 
 wxString CProjectManager::SamplesOnKeys(std::vector<int> keys)
@@ -726,15 +765,18 @@ void CProjectManager::RemoveUnusedMissingMedia(const std::vector<int>& mediaIds)
         m_project->RemoveMediaFile(id);
 }
 
-CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const ProgressRange& range)
+CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const ProgressRange& range,
+                                                                     wxString& warning)
 {
     using namespace Project;
     wxString detail;
     wxString warnDetail;
     int total = 0;
     bool warn = false;
-    // The samples whose secondary starts moved: media id, key.
+    // The samples whose secondary starts moved, and of those the samples
+    // whose loops (on) moved with them: media id, key.
     std::vector<std::pair<int, int>> moved;
+    std::vector<std::pair<int, int>> loopsMoved;
     const int strokeCount = m_project->GetStrokeCount();
     int n = 0;
     auto stepDone = [&] {
@@ -763,6 +805,10 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
             const double stop = stroke->GetParam(StrokeParam::kStop).GetNumber();
             const double end = stroke->GetParam(StrokeParam::kEnd).GetNumber();
             const bool looped = stroke->GetParam(StrokeParam::kLoopEnabled).AsBool();
+            // The part of the sample the secondary start begins ends at the
+            // loop start; without the loop the library plays it to STOP,
+            // and neither the loop's start nor its end is of any concern.
+            const double partEnd = looped ? loopStart : stop;
 
             // A value past its bound by no more than the file's rounding is
             // not a fault (a comparison with NaN never is).
@@ -777,12 +823,13 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
             };
             // The distance edits keep the secondary start after the start. A
             // project kept by an older program may hold it nearer: where the
-            // library holds it, it stays.
-            const double distance = m_project->GetSecondaryStartDistance(*stroke);
-            const bool loopPastStop = beyond(loopEnd, stop);
+            // library holds it, it stays, and one nearer goes no further
+            // than the least place the library holds.
+            const double least = stroke->LeastCodedSecondaryStart(m_project->GetFileRate(*stroke));
+            const bool loopPastStop = looped && beyond(loopEnd, stop);
             const bool secondBeforeStart = beyond(start, start2);
             const bool secondTooNear = SecondaryStartUncodable(*stroke);
-            const bool secondPastLoop = beyond(start2, loopStart);
+            const bool secondPastLoop = beyond(start2, partEnd);
             check(beyond(begin, start), "begin > start");
             check(loopPastStop, "loopStop > stop");
             check(secondBeforeStart || secondTooNear, "start > start2");
@@ -797,33 +844,37 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
                                            static_cast<int>(zone->GetParam(ZoneParam::kRootKey).GetNumber()),
                                            total);
                 const bool stopToLoopEnd = loopPastStop && end > loopEnd;
-                // The clamps hold the secondary start that far after the
-                // start before anything else: where END lies closer, the
-                // correction would carry the loop and STOP past END.
                 const bool halfway = secondBeforeStart || secondPastLoop;
-                const bool moveSecond =
-                    (halfway || secondTooNear) && stroke->KeepsSecondaryStartWithinEnd(distance);
-                // The editor's clamps would move a secondary start kept
-                // nearer than that distance (or carry the positions past END
-                // with one that cannot be moved): the stop then goes alone.
-                const bool keptNear = !moveSecond && beyond(start + distance, start2);
-                if (moveSecond || (stopToLoopEnd && !keptNear)) {
-                    CStrokeEditor editor(m_project.get(), stroke);
-                    if (stopToLoopEnd)
-                        editor.SetParam(StrokeParam::kStop, ParamValue::Double(loopEnd));
-                    // Half way to the loop for a secondary start out of its
-                    // place. One too near the start goes no further than the
-                    // distance: written at the start, the clamps take it
-                    // there (the lower bound first), and a loop start
-                    // nearer than that with it.
-                    if (moveSecond)
-                        editor.SetParam(StrokeParam::kStartSecondary,
-                                        ParamValue::Double(halfway ? (loopStart + start) / 2 : start));
+                // Where END lies nearer than the least place, the correction
+                // would carry the loop and STOP past END.
+                const bool moveSecond = (halfway || secondTooNear) && stroke->KeepsSecondaryStartWithinEnd(least);
+                if (moveSecond) {
+                    // Half way to the end of its part for a secondary start
+                    // out of its place, and no nearer to the start than the
+                    // least place. The loop start goes with it where it lies
+                    // nearer, and with the loop on STOP follows the loop's
+                    // end where that passes it. The clamps hold the least
+                    // place, not the distance edits keep.
+                    const double second =
+                        std::min(std::max(halfway ? (partEnd + start) / 2 : start, start + least), end);
+                    const double movedLoopStart = std::max(loopStart, second);
+                    const double movedLoopEnd = std::min(movedLoopStart + loopLength, end);
+                    CStrokeEditor editor(m_project.get(), stroke, least);
+                    editor.SetParam(StrokeParam::kStartSecondary, ParamValue::Double(second));
+                    if (movedLoopStart != loopStart)
+                        editor.SetParam(StrokeParam::kLoopStart, ParamValue::Double(movedLoopStart));
+                    if (looped && movedLoopEnd > stop)
+                        editor.SetParam(StrokeParam::kStop, ParamValue::Double(movedLoopEnd));
                 } else if (stopToLoopEnd) {
+                    // The stop alone: every other position stays as it is.
                     m_project->SetStrokeParam(stroke, StrokeParam::kStop, ParamValue::Double(loopEnd));
                 }
-                if (moveSecond)
-                    moved.emplace_back(stroke->GetParam(StrokeParam::kFileID).AsInt(), zone->GetRootKey());
+                // Told as they moved.
+                const int media = stroke->GetParam(StrokeParam::kFileID).AsInt();
+                if (stroke->GetParam(StrokeParam::kStartSecondary).GetNumber() != start2)
+                    moved.emplace_back(media, zone->GetRootKey());
+                if (looped && stroke->GetParam(StrokeParam::kLoopStart).GetNumber() != loopStart)
+                    loopsMoved.emplace_back(media, zone->GetRootKey());
                 // Any stroke left uncorrected is reported, not only the last one.
                 if (!moveSecond && !stopToLoopEnd) {
                     warn = true;
@@ -833,20 +884,8 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
             stepDone();
         }
     }
-    if (warn)
-        m_ui->ShowMessage("Document structure warning",
-                          wxString::Format("Found Bad Sample Pointers in Project [%s]", warnDetail),
-                          EMessageIcon::kError);
-    // Named by their files, in the project's order of them.
-    SSamplesByFile byFile;
-    for (auto it = m_project->MediaBegin(); it != m_project->MediaEnd(); ++it) {
-        std::vector<int> keys;
-        for (const auto& [media, key] : moved)
-            if (media == (*it)->GetId())
-                keys.push_back(key);
-        byFile.Add(it->get(), keys);
-    }
-    return SecondStartsMovedText(byFile);
+    warning = warn ? wxString::Format("Found Bad Sample Pointers in Project [%s]", warnDetail) : wxString();
+    return SecondStartsMovedText(ByFile(*m_project, moved), ByFile(*m_project, loopsMoved));
 }
 
 void CProjectManager::ApplyHighKeyHiCut()
