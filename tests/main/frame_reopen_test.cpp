@@ -113,6 +113,15 @@ TEST_F(FrameReopen, AProjectTheProgramSavedOpensWithNoRepairAndUnchanged)
              ASSERT_EQ(Value(SP::kStop), 90000);
              ASSERT_LT(Value(SP::kStop), Value(SP::kLoopStart) + Value(SP::kLoopLengthLong));
          }},
+        {"the loop on, STOP earlier on the waveform, the loop made longer on the Loop page",
+         [&] {
+             OnTheWaveform([](TabSimple::CLoopEdit& e) {
+                 e.SetLoopEnabled(true);
+                 e.SetStop(90000);
+             });
+             OnAPage(SP::kLoopLengthLong, Value(SP::kLoopLengthLong) + 1000);
+             ASSERT_GT(Value(SP::kLoopStart) + Value(SP::kLoopLengthLong), Value(SP::kStop));
+         }},
         {"the loop on and START as late as it lets it, on the waveform",
          [&] {
              OnTheWaveform([](TabSimple::CLoopEdit& e) { e.SetLoopEnabled(true); });

@@ -325,7 +325,7 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
             EXPECT_EQ(played->GetParam(id).GetNumber(), road.frames) << played->GetParamDescriptor(id).key;
         auto warnings = [&] {
             return std::count_if(m_ui.messages.begin(), m_ui.messages.end(),
-                                 [](const wxString& m) { return m.StartsWith("Document structure warning"); });
+                                 [](const wxString& m) { return m.Contains("Found Bad Sample Pointers"); });
         };
         EXPECT_EQ(warnings(), 0);
 

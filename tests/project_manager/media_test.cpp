@@ -1004,25 +1004,6 @@ TEST_F(PointerTest, AnUncorrectedStrokeIsReportedEvenWhenALaterOneWasCorrected)
     EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 1091);
 }
 
-TEST_F(PointerTest, ALoopPastTheStopMovesTheStop)
-{
-    Open({{{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}});
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 3500);
-    EXPECT_TRUE(ui.messages.empty());
-}
-
-// A second start the library holds nearer to the start than edits keep it
-// stays where it is when the stop is corrected: the stop goes alone.
-TEST_F(PointerTest, ALoopPastTheStopMovesTheStopAloneBesideASecondStartKeptNear)
-{
-    // 48 kHz, the second start 99 frames after the start.
-    Open({{{0, 100, 199, 48000, 12000, 59000, 96000}, true}}, "P.vsmpproj", 48000);
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStop), 60000);
-    EXPECT_EQ(Param(60, Project::StrokeParam::kStartSecondary), 199);
-    EXPECT_TRUE(ui.messages.empty());
-    EXPECT_TRUE(P().IsModified());
-}
-
 // Strokes as the program keeps them reopen unchanged and unmodified, though
 // the file holds each position with six decimals only; damaged strokes are
 // still corrected (or reported when no correction applies), and once saved
@@ -1069,12 +1050,10 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
         {"a loop start too close for half way",
          {{0, 1000, 1050, 1100, 500, 3000, 4000}, true},
          {0, 1000, 1091, 1100, 500, 3000, 4000}},
-        {"a loop past the stop",
-         {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true},
-         {0, 1000, 1500, 2000, 1500, 3500, 4000}},
-        {"a loop a hundredth past the stop",
-         {{0, 1000, 1500, 2000, 1000.01, 3000, 4000}, true},
-         {0, 1000, 1500, 2000, 1000.01, 3000.01, 4000}},
+        // As the Loop page leaves a loop it made longer: the library plays
+        // the loop to its end.
+        {"a loop past the stop", {{0, 1000, 1500, 2000, 1500, 3000, 4000}, true}},
+        {"a loop a hundredth past the stop", {{0, 1000, 1500, 2000, 1000.01, 3000, 4000}, true}},
         {"a begin after the start",
          {{2000, 1000, 1500, 2000, 500, 3000, 4000}, true},
          kAsTheFileHolds,
@@ -1151,7 +1130,8 @@ TEST_F(PointerTest, OnlyDamagedStrokesAreCorrectedAndTheyStayCorrected)
 // loop, STOP) goes half way to that end, and no nearer than the least
 // place. Without the loop, neither the loop's start nor its end is of the
 // library's concern: a second start past the loop start, or a loop past
-// STOP, stays as it is. The generate refuses none that the open keeps. A
+// STOP, stays as it is; with the loop on, STOP is none: a loop past it
+// stays too. The generate refuses none that the open keeps. A
 // sample too short to hold the least place is left as it is, warned of and
 // refused by the generate.
 TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
@@ -1265,6 +1245,14 @@ TEST_F(PointerTest, AnOlderProjectsSecondStartIsKeptWhereTheLibraryHoldsIt)
          48000,
          {{0, 100, 60000, 48000, 12000, 50000, 96000}, false},
          25050,
+         -1,
+         -1},
+        // With the loop on the library plays it to its end, whatever STOP
+        // says: STOP before it stays, beside a second start kept near.
+        {"48 kHz, the loop on, ending past STOP, the second start 99 frames after the start",
+         48000,
+         {{0, 100, 199, 48000, 12000, 59000, 96000}, true},
+         199,
          -1,
          -1},
         {"96 kHz, END 150 frames after the start",

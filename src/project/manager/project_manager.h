@@ -193,9 +193,10 @@ public:
     SSamplesTold RemoveSamplesWithoutFile();
     // The checks of every stroke's positions, with their corrections: the
     // samples whose secondary starts were moved, each named with its file
-    // (and, with their loops on, those whose loops moved with them). A
-    // stroke's position that only a loop the stroke does not play stands
-    // beyond is none of the library's concern: the check leaves it as it is.
+    // (and, with their loops on, those whose loops moved with them). What
+    // the library does not play is none of its concern, and the checks
+    // leave it as it is: the loop of a sample whose loop is off, and STOP
+    // before the end of a loop that is on.
     // The damage no correction applied to is left in warning ("Found Bad
     // Sample Pointers in Project [...]"; empty when there is none).
     SSamplesTold ValidateSamplePointers(const ProgressRange& range, wxString& warning);

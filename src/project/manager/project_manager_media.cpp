@@ -808,6 +808,8 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
             // The part of the sample the secondary start begins ends at the
             // loop start; without the loop the library plays it to STOP,
             // and neither the loop's start nor its end is of any concern.
+            // A loop that ends past STOP is none either: the library plays
+            // a loop to its end, and a sample without one to STOP.
             const double partEnd = looped ? loopStart : stop;
 
             // A value past its bound by no more than the file's rounding is
@@ -826,12 +828,10 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
             // library holds it, it stays, and one nearer goes no further
             // than the least place the library holds.
             const double least = stroke->LeastCodedSecondaryStart(m_project->GetFileRate(*stroke));
-            const bool loopPastStop = looped && beyond(loopEnd, stop);
             const bool secondBeforeStart = beyond(start, start2);
             const bool secondTooNear = SecondaryStartUncodable(*stroke);
             const bool secondPastLoop = beyond(start2, partEnd);
             check(beyond(begin, start), "begin > start");
-            check(loopPastStop, "loopStop > stop");
             check(secondBeforeStart || secondTooNear, "start > start2");
             check(secondPastLoop, "start2 > loopBegin");
             if (looped)
@@ -843,7 +843,6 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
                 detail += wxString::Format(" - root key %d  [tot:%d]",
                                            static_cast<int>(zone->GetParam(ZoneParam::kRootKey).GetNumber()),
                                            total);
-                const bool stopToLoopEnd = loopPastStop && end > loopEnd;
                 const bool halfway = secondBeforeStart || secondPastLoop;
                 // Where END lies nearer than the least place, the correction
                 // would carry the loop and STOP past END.
@@ -852,9 +851,10 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
                     // Half way to the end of its part for a secondary start
                     // out of its place, and no nearer to the start than the
                     // least place. The loop start goes with it where it lies
-                    // nearer, and with the loop on STOP follows the loop's
-                    // end where that passes it. The clamps hold the least
-                    // place, not the distance edits keep.
+                    // nearer, and with the loop on STOP follows the moved
+                    // loop's end where that passes it (the waveform moves
+                    // them as one). The clamps hold the least place, not
+                    // the distance edits keep.
                     const double second =
                         std::min(std::max(halfway ? (partEnd + start) / 2 : start, start + least), end);
                     const double movedLoopStart = std::max(loopStart, second);
@@ -863,11 +863,8 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
                     editor.SetParam(StrokeParam::kStartSecondary, ParamValue::Double(second));
                     if (movedLoopStart != loopStart)
                         editor.SetParam(StrokeParam::kLoopStart, ParamValue::Double(movedLoopStart));
-                    if (looped && movedLoopEnd > stop)
+                    if (looped && movedLoopStart != loopStart && movedLoopEnd > stop)
                         editor.SetParam(StrokeParam::kStop, ParamValue::Double(movedLoopEnd));
-                } else if (stopToLoopEnd) {
-                    // The stop alone: every other position stays as it is.
-                    m_project->SetStrokeParam(stroke, StrokeParam::kStop, ParamValue::Double(loopEnd));
                 }
                 // Told as they moved.
                 const int media = stroke->GetParam(StrokeParam::kFileID).AsInt();
@@ -876,7 +873,7 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
                 if (looped && stroke->GetParam(StrokeParam::kLoopStart).GetNumber() != loopStart)
                     loopsMoved.emplace_back(media, zone->GetRootKey());
                 // Any stroke left uncorrected is reported, not only the last one.
-                if (!moveSecond && !stopToLoopEnd) {
+                if (!moveSecond) {
                     warn = true;
                     warnDetail = detail;
                 }
