@@ -358,8 +358,9 @@ TEST_F(FrameShorterFile, ASampleWithNothingOfItsFileLeftIsToldAndNeverGenerated)
 // again. 50 frames are left, too few for the second start. With the loop
 // on, the second start opens the loop the fit left empty, where the coder
 // takes it: the box tells the sample shortened and Ctrl+S makes its library.
-// With the loop off, the box names the sample as too short and says what a
-// save does, and Ctrl+S makes no library, its box naming the sample.
+// With the loop off, the one box of the open names the sample as too short
+// and says what a save does, and warns of no damage; Ctrl+S makes no
+// library, its box naming the sample.
 TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsGeneratedOrNamed)
 {
     for (bool loop : {true, false}) {
@@ -397,7 +398,9 @@ TEST_F(FrameShorterFile, ASampleWithTooLittleOfItsFileLeftIsGeneratedOrNamed)
             EXPECT_FALSE(Project().IsModified());
             continue;
         }
-        EXPECT_EQ(Shortened(),
+        // The one box of the open: the sample the fit named is no damage of
+        // the project's file.
+        EXPECT_EQ(m_ui.messages,
                   std::vector<wxString>{
                       "Samples shortened: Too little is left of the sample on C5 in the audio file " + Recording() +
                       ": the file ends too soon after the sample's start to hold its second start. A library "

@@ -352,7 +352,7 @@ int CProjectManager::Open(const wxString& path)
             }
         }
         CFixAllZoneStrokes(m_project.get(), 0);
-        repairs.moved = ValidateSamplePointers({m_ui, 93, 94}, repairs.warning);
+        repairs.moved = ValidateSamplePointers({m_ui, 93, 94}, repairs.fitted.refusedIds, repairs.warning);
         ApplyHighKeyHiCut();
         // The library the file names was made from the file's state: once a
         // repair changed the project (a sample shortened to its file, for

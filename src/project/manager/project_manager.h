@@ -184,6 +184,8 @@ public:
         wxString text;
         size_t samples = 0;
         size_t refused = 0;
+        // The ids of those a library cannot hold.
+        std::vector<int> refusedIds;
     };
     // Removes the samples no audio file can be found for: those of the media
     // files that name no file at all (with those media files), and those
@@ -198,8 +200,11 @@ public:
     // leave it as it is: the loop of a sample whose loop is off, and STOP
     // before the end of a loop that is on.
     // The damage no correction applied to is left in warning ("Found Bad
-    // Sample Pointers in Project [...]"; empty when there is none).
-    SSamplesTold ValidateSamplePointers(const ProgressRange& range, wxString& warning);
+    // Sample Pointers in Project [...]"; empty when there is none). The
+    // samples told already (the fit's, whose files left them too little)
+    // are none of the file's damage: they are not checked.
+    SSamplesTold ValidateSamplePointers(const ProgressRange& range, const std::vector<int>& told,
+                                        wxString& warning);
     void ApplyHighKeyHiCut();
 
     // Instrument naming.

@@ -104,7 +104,7 @@ CProjectManager::SSamplesTold SecondStartsMovedText(const SSamplesByFile& moved,
         text += wxString::Format("\n\nThe loops of these samples began before their second starts' new "
                                  "places: they were moved there with them:\n\n%s",
                                  CProjectManager::ListMedia(loops.files, loops.notes));
-    return {text, moved.samples, 0};
+    return {text, moved.samples, 0, {}};
 }
 
 // True when both files can be read and hold the same bytes.
@@ -451,7 +451,7 @@ CProjectManager::SSamplesTold CProjectManager::RemoveSamplesWithoutFile()
         where += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + Kestor::Product::NoteName(keys[i]);
     return {wxString::Format("The project held %s. %s removed from %s", held, samples == 1 ? "It was" : "They were",
                              where),
-            samples, 0};
+            samples, 0, {}};
 }
 
 bool CProjectManager::LocateMedia(int mediaId)
@@ -495,6 +495,7 @@ CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& file
     // The samples shortened, those left with nothing to play and those with
     // too little to hold their secondary starts.
     SSamplesByFile shortened, emptied, tooShort;
+    std::vector<int> refusedIds;
     for (Project::CMediaFile* file : files) {
         const int64_t frames = file->ReadFrameCount();
         if (frames < 0)
@@ -519,6 +520,8 @@ CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& file
                 tooLittle.push_back(zone->GetRootKey());
             else
                 shorter.push_back(zone->GetRootKey());
+            if (stroke->PlaysNothing() || SecondaryStartUncodable(*stroke))
+                refusedIds.push_back(id);
         }
         shortened.Add(file, shorter);
         emptied.Add(file, empty);
@@ -586,7 +589,8 @@ CProjectManager::FitSamplesToFiles(const std::vector<Project::CMediaFile*>& file
                 ListMedia(tooShort.files, tooShort.notes));
     }
     // A save makes no library while a sample plays nothing or is too short.
-    return {text, shortened.samples + emptied.samples + tooShort.samples, emptied.samples + tooShort.samples};
+    return {text, shortened.samples + emptied.samples + tooShort.samples, emptied.samples + tooShort.samples,
+            refusedIds};
 }
 
 void CProjectManager::TellRepairs(const SRepairs& repairs)
@@ -765,8 +769,8 @@ void CProjectManager::RemoveUnusedMissingMedia(const std::vector<int>& mediaIds)
         m_project->RemoveMediaFile(id);
 }
 
-CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const ProgressRange& range,
-                                                                     wxString& warning)
+CProjectManager::SSamplesTold
+CProjectManager::ValidateSamplePointers(const ProgressRange& range, const std::vector<int>& told, wxString& warning)
 {
     using namespace Project;
     wxString detail;
@@ -788,9 +792,11 @@ CProjectManager::SSamplesTold CProjectManager::ValidateSamplePointers(const Prog
         CZone* zone = z->get();
         for (const auto& strokePtr : zone->GetStrokes()) {
             CStroke* stroke = strokePtr.get();
-            // A sample left with nothing of its file to play is no damage
-            // of the file: the fit's box and the generate name it.
-            if (stroke->PlaysNothing()) {
+            // A sample left with nothing of its file to play, or too little
+            // for its second start, is no damage of the file: the fit's box
+            // and the generate name it.
+            if (stroke->PlaysNothing() ||
+                std::find(told.begin(), told.end(), stroke->GetGlobalId()) != told.end()) {
                 stepDone();
                 continue;
             }
