@@ -18,10 +18,12 @@ using Kestor::FileManager::SDownloadTarget;
 
 class Behaviour : public CManagerTest {
 protected:
+    // The instrument the tests connect.
+    virtual VeskSim::SInstrumentSpec Spec() const { return {}; }
     void SetUp() override
     {
         MakeManager();
-        instrument = Connect();
+        instrument = Connect(Spec());
         program = PartitionIndex("Program");
         sampLib = PartitionIndex("Samp Lib");
         ASSERT_GE(program, 0);
@@ -225,6 +227,87 @@ TEST_F(Behaviour, ADownloadOntoAFileTheInstrumentDoesNotHoldWholeReplacesItUnder
     EXPECT_TRUE(kept == 0u || kept == ICommand::FILE_EXISTS) << kept;
     Settle();
     EXPECT_TRUE(callback.Has("status 0 Unable to download: File already exists"));
+    EXPECT_TRUE(callback.Has("error [Download Failed] File \"Alpha.vb4p\" does already exist."));
+    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+        const VeskSim::SSimFile& alpha =
+            instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+        EXPECT_EQ(alpha.data, std::vector<std::uint8_t>(kFileBytes, 0x5A)) << "the instrument's Alpha";
+    });
+}
+
+// An instrument that gives no status word (file transfer version 3) lists
+// Alpha left half-written by a pulled cable in order, with the bytes it
+// got: half of them, fewer than the local Alpha's header declares. A
+// download of Alpha replaces it under every policy, "keep" included, and
+// asks nothing; the file the instrument then holds is the local one, whole.
+// Listed with all its bytes, Alpha stays under "keep".
+class WithoutStatusWord : public Behaviour {
+protected:
+    VeskSim::SInstrumentSpec Spec() const override
+    {
+        VeskSim::SInstrumentSpec spec;
+        spec.fileTransferVersion = 3;
+        return spec;
+    }
+};
+
+TEST_F(WithoutStatusWord, ADownloadOntoAFileListedWithFewerBytesThanDeclaredReplacesItUnderEveryPolicy)
+{
+    ASSERT_EQ(manager->GetFileManager()->GetProtocolVersion(), 3u);
+    std::vector<std::uint8_t> local(kFileBytes); // MakeLocalFile's pattern for a name of five letters
+    for (std::size_t i = 0; i < local.size(); ++i)
+        local[i] = static_cast<std::uint8_t>(i * 7 + 5);
+    const struct {
+        const char* name;
+        std::uint32_t policy;
+    } policies[] = {{"keep", ICommand::REPLACE_KEEP},
+                    {"replace existing", ICommand::REPLACE_EXISTING},
+                    {"replace differing", ICommand::REPLACE_DIFFERING},
+                    {"ask", ICommand::REPLACE_ASK}};
+    for (const auto& policy : policies) {
+        SCOPED_TRACE(std::string("policy ") + policy.name);
+        PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            VeskSim::SSimFile& alpha =
+                instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+            alpha.data.resize(alpha.data.size() / 2);
+            alpha.complete = false;
+            alpha.status = 1;
+        });
+        ASSERT_EQ(manager->Refresh(program), 0u);
+        Settle();
+        const auto* listed =
+            manager->GetFileManager()->GetPartition(static_cast<std::uint32_t>(program))->FindFile(
+                SFileLocation(program, 0, 0));
+        ASSERT_NE(listed, nullptr);
+        ASSERT_EQ(listed->GetStatus(), 0) << "no status word";
+        ASSERT_EQ(listed->meta.GetSize(), static_cast<std::uint32_t>(kFileBytes / 2));
+        ui.boxes.clear();
+        callback.lines.clear();
+        EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), Files({"Alpha"}),
+                                         policy.policy),
+                  0u)
+            << Str(manager->GetErrorText());
+        Settle();
+        EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
+        EXPECT_FALSE(callback.Has("error [")) << "no failure told";
+        EXPECT_EQ(FlashFiles(instrument, program), (std::vector<std::string>{"0:0 Alpha"}));
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            const VeskSim::SSimFile& alpha =
+                instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+            EXPECT_TRUE(alpha.complete);
+            EXPECT_TRUE(alpha.data == local) << "the local Alpha, whole";
+        });
+    }
+    // Listed with all its bytes, Alpha stays under "keep".
+    PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
+    ASSERT_EQ(manager->Refresh(program), 0u);
+    Settle();
+    callback.lines.clear();
+    const std::uint32_t kept = manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
+                                                      Files({"Alpha"}), ICommand::REPLACE_KEEP);
+    EXPECT_TRUE(kept == 0u || kept == ICommand::FILE_EXISTS) << kept;
+    Settle();
     EXPECT_TRUE(callback.Has("error [Download Failed] File \"Alpha.vb4p\" does already exist."));
     OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
         const VeskSim::SSimFile& alpha =

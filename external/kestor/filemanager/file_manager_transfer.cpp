@@ -314,8 +314,12 @@ std::uint32_t CFileManager::BuildDownloadEntries(const SDownloadTarget& target, 
         }
         std::unique_ptr<CEntry> entry;
         // A file the instrument does not hold whole is replaced under every
-        // policy: nothing of it is worth keeping.
-        if (existing && (replace == REPLACE_EXISTING || !existing->IsHeldWhole())) {
+        // policy: nothing of it is worth keeping. Its bytes are weighed
+        // against the local header's only where it is the file of that name
+        // (a file at the slot aimed at, where names may repeat, may be any).
+        const bool sameFile = existing && (p.HasNameIndex() || existing->meta.GetName() == RemoteNameOf(p, meta->GetName()));
+        if (existing &&
+            (replace == REPLACE_EXISTING || !existing->IsHeldWhole(sameFile ? meta->GetSize() : 0xFFFFFFFFu))) {
             const SFileLocation old = existing->GetFileLocation();
             const std::uint32_t oldBlocks = p.GetHeldBlocks(*existing);
             // A file of names that may repeat is replaced by one download only.
