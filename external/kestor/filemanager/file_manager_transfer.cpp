@@ -650,9 +650,13 @@ std::uint32_t CFileManager::Upload(const LocationList& locations, std::uint32_t 
                 return scope.Refuse(LOCAL_FILE_ERROR, GetResultTextOf(LOCAL_FILE_ERROR));
             }
         }
+        // Files laid out by partition and bank fill a job's working folder
+        // (a backup's, a bundle's), whose job judges what it receives; a
+        // file uploaded into the folder itself is kept only whole.
         auto entry = std::make_unique<Queue::CUploadTempFile>(
             l, GetFileBlocks(l),
-            CLocalFile::Create(target + wxFileName::GetPathSeparator() + wxString::Format(".entry_%d.temp", l.location)));
+            CLocalFile::Create(target + wxFileName::GetPathSeparator() + wxString::Format(".entry_%d.temp", l.location)),
+            mode != 1 && mode != 2);
         scope.Local().Push(std::move(entry));
     }
     return scope.Close();
