@@ -188,7 +188,8 @@ TEST_P(HalfWrittenDownload, ItIsReplacedInItsPlaceUnderTheKeepPolicy)
     Start(
         {},
         [&](VeskSim::CFlashFamily& flash) {
-            auto& p = flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+            auto& p =
+                flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
             VeskSim::SetFlagByte(p, 7, repeating);
             VeskSim::SSimFile& half = p.files.at({0, 1});
             half.data.resize(half.data.size() / 2);
@@ -198,7 +199,8 @@ TEST_P(HalfWrittenDownload, ItIsReplacedInItsPlaceUnderTheKeepPolicy)
         statusWord ? 10 : 3);
     const CLocalFileCollection files = Files({"Program 2.vb4p"});
     // Listed with fewer bytes than the local file declares.
-    const CFile* listed = fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 0, 1));
+    const CFile* listed =
+        fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 0, 1));
     ASSERT_NE(listed, nullptr);
     ASSERT_LT(listed->meta.GetSize(), files.GetAt(0)->GetMetaData()->GetSize());
     ASSERT_EQ(listed->GetStatus(), statusWord ? 1 : 0);
@@ -226,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HalfWrittenDownload,
                          [](const ::testing::TestParamInfo<SHalfWritten>& info) {
                              return std::string(info.param.repeating ? "AtTheSlotAimedAtWhereNamesMayRepeat"
                                                                      : "FoundByItsName") +
-                                    (info.param.statusWord ? "ListedNotInOrder" : "ListedWithFewerBytesWithoutStatus");
+                                    (info.param.statusWord ? "ListedNotInOrder"
+                                                           : "ListedWithFewerBytesWithoutStatus");
                          });
 
 // Where names may repeat, the file at the slot a download aims at may be
@@ -239,12 +242,14 @@ TEST_F(Downloads, AnotherFileAtTheSlotAimedAtStaysUnderTheKeepPolicyWhatEverItsS
     Start(
         {},
         [](VeskSim::CFlashFamily& flash) {
-            auto& p = flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+            auto& p =
+                flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
             VeskSim::SetFlagByte(p, 7, true);
         },
         3);
     const CLocalFileCollection files = Files({"Other.vb4p"});
-    const CFile* listed = fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 0, 1));
+    const CFile* listed =
+        fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 0, 1));
     ASSERT_NE(listed, nullptr);
     ASSERT_LT(listed->meta.GetSize(), files.GetAt(0)->GetMetaData()->GetSize());
     Bytes before;

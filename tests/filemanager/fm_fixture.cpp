@@ -218,7 +218,8 @@ void CFileManagerTest::Connect()
 }
 
 void CFileManagerTest::Start(const VeskSim::SPopulateSpec& content,
-                             const std::function<void(VeskSim::CFlashFamily&)>& change, std::uint32_t ftpVersion)
+                             const std::function<void(VeskSim::CFlashFamily&)>& change,
+                             std::uint32_t ftpVersion)
 {
     Plug(46, content, ftpVersion);
     if (change)

@@ -181,7 +181,8 @@ TEST_P(ListedChecksum, ACopyThatDoesNotMatchItIsToldAndNotKept)
     log.lines.clear();
     ASSERT_EQ(fm->Upload({SFileLocation(program, 0, 1)}, 1, Wx(folder)), 0u);
     Run();
-    EXPECT_TRUE(log.Has("completed 3 0 Upload completed successfully.")) << ::testing::PrintToString(log.lines);
+    EXPECT_TRUE(log.Has("completed 3 0 Upload completed successfully."))
+        << ::testing::PrintToString(log.lines);
     EXPECT_EQ(Content(folder / "Program" / "Bank A" / "Program 2.vb4p"), OnInstrument(program, 0, 1));
 }
 

@@ -558,11 +558,12 @@ TEST(ArchiveConversion, ARenameTheDiskRefusesIsTheDisks)
     CBrom3 brom3(Caps(38, 254, 2000));
     brom3.SetContentVersion(4);
     EXPECT_EQ(brom3.CheckBackupContentVersion(0, Wx(dir / "brom"), 3), 2u);
-    ExpectFailure(brom3,
-                  "An error ocurred while converting backup archive: Unable to make the names of the files in "
-                  "\"Program\" unique: Unable to rename \"Program/Bank B/Strings.vb3f\" to \"Program/Bank "
-                  "B/Strings 2.vb3f\": " +
-                      reason + ".",
-                  refused);
+    ExpectFailure(
+        brom3,
+        "An error ocurred while converting backup archive: Unable to make the names of the files in "
+        "\"Program\" unique: Unable to rename \"Program/Bank B/Strings.vb3f\" to \"Program/Bank "
+        "B/Strings 2.vb3f\": " +
+            reason + ".",
+        refused);
     EXPECT_EQ(ListFiles(dir / "brom"), (Files{"Program/Bank A/Strings.vb3f", "Program/Bank B/Strings.vb3f"}));
 }

@@ -85,8 +85,8 @@ protected:
                 listed();
             ui.boxes.clear();
             callback.lines.clear();
-            EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), Files({"Alpha"}),
-                                             policy.policy),
+            EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
+                                             Files({"Alpha"}), policy.policy),
                       0u)
                 << Str(manager->GetErrorText());
             Settle();
@@ -274,17 +274,16 @@ protected:
 TEST_F(WithoutStatusWord, ADownloadOntoAFileListedWithFewerBytesThanDeclaredReplacesItUnderEveryPolicy)
 {
     ASSERT_EQ(manager->GetFileManager()->GetProtocolVersion(), 3u);
-    ExpectAlphaReplacedUnderEveryPolicy([](VeskSim::SSimFile& f) { LeaveFirstHalf(f); },
-                                        [&] {
-                                            const auto* listed =
-                                                manager->GetFileManager()
-                                                    ->GetPartition(static_cast<std::uint32_t>(program))
-                                                    ->FindFile(SFileLocation(program, 0, 0));
-                                            ASSERT_NE(listed, nullptr);
-                                            EXPECT_EQ(listed->GetStatus(), 0) << "no status word";
-                                            EXPECT_EQ(listed->meta.GetSize(),
-                                                      static_cast<std::uint32_t>(kFileBytes / 2));
-                                        });
+    ExpectAlphaReplacedUnderEveryPolicy(
+        [](VeskSim::SSimFile& f) { LeaveFirstHalf(f); },
+        [&] {
+            const auto* listed = manager->GetFileManager()
+                                     ->GetPartition(static_cast<std::uint32_t>(program))
+                                     ->FindFile(SFileLocation(program, 0, 0));
+            ASSERT_NE(listed, nullptr);
+            EXPECT_EQ(listed->GetStatus(), 0) << "no status word";
+            EXPECT_EQ(listed->meta.GetSize(), static_cast<std::uint32_t>(kFileBytes / 2));
+        });
     ExpectAlphaKeptUnderKeep();
 }
 

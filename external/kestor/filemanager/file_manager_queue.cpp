@@ -578,7 +578,8 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
         } else if (!problem.empty()) {
             // Told as the backup tells a copy it leaves out; nothing of it stays.
             result = 1;
-            detail = "\"" + record->meta.GetName() + "\" not kept: the copy received from the instrument " + problem;
+            detail = "\"" + record->meta.GetName() + "\" not kept: the copy received from the instrument " +
+                     problem;
             Kestor::FileSystem::RemoveFile(temp->GetFullPath());
             path.clear();
         } else if (!Kestor::FileSystem::IsInFolder(path, folder)) {

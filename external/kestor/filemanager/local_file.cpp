@@ -141,7 +141,8 @@ wxString CLocalFile::ReceivedCopyProblem(int& diskError)
     diskError = DiskFailure();
     if (diskError != 0)
         return wxString();
-    return whole == WHOLE_DAMAGED        ? wxString("is damaged: its content does not match the checksum of its header")
+    return whole == WHOLE_DAMAGED
+               ? wxString("is damaged: its content does not match the checksum of its header")
            : whole == WHOLE_NO_CONTAINER ? wxString("is not an instrument file")
                                          : "cannot be read: " + GetErrorText();
 }

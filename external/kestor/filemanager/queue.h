@@ -146,8 +146,7 @@ private:
 // job that asked for it.
 class CUploadTempFile : public CUploadBase {
 public:
-    CUploadTempFile(const SFileLocation& l, std::uint32_t blocks, const CLocalFilePtr& tempFile,
-                    bool judged)
+    CUploadTempFile(const SFileLocation& l, std::uint32_t blocks, const CLocalFilePtr& tempFile, bool judged)
         : CUploadBase(UPLOAD_TEMP_FILE, l, blocks, nullptr), m_tempFile(tempFile), m_judged(judged)
     {
     }

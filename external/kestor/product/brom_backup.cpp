@@ -187,9 +187,9 @@ uint32_t CBrom3::CheckBackupContentVersion(int32_t kind, const wxString& folder,
             wxString failure;
             int diskError = 0;
             if (!tools.MakeNamesUnique(folder, sub, m_archiveRenames, failure, diskError) && ok) {
-                FailCheck(ArchiveConversionError(wxString(L"Unable to make the names of the files in \"") + sub +
-                                                 L"\" unique" + (failure.empty() ? wxString() : L": " + failure) +
-                                                 L"."),
+                FailCheck(ArchiveConversionError(wxString(L"Unable to make the names of the files in \"") +
+                                                 sub + L"\" unique" +
+                                                 (failure.empty() ? wxString() : L": " + failure) + L"."),
                           diskError);
                 ok = false;
             }
