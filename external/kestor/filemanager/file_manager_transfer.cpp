@@ -652,8 +652,9 @@ std::uint32_t CFileManager::Upload(const LocationList& locations, std::uint32_t 
             }
         }
         // Files laid out by partition and bank fill a job's working folder
-        // (a backup's, a bundle's), whose job judges what it receives; a
-        // file uploaded into the folder itself is kept only whole.
+        // (a backup's, a bundle's), which takes them as they came: the
+        // backup reads every copy itself and names each one it leaves out.
+        // A file uploaded into the folder itself is kept only whole.
         auto entry = std::make_unique<Queue::CUploadTempFile>(
             l, GetFileBlocks(l),
             CLocalFile::Create(target + wxFileName::GetPathSeparator() +

@@ -142,8 +142,8 @@ private:
 
 // An upload into a temporary local file beside its final name. A judged
 // copy takes its name only where it reads whole
-// (CLocalFile::ReceivedCopyProblem); one not judged here is judged by the
-// job that asked for it.
+// (CLocalFile::ReceivedCopyProblem); one not judged takes it as it came,
+// for the job that asked for it.
 class CUploadTempFile : public CUploadBase {
 public:
     CUploadTempFile(const SFileLocation& l, std::uint32_t blocks, const CLocalFilePtr& tempFile, bool judged)
