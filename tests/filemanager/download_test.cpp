@@ -62,9 +62,9 @@ public:
 class Downloads : public CFileManagerTest {
 protected:
     void Start(const VeskSim::SPopulateSpec& content = {},
-               const std::function<void(VeskSim::CFlashFamily&)>& change = {})
+               const std::function<void(VeskSim::CFlashFamily&)>& change = {}, std::uint32_t ftpVersion = 10)
     {
-        CFileManagerTest::Start(content, change);
+        CFileManagerTest::Start(content, change, ftpVersion);
         program = Index("Program");
         piano = Index("Piano");
     }
@@ -167,15 +167,27 @@ TEST_F(Downloads, ReplacingAFileOfTheSameNameDeletesItFirstAndCountsItsSpace)
     ExpectInStep(program);
 }
 
-// "Program 2" (0:1) left half-written by a pulled cable (status 1): a
-// download of it with the policy that keeps existing files replaces it all
-// the same, in its place, where names are unique (found by its name) and
-// where names may repeat (the download aimed at its slot).
-class HalfWrittenDownload : public Downloads {
-protected:
-    void ReplaceHalfWritten(bool repeating)
-    {
-        Start({}, [repeating](VeskSim::CFlashFamily& flash) {
+// "Program 2" (0:1) left half-written by a pulled cable: listed with
+// status word 1, or, by an instrument that gives no status word (file
+// transfer version 3), in order with the bytes it got, fewer than the local
+// file's header declares. A download of it with the policy that keeps
+// existing files replaces it all the same, in its place, where names are
+// unique (found by its name) and where names may repeat (the download aimed
+// at its slot).
+struct SHalfWritten {
+    bool repeating;
+    bool statusWord;
+};
+
+class HalfWrittenDownload : public Downloads, public ::testing::WithParamInterface<SHalfWritten> {};
+
+TEST_P(HalfWrittenDownload, ItIsReplacedInItsPlaceUnderTheKeepPolicy)
+{
+    const bool repeating = GetParam().repeating;
+    const bool statusWord = GetParam().statusWord;
+    Start(
+        {},
+        [&](VeskSim::CFlashFamily& flash) {
             auto& p =
                 flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
             VeskSim::SetFlagByte(p, 7, repeating);
@@ -183,35 +195,76 @@ protected:
             half.data.resize(half.data.size() / 2);
             half.complete = false;
             half.status = 1;
-        });
-        const CLocalFileCollection files = Files({"Program 2.vb4p"});
-        ASSERT_EQ(Download(program, 0, repeating ? 1 : -1, files, ICommand::REPLACE_KEEP), 0u)
-            << Str(fm->GetErrorText());
-        Run();
-        EXPECT_LT(IndexOf("> 20"), IndexOf("> 10")) << "deleted first";
-        EXPECT_EQ(Listing(program), (std::vector<std::string>{"0:0 Program 1", "0:1 Program 2",
-                                                              "0:2 Program 3", "0:3 Program 4"}));
-        Bytes content = ReadBytes(Str(files.GetAt(0)->GetFullPath()));
-        content.erase(content.begin(), content.begin() + 44);
-        Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
-            const VeskSim::SSimFile* f = flash.FindFile(static_cast<std::uint32_t>(program), 0, 1);
-            ASSERT_NE(f, nullptr);
-            EXPECT_TRUE(f->complete);
-            EXPECT_EQ(f->status, 0);
-            EXPECT_EQ(f->data, content);
-        });
-        ExpectInStep(program);
-    }
-};
-
-TEST_F(HalfWrittenDownload, FoundByItsNameItIsReplacedUnderTheKeepPolicy)
-{
-    ReplaceHalfWritten(false);
+        },
+        statusWord ? 10 : 3);
+    const CLocalFileCollection files = Files({"Program 2.vb4p"});
+    // Listed with fewer bytes than the local file declares.
+    const CFile* listed =
+        fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 0, 1));
+    ASSERT_NE(listed, nullptr);
+    ASSERT_LT(listed->meta.GetSize(), files.GetAt(0)->GetMetaData()->GetSize());
+    ASSERT_EQ(listed->GetStatus(), statusWord ? 1 : 0);
+    ASSERT_EQ(Download(program, 0, repeating ? 1 : -1, files, ICommand::REPLACE_KEEP), 0u)
+        << Str(fm->GetErrorText());
+    Run();
+    EXPECT_LT(IndexOf("> 20"), IndexOf("> 10")) << "deleted first";
+    EXPECT_EQ(Listing(program),
+              (std::vector<std::string>{"0:0 Program 1", "0:1 Program 2", "0:2 Program 3", "0:3 Program 4"}));
+    Bytes content = ReadBytes(Str(files.GetAt(0)->GetFullPath()));
+    content.erase(content.begin(), content.begin() + 44);
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        const VeskSim::SSimFile* f = flash.FindFile(static_cast<std::uint32_t>(program), 0, 1);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->complete);
+        EXPECT_EQ(f->status, 0);
+        EXPECT_EQ(f->data, content);
+    });
+    ExpectInStep(program);
 }
 
-TEST_F(HalfWrittenDownload, AtTheSlotAimedAtWhereNamesMayRepeatItIsReplacedUnderTheKeepPolicy)
+INSTANTIATE_TEST_SUITE_P(Shapes, HalfWrittenDownload,
+                         ::testing::Values(SHalfWritten{false, true}, SHalfWritten{true, true},
+                                           SHalfWritten{false, false}, SHalfWritten{true, false}),
+                         [](const ::testing::TestParamInfo<SHalfWritten>& info) {
+                             return std::string(info.param.repeating ? "AtTheSlotAimedAtWhereNamesMayRepeat"
+                                                                     : "FoundByItsName") +
+                                    (info.param.statusWord ? "ListedNotInOrder"
+                                                           : "ListedWithFewerBytesWithoutStatus");
+                         });
+
+// Where names may repeat, the file at the slot a download aims at may be
+// any file: one of another name, listed with fewer bytes than the local file
+// declares by an instrument that gives no status word, may be whole, and
+// stays under the policy that keeps existing files; the download goes to the
+// next free slot.
+TEST_F(Downloads, AnotherFileAtTheSlotAimedAtStaysUnderTheKeepPolicyWhatEverItsSize)
 {
-    ReplaceHalfWritten(true);
+    Start(
+        {},
+        [](VeskSim::CFlashFamily& flash) {
+            auto& p =
+                flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+            VeskSim::SetFlagByte(p, 7, true);
+        },
+        3);
+    const CLocalFileCollection files = Files({"Other.vb4p"});
+    const CFile* listed =
+        fm->GetPartition(static_cast<std::uint32_t>(program))->FindFile(SFileLocation(program, 0, 1));
+    ASSERT_NE(listed, nullptr);
+    ASSERT_LT(listed->meta.GetSize(), files.GetAt(0)->GetMetaData()->GetSize());
+    Bytes before;
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        before = flash.FindFile(static_cast<std::uint32_t>(program), 0, 1)->data;
+    });
+    ASSERT_EQ(Download(program, 0, 1, files, ICommand::REPLACE_KEEP), 0u) << Str(fm->GetErrorText());
+    Run();
+    EXPECT_EQ(IndexOf("> 20"), Transcript().size()) << "nothing deleted";
+    EXPECT_EQ(Listing(program), (std::vector<std::string>{"0:0 Program 1", "0:1 Program 2", "0:2 Program 3",
+                                                          "0:3 Program 4", "0:4 Other"}));
+    Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) {
+        EXPECT_EQ(flash.FindFile(static_cast<std::uint32_t>(program), 0, 1)->data, before);
+    });
+    ExpectInStep(program);
 }
 
 TEST_F(Downloads, DeletedSpaceIsCleanedFirstWhenTheDownloadNeedsIt)

@@ -218,9 +218,10 @@ void CFileManagerTest::Connect()
 }
 
 void CFileManagerTest::Start(const VeskSim::SPopulateSpec& content,
-                             const std::function<void(VeskSim::CFlashFamily&)>& change)
+                             const std::function<void(VeskSim::CFlashFamily&)>& change,
+                             std::uint32_t ftpVersion)
 {
-    Plug(46, content);
+    Plug(46, content, ftpVersion);
     if (change)
         Flash([&](VeskSim::CFlashFamily& flash, VeskSim::CFirmware&) { change(flash); });
     Connect();

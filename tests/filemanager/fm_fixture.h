@@ -112,8 +112,10 @@ protected:
     void Connect();
     // Plug (model 46 with that content), change the simulated partitions,
     // Connect; then the transcript and the log start empty.
+    // An instrument of that file-transfer version (below 4: one that gives
+    // no status word).
     void Start(const VeskSim::SPopulateSpec& content = {},
-               const std::function<void(VeskSim::CFlashFamily&)>& change = {});
+               const std::function<void(VeskSim::CFlashFamily&)>& change = {}, std::uint32_t ftpVersion = 10);
     void Settle();
     // "> 12:n" a request, "< 12:n" an answer, of the file-transfer family only.
     std::vector<std::string> Transcript();

@@ -193,7 +193,7 @@ TEST(QueueEntries, AnUploadsTemporaryFileGoesWithItsEntry)
     const auto path = dir / ".entry_3.temp";
     WriteBytes(path, Bytes{1, 2, 3});
     {
-        CUploadTempFile entry(SFileLocation(0, 0, 3), 1, CLocalFile::Create(Wx(path)));
+        CUploadTempFile entry(SFileLocation(0, 0, 3), 1, CLocalFile::Create(Wx(path)), true);
         EXPECT_EQ(entry.GetFile(), nullptr);
         entry.SetFile(CFile(SFileLocation(0, 0, 3)));
         EXPECT_NE(entry.GetFile(), nullptr);

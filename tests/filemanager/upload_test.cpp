@@ -142,6 +142,55 @@ TEST_F(Uploads, FoldersThatCannotBeUsedAreRefusedBeforeAnythingIsSent)
     EXPECT_TRUE(Transcript().empty());
 }
 
+// A checksum the instrument lists for "Program 2" that is not that of its
+// bytes: where the partition's record says its listing carries a valid
+// checksum, the copy that arrives does not match it. An upload into the
+// folder itself fails, naming the file as the backup names a copy it
+// leaves out, and leaves nothing of it; the other file of the upload,
+// before it, arrived whole. Into a job's layout (mode 1) the copy is the
+// job's to judge, and is kept. Where the listing carries no checksum the
+// copy is whole against its own container.
+class ListedChecksum : public Uploads, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ListedChecksum, ACopyThatDoesNotMatchItIsToldAndNotKept)
+{
+    const bool valid = GetParam();
+    Start({}, [valid](VeskSim::CFlashFamily& flash) {
+        auto& p = flash.Partitions()[static_cast<std::size_t>(VeskSim::FindSimPartition(flash, "Program"))];
+        VeskSim::SetFlagByte(p, 12, valid);
+        VeskSim::SSimFile& f = p.files.at({0, 1});
+        f.checksum = VeskSim::FileChecksum(f.data) ^ 0x5A;
+        f.checksumKept = true;
+    });
+    const std::filesystem::path folder = scratch / "up";
+    ASSERT_EQ(fm->Upload({SFileLocation(program, 0, 0), SFileLocation(program, 0, 1)}, 0, Wx(folder)), 0u);
+    Run();
+    if (!valid) {
+        EXPECT_EQ(log.Count("completed 3 0 Upload completed successfully."), 2u);
+        EXPECT_EQ(Local(folder), (std::vector<std::string>{"Program 1.vb4p", "Program 2.vb4p"}));
+        EXPECT_EQ(Content(folder / "Program 2.vb4p"), OnInstrument(program, 0, 1));
+        return;
+    }
+    EXPECT_EQ(log.Count("completed 3 0 Upload completed successfully."), 1u);
+    EXPECT_TRUE(log.Has("completed 3 2 Upload failed: \"Program 2\" not kept: the copy received from the "
+                        "instrument is damaged: its content does not match the checksum of its header"))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(Local(folder), (std::vector<std::string>{"Program 1.vb4p"})) << "nothing of the damaged copy";
+    EXPECT_EQ(Content(folder / "Program 1.vb4p"), OnInstrument(program, 0, 0));
+    // Into a job's working folder the copy arrives as it came.
+    log.lines.clear();
+    ASSERT_EQ(fm->Upload({SFileLocation(program, 0, 1)}, 1, Wx(folder)), 0u);
+    Run();
+    EXPECT_TRUE(log.Has("completed 3 0 Upload completed successfully."))
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(Content(folder / "Program" / "Bank A" / "Program 2.vb4p"), OnInstrument(program, 0, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Listing, ListedChecksum, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Valid" : "None");
+                         });
+
 TEST_F(Uploads, IntoAStreamAndAWholeBank)
 {
     Start();

@@ -1,5 +1,7 @@
 // Backup and bundle checks that look into, or convert, an unpacked archive on disk.
+#include "fake_file_calls.h"
 #include "model_fakes.h"
+#include "test_mounts.h"
 #include "test_support.h"
 
 #include "kestor/product/models_brom.h"
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace Kestor::Product;
 using ModelsTest::Caps;
@@ -455,4 +459,111 @@ TEST(ArchiveConversion, AFailureOfTheArchivesDiskIsToldApartFromOneOfTheArchive)
         EXPECT_EQ(brom3.TakeCheckDiskError(), c.diskError);
         EXPECT_EQ(brom3.TakeCheckDiskError(), 0) << "told once";
     }
+}
+
+namespace {
+
+// Every opening of the file at the path removes it first: a file gone as it
+// is read.
+class CGoneAsOpened : public VeskTest::CFakeFileCalls {
+public:
+    explicit CGoneAsOpened(std::string path) : m_path(std::move(path)) {}
+    std::FILE* OpenStream(const char* path, const char* mode) override
+    {
+        if (m_path == path)
+            fs::remove(path);
+        return CFakeFileCalls::OpenStream(path, mode);
+    }
+
+private:
+    std::string m_path;
+};
+
+// The check's message and disk error, the disk error told once.
+void ExpectFailure(CProductBase& model, const std::string& message, int diskError)
+{
+    EXPECT_EQ(model.GetCheckMessage().utf8_string(), message);
+    EXPECT_EQ(model.TakeCheckDiskError(), diskError);
+    EXPECT_EQ(model.TakeCheckDiskError(), 0) << "told once";
+}
+
+} // namespace
+
+// A conversion's rename that meets a name the archive holds already fails on
+// the archive, not on its disk; a file of the archive that is gone as the
+// conversion reads it went with the disk, named with the system's reason.
+TEST(ArchiveConversion, ANameMetIsTheArchivesAndAFileGoneIsTheDisks)
+{
+    VeskTest::CScratchDir dir;
+    {
+        SCOPED_TRACE("a sample's new name taken");
+        const fs::path archive = dir / "taken";
+        Touch(archive / "Samp Lib" / "x.vsi", "old");
+        Touch(archive / "Samp Lib" / "x.vsmp", "new");
+        CSello sello(Caps(5, 214, 700));
+        EXPECT_EQ(sello.CheckBackupContentVersion(0, Wx(archive), 0), 2u);
+        ExpectFailure(sello,
+                      "An error ocurred while converting backup archive: Unable to rename \"x.vsi\" to "
+                      "\"x.vsmp\": " +
+                          std::string(std::strerror(EEXIST)) + ".",
+                      0);
+        EXPECT_EQ(ListFiles(archive), (Files{"Samp Lib/x.vsi", "Samp Lib/x.vsmp"}));
+    }
+    {
+        SCOPED_TRACE("a piano's file gone as its type is read");
+        const fs::path archive = dir / "gone";
+        const fs::path piano = archive / "Piano" / "EPiano2" / "wurli.vklt";
+        Touch(piano, "a piano");
+        const CGoneAsOpened gone(piano.string());
+        CBrom2 brom2(Caps(33, 300, 900, 7));
+        brom2.SetContentVersion(1);
+        EXPECT_EQ(brom2.CheckBackupContentVersion(0, Wx(archive), 0), 2u);
+        ExpectFailure(brom2,
+                      "An error ocurred while converting backup archive: Unable to get main type for file " +
+                          piano.string() + ": " + std::strerror(ENOENT) + ".",
+                      ENOENT);
+    }
+}
+
+// Renames the disk of the archive's folder refuses (a folder nobody may
+// write): the conversion names what it could not rename with the system's
+// reason and tells the disk's error. The Sello's programs' folder is refused
+// first; a sample's name met afterwards keeps the folder's failure, the one
+// of the disk. The Brom 3 makes the names of a version-3 archive unique for
+// version 4: "Strings" of bank B, after that of bank A, becomes "Strings 2".
+TEST(ArchiveConversion, ARenameTheDiskRefusesIsTheDisks)
+{
+    VeskTest::CScratchDir dir;
+    Touch(dir / "sello" / "Programs" / "p.vsp", "p");
+    Touch(dir / "sello" / "Samp Lib" / "x.vsi", "old");
+    Touch(dir / "sello" / "Samp Lib" / "x.vsmp", "new");
+    Touch(dir / "brom" / "Program" / "Bank A" / "Strings.vb3f", "a");
+    Touch(dir / "brom" / "Program" / "Bank B" / "Strings.vb3f", "b");
+    const VeskTest::CReadOnlyFolder readOnly(dir.Path());
+    if (!readOnly.IsReadOnly())
+        GTEST_SKIP() << readOnly.WhyNot();
+    errno = 0;
+    ASSERT_NE(::mkdir((dir / "probe").c_str(), 0777), 0);
+    const int refused = errno;
+    const std::string reason = std::strerror(refused);
+
+    CSello sello(Caps(5, 214, 700));
+    EXPECT_EQ(sello.CheckBackupContentVersion(0, Wx(dir / "sello"), 0), 2u);
+    ExpectFailure(sello,
+                  "An error ocurred while converting backup archive: Unable to rename folder \"Programs\" to "
+                  "\"Program\": " +
+                      reason + ".",
+                  refused);
+
+    CBrom3 brom3(Caps(38, 254, 2000));
+    brom3.SetContentVersion(4);
+    EXPECT_EQ(brom3.CheckBackupContentVersion(0, Wx(dir / "brom"), 3), 2u);
+    ExpectFailure(
+        brom3,
+        "An error ocurred while converting backup archive: Unable to make the names of the files in "
+        "\"Program\" unique: Unable to rename \"Program/Bank B/Strings.vb3f\" to \"Program/Bank "
+        "B/Strings 2.vb3f\": " +
+            reason + ".",
+        refused);
+    EXPECT_EQ(ListFiles(dir / "brom"), (Files{"Program/Bank A/Strings.vb3f", "Program/Bank B/Strings.vb3f"}));
 }

@@ -120,9 +120,12 @@ uint32_t CTextFileTools::SetLocation(const wxString& path, int32_t bank, int32_t
 }
 
 bool CTextFileTools::MakeNamesUnique(const wxString&, const wxString& subFolder,
-                                     std::vector<Kestor::Product::SArchiveRename>&)
+                                     std::vector<Kestor::Product::SArchiveRename>&, wxString& failure,
+                                     int& diskError)
 {
     uniqueCalls.push_back(subFolder.ToStdString());
+    failure.clear();
+    diskError = 0;
     return uniqueResult;
 }
 

@@ -73,7 +73,8 @@ public:
     // A file that cannot be opened: its opening's error as the disk's.
     uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location, int& diskError) override;
     bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
-                         std::vector<Kestor::Product::SArchiveRename>& renames) override;
+                         std::vector<Kestor::Product::SArchiveRename>& renames, wxString& failure,
+                         int& diskError) override;
 
     std::vector<std::string> uniqueCalls;
     bool uniqueResult = true;

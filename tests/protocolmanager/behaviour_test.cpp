@@ -18,10 +18,12 @@ using Kestor::FileManager::SDownloadTarget;
 
 class Behaviour : public CManagerTest {
 protected:
+    // The instrument the tests connect.
+    virtual VeskSim::SInstrumentSpec Spec() const { return {}; }
     void SetUp() override
     {
         MakeManager();
-        instrument = Connect();
+        instrument = Connect(Spec());
         program = PartitionIndex("Program");
         sampLib = PartitionIndex("Samp Lib");
         ASSERT_GE(program, 0);
@@ -43,6 +45,83 @@ protected:
         for (const char* name : names)
             files.AddFile(MakeLocalFile(name, tag, kFileBytes));
         return files;
+    }
+
+    // The pulled cable's leftover: the first half of the file's bytes, and
+    // status word 1 where the instrument gives one.
+    static void LeaveFirstHalf(VeskSim::SSimFile& f)
+    {
+        f.data.resize(f.data.size() / 2);
+        f.complete = false;
+        f.status = 1;
+    }
+    // Alpha put on the instrument and made so (listed then as the check
+    // sees it): a download of the local Alpha replaces it under every
+    // policy, "keep" included, and asks nothing; the instrument then holds
+    // the local Alpha, whole.
+    void ExpectAlphaReplacedUnderEveryPolicy(const std::function<void(VeskSim::SSimFile&)>& make,
+                                             const std::function<void()>& listed = {})
+    {
+        // The local Alpha's content (MakeLocalFile's pattern for a name of five letters).
+        std::vector<std::uint8_t> local(kFileBytes);
+        for (std::size_t i = 0; i < local.size(); ++i)
+            local[i] = static_cast<std::uint8_t>(i * 7 + 5);
+        const struct {
+            const char* name;
+            std::uint32_t policy;
+        } policies[] = {{"keep", ICommand::REPLACE_KEEP},
+                        {"replace existing", ICommand::REPLACE_EXISTING},
+                        {"replace differing", ICommand::REPLACE_DIFFERING},
+                        {"ask", ICommand::REPLACE_ASK}};
+        for (const auto& policy : policies) {
+            SCOPED_TRACE(std::string("policy ") + policy.name);
+            PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                make(instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0}));
+            });
+            ASSERT_EQ(manager->Refresh(program), 0u);
+            Settle();
+            if (listed)
+                listed();
+            ui.boxes.clear();
+            callback.lines.clear();
+            EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
+                                             Files({"Alpha"}), policy.policy),
+                      0u)
+                << Str(manager->GetErrorText());
+            Settle();
+            EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
+            EXPECT_FALSE(callback.Has("error [")) << "no failure told";
+            EXPECT_EQ(FlashFiles(instrument, program), (std::vector<std::string>{"0:0 Alpha"}));
+            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+                const VeskSim::SSimFile& alpha =
+                    instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+                EXPECT_EQ(alpha.status, 0);
+                EXPECT_TRUE(alpha.complete);
+                EXPECT_TRUE(alpha.data == local) << "the local Alpha, whole";
+            });
+        }
+    }
+    // Alpha held whole: a download of the local Alpha under "keep" is
+    // refused and leaves the instrument's.
+    void ExpectAlphaKeptUnderKeep()
+    {
+        PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
+        ASSERT_EQ(manager->Refresh(program), 0u);
+        Settle();
+        callback.lines.clear();
+        // Refused as the queue runs it, or at once where the manager is idle.
+        const std::uint32_t kept = manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
+                                                          Files({"Alpha"}), ICommand::REPLACE_KEEP);
+        EXPECT_TRUE(kept == 0u || kept == ICommand::FILE_EXISTS) << kept;
+        Settle();
+        EXPECT_TRUE(callback.Has("status 0 Unable to download: File already exists"));
+        EXPECT_TRUE(callback.Has("error [Download Failed] File \"Alpha.vb4p\" does already exist."));
+        OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
+            const VeskSim::SSimFile& alpha =
+                instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
+            EXPECT_EQ(alpha.data, std::vector<std::uint8_t>(kFileBytes, 0x5A)) << "the instrument's Alpha";
+        });
     }
 
     VeskSim::SInstrument instrument;
@@ -162,75 +241,50 @@ TEST_F(Behaviour, AskingAboutFilesAlreadyOnTheInstrument)
 // order stays under "keep", which refuses the download.
 TEST_F(Behaviour, ADownloadOntoAFileTheInstrumentDoesNotHoldWholeReplacesItUnderEveryPolicy)
 {
-    // The local Alpha's content (MakeLocalFile's pattern for a name of five letters).
-    std::vector<std::uint8_t> local(kFileBytes);
-    for (std::size_t i = 0; i < local.size(); ++i)
-        local[i] = static_cast<std::uint8_t>(i * 7 + 5);
     const struct {
         const char* shape;
         std::function<void(VeskSim::SSimFile&)> make;
     } shapes[] = {
-        {"half-written, status 1",
-         [](VeskSim::SSimFile& f) {
-             f.data.resize(f.data.size() / 2);
-             f.complete = false;
-             f.status = 1;
-         }},
+        {"half-written, status 1", [](VeskSim::SSimFile& f) { LeaveFirstHalf(f); }},
         {"whole bytes, status 2", [](VeskSim::SSimFile& f) { f.status = 2; }},
     };
-    const struct {
-        const char* name;
-        std::uint32_t policy;
-    } policies[] = {{"keep", ICommand::REPLACE_KEEP},
-                    {"replace existing", ICommand::REPLACE_EXISTING},
-                    {"replace differing", ICommand::REPLACE_DIFFERING},
-                    {"ask", ICommand::REPLACE_ASK}};
     for (const auto& shape : shapes) {
-        for (const auto& policy : policies) {
-            SCOPED_TRACE(std::string(shape.shape) + ", policy " + policy.name);
-            PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
-            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-                shape.make(
-                    instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0}));
-            });
-            ASSERT_EQ(manager->Refresh(program), 0u);
-            Settle();
-            ui.boxes.clear();
-            callback.lines.clear();
-            EXPECT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
-                                             Files({"Alpha"}), policy.policy),
-                      0u)
-                << Str(manager->GetErrorText());
-            Settle();
-            EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.front();
-            EXPECT_FALSE(callback.Has("error [")) << "no failure told";
-            EXPECT_EQ(FlashFiles(instrument, program), (std::vector<std::string>{"0:0 Alpha"}));
-            OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-                const VeskSim::SSimFile& alpha =
-                    instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
-                EXPECT_EQ(alpha.status, 0);
-                EXPECT_TRUE(alpha.complete);
-                EXPECT_TRUE(alpha.data == local) << "the local Alpha, whole";
-            });
-        }
+        SCOPED_TRACE(shape.shape);
+        ExpectAlphaReplacedUnderEveryPolicy(shape.make);
     }
-    // Held whole, Alpha stays under "keep".
-    PutFile(instrument, program, 0, 0, "Alpha", kFileBytes, "vb4p");
-    ASSERT_EQ(manager->Refresh(program), 0u);
-    Settle();
-    callback.lines.clear();
-    // Refused as the queue runs it, or at once where the manager is idle.
-    const std::uint32_t kept = manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)),
-                                                      Files({"Alpha"}), ICommand::REPLACE_KEEP);
-    EXPECT_TRUE(kept == 0u || kept == ICommand::FILE_EXISTS) << kept;
-    Settle();
-    EXPECT_TRUE(callback.Has("status 0 Unable to download: File already exists"));
-    EXPECT_TRUE(callback.Has("error [Download Failed] File \"Alpha.vb4p\" does already exist."));
-    OnDevice(instrument.path, [&](VeskSim::CSimDevice&) {
-        const VeskSim::SSimFile& alpha =
-            instrument.flash->Partitions()[static_cast<std::size_t>(program)].files.at({0, 0});
-        EXPECT_EQ(alpha.data, std::vector<std::uint8_t>(kFileBytes, 0x5A)) << "the instrument's Alpha";
-    });
+    ExpectAlphaKeptUnderKeep();
+}
+
+// An instrument that gives no status word (file transfer version 3) lists
+// Alpha left half-written by a pulled cable in order, with the bytes it
+// got: half of them, fewer than the local Alpha's header declares. A
+// download of Alpha replaces it under every policy, "keep" included, and
+// asks nothing; the file the instrument then holds is the local one, whole.
+// Listed with all its bytes, Alpha stays under "keep".
+class WithoutStatusWord : public Behaviour {
+protected:
+    VeskSim::SInstrumentSpec Spec() const override
+    {
+        VeskSim::SInstrumentSpec spec;
+        spec.fileTransferVersion = 3;
+        return spec;
+    }
+};
+
+TEST_F(WithoutStatusWord, ADownloadOntoAFileListedWithFewerBytesThanDeclaredReplacesItUnderEveryPolicy)
+{
+    ASSERT_EQ(manager->GetFileManager()->GetProtocolVersion(), 3u);
+    ExpectAlphaReplacedUnderEveryPolicy(
+        [](VeskSim::SSimFile& f) { LeaveFirstHalf(f); },
+        [&] {
+            const auto* listed = manager->GetFileManager()
+                                     ->GetPartition(static_cast<std::uint32_t>(program))
+                                     ->FindFile(SFileLocation(program, 0, 0));
+            ASSERT_NE(listed, nullptr);
+            EXPECT_EQ(listed->GetStatus(), 0) << "no status word";
+            EXPECT_EQ(listed->meta.GetSize(), static_cast<std::uint32_t>(kFileBytes / 2));
+        });
+    ExpectAlphaKeptUnderKeep();
 }
 
 class Cancelling : public Behaviour, public ::testing::WithParamInterface<int> {};

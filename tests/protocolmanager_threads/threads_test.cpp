@@ -23,7 +23,11 @@ protected:
         sim.StopIoThread();
         VeskTest::PumpPendingEvents();
     }
-    // Until the instrument is quiet and nothing is posted, or the condition holds.
+    // Until the condition holds; without one, until everything the last
+    // step set going has been handled: the instrument has nothing left to
+    // deliver, nothing is posted and no timer fired. A wait for the
+    // instrument that ends before it is quiet (a thread not run for long on
+    // a busy machine) only ends the round.
     void SettleThreaded(const std::function<bool()>& done = {})
     {
         for (int round = 0; round < 2000; ++round) {
@@ -32,10 +36,18 @@ protected:
             const bool fired = timers.FireRunning(250, &InvalidateTimer());
             if (done && done())
                 return;
-            sim.WaitUntilIdle(2000);
-            if (!done && !fired && !(wxTheApp && wxTheApp->HasPendingEvents()))
+            const bool quiet = sim.WaitUntilIdle(2000);
+            if (!done && quiet && !fired && !(wxTheApp && wxTheApp->HasPendingEvents()))
                 return;
         }
+        ADD_FAILURE() << "the program did not settle";
+    }
+    // Until the condition holds, and then until everything it set going
+    // has been handled, so that the last line is the last one told.
+    void SettleThreadedUntil(const std::function<bool()>& done)
+    {
+        SettleThreaded(done);
+        SettleThreaded();
     }
 };
 
@@ -60,13 +72,13 @@ TEST_F(Threads, ConnectTransferAndUnplugInTheMiddleOfADownload)
     ASSERT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), files,
                                      ICommand::REPLACE_KEEP),
               0u);
-    SettleThreaded([&] { return callback.Has("idle"); });
+    SettleThreadedUntil([&] { return callback.Has("idle"); });
     ASSERT_EQ(callback.lines.back(), "idle 0") << ::testing::PrintToString(callback.lines);
     VeskSim::CMemOutput out;
     callback.lines.clear();
     ASSERT_EQ(manager->UploadStream(SFileLocation(program, 0, 0), &out), 0u);
-    SettleThreaded([&] { return callback.Has("idle"); });
-    ASSERT_EQ(callback.lines.back(), "idle 0");
+    SettleThreadedUntil([&] { return callback.Has("idle"); });
+    ASSERT_EQ(callback.lines.back(), "idle 0") << ::testing::PrintToString(callback.lines);
     EXPECT_EQ(out.data.size(), 200000u);
 
     // The cable goes while the next download's data moves.
@@ -77,9 +89,11 @@ TEST_F(Threads, ConnectTransferAndUnplugInTheMiddleOfADownload)
     ASSERT_EQ(manager->StartDownload(SDownloadTarget(SFileLocation(program, -1, -1)), more,
                                      ICommand::REPLACE_KEEP),
               0u);
-    SettleThreaded([&] { return callback.Has("idle"); });
+    // Told once, and told last: no USB error of the instrument that left
+    // comes after its disconnection.
+    SettleThreadedUntil([&] { return callback.Has("idle"); });
     EXPECT_EQ(callback.Count("disconnected"), 1u);
-    EXPECT_EQ(callback.lines.back(), "idle 1");
+    EXPECT_EQ(callback.lines.back(), "idle 1") << ::testing::PrintToString(callback.lines);
     EXPECT_EQ(manager->GetFileManager(), nullptr);
     EXPECT_EQ(manager->GetRunner(), nullptr);
 
@@ -108,8 +122,8 @@ TEST_F(Threads, CommandsReturnAtOnceWhileTheInstrumentHoldsItsAnswers)
         d.Firmware().Faults().lateAnswer = false;
         d.Firmware().ReleaseHeld();
     });
-    SettleThreaded([&] { return callback.Has("idle"); });
-    EXPECT_EQ(callback.lines.back(), "idle 0");
+    SettleThreadedUntil([&] { return callback.Has("idle"); });
+    EXPECT_EQ(callback.lines.back(), "idle 0") << ::testing::PrintToString(callback.lines);
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include "kestor/usb/ctrl_protocol.h"
 #include "kestor/usb/port_usb.h"
+#include "kestor/usb/usb_events.h"
 #include "protocol/bit_stream.h"
+
+#include <cerrno>
 
 namespace UsbTest {
 namespace {
@@ -196,6 +199,43 @@ TEST_F(Port, UnplugClosesAndReplugReopensWithAnEmptyList)
     EXPECT_EQ(2u, owner.Count(EVT_PORT_OPENED));
     EXPECT_EQ((std::vector<std::string>{"closed", "opened"}), client->events);
     EXPECT_EQ(0, client->QueryProtocols());
+}
+
+// Once the port has told its stream's close (the device left), the user
+// hears of the close and of no USB error after it: a write fails to the
+// protocol only, and a failure still queued from the stream is dropped. The
+// stream that opens again when the device is back tells its failures again.
+TEST_F(Port, AfterItToldTheCloseThePortTellsNoErrorOfTheStreamUntilItOpensAgain)
+{
+    MakePort();
+    MakeClient();
+    sim.Unplug("sim:0");
+    Rescan();
+    ASSERT_EQ(1u, owner.Count(EVT_PORT_CLOSED));
+    ASSERT_FALSE(port->IsOpen());
+    const std::size_t told = PortErrors().size();
+    client->events.clear();
+    std::uint8_t buffer[64];
+    Druvo::CBitStreamO stream(buffer, sizeof buffer * 8);
+    CQryProtocol(client.get()).Write(stream);
+    EXPECT_EQ(-1, client->Send(stream));
+    EXPECT_EQ((std::vector<std::string>{"error 13"}), client->events) << "the protocol hears of it";
+    // An interrupt read that failed as the device left, queued behind the close.
+    Kestor::USB::CIOEvent late(Kestor::USB::EVT_USB_STREAM_INTERRUPT, 0);
+    late.SetSender(port->GetStream());
+    late.SetResult(Kestor::USB::MakeResult(Kestor::USB::USB_INTERRUPT_FAILED, ENODEV));
+    wxPostEvent(port.get(), late);
+    Settle();
+    EXPECT_EQ(told, PortErrors().size()) << "no USB error after the close";
+    EXPECT_EQ((std::vector<std::string>{"error 13"}), client->events);
+    sim.Plug("sim:0");
+    Rescan();
+    ASSERT_TRUE(port->IsOpen());
+    late.SetSender(port->GetStream());
+    wxPostEvent(port.get(), late);
+    Settle();
+    ASSERT_EQ(told + 1, PortErrors().size());
+    EXPECT_EQ(0u, PortErrors().back().rfind("Interrupt pipe read failed: ", 0)) << PortErrors().back();
 }
 
 TEST_F(Port, SendWithoutAStreamFailsWithoutWriting)

@@ -416,15 +416,11 @@ wxString CBackup::PlaceFiles(wxArrayString& packed, bool& lacking, wxString& dam
             // one was: its header, and its content against the checksum the
             // instrument gave it.
             const CLocalFilePtr copy = CLocalFile::Create(source);
-            const CLocalFile::EWhole whole = copy->CheckWhole();
-            if (whole != CLocalFile::WHOLE) {
-                if (const int error = copy->DiskFailure(); error != 0)
-                    return unreadable(error);
-                const wxString why =
-                    whole == CLocalFile::WHOLE_DAMAGED
-                        ? wxString("is damaged: its content does not match the checksum of its header")
-                    : whole == CLocalFile::WHOLE_NO_CONTAINER ? wxString("is not an instrument file")
-                                                              : "cannot be read: " + copy->GetErrorText();
+            int diskError = 0;
+            const wxString why = copy->ReceivedCopyProblem(diskError);
+            if (diskError != 0)
+                return unreadable(diskError);
+            if (!why.empty()) {
                 copy->Close();
                 Kestor::FileSystem::RemoveFile(source);
                 tell(location, "not kept: the copy received from the instrument " + why, false, &damaged);

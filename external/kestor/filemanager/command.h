@@ -178,7 +178,8 @@ public:
     };
     // Replace policy of downloads: the file manager replaces an existing file
     // only with REPLACE_EXISTING, or where the instrument does not hold it
-    // whole (CFile::IsHeldWhole), whatever the policy; the comparison asks
+    // whole (CFile::IsHeldWhole, against the bytes the local file's header
+    // declares), whatever the policy; the comparison asks
     // with REPLACE_ASK and replaces differing files with every other value.
     enum EReplace : std::uint32_t {
         REPLACE_KEEP = 0,

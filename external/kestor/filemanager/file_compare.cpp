@@ -30,25 +30,24 @@ std::int64_t LocalSeconds(const CLocalFilePtr& file)
 }
 
 // How the instrument's file found for a local file stands against the
-// local file's header: a file it lists as not in order (its status word
-// not 0: one a pulled cable left half-written, one it found broken) is not
-// whole; one it lists with fewer bytes than the header declares (as an
-// instrument that gives no status word lists a half-written file) is not
-// the local file. False, with the match's text, when the header cannot be
-// read.
+// local file's header: one the instrument does not hold whole against the
+// bytes the header declares (CFile::IsHeldWhole) is not whole; one it lists
+// with fewer bytes than the header declares is not the local file. False,
+// with the match's text, when the header cannot be read.
 bool CompareListing(const CFile& found, const CLocalFilePtr& file, SFileMatch& match)
 {
-    if (!found.IsHeldWhole()) {
+    std::int32_t result = 0;
+    const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
+    const bool readable = result == 0 && meta;
+    const std::uint32_t declared = readable ? meta->GetSize() : 0xFFFFFFFFu; // all ones: none declared
+    if (!found.IsHeldWhole(declared)) {
         match.flags |= SFileMatch::NOT_WHOLE | SFileMatch::DIFFERS;
         return true;
     }
-    std::int32_t result = 0;
-    const Kestor::FileStream::CMetaData* meta = file->GetMetaData(&result);
-    if (result != 0 || !meta) {
+    if (!readable) {
         match.text = file->GetOpenErrorText();
         return false;
     }
-    const std::uint32_t declared = meta->GetSize(); // all ones: none declared
     if (declared != 0xFFFFFFFFu && found.meta.GetSize() < declared)
         match.flags |= SFileMatch::DIFFERS;
     return true;

@@ -14,9 +14,11 @@ namespace Kestor::FileManager {
 
 // How a local file corresponds to an instrument file (CPartition::GetFile).
 // An instrument file listed with fewer bytes than the local file's header
-// declares differs; one listed with a status word other than 0 is not whole
-// (NOT_WHOLE, always with DIFFERS). Neither is ever the local file, whatever
-// its name, date or checksum.
+// declares differs; one the instrument does not hold whole
+// (CFile::IsHeldWhole: a status word other than 0, or, where the instrument
+// gives none, fewer bytes than declared) is not whole (NOT_WHOLE, always
+// with DIFFERS). Neither is ever the local file, whatever its name, date or
+// checksum.
 struct SFileMatch {
     enum : std::uint32_t { FOUND = 1, DIFFERS = 2, OLDER = 4, NEWER = 8, NOT_WHOLE = 16 };
     std::uint32_t flags = 0;

@@ -564,7 +564,25 @@ void CFileManager::OnUploadCompleted(int result, const SFileLocation& location, 
         if (p && !p->HasNameIndex())
             path = Util::MakeUniquePath(path);
         int reason = 0;
-        if (!Kestor::FileSystem::IsInFolder(path, folder)) {
+        int diskError = 0;
+        const wxString problem = As<Queue::CUploadTempFile>(*m_current).IsJudged()
+                                     ? temp->ReceivedCopyProblem(diskError)
+                                     : wxString();
+        if (diskError != 0) {
+            // The computer's disk does not give back what was written: where, and the reason.
+            result = 1;
+            local = true;
+            detail = "Unable to read " + temp->GetFullPath() + ": " + wxSysErrorMsgStr(diskError);
+            Kestor::FileSystem::RemoveFile(temp->GetFullPath());
+            path.clear();
+        } else if (!problem.empty()) {
+            // Told as the backup tells a copy it leaves out; nothing of it stays.
+            result = 1;
+            detail = "\"" + record->meta.GetName() + "\" not kept: the copy received from the instrument " +
+                     problem;
+            Kestor::FileSystem::RemoveFile(temp->GetFullPath());
+            path.clear();
+        } else if (!Kestor::FileSystem::IsInFolder(path, folder)) {
             result = 1;
             detail = "Unable to access local file";
             path.clear();

@@ -314,8 +314,13 @@ std::uint32_t CFileManager::BuildDownloadEntries(const SDownloadTarget& target, 
         }
         std::unique_ptr<CEntry> entry;
         // A file the instrument does not hold whole is replaced under every
-        // policy: nothing of it is worth keeping.
-        if (existing && (replace == REPLACE_EXISTING || !existing->IsHeldWhole())) {
+        // policy: nothing of it is worth keeping. Its bytes are weighed
+        // against the local header's only where it is the file of that name
+        // (a file at the slot aimed at, where names may repeat, may be any).
+        const bool sameFile =
+            existing && (p.HasNameIndex() || existing->meta.GetName() == RemoteNameOf(p, meta->GetName()));
+        if (existing && (replace == REPLACE_EXISTING ||
+                         !existing->IsHeldWhole(sameFile ? meta->GetSize() : 0xFFFFFFFFu))) {
             const SFileLocation old = existing->GetFileLocation();
             const std::uint32_t oldBlocks = p.GetHeldBlocks(*existing);
             // A file of names that may repeat is replaced by one download only.
@@ -646,9 +651,15 @@ std::uint32_t CFileManager::Upload(const LocationList& locations, std::uint32_t 
                 return scope.Refuse(LOCAL_FILE_ERROR, GetResultTextOf(LOCAL_FILE_ERROR));
             }
         }
+        // Files laid out by partition and bank fill a job's working folder
+        // (a backup's, a bundle's), which takes them as they came: the
+        // backup reads every copy itself and names each one it leaves out.
+        // A file uploaded into the folder itself is kept only whole.
         auto entry = std::make_unique<Queue::CUploadTempFile>(
             l, GetFileBlocks(l),
-            CLocalFile::Create(target + wxFileName::GetPathSeparator() + wxString::Format(".entry_%d.temp", l.location)));
+            CLocalFile::Create(target + wxFileName::GetPathSeparator() +
+                               wxString::Format(".entry_%d.temp", l.location)),
+            mode != 1 && mode != 2);
         scope.Local().Push(std::move(entry));
     }
     return scope.Close();

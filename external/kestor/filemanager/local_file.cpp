@@ -132,6 +132,21 @@ int CLocalFile::DiskFailure()
     return m_systemError != 0 ? m_systemError : Util::ReadThroughError(GetFullPath());
 }
 
+wxString CLocalFile::ReceivedCopyProblem(int& diskError)
+{
+    diskError = 0;
+    const EWhole whole = CheckWhole();
+    if (whole == WHOLE)
+        return wxString();
+    diskError = DiskFailure();
+    if (diskError != 0)
+        return wxString();
+    return whole == WHOLE_DAMAGED
+               ? wxString("is damaged: its content does not match the checksum of its header")
+           : whole == WHOLE_NO_CONTAINER ? wxString("is not an instrument file")
+                                         : "cannot be read: " + GetErrorText();
+}
+
 bool CLocalFile::IsInstrumentStreamType(int type)
 {
     return type == 1 || type == 2;

@@ -71,6 +71,15 @@ public:
     // so that what CheckWhole found is the file's own. The system's file is
     // not held afterwards.
     int DiskFailure();
+    // Why a copy received from the instrument cannot be kept, as the end of
+    // a sentence about it: "is damaged: its content does not match the
+    // checksum of its header" (the checksum the instrument listed for it),
+    // "is not an instrument file" or "cannot be read: " and why; empty when
+    // it reads whole (CheckWhole). Where its disk does not give it
+    // (DiskFailure), diskError is the system's reason and the text is empty:
+    // the failure is the disk's, not the copy's. The system's file is not
+    // held afterwards.
+    wxString ReceivedCopyProblem(int& diskError);
     // Whether a stream of that type (Kestor::FileStream's stream types) is
     // of an instrument file.
     static bool IsInstrumentStreamType(int type);

@@ -140,11 +140,14 @@ private:
     SFileLocation m_resultLocation;
 };
 
-// An upload into a temporary local file beside its final name.
+// An upload into a temporary local file beside its final name. A judged
+// copy takes its name only where it reads whole
+// (CLocalFile::ReceivedCopyProblem); one not judged takes it as it came,
+// for the job that asked for it.
 class CUploadTempFile : public CUploadBase {
 public:
-    CUploadTempFile(const SFileLocation& l, std::uint32_t blocks, const CLocalFilePtr& tempFile)
-        : CUploadBase(UPLOAD_TEMP_FILE, l, blocks, nullptr), m_tempFile(tempFile)
+    CUploadTempFile(const SFileLocation& l, std::uint32_t blocks, const CLocalFilePtr& tempFile, bool judged)
+        : CUploadBase(UPLOAD_TEMP_FILE, l, blocks, nullptr), m_tempFile(tempFile), m_judged(judged)
     {
     }
     // Closes the output; a temporary file still on disk is removed.
@@ -152,10 +155,12 @@ public:
     Kestor::Stream::IOutput* GetStream() override { return m_stream.get(); }
     const CLocalFilePtr& GetTempFile() const { return m_tempFile; }
     void SetStream(std::unique_ptr<Kestor::Stream::IOutput> stream) { m_stream = std::move(stream); }
+    bool IsJudged() const { return m_judged; }
 
 private:
     CLocalFilePtr m_tempFile;
     std::unique_ptr<Kestor::Stream::IOutput> m_stream;
+    bool m_judged;
 };
 
 // An upload into the caller's stream (not owned).

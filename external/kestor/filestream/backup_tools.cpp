@@ -248,15 +248,13 @@ bool MakeNamesUnique(std::vector<wxString>& paths,
 }
 
 bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
-                     const std::function<void(const wxString&, const wxString&)>& renamed)
+                     const std::function<bool(const wxString&, const wxString&)>& rename)
 {
     std::vector<wxString> paths = CollectFiles(folder + wxFileName::GetPathSeparator() + subFolder);
-    return MakeNamesUnique(paths, [&](const wxString& path, const wxString& target) {
-        if (Kestor::FileSystem::FileExists(target) || !Kestor::FileSystem::RenameFile(path, target))
-            return false;
-        if (renamed)
-            renamed(path, target);
-        return true;
+    if (rename)
+        return MakeNamesUnique(paths, rename);
+    return MakeNamesUnique(paths, [](const wxString& path, const wxString& target) {
+        return !Kestor::FileSystem::FileExists(target) && Kestor::FileSystem::RenameFile(path, target);
     });
 }
 

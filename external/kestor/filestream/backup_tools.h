@@ -57,11 +57,12 @@ public:
     bool GetUniqueName(const wxString& name, wxString& out);
 };
 // Renames the files below folder/subFolder whose names clash once their '#'
-// suffix is stripped, or that hold a '#', to "name N" forms, telling renamed
-// (when given) the paths of each file before and after; true when every
-// rename succeeded.
+// suffix is stripped, or that hold a '#', to "name N" forms: rename (path,
+// target), when given, gives a file its new name and answers whether it
+// did; by default the file is renamed where nothing lies at the target.
+// True when every rename succeeded.
 bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
-                     const std::function<void(const wxString&, const wxString&)>& renamed = {});
+                     const std::function<bool(const wxString&, const wxString&)>& rename = {});
 // The same over the files of a list (paths, each with its file's name last)
 // instead of a folder's listing: rename (path, target) gives a file its new
 // name and answers whether it did; the list follows the new names.

@@ -42,11 +42,20 @@ public:
         return code;
     }
     bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
-                         std::vector<SArchiveRename>& renames) override
+                         std::vector<SArchiveRename>& renames, wxString& failure, int& diskError) override
     {
+        failure.clear();
+        diskError = 0;
         return Kestor::FileManager::Util::MakeNamesUnique(
             folder, subFolder, [&](const wxString& from, const wxString& to) {
+                wxString reason;
+                if (!RenameWithoutReplacing(from, to, reason, &diskError)) {
+                    failure = L"Unable to rename \"" + ArchiveRelative(folder, from) + L"\" to \"" +
+                              ArchiveRelative(folder, to) + L"\": " + reason;
+                    return false;
+                }
                 renames.push_back({ArchiveRelative(folder, from), ArchiveRelative(folder, to)});
+                return true;
             });
     }
 };
@@ -175,9 +184,13 @@ uint32_t CBrom3::CheckBackupContentVersion(int32_t kind, const wxString& folder,
         IBackupFileTools& tools = GetBackupFileTools();
         bool ok = true;
         for (const wchar_t* sub : {L"Program", L"Synth", L"Song"}) {
-            if (!tools.MakeNamesUnique(folder, sub, m_archiveRenames) && ok) {
+            wxString failure;
+            int diskError = 0;
+            if (!tools.MakeNamesUnique(folder, sub, m_archiveRenames, failure, diskError) && ok) {
                 FailCheck(ArchiveConversionError(wxString(L"Unable to make the names of the files in \"") +
-                                                 sub + L"\" unique."));
+                                                 sub + L"\" unique" +
+                                                 (failure.empty() ? wxString() : L": " + failure) + L"."),
+                          diskError);
                 ok = false;
             }
         }

@@ -33,9 +33,12 @@ public:
     // WriteErrorText tells it), 0 where the file itself is at fault.
     virtual uint32_t SetLocation(const wxString& path, int32_t bank, int32_t location, int& diskError) = 0;
     // Gives the files under folder/subFolder unique names, each rename added
-    // to renames; true when every rename succeeded.
+    // to renames; true when every rename succeeded. False with failure (the
+    // rename that failed and its reason; empty where no unique name was
+    // left) and diskError the system's error number where the disk refused
+    // the rename, 0 where the archive is at fault (RenameWithoutReplacing).
     virtual bool MakeNamesUnique(const wxString& folder, const wxString& subFolder,
-                                 std::vector<SArchiveRename>& renames) = 0;
+                                 std::vector<SArchiveRename>& renames, wxString& failure, int& diskError) = 0;
 };
 
 // Not owned; null restores the file-stream implementation.

@@ -110,6 +110,7 @@ bool CPortUSB::SelectNextDevice()
 void CPortUSB::OpenStream()
 {
     m_stream.reset();
+    m_closeTold = false;
     if (!m_factory || !m_filter)
         return;
     m_stream.reset(m_factory->OpenStream(*m_filter, this, -1, m_passive));
@@ -159,7 +160,8 @@ const char* CPortUSB::GetPortErrorText(std::uint32_t code) const
 void CPortUSB::ReportUSBError(const SResult& result)
 {
     NotifyError({MapUSBResult(result.code), result.systemError});
-    PostPortEvent(EVT_PORT_ERROR, GetResultText(result));
+    if (!m_closeTold)
+        PostPortEvent(EVT_PORT_ERROR, GetResultText(result));
 }
 
 void CPortUSB::PostPortEvent(wxEventType type, const std::string& text)
@@ -170,10 +172,16 @@ void CPortUSB::PostPortEvent(wxEventType type, const std::string& text)
     PostEvent(event);
 }
 
+bool CPortUSB::IsOwnStream(const CEvent& event) const
+{
+    return m_stream && event.GetSender() == m_stream.get();
+}
+
 bool CPortUSB::FromOwnStream(const CEvent& event) const
 {
-    // Events still queued from a stream this port has replaced are dropped.
-    return m_stream && event.GetSender() == m_stream.get();
+    // Events still queued from a stream this port has replaced, or whose
+    // close it has told, are dropped.
+    return IsOwnStream(event) && !m_closeTold;
 }
 
 void CPortUSB::OnStreamRead(CIOEvent& event)
@@ -222,8 +230,9 @@ void CPortUSB::OnStreamResult(CResultEvent& event)
 
 void CPortUSB::OnStreamOpened(CEvent& event)
 {
-    if (!FromOwnStream(event))
+    if (!IsOwnStream(event))
         return;
+    m_closeTold = false;
     m_reopenTimer->Stop();
     const SDeviceInfo& info = GetDeviceInfo();
     m_maxFrameSize = info.GetCapabilityValue();
@@ -235,6 +244,7 @@ void CPortUSB::OnStreamClosed(CEvent& event)
 {
     if (!FromOwnStream(event))
         return;
+    m_closeTold = true;
     m_reopenTimer->Stop();
     NotifyClosed();
     PostPortEvent(EVT_PORT_CLOSED, "");

@@ -89,6 +89,9 @@ private:
     void ReportUSBError(const USB::SResult& result);
     void PostPortEvent(wxEventType type, const std::string& text);
     void PostAccessDenied();
+    // Whether the event comes from the port's stream: IsOwnStream; and,
+    // FromOwnStream, from one whose close the port has not told yet.
+    bool IsOwnStream(const USB::CEvent& event) const;
     bool FromOwnStream(const USB::CEvent& event) const;
 
     void OnStreamRead(USB::CIOEvent& event);
@@ -106,6 +109,10 @@ private:
     bool m_passive;
     std::unique_ptr<ITimer> m_reopenTimer;
     int m_busyDevice = -1;
+    // The port told its stream's close (its device left): until the stream
+    // opens again, its failures reach the protocols only, and what is still
+    // queued from it is dropped; the close is what the user hears of.
+    bool m_closeTold = false;
     mutable std::string m_errorText;
 };
 

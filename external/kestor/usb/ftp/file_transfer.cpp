@@ -762,6 +762,7 @@ void CFileTransfer::BuildPendingFile(const CRpyFileInfo& m, bool listing)
         m_pendingFile = std::make_unique<CFile>(At(m.bank, m.location), From8Bit(m.name.Get()), crc, m.size,
                                                 m.typeTag, static_cast<std::int64_t>(m.date) * 1000,
                                                 m.version, m.category, m.span, m.status);
+        m_pendingFile->SetStatusWord(GetVersion() >= 4);
         m_fileInfoResult = 0;
         return;
     }
@@ -794,6 +795,7 @@ void CFileTransfer::OnRpyFileInfo(const CRpyFileInfo& m)
         t.meta.SetTypeTag(Kestor::FileStream::CTag::FromInt(m.typeTag));
         t.meta.SetSize(m.size);
         t.SetStatus(m.status);
+        t.SetStatusWord(GetVersion() >= 4);
         m_callback->OnUploadStarted();
         m_upload->size = m.size;
         m_upload->done = 0;

@@ -25,8 +25,8 @@ CFile::CFile(const CMetaData& m) : meta(m)
 
 CFile::CFile(const CFile& o)
     : meta(o.meta), m_partition(o.m_partition), m_span(o.m_span), m_status(o.m_status),
-      m_transferState(o.m_transferState), m_progress(o.m_progress), m_depStatus(o.m_depStatus),
-      m_deps(o.m_deps)
+      m_statusWord(o.m_statusWord), m_transferState(o.m_transferState), m_progress(o.m_progress),
+      m_depStatus(o.m_depStatus), m_deps(o.m_deps)
 {
 }
 

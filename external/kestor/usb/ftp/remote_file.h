@@ -46,10 +46,21 @@ public:
     void SetSpan(std::int32_t v) { m_span = v; }
     std::int32_t GetStatus() const { return m_status; }
     void SetStatus(std::int32_t v) { m_status = v; }
-    // Whether the instrument holds the file whole: it lists it in order
-    // (status word 0). One it lists otherwise (left half-written by a pulled
-    // cable, found broken) holds nothing worth keeping.
-    bool IsHeldWhole() const { return m_status == 0; }
+    // Whether the instrument gave the file's status word (it does from
+    // version 4 of the file-transfer protocol on); without one every file
+    // reads as in order (0).
+    bool HasStatusWord() const { return m_statusWord; }
+    void SetStatusWord(bool given) { m_statusWord = given; }
+    // Whether the instrument holds whole the file whose header declares that
+    // many bytes (all ones: none declared): its status word says it is in
+    // order (0); where it gives no status word, it lists it with no fewer
+    // bytes, as such an instrument lists a file left half-written in order,
+    // with the bytes it got. One it lists otherwise (left half-written by a
+    // pulled cable, found broken) holds nothing worth keeping.
+    bool IsHeldWhole(std::uint32_t declared) const
+    {
+        return m_status == 0 && (m_statusWord || declared == 0xFFFFFFFFu || meta.GetSize() >= declared);
+    }
     std::int32_t GetTransferState() const { return m_transferState; }
     void SetTransferState(std::int32_t v) { m_transferState = v; }
     std::int32_t GetProgress() const { return m_progress; }
@@ -73,6 +84,7 @@ private:
     std::int32_t m_partition = -1;
     std::int32_t m_span = 0;
     std::int32_t m_status = 0;
+    bool m_statusWord = true;
     std::int32_t m_transferState = 0;
     std::int32_t m_progress = 0;
     std::int32_t m_depStatus = 1;
