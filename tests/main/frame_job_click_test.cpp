@@ -15,6 +15,7 @@
 #include "frame_drag_fixture.h"
 
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,8 @@ protected:
     // Each control one step from `from` (none when `steps` is 0).
     ::testing::AssertionResult SteppedFrom(const SShown& from, int steps)
     {
+        if (!Project().GetStroke(m_sampleId))
+            return ::testing::AssertionFailure() << "the sample has gone from the project (moved)";
         const SShown now = Shown();
         // PHASE - shortens the loop by a hundredth of the tone's period
         // (493.88 Hz: 0.89 frames at 44.1 kHz, 0.97 at 48 kHz).
@@ -197,6 +200,8 @@ protected:
     bool FocusedTunePlus()
     {
         const int id = Project().GetFocusedStrokeId();
+        if (!Project().GetStroke(id))
+            return false;
         const auto detune = [&] { return Project().GetStroke(id)->GetParam(SP::kDetune).GetNumber(); };
         const double before = detune();
         wxWindow& plus = Plus("ID_SPIN_SIMPLE_DETUNE");
@@ -289,13 +294,15 @@ TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
         EXPECT_TRUE(SteppedFrom(before, 1));
     } else {
         VeskTest::PumpPendingEvents();
-        EXPECT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
         EXPECT_TRUE(SteppedFrom(before, 0));
+        // A NEW that came has replaced the project.
+        ASSERT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
     }
     m_ui.answers.clear();
 
     // Every click is its own again, on the sample the window shows.
     m_sampleId = Project().GetFocusedStrokeId();
+    ASSERT_NE(Project().GetStroke(m_sampleId), nullptr);
     const double tune = Shown().tune;
     ASSERT_TRUE(FocusedTunePlus());
     EXPECT_EQ(Shown().tune, tune + 1);
@@ -350,7 +357,7 @@ struct SRefusingJob {
     std::function<void()> start;
 };
 
-class FrameJobRefusals : public FrameJobClick, public ::testing::WithParamInterface<int> {
+class FrameJobRefusal : public FrameJobClick {
 protected:
     // The saved project of two samples (B4 looped, then C5), C5 shown.
     void SavedProjectOfTwo()
@@ -391,6 +398,8 @@ protected:
     }
     int m_clicked = 0;
 };
+
+class FrameJobRefusals : public FrameJobRefusal, public ::testing::WithParamInterface<int> {};
 
 } // namespace
 
@@ -473,21 +482,21 @@ TEST_P(FrameJobRefusals, AClickMadeWhileTheJobRunsIsRefusedAndActsNeverAfterIt)
     m_ui.onTitle = nullptr;
     ASSERT_TRUE(ran);
     ASSERT_TRUE(clickedLate) << "no clicks were made after the job's last report";
-    // A click made now is taken, after every click made before it.
-    ASSERT_TRUE(FocusedTunePlus());
+    // Every click made has come to the program: the display is asked for
+    // the events it made until now, and the program takes them.
+    wxGetMouseState();
+    wxYield();
+    VeskTest::PumpPendingEvents();
+    // A NEW that came has replaced the project.
+    ASSERT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
     const int focused = Project().GetFocusedStrokeId();
-
-    EXPECT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
-    const std::map<int, SHeld> after = Held();
+    std::map<int, SHeld> after = Held();
     std::vector<int> keys;
     for (const auto& [id, held] : after) {
         const auto was = before.find(id);
-        SHeld expected = was != before.end() ? was->second : SHeld{0, 1.0, held.key};
+        const SHeld expected = was != before.end() ? was->second : SHeld{0, 1.0, held.key};
         if (was == before.end())
             keys.push_back(held.key);
-        // The click made after the job: one step of the sample shown.
-        if (id == focused)
-            expected.tune += 1;
         EXPECT_EQ(held, expected) << "the sample " << id << " on key " << held.key;
     }
     EXPECT_EQ(keys.size(), job.takes.size()) << "the samples the job made";
@@ -500,6 +509,11 @@ TEST_P(FrameJobRefusals, AClickMadeWhileTheJobRunsIsRefusedAndActsNeverAfterIt)
         EXPECT_EQ(focused, shown);
     if (GetParam() == 1)
         EXPECT_EQ(keyShownAtTheEnd, Kestor::Product::NoteName(after.at(focused).key));
+
+    // A click now is one step of the sample the window shows.
+    ASSERT_TRUE(FocusedTunePlus());
+    after[focused].tune += 1;
+    EXPECT_EQ(Held(), after);
 
     // Ctrl+Z: the click after the job, then the import.
     ASSERT_TRUE(Send(CMainFrame::ID_UNDO));
@@ -515,6 +529,49 @@ TEST_P(FrameJobRefusals, AClickMadeWhileTheJobRunsIsRefusedAndActsNeverAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRefusingJob, FrameJobRefusals, ::testing::Range(0, 3));
+
+// The saved project of two samples, C5 shown at TUNE 3, and Ctrl+S. At the
+// library run's first report three takes are dropped on a key: their import
+// runs inside the run, and as it ends the window shows the sample it made
+// (TUNE 0). A click on TUNE + made then, while the run goes on, is one step
+// of that sample; C5 keeps its 3, and the other samples what they held.
+TEST_F(FrameJobRefusal, AClickAfterAnImportInsideALibraryRunStepsTheSampleTheImportShows)
+{
+    fs::create_directories(m_scratch / "T");
+    wxArrayString takes;
+    for (const char* name : {"Room one", "Room two", "Room three"}) {
+        takes.Add(In("T", std::string(name) + ".wav"));
+        WriteTake(takes.Last(), 261.63, 2.0);
+    }
+    ASSERT_NO_FATAL_FAILURE(SavedProjectOfTwo());
+    const int c5 = Project().GetFocusedStrokeId();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(FocusedTunePlus());
+    const std::map<int, SHeld> before = Held();
+    ASSERT_EQ(before.at(c5).tune, 3);
+    m_ui.answers.push_back(EAnswer::kCancel);
+    ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
+                       [&](int report) {
+                           if (report != 1)
+                               return;
+                           Frame().GetView()->HandleKeyboardEvent(4, 0, 40, 17, 0, takes);
+                           ClickNow(Plus("ID_SPIN_SIMPLE_DETUNE"));
+                       }));
+    wxGetMouseState();
+    wxYield();
+    VeskTest::PumpPendingEvents();
+    const int shown = Project().GetFocusedStrokeId();
+    ASSERT_EQ(before.count(shown), 0u) << "the window does not show a sample the import made";
+    const std::map<int, SHeld> after = Held();
+    size_t made = 0;
+    for (const auto& [id, held] : after) {
+        const auto was = before.find(id);
+        SHeld expected = was != before.end() ? was->second : SHeld{id == shown ? 1.0 : 0.0, 1.0, held.key};
+        made += was == before.end() ? 1 : 0;
+        EXPECT_EQ(held, expected) << "the sample " << id << " on key " << held.key;
+    }
+    EXPECT_EQ(made, takes.size());
+}
 
 // A press made at one report of a save's run and let go before the next,
 // a click on LEVEL + and one on NEW made before the next too: the program
