@@ -1,14 +1,16 @@
 // The musician's input refused while a job that takes none runs on the GUI
-// thread (an open, an import, Apply Loop): the progress sink holds one from
-// the first such job's start to the last one's end (CProgress::CYieldScope).
+// thread (an open, an import, Consolidate, Apply Loop): the progress sink
+// holds one from the first such job's start to the last one's end
+// (CProgress::CYieldScope).
 //
 // It refuses the presses, releases and double clicks of every mouse button,
 // the wheel, a motion with a button held, every key and the context menu,
 // made on a window of the program's top-level windows of its start: they go
 // nowhere. A window `spared` names takes them all the same (the cancel of a
-// job that may be cancelled, asked at each event). A window opened later (a
-// box the job shows) takes its input as usual; so does a motion with no
-// button held, and the pointer entering and leaving a window.
+// job that may be cancelled, asked at each event). A window made later (a box
+// the job shows; the program makes each of its dialogs when it shows it)
+// takes its input as usual; so does a motion with no button held, and the
+// pointer entering and leaving a window.
 //
 // The input the display made while the job ran is the job's: none of it acts
 // after the job, against whatever the window shows then. A job takes the
