@@ -12,6 +12,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include "app_state_event.h"
+#include "input_refusal.h"
 #include "kestor/base/constants.h"
 #include "kestor/ui/widgets.h"
 #include "widgets/progress.h"
@@ -177,8 +178,12 @@ void CProgress::ShowPercent(int percent)
     m_panel->SetPercent(percent);
     if (!m_panel->GetYield())
         return;
-    if (m_blockHolds > 0 && !m_disabler)
-        m_disabler = std::make_unique<wxWindowDisabler>();
+    if (m_blockHolds > 0 && !m_refusalRan) {
+        m_refusalRan = true;
+        // A live cancel takes its click: the windows it is in stay enabled.
+        if (m_cancelHolds == 0)
+            m_disabler = std::make_unique<wxWindowDisabler>();
+    }
     wxYieldIfNeeded();
 }
 
@@ -280,6 +285,8 @@ void CProgress::HoldYield(bool blockInput)
     if (blockInput && m_blockHolds++ == 0) {
         m_focusBefore = Kestor::Widget::FindFocus();
         m_giveBackFocus = true;
+        m_refusalRan = false;
+        m_refusal = std::make_unique<CInputRefusal>([this](const wxWindow& window) { return IsLiveCancel(window); });
     }
     ++m_yieldHolds;
     if (m_panel)
@@ -291,8 +298,12 @@ void CProgress::ReleaseYield(bool blockInput)
     const bool unblocks = blockInput && m_blockHolds > 0 && --m_blockHolds == 0;
     if (m_yieldHolds > 0)
         --m_yieldHolds;
-    if (unblocks)
+    if (unblocks) {
+        if (m_refusal)
+            m_refusal->RefuseWhatIsQueued();
         m_disabler.reset();
+        m_refusal.reset();
+    }
     if (m_panel)
         m_panel->SetYield(m_yieldHolds > 0);
     if (unblocks && m_giveBackFocus)
@@ -339,6 +350,17 @@ void CProgress::GiveBackFocus()
         before->wxWindow::SetFocus();
     else if (m_focusHome)
         m_focusHome->SetFocus();
+}
+
+bool CProgress::IsLiveCancel(const wxWindow& window) const
+{
+    if (m_cancelHolds == 0)
+        return false;
+    for (const wxWindow* cancel : {static_cast<const wxWindow*>(m_panel ? m_panel->GetCancelButton() : nullptr),
+                                   static_cast<const wxWindow*>(m_pageCancel)})
+        if (cancel && (cancel == &window || cancel->IsDescendant(const_cast<wxWindow*>(&window))))
+            return true;
+    return false;
 }
 
 void CProgress::KeepFocusFrom(wxWindow* hiding)

@@ -21,6 +21,7 @@ class wxButton;
 class wxGauge;
 class wxStaticText;
 class wxWindowDisabler;
+class CInputRefusal;
 class CEventAppState;
 
 // The progress strip: built from the layout "ID_DIALOG_PROGRESS". Layouts
@@ -129,6 +130,10 @@ public:
     // working: a hidden window keeps no focus.
     void KeepFocusFrom(wxWindow* hiding);
     void ShowPanel(bool show);
+    // The simple page's own cancel button (CANCEL in SAVE's place, the panel
+    // being hidden there): with the panel's, it takes its click while a
+    // blocking job that may be cancelled runs.
+    void SetPageCancel(wxWindow* button) { m_pageCancel = button; }
 
     // Jobs on the GUI thread run inside one another: a file dropped while
     // a library is being built starts its import inside the build's yield.
@@ -138,16 +143,24 @@ public:
     // back nothing.
 
     // Yielding: the toolkit processes pending events at every percent
-    // update while any job holds a scope. With blockInput, the program's
-    // windows take no input while the toolkit runs for as long as any
-    // blocking scope lives: they are disabled when the toolkit first runs,
-    // and enabled again when the last blocking scope ends (a job that never
-    // lets the toolkit run leaves them as they are, and costs no redraw of
-    // every window). Blocking keeps the keyboard focus where it was: the
-    // window that had it when the first blocking scope began (for a command
-    // chosen from a pop-up menu, the one that had it before the menu) gets
-    // it back when the last one ends, when it still exists, shows and takes
-    // input; otherwise the focus home does.
+    // update while any job holds a scope. A job that keeps input (a library
+    // run, which only reads the project) lets a click act on what the window
+    // shows, at the report that takes it. With blockInput (a job that
+    // changes the project while the window shows it as it was: an open, an
+    // import, Apply Loop, Consolidate), the program's windows take no input
+    // for as long as any blocking scope lives (CInputRefusal): none but the
+    // cancel of a job that may be cancelled (the panel's, or the listener's
+    // own), and at the last one's end the input made meanwhile that the
+    // program has not taken yet is taken and refused too, so that nothing
+    // made during the job acts after it on another sample. When no cancel is
+    // live as the toolkit first runs, the windows are also disabled until
+    // the last blocking scope ends (a job that never lets the toolkit run
+    // leaves them as they are, and costs no redraw of every window).
+    // Blocking keeps the keyboard focus where it was: the window that had it
+    // when the first blocking scope began (for a command chosen from a
+    // pop-up menu, the one that had it before the menu) gets it back when the
+    // last one ends, when it still exists, shows and takes input; otherwise
+    // the focus home does.
     class CYieldScope {
     public:
         explicit CYieldScope(bool blockInput = false);
@@ -190,6 +203,8 @@ private:
     void ReleaseCancel();
     void TellCancelState();
     void GiveBackFocus();
+    // Whether the window is a cancel button that takes its click now.
+    bool IsLiveCancel(const wxWindow& window) const;
 
     CProgressPnl* m_panel = nullptr;
     wxEvtHandler* m_listener = nullptr;
@@ -202,7 +217,10 @@ private:
     int m_yieldHolds = 0;
     int m_blockHolds = 0;
     int m_cancelHolds = 0;
+    std::unique_ptr<CInputRefusal> m_refusal;     // while a blocking job runs
+    bool m_refusalRan = false;                    // the toolkit ran since it began
     std::unique_ptr<wxWindowDisabler> m_disabler; // while the toolkit runs inside a job
+    wxWeakRef<wxWindow> m_pageCancel;
     // The focus when a blocking job began, and where it goes when that
     // window is gone; either may be destroyed meanwhile.
     wxWeakRef<wxWindow> m_focusBefore;

@@ -125,7 +125,9 @@ int RunImportScoped(Project::CProject& project, const wxArrayString& files, cons
 {
     CImportJob job(settings, progress);
     int result = 0;
-    Project::CSyncScope scope(&project);
+    // Delivered as the import ends, before the window takes another event:
+    // the window shows what the import made before a click acts on it.
+    Project::CSyncScope scope(&project, 1);
     if (!files.IsEmpty())
         result = job.Run(files, project);
     for (const wxString& folder : folders) {

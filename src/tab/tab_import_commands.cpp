@@ -87,7 +87,10 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
         std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
         if (sink) {
-            yield = std::make_unique<Progress::CProgress::CYieldScope>();
+            // The window shows the project as it was until the import's
+            // end, and the import moves the focus to what it placed: the
+            // window takes no click but CANCEL's while it runs.
+            yield = std::make_unique<Progress::CProgress::CYieldScope>(true);
             cancelable = std::make_unique<Progress::CProgress::CCancelScope>();
             if (!besideAnotherJob)
                 sink->SetPercent(0);

@@ -1450,18 +1450,21 @@ void CTabLoop::OnApplyAll(wxCommandEvent&)
         // Busy before the window first takes events: a command clicked
         // from then on waits for the end.
         CBusyState::CHold busy = CProjectManager::HoldBusy();
-        // The progress panel's Cancel stays live while the other controls rest.
+        // Every sample changes while the window shows them as they were:
+        // the progress panel's Cancel stays live while the other controls
+        // take no click.
         std::unique_ptr<Progress::CProgress::CYieldScope> yield;
         std::unique_ptr<Progress::CProgress::CCancelScope> cancelable;
         if (sink) {
-            yield = std::make_unique<Progress::CProgress::CYieldScope>();
+            yield = std::make_unique<Progress::CProgress::CYieldScope>(true);
             cancelable = std::make_unique<Progress::CProgress::CCancelScope>();
             sink->SetText(kApplyText);
             sink->SetPercent(0);
         }
         {
-            // One change: one sync, one step of undo.
-            Project::CSyncScope scope(project);
+            // One change: one sync, one step of undo, delivered as the job
+            // ends, before the window takes another event.
+            Project::CSyncScope scope(project, 1);
             CStrokeEdit sourceEdit(project, preview);
             const int total = static_cast<int>(ids.size());
             for (int i = 0; i < total; ++i) {

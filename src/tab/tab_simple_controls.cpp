@@ -443,6 +443,8 @@ void CTabSimple::SetupInstrumentControls()
     m_btnCancel->SetLabel("CANCEL");
     m_btnCancel->Hide();
     m_btnCancel->Disable();
+    if (Progress::CProgress* sink = Progress::CProgress::Get())
+        sink->SetPageCancel(m_btnCancel);
     m_lblInstrName = FindText("ID_TEXT_INSTR_NAME", kInstrument);
     m_lblInstrCategory = FindText("ID_TEXT_INSTR_CATEGORY", kInstrument);
     m_lblInstrInfo = FindText("ID_TEXT_INSTR_INFO", kInstrument);

@@ -35,7 +35,12 @@ public:
     // The import's chooser of several files: noted; with `own` set, the
     // program's own, else dismissed.
     bool ChooseFilesToOpen(const SFileDialogRequest& request, wxArrayString& paths) override;
-    void SetTitle(const wxString& text) override { title = text; }
+    void SetTitle(const wxString& text) override
+    {
+        title = text;
+        if (onTitle)
+            onTitle();
+    }
     void EnableUI(bool enabled) override { enableCalls.push_back(enabled); }
     void SetProgress(int percent) override
     {
@@ -61,6 +66,8 @@ public:
     std::vector<int> progress;
     // Runs at each percentage (none: the percentages are only noted).
     std::function<void(int)> onProgress;
+    // Runs at each new title (a project saved or opened).
+    std::function<void()> onTitle;
     wxString title;
 };
 

@@ -3,17 +3,29 @@
 // builds its input, an import) takes the display's events only as it
 // reports its progress: the press and the release of a click made at hand
 // speed, and the clicks made after it elsewhere, arrive together at one
-// report. Each click does what it was clicked on, once: one step of the
-// control clicked (a button that repeats while held does not repeat for a
-// release already made), and a command clicked (NEW) waits for the job and
-// comes after it, never taken by another control. A job that takes no
-// input (an open) refuses them all. After the job every click is its own.
+// report. A library run, which only reads the project, lets each click do
+// what it was clicked on, once: one step of the control clicked (a button
+// that repeats while held does not repeat for a release already made), and
+// a command clicked (NEW) waits for the job and comes after it, never taken
+// by another control. A job that changes the project while the window shows
+// it as it was (an open, an import of files chosen or dropped, Consolidate)
+// takes no input: it refuses every click, those made after its last report
+// too, and none acts after it on what it made. After the job every click is
+// its own.
 #include "frame_drag_fixture.h"
 
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <ostream>
+#include <vector>
+
+#include "kestor/audiofile/wave_file.h"
+#include "kestor/product/note_names.h"
 
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
@@ -154,6 +166,8 @@ protected:
     // Each control one step from `from` (none when `steps` is 0).
     ::testing::AssertionResult SteppedFrom(const SShown& from, int steps)
     {
+        if (!Project().GetStroke(m_sampleId))
+            return ::testing::AssertionFailure() << "the sample has gone from the project (moved)";
         const SShown now = Shown();
         // PHASE - shortens the loop by a hundredth of the tone's period
         // (493.88 Hz: 0.89 frames at 44.1 kHz, 0.97 at 48 kHz).
@@ -182,16 +196,30 @@ protected:
                m_ui.questions.back() == "Save Changes";
     }
 
+    // A click on TUNE's +, its step of the focused sample delivered.
+    bool FocusedTunePlus()
+    {
+        const int id = Project().GetFocusedStrokeId();
+        if (!Project().GetStroke(id))
+            return false;
+        const auto detune = [&] { return Project().GetStroke(id)->GetParam(SP::kDetune).GetNumber(); };
+        const double before = detune();
+        wxWindow& plus = Plus("ID_SPIN_SIMPLE_DETUNE");
+        const wxSize size = plus.GetClientSize();
+        return ClickAt(plus, wxPoint(size.x / 2, size.y / 2), [&] { return detune() > before; });
+    }
+
     std::unique_ptr<wxUIActionSimulator> m_display;
     int m_sampleId = -1;
 };
 
-// The jobs: how each starts, and whether the window takes the display's
-// events while it runs.
+// The jobs: how each starts, whether the window takes the display's events
+// while it runs, and whether it asks about the changes first (an open).
 struct SJob {
     const char* name;
     std::function<void()> start;
     bool takesClicks;
+    bool asksFirst = false;
 };
 
 class FrameJobClicks : public FrameJobClick, public ::testing::WithParamInterface<int> {};
@@ -223,14 +251,14 @@ TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
              files.Add(In("C", "Strings C5.wav"));
              Frame().GetView()->DropFiles(files);
          },
-         true},
+         false},
         {"an open",
          [&] {
              // The changes are not kept (No): the saved project comes back.
              m_ui.answers.push_back(EAnswer::kNo);
              Frame().OpenFile(wxString::FromUTF8(ProjectFile().string()));
          },
-         false},
+         false, true},
     };
     const SJob& job = jobs[GetParam()];
     SCOPED_TRACE(job.name);
@@ -242,7 +270,7 @@ TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
     if (job.takesClicks)
         m_ui.answers.push_back(EAnswer::kCancel);
     bool askedDuringTheJob = false;
-    if (!job.takesClicks) {
+    if (job.asksFirst) {
         // The open asks about the changes first (No): the saved project,
         // TUNE one step lower, comes back.
         ++asked;
@@ -254,7 +282,9 @@ TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
         else if (m_ui.questions.size() > asked)
             askedDuringTheJob = true;
     }));
-    m_sampleId = Sample().GetGlobalId();
+    // The open brings the sample back from the file, under an id of its own.
+    if (job.asksFirst)
+        m_sampleId = Sample().GetGlobalId();
     EXPECT_FALSE(askedDuringTheJob) << "NEW did not wait for the job";
     if (job.takesClicks) {
         // NEW comes once the job has ended.
@@ -264,22 +294,284 @@ TEST_P(FrameJobClicks, EachClickMadeWhileTheJobRunsIsOneClickOfWhatItWasMadeOn)
         EXPECT_TRUE(SteppedFrom(before, 1));
     } else {
         VeskTest::PumpPendingEvents();
-        EXPECT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
         EXPECT_TRUE(SteppedFrom(before, 0));
-        ASSERT_TRUE(TunePlus());
-        before.tune += 1;
+        // A NEW that came has replaced the project.
+        ASSERT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
     }
     m_ui.answers.clear();
 
-    // Every click is its own again.
+    // Every click is its own again, on the sample the window shows.
+    m_sampleId = Project().GetFocusedStrokeId();
+    ASSERT_NE(Project().GetStroke(m_sampleId), nullptr);
     const double tune = Shown().tune;
-    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(FocusedTunePlus());
     EXPECT_EQ(Shown().tune, tune + 1);
     EXPECT_TRUE(NewAsks());
     EXPECT_EQ(Shown().tune, tune + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryJob, FrameJobClicks, ::testing::Range(0, 5));
+
+namespace {
+
+// A take as a recorder writes it: stereo, 24 bits, 48 kHz, a tone that
+// fades, the second channel at half the first.
+void WriteTake(const wxString& path, double frequency, double seconds)
+{
+    constexpr int kRate = 48000;
+    Kestor::RIFF::CWaveFile file(path, 2, 3, kRate, Kestor::RIFF::CWaveFile::kFormatPCM);
+    const size_t frames = static_cast<size_t>(kRate * seconds);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(frames * 6);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const double v = 0.8 * std::exp(-t) * std::sin(2 * M_PI * frequency * t);
+        for (double channel : {v, v / 2}) {
+            const auto sample = static_cast<int32_t>(channel * 8388607);
+            for (int b = 0; b < 3; ++b)
+                bytes.push_back(static_cast<unsigned char>((sample >> (8 * b)) & 0xff));
+        }
+    }
+    file.WriteFrames(bytes.data(), static_cast<int64_t>(frames));
+}
+
+// What a sample holds of what the clicks would change: TUNE (cent), LEVEL
+// (the gain factor) and its key.
+struct SHeld {
+    double tune = 0;
+    double gain = 0;
+    int key = 0;
+    bool operator==(const SHeld&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SHeld& held)
+{
+    return out << "TUNE " << held.tune << ", gain " << held.gain << ", key " << held.key;
+}
+
+// A job that takes no input: its name, the takes it adds (with the key the
+// name says, or -1) and how the musician starts it.
+struct SRefusingJob {
+    const char* name;
+    std::vector<std::pair<const char*, int>> takes;
+    std::function<void()> start;
+};
+
+class FrameJobRefusal : public FrameJobClick {
+protected:
+    // The saved project of two samples (B4 looped, then C5), C5 shown.
+    void SavedProjectOfTwo()
+    {
+        ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+        ASSERT_NO_FATAL_FAILURE(SecondSample());
+        ASSERT_TRUE(SaveWithKeys()) << Describe();
+    }
+    // Every sample of the project by its id.
+    std::map<int, SHeld> Held()
+    {
+        std::map<int, SHeld> held;
+        for (const auto& zone : Project().GetZones())
+            for (int i = 0; i < zone->GetStrokeCount(); ++i) {
+                const Project::CStroke& stroke = *zone->GetStrokeAt(i);
+                held[stroke.GetGlobalId()] = {stroke.GetParam(SP::kDetune).GetNumber(),
+                                              stroke.GetParam(SP::kGain).GetNumber(), zone->GetRootKey()};
+            }
+        return held;
+    }
+    static wxArrayString Files(const wxString& folder, const SRefusingJob& job)
+    {
+        wxArrayString files;
+        for (const auto& take : job.takes)
+            files.Add(folder + wxFILE_SEP_PATH + take.first + ".wav");
+        return files;
+    }
+    // The clicks a hand makes at once: TUNE +, and the first time LEVEL +,
+    // ROOT KEY + and NEW too.
+    void ClickTheSample()
+    {
+        ClickNow(Plus("ID_SPIN_SIMPLE_DETUNE"));
+        if (m_clicked++ > 0)
+            return;
+        ClickNow(Plus("ID_SPIN_SAMPLE_GAIN"));
+        ClickNow(Plus("ID_SPIN_ROOT_KEY"));
+        ClickNow(NewButton());
+    }
+    int m_clicked = 0;
+};
+
+class FrameJobRefusals : public FrameJobRefusal, public ::testing::WithParamInterface<int> {};
+
+} // namespace
+
+// A saved project of two samples, C5 shown; a job that takes no input runs:
+// eight stereo 24-bit takes chosen with Ctrl+I, three takes dropped on a
+// key, or Consolidate. At each report the hand clicks TUNE + (at the first
+// LEVEL +, ROOT KEY + and NEW too), and again after the job's last report
+// (as the import tells its end; as Consolidate has written the project,
+// reporting nothing while it copies), where the program takes the clicks
+// only after the job. Every click is refused: each sample made before holds
+// what it held, each sample the job made what the import gives it (TUNE 0,
+// LEVEL 0 dB, the key its name says), and NEW never asks. Then a click on
+// TUNE + is one step of the sample the window shows; Ctrl+Z takes back that
+// step, and then the import, each one step.
+TEST_P(FrameJobRefusals, AClickMadeWhileTheJobRunsIsRefusedAndActsNeverAfterIt)
+{
+    const wxString folder = In("T", "");
+    SRefusingJob jobs[] = {
+        {"eight takes chosen with Ctrl+I",
+         {{"Take A#3", 58}, {"Take C4", 60}, {"Take D4", 62}, {"Take E4", 64}, {"Take F#4", 66},
+          {"Take G#4", 68}, {"Take A#4", 70}, {"Take D5", 74}},
+         {}},
+        {"three takes dropped on a key", {{"Room one", -1}, {"Room two", -1}, {"Room three", -1}}, {}},
+        {"Consolidate", {}, [&] { Queue(CMainFrame::ID_CONSOLIDATE); }},
+    };
+    jobs[0].start = [&] {
+        std::vector<wxString> chosen;
+        for (const wxString& file : Files(folder, jobs[0]))
+            chosen.push_back(file);
+        m_chooser.files.push_back(chosen);
+        Queue(XRCID("ID_MENUITEM_IMPORT_SMART"));
+    };
+    // The drop's import runs within the call: as it returns, before the
+    // program takes another event, the window shows the sample the import
+    // shows (a click then acts on what the window shows).
+    wxString keyShownAtTheEnd;
+    jobs[1].start = [&] {
+        Frame().GetView()->HandleKeyboardEvent(4, 0, 40, 17, 0, Files(folder, jobs[1]));
+        keyShownAtTheEnd = Spin("ID_SPIN_ROOT_KEY").GetValueSegment()->GetLabel();
+    };
+    const SRefusingJob& job = jobs[GetParam()];
+    SCOPED_TRACE(job.name);
+    const bool imports = !job.takes.empty();
+    fs::create_directories(m_scratch / "T");
+    double frequency = 233.08;
+    for (const auto& take : job.takes) {
+        WriteTake(folder + take.first + ".wav", frequency, 3.0);
+        frequency *= 1.12;
+    }
+    ASSERT_NO_FATAL_FAILURE(SavedProjectOfTwo());
+    const std::map<int, SHeld> before = Held();
+    const int shown = Project().GetFocusedStrokeId();
+    const size_t asked = m_ui.questions.size();
+
+    // The last clicks, after the job's last report: the import's end told,
+    // Consolidate's project written (the window's title follows it).
+    bool clickedLate = false;
+    const auto clickLate = [&] {
+        if (clickedLate || Busy() != imports)
+            return;
+        clickedLate = true;
+        ClickTheSample();
+    };
+    int reports = 0;
+    const auto onState = [&](CEventAppState& event) {
+        event.Skip();
+        if (imports && reports > 0 && event.HasText() && event.GetText().EndsWith("completed successfully."))
+            clickLate();
+    };
+    m_simple->Bind(EVT_APP_STATE, onState);
+    if (!imports)
+        m_ui.onTitle = clickLate;
+    const bool ran = RunJob(job.start, [&](int report) {
+        // Consolidate's reports are those of the library run after it.
+        reports = report;
+        if (imports)
+            ClickTheSample();
+    });
+    m_simple->Unbind(EVT_APP_STATE, onState);
+    m_ui.onTitle = nullptr;
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(clickedLate) << "no clicks were made after the job's last report";
+    // Every click made has come to the program: the display is asked for
+    // the events it made until now, and the program takes them.
+    wxGetMouseState();
+    wxYield();
+    VeskTest::PumpPendingEvents();
+    // A NEW that came has replaced the project.
+    ASSERT_EQ(m_ui.questions.size(), asked) << "NEW came after a job that took no input";
+    const int focused = Project().GetFocusedStrokeId();
+    std::map<int, SHeld> after = Held();
+    std::vector<int> keys;
+    for (const auto& [id, held] : after) {
+        const auto was = before.find(id);
+        const SHeld expected = was != before.end() ? was->second : SHeld{0, 1.0, held.key};
+        if (was == before.end())
+            keys.push_back(held.key);
+        EXPECT_EQ(held, expected) << "the sample " << id << " on key " << held.key;
+    }
+    EXPECT_EQ(keys.size(), job.takes.size()) << "the samples the job made";
+    for (const auto& take : job.takes)
+        if (take.second > 0)
+            EXPECT_NE(std::find(keys.begin(), keys.end(), take.second), keys.end()) << take.first;
+    if (GetParam() == 0)
+        EXPECT_EQ(Project().GetStroke(focused) ? after.at(focused).key : 0, 58) << "A#3 is not shown";
+    if (!imports)
+        EXPECT_EQ(focused, shown);
+    if (GetParam() == 1)
+        EXPECT_EQ(keyShownAtTheEnd, Kestor::Product::NoteName(after.at(focused).key));
+
+    // A click now is one step of the sample the window shows.
+    ASSERT_TRUE(FocusedTunePlus());
+    after[focused].tune += 1;
+    EXPECT_EQ(Held(), after);
+
+    // Ctrl+Z: the click after the job, then the import.
+    ASSERT_TRUE(Send(CMainFrame::ID_UNDO));
+    VeskTest::PumpPendingEvents();
+    std::map<int, SHeld> undone = after;
+    undone[focused].tune -= 1;
+    EXPECT_EQ(Held(), undone);
+    if (imports) {
+        ASSERT_TRUE(Send(CMainFrame::ID_UNDO));
+        VeskTest::PumpPendingEvents();
+        EXPECT_EQ(Held(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRefusingJob, FrameJobRefusals, ::testing::Range(0, 3));
+
+// The saved project of two samples, C5 shown at TUNE 3, and Ctrl+S. At the
+// library run's first report three takes are dropped on a key: their import
+// runs inside the run, and as it ends the window shows the sample it made
+// (TUNE 0). A click on TUNE + made then, while the run goes on, is one step
+// of that sample; C5 keeps its 3, and the other samples what they held.
+TEST_F(FrameJobRefusal, AClickAfterAnImportInsideALibraryRunStepsTheSampleTheImportShows)
+{
+    fs::create_directories(m_scratch / "T");
+    wxArrayString takes;
+    for (const char* name : {"Room one", "Room two", "Room three"}) {
+        takes.Add(In("T", std::string(name) + ".wav"));
+        WriteTake(takes.Last(), 261.63, 2.0);
+    }
+    ASSERT_NO_FATAL_FAILURE(SavedProjectOfTwo());
+    const int c5 = Project().GetFocusedStrokeId();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(FocusedTunePlus());
+    const std::map<int, SHeld> before = Held();
+    ASSERT_EQ(before.at(c5).tune, 3);
+    m_ui.answers.push_back(EAnswer::kCancel);
+    ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
+                       [&](int report) {
+                           if (report != 1)
+                               return;
+                           Frame().GetView()->HandleKeyboardEvent(4, 0, 40, 17, 0, takes);
+                           ClickNow(Plus("ID_SPIN_SIMPLE_DETUNE"));
+                       }));
+    wxGetMouseState();
+    wxYield();
+    VeskTest::PumpPendingEvents();
+    const int shown = Project().GetFocusedStrokeId();
+    ASSERT_EQ(before.count(shown), 0u) << "the window does not show a sample the import made";
+    const std::map<int, SHeld> after = Held();
+    size_t made = 0;
+    for (const auto& [id, held] : after) {
+        const auto was = before.find(id);
+        SHeld expected = was != before.end() ? was->second : SHeld{id == shown ? 1.0 : 0.0, 1.0, held.key};
+        made += was == before.end() ? 1 : 0;
+        EXPECT_EQ(held, expected) << "the sample " << id << " on key " << held.key;
+    }
+    EXPECT_EQ(made, takes.size());
+}
 
 // A press made at one report of a save's run and let go before the next,
 // a click on LEVEL + and one on NEW made before the next too: the program

@@ -11,6 +11,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -229,6 +230,86 @@ TEST_F(ProgressTest, AYieldScopeThatBlocksInputDisablesTheWindowsOnlyWhileTheToo
         EXPECT_TRUE(m_frame->IsEnabled());
     }
     EXPECT_EQ(Gauge(), 7);
+}
+
+// A job that takes no input refuses the presses, the keys and the wheel on
+// the program's windows for as long as it runs; one that may be cancelled
+// leaves its cancel (the panel's, and the simple page's own) live, and the
+// windows enabled so that it can take the click. A window the job opens (a
+// box) takes its input; a job that keeps input refuses nothing, and after
+// the job every window takes its input again.
+TEST_F(ProgressTest, ABlockingJobRefusesTheInputOfEveryWindowButALiveCancel)
+{
+    m_frame->Show();
+    auto* other = new wxWindow(m_frame, wxID_ANY);
+    auto* pageCancel = new wxWindow(m_frame, wxID_ANY);
+    m_sink->SetPageCancel(pageCancel);
+    wxButton* panelCancel = m_panel->GetCancelButton();
+    std::map<wxWindow*, int> taken;
+    for (wxWindow* window : {other, pageCancel, static_cast<wxWindow*>(panelCancel)}) {
+        for (const auto& type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOUSEWHEEL, wxEVT_MOTION})
+            window->Bind(type, [&taken, window](wxMouseEvent&) { ++taken[window]; });
+        window->Bind(wxEVT_KEY_DOWN, [&taken, window](wxKeyEvent&) { ++taken[window]; });
+    }
+    // What each window takes of a press and its release, the wheel, a key
+    // and a drag.
+    const auto input = [&](wxWindow* window) {
+        taken[window] = 0;
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_MOUSEWHEEL}) {
+            wxMouseEvent mouse(type);
+            mouse.SetEventObject(window);
+            window->GetEventHandler()->ProcessEvent(mouse);
+        }
+        wxMouseEvent drag(wxEVT_MOTION);
+        drag.SetLeftDown(true);
+        drag.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(drag);
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(key);
+        return taken[window];
+    };
+    // A motion with no button held only shows where the pointer is.
+    const auto hover = [&](wxWindow* window) {
+        taken[window] = 0;
+        wxMouseEvent motion(wxEVT_MOTION);
+        motion.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(motion);
+        return taken[window];
+    };
+    {
+        CProgress::CYieldScope yield(true);
+        CProgress::CCancelScope cancelable;
+        m_sink->SetPercent(5);
+        EXPECT_TRUE(m_frame->IsEnabled()) << "the windows of a live cancel were disabled";
+        EXPECT_EQ(input(other), 0);
+        EXPECT_EQ(hover(other), 1);
+        EXPECT_EQ(input(panelCancel), 5);
+        EXPECT_EQ(input(pageCancel), 5);
+        // A box the job shows takes its input.
+        auto* box = new wxFrame(nullptr, wxID_ANY, "box");
+        box->Bind(wxEVT_LEFT_DOWN, [&taken, box](wxMouseEvent&) { ++taken[box]; });
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetEventObject(box);
+        box->GetEventHandler()->ProcessEvent(press);
+        EXPECT_EQ(taken[box], 1);
+        box->Destroy();
+    }
+    {
+        // Nothing to cancel: the cancel takes no click either.
+        CProgress::CYieldScope yield(true);
+        EXPECT_EQ(input(other), 0);
+        EXPECT_EQ(input(panelCancel), 0);
+        EXPECT_EQ(input(pageCancel), 0);
+    }
+    {
+        CProgress::CYieldScope yield;
+        CProgress::CCancelScope cancelable;
+        m_sink->SetPercent(6);
+        EXPECT_EQ(input(other), 5);
+    }
+    EXPECT_EQ(input(other), 5);
+    EXPECT_EQ(input(pageCancel), 5);
 }
 
 // Jobs inside one another (a file dropped while a library is built starts

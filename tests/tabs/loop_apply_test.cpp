@@ -298,6 +298,48 @@ TEST_F(LoopApply, TheWindowIsBusyFromTheRunsFirstReport)
     EXPECT_FALSE(Manager().Busy().IsBusy());
 }
 
+// Every sample changes while the page shows them as they were: from the
+// run's first report to its end the page takes no press, key or wheel, and
+// the progress panel's Cancel takes its click. After the run the page takes
+// them again.
+TEST_F(LoopApply, WhileItRunsOnlyItsCancelTakesAClick)
+{
+    for (int key : {60, 62})
+        Add(key, 44100, 1.0);
+    Project::CStroke* s = Add(72, kInstrumentRate, 2.0);
+    LongLoop(s, 10000, 5000);
+    Focus(s);
+    wxWindow* cancel = m_panel->GetCancelButton();
+    int pageTook = 0;
+    int cancelTook = 0;
+    const auto countPage = [&](wxMouseEvent&) { ++pageTook; };
+    const auto countCancel = [&](wxMouseEvent&) { ++cancelTook; };
+    m_page->Bind(wxEVT_LEFT_DOWN, countPage);
+    cancel->Bind(wxEVT_LEFT_DOWN, countCancel);
+    const auto press = [](wxWindow* window) {
+        wxMouseEvent down(wxEVT_LEFT_DOWN);
+        down.SetEventObject(window);
+        window->GetEventHandler()->ProcessEvent(down);
+    };
+    int reports = 0;
+    m_log.onReport = [&](const SReport& report) {
+        if (report.percent < 0)
+            return;
+        ++reports;
+        press(m_page);
+        press(cancel);
+    };
+    EXPECT_EQ(1, Apply());
+    m_log.onReport = nullptr;
+    ASSERT_GT(reports, 0);
+    EXPECT_EQ(pageTook, 0) << "the page took a press while the run changed its samples";
+    EXPECT_EQ(cancelTook, reports) << "the run's Cancel took no press";
+    press(m_page);
+    EXPECT_EQ(pageTook, 1);
+    m_page->Unbind(wxEVT_LEFT_DOWN, countPage);
+    cancel->Unbind(wxEVT_LEFT_DOWN, countCancel);
+}
+
 TEST_F(LoopApply, OneSampleAloneChangesNothingAndWithoutAFocusNothingRuns)
 {
     Project::CStroke* s = Add(60, kInstrumentRate, 1.0);
