@@ -15,6 +15,7 @@
 #include "input_refusal.h"
 #include "kestor/base/constants.h"
 #include "kestor/ui/widgets.h"
+#include "widgets/focus_mark.h"
 #include "widgets/progress.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CProgressPnl, CPnlCustomBase);
@@ -164,6 +165,15 @@ void CProgress::Destroy()
 CProgress::CProgress() = default;
 
 CProgress::~CProgress() = default;
+
+void CProgress::SetListener(bool enable, wxEvtHandler* handler)
+{
+    wxEvtHandler* listener = enable ? handler : nullptr;
+    if (listener == m_listener)
+        return;
+    m_listener = listener;
+    TellCancelState();
+}
 
 void CProgress::Post(CEventAppState& event)
 {
@@ -326,14 +336,19 @@ void CProgress::ReleaseCancel()
     }
 }
 
+ECancelState CProgress::GetCancelState() const
+{
+    if (m_cancelHolds == 0)
+        return kNoCancel;
+    return m_panel && m_panel->IsCancelled() ? kCancelAsked : kCancelLive;
+}
+
 void CProgress::TellCancelState()
 {
     if (!m_listener)
         return;
     wxCommandEvent event(EVT_JOB_CANCEL);
-    event.SetInt(m_cancelHolds == 0                  ? kNoCancel
-                 : m_panel && m_panel->IsCancelled() ? kCancelAsked
-                                                     : kCancelLive);
+    event.SetInt(GetCancelState());
     m_listener->ProcessEvent(event);
 }
 
@@ -366,8 +381,14 @@ bool CProgress::IsLiveCancel(const wxWindow& window) const
 void CProgress::KeepFocusFrom(wxWindow* hiding)
 {
     wxWindow* focus = Kestor::Widget::FindFocus();
-    if (focus && hiding && (focus == hiding || hiding->IsDescendant(focus)) && m_focusHome)
-        m_focusHome->SetFocus();
+    if (!focus || !hiding || !(focus == hiding || hiding->IsDescendant(focus)) || !m_focusHome)
+        return;
+    // The mark Tab gave goes with the window: the home hands the focus back
+    // to a window that shows the mark.
+    wxWindow* marked = CFocusMark::GetMarkedWindow();
+    if (marked && (marked == hiding || hiding->IsDescendant(marked)))
+        CFocusMark::ClearMark();
+    m_focusHome->SetFocus();
 }
 
 void CProgress::ShowPanel(bool show)

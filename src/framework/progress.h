@@ -13,6 +13,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "app_state_event.h"
 #include "kestor/base/app_exit.h"
 #include "kestor/protocolmanager/progress.h"
 #include "widgets/pnl_custom_base.h"
@@ -95,7 +96,9 @@ public:
     void SetPanel(CProgressPnl* panel) { m_panel = panel; }
     CProgressPnl* GetPanel() const { return m_panel; }
     // The listener receives every report as a CEventAppState, synchronously.
-    void SetListener(bool enable, wxEvtHandler* handler) { m_listener = enable ? handler : nullptr; }
+    // A new listener hears at once where the cancel stands (EVT_JOB_CANCEL):
+    // a job may have begun or ended while another one listened.
+    void SetListener(bool enable, wxEvtHandler* handler);
     wxEvtHandler* GetListener() const { return m_listener; }
 
     void SetState(int state, const wxString& text = kNoMessage, int percent = -1);
@@ -122,12 +125,16 @@ public:
     // cancelable. The program's own jobs hold a CCancelScope instead.
     void BeginJob(bool cancelable);
     void Cancel();
+    // Whether a job of the program that may be cancelled runs, and whether
+    // its cancel was asked for: the one answer to it, which the listener's
+    // own Cancel follows.
+    ECancelState GetCancelState() const;
     // The window whose own SetFocus places the keyboard focus when the one
     // that had it before a blocking job is gone (the main window's view).
     void SetFocusHome(wxWindow* window) { m_focusHome = window; }
     // A window about to hide while it (or a window in it) has the keyboard
     // focus hands it to the focus home, so that the window's keys go on
-    // working: a hidden window keeps no focus.
+    // working: a hidden window keeps no focus, nor the mark Tab gave it.
     void KeepFocusFrom(wxWindow* hiding);
     void ShowPanel(bool show);
     // The simple page's own cancel button (CANCEL in SAVE's place, the panel
@@ -177,8 +184,9 @@ public:
     // job runs and nobody has cancelled. The first one to begin clears the
     // cancelled flag; a cancel stays set (every running job sees it at its
     // next report) until the last one ends, which disables the button and
-    // clears the flag. The listener hears each turn (EVT_JOB_CANCEL): the
-    // simple page shows its own Cancel, as the panel is hidden there.
+    // clears the flag. The listener hears each turn (EVT_JOB_CANCEL) and
+    // asks GetCancelState: the simple page shows its own Cancel, as the
+    // panel is hidden there.
     class CCancelScope {
     public:
         CCancelScope();

@@ -144,7 +144,8 @@ public:
     // project manager's); the open operations true when a project opened.
     // While a job runs (the window is busy) nothing is closed: the command
     // is kept (the view's pending command) and comes again once the last
-    // job has ended (kDeferred); a close of the window that waits is kept
+    // job has ended (kDeferred); a close of the window that waits, for a
+    // job that ran or for the library run its own save started, is kept
     // over any other command.
     int CloseProject(int mode, int commandId);
     bool OpenFile(const wxString& path);

@@ -117,6 +117,12 @@ int CMainFrame::CloseProject(int mode, int commandId)
             // command comes again when that has ended.
             NameInstrumentAfterProject(false);
             m_view->SetPendingCommand(commandId);
+            // A close of the window waits from here, before the run first
+            // lets the window take events: whatever comes while the run
+            // goes on, the close stays the one that waits.
+            const bool windowWaits = m_closingWindow && !m_closeAfterGenerate;
+            if (windowWaits)
+                m_closeAfterGenerate = true;
             m_view->GenerateAndTransfer(false, true);
             if (!IsUIEnabled())
                 return kDeferred;
@@ -125,6 +131,8 @@ int CMainFrame::CloseProject(int mode, int commandId)
             if (StopsWindowCloseAfterFailedRun())
                 return kFailed;
             m_view->SetPendingCommand(-1);
+            if (windowWaits)
+                m_closeAfterGenerate = false;
         }
     }
     result = m_manager->NewProject(mode);

@@ -112,7 +112,11 @@ bool CTabImport::RunAssign(const wxArrayString& files, const wxArrayString& fold
         const bool toldInBox = GetImportMessageCount() != boxesBefore &&
                                (result == kImportFileAccess || result == kImportUnknownFormat);
         if (sink) {
-            if (result != kImportOk && result != kImportDuplicateZone && !toldInBox)
+            // The user's own cancel is a cancel, not a failure: the status
+            // keeps its word ("Add cancelled.").
+            if (result == kImportCancelled)
+                sink->SetState(Progress::kCancel, Progress::CProgress::kNoMessage);
+            else if (result != kImportOk && result != kImportDuplicateZone && !toldInBox)
                 sink->SetState(7, "Import Failed: " + GetImportResultText(result));
             else if (!besideAnotherJob)
                 sink->SetState(0, Progress::CProgress::kNoMessage);

@@ -74,6 +74,7 @@ class ICommandEx;
 namespace Status {
 class CAppState;
 class CInstrumentStatus;
+struct CStatusLine;
 } // namespace Status
 namespace Tooltip {
 class CHoverDriver;
@@ -257,6 +258,9 @@ public:
     // The status text in the largest font in which it fits the label, else
     // cut at a word with the whole text in the label's tooltip.
     void ShowStatusText(const wxString& text);
+    // The bar under SAVE at the line's percentage; none for a line of which
+    // nothing stands once no job runs.
+    void ShowStatusBar(const Status::CStatusLine& line);
     // The generated instrument's size, without its caption when the label is too narrow.
     void UpdateSizeText();
     void EnableZoneControls(bool on);
@@ -642,10 +646,8 @@ private:
     // The hover timers (the 150 ms poll and the 250 ms wait before a tip).
     std::unique_ptr<Tooltip::CHoverDriver> m_hover;
     bool m_instrumentReady = false;
-    // The instrument runs an operation (not ready); the sink's cancel state
-    // (Progress::ECancelState).
+    // The instrument runs an operation (not ready).
     bool m_instrumentBusy = false;
-    int m_jobCancel = 0;
     std::unique_ptr<TabSimple::CGraphHandler> m_graphHandler;
     std::unique_ptr<TabSimple::CRecordHandler> m_recordHandler;
     int32_t m_widthClass = 3;

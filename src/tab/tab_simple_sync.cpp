@@ -500,7 +500,7 @@ void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
     // A step of a job's percentage moves the bar and draws nothing else again.
     if (!force && line.kind == last.kind && line.text == last.text && line.attention == last.attention) {
         last = line;
-        m_progress->SetPercent(line.percent);
+        ShowStatusBar(line);
         return;
     }
     if (keep) {
@@ -520,7 +520,7 @@ void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
         if (control)
             control->Freeze();
     ShowStatusText(line.text);
-    m_progress->SetPercent(line.percent);
+    ShowStatusBar(line);
     using Status::CStatusLine;
     bool iconsChanged = false;
     const bool ok = line.kind == CStatusLine::kDone;
@@ -573,6 +573,16 @@ void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
     // nobody is to see (a project's open drew it three times over).
     if (!m_betweenProjects)
         Update();
+}
+
+void CTabSimple::ShowStatusBar(const Status::CStatusLine& line)
+{
+    // An empty bar says that a job has begun. Once none runs, a line of
+    // which nothing stands (a job failed or cancelled) shows no bar at all.
+    if (line.kind != Status::CStatusLine::kBusy && line.percent == 0)
+        m_progress->Clear();
+    else
+        m_progress->SetPercent(line.percent);
 }
 
 // --- The instrument name ----------------------------------------------------------------------------
@@ -698,20 +708,23 @@ void CTabSimple::OnInstrumentChanged(Kestor::FileManager::ICommandEx* fileManage
     }
 }
 
-void CTabSimple::OnJobCancel(wxCommandEvent& event)
+void CTabSimple::OnJobCancel(wxCommandEvent&)
 {
-    m_jobCancel = event.GetInt();
     UpdateCancelButton();
 }
 
 void CTabSimple::UpdateCancelButton()
 {
-    const bool show = m_instrumentBusy || m_jobCancel != Progress::kNoCancel;
+    // The sink alone knows whether such a job runs: the page heard no turn
+    // while it was not the sink's listener.
+    const Progress::CProgress* sink = Progress::CProgress::Get();
+    const Progress::ECancelState job = sink ? sink->GetCancelState() : Progress::kNoCancel;
+    const bool show = m_instrumentBusy || job != Progress::kNoCancel;
     if (m_btnCancel->IsShown() != show)
         ShowCancelButton(show);
     else
         m_btnCancel->Enable(show);
-    if (show && m_jobCancel == Progress::kCancelAsked)
+    if (show && job == Progress::kCancelAsked)
         RestCancelButton();
 }
 

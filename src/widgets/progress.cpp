@@ -81,6 +81,15 @@ void CProgress::SetPercent(int percent)
     Refresh();
 }
 
+void CProgress::Clear()
+{
+    m_timer.Stop();
+    m_target = m_current = m_anchor = m_step = 0;
+    m_done = true;
+    m_fadeCount = kFadeSteps;
+    Refresh();
+}
+
 bool CProgress::SetBackgroundColour(const wxColour& colour)
 {
     m_background = colour;

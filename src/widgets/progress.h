@@ -30,6 +30,8 @@ public:
 
     // 0 to 100.
     void SetPercent(int percent);
+    // Back to the bar as made: nothing drawn until the next percentage.
+    void Clear();
     bool SetBackgroundColour(const wxColour& colour) override;
     void FillBackground(wxDC& dc, int width, int height);
     void DrawBar(wxDC& dc, int width, int height);

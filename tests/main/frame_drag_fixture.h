@@ -133,6 +133,26 @@ protected:
         };
     }
 
+    // The start (a key, a command) begins a library run whose end is held
+    // until EndTheHeldRun: the run has encoded its library.
+    void HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start)
+    {
+        m_holdEnds = true;
+        m_heldEnd.arrived = false;
+        const int runs = m_runs;
+        ASSERT_TRUE(start([&] { return m_runs == runs + 1; }));
+        ASSERT_TRUE(VeskTest::PumpUntil([&] { return m_heldEnd.arrived; }));
+        m_holdEnds = false;
+        ASSERT_EQ(m_heldEnd.result, 0);
+        ASSERT_FALSE(Frame().IsUIEnabled());
+    }
+    // The held run hands its end to the page.
+    void EndTheHeldRun()
+    {
+        m_page->OnEncodeDone(m_heldEnd.result);
+        ASSERT_TRUE(RunEnded());
+    }
+
     // `go` done with `act` done once as the library run shows its first
     // progress (it builds its library from the state it took, and the window
     // takes events from then on); whether `act` was done. `go` is told

@@ -14,11 +14,13 @@
 // its own.
 #include "frame_drag_fixture.h"
 
+#include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -32,6 +34,7 @@
 #include "project/manager/busy_state.h"
 #include "project/manager/project_manager.h"
 #include "tab/loop_edit.h"
+#include "widgets/progress.h"
 
 namespace FrameTest {
 namespace {
@@ -207,6 +210,37 @@ protected:
         wxWindow& plus = Plus("ID_SPIN_SIMPLE_DETUNE");
         const wxSize size = plus.GetClientSize();
         return ClickAt(plus, wxPoint(size.x / 2, size.y / 2), [&] { return detune() > before; });
+    }
+
+    // SAVE and the CANCEL that takes its place while a job runs.
+    wxWindow& SaveButton() { return *Control("ID_BUTTON_SAMPLE_TRANSFER"); }
+    wxWindow& CancelButton() { return *Control("ID_BUTTON_CANCEL"); }
+    // The bar under SAVE draws nothing: every pixel of it is the colour of
+    // its middle row's first one, its background (the edges of the filled
+    // window are smoothed by a few levels; the track differs by far more).
+    bool BarDrawsNothing()
+    {
+        auto* bar = dynamic_cast<Widget::CProgress*>(Control("ID_PROGRESS_SMOOTH"));
+        if (!bar)
+            return false;
+        const wxImage image = bar->RenderBuffer().ConvertToImage();
+        const int middle = image.GetHeight() / 2;
+        const auto near = [&](int x, int y) {
+            return std::abs(image.GetRed(x, y) - image.GetRed(0, middle)) <= 8 &&
+                   std::abs(image.GetGreen(x, y) - image.GetGreen(0, middle)) <= 8 &&
+                   std::abs(image.GetBlue(x, y) - image.GetBlue(0, middle)) <= 8;
+        };
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if (!near(x, y))
+                    return false;
+        return true;
+    }
+    // The keyboard focus is on a window of the frame that the screen shows.
+    bool FocusShown()
+    {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && focus->IsShownOnScreen() && Frame().IsDescendant(focus);
     }
 
     std::unique_ptr<wxUIActionSimulator> m_display;
@@ -623,10 +657,22 @@ TEST_F(FrameJobClick, CancelTakesSavesPlaceWhileTheLibraryIsMadeAndCancelsTheRun
 {
     ASSERT_NO_FATAL_FAILURE(ChangedProject());
     const std::string library = ReadBytes(Library());
-    wxWindow& cancel = *Control("ID_BUTTON_CANCEL");
-    wxWindow& save = *Control("ID_BUTTON_SAMPLE_TRANSFER");
+    wxWindow& cancel = CancelButton();
+    wxWindow& save = SaveButton();
     EXPECT_FALSE(cancel.IsShown());
     bool shownWhileMade = false;
+    // CANCEL as the run ends, before the page hears of its end: it rests
+    // from its click on.
+    bool ended = false;
+    bool liveAtTheEnd = false;
+    const auto atTheEnd = [&](wxCommandEvent& event) {
+        event.Skip();
+        if (event.GetInt() == Progress::kNoCancel && !ended) {
+            ended = true;
+            liveAtTheEnd = cancel.IsShown() && cancel.IsEnabled();
+        }
+    };
+    m_simple->Bind(EVT_JOB_CANCEL, atTheEnd);
     ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
                        [&](int report) {
                            if (report != 1)
@@ -634,13 +680,144 @@ TEST_F(FrameJobClick, CancelTakesSavesPlaceWhileTheLibraryIsMadeAndCancelsTheRun
                            shownWhileMade = cancel.IsShown() && cancel.IsEnabled() && !save.IsShown();
                            ClickNow(cancel);
                        }));
+    m_simple->Unbind(EVT_JOB_CANCEL, atTheEnd);
     EXPECT_TRUE(shownWhileMade) << "CANCEL did not take SAVE's place while the library was made";
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(liveAtTheEnd) << "CANCEL was live again after its click asked for the cancel";
     EXPECT_TRUE(WaitFor([&] { return Status() == "Generate cancelled."; })) << Status();
     EXPECT_TRUE(ReadBytes(Library()) == library) << "the library made before changed";
     EXPECT_FALSE(cancel.IsShown());
     EXPECT_TRUE(save.IsShown());
+    // Nothing of the run stands: no bar, not even an empty one, under SAVE.
+    EXPECT_TRUE(BarDrawsNothing()) << "a bar is drawn under SAVE after the cancel";
     ASSERT_TRUE(SaveWithKeys()) << Describe();
     EXPECT_FALSE(ReadBytes(Library()) == library);
+}
+
+// SAVE reached by Tab and pressed with Return starts a save's run (its end
+// held): CANCEL takes its place, and the focus SAVE held goes to the view, a
+// hidden window keeping none. CANCEL holding the focus as the run ends (the
+// program gives it: while the window is busy no key reaches it, and a click
+// asks the cancel) goes too and hands it to the view as well. Each time the
+// keys then reach their commands: Ctrl+S saves.
+TEST_F(FrameJobClick, SaveOrCancelHiddenWhileItHasTheFocusHandsItToTheView)
+{
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    wxWindow& save = SaveButton();
+    wxWindow& cancel = CancelButton();
+    for (int i = 0; i < 80 && wxWindow::FindFocus() != &save; ++i) {
+        wxWindow* before = wxWindow::FindFocus();
+        ASSERT_TRUE(Press(
+            WXK_TAB, [&] { return wxWindow::FindFocus() != before; }, wxMOD_NONE));
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), &save) << "Tab did not reach SAVE";
+    ASSERT_NO_FATAL_FAILURE(HoldTheRunOf(
+        [&](const std::function<bool()>& started) { return Press(WXK_RETURN, started, wxMOD_NONE); }));
+    EXPECT_FALSE(save.IsShown());
+    EXPECT_TRUE(cancel.IsShown() && cancel.IsEnabled());
+    EXPECT_TRUE(FocusShown()) << "SAVE kept the focus as it went";
+    cancel.SetFocus();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == &cancel; }));
+    ASSERT_NO_FATAL_FAILURE(EndTheHeldRun());
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    EXPECT_FALSE(cancel.IsShown());
+    EXPECT_TRUE(save.IsShown());
+    EXPECT_TRUE(FocusShown()) << "CANCEL kept the focus as it went";
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    EXPECT_TRUE(SaveWithKeys()) << Describe();
+}
+
+// The sink's listener changes while a save's run goes on (the view shows
+// its expert pages, whose strip has its own Cancel) and the run ends
+// meanwhile: back in the simple page, SAVE is in its place and CANCEL gone,
+// as the sink says that no job runs.
+TEST_F(FrameJobClick, CancelFollowsTheRunThroughAChangeOfTheSinksListener)
+{
+    ASSERT_NO_FATAL_FAILURE(ChangedProject());
+    CView& view = *Frame().GetView();
+    bool cancelShown = false;
+    ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
+                       [&](int report) {
+                           if (report != 1)
+                               return;
+                           cancelShown = CancelButton().IsShown();
+                           view.SetExpertMode(true);
+                       }));
+    EXPECT_TRUE(cancelShown);
+    EXPECT_NE(Progress::CProgress::Get()->GetListener(), m_simple);
+    view.SetExpertMode(false);
+    ASSERT_EQ(Progress::CProgress::Get()->GetListener(), m_simple);
+    VeskTest::PumpPendingEvents();
+    EXPECT_FALSE(CancelButton().IsShown()) << "CANCEL stayed with no job to cancel";
+    EXPECT_TRUE(SaveButton().IsShown());
+    // The next run shows CANCEL while it goes on, and SAVE after it.
+    bool shownAgain = false;
+    ASSERT_TRUE(RunJob([&] { Queue(CMainFrame::ID_SAVE); },
+                       [&](int report) {
+                           if (report == 1)
+                               shownAgain = CancelButton().IsShown() && !SaveButton().IsShown();
+                       }));
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Saved"; })) << Status();
+    EXPECT_FALSE(CancelButton().IsShown());
+    EXPECT_TRUE(SaveButton().IsShown());
+}
+
+// An import of four recordings (Ctrl+I) shows CANCEL in SAVE's place; a
+// click on it stops the import: the status line tells the cancel in its
+// words for a cancelled job ("Cancelled By User", the strip "Assign
+// cancelled."), not as a failure; the project keeps what came in before
+// the cancel; SAVE is back. An import alone after a cancelled run of a
+// changed project ends with the line telling the project's state (its
+// changes): the import asks whether
+// another job runs before it takes its own hold, and only a job beside
+// another leaves the line to that job.
+TEST_F(FrameJobClick, CancelDuringAnImportIsToldAsTheUsersCancel)
+{
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    fs::create_directories(m_scratch / "I");
+    std::vector<wxString> takes;
+    for (const auto& [name, frequency] : {std::pair{"Strings D4.wav", 293.66},
+                                          {"Strings E4.wav", 329.63},
+                                          {"Strings F4.wav", 349.23},
+                                          {"Strings G4.wav", 392.0}}) {
+        takes.push_back(In("I", name));
+        VeskTest::WriteDecayingTone(takes.back(), 0.8, frequency, 2.0);
+    }
+    wxWindow& cancel = CancelButton();
+    wxWindow& save = SaveButton();
+    bool shownWhileImporting = false;
+    CAtReports reports(*m_simple, [&](int report) {
+        if (report != 1)
+            return;
+        shownWhileImporting = cancel.IsShown() && cancel.IsEnabled() && !save.IsShown();
+        ClickNow(cancel);
+    });
+    m_chooser.files.push_back(takes);
+    ASSERT_TRUE(Press('i', [&] { return reports.Count() > 0 && !Busy(); }));
+    VeskTest::PumpPendingEvents();
+    EXPECT_TRUE(shownWhileImporting) << "CANCEL did not take SAVE's place while the import ran";
+    EXPECT_LT(Project().GetStrokeCount(), 5) << "the import was not cancelled";
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Cancelled By User"; })) << Status();
+    EXPECT_EQ(StatusText().utf8_string(), "Assign cancelled.");
+    EXPECT_FALSE(cancel.IsShown());
+    EXPECT_TRUE(save.IsShown());
+
+    // A change, Ctrl+G's run cancelled (the project stays changed), and an
+    // import alone after it.
+    ASSERT_TRUE(TunePlus());
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+    ASSERT_TRUE(RunJob([&] { Queue(XRCID("ID_MENUITEM_ENCODE_ONLY")); },
+                       [&](int report) {
+                           if (report == 1)
+                               ClickNow(cancel);
+                       }));
+    ASSERT_TRUE(WaitFor([&] { return Status() == "Generate cancelled."; })) << Status();
+    const int samples = Project().GetStrokeCount();
+    m_chooser.files.push_back({In("B", "Strings C5.wav")});
+    ASSERT_TRUE(Press('i', [&] { return Project().GetStrokeCount() == samples + 1 && !Busy(); }));
+    EXPECT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
 }
 
 } // namespace FrameTest

@@ -188,7 +188,10 @@ TEST_F(FramePointer, APressOnAPanelIsItsUntilItsRelease)
 
 // A press on TUNE + that slides off the button and back before its release
 // is one click (the press goes on while its button is held), and so is one
-// let go off the button.
+// let go off the button. The button's repeat, which steps once the press
+// has been held past its delay, is no part of the gesture: it is held back
+// (its timer's turns are taken before the button sees them), so the slide
+// may take as long as a busy machine makes it take.
 TEST_F(FramePointer, APressSlidOffAButtonIsOneClickWhereverItIsLetGo)
 {
     auto* tune = dynamic_cast<CSpinCtrlCustom*>(Control("ID_SPIN_SIMPLE_DETUNE"));
@@ -202,10 +205,17 @@ TEST_F(FramePointer, APressSlidOffAButtonIsOneClickWhereverItIsLetGo)
         event.Skip();
     };
     plus.Bind(wxEVT_ENTER_WINDOW, entered);
+    const auto holdRepeat = [&](wxTimerEvent& event) {
+        if (event.GetId() != plus.GetRepeatTimer().GetId())
+            event.Skip();
+    };
+    plus.Bind(wxEVT_TIMER, holdRepeat);
+    const auto detune = [&] {
+        return Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber();
+    };
     for (bool back : {true, false}) {
         SCOPED_TRACE(back ? "back on the button" : "off the button");
-        const double before =
-            Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber();
+        const double before = detune();
         PointAt(plus, centre);
         Button(true);
         ASSERT_TRUE(WaitFor([&] { return plus.IsPressed(); }));
@@ -216,16 +226,15 @@ TEST_F(FramePointer, APressSlidOffAButtonIsOneClickWhereverItIsLetGo)
             Slide(plus, off, centre);
             ASSERT_TRUE(WaitFor([&] { return enters > before; }));
         }
+        EXPECT_EQ(detune(), before) << "the press stepped before its release";
         Button(false);
-        EXPECT_TRUE(WaitFor([&] {
-            return Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber() ==
-                   before + 1;
-        }));
+        // The release handled: the press is over, and it made one step.
+        ASSERT_TRUE(WaitFor([&] { return !plus.IsPressed(); })) << "the release did not end the press";
+        EXPECT_EQ(detune(), before + 1);
         VeskTest::PumpPendingEvents();
-        EXPECT_EQ(Project().GetFocusedStroke()->GetParam(Project::StrokeParam::kDetune).GetNumber(),
-                  before + 1);
-        EXPECT_FALSE(plus.IsPressed());
+        EXPECT_EQ(detune(), before + 1);
     }
+    plus.Unbind(wxEVT_TIMER, holdRepeat);
     plus.Unbind(wxEVT_ENTER_WINDOW, entered);
 }
 

@@ -71,19 +71,6 @@ protected:
         ASSERT_FALSE(Project().IsModified());
     }
 
-    // The start (a key, a command) begins a library run whose end is held
-    // until EndTheHeldRun: the run has encoded its library.
-    void HoldTheRunOf(const std::function<bool(const std::function<bool()>&)>& start)
-    {
-        m_holdEnds = true;
-        m_heldEnd.arrived = false;
-        const int runs = m_runs;
-        ASSERT_TRUE(start([&] { return m_runs == runs + 1; }));
-        ASSERT_TRUE(VeskTest::PumpUntil([&] { return m_heldEnd.arrived; }));
-        m_holdEnds = false;
-        ASSERT_EQ(m_heldEnd.result, 0);
-        ASSERT_FALSE(Frame().IsUIEnabled());
-    }
     // TUNE + ("Unsaved Changes") and Ctrl+S, its run's end held.
     void SaveWithTheRunsEndHeld()
     {
@@ -91,12 +78,6 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
         ASSERT_NO_FATAL_FAILURE(
             HoldTheRunOf([&](const std::function<bool()>& started) { return Press('s', started); }));
-    }
-    // The held run hands its end to the page.
-    void EndTheHeldRun()
-    {
-        m_page->OnEncodeDone(m_heldEnd.result);
-        ASSERT_TRUE(RunEnded());
     }
 
     // The key starts a library run, and `act` is done once as the run
@@ -263,10 +244,12 @@ class FrameWaitsFailedRun : public FrameWaits {};
 
 } // namespace
 
-// The window's close button while a save's run goes on (its end held): the
-// close waits. A later command that ends or replaces the project, given
-// before the run ends, does not take its place: once the run has ended the
-// program ends, with nothing opened, no file chooser and no new project.
+// The window's close button while a save's run goes on (its end held), or
+// with an edit not saved, answered Save, whose save starts the run: the close
+// waits. A later command that ends or replaces the project, given while the
+// run goes on (as it builds its library, for the close's own run), does not
+// take its place: once the run has ended the program ends, with nothing
+// opened, no file chooser and no new project.
 TEST_F(FrameWaits, AWindowCloseThatWaitsStaysTheOneWhateverComesAfterIt)
 {
     const struct {
@@ -287,37 +270,63 @@ TEST_F(FrameWaits, AWindowCloseThatWaitsStaysTheOneWhateverComesAfterIt)
          }},
         {"the New command", [&] { Send(CMainFrame::ID_NEW); }},
     };
-    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
-    const wxString project = wxString::FromUTF8(ProjectFile().string());
-    for (const auto& later : laters) {
-        SCOPED_TRACE(later.name);
-        ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
-        EXPECT_FALSE(Frame().Close());
-        ASSERT_TRUE(Frame().IsCloseAfterDeferredGenerate());
-        const size_t dialogs = m_ui.dialogs.size();
-        const size_t asked = m_ui.questions.size() + m_host.questions.size();
-        later.later();
+    // The later command given while the close waits, with what was asked
+    // and chosen until then.
+    size_t dialogs = 0;
+    size_t asked = 0;
+    const auto giveLater = [&](const std::function<void()>& later) {
+        dialogs = m_ui.dialogs.size();
+        asked = m_ui.questions.size() + m_host.questions.size();
+        later();
         VeskTest::PumpPendingEvents();
         ASSERT_FALSE(Gone()) << "the window went while the run goes on";
-        ASSERT_NO_FATAL_FAILURE(EndTheHeldRun());
-        // The project as the window goes.
-        wxString path;
-        int samples = -1;
-        EXPECT_TRUE(WaitFor([&] {
-            if (!Gone())
-                return false;
-            if (m_window) {
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> take;
+    } roads[] = {
+        {"the close waits for a save's run",
+         [&](const std::function<void()>& later) {
+             ASSERT_NO_FATAL_FAILURE(SaveWithTheRunsEndHeld());
+             EXPECT_FALSE(Frame().Close());
+             ASSERT_TRUE(Frame().IsCloseAfterDeferredGenerate());
+             ASSERT_NO_FATAL_FAILURE(giveLater(later));
+             ASSERT_NO_FATAL_FAILURE(EndTheHeldRun());
+         }},
+        {"the close saves an edit, and waits for its run",
+         [&](const std::function<void()>& later) {
+             ASSERT_TRUE(TunePlus());
+             ASSERT_TRUE(WaitFor([&] { return Status() == "Unsaved Changes"; })) << Status();
+             m_ui.answers = {EAnswer::kYes};
+             ASSERT_TRUE(
+                 ActAtTheRunsFirstYield([&](const std::function<bool()>&) { EXPECT_FALSE(Frame().Close()); },
+                                        [&] { giveLater(later); }));
+             EXPECT_TRUE(m_ui.answers.empty());
+         }},
+    };
+    ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
+    const wxString project = wxString::FromUTF8(ProjectFile().string());
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        for (const auto& later : laters) {
+            SCOPED_TRACE(later.name);
+            // The project as the window is closed, the last time.
+            wxString path;
+            int samples = -1;
+            Frame().Bind(wxEVT_CLOSE_WINDOW, [&](wxCloseEvent& event) {
+                event.Skip();
                 path = Manager().GetProjectPath();
                 samples = Project().GetStrokeCount();
-            }
-            return true;
-        })) << "the close did not come after the run";
-        EXPECT_EQ(m_ui.dialogs.size(), dialogs) << "a file chooser came: " << m_ui.dialogs.back();
-        EXPECT_EQ(m_ui.questions.size() + m_host.questions.size(), asked);
-        EXPECT_EQ(path.utf8_string(), project.utf8_string());
-        EXPECT_EQ(samples, 1) << "the project was replaced";
-        ASSERT_NO_FATAL_FAILURE(StartAgain());
-        ASSERT_NO_FATAL_FAILURE(OpenTheSavedProject());
+            });
+            ASSERT_NO_FATAL_FAILURE(road.take(later.later));
+            EXPECT_TRUE(WaitFor([&] { return Gone(); })) << "the close did not come after the run";
+            EXPECT_EQ(m_ui.dialogs.size(), dialogs) << "a file chooser came: " << m_ui.dialogs.back();
+            EXPECT_EQ(m_ui.questions.size() + m_host.questions.size(), asked);
+            EXPECT_EQ(path.utf8_string(), project.utf8_string());
+            EXPECT_EQ(samples, 1) << "the project was replaced";
+            ASSERT_NO_FATAL_FAILURE(StartAgain());
+            ASSERT_NO_FATAL_FAILURE(OpenTheSavedProject());
+        }
     }
 }
 

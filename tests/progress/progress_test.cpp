@@ -157,8 +157,10 @@ TEST_F(ProgressTest, ListenerReactsBeforeTheCallReturns)
         }
     } echo;
     m_sink->SetListener(true, &echo);
+    // (A new listener hears where the cancel stands first.)
+    const int before = echo.seen;
     m_sink->SetState(2, "Buffering...", 0);
-    EXPECT_EQ(echo.seen, 1);
+    EXPECT_EQ(echo.seen, before + 1);
     m_sink->SetListener(true, nullptr);
     EXPECT_EQ(m_sink->GetListener(), nullptr);
 }
@@ -359,6 +361,51 @@ TEST_F(ProgressTest, AnInnerJobsEndLeavesTheOuterJobsYieldAndCancel)
     EXPECT_FALSE(m_panel->GetYield());
     EXPECT_FALSE(cancel->IsEnabled());
     EXPECT_FALSE(m_sink->SetPercent(50));
+}
+
+// Whether a job that may be cancelled runs, and whether its cancel was
+// asked for, is the sink's word: the listener hears each turn, and a new
+// listener hears it at once, whatever turned while another one listened.
+TEST_F(ProgressTest, TheCancelStateIsTheSinksWordAndANewListenerHearsIt)
+{
+    struct CCancelTurns : wxEvtHandler {
+        CCancelTurns()
+        {
+            Bind(EVT_JOB_CANCEL, [this](wxCommandEvent& e) { heard.push_back(e.GetInt()); });
+        }
+        std::vector<int> heard;
+    } page, other;
+    // The simple page's CANCEL asks the sink.
+    const auto press = [&] { m_sink->Cancel(); };
+    m_sink->SetListener(true, &page);
+    EXPECT_EQ(m_sink->GetCancelState(), Progress::kNoCancel);
+    {
+        CProgress::CCancelScope run;
+        EXPECT_EQ(m_sink->GetCancelState(), Progress::kCancelLive);
+        press();
+        EXPECT_EQ(m_sink->GetCancelState(), Progress::kCancelAsked);
+        // A job that begins after the press: the cancel stays asked.
+        {
+            CProgress::CCancelScope inner;
+            EXPECT_EQ(m_sink->GetCancelState(), Progress::kCancelAsked);
+        }
+        EXPECT_EQ(m_sink->GetCancelState(), Progress::kCancelAsked);
+        // Another listener while the run goes on.
+        m_sink->SetListener(true, &other);
+    }
+    EXPECT_EQ(m_sink->GetCancelState(), Progress::kNoCancel);
+    EXPECT_EQ(page.heard,
+              (std::vector<int>{Progress::kNoCancel, Progress::kCancelLive, Progress::kCancelAsked}));
+    EXPECT_EQ(other.heard, (std::vector<int>{Progress::kCancelAsked, Progress::kNoCancel}));
+    // The page listens again after the run ended: it hears that none runs.
+    m_sink->SetListener(true, &page);
+    EXPECT_EQ(page.heard.back(), Progress::kNoCancel);
+    EXPECT_EQ(page.heard.size(), 4u);
+    // The same listener again hears nothing new; none hears nothing.
+    m_sink->SetListener(true, &page);
+    m_sink->SetListener(false, nullptr);
+    EXPECT_EQ(page.heard.size(), 4u);
+    m_sink->SetListener(true, &m_recorder);
 }
 
 // The windows take input again when the last blocking job ends, whichever

@@ -664,7 +664,12 @@ TEST_F(ImportPage, ACancelledAssignStopsBetweenFilesKeepsWhatItDidAndUndoesInOne
     EXPECT_TRUE(secondRefused);
     EXPECT_EQ(Project().GetStrokeCount(), 1) << "the first file was done before the cancel";
     EXPECT_TRUE(m_status.Saw("Assign cancelled."));
-    EXPECT_EQ(m_status.Errors(), (std::vector<wxString>{"Import Failed: Cancelled"}));
+    // The user's own cancel is told as a cancel, in the status's words, and
+    // as no failure.
+    EXPECT_TRUE(m_status.Errors().empty()) << ::testing::PrintToString(m_status.Errors());
+    ASSERT_FALSE(m_status.reports.empty());
+    EXPECT_EQ(m_status.reports.back().state, Progress::kCancel);
+    EXPECT_EQ(Progress::CProgress::Get()->GetText(), "Assign cancelled.");
     EXPECT_FALSE(m_panel->GetCancelButton()->IsEnabled());
     EXPECT_FALSE(Page().IsAssignRunning());
     Undo();

@@ -9,6 +9,8 @@
 #include "widgets/spin_ctrl_ex.h"
 #include "widgets/spin_ctrl_note.h"
 
+#include <cstdlib>
+
 #include <wx/button.h>
 #include <wx/panel.h>
 #include <wx/scrolbar.h>
@@ -107,6 +109,37 @@ TEST_F(ProgressTest, FullBarHoldsThenFadesIntoTheBackground)
     EXPECT_FALSE(m_bar->IsDone());
     EXPECT_COLOUR(164, 175, 183, Pixel(m_bar->RenderBuffer(), 5, 3));
     EXPECT_COLOUR(94, 102, 107, Pixel(m_bar->RenderBuffer(), 200, 3)); // track beyond the bar
+}
+
+// A bar cleared while it moves, or while it rests empty, draws nothing at
+// once and runs no timer; the next percentage shows it again, from the left.
+TEST_F(ProgressTest, AClearedBarDrawsNothingUntilTheNextPercentage)
+{
+    m_bar->SetBackgroundColour(wxColour(42, 49, 54));
+    // Every pixel the background's (the edges of the filled window are
+    // smoothed by a few levels); the track and the bar differ by far more.
+    const auto drawsNothing = [&] {
+        const wxImage image = m_bar->RenderBuffer().ConvertToImage();
+        for (int x = 0; x < image.GetWidth(); ++x)
+            for (int y = 0; y < image.GetHeight(); ++y)
+                if (std::abs(image.GetRed(x, y) - 42) > 8 || std::abs(image.GetGreen(x, y) - 49) > 8 ||
+                    std::abs(image.GetBlue(x, y) - 54) > 8)
+                    return false;
+        return true;
+    };
+    for (const int percent : {60, 0}) {
+        SCOPED_TRACE(percent);
+        m_bar->SetPercent(percent == 0 ? 5 : percent);
+        m_bar->SetPercent(percent);
+        ASSERT_FALSE(drawsNothing());
+        m_bar->Clear();
+        EXPECT_FALSE(m_bar->GetTimer().IsRunning());
+        EXPECT_TRUE(drawsNothing());
+        EXPECT_EQ(0, m_bar->GetTarget());
+    }
+    m_bar->SetPercent(50);
+    EXPECT_EQ(10, m_bar->GetCurrent());
+    EXPECT_FALSE(drawsNothing());
 }
 
 TEST_F(ProgressTest, FreshBarIsInvisibleAndBlendRounds)
