@@ -43,6 +43,16 @@ protected:
         Set(s, LP::kLoopLengthLong, length);
         Set(s, LP::kLoopEnabled, 1);
     }
+    // Two samples, then a looped one at the instrument's rate, focused: a
+    // run long enough to report as it goes.
+    void FocusLoopedAfterTwo()
+    {
+        for (int key : {60, 62})
+            Add(key, 44100, 1.0);
+        Project::CStroke* s = Add(72, kInstrumentRate, 2.0);
+        LongLoop(s, 10000, 5000);
+        Focus(s);
+    }
     void Variation(int percent)
     {
         Enter(m_page->GetVariationControl()->GetTextCtrl(), wxString::Format("%d", percent));
@@ -281,11 +291,7 @@ TEST_F(LoopApply, CancelPutsEverySampleBack)
 // run instead of replacing the project it works on.
 TEST_F(LoopApply, TheWindowIsBusyFromTheRunsFirstReport)
 {
-    for (int key : {60, 62})
-        Add(key, 44100, 1.0);
-    Project::CStroke* s = Add(72, kInstrumentRate, 2.0);
-    LongLoop(s, 10000, 5000);
-    Focus(s);
+    FocusLoopedAfterTwo();
     std::vector<bool> busy;
     m_log.onReport = [&](const SReport& report) {
         if (report.percent >= 0)
@@ -304,11 +310,7 @@ TEST_F(LoopApply, TheWindowIsBusyFromTheRunsFirstReport)
 // them again.
 TEST_F(LoopApply, WhileItRunsOnlyItsCancelTakesAClick)
 {
-    for (int key : {60, 62})
-        Add(key, 44100, 1.0);
-    Project::CStroke* s = Add(72, kInstrumentRate, 2.0);
-    LongLoop(s, 10000, 5000);
-    Focus(s);
+    FocusLoopedAfterTwo();
     wxWindow* cancel = m_panel->GetCancelButton();
     int pageTook = 0;
     int cancelTook = 0;
