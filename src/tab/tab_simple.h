@@ -263,6 +263,10 @@ public:
     void ShowStatusBar(const Status::CStatusLine& line);
     // The generated instrument's size, without its caption when the label is too narrow.
     void UpdateSizeText();
+    // A size text of the status line (the library's beside SAVE, the free
+    // memory beside MANAGE): the full text when it fits the room the width
+    // class plans for the label, else the compact one, shown whole.
+    void ShowSizeText(wxStaticText* label, const wxString& full, const wxString& compact);
     void EnableZoneControls(bool on);
     void ShowInstrumentName(const wxString& name);
     void ShowNameMonitor(uint32_t status);
@@ -485,6 +489,8 @@ private:
     void ShowSelectedLoopXFade(const Project::CProject& project);
     void UpdateTransferCaption();
     void SetCaptionColour(wxStaticText* caption, bool enabled);
+    // Lays out the sizer that holds the window again, or the one above it
+    // when what the sizer needs changed, as far up as the change reaches.
     void RelayoutContaining(wxWindow* window);
 
     // The media thumbnail of a stroke's media file (null when none).
@@ -651,6 +657,9 @@ private:
     std::unique_ptr<TabSimple::CGraphHandler> m_graphHandler;
     std::unique_ptr<TabSimple::CRecordHandler> m_recordHandler;
     int32_t m_widthClass = 3;
+    // The width the width class plans for m_lblInstrSize and
+    // m_lblAvailableSpace (scaled); the layout's until a class applies.
+    int m_sizeTextsRoom = 0;
     double m_menuPos = 0;
     wxMenu* m_contextMenu = nullptr;
     std::vector<SCategoryEntry> m_categories;

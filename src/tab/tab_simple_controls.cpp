@@ -465,6 +465,8 @@ void CTabSimple::SetupStatusControls()
     m_lblConnected = FindText("ID_TEXT_CONNECTED", kInstrument);
     m_lblAvailableSpace = FindText("ID_TEXT_AVAILABLE_SPACE", kInstrument);
     m_lblInstrSize = FindText("ID_TEXT_INSTR_SIZE", kInstrument);
+    if (m_lblInstrSize)
+        m_sizeTextsRoom = m_lblInstrSize->GetMinSize().x;
     m_bmpStatusOk = FindPanelCtrl<wxStaticBitmap>("ID_BITMAP_STATUS_OK", kInstrument, "wxStaticBitmap");
     m_bmpStatusInfo = FindPanelCtrl<wxStaticBitmap>("ID_BITMAP_STATUS_INFO", kInstrument, "wxStaticBitmap");
     m_bmpStatusChanges = FindPanelCtrl<wxStaticBitmap>("ID_BITMAP_STATUS_CHANGES", kInstrument, "wxStaticBitmap");

@@ -3,7 +3,9 @@
 // instrument name and its monitor, and the instrument's states.
 #include "tab_simple.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <wx/bmpbuttn.h>
 #include <wx/dcclient.h>
@@ -78,11 +80,28 @@ int TextWidth(wxWindow* window, const wxString& text)
 // The width a text of the status line has to fit in: the one its width
 // class gives the label (held as its minimum size), else its size. Its size
 // of the moment lags behind a change of class and shrinks to the text set
-// last, so that a short text chosen once would stay chosen.
+// last, so that a short text chosen once would stay chosen. (The size texts,
+// which may grow past their room, keep that room apart: ShowSizeText.)
 int RoomOf(wxWindow* label)
 {
     const int planned = label->GetMinSize().x;
     return planned > 0 ? planned : label->GetSize().x;
+}
+
+// The items that hold the sizers from within the sizer down to the one
+// looked for, outermost first; false when it does not hold that one.
+bool SizerItemsDownTo(wxSizer& sizer, const wxSizer& wanted, std::vector<wxSizerItem*>& path)
+{
+    for (wxSizerItem* item : sizer.GetChildren()) {
+        wxSizer* inner = item->GetSizer();
+        if (!inner)
+            continue;
+        path.push_back(item);
+        if (inner == &wanted || SizerItemsDownTo(*inner, wanted, path))
+            return true;
+        path.pop_back();
+    }
+    return false;
 }
 
 // Shows or hides a window; true when that changed its visibility.
@@ -98,8 +117,23 @@ bool ShowIfChanged(wxWindow* window, bool show)
 
 void CTabSimple::RelayoutContaining(wxWindow* window)
 {
-    if (wxSizer* sizer = window ? window->GetContainingSizer() : nullptr)
-        sizer->Layout();
+    wxSizer* sizer = window ? window->GetContainingSizer() : nullptr;
+    if (!sizer)
+        return;
+    // A sizer lays its items out in the room it was given. When what it
+    // needs is no longer what it needed then, the sizer above it may give
+    // it other room and move what lies beside it: that one is laid out
+    // instead, and so on up to the window's own sizer. Each item of a sizer
+    // holds what its sizer needed when the one above was laid out last.
+    wxWindow* owner = sizer->GetContainingWindow();
+    std::vector<wxSizerItem*> path; // the items that hold the sizers from the top one down to this one
+    if (owner && owner->GetSizer() && owner->GetSizer() != sizer)
+        SizerItemsDownTo(*owner->GetSizer(), *sizer, path);
+    while (!path.empty() && path.back()->GetMinSize() != sizer->GetMinSize()) {
+        path.pop_back();
+        sizer = path.empty() ? owner->GetSizer() : path.back()->GetSizer();
+    }
+    sizer->Layout();
 }
 
 void CTabSimple::SetCaptionColour(wxStaticText* caption, bool enabled)
@@ -541,10 +575,8 @@ void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
             amount /= 1024.0;
             unit = "MB";
         }
-        wxString free = wxString::Format("Free %.1f %s", amount, unit);
-        if (TextWidth(m_lblAvailableSpace, free) > RoomOf(m_lblAvailableSpace))
-            free = wxString::Format("%.1f %s", amount, unit);
-        m_lblAvailableSpace->SetLabel(free);
+        ShowSizeText(m_lblAvailableSpace, wxString::Format("Free %.1f %s", amount, unit),
+                     wxString::Format("%.1f %s", amount, unit));
         Kestor::Product::CProductBase* model = Kestor::Product::GetCurrentProduct();
         const wxString name = model ? model->GetName() : wxString();
         wxString connected = "Connected to " + name;
@@ -553,10 +585,7 @@ void CTabSimple::RefreshStatusLine(bool force, bool keepForSync)
         m_lblConnected->SetLabel(connected);
     } else {
         // Narrow windows leave out the caption here too.
-        wxString free = "Free n/a";
-        if (TextWidth(m_lblAvailableSpace, free) > RoomOf(m_lblAvailableSpace))
-            free = "n/a";
-        m_lblAvailableSpace->SetLabel(free);
+        ShowSizeText(m_lblAvailableSpace, "Free n/a", "n/a");
         m_lblConnected->SetLabel("No Vesk Connected");
     }
     if (iconsChanged) {
@@ -604,10 +633,26 @@ void CTabSimple::UpdateSizeText()
     if (!project || !m_lblInstrSize)
         return;
     const uint32_t size = project->GetSystemParam(SysP::kVsmpSize).AsUInt();
-    wxString text = CTopPanel::FormatSizeText(size, false);
-    if (TextWidth(m_lblInstrSize, text) > RoomOf(m_lblInstrSize))
-        text = CTopPanel::FormatSizeText(size, true);
-    m_lblInstrSize->SetLabel(text);
+    ShowSizeText(m_lblInstrSize, CTopPanel::FormatSizeText(size, false), CTopPanel::FormatSizeText(size, true));
+}
+
+void CTabSimple::ShowSizeText(wxStaticText* label, const wxString& full, const wxString& compact)
+{
+    // The word goes by the room the class plans alone, whatever the label
+    // took for a text before. The narrow class plans less room than some
+    // compact texts take ("13.8 MB", "1000.0 KB"): the label then takes the
+    // text's width (the toolkit would wrap the text at its blank and show
+    // half of it), and the room again once its text fits that. Only a
+    // change of its width lays the status line out again.
+    const wxString& text = TextWidth(label, full) > m_sizeTextsRoom ? compact : full;
+    if (label->GetLabel() != text)
+        label->SetLabel(text);
+    const int width = std::max(m_sizeTextsRoom, TextWidth(label, text));
+    if (label->GetMinSize().x == width)
+        return;
+    label->SetMinSize(wxSize(width, label->GetMinSize().y));
+    label->SetSize(width, label->GetSize().y);
+    RelayoutContaining(label);
 }
 
 void CTabSimple::ShowNameMonitor(uint32_t status)

@@ -203,6 +203,9 @@ void CTabSimple::OnPageSize(const wxSize& size)
         control->SetMinSize(target);
         LayoutContaining(control);
     };
+    // The size texts take the room planned here, or more where their text
+    // needs it (the status line's update and the size text's, below).
+    m_sizeTextsRoom = Scaled(kSizeTexts[c].x, scale);
     direct(m_lblInstrSize, kSizeTexts);
     direct(m_lblAvailableSpace, kSizeTexts);
     direct(m_progress, kProgress);

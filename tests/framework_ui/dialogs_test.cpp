@@ -2,9 +2,8 @@
 #include "kestor/ui/dlg_msg.h"
 #include "kestor/ui/widgets.h"
 
+#include "laid_out_label.h"
 #include "test_support.h"
-
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -13,7 +12,6 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/time.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -40,43 +38,6 @@ int RunModal(CDlgMsg& dlg, std::function<void()> action)
 {
     dlg.CallAfter(action);
     return dlg.ShowModal();
-}
-
-// A label as the toolkit shows it: the size its text takes laid out at the
-// label's width, and the size the label has on the screen. The toolkit's
-// own functions, looked up where it loaded them. False when the label has
-// not been given its place on the screen within a generous bound.
-struct SLaidOut {
-    wxSize text;
-    wxSize shown;
-};
-bool LaidOut(wxWindow& label, SLaidOut& out)
-{
-    using Layout = void* (*)(void*);
-    using PixelSize = void (*)(void*, int*, int*);
-    using Allocated = int (*)(void*);
-    static const auto layout = reinterpret_cast<Layout>(dlsym(RTLD_DEFAULT, "gtk_label_get_layout"));
-    static const auto pixelSize =
-        reinterpret_cast<PixelSize>(dlsym(RTLD_DEFAULT, "pango_layout_get_pixel_size"));
-    static const auto width =
-        reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_width"));
-    static const auto height =
-        reinterpret_cast<Allocated>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocated_height"));
-    if (!layout || !pixelSize || !width || !height)
-        return false;
-    void* widget = label.GetHandle();
-    const wxLongLong limit = wxGetLocalTimeMillis() + 60000;
-    for (;;) {
-        out.shown = wxSize(width(widget), height(widget));
-        if (out.shown == label.GetSize())
-            break;
-        if (wxGetLocalTimeMillis() >= limit)
-            return false;
-        wxYield();
-        wxMilliSleep(2);
-    }
-    pixelSize(layout(widget), &out.text.x, &out.text.y);
-    return true;
 }
 
 wxString WithoutBlanks(wxString text)
@@ -154,8 +115,8 @@ TEST(DlgMsg, TheWholeTextShowsAtEveryPathLength)
         dlg.Show();
         auto* text = dynamic_cast<wxStaticText*>(dlg.FindWindow("staticText"));
         ASSERT_NE(nullptr, text);
-        SLaidOut laidOut;
-        ASSERT_TRUE(LaidOut(*text, laidOut));
+        VeskTest::SLaidOut laidOut;
+        ASSERT_TRUE(VeskTest::LaidOut(*text, laidOut));
         EXPECT_LE(laidOut.text.y, laidOut.shown.y);
         EXPECT_LE(laidOut.text.x, laidOut.shown.x);
         EXPECT_LE(text->GetSize().x, Kestor::Art::ScaleInt(350));

@@ -23,6 +23,7 @@
 #include <wx/tooltip.h>
 
 #include "fake_instrument.h"
+#include "laid_out_label.h"
 #include "framework/app_state_event.h"
 #include "framework/progress.h"
 #include "framework/status.h"
@@ -298,6 +299,94 @@ TEST_F(SimpleStatus, TheFreeMemoryTurnsToMegabytesAtAThousandKilobytes)
     Page().OnInstrumentDisconnected();
     EXPECT_EQ(Text("ID_TEXT_AVAILABLE_SPACE"), captioned("ID_TEXT_AVAILABLE_SPACE", "Free ", "n/a"));
     EXPECT_EQ(Text("ID_TEXT_CONNECTED"), "No Vesk Connected");
+}
+
+// The texts right of SAVE and MANAGE show whole in every width class when a
+// longer text follows a shorter one: the library's "n/a" while a save runs,
+// then the size of the library it wrote (14,470,000 bytes: 13.8 MB); "n/a"
+// without an instrument, then the free memory of one that connects. The
+// narrow class plans less room for them than some texts take even without
+// their word; the room it plans comes back with a text that fits it.
+TEST_F(SimpleStatus, TheSizeAndFreeTextsShowWholeWhenALongerTextFollows)
+{
+    AddSample("c4.wav", 60);
+    m_frame->SetMinSize(wxSize(1024, 720));
+    auto* size = dynamic_cast<wxStaticText*>(Window("ID_TEXT_INSTR_SIZE"));
+    auto* free = dynamic_cast<wxStaticText*>(Window("ID_TEXT_AVAILABLE_SPACE"));
+    ASSERT_TRUE(size && free);
+    // What a save leaves once its library is written: the library's
+    // checksum and size, in one sync.
+    auto library = [&](uint32_t bytes) {
+        {
+            Project::CSyncScope scope(&Project());
+            Project().SetInstrumentParam(Project::InstrumentParam::kCrc, Project::ParamValue::UInt32(0x5A17C0DE));
+            Project().SetSystemParam(Project::SystemParam::kVsmpSize, Project::ParamValue::UInt32(bytes));
+        }
+        Pump();
+    };
+    // The label shows the value (with its word or without), as wide and high
+    // as the text in its font, on one line at its width as the toolkit lays
+    // it out, inside the page and over none of the controls beside it.
+    auto whole = [&](wxStaticText* label, const wxString& value) -> ::testing::AssertionResult {
+        const wxString shown = label->GetLabel();
+        if (!shown.EndsWith(value))
+            return ::testing::AssertionFailure() << "shows \"" << shown << "\", not " << value;
+        wxClientDC dc(label);
+        dc.SetFont(label->GetFont());
+        const wxSize extent = dc.GetTextExtent(shown);
+        if (extent.x > label->GetSize().x || extent.y > label->GetSize().y)
+            return ::testing::AssertionFailure() << "\"" << shown << "\" needs " << extent.x << "x" << extent.y
+                                                 << ", has " << label->GetSize().x << "x" << label->GetSize().y;
+        VeskTest::SLaidOut laidOut;
+        if (!VeskTest::LaidOut(*label, laidOut))
+            return ::testing::AssertionFailure() << "never laid out at its size";
+        if (laidOut.text.x > laidOut.shown.x || laidOut.text.y > laidOut.shown.y)
+            return ::testing::AssertionFailure() << "\"" << shown << "\" laid out " << laidOut.text.x << "x"
+                                                 << laidOut.text.y << " in " << laidOut.shown.x << "x"
+                                                 << laidOut.shown.y << " (wrapped)";
+        const wxRect rect(Page().ScreenToClient(label->GetScreenPosition()), label->GetSize());
+        if (!wxRect(Page().GetClientSize()).Contains(rect))
+            return ::testing::AssertionFailure() << "out of the page at " << rect.x << "," << rect.y;
+        for (const char* id : {"ID_BUTTON_SAMPLE_TRANSFER", "ID_PROGRESS_SMOOTH", "ID_TEXT_INSTR_SIZE",
+                               "ID_BUTTON_MANAGE_VESK", "ID_TEXT_AVAILABLE_SPACE", "ID_TEXT_CONNECTED",
+                               "ID_BITMAP_NOT_CONNECTED", "ID_BITMAP_CONNECTED"}) {
+            wxWindow* other = Window(id);
+            if (other != label && other->IsShown() && other->GetScreenRect().Intersects(label->GetScreenRect()))
+                return ::testing::AssertionFailure() << "over " << id;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    const struct {
+        int width;
+        int widthClass;
+        int planned; // the labels' width the class plans
+    } sizes[] = {{1024, 0, 50}, {1290, 1, 90}, {1600, 2, 90}, {1024, 0, 50}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.width);
+        ASSERT_TRUE(ResizeFromOutside(m_frame, wxSize(s.width, 800)));
+        Pump();
+        ASSERT_EQ(Page().GetWidthClass(), s.widthClass);
+
+        library(0);
+        EXPECT_TRUE(whole(size, "n/a"));
+        library(14470000);
+        EXPECT_TRUE(whole(size, "13.8 MB"));
+        library(0);
+        EXPECT_TRUE(whole(size, "n/a"));
+        EXPECT_EQ(size->GetMinSize().x, s.planned);
+
+        Page().OnInstrumentDisconnected();
+        Pump();
+        EXPECT_TRUE(whole(free, "n/a"));
+        Connect(1000 * 1024 - 1);
+        EXPECT_TRUE(whole(free, "1000.0 KB"));
+        Connect(489160704);
+        EXPECT_TRUE(whole(free, "466.5 MB"));
+        Page().OnInstrumentDisconnected();
+        Pump();
+        EXPECT_TRUE(whole(free, "n/a"));
+        EXPECT_EQ(free->GetMinSize().x, s.planned);
+    }
 }
 
 // The transfer button's caption by project file and instrument; after a
