@@ -272,8 +272,11 @@ CFatStick::CFatStick(const fs::path& folder) : CMountedFolder(folder)
 
 bool CFatStick::MountImage()
 {
-    // "rw+" mounts it writable.
-    return Mount("fusefat -o rw+ " + Quote(m_image), kFuseMagic, "the FAT32 image");
+    // "rw+" mounts it writable. "-s" serves one request at a time: fusefat
+    // is not safe for requests served at once (a hidden file removed as its
+    // last handle goes, while a file is made in the same folder, leaves the
+    // new file empty), a fault of the driver that no writer can help.
+    return Mount("fusefat -s -o rw+ " + Quote(m_image), kFuseMagic, "the FAT32 image");
 }
 
 bool CFatStick::Remount()
