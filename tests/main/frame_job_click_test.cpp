@@ -770,9 +770,8 @@ TEST_F(FrameJobClick, CancelFollowsTheRunThroughAChangeOfTheSinksListener)
 // cancelled."), not as a failure; the project keeps what came in before
 // the cancel; SAVE is back. An import alone after a cancelled run of a
 // changed project ends with the line telling the project's state (its
-// changes): the import asks whether
-// another job runs before it takes its own hold, and only a job beside
-// another leaves the line to that job.
+// changes): the import asks whether another job runs before it takes its
+// own hold, and only a job beside another leaves the line to that job.
 TEST_F(FrameJobClick, CancelDuringAnImportIsToldAsTheUsersCancel)
 {
     ASSERT_NO_FATAL_FAILURE(SavedLoopedProject());
